@@ -2,8 +2,9 @@
 // and region binding beside a plain four-weight linear blend over the same points
 // and matrices (ns per point and the ratio), per point and through weights kept
 // between frames; a whole-skeleton matrix update of 200
-// bones beside a plain forward-kinematics pass; and 1,000 descent solves of a
-// 32-bone chain (mean, 99th percentile and success rate).
+// bones beside a plain forward-kinematics pass; 1,000 descent solves of a
+// 32-bone chain (mean, 99th percentile and success rate); and twenty aiming
+// bones of 200 solved with branch updates beside a whole pass per aim.
 #include "benchratio.h"
 #include "m_bindingweights.h"
 #include "m_skeleton.h"
@@ -258,6 +259,39 @@ void BM_CCD32(benchmark::State& state)
     state.counters["success_pct"] = 100.0 * reached / 1000.0;
 }
 
+// Twenty aiming bones of a 200-bone skeleton, one per chain of the fan, each
+// solved as a bone layer's frame evaluation solves its targets: `everyBone`
+// follows each solve with a whole-skeleton pass, as the evaluation once did,
+// instead of leaving current only the branch the solve moved.
+void AimTwentyBones(benchmark::State& state, bool everyBone)
+{
+    auto s = MakeSkeleton(200, M_Skeleton::kFlexibleBinding);
+    const int chains = 200 / kChainLength;
+    for (auto _ : state) {
+        for (int c = 0; c < chains; ++c) {
+            const int aimed = c * kChainLength + 1;
+            PF_Vector2 target(0.15f, 0.05f);
+            s->Bone(c * kChainLength)->fMovedMatrix.Transform(target);
+            s->IKAngleSolver(aimed, target, 16, true, false);
+            if (everyBone)
+                s->UpdateBoneMatrix(-1);
+            else
+                s->UpdateControlledBones();
+        }
+        benchmark::DoNotOptimize(s->Bone(199)->fPtMatrix.m[12]);
+    }
+}
+
+void BM_AimTwentyBones(benchmark::State& state)
+{
+    AimTwentyBones(state, false);
+}
+
+void BM_AimTwentyBonesWholePasses(benchmark::State& state)
+{
+    AimTwentyBones(state, true);
+}
+
 void RegisterAll()
 {
     for (int bones : kBoneCounts) {
@@ -279,6 +313,9 @@ void RegisterAll()
     benchmark::RegisterBenchmark("BM_UpdateBoneMatrix200WithControl", BM_UpdateBoneMatrix200WithControl)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlainForwardKinematics200", BM_PlainForwardKinematics200)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_AimTwentyBones", BM_AimTwentyBones)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_AimTwentyBonesWholePasses", BM_AimTwentyBonesWholePasses)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_CCD32", BM_CCD32)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
@@ -308,6 +345,8 @@ void PrintRatios(const RatioReporter& reporter)
                         "BM_PlainForwardKinematics200");
     reporter.PrintRatio("UpdateBoneMatrix(-1), 200 bones, with / without a control parent",
                         "BM_UpdateBoneMatrix200WithControl", "BM_UpdateBoneMatrix200");
+    reporter.PrintRatio("20 aiming bones of 200, branch updates / a whole pass per aim", "BM_AimTwentyBones",
+                        "BM_AimTwentyBonesWholePasses", 0.25);
 }
 
 }  // namespace

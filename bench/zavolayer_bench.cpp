@@ -1,10 +1,12 @@
 // Layer base speed: the layer effects of PostRender at 1920 x 1080 beside
 // ImageMagick's Magick++ doing the same operations in the same run (shadow,
 // outline of 10 pixels, blur; and the disc filter at radius 30 alone), the
+// disc filter at radius 200 beside the level ring it replaced, the
 // evaluation of 1,000 layers per frame, and the "All Channels" walk of a layer
 // with 2,500 point channels. Prints the ratios ours / Magick++ and the goals:
-// the disc filter no slower than Magick++, 1,000 layers evaluated within a
-// millisecond, the walk within 50 ms.
+// the disc filter no slower than Magick++ and, at radius 200, within half the
+// level ring's time, 1,000 layers evaluated within a millisecond, the walk
+// within 50 ms.
 #include "benchratio.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
@@ -21,7 +23,9 @@
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,6 +82,110 @@ Magick::Image MagickGrey()
     return Magick::Image(kWidth, kHeight, "I", Magick::CharPixel, grey.data());
 }
 
+// The reference for a wide disc: the filter as it was, which kept the levels
+// of every half width for all the 2r + 1 source rows the disc covers, scratch
+// growing with the cube of the radius.
+namespace levelring {
+
+constexpr int kAlpha = 0;
+
+struct Max {
+    static constexpr uint8_t kIdentity = 0;
+    static uint8_t Pick(uint8_t a, uint8_t b) { return std::max(a, b); }
+};
+
+// Runs of bytes go in blocks of a fixed length, which the compiler turns into
+// whole-vector operations; the rest goes one by one.
+constexpr int kBlock = 32;
+
+// out[i] = Pick(a[i], b[i]); out shares no bytes with a or b.
+template <class Rank>
+void PickPairs(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int k = 0; k < kBlock; ++k)
+            out[i + k] = Rank::Pick(a[i + k], b[i + k]);
+    for (; i < n; ++i)
+        out[i] = Rank::Pick(a[i], b[i]);
+}
+
+// out[i] = Pick(out[i], b[i]); b shares no bytes with out.
+template <class Rank>
+void PickInto(uint8_t* __restrict out, const uint8_t* __restrict b, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int k = 0; k < kBlock; ++k)
+            out[i + k] = Rank::Pick(out[i + k], b[i + k]);
+    for (; i < n; ++i)
+        out[i] = Rank::Pick(out[i], b[i]);
+}
+
+// The rank values of one source row over windows of every half width 0..r,
+// level w at levels[w * stride + r + x]; the margins hold the identity so that
+// pixels outside the image take no part.
+template <class Rank>
+void BuildLevels(const PF_image* src, int y, int r, int stride, uint8_t* levels)
+{
+    const int width = src->fWidth;
+    uint8_t* level0 = levels;
+    std::fill(level0, level0 + stride, Rank::kIdentity);
+    const uint8_t* row = src->fPixels + static_cast<size_t>(y) * src->fRowBytes;
+    for (int x = 0; x < width; ++x)
+        level0[r + x] = row[4 * x + kAlpha];
+    for (int w = 1; w <= r; ++w) {
+        const uint8_t* below = levels + static_cast<size_t>(w - 1) * stride;
+        uint8_t* level = levels + static_cast<size_t>(w) * stride;
+        level[0] = level[stride - 1] = Rank::kIdentity;
+        PickPairs<Rank>(level + 1, below, below + 2, stride - 2);
+        if (w == 1)
+            PickInto<Rank>(level + 1, below + 1, stride - 2);
+    }
+}
+
+template <class Rank>
+void LevelRingFilter(const PF_image* src, const PF_image* dst, int radius)
+{
+    if (!src || !dst || src->fDepth != 32 || dst->fDepth != 32 || src->fWidth != dst->fWidth ||
+        src->fHeight != dst->fHeight || src->fPixels == dst->fPixels || src->fWidth <= 0 || src->fHeight <= 0)
+        return;
+    const int r = std::max(radius, 0);
+    const int width = src->fWidth;
+    const int height = src->fHeight;
+    const int stride = width + 2 * r;
+    // Half width of the disc's span at each row offset.
+    std::vector<int> span(2 * r + 1);
+    for (int dy = -r; dy <= r; ++dy)
+        span[dy + r] = static_cast<int>(std::floor(std::sqrt(static_cast<double>(r) * r - static_cast<double>(dy) * dy)));
+    // A ring of the levels of the 2r + 1 source rows around the output row.
+    const int ring = 2 * r + 1;
+    const size_t rowLevels = static_cast<size_t>(r + 1) * stride;
+    std::vector<uint8_t> levels(rowLevels * ring);
+    std::vector<int> built(ring, -1);
+    std::vector<uint8_t> out(width);
+    for (int y = 0; y < height; ++y) {
+        std::fill(out.begin(), out.end(), Rank::kIdentity);
+        for (int dy = -r; dy <= r; ++dy) {
+            const int sy = y + dy;
+            if (sy < 0 || sy >= height)
+                continue;
+            const int slot = sy % ring;
+            uint8_t* rowBase = levels.data() + static_cast<size_t>(slot) * rowLevels;
+            if (built[slot] != sy) {
+                BuildLevels<Rank>(src, sy, r, stride, rowBase);
+                built[slot] = sy;
+            }
+            PickInto<Rank>(out.data(), rowBase + static_cast<size_t>(span[dy + r]) * stride + r, width);
+        }
+        uint8_t* row = dst->fPixels + static_cast<size_t>(y) * dst->fRowBytes;
+        for (int x = 0; x < width; ++x)
+            row[4 * x + kAlpha] = out[x];
+    }
+}
+
+}  // namespace levelring
+
 void BM_DiscFilter30_Zavo(benchmark::State& state)
 {
     PF_BaseImage src, dst;
@@ -97,6 +205,33 @@ void BM_DiscFilter30_Magick(benchmark::State& state)
         Magick::Image image = source;
         image.morphologyChannel(Magick::RedChannel, Magick::DilateMorphology, "Disk:30");
         benchmark::DoNotOptimize(image.columns());
+    }
+}
+
+// A dilation by a disc of 200 pixels, as a wide layer outline or grow asks for.
+constexpr int kWideRadius = 200;
+
+void BM_DiscFilter200_Zavo(benchmark::State& state)
+{
+    PF_BaseImage src, dst;
+    (void)src.Initialize(kWidth, kHeight, 32);
+    (void)dst.Initialize(kWidth, kHeight, 32);
+    FillLayer(src);
+    for (auto _ : state) {
+        ZavoDiscFilter::AlphaMax(&src, &dst, kWideRadius);
+        benchmark::DoNotOptimize(dst.fPixels[0]);
+    }
+}
+
+void BM_DiscFilter200_LevelRing(benchmark::State& state)
+{
+    PF_BaseImage src, dst;
+    (void)src.Initialize(kWidth, kHeight, 32);
+    (void)dst.Initialize(kWidth, kHeight, 32);
+    FillLayer(src);
+    for (auto _ : state) {
+        levelring::LevelRingFilter<levelring::Max>(&src, &dst, kWideRadius);
+        benchmark::DoNotOptimize(dst.fPixels[0]);
     }
 }
 
@@ -229,6 +364,8 @@ void BM_AllChannels_Walk(benchmark::State& state)
 
 BENCHMARK(BM_DiscFilter30_Zavo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscFilter30_Magick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscFilter200_Zavo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscFilter200_LevelRing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectStack_Zavo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectStack_Magick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Evaluate1000Layers)->Unit(benchmark::kMicrosecond);
@@ -246,6 +383,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("disc filter radius 30 beside Magick++ Dilate Disk:30", "BM_DiscFilter30_Zavo",
                         "BM_DiscFilter30_Magick", 1.0);
+    reporter.PrintRatio("disc filter radius 200 beside the per-row level ring it replaced", "BM_DiscFilter200_Zavo",
+                        "BM_DiscFilter200_LevelRing", 0.5);
     reporter.PrintRatio("shadow, outline 10 and blur beside Magick++", "BM_EffectStack_Zavo", "BM_EffectStack_Magick");
     reporter.PrintSeconds("1,000 layers evaluated at a new frame", "BM_Evaluate1000Layers", 0.001);
     reporter.PrintSeconds("All Channels walk over 2,500 point channels", "BM_AllChannels_Walk", 0.050);

@@ -49,66 +49,116 @@ void PickInto(uint8_t* __restrict out, const uint8_t* __restrict b, int n)
         out[i] = Rank::Pick(out[i], b[i]);
 }
 
-// The rank values of one source row over windows of every half width 0..r,
-// level w at levels[w * stride + r + x]; the margins hold the identity so that
-// pixels outside the image take no part.
+// Level 0 of one source row: its alpha bytes between margins of the
+// identity, so that pixels outside the image take no part.
 template <class Rank>
-void BuildLevels(const PF_image* src, int y, int r, int stride, uint8_t* levels)
+void FirstLevel(const PF_image* src, int y, int r, int stride, uint8_t* level)
 {
-    const int width = src->fWidth;
-    uint8_t* level0 = levels;
-    std::fill(level0, level0 + stride, Rank::kIdentity);
+    std::fill(level, level + stride, Rank::kIdentity);
     const uint8_t* row = src->fPixels + static_cast<size_t>(y) * src->fRowBytes;
-    for (int x = 0; x < width; ++x)
-        level0[r + x] = row[4 * x + kAlpha];
-    for (int w = 1; w <= r; ++w) {
-        const uint8_t* below = levels + static_cast<size_t>(w - 1) * stride;
-        uint8_t* level = levels + static_cast<size_t>(w) * stride;
-        level[0] = level[stride - 1] = Rank::kIdentity;
-        PickPairs<Rank>(level + 1, below, below + 2, stride - 2);
-        if (w == 1)
-            PickInto<Rank>(level + 1, below + 1, stride - 2);
-    }
+    for (int x = 0; x < src->fWidth; ++x)
+        level[r + x] = row[4 * x + kAlpha];
 }
 
+// The rank values over windows of half width w from those of half width
+// w - 1 (`below`, which for w == 1 is level 0): the two windows beside it
+// cover it, and for w == 1 the middle pixel too.
+template <class Rank>
+void NextLevel(const uint8_t* below, int w, int stride, uint8_t* level)
+{
+    level[0] = level[stride - 1] = Rank::kIdentity;
+    PickPairs<Rank>(level + 1, below, below + 2, stride - 2);
+    if (w == 1)
+        PickInto<Rank>(level + 1, below + 1, stride - 2);
+}
+
+// The output rows that source rows still reach, row y at slot y % slots: at
+// most 2r + 1 of them, never more than the image has.
+template <class Rank>
+class OutputRows {
+public:
+    OutputRows(const PF_image* dst, int r)
+        : fDst(dst), fSlots(static_cast<int>(std::min<int64_t>(2 * static_cast<int64_t>(r) + 1, dst->fHeight))),
+          fBytes(static_cast<size_t>(fSlots) * dst->fWidth)
+    {
+    }
+
+    void Start(int y)
+    {
+        if (y < fDst->fHeight)
+            std::fill_n(Row(y), fDst->fWidth, Rank::kIdentity);
+    }
+    void Take(int y, const uint8_t* values)
+    {
+        if (y >= 0 && y < fDst->fHeight)
+            PickInto<Rank>(Row(y), values, fDst->fWidth);
+    }
+    void Finish(int y)
+    {
+        if (y < 0)
+            return;
+        const uint8_t* values = Row(y);
+        uint8_t* row = fDst->fPixels + static_cast<size_t>(y) * fDst->fRowBytes;
+        for (int x = 0; x < fDst->fWidth; ++x)
+            row[4 * x + kAlpha] = values[x];
+    }
+
+private:
+    uint8_t* Row(int y) { return fBytes.data() + static_cast<size_t>(y % fSlots) * fDst->fWidth; }
+
+    const PF_image* fDst;
+    int fSlots;
+    std::vector<uint8_t> fBytes;
+};
+
+// Half width of the disc's span at each row offset 0..r; it never grows with
+// the offset.
+std::vector<int> SpanTable(int r)
+{
+    std::vector<int> span(static_cast<size_t>(r) + 1);
+    for (int dy = 0; dy <= r; ++dy)
+        span[dy] = static_cast<int>(std::floor(std::sqrt(static_cast<double>(r) * r - static_cast<double>(dy) * dy)));
+    return span;
+}
+
+// Each source row, level by level, goes into the output rows whose disc spans
+// it with that half width, so only two levels live at a time.
 template <class Rank>
 void DiscFilter(const PF_image* src, const PF_image* dst, int radius)
 {
     if (!src || !dst || src->fDepth != 32 || dst->fDepth != 32 || src->fWidth != dst->fWidth ||
         src->fHeight != dst->fHeight || src->fPixels == dst->fPixels || src->fWidth <= 0 || src->fHeight <= 0)
         return;
-    const int r = std::max(radius, 0);
     const int width = src->fWidth;
     const int height = src->fHeight;
+    // A disc wider than the image's width plus height reaches every pixel from every pixel.
+    const int r = static_cast<int>(std::clamp<int64_t>(radius, 0, static_cast<int64_t>(width) + height));
     const int stride = width + 2 * r;
-    // Half width of the disc's span at each row offset.
-    std::vector<int> span(2 * r + 1);
-    for (int dy = -r; dy <= r; ++dy)
-        span[dy + r] = static_cast<int>(std::floor(std::sqrt(static_cast<double>(r) * r - static_cast<double>(dy) * dy)));
-    // A ring of the levels of the 2r + 1 source rows around the output row.
-    const int ring = 2 * r + 1;
-    const size_t rowLevels = static_cast<size_t>(r + 1) * stride;
-    std::vector<uint8_t> levels(rowLevels * ring);
-    std::vector<int> built(ring, -1);
-    std::vector<uint8_t> out(width);
-    for (int y = 0; y < height; ++y) {
-        std::fill(out.begin(), out.end(), Rank::kIdentity);
-        for (int dy = -r; dy <= r; ++dy) {
-            const int sy = y + dy;
-            if (sy < 0 || sy >= height)
-                continue;
-            const int slot = sy % ring;
-            uint8_t* rowBase = levels.data() + static_cast<size_t>(slot) * rowLevels;
-            if (built[slot] != sy) {
-                BuildLevels<Rank>(src, sy, r, stride, rowBase);
-                built[slot] = sy;
+    const std::vector<int> span = SpanTable(r);
+    std::vector<uint8_t> below(stride), level(stride);
+    OutputRows<Rank> out(dst, r);
+    for (int y = 0; y <= std::min(r, height - 1); ++y)
+        out.Start(y);
+    for (int sy = 0; sy < height; ++sy) {
+        if (sy > 0)
+            out.Start(sy + r);
+        FirstLevel<Rank>(src, sy, r, stride, level.data());
+        int dy = r;
+        for (int w = 0; dy >= 0; ++w) {
+            if (w > 0) {
+                std::swap(below, level);
+                NextLevel<Rank>(below.data(), w, stride, level.data());
             }
-            PickInto<Rank>(out.data(), rowBase + static_cast<size_t>(span[dy + r]) * stride + r, width);
+            for (; dy >= 0 && span[dy] == w; --dy) {
+                out.Take(sy - dy, level.data() + r);
+                if (dy > 0)
+                    out.Take(sy + dy, level.data() + r);
+            }
         }
-        uint8_t* row = dst->fPixels + static_cast<size_t>(y) * dst->fRowBytes;
-        for (int x = 0; x < width; ++x)
-            row[4 * x + kAlpha] = out[x];
+        out.Finish(sy - r);
     }
+    for (int y = std::max(0, height - r); y < height; ++y)
+        out.Finish(y);
 }
 
 }  // namespace

@@ -108,11 +108,20 @@ public:
     void UpdateBoneMatrix(int boneID = -1);
     // The matrices of a chain of bones, each the parent of the next, root first.
     void UpdateChainMatrices(const std::vector<int>& chain);
+    // The matrices of a bone and of every bone below it, the other bones'
+    // being current: what moving that bone changes. Without control parents
+    // only; they may tie any bone to the branch.
+    void UpdateBranchMatrices(int rootID);
+    // The whole pass still owed after IK solves, which leave current only the
+    // branch they move: needed when control parents tie other bones to it.
+    void UpdateControlledBones();
     bool AnyControlParent() const;
     // Angles of fixed-angle bones so that their orientation ignores their ancestors.
     void EvaluateFixedAngleBones();
 
     // ---- Inverse kinematics -------------------------------------------------
+    // Afterwards the chain and the bones below it are current, the others as
+    // they were; with control parents, UpdateControlledBones brings them along.
     void IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bool twoBone, bool stretch);
 
     // ---- Binding ----------------------------------------------------------
@@ -168,6 +177,8 @@ private:
     void ComputeBone(int i);
     void UpdateOneBone(int i, bool controls);
     void RefreshRestSegments();
+    void RefreshRestSegment(M_Bone& b);
+    std::vector<int> BranchOf(int rootID) const;
     void ReparentChildrenOf(int id);
     void KeepSlotsForClosing();
     bool CloseSlotsBeforeSaving();

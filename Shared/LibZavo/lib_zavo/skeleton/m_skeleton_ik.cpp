@@ -406,5 +406,5 @@ void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bo
     solve.Solve(target, iterations, twoBone);
     // The bones below the chain follow it once, after the solve.
     if (solve.fChainOnly)
-        UpdateBoneMatrix(-1);
+        UpdateBranchMatrices(solve.fChainIDs.front());
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -96,6 +97,55 @@ void M_Skeleton::UpdateChainMatrices(const std::vector<int>& chain)
         Bone(i)->fMatrixUpdated = false;
     for (int i : chain)
         UpdateOneBone(i, false);
+}
+
+// The bones whose parents lead up to the root, the root among them, in index
+// order; each walk ends at a bone already placed, so the whole costs about
+// one step a bone. A walk that comes back on itself is a cycle the root is
+// not on.
+std::vector<int> M_Skeleton::BranchOf(int rootID) const
+{
+    enum class Place : uint8_t { Unknown, OnWalk, Inside, Outside };
+    const int count = CountBones();
+    std::vector<Place> place(count, Place::Unknown);
+    place[rootID] = Place::Inside;
+    std::vector<int> walk;
+    for (int i = 0; i < count; ++i) {
+        walk.clear();
+        int a = i;
+        for (; Bone(a) && place[a] == Place::Unknown; a = Bone(a)->fParent) {
+            place[a] = Place::OnWalk;
+            walk.push_back(a);
+        }
+        const Place reached = Bone(a) && place[a] == Place::Inside ? Place::Inside : Place::Outside;
+        for (int w : walk)
+            place[w] = reached;
+    }
+    std::vector<int> branch;
+    for (int i = 0; i < count; ++i)
+        if (place[i] == Place::Inside)
+            branch.push_back(i);
+    return branch;
+}
+
+void M_Skeleton::UpdateBranchMatrices(int rootID)
+{
+    if (!Bone(rootID))
+        return;
+    const std::vector<int> branch = BranchOf(rootID);
+    for (int i : branch)
+        Bone(i)->fMatrixUpdated = false;
+    for (int i : branch)
+        if (!Bone(i)->fMatrixUpdated)
+            UpdateOneBone(i, false);
+    for (int i : branch)
+        RefreshRestSegment(*Bone(i));
+}
+
+void M_Skeleton::UpdateControlledBones()
+{
+    if (AnyControlParent())
+        UpdateBoneMatrix(-1);
 }
 
 // The bone after every ancestor whose matrices are missing, from the top down.
@@ -220,12 +270,15 @@ void M_Skeleton::ComputeBone(int i)
 
 void M_Skeleton::RefreshRestSegments()
 {
-    for (auto& b : fBones) {
-        if (!b)
-            continue;
-        b->fRestBase = Apply(b->fFrameZeroRestMatrix, PF_Vector2(0.0f, 0.0f));
-        b->fRestTip = Apply(b->fFrameZeroRestMatrix, PF_Vector2(b->fLength, 0.0f));
-    }
+    for (auto& b : fBones)
+        if (b)
+            RefreshRestSegment(*b);
+}
+
+void M_Skeleton::RefreshRestSegment(M_Bone& b)
+{
+    b.fRestBase = Apply(b.fFrameZeroRestMatrix, PF_Vector2(0.0f, 0.0f));
+    b.fRestTip = Apply(b.fFrameZeroRestMatrix, PF_Vector2(b.fLength, 0.0f));
 }
 
 void M_Skeleton::EvaluateFixedAngleBones()

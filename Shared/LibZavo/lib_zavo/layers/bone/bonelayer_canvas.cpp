@@ -94,7 +94,7 @@ void BoneLayer::PrepareEditedPose()
         PF_Vector2 target(0.0f, 0.0f);
         fSkeleton.Bone(t)->fMovedMatrix.Transform(target);
         fSkeleton.IKAngleSolver(k, target, kIKSolverIterations, true, true);
-        fSkeleton.UpdateBoneMatrix(-1);
+        fSkeleton.UpdateControlledBones();
         solved = true;
     }
     const int r4 = BlendSmartBoneActions(0, 4);

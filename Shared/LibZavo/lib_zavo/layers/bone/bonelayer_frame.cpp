@@ -347,7 +347,7 @@ bool BoneLayer::ApplyTargets(int v, const PF_String& action)
         const PF_Vector2 point =
             Projected(fSkeleton.Bone(static_cast<int>(t))->fMovedMatrix, PF_Vector2(0.0f, 0.0f));
         fSkeleton.IKAngleSolver(j, point, fIKIterations, true, true);
-        fSkeleton.UpdateBoneMatrix(-1);
+        fSkeleton.UpdateControlledBones();
         applied = true;
     }
     return applied;

@@ -1,5 +1,6 @@
 #include "zavodiscfilter.h"
 
+#include "../../../PF/pf_media/media_test_support.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_randomnumbergenerator.h"
@@ -55,4 +56,29 @@ TEST(ZavoDiscFilter, MatchesThePlainDiscFilter)
                 ASSERT_EQ(std::memcmp(ours.fPixels, plain.fPixels, static_cast<size_t>(src.fRowBytes) * src.fHeight),
                           0);
             }
+}
+
+// An erosion as wide as the picture needs scratch in proportion to the picture,
+// not to the radius cubed: within 64 MB beyond what the process holds, one
+// clear pixel clears exactly the disc around it.
+TEST(ZavoDiscFilter, WideErosionFitsInMemoryLinearInThePicture)
+{
+    constexpr int kSize = 600, kRadius = 600, kHoleX = 150, kHoleY = 420;
+    const int status = media_test::RunWithinMemory(64u << 20, [] {
+        PF_BaseImage src, dst;
+        if (src.Initialize(kSize, kSize, 32) != 0 || dst.Initialize(kSize, kSize, 32) != 0)
+            return false;
+        std::memset(src.fPixels, 255, static_cast<size_t>(src.fRowBytes) * kSize);
+        src.fPixels[static_cast<size_t>(kHoleY) * src.fRowBytes + 4 * kHoleX] = 0;
+        ZavoDiscFilter::AlphaMin(&src, &dst, kRadius);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const int dx = x - kHoleX, dy = y - kHoleY;
+                const uint8_t expected = dx * dx + dy * dy <= kRadius * kRadius ? 0 : 255;
+                if (dst.fPixels[static_cast<size_t>(y) * dst.fRowBytes + 4 * x] != expected)
+                    return false;
+            }
+        return true;
+    });
+    EXPECT_EQ(status, 0) << "1: wrong pixels, 2: an allocation was refused, 3: no limit could be set";
 }

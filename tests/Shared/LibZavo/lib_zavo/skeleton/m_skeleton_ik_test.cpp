@@ -4,6 +4,7 @@
 #include "zavoglobals.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -209,4 +210,40 @@ TEST(M_SkeletonIK, UnsuitableBonesAreNeverSolved)
     arm.s.IKAngleSolver(7, PF_Vector2(0.0f, 1.5f), 16, true, false);
     arm.s.IKAngleSolver(-1, PF_Vector2(0.0f, 1.5f), 16, true, false);
     EXPECT_EQ(arm.upper->fAngle, 0.0f);
+}
+
+// A solve recomputes the branch it moves, the chain and the bones below it,
+// and no other: a bone of the other arm keeps the matrices of the angle it
+// had at the last whole pass, while the moved branch matches a whole pass.
+TEST(M_SkeletonIK, SolveRecomputesOnlyTheBranchItMoves)
+{
+    struct Case {
+        int aimed;
+        int outside;  // a bone off the aimed bone's branch
+        bool twoBone;
+    };
+    // Torso 0 with two arms: upper arm 1, forearm 2 and hand 3; and arm 4.
+    const Case kCases[] = {{2, 4, true}, {3, 4, false}, {4, 3, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "aimed " << c.aimed);
+        M_Skeleton s;
+        AddRigBone(s, -1, 0.0f, PF_Vector2(0.0f, 0.0f), 1.0f);
+        AddRigBone(s, 0, 0.5f, PF_Vector2(1.0f, 0.0f), 1.0f);
+        AddRigBone(s, 1, 0.5f, PF_Vector2(1.0f, 0.0f), 1.0f);
+        AddRigBone(s, 2, 0.2f, PF_Vector2(1.0f, 0.0f), 0.5f);
+        AddRigBone(s, 0, -0.5f, PF_Vector2(1.0f, 0.0f), 1.0f);
+        EvaluateAt(s, 0);
+        M_Bone& outside = *s.Bone(c.outside);
+        const float angle = outside.fAngle;
+        outside.fAngle = angle + 1.0f;
+        s.IKAngleSolver(c.aimed, PF_Vector2(1.2f, 1.6f), 8, c.twoBone, false);
+        std::vector<PF_Matrix> solved;
+        for (int i = 0; i < s.CountBones(); ++i)
+            solved.push_back(s.Bone(i)->fMovedMatrix);
+        outside.fAngle = angle;
+        s.UpdateBoneMatrix(-1);
+        for (int i = 0; i < s.CountBones(); ++i)
+            for (int k = 0; k < 16; ++k)
+                ASSERT_EQ(solved[i].m[k], s.Bone(i)->fMovedMatrix.m[k]) << "bone " << i << " entry " << k;
+    }
 }
