@@ -5,24 +5,18 @@
 
 #include "meshlayer.h"
 #include "pf_imageops.h"
+#include "saturatedframe.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float kPhysicsStep = 1.0f / 240.0f;
-
-// A frame plus or minus an offset, both anywhere in the int range, held to it.
-int Shifted(long long frame)
-{
-    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
-}
 
 bool IsAddMode(int mode)
 {
@@ -112,7 +106,7 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
     const int prev = CurFrame();
-    const int local = Shifted(static_cast<long long>(frame) + sum);
+    const int local = Saturated(static_cast<long long>(frame) + sum);
     fLayerOrdering.SetCurFrame(local, muted);
     fEnablePhysics.SetCurFrame(local, muted);
     const bool physicsOn = fEnablePhysics.value;
@@ -131,14 +125,14 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 
 bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted)
 {
-    const int last = Shifted(static_cast<long long>(prev) - sum);  // the document frame evaluated last
+    const int last = Saturated(static_cast<long long>(prev) - sum);  // the document frame evaluated last
     if (frame <= 0 || last == frame)
         return false;
     const int key = MostRecentPhysicsKeyframe();
     float dt = 0.0f;
     const int n = PhysicsSubSteps(Doc() ? Doc()->Fps() : 24.0f, &dt);
     const bool rebuild = last > frame || last == 0 || prev < key || !fHasPhysicsWorld;
-    const int keyFrame = Shifted(static_cast<long long>(key) - sum);
+    const int keyFrame = Saturated(static_cast<long long>(key) - sum);
     if (rebuild)
         InitializePhysics(keyFrame);
     if (!fHasPhysicsWorld)
@@ -295,7 +289,7 @@ void GroupLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
     const int docFrame = doc ? doc->CurrentFrame() : CurFrame();
     PF_Matrix transform;
-    GetLayerTransform(Shifted(static_cast<long long>(CurFrame()) - sum), &transform, doc);
+    GetLayerTransform(Saturated(static_cast<long long>(CurFrame()) - sum), &transform, doc);
     g->Push();
     ApplyCameraImmuneParentTransform(docFrame, g);
     g->ApplyMatrix(transform);
