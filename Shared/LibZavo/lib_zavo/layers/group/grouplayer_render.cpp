@@ -17,6 +17,12 @@
 namespace {
 
 constexpr float kPhysicsStep = 1.0f / 240.0f;
+// The longest physics walk frame by frame: every frame the window can type is
+// reached from a key at frame 0.
+constexpr long long kMaxPhysicsCatchUpFrames = 1000000;
+// Farther ahead the world starts over this many frames before the frame, long
+// enough for the bodies to come to rest.
+constexpr int kPhysicsStartOverFrames = 10000;
 
 bool IsAddMode(int mode)
 {
@@ -131,14 +137,17 @@ bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, hand
     const int key = MostRecentPhysicsKeyframe();
     float dt = 0.0f;
     const int n = PhysicsSubSteps(Doc() ? Doc()->Fps() : 24.0f, &dt);
-    const bool rebuild = last > frame || last == 0 || prev < key || !fHasPhysicsWorld;
-    const int keyFrame = Saturated(static_cast<long long>(key) - sum);
+    bool rebuild = last > frame || last == 0 || prev < key || !fHasPhysicsWorld;
+    long long first = rebuild ? Saturated(static_cast<long long>(key) - sum) : static_cast<long long>(last) + 1;
+    // Far ahead (a script, a key near the int range) the world starts over
+    // shortly before the frame instead of stepping every frame on the way.
+    if (frame - first > kMaxPhysicsCatchUpFrames) {
+        first = static_cast<long long>(frame) - kPhysicsStartOverFrames;
+        rebuild = true;
+    }
     if (rebuild)
-        InitializePhysics(keyFrame);
-    if (!fHasPhysicsWorld)
-        return false;
-    const int first = rebuild ? keyFrame : last + 1;
-    if (first > frame)
+        InitializePhysics(static_cast<int>(first));
+    if (!fHasPhysicsWorld || first > frame)
         return false;
     for (long long f = first; f <= frame; ++f) {
         StepPhysicsWorld(n, dt);
