@@ -594,6 +594,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         const char* script;
         const char* line;
         const char* layerType = "MeshLayer";
+        const char* settings = "";
     } kCases[] = {
         {"forever", "function LayerScript(si)\n  while true do end\nend\n",
          "the script ran too long and was stopped\n"},
@@ -641,13 +642,16 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         // Particles far ahead cost one lifetime of simulation, not every frame before.
         {"particles-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
          "ParticleLayer"},
+        // A physics world sent far ahead starts over shortly before the frame.
+        {"physics-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
+         "GroupLayer", ",\"enable_physics\":{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Touch(folder / (std::string(c.name) + ".lua"), c.script);
         const std::string document = folder / (std::string(c.name) + ".zavoproj");
         Touch(document, HostileDocument("{\"type\":\"" + std::string(c.layerType) + "\",\"layer_script_path\":\"" +
-                                         std::string(c.name) + ".lua\"}"));
+                                         std::string(c.name) + ".lua\"" + c.settings + "}"));
         const BoundedRun outcome =
             RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
         EXPECT_EQ(outcome.signal, 0);

@@ -7,6 +7,7 @@
 #include "channelrestorepoint.h"
 #include "channelvalue.h"
 #include "grouplayer.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -213,8 +214,8 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
     int target = frame;
     int base = mode == 1 ? 0 : frame;
     if (fCurrentAction.IsEmpty()) {
-        target += TotalTimingOffset();
-        base += TotalTimingOffset();
+        target = Saturated(static_cast<long long>(target) + TotalTimingOffset());
+        base = Saturated(static_cast<long long>(base) + TotalTimingOffset());
     }
     const bool playing = fDoc && fDoc->fPlaying;
     const std::vector<BlendEntry> entries = ParticipatingEntries(fActions, count, names, weights);

@@ -7,6 +7,7 @@
 #include "bonelayer.h"
 #include "channelvalue.h"
 #include "grouplayer.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -189,9 +190,9 @@ void ZavoLayer::AddKey(int frame, bool recursive, bool animatedOnly)
 
 void ZavoLayer::CopyFrame(int from, int to, bool recursive)
 {
-    const int offset = TotalTimingOffset();
+    const long long offset = TotalTimingOffset();
     ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
-        ChannelValue::At(channel, from + offset, true).KeyAt(channel, to + offset);
+        ChannelValue::At(channel, Saturated(from + offset), true).KeyAt(channel, Saturated(to + offset));
     });
     if (recursive)
         ForEachChildLastFirst(this, [&](ZavoLayer* child) { child->CopyFrame(from, to, true); });
@@ -215,8 +216,8 @@ void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* sourc
 {
     if (!source)
         return;
-    const int sf = from + source->TotalTimingOffset();
-    const int tf = to + TotalTimingOffset();
+    const int sf = Saturated(static_cast<long long>(from) + source->TotalTimingOffset());
+    const int tf = Saturated(static_cast<long long>(to) + TotalTimingOffset());
     auto copyable = [](std::vector<Row> rows) {
         std::erase_if(rows, [](const Row& row) { return IsDocumentRow(row.info.channelID); });
         return rows;
@@ -283,7 +284,7 @@ void ZavoLayer::InsertPose(const char* name, int frame, bool byReference)
 {
     if (!name || fCurrentAction == name)
         return;
-    const int shifted = frame + TotalTimingOffset();
+    const int shifted = Saturated(static_cast<long long>(frame) + TotalTimingOffset());
     ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
         if (byReference)
             channel->InsertPoseByReference(name, shifted);

@@ -7,22 +7,14 @@
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "meshlayer.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavophysicsbody.h"
 #include "zavophysicsjoint.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace {
-
-// Offsets and frames from scripts and documents may lie anywhere in the int
-// range: their sums are formed in 64 bits and held to that range.
-int Saturated(long long frame)
-{
-    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
-}
 
 // Physics-world units per layer unit.
 constexpr float kPhysicsScale = 5.0f;

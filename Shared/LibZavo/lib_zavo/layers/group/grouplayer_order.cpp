@@ -3,6 +3,7 @@
 // the legacy text format).
 #include "grouplayer.h"
 
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <cstdlib>
@@ -132,7 +133,7 @@ void GroupLayer::SortByCamera(ZavoDoc* doc)
     PF_Vector3 direction(0.0f, 0.0f, -1.0f);
     if (doc)
         doc->DepthEye(&eye, &direction);
-    const int frame = CurFrame() - TotalTimingOffset();
+    const int frame = Saturated(static_cast<long long>(CurFrame()) - TotalTimingOffset());
     std::vector<float> keys(fDepthList.size());
     for (size_t i = 0; i < fDepthList.size(); ++i) {
         ZavoLayer* child = fDepthList[i];

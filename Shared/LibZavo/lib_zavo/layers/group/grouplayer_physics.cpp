@@ -5,6 +5,7 @@
 #include "bonelayer.h"
 #include "groupcontactlistener.h"
 #include "meshlayer.h"
+#include "saturatedframe.h"
 #include "zavophysicsbody.h"
 #include "zavophysicsworld.h"
 
@@ -136,10 +137,10 @@ bool GroupLayer::IsPhysicsEnabled(int frame)
 int GroupLayer::MostRecentPhysicsKeyframe(int frame)
 {
     const AnimChannel* keys = fEnablePhysics.EditedChannel();
-    const int offset = TotalTimingOffset();
+    const long long offset = TotalTimingOffset();
     if (keys->fNumKeys == 0)
         return 0;
-    return keys->fWhen[keys->FindKey(frame + offset)] - offset;
+    return Saturated(keys->fWhen[keys->FindKey(Saturated(frame + offset))] - offset);
 }
 
 void GroupLayer::EnablePhysics(int frame, bool on)

@@ -5,24 +5,24 @@
 
 #include "meshlayer.h"
 #include "pf_imageops.h"
+#include "saturatedframe.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float kPhysicsStep = 1.0f / 240.0f;
-
-// A frame plus or minus an offset, both anywhere in the int range, held to it.
-int Shifted(long long frame)
-{
-    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
-}
+// The longest physics walk frame by frame: every frame the window can type is
+// reached from a key at frame 0.
+constexpr long long kMaxPhysicsCatchUpFrames = 1000000;
+// Farther ahead the world starts over this many frames before the frame, long
+// enough for the bodies to come to rest.
+constexpr int kPhysicsStartOverFrames = 10000;
 
 bool IsAddMode(int mode)
 {
@@ -112,7 +112,7 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
     const int prev = CurFrame();
-    const int local = Shifted(static_cast<long long>(frame) + sum);
+    const int local = Saturated(static_cast<long long>(frame) + sum);
     fLayerOrdering.SetCurFrame(local, muted);
     fEnablePhysics.SetCurFrame(local, muted);
     const bool physicsOn = fEnablePhysics.value;
@@ -131,20 +131,23 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 
 bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted)
 {
-    const int last = Shifted(static_cast<long long>(prev) - sum);  // the document frame evaluated last
+    const int last = Saturated(static_cast<long long>(prev) - sum);  // the document frame evaluated last
     if (frame <= 0 || last == frame)
         return false;
     const int key = MostRecentPhysicsKeyframe();
     float dt = 0.0f;
     const int n = PhysicsSubSteps(Doc() ? Doc()->Fps() : 24.0f, &dt);
-    const bool rebuild = last > frame || last == 0 || prev < key || !fHasPhysicsWorld;
-    const int keyFrame = Shifted(static_cast<long long>(key) - sum);
+    bool rebuild = last > frame || last == 0 || prev < key || !fHasPhysicsWorld;
+    long long first = rebuild ? Saturated(static_cast<long long>(key) - sum) : static_cast<long long>(last) + 1;
+    // Far ahead (a script, a key near the int range) the world starts over
+    // shortly before the frame instead of stepping every frame on the way.
+    if (frame - first > kMaxPhysicsCatchUpFrames) {
+        first = static_cast<long long>(frame) - kPhysicsStartOverFrames;
+        rebuild = true;
+    }
     if (rebuild)
-        InitializePhysics(keyFrame);
-    if (!fHasPhysicsWorld)
-        return false;
-    const int first = rebuild ? keyFrame : last + 1;
-    if (first > frame)
+        InitializePhysics(static_cast<int>(first));
+    if (!fHasPhysicsWorld || first > frame)
         return false;
     for (long long f = first; f <= frame; ++f) {
         StepPhysicsWorld(n, dt);
@@ -295,7 +298,7 @@ void GroupLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
     const int docFrame = doc ? doc->CurrentFrame() : CurFrame();
     PF_Matrix transform;
-    GetLayerTransform(Shifted(static_cast<long long>(CurFrame()) - sum), &transform, doc);
+    GetLayerTransform(Saturated(static_cast<long long>(CurFrame()) - sum), &transform, doc);
     g->Push();
     ApplyCameraImmuneParentTransform(docFrame, g);
     g->ApplyMatrix(transform);

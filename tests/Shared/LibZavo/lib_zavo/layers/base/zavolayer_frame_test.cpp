@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,6 +58,73 @@ TEST(ZavoLayerFrame, TimingOffsetsAddUpToTheFirstParticleLayer)
 
     child->fCurrentAction = "walk";
     EXPECT_EQ(child->TotalTimingOffset(), 0);
+}
+
+// Frames and offsets from documents and scripts may lie anywhere in the int
+// range: every frame plus offset stops at its ends instead of overflowing.
+TEST(ZavoLayerFrame, FramesPlusOffsetsStopAtTheEndsOfTheRange)
+{
+    constexpr int kNearTheEnd = INT_MAX - 5;
+    const PF_String pose("p1");
+    const float one = 1.0f;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } kCases[] = {
+        {"copying a frame",
+         [] {
+             TestLayer layer;
+             layer.fTimingOffset = kNearTheEnd;
+             layer.fRotationZ.SetValue(INT_MAX, 4.0f);
+             layer.CopyFrame(10, 20, false);
+             EXPECT_GE(layer.fRotationZ.fWhen[0], 0);  // no key wrapped round to the start
+         }},
+        {"copying from another layer",
+         [] {
+             TestLayer source, target;
+             source.fRotationZ.SetValue(0, 0.0f);
+             source.fRotationZ.SetValue(INT_MAX, 2.0f);
+             source.fTimingOffset = target.fTimingOffset = kNearTheEnd;
+             target.CopyFrameFromLayer(10, 20, false, &source);
+             EXPECT_FLOAT_EQ(target.fRotationZ.GetValue(INT_MAX), 2.0f);
+             EXPECT_GE(target.fRotationZ.fWhen[0], 0);
+         }},
+        {"inserting a pose",
+         [] {
+             TestLayer layer;
+             layer.fTimingOffset = kNearTheEnd;
+             layer.InsertPose("p1", 10, false);
+         }},
+        {"blending poses",
+         [&] {
+             TestLayer layer;
+             layer.ActivatePose("p1", true);
+             layer.fRotationZ.SetValue(1, 10.0f);
+             layer.ActivatePose(nullptr, false);
+             layer.fTimingOffset = kNearTheEnd;
+             layer.BlendPosesWithMode(10, 0, 1, &pose, &one, nullptr);
+         }},
+        {"sorting by the camera",
+         [] {
+             GroupLayer group;
+             group.fTimingOffset = INT_MIN;
+             group.SetDepthSorted(true);
+             group.DepthSort(nullptr);
+         }},
+        {"finding the physics key",
+         [] {
+             GroupLayer group;
+             group.fTimingOffset = 10;
+             group.fEnablePhysics.SetValue(INT_MAX, true);
+             EXPECT_EQ(group.MostRecentPhysicsKeyframe(INT_MAX), INT_MAX - 10);
+             group.fEnablePhysics.SetValue(INT_MIN, true);
+             EXPECT_EQ(group.MostRecentPhysicsKeyframe(-1000), INT_MIN);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
 }
 
 TEST(ZavoLayerFrame, ActionsDecideTheLayerFrame)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -378,6 +379,52 @@ TEST(GroupLayerFrame, PhysicsLoopStepsFrameByFrameAndRebuildsGoingBack)
     plain.AddLayer(leaf);
     plain.SetCurFrame(4, false, kMuteHonoured);
     EXPECT_EQ(leaf->CurFrame(), 4);
+}
+
+// Counts the frames a physics walk steps.
+class CountingGroup : public SteppingGroup {
+public:
+    void StepPhysicsWorld(int, float) override { ++fFrames; }
+    long long fFrames = 0;
+};
+
+// Every frame the window reaches is walked to frame by frame from a key at 0;
+// farther ahead the world starts over 10,000 frames before the frame.
+TEST(GroupLayerFrame, PhysicsFarAheadStartsOverShortlyBeforeTheFrame)
+{
+    constexpr int kLongestWalk = 1000000;
+    constexpr int kLeadIn = 10000;
+    const struct {
+        const char* name;
+        int key;
+        int from;  // the frame evaluated before, 0 for none
+        int to;
+        std::vector<int> builtAt;
+        long long frames;
+    } kCases[] = {
+        {"the farthest frame the window reaches", 0, 0, kLongestWalk, {0}, kLongestWalk + 1LL},
+        {"just past it", 0, 0, kLongestWalk + 1, {kLongestWalk + 1 - kLeadIn}, kLeadIn + 1},
+        {"the last int frame", 0, 0, INT_MAX, {INT_MAX - kLeadIn}, kLeadIn + 1},
+        {"a key near the start of the range", -2000000000, 0, 10, {10 - kLeadIn}, kLeadIn + 1},
+        {"on from a frame already simulated", 0, 5, INT_MAX, {INT_MAX - kLeadIn}, kLeadIn + 1},
+        {"one frame on at the end", 0, INT_MAX - 1, INT_MAX, {}, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc doc;
+        auto* group = new CountingGroup();
+        doc.AddLayer(group);
+        group->fEnablePhysics.SetValue(c.key, true);
+        if (c.key != 0)
+            group->fEnablePhysics.DeleteKey(0);
+        if (c.from != 0)
+            group->SetCurFrame(c.from, false, kMuteHonoured);
+        group->fBuiltAt.clear();
+        group->fFrames = 0;
+        group->SetCurFrame(c.to, false, kMuteHonoured);
+        EXPECT_EQ(group->fBuiltAt, c.builtAt);
+        EXPECT_EQ(group->fFrames, c.frames);
+    }
 }
 
 std::string SaveJSON(ZavoLayer& layer)
