@@ -37,9 +37,10 @@ A declaration file holds one statement a line ("#" starts a comment):
     field TYPE NAME [as SCRIPTNAME] [readonly]
                                  a member: numbers, booleans, texts, objects
                                  (the member itself) and pointers
-    staticfield TYPE NAME [readonly]
+    staticfield TYPE NAME [readonly] [read EXPRESSION]
                                  a static member, read and written on the class
-                                 (read only for constant types)
+                                 (read only for constant types); "read" gives
+                                 the C++ expression scripts read in its place
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
                                  wrapper applies the C++ operator to self and
                                  its one parameter
@@ -298,12 +299,14 @@ def parse(path):
                 scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly,
                                       script_name or words[-1]))
             elif keyword == "staticfield":
-                words = rest.split()
+                declaration, _, read = rest.partition(" read ")
+                words = declaration.split()
                 readonly = words[-1] == "readonly"
                 if readonly:
                     words = words[:-1]
                 ctype = Type(" ".join(words[:-1]), package)
-                scope.entries.append(("staticfield", ctype, words[-1], readonly or ctype.const, words[-1]))
+                scope.entries.append(("staticfield", ctype, words[-1], readonly or ctype.const, words[-1],
+                                      read.strip() or None))
             elif keyword == "operator":
                 op, _, signature = rest.partition(" ")
                 if op not in OPERATORS:
@@ -570,12 +573,12 @@ class Writer:
         self.emit("}")
         self.emit()
 
-    def static_field(self, scope, ctype, name, readonly):
+    def static_field(self, scope, ctype, name, readonly, read):
         getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
         member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
-        for line in self.push(member, "%s::%s" % (scope.name, name)):
+        for line in self.push(member, read or "%s::%s" % (scope.name, name)):
             self.emit(line)
         self.emit("    return 1;")
         self.emit("}")
@@ -684,7 +687,7 @@ class Writer:
                 elif entry[0] == "field":
                     registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3])
                 elif entry[0] == "staticfield":
-                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2], entry[3])
+                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2], entry[3], entry[5])
         self.emit("}  // namespace")
         self.emit()
         opener = package.name + ("_" + package.part if package.part else "")

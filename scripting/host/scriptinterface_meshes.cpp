@@ -16,6 +16,7 @@
 #include "meshlayer.h"
 #include "pf_handler.h"
 #include "pf_lua.h"
+#include "workersettings.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -85,7 +86,7 @@ void ScriptInterface::DeselectShapes()
 
 M_Shape* ScriptInterface::NewShapeProperties()
 {
-    return ZavoGlobals::NewShapeProperties;
+    return WorkerSettings::NewShapeTemplate();
 }
 
 M_Style* ScriptInterface::CurrentEditStyle() const
@@ -97,7 +98,8 @@ M_Style* ScriptInterface::CurrentEditStyle() const
             return edited;
     if (M_Shape* selected = SelectedShape())
         return &selected->fMyStyle;
-    return ZavoGlobals::NewShapeProperties ? &ZavoGlobals::NewShapeProperties->fMyStyle : nullptr;
+    M_Shape* shape = WorkerSettings::NewShapeTemplate();
+    return shape ? &shape->fMyStyle : nullptr;
 }
 
 M_Skeleton* ScriptInterface::Skeleton() const

@@ -20,6 +20,7 @@
 #include "pf_matrix.h"
 #include "pf_rgbcolor.h"
 #include "switchlayer.h"
+#include "workersettings.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -248,7 +249,7 @@ int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bo
     shape->fMyStyle.fFillCol.SetValue(frame, ColorOf(ZavoGlobals::FillCol));
     shape->fMyStyle.fLineWidth = docHeight != 0 ? 1.0f / static_cast<float>(docHeight) : 0.0f;
     shape->fMyStyle.fLineCol.SetValue(frame, ColorOf(ZavoGlobals::LineCol));
-    if (M_Shape* style = ZavoGlobals::NewShapeProperties) {
+    if (M_Shape* style = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(style);
         shape->CopyStyleProperties(style, withActions, actionsOnly, nullptr, nullptr);
     }
@@ -394,7 +395,7 @@ void ScriptInterface::DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID
 
 rgb_color ScriptInterface::NewShapeFillColor() const
 {
-    M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!shape)
         return ZavoGlobals::FillCol;
     const int frame = fDrawingLayerFrame;
@@ -407,7 +408,7 @@ rgb_color ScriptInterface::NewShapeFillColor() const
 
 rgb_color ScriptInterface::NewShapeLineColor() const
 {
-    M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!shape)
         return ZavoGlobals::LineCol;
     const int frame = fDrawingLayerFrame;
@@ -420,7 +421,7 @@ rgb_color ScriptInterface::NewShapeLineColor() const
 
 float ScriptInterface::NewShapeLineWidth() const
 {
-    const M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    const M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!shape)
         return fDoc && fDoc->Height() != 0 ? 1.0f / static_cast<float>(fDoc->Height()) : 0.0f;
     return FromTemplate(
@@ -430,7 +431,7 @@ float ScriptInterface::NewShapeLineWidth() const
 
 void ScriptInterface::SetNewShapeLineWidth(float width)
 {
-    M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!shape)
         return;
     if (gSelectedStyle && gSelectedStyle->fDefineLineWidth && !shape->fMyStyle.fDefineLineWidth)
@@ -446,8 +447,8 @@ void ScriptInterface::PickStyleProperties(M_Shape* shape)
     const char* path = fDoc ? fDoc->Path().Buffer() : nullptr;
     if (gSelectedStyle)
         gSelectedStyle->Copy(shape->fMyStyle);
-    else if (ZavoGlobals::NewShapeProperties)
-        ZavoGlobals::NewShapeProperties->CopyStyleProperties(shape, false, false, path, nullptr);
+    else if (WorkerSettings::NewShapeTemplate())
+        WorkerSettings::NewShapeTemplate()->CopyStyleProperties(shape, false, false, path, nullptr);
     M_Mesh* mesh = fDoc ? DrawingMeshOfCurrentLayer() : nullptr;
     for (int i = 0; mesh && i < mesh->CountShapes(); ++i) {
         M_Shape* other = mesh->Shape(i);
@@ -462,7 +463,7 @@ void ScriptInterface::PushStyleProperties(M_Shape* shape)
         return;
     if (gSelectedStyle) {
         shape->fMyStyle.Copy(*gSelectedStyle);
-    } else if (M_Shape* style = ZavoGlobals::NewShapeProperties) {
+    } else if (M_Shape* style = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(style);
         shape->CopyStyleProperties(style, false, false, fDoc ? fDoc->Path().Buffer() : nullptr, nullptr);
     }

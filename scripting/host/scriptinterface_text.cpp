@@ -16,6 +16,7 @@
 #include "pf_vector3.h"
 #include "pf_wordballoon.h"
 #include "textobj.h"
+#include "workersettings.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -94,7 +95,7 @@ void ScriptInterface::InsertText(const char* text, const char* fontName, bool fi
     params.CenterOnOrigin = false;
     params.BalloonSize = 0;
     params.BalloonFillCol = params.BalloonLineCol = rgb_color{0, 0, 0, 0};
-    if (M_Shape* shape = ZavoGlobals::NewShapeProperties) {
+    if (M_Shape* shape = WorkerSettings::NewShapeTemplate()) {
         params.LineCol = shape->fMyStyle.fLineCol.value;
         params.FillCol = shape->fMyStyle.fFillCol.value;
         params.LineWidth = shape->fMyStyle.fLineWidth;

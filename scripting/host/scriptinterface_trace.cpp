@@ -18,6 +18,7 @@
 #include "pf_point.h"
 #include "pf_tracer.h"
 #include "switchlayer.h"
+#include "workersettings.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -192,7 +193,7 @@ void ScriptInterface::StyleTracedShape(M_Shape* shape, int frame, int restFrame)
     KeyColour(style.fFillCol, frame, ZavoGlobals::FillCol);
     style.fLineWidth = fDoc->Height() != 0 ? 1.0f / static_cast<float>(fDoc->Height()) : 0.0f;
     KeyColour(style.fLineCol, frame, ZavoGlobals::LineCol);
-    if (M_Shape* templ = ZavoGlobals::NewShapeProperties) {
+    if (M_Shape* templ = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(templ);
         shape->CopyStyleProperties(templ, false, false, nullptr, nullptr);
     }

@@ -4,14 +4,17 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "m_shape.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "mouseevent.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
+#include "workersettings.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 
 #include <gtest/gtest.h>
@@ -583,4 +586,40 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMemoryPastTheCeiling)
     PlainLayer* counting = AddLayer(doc, "C", Write("count.lua", kCountingScript));
     counting->RunLayerScript();
     EXPECT_EQ(Global("calls_C"), 1);
+}
+
+// A layer script on a render thread reads the settings its job took when it
+// began, not those the main thread has changed since.
+TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)
+{
+    const char* const reads = "function LayerScript(si)\n"
+                              "  local settings = ZAVO.ZavoGlobals\n"
+                              "  width = math.floor(si:NewShapeLineWidth() * 100 + 0.5)\n"
+                              "  ownWidth = math.floor(settings.NewShapeProperties.fMyStyle.fLineWidth * 100 + 0.5)\n"
+                              "  locks = settings.AutoLockKeys and 1 or 0\n"
+                              "  dynamics = settings.EnableBoneDynamics and 1 or 0\n"
+                              "end\n";
+    M_Shape style(0);
+    style.fMyStyle.fLineWidth = 0.25f;
+    ZavoGlobals::NewShapeProperties = &style;
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "W", Write("settings.lua", reads));
+    WorkerSettings settings;
+    // Clicks in the style panel and the animation menu while the job runs.
+    style.fMyStyle.fLineWidth = 0.75f;
+    ZavoGlobals::AutoLockKeys = true;
+    ZavoGlobals::EnableBoneDynamics = true;
+    std::thread worker([&] {
+        const WorkerSettings::Scope scope(settings);
+        layer->RunLayerScript();
+    });
+    worker.join();
+    ZavoGlobals::AutoLockKeys = false;
+    ZavoGlobals::EnableBoneDynamics = false;
+    ZavoGlobals::NewShapeProperties = nullptr;
+    EXPECT_TRUE(Console().empty()) << Console()[0];
+    EXPECT_EQ(Global("width"), 25);
+    EXPECT_EQ(Global("ownWidth"), 25);
+    EXPECT_EQ(Global("locks"), 0);
+    EXPECT_EQ(Global("dynamics"), 0);
 }

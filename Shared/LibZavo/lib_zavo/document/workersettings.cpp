@@ -8,7 +8,8 @@ thread_local WorkerSettings* tOwn = nullptr;
 }  // namespace
 
 WorkerSettings::WorkerSettings()
-    : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit()), fBoneDynamics(BoneDynamicsEnabled())
+    : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit()), fBoneDynamics(BoneDynamicsEnabled()),
+      fAutoLockKeys(AutoLockKeys())
 {
     if (M_Shape* shape = NewShapeTemplate()) {
         fTemplate = std::make_unique<M_Shape>(0);
@@ -46,6 +47,11 @@ int WorkerSettings::RenderThreadLimit()
 bool WorkerSettings::BoneDynamicsEnabled()
 {
     return tOwn ? tOwn->fBoneDynamics : ZavoGlobals::EnableBoneDynamics;
+}
+
+bool WorkerSettings::AutoLockKeys()
+{
+    return tOwn ? tOwn->fAutoLockKeys : ZavoGlobals::AutoLockKeys;
 }
 
 WorkerSettings::Scope::Scope(WorkerSettings& settings) : fSaved(tOwn)

@@ -6,7 +6,7 @@ class M_Shape;
 
 // The settings a worker reads that the main thread changes at a click: the
 // template new shapes take their style from, the interval of new keys, the
-// bone dynamics switch and the limit on render threads.
+// bone dynamics switch, the keying of IK locks and the limit on render threads.
 // A job takes a copy of them on the main thread when it is made, and its worker
 // reads that copy inside a Scope; elsewhere the application-wide ones are read.
 class WorkerSettings {
@@ -21,6 +21,7 @@ public:
     static int NewKeyInterval();
     static int RenderThreadLimit();
     static bool BoneDynamicsEnabled();
+    static bool AutoLockKeys();
     // Whether `shape` is the application's template, which a shape or mesh being
     // deleted hands on; a worker's shapes, inside a Scope, never are.
     static bool IsApplicationTemplate(const M_Shape* shape);
@@ -42,4 +43,5 @@ private:
     int fKeyInterval;
     int fRenderThreadLimit;
     bool fBoneDynamics;
+    bool fAutoLockKeys;
 };

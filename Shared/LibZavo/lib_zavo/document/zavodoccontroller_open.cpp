@@ -5,14 +5,20 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "imagelayeralerts.h"
+#include "m_shape.h"
+#include "m_shapestyle.h"
+#include "m_style.h"
+#include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_error.h"
+#include "pf_imagecache.h"
 #include "zavodoc.h"
 #include "zavodoccontrollerhost.h"
 #include "zavoglobals.h"
 
 #include <cstring>
 #include <exception>
+#include <set>
 #include <vector>
 
 namespace {
@@ -70,6 +76,42 @@ void DecodeShownPictures(ZavoDoc& doc)
             static_cast<ImageLayer*>(layer)->LoadMedia(&doc);
 }
 
+// The styles the shapes of the layers switched on below `group` draw with:
+// their own and the document's that they take on.
+void GatherShownStyles(GroupLayer& group, std::set<M_Style*>& styles)
+{
+    for (int i = 0; i < group.CountLayers(); ++i) {
+        ZavoLayer* layer = group.Layer(i);
+        if (!layer->IsVisible())
+            continue;
+        if (layer->IsGroupType())
+            GatherShownStyles(static_cast<GroupLayer&>(*layer), styles);
+        if (layer->LayerType() != LT_VECTOR)
+            continue;
+        const M_Mesh& mesh = *static_cast<MeshLayer*>(layer)->Mesh();
+        for (int s = 0; s < mesh.CountShapes(); ++s) {
+            M_Shape* shape = mesh.Shape(s);
+            for (M_Style* style : {&shape->fMyStyle, shape->fInheritedStyle, shape->fInheritedStyle2})
+                if (style)
+                    styles.insert(style);
+        }
+    }
+}
+
+// The pictures of the effects the canvas draws on the shown shapes, decoded
+// beside the image layers'; effects only a render draws decode there. Once the
+// picture cache is past its limit the rest wait for their first draw: a
+// picture held here could not be let go.
+void DecodeShownTextures(ZavoDoc& doc)
+{
+    std::set<M_Style*> styles;
+    GatherShownStyles(*doc.Root(), styles);
+    for (M_Style* style : styles)
+        for (M_ShapeStyle* effect : {style->fFillStyle, style->fFillStyle2, style->fLineStyle})
+            if (effect && effect->CanDisplayOnCanvas() && PF_ImageCache::Instance()->Bytes() < PF_ImageCache::kByteLimit)
+                effect->DecodeMedia();
+}
+
 }  // namespace
 
 ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path& path, bool tolerateNewer,
@@ -85,10 +127,12 @@ ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path
             PF_Error* raw = nullptr;
             const bool loaded = doc->Load(path.Buffer(), true, tolerateNewer, &raw);
             std::unique_ptr<PF_Error> error(raw);
-            if (loaded)
+            if (loaded) {
                 DecodeShownPictures(*doc);
-            else
+                DecodeShownTextures(*doc);
+            } else {
                 result.fError = std::move(error);
+            }
             result.fDoc = std::move(doc);
         },
         idle);

@@ -139,6 +139,8 @@ bool M_ShapeStyle::ReferencesMediaOutsideDir(const char*)
     return false;
 }
 
+void M_ShapeStyle::DecodeMedia() {}
+
 const char* M_ShapeStyle::Path(PF_SecureAccess**)
 {
     return nullptr;

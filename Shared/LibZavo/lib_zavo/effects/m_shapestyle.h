@@ -106,6 +106,9 @@ public:
     virtual void MediaModifiedAtPath(PF_Path& path);
     virtual bool IsMissingMedia();
     virtual bool ReferencesMediaOutsideDir(const char* folder);
+    // Decodes the still picture the effect draws from, ahead of its first draw;
+    // a movie opens at its draw.
+    virtual void DecodeMedia();
     // The media path; with `access` the effect's sandbox access object too (not
     // handed over). Null without media.
     virtual const char* Path(PF_SecureAccess** access);

@@ -111,6 +111,12 @@ int SS_Texture2::MovieFrameAt(float documentFrame, float movieRate, float docume
     return std::min(ShapeEffectPixels::Round(x), last);
 }
 
+void SS_Texture2::DecodeMedia()
+{
+    if (!fTexturePath.IsEmpty() && fTexturePath.Supertype() != "video")
+        (void)PreparePicture(nullptr, nullptr);
+}
+
 bool SS_Texture2::PreparePicture(ZavoDoc* doc, MeshLayer* layer)
 {
     Media& m = *fMedia;

@@ -30,6 +30,7 @@ public:
     }
     void GatherMediaFileDescriptors(ZavoDoc*, std::vector<PF_Message>* list) override { DescribeFile(list); }
     bool IsMissingMedia() override { return IsFileMissing(); }
+    void DecodeMedia() override;
 
     // The movie frame shown at a document frame (with the layer's timing offset
     // added): rounded, at least 0, at most the last frame.

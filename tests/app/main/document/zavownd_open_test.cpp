@@ -12,9 +12,14 @@
 #include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "layercomp.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "pf_layer.h"
 #include "pf_wnd.h"
+#include "ss_texture2.h"
 #include "zavocommands.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavolayer.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -40,6 +46,59 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
+}
+
+// A small picture, long written: the window's check for pictures other programs
+// change takes a fresh file for one still being written and waits for it.
+void WriteSettledPicture(const std::string& path)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(4, 4, 32), 0);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+}
+
+using Decode = std::pair<std::string, bool>;  // the picture file's name, on the main thread
+
+// The pictures decoded while `open` opens a document and the canvas first draws it.
+std::vector<Decode> DecodesOf(const std::function<void()>& open)
+{
+    static std::vector<Decode> decodes;
+    static std::mutex guard;
+    static std::thread::id mainThread;
+    decodes.clear();
+    mainThread = std::this_thread::get_id();
+    PF_ImageCache::Instance()->Purge();
+    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* file) {
+        const std::lock_guard<std::mutex> hold(guard);
+        decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
+    });
+    open();
+    PF_ImageCache::SetDecodeObserver(previous);
+    std::sort(decodes.begin(), decodes.end());
+    return decodes;
+}
+
+// A closed triangle filled with `effect`, or with the document style `style`.
+M_Shape* AddTexturedTriangle(MeshLayer& layer, M_ShapeStyle* effect, M_Style* style)
+{
+    M_Mesh& mesh = *layer.Mesh();
+    PF_Vector2 corners[] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
+    mesh.AddLonePoint(corners[0], 0);
+    mesh.AppendPoint(corners[1], 0);
+    mesh.AppendPoint(corners[2], 0);
+    const int curve = mesh.CountCurves() - 1;
+    mesh.Curve(curve)->fClosed = true;
+    auto* shape = new M_Shape(0);
+    for (int segment = 0; segment < 3; ++segment)
+        shape->AddEdge(curve, segment);
+    shape->fMyStyle.fFillStyle = effect;
+    if (style) {
+        shape->fInheritedStyleName = style->fUUID;
+        shape->fInheritedStyle = style;
+    }
+    mesh.AddShape(shape);
+    return shape;
 }
 
 }  // namespace
@@ -310,12 +369,7 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
     Send(MainCommand::kFileNew);
     ZavoDoc* made = Window()->CurrentDocument();
     for (const std::string name : {"shown.png", "hidden.png"}) {
-        PF_BaseImage image;
-        ASSERT_EQ(image.Initialize(4, 4, 32), 0);
-        ASSERT_EQ(PF_ImageIo::SaveImage(At(name).c_str(), &image), 0);
-        // Long written: the window's check for pictures other programs change
-        // takes a fresh file for one still being written and waits for it.
-        std::filesystem::last_write_time(At(name), std::filesystem::last_write_time(At(name)) - std::chrono::hours(1));
+        WriteSettledPicture(At(name));
         auto* layer = new ImageLayer();
         layer->SetDoc(made);
         made->Root()->AddLayer(layer, true);
@@ -327,27 +381,55 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
     ASSERT_TRUE(SaveCurrentDocument(path));
     made->fDirty = false;
     Send(MainCommand::kFileClose);
-    PF_ImageCache::Instance()->Purge();
 
-    using Decode = std::pair<std::string, bool>;  // the file's name, on the main thread
-    static std::vector<Decode> decodes;
-    static std::mutex guard;
-    static std::thread::id mainThread;
-    decodes.clear();
-    mainThread = std::this_thread::get_id();
-    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* file) {
-        const std::lock_guard<std::mutex> hold(guard);
-        decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
+    const std::vector<Decode> decodes = DecodesOf([&] {
+        Window()->OnFileOpen(path.c_str(), false);
+        ProcessEvents();  // the canvas's first draw
     });
-    Window()->OnFileOpen(path.c_str(), false);
-    ProcessEvents();  // the canvas's first draw
-    PF_ImageCache::SetDecodeObserver(previous);
     EXPECT_EQ(decodes, (std::vector<Decode>{{"shown.png", false}}));
     ZavoDoc* opened = Window()->CurrentDocument();
     ASSERT_NE(opened, nullptr);
     const auto* shown = dynamic_cast<ImageLayer*>(opened->LayerByName("shown.png"));
     ASSERT_NE(shown, nullptr);
     EXPECT_NE(shown->Image()->fPixels, nullptr);
+}
+
+// So do the pictures of the texture effects that shown shapes fill with, their
+// own or a document style's; a layer switched off waits for its first showing.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownTexturesDecodeOnTheOpensWorker)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    for (const char* name : {"own.png", "styled.png", "hidden.png"})
+        WriteSettledPicture(At(name));
+    auto* style = new M_Style(0);
+    auto* styled = new SS_Texture2();
+    styled->SetPath(At("styled.png").c_str());
+    style->fFillStyle = styled;
+    made->AddStyle(style);
+    for (const bool shown : {true, false}) {
+        auto* layer = new MeshLayer();
+        layer->SetDoc(made);
+        made->Root()->AddLayer(layer, true);
+        layer->SetName(shown ? "shown" : "hidden");
+        layer->SetVisible(shown);
+        auto* own = new SS_Texture2();
+        own->SetPath(At(shown ? "own.png" : "hidden.png").c_str());
+        AddTexturedTriangle(*layer, own, nullptr);
+        if (shown)
+            AddTexturedTriangle(*layer, nullptr, style);
+    }
+    const std::string path = At("textures.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+
+    const std::vector<Decode> decodes = DecodesOf([&] {
+        Window()->OnFileOpen(path.c_str(), false);
+        ProcessEvents();  // the canvas's first draw
+    });
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"own.png", false}, {"styled.png", false}}));
 }
 
 TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)

@@ -288,7 +288,7 @@ bool BoneLayer::ApplyIKLocks(int v)
             for (int k = 0; k < c->CountKeys(); ++k)
                 if (c->GetKeyInterpModeByID(k) != INTERP_POSE)
                     c->SetKeyInterpByID(k, INTERP_STEP, -1.0f, -1.0f);
-        if (ZavoGlobals::AutoLockKeys && HasKeyAt(b->fIKLock, v) && !b->fIKLock.GetValue(v - 1))
+        if (WorkerSettings::AutoLockKeys() && HasKeyAt(b->fIKLock, v) && !b->fIKLock.GetValue(v - 1))
             KeyLockChain(b, v);
         fSkeleton.IKAngleSolver(b->fParent, b->fIKParentTarget.GetValue(v), fIKIterations, true, true);
         fSkeleton.UpdateBoneMatrix(-1);
@@ -305,7 +305,7 @@ bool BoneLayer::ApplyIKLocks(int v)
             b->fAngle -= kTwoPi;
         for (int turns = 0; b->fAngle < 0.0f && turns < 64; ++turns)
             b->fAngle += kTwoPi;
-        if (ZavoGlobals::AutoLockKeys && HasKeyAt(b->fIKLock, v + 1) && !b->fIKLock.GetValue(v + 1)) {
+        if (WorkerSettings::AutoLockKeys() && HasKeyAt(b->fIKLock, v + 1) && !b->fIKLock.GetValue(v + 1)) {
             fSkeleton.UpdateBoneMatrix(-1);
             KeyLockChain(b, v);
         }

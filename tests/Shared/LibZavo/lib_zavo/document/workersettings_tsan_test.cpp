@@ -2,6 +2,7 @@
 // the template new shapes take their style from, the interval of new keys,
 // the bone dynamics switch and the limit on render threads. The suite runs
 // under ThreadSanitizer, which fails on a race.
+#include "bonelayer.h"
 #include "controllertestsupport.h"
 #include "m_shape.h"
 #include "pf_baseimage.h"
@@ -11,6 +12,7 @@
 #include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "layertestsupport.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavofbxexportjob.h"
@@ -49,6 +51,7 @@ protected:
         ZavoGlobals::NewShapeProperties = nullptr;
         ZavoGlobals::DefaultInterval = 1;
         ZavoGlobals::EnableBoneDynamics = false;
+        ZavoGlobals::AutoLockKeys = false;
         ZavoGlobals::SetMissingMediaHandler(nullptr);
         ZavoGlobals::AllowMissingMediaAlerts = false;
         std::filesystem::remove_all(fFolder);
@@ -124,10 +127,24 @@ void AddAlternatingDrawings(ZavoDoc& doc, int frames)
     doc.AddLayer(drawings);
 }
 
+// An arm whose lower bone is locked by IK on every frame, which looks each
+// frame at whether locks key their chain.
+void AddLockedArm(ZavoDoc& doc)
+{
+    auto* arm = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    AddTestBone(arm->fSkeleton, "upper", -1)->fLength = 1.0f;
+    M_Bone* lower = AddTestBone(arm->fSkeleton, "lower", 0);
+    lower->fLength = 1.0f;
+    lower->fAnimPos.SetValue(0, PF_Vector2(1.0f, 0.0f));
+    lower->fIKLock.SetValue(0, true);
+    doc.AddLayer(arm);
+}
+
 TEST_F(WorkerSettingsTest, RenderThreadsReadTheSettingsOfWhenTheRenderStarted)
 {
     ZavoDoc doc;
     AddAlternatingDrawings(doc, 12);
+    AddLockedArm(doc);
     M_Shape first(0), second(0);
     ZavoGlobals::NewShapeProperties = &first;
     const int savedLimit = ZavoGlobals::MaxRenderThreads;
@@ -149,6 +166,7 @@ TEST_F(WorkerSettingsTest, RenderThreadsReadTheSettingsOfWhenTheRenderStarted)
     for (int tick = 0; manager.Tick(); ++tick) {
         ZavoGlobals::NewShapeProperties = tick % 2 ? &first : &second;
         ZavoGlobals::EnableBoneDynamics = tick % 2;
+        ZavoGlobals::AutoLockKeys = tick % 2;
     }
     ZavoGlobals::MaxRenderThreads = savedLimit;
     EXPECT_FALSE(manager.Failed());
