@@ -49,7 +49,12 @@ int IncludeChildrenRule(const LayerComp& comp)
     return comp.AutoAddsGroupLayerChildren() ? 2 : (comp.AutoAddsSwitchLayerChildren() ? 1 : 0);
 }
 
-void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID, long& visited)
+std::string_view ViewOf(const PF_String& text)
+{
+    return std::string_view(text.Buffer(), static_cast<size_t>(text.Length()));
+}
+
+void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string_view, ZavoLayer*>& byUUID, long& visited)
 {
     ++visited;
     byUUID.emplace(layer->UUID(), layer);
@@ -61,11 +66,11 @@ void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>
 }
 
 // 0 none of the comp's layers shown, 1 some, 2 all.
-int StateAmong(const LayerComp& comp, bool timeline, const std::unordered_map<std::string, ZavoLayer*>& layers)
+int StateAmong(const LayerComp& comp, bool timeline, const std::unordered_map<std::string_view, ZavoLayer*>& layers)
 {
     bool shown = false, hidden = false;
     for (const PF_String& uuid : comp.fLayerUUIDs) {
-        const auto found = layers.find(uuid.Buffer());
+        const auto found = layers.find(ViewOf(uuid));
         const bool on = found != layers.end() &&
                         (timeline ? found->second->IsShownOnTimeline() : found->second->IsVisible());
         (on ? shown : hidden) = true;
@@ -341,16 +346,16 @@ void LayerCompsView::UpdateDisplay()
     // A refresh keeps the current row's comp selected, alone.
     std::vector<std::string> selected;
     if (const PF_TableItem* current = fTable->AnchorItem())
-        if (const LayerComp* comp = CompOfRow(current->fObject))
+        if (const LayerComp* comp = LookUpComp(current->fObject))
             selected.emplace_back(comp->fUUID.Buffer());
     fRows.clear();
     fRowNames.clear();
     fFirstCompOfUUID.clear();
     for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i)
         if (LayerComp* comp = fDoc->Comp(i)) {
-            fRows.push_back(std::make_unique<PF_String>(comp->fUUID));
+            fRows.push_back(std::make_unique<CompRow>(comp->fUUID));
             fRowNames.push_back(comp->Name());
-            fFirstCompOfUUID.emplace(comp->fUUID.Buffer(), i);
+            fFirstCompOfUUID.emplace(fRows.back()->Buffer(), i);
         }
     const bool suspended = fTable->DrawingSuspended();
     fTable->SetDrawingSuspended(true);
@@ -419,13 +424,14 @@ void LayerCompsView::EnableControls()
     fGearPopup->Menu()->SetEnabled(kRemoveSelectedLayers, any);
 }
 
-LayerCompsView::LayersByUUID LayerCompsView::DocumentLayers() const
+LayerCompsView::LayersByUUID LayerCompsView::DocumentLayers(long* visited) const
 {
     LayersByUUID byUUID;
-    long visited = 0;
+    long count = 0;
     for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
-        CollectLayers(fDoc->Layer(i), byUUID, visited);
-    fItemsVisited += visited;
+        CollectLayers(fDoc->Layer(i), byUUID, count);
+    if (visited)
+        *visited += count;
     return byUUID;
 }
 
@@ -436,48 +442,42 @@ int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
     return StateAmong(*comp, timeline, DocumentLayers());
 }
 
+int LayerCompsView::LookUpState(const LayerComp* comp, bool timeline)
+{
+    if (!comp || !fDoc)
+        return 0;
+    return StateAmong(*comp, timeline, DocumentLayers(&fItemsVisited));
+}
+
 LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
 {
-    if (const SortedRow* sorted = SortedRowOf(row))
-        return sorted->comp;
     return FindCompOfRow(row);
-}
-
-const LayerCompsView::SortedRow* LayerCompsView::SortedRowOf(const PF_Object* row) const
-{
-    if (!fSort)
-        return nullptr;
-    const auto found = fSort->find(row);
-    return found != fSort->end() ? &found->second : nullptr;
-}
-
-int LayerCompsView::SortState(const PF_Object* row, bool timeline) const
-{
-    if (const SortedRow* sorted = SortedRowOf(row); sorted && sorted->states[timeline ? 1 : 0] >= 0)
-        return sorted->states[timeline ? 1 : 0];
-    return VisibilityState(CompOfRow(row), timeline);
 }
 
 // The first comp with the row's UUID: where the rows found it while that
 // still holds, else by a search of the comps.
-LayerComp* LayerCompsView::FindCompOfRow(const PF_Object* row) const
+LayerComp* LayerCompsView::FindCompOfRow(const PF_Object* row, long* visited) const
 {
     const auto* uuid = static_cast<const PF_String*>(row);
     if (!uuid || !fDoc)
         return nullptr;
-    const auto found = fFirstCompOfUUID.find(uuid->Buffer());
+    long count = 0;
+    LayerComp* comp = nullptr;
+    const auto found = fFirstCompOfUUID.find(ViewOf(*uuid));
     if (found != fFirstCompOfUUID.end() && fDoc->CountLayerComps() == static_cast<int>(fRows.size())) {
-        ++fItemsVisited;
-        LayerComp* comp = fDoc->GetLayerComp(found->second);
-        if (comp && comp->fUUID == *uuid)
-            return comp;
+        ++count;
+        comp = fDoc->GetLayerComp(found->second);
+        if (comp && !(comp->fUUID == *uuid))
+            comp = nullptr;
     }
-    for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
-        ++fItemsVisited;
+    for (int i = 0; !comp && i < fDoc->CountLayerComps(); ++i) {
+        ++count;
         if (fDoc->Comp(i) && fDoc->Comp(i)->fUUID == *uuid)
-            return fDoc->Comp(i);
+            comp = fDoc->Comp(i);
     }
-    return nullptr;
+    if (visited)
+        *visited += count;
+    return comp;
 }
 
 std::vector<LayerComp*> LayerCompsView::SelectedComps() const
@@ -504,7 +504,7 @@ PF_Object* LayerCompsView::ChildOfItem(PF_Table*, int index, PF_Object* item)
 PF_Object* LayerCompsView::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF_Object* item)
 {
     fCellValue.ClearKeys();
-    LayerComp* comp = CompOfRow(item);
+    LayerComp* comp = LookUpComp(item);
     if (!comp || !column)
         return &fCellValue;
     if (column->fIdentifier == "Name") {
@@ -512,7 +512,7 @@ PF_Object* LayerCompsView::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* c
         return &fCellValue;
     }
     if (column->fIdentifier == "TimelineVisibility") {
-        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), VisibilityState(comp, true));
+        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), LookUpState(comp, true));
         return &fCellValue;
     }
     fCellValue.SetPtr("CompUUID", item);
@@ -520,14 +520,14 @@ PF_Object* LayerCompsView::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* c
         fCellValue.Set("IncludeChildrenVal", IncludeChildrenRule(*comp));
         return &fCellValue;
     }
-    fCellValue.Set("VisibilityState", VisibilityState(comp, false));
+    fCellValue.Set("VisibilityState", LookUpState(comp, false));
     return &fCellValue;
 }
 
 void LayerCompsView::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF_Object* item,
                                                  PF_Object* value)
 {
-    LayerComp* comp = CompOfRow(item);
+    LayerComp* comp = LookUpComp(item);
     if (!comp || !column || !value || !value->IsSubClassOf("PF_Message"))
         return;
     auto* message = static_cast<PF_Message*>(value);
@@ -566,59 +566,110 @@ void LayerCompsView::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* colu
     RestartRefreshTimer();
 }
 
-int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
-                                 const std::vector<PFSortDescriptor*>& descriptors)
+LayerCompsView::SortOrder LayerCompsView::SortOrderOf(const std::vector<PFSortDescriptor*>& descriptors)
 {
-    LayerComp* first = CompOfRow(a);
-    LayerComp* second = CompOfRow(b);
-    if (first == second)
+    static const struct {
+        const char* id;
+        SortColumn column;
+    } columns[] = {
+        {"Name", SortColumn::kName},
+        {"IncludeChildLayers", SortColumn::kIncludeChildLayers},
+        {"Visibility", SortColumn::kVisibility},
+        {"TimelineVisibility", SortColumn::kTimelineVisibility},
+    };
+    SortOrder order;
+    for (const PFSortDescriptor* descriptor : descriptors)
+        for (const auto& entry : columns)
+            if (descriptor && *descriptor == entry.id)
+                order.push_back({entry.column, descriptor->fAscending});
+    return order;
+}
+
+bool LayerCompsView::SortsByState(const SortOrder& order)
+{
+    return std::any_of(order.begin(), order.end(), [](const SortStep& step) {
+        return step.column == SortColumn::kVisibility || step.column == SortColumn::kTimelineVisibility;
+    });
+}
+
+// Rows of one comp are equal; rows without a comp come first.
+int LayerCompsView::CompareKeys(const SortKey& x, const SortKey& y, const SortOrder& order)
+{
+    if (x.comp == y.comp)
         return 0;
-    if (!first || !second)
-        return first ? 1 : -1;
-    for (const PFSortDescriptor* descriptor : descriptors) {
-        if (!descriptor || descriptor->IsEmpty())
-            continue;
+    if (!x.comp || !y.comp)
+        return x.comp ? 1 : -1;
+    for (const SortStep& step : order) {
         int t = 0;
-        if (*descriptor == "Name") {
-            const PF_String x = LayerFilterTerms::Lowered(first->Name().Buffer());
-            const PF_String y = LayerFilterTerms::Lowered(second->Name().Buffer());
-            const int c = std::strcmp(x.Buffer(), y.Buffer());
+        switch (step.column) {
+        case SortColumn::kName: {
+            const int c = std::strcmp(x.name.Buffer(), y.name.Buffer());
             t = c < 0 ? -1 : (c > 0 ? 1 : 0);
-        } else if (*descriptor == "IncludeChildLayers") {
-            const bool x = first->AutoAddsGroupLayerChildren(), y = second->AutoAddsGroupLayerChildren();
-            t = x == y ? 0 : (x ? 1 : -1);  // comps without the group rule first
-        } else if (const bool timeline = *descriptor == "TimelineVisibility"; timeline || *descriptor == "Visibility") {
-            const int x = SortState(a, timeline), y = SortState(b, timeline);
-            t = x == y ? 0 : (x > y ? -1 : 1);
+            break;
+        }
+        case SortColumn::kIncludeChildLayers: {
+            const bool a = x.comp->AutoAddsGroupLayerChildren(), b = y.comp->AutoAddsGroupLayerChildren();
+            t = a == b ? 0 : (a ? 1 : -1);  // comps without the group rule first
+            break;
+        }
+        case SortColumn::kVisibility:
+        case SortColumn::kTimelineVisibility: {
+            const int i = step.column == SortColumn::kTimelineVisibility ? 1 : 0;
+            t = x.states[i] == y.states[i] ? 0 : (x.states[i] > y.states[i] ? -1 : 1);
+            break;
+        }
         }
         if (t != 0)
-            return descriptor->fAscending ? t : -t;
+            return step.ascending ? t : -t;
     }
     return 0;
 }
 
-// A sort asks for the same rows again and again: each row's comp, and its
-// states when a visibility column sorts, are found once before it.
+LayerCompsView::SortKey LayerCompsView::KeyOf(const PF_Object* row, const SortOrder& order,
+                                               const LayersByUUID& layers)
+{
+    SortKey key;
+    key.comp = LookUpComp(row);
+    if (!key.comp)
+        return key;
+    for (const SortStep& step : order) {
+        if (step.column == SortColumn::kName)
+            key.name = LayerFilterTerms::Lowered(key.comp->Name().Buffer());
+        else if (const bool timeline = step.column == SortColumn::kTimelineVisibility;
+                 timeline || step.column == SortColumn::kVisibility)
+            key.states[timeline ? 1 : 0] = StateAmong(*key.comp, timeline, layers);
+    }
+    return key;
+}
+
+// Within a sort the rows' keys answer, made by WillSortItems.
+int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
+                                 const std::vector<PFSortDescriptor*>& descriptors)
+{
+    if (fSorting)
+        return CompareKeys(static_cast<const CompRow*>(a)->key, static_cast<const CompRow*>(b)->key, fSortOrder);
+    const SortOrder order = SortOrderOf(descriptors);
+    const LayersByUUID layers = SortsByState(order) ? DocumentLayers(&fItemsVisited) : LayersByUUID();
+    return CompareKeys(KeyOf(a, order, layers), KeyOf(b, order, layers), order);
+}
+
+// A sort compares the same rows again and again: each row's key is found
+// once before it, so the comparisons look nothing up.
 void LayerCompsView::WillSortItems(PF_Table* table)
 {
-    bool states = false;
-    for (const PFSortDescriptor* descriptor : table->SortDescriptors())
-        states = states || (descriptor && (*descriptor == "Visibility" || *descriptor == "TimelineVisibility"));
-    const LayersByUUID layers = states ? DocumentLayers() : LayersByUUID();
-    SortMemo memo;
-    for (const auto& row : fRows) {
-        SortedRow& sorted = memo[row.get()];
-        sorted.comp = FindCompOfRow(row.get());
-        if (states && sorted.comp)
-            for (const bool timeline : {false, true})
-                sorted.states[timeline ? 1 : 0] = StateAmong(*sorted.comp, timeline, layers);
-    }
-    fSort = std::move(memo);
+    fSortOrder = SortOrderOf(table->SortDescriptors());
+    const LayersByUUID layers = SortsByState(fSortOrder) ? DocumentLayers(&fItemsVisited) : LayersByUUID();
+    for (const auto& row : fRows)
+        row->key = KeyOf(row.get(), fSortOrder, layers);
+    fSorting = true;
 }
 
 void LayerCompsView::DidSortItems(PF_Table*)
 {
-    fSort.reset();
+    fSorting = false;
+    fSortOrder.clear();
+    for (const auto& row : fRows)
+        row->key = SortKey();
 }
 
 void LayerCompsView::SelectionChanged(PF_Table*, bool)
@@ -631,7 +682,7 @@ void LayerCompsView::SelectionChanged(PF_Table*, bool)
 
 const char* LayerCompsView::TypeSelectStringForItemInColumn(PF_Table*, PF_TableColumn*, PF_Object* item)
 {
-    const LayerComp* comp = fLayerWnd ? CompOfRow(item) : nullptr;
+    const LayerComp* comp = fLayerWnd ? LookUpComp(item) : nullptr;
     return comp ? comp->Name().Buffer() : "";
 }
 

@@ -7,10 +7,9 @@
 #include "pf_tableuidelegate.h"
 #include "zavopanel.h"
 
-#include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -114,8 +113,8 @@ public:
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
     const char* TypeSelectStringForItemInColumn(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
 
-    // The layers and comps looked at to answer the table so far.
-    long ItemsVisited() const { return fItemsVisited.load(std::memory_order_relaxed); }
+    // The layers and comps the table's callbacks looked at so far.
+    long ItemsVisited() const { return fItemsVisited; }
     PF_Table* Table() const { return fTable; }
     LayerPopupComps* CompPopup() const { return fCompPopup.get(); }
     PF_PopupMenu* GearPopup() const { return fGearPopup; }
@@ -123,18 +122,36 @@ public:
     PF_Menu* ChildrenMenu() const { return fChildrenMenu.get(); }
 
 private:
-    using LayersByUUID = std::unordered_map<std::string, ZavoLayer*>;
-    // What a sort asks again and again about the same rows, found before it.
-    struct SortedRow {
-        LayerComp* comp = nullptr;
-        int states[2] = {-1, -1};  // shown, on the timeline; -1 when the sort needs none
+    // The views look into the layers' own UUIDs.
+    using LayersByUUID = std::unordered_map<std::string_view, ZavoLayer*>;
+    enum class SortColumn { kName, kIncludeChildLayers, kVisibility, kTimelineVisibility };
+    struct SortStep {
+        SortColumn column;
+        bool ascending;
     };
-    using SortMemo = std::unordered_map<const PF_Object*, SortedRow>;
+    using SortOrder = std::vector<SortStep>;
+    // What the sort compares of a row, found once per row.
+    struct SortKey {
+        LayerComp* comp = nullptr;
+        PF_String name;          // lowered; empty unless the sort is by name
+        int states[2] = {0, 0};  // shown, on the timeline; 0 unless the sort is by them
+    };
+    // A row: its comp's UUID, and while the table sorts, its key.
+    struct CompRow : PF_String {
+        explicit CompRow(const PF_String& uuid) : PF_String(uuid) {}
+        SortKey key;
+    };
 
-    LayersByUUID DocumentLayers() const;
-    LayerComp* FindCompOfRow(const PF_Object* row) const;
-    const SortedRow* SortedRowOf(const PF_Object* row) const;  // while sorting
-    int SortState(const PF_Object* row, bool timeline) const;
+    static SortOrder SortOrderOf(const std::vector<PFSortDescriptor*>& descriptors);
+    static bool SortsByState(const SortOrder& order);
+    static int CompareKeys(const SortKey& x, const SortKey& y, const SortOrder& order);
+    // The lookups add the items they look at to `visited` when given one.
+    LayersByUUID DocumentLayers(long* visited = nullptr) const;
+    LayerComp* FindCompOfRow(const PF_Object* row, long* visited = nullptr) const;
+    SortKey KeyOf(const PF_Object* row, const SortOrder& order, const LayersByUUID& layers);
+    // The table's callbacks look up through these, which count.
+    LayerComp* LookUpComp(const PF_Object* row) { return FindCompOfRow(row, &fItemsVisited); }
+    int LookUpState(const LayerComp* comp, bool timeline);
     PF_TableColumn* MakeColumn(const char* id);
     void EndNameEdit();
     void EnableControls();
@@ -174,13 +191,14 @@ private:
     PF_image* fSwitchTypeIcon = nullptr;
     PF_image* fGroupTypeIcon = nullptr;
     PF_image* fAutoIncludeNoneIcon = nullptr;
-    std::vector<std::unique_ptr<PF_String>> fRows;  // one per comp: its UUID
+    std::vector<std::unique_ptr<CompRow>> fRows;  // one per comp
     std::vector<PF_String> fRowNames;               // the comps' names when the rows were made
-    // Where each UUID's first comp stood when the rows were made.
-    std::unordered_map<std::string, int> fFirstCompOfUUID;
-    std::optional<SortMemo> fSort;  // while sorting
-    // A count for the tests; the table's callbacks, reads, add to it.
-    mutable std::atomic<long> fItemsVisited = 0;
+    // Where each UUID's first comp stood when the rows were made; the views
+    // look into the rows.
+    std::unordered_map<std::string_view, int> fFirstCompOfUUID;
+    bool fSorting = false;  // the rows hold their keys for fSortOrder
+    SortOrder fSortOrder;
+    long fItemsVisited = 0;
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
     std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu

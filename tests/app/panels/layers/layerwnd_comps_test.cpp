@@ -1036,3 +1036,17 @@ TEST_F(LayerCompsPanelTest, SortingAndRebuildingManyCompsVisitEachItemABoundedNu
     for (int row = 1; row < comps; ++row)
         EXPECT_GE(state(row - 1), state(row)) << "row " << row;
 }
+
+// Asking the panel for a row's comp or a comp's states is a read: it leaves
+// the panel as it was, the count of what its table looked at too.
+TEST_F(LayerCompsPanelTest, ReadingRowsAndStatesLeavesThePanelAlone)
+{
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    const long before = fComps->ItemsVisited();
+    for (int row = 0; row < table->CountVisibleRows(); ++row)
+        for (const bool timeline : {false, true})
+            (void)fComps->VisibilityState(fComps->CompOfRow(table->VisibleRowAt(row)->fObject), timeline);
+    EXPECT_EQ(fComps->SelectedComps().size(), 1u);
+    EXPECT_EQ(fComps->ItemsVisited(), before);
+}
