@@ -831,8 +831,16 @@ PF_Layer* PF_Wnd::KeyPopup() const
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
-    if (key == PF_Key::Escape && !OpenMenus().empty())
-        return;  // the release closes the menus
+    if (const std::vector<PF_Layer*> menus = OpenMenus(); !menus.empty()) {
+        if (key == PF_Key::Escape)
+            return;  // the release closes the menus
+        // The innermost menu steps and chooses: a menu opened by a click
+        // takes no keyboard focus of its own.
+        if (key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return) {
+            menus.front()->OnKeyDown(key, modifiers, rawKey);
+            return;
+        }
+    }
     if (PF_Layer* popup = KeyPopup()) {
         if (std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key) == fKeysHeldInPopup.end())
             fKeysHeldInPopup.push_back(key);

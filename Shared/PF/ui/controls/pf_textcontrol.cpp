@@ -518,6 +518,19 @@ int PF_TextControl::WordEnd(int from) const
     return length;
 }
 
+// Selects the run of non-blank characters around `pos`: a whole number, a
+// timecode, one word.
+void PF_TextControl::SelectWordAround(int pos)
+{
+    const char* text = fText.Buffer();
+    fAnchor = pos;
+    while (fAnchor > 0 && !IsBlank(text[fAnchor - 1]))
+        --fAnchor;
+    fCaret = pos;
+    while (fCaret < fText.Length() && !IsBlank(text[fCaret]))
+        ++fCaret;
+}
+
 // The end of the longest run of whole characters from `from` (before `end`)
 // no wider than `width`; at least one character, so that every line advances.
 int PF_TextControl::FittingCut(int from, int end, int width) const
@@ -818,13 +831,17 @@ void PF_TextControl::ShowFocusCursor(bool focused)
 
 // --- Pointer ---
 
-void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
+void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message* details)
 {
     RemoveToolTip();
     if (fNativeField || !IsEnabled() || !(fEditable || fSelectable))
         return;
     fDragged = fClickFocus = false;
     fCaret = fAnchor = FindPos(where);
+    // The second press of a double click would otherwise undo the selection
+    // the first one made, so that typing no longer replaces the value.
+    if (details && details->GetBool("doubleclick") && HasFocus())
+        SelectWordAround(fCaret);
     fMouseDownPoint = where;
     fBlinkCounter = 0;
     RedrawWidget();

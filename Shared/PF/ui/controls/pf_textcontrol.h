@@ -190,6 +190,7 @@ private:
     int LineAt(const std::vector<TextLine>& lines, int y) const;
     int FindPosInLine(const TextLine& line, int x) const;
     int WordEnd(int from) const;
+    void SelectWordAround(int pos);
     int FittingCut(int from, int end, int width) const;
     int CornerRadius() const;
     PF_Rect Box() const;

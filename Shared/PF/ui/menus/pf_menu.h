@@ -170,6 +170,7 @@ public:
     void OnMouseDownOutside(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
     void InitBackground() override;
 
@@ -181,6 +182,7 @@ private:
     void TakeOffWindow();  // stops the blink timer and leaves the window
     void TellMenuBarClosed();
     void SetHighlight(int index);
+    void StepHighlight(int step);
     void ChooseItem(int index);
     void SendChosen();
     PF_Handler* ChainTarget() const;

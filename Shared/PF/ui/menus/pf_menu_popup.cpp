@@ -7,6 +7,7 @@
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_keys.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
@@ -576,6 +577,37 @@ void PF_Menu::OnMouseDownOutside(PF_Point where, int, unsigned int, PF_Message*)
     TellMenuBarClosed();
     if (fPopup)
         fPopup->Stop();
+}
+
+// Up and Down step through the items that can be chosen, round the ends;
+// Return chooses the highlighted one as a release over it does.
+void PF_Menu::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    if (fChosen || fBlinkCounter >= 0)
+        return;
+    if (key == PF_Key::Up || key == PF_Key::Down) {
+        StepHighlight(key == PF_Key::Down ? 1 : -1);
+        return;
+    }
+    if (key == PF_Key::Return) {
+        if (fHighlighted >= 0 && fItems[static_cast<size_t>(fHighlighted)].fCommand != 0)
+            ChooseItem(fHighlighted);
+        return;
+    }
+    PF_Layer::OnKeyDown(key, modifiers, plainKey);
+}
+
+void PF_Menu::StepHighlight(int step)
+{
+    for (int tried = 1; tried <= fCount; ++tried) {
+        const int index = ((fHighlighted < 0 && step < 0 ? fCount : fHighlighted) + step * tried + fCount) % fCount;
+        const PF_MenuItem& item = fItems[static_cast<size_t>(index)];
+        if (!item.fText.IsEmpty() && item.fEnabled) {
+            CloseOpenSubmenu();
+            SetHighlight(index);
+            return;
+        }
+    }
 }
 
 void PF_Menu::OnKeyUp(int key, unsigned int modifiers, int plainKey)

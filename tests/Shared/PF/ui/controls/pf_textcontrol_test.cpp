@@ -287,6 +287,45 @@ TEST_F(PF_TextControlTest, CaretAndSelectionKeys)
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({40})) << "and commits";
 }
 
+// A click focuses a field with its text selected; the second press of a
+// double click keeps a selection, of the word under the pointer, so that what
+// is typed next replaces it.
+TEST_F(PF_TextControlTest, ADoubleClickSelectsTheWordUnderThePointer)
+{
+    const struct {
+        unsigned int type;
+        const char* text;
+        int x;
+        int anchor, caret;
+    } cases[] = {
+        {PF_TextControl::FIELD_INT, "256", 8, 0, 3},
+        {PF_TextControl::FIELD_FLOAT, "12.5", 12, 0, 4},
+        {PF_TextControl::FIELD_TEXT, "left right", 200, 5, 10},  // edited in place: the last word
+    };
+    int top = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PF_TextControl* field = Add(new PF_TextControl(240, c.text, 40, c.type, FOLLOW_LEFT | FOLLOW_TOP), 10, top);
+        top += 25;
+        field->SetNoNativeEditing(true);
+        const PF_Point where = InWindow(field, c.x, 5);
+        for (const bool repeated : {false, true}) {
+            PF_Message details;
+            details.Set("doubleclick", repeated);
+            fWindow->OnMouseDown(where, 1, 0, &details);
+            fWindow->OnMouseUp(where, 1, 0, &details);
+        }
+        EXPECT_EQ(field->Anchor(), c.anchor);
+        EXPECT_EQ(field->Caret(), c.caret);
+    }
+    PF_TextControl* field =
+        Add(new PF_TextControl(240, "256", 40, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP), 10, top);
+    PF_Message details;
+    details.Set("doubleclick", true);
+    fWindow->OnMouseDown(InWindow(field, 8, 5), 1, 0, &details);
+    EXPECT_EQ(field->Anchor(), field->Caret()) << "an unfocused field only places the caret";
+}
+
 TEST_F(PF_TextControlTest, NonAsciiTextIsEditedByCodePoint)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "1");

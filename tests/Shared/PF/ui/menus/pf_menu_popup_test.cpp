@@ -1,6 +1,6 @@
 // Menus as pop-ups on the harness: columns on short screens, the release that
-// opened a menu, the blink before the command, submenus, Escape and presses
-// outside.
+// opened a menu, the blink before the command, submenus, Escape, arrows and
+// Return, and presses outside.
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
@@ -322,6 +322,34 @@ TEST_F(PF_MenuPopupTest, EscapeTypedIntoTheOwnerWindowClosesTheMenu)
     EXPECT_FALSE(recent->IsShown());
     EXPECT_FALSE(fMenu.IsShown());
     EXPECT_TRUE(fLog.fCommands.empty());
+}
+
+// Keys typed into the window a menu opened over reach it too: Up and Down
+// step over separators and disabled items, round the ends, and Return
+// chooses as a release does.
+TEST_F(PF_MenuPopupTest, ArrowsStepThroughTheItemsAndReturnChoosesTheHighlightedOne)
+{
+    OpenMenu();
+    QWidget* owner = Content(fWindow);
+    const struct {
+        int key;
+        int highlighted;
+    } steps[] = {
+        {Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 4}, {Qt::Key_Up, 1},
+        {Qt::Key_Up, 0},   {Qt::Key_Up, 5},   {Qt::Key_Down, 0}, {Qt::Key_Down, 1},
+    };
+    for (const auto& step : steps) {
+        Key(owner, step.key);
+        KeyUp(owner, step.key);
+        EXPECT_EQ(fMenu.HighlightedIndex(), step.highlighted);
+    }
+    EXPECT_EQ(fPresses, 0);
+    Key(owner, Qt::Key_Return);
+    KeyUp(owner, Qt::Key_Return);
+    for (int blink = 0; blink < 5; ++blink)
+        Advance(0.06);
+    EXPECT_EQ(fLog.fCommands, std::vector<int>({12}));
+    EXPECT_FALSE(fMenu.IsShown());
 }
 
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
