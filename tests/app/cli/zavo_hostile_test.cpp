@@ -645,6 +645,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         // A physics world sent far ahead starts over shortly before the frame.
         {"physics-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
          "GroupLayer", ",\"enable_physics\":{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}"},
+        // So do a bone's dynamics.
+        {"bone-dynamics-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
+         "BoneLayer",
+         ",\"skeleton\":{\"bones\":[{\"length\":1,"
+         "\"bone_dynamics\":{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}}]}"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

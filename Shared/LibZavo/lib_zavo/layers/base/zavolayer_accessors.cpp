@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_notificationcenter.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
@@ -137,7 +138,7 @@ bool ZavoLayer::ConstructionCurvesOn() const
 
 void ZavoLayer::UpdateCurFrame(bool previousFirst)
 {
-    const int frame = fCurFrame - TotalTimingOffset();
+    const int frame = Saturated(static_cast<long long>(fCurFrame) - TotalTimingOffset());
     if (previousFirst && frame > 0)
         SetCurFrame(frame - 1, false, kMuteHonoured);
     SetCurFrame(frame, false, kMuteHonoured);

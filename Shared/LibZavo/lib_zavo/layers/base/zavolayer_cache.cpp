@@ -10,6 +10,7 @@
 #include "pf_raster.h"
 #include "pf_texturecache.h"
 #include "pf_textureobject.h"
+#include "saturatedframe.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -203,7 +204,7 @@ void ZavoLayer::DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image
     g->Push();
     ApplyCameraImmuneParentTransform(docFrame, g);
     PF_Matrix layer;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &layer, doc);
+    GetLayerTransform(Saturated(static_cast<long long>(CurFrame()) - TotalTimingOffset()), &layer, doc);
     g->ApplyMatrix(layer);
     g->Translate(fCachedImageCenter.x, fCachedImageCenter.y);
 

@@ -9,6 +9,7 @@
 #include "pf_imageops.h"
 #include "pf_randomnumbergenerator.h"
 #include "pf_rect.h"
+#include "saturatedframe.h"
 #include "xgraphics.h"
 #include "zavodiscfilter.h"
 #include "zavodoc.h"
@@ -217,7 +218,7 @@ float ZavoLayer::EffectScale(ZavoDoc* doc, XGraphics* g)
     g->Push();
     ApplyCameraImmuneParentTransform(doc->CurrentFrame(), g);
     PF_Matrix m;
-    GetLayerTransform(fCurFrame - TotalTimingOffset(), &m, doc);
+    GetLayerTransform(Saturated(static_cast<long long>(fCurFrame) - TotalTimingOffset()), &m, doc);
     g->ApplyMatrix(m);
     const float* base = g->fMatrices[0].m;
     const float framePixels = 2.0f * std::hypot(base[4], base[5]);

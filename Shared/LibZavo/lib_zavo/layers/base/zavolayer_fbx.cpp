@@ -17,6 +17,7 @@
 #include "grouplayer.h"
 #include "interpsetting.h"
 #include "m_bone.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavofbxexport.h"
 
@@ -44,7 +45,7 @@ class CurveWriter {
 public:
     CurveWriter(int offset, float fps) : fOffset(offset), fFps(fps) {}
 
-    FbxTime TimeOf(int frame) const { return TimeOfSeconds(double(frame - fOffset) / double(fFps)); }
+    FbxTime TimeOf(int frame) const { return TimeOfSeconds((double(frame) - fOffset) / double(fFps)); }
     static FbxTime TimeOfSeconds(double seconds)
     {
         FbxTime t;
@@ -210,7 +211,7 @@ void ZavoLayer::ExportFBXPass(void* nodeHandle, void* layerHandle, float s)
             for (int i = 0; i < 3; ++i)
                 CurveWriter::Key(curves.c[i], w.TimeOf(f), xyz[i] * s, fTranslation.GetKeyInterpModeByID(k));
         }
-        const int last = fTranslation.GetKeyWhen(fTranslation.CountKeys() - 1) + 10;
+        const int last = Saturated(fTranslation.GetKeyWhen(fTranslation.CountKeys() - 1) + 10LL);
         const PF_Vector3 v = fTranslation.GetValue(last);
         const float xyz[3] = {v.x, v.y, v.z};
         for (int i = 0; i < 3; ++i)
@@ -228,7 +229,7 @@ void ZavoLayer::ExportFBXPass(void* nodeHandle, void* layerHandle, float s)
             const int f = channel->GetKeyWhen(k);
             CurveWriter::Key(curve, w.TimeOf(f), Degrees(channel->GetValue(f)), channel->GetKeyInterpModeByID(k));
         }
-        const int last = channel->GetKeyWhen(channel->CountKeys() - 1) + 10;
+        const int last = Saturated(channel->GetKeyWhen(channel->CountKeys() - 1) + 10LL);
         CurveWriter::ConstantKey(curve, w.TimeOf(last), Degrees(channel->GetValue(last)));
         curve->KeyModifyEnd();
     }
@@ -265,7 +266,7 @@ void ZavoLayer::ExportFBXScaleCurves(void* nodeHandle, void* layerHandle, int of
             keys(flip->GetKeyWhen(k), INTERP_STEP);
         last = std::max(last, flip->GetKeyWhen(flip->CountKeys() - 1));
     }
-    keys(last + 10, INTERP_STEP);
+    keys(Saturated(last + 10LL), INTERP_STEP);
     curves.End();
 }
 
@@ -303,11 +304,12 @@ void ZavoLayer::ExportFBXVisibilityCurves(void* nodeHandle, void* layerHandle, i
         for (int k = 0; k < switchKeys->CountKeys(); ++k) {
             const int f = switchKeys->GetKeyWhen(k);
             const char* shown = switchKeys->GetValue(f);
-            keys(CurveWriter::TimeOfSeconds(double(f - switchOffset) / double(fps)), f,
+            keys(CurveWriter::TimeOfSeconds((double(f) - switchOffset) / double(fps)), f,
                  shown && fName == shown);
         }
     }
-    keys(w.TimeOf(lastFrame + 10), lastFrame + 10, lastShown);
+    const int closing = Saturated(lastFrame + 10LL);
+    keys(w.TimeOf(closing), closing, lastShown);
     scaling.End();
     visibility->KeyModifyEnd();
 }

@@ -113,7 +113,7 @@ void ZavoLayer::ExportFBXAsTexturedMesh(PF_Message& options)
         curve->KeyModifyBegin();
         for (int k = 0; k < fAlpha.CountKeys(); ++k) {
             const int f = fAlpha.GetKeyWhen(k);
-            FbxAddChannelKey(curve, double(f - offset) / double(fps), 1.0f - fAlpha.GetValue(f), INTERP_SMOOTH);
+            FbxAddChannelKey(curve, (double(f) - offset) / double(fps), 1.0f - fAlpha.GetValue(f), INTERP_SMOOTH);
         }
         curve->KeyModifyEnd();
     }

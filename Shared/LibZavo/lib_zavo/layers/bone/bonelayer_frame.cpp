@@ -5,6 +5,7 @@
 
 #include "interpsetting.h"
 #include "m_dynamicsframe.h"
+#include "saturatedframe.h"
 #include "workersettings.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -22,6 +23,12 @@ constexpr float kPhysicsScale = 5.0f;
 constexpr int kIdleIKIterations = 16;
 constexpr int kBlendSlot4 = 2;  // fSmartBoneBlendState slots of blend kinds 4 and 5
 constexpr int kBlendSlot5 = 3;
+// The longest dynamics walk frame by frame: every frame the window can type is
+// caught up with by stepping.
+constexpr long long kMaxDynamicsCatchUpFrames = 1000000;
+// Farther ahead the dynamics start over this many frames before the frame,
+// long enough for damped bones to swing out.
+constexpr int kDynamicsSettleFrames = 1000;
 
 bool HasKeyAt(const AnimChannel& channel, int frame)
 {
@@ -59,6 +66,7 @@ struct BoneLayer::FrameRun {
     PF_String action;
     bool dynamics = false;
     bool stepBack = false;
+    bool startOver = false;  // the walk's first frame restarts the dynamics
 };
 
 bool BoneLayer::HasParticleAncestor() const
@@ -93,14 +101,19 @@ void BoneLayer::SetCurFrame(int frame, bool frameOnly, handleMuted muted)
     run.action = fCurrentAction;
     run.dynamics = DynamicsPresent();
 
-    int first = frame;
-    if (run.dynamics && run.requested > run.previous + 1 && !HasParticleAncestor())
-        first = frame - (run.requested - (run.previous + 1));
-    else if (run.dynamics)
-        run.stepBack = run.requested == run.previous - 1;
-    for (int f = first; f <= frame; ++f) {
-        const int v = DocToLayerFrame(f);
-        EvaluateOneFrame(run, f, v);
+    const long long ahead = static_cast<long long>(run.requested) - run.previous;
+    long long first = frame;
+    if (run.dynamics && ahead > 1 && !HasParticleAncestor()) {
+        // Far ahead (a script, an offset near the int range) the dynamics start
+        // over shortly before the frame instead of stepping every frame on the way.
+        run.startOver = ahead - 1 > kMaxDynamicsCatchUpFrames;
+        first = Saturated(frame - (run.startOver ? kDynamicsSettleFrames : ahead - 1));
+    } else if (run.dynamics) {
+        run.stepBack = ahead == -1;
+    }
+    for (long long f = first; f <= frame; ++f) {
+        const int v = DocToLayerFrame(static_cast<int>(f));
+        EvaluateOneFrame(run, static_cast<int>(f), v);
         fCurFrame = v;
     }
     fCurFrame = run.previous;
@@ -123,7 +136,7 @@ void BoneLayer::EvaluateOneFrame(FrameRun& run, int f, int v)
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         if (M_Bone* b = fSkeleton.Bone(i))
             b->fParent = std::lround(KeyInEffect(b->fAnimParent, v));
-    if (v == CurFrame() + 1 && !run.stepBack)
+    if (v == CurFrame() + 1LL && !run.stepBack)
         for (int i = 0; i < fSkeleton.CountBones(); ++i)
             if (M_Bone* b = fSkeleton.Bone(i))
                 b->fPrevAngle = b->fAngle;
@@ -151,8 +164,12 @@ void BoneLayer::EvaluateOneFrame(FrameRun& run, int f, int v)
     if (run.stepBack) {
         fSkeleton.RestoreDynamicsStepBack();
         changed = true;
-    } else if (run.dynamics && (v == CurFrame() + 1 || v <= start)) {
-        fSkeleton.StepDynamics(DynamicsFrame(f, v, run.requested));
+    } else if (run.dynamics && (v == CurFrame() + 1LL || v <= start || run.startOver)) {
+        M_DynamicsFrame step = DynamicsFrame(f, v, run.requested);
+        if (run.startOver)  // as at the start frame
+            step.fStartFrame = v;
+        run.startOver = false;
+        fSkeleton.StepDynamics(step);
         ++fDynamicsStepCount;
         changed = true;
     }

@@ -1,9 +1,16 @@
 #include "zavolayer.h"
 
+#include "fbxanimlayer.h"
+#include "fbxanimstack.h"
+#include "fbxmanager.h"
+#include "fbxnode.h"
+#include "fbxscene.h"
 #include "layertestsupport.h"
+#include "xgraphics.h"
 #include "zavophysicsbody.h"
 #include "zavophysicsjoint.h"
 #include "zavophysicsworld.h"
+#include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,39 @@ struct PhysicsScene {
     TestLayer* layer = new TestLayer;  // owned by the group
     ZavoPhysicsBody* body = nullptr;
 };
+
+// The layer's frame kept from before its offset moved to the start of the range.
+void KeepTheLastFrameAndShiftToTheStart(ZavoLayer& layer)
+{
+    layer.SetCurFrame(INT_MAX, false, kMuteHonoured);
+    layer.fTimingOffset = INT_MIN;
+}
+
+// A 4 x 4 software canvas.
+struct SmallCanvas {
+    SmallCanvas()
+    {
+        EXPECT_EQ(image.Initialize(4, 4, 32), 0);
+        EXPECT_EQ(g.AttachToImage(&image), 0);
+    }
+    PF_BaseImage image;
+    XGraphics g;
+};
+
+// The layer's curves and picture mesh, as the FBX export of a document writes them.
+void ExportToFbx(ZavoLayer& layer)
+{
+    zfbx::FbxManager* manager = zfbx::FbxManager::Create();
+    zfbx::FbxScene* scene = zfbx::FbxScene::Create(manager, "test");
+    zfbx::FbxAnimLayer* base = zfbx::FbxAnimLayer::Create(scene, "Mainline");
+    zfbx::FbxAnimStack::Create(scene, "Mainline")->AddMember(base);
+    PF_Message options;
+    options.SetPtr("FBX_Scene", scene);
+    options.SetPtr("FBX_AnimBaseLayer", base);
+    layer.ExportFBXGenerics(options, zfbx::FbxNode::Create(scene, layer.Name()));
+    layer.ExportFBXAsTexturedMesh(options);
+    manager->Destroy();
+}
 
 }  // namespace
 
@@ -119,6 +159,61 @@ TEST(ZavoLayerFrame, FramesPlusOffsetsStopAtTheEndsOfTheRange)
              EXPECT_EQ(group.MostRecentPhysicsKeyframe(INT_MAX), INT_MAX - 10);
              group.fEnablePhysics.SetValue(INT_MIN, true);
              EXPECT_EQ(group.MostRecentPhysicsKeyframe(-1000), INT_MIN);
+         }},
+        {"bringing the frame up to date",
+         [] {
+             TestLayer layer;
+             KeepTheLastFrameAndShiftToTheStart(layer);
+             layer.UpdateCurFrame(true);
+             EXPECT_EQ(layer.CurFrame(), -1);  // the last frame, shifted
+         }},
+        {"drawing the cached picture",
+         [] {
+             TestLayer layer;
+             KeepTheLastFrameAndShiftToTheStart(layer);
+             ASSERT_EQ(layer.fCachedImage.Initialize(4, 4, 32), 0);
+             SmallCanvas canvas;
+             layer.DrawMeWithCachedImage(nullptr, &canvas.g, nullptr, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"scaling the effects",
+         [] {
+             ZavoDoc doc;
+             auto* layer = new TestLayer;
+             doc.AddLayer(layer);
+             KeepTheLastFrameAndShiftToTheStart(*layer);
+             SmallCanvas canvas;
+             PF_BaseImage offscreen, scratch;
+             ZavoRenderOptions options;
+             layer->PostRender(&doc, &canvas.g, &canvas.image, &offscreen, &scratch, &options);
+         }},
+        {"exporting to FBX with the offset at the start",
+         [] {
+             TestLayer layer;
+             layer.fTimingOffset = INT_MIN;
+             layer.fTranslation.SetValue(5, PF_Vector3{1.0f, 0.0f, 0.0f});
+             layer.fAlpha.SetValue(5, 0.5f);
+             ExportToFbx(layer);
+         }},
+        {"exporting to FBX keys at the last frame",
+         [] {
+             TestLayer layer;
+             layer.fTranslation.SetValue(INT_MAX, PF_Vector3{1.0f, 0.0f, 0.0f});
+             layer.fRotationZ.SetValue(INT_MAX, 1.0f);
+             layer.fScale.SetValue(0, PF_Vector3{1.0f, 1.0f, 1.0f});
+             layer.fScale.SetValue(INT_MAX, PF_Vector3{2.0f, 2.0f, 1.0f});
+             layer.fVisibility.SetValue(0, true);
+             layer.fVisibility.SetValue(INT_MAX, false);
+             ExportToFbx(layer);
+         }},
+        {"exporting to FBX a switch child with the switch's offset at the start",
+         [] {
+             TypedGroup parent(LT_SWITCH);
+             parent.fTimingOffset = INT_MIN;
+             auto* layer = new TestLayer;
+             layer->fName = "shown";
+             parent.AddLayer(layer);
+             parent.fSwitch.SetValue(5, "shown");
+             ExportToFbx(*layer);
          }},
     };
     for (const auto& c : kCases) {

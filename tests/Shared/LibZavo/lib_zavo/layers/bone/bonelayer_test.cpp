@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -264,6 +265,37 @@ TEST(BoneLayerFrame, DynamicsCatchUpStepBackAndJumpBack)
     // Forward by one: one step.
     rig.Go(21);
     EXPECT_EQ(rig.layer->fDynamicsStepCount, 31);
+}
+
+// Every frame the window reaches is caught up with frame by frame; farther
+// ahead the dynamics start over 1,000 frames before the frame.
+TEST(BoneLayerFrame, DynamicsFarAheadStartOverShortlyBeforeTheFrame)
+{
+    constexpr int kLongestWalk = 1000000;
+    constexpr int kSettle = 1000;
+    const struct {
+        const char* name;
+        int from;
+        int to;
+        int steps;
+    } kCases[] = {
+        {"the farthest frame caught up with", 10, 10 + kLongestWalk + 1, kLongestWalk + 1},
+        {"just past it", 10, 10 + kLongestWalk + 2, kSettle + 1},
+        {"the last int frame", 10, INT_MAX, kSettle + 1},
+        {"one frame on at the end", INT_MAX - 1, INT_MAX, 1},
+        {"the last int frame again", INT_MAX, INT_MAX, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DynamicsRig rig;
+        rig.Go(c.from);
+        rig.layer->fDynamicsStepCount = 0;
+        rig.Go(c.to);
+        EXPECT_EQ(rig.layer->fDynamicsStepCount, c.steps);
+        EXPECT_EQ(rig.layer->CurFrame(), c.to);
+        // Long after its base stopped at frame 60 the tail hangs at rest.
+        EXPECT_NEAR(rig.Angle(), -1.5707964f, 1e-3f);
+    }
 }
 
 TEST(BoneLayerFrame, WithoutADocumentThereIsNoDynamicsAndSixteenIterations)
