@@ -142,10 +142,12 @@ protected:
         fWindow->Show();
         fWindow->fFileServices = &fServices;
         fWindow->fLayerWnd = &fLayers;
-        // The pattern behind a preview's picture, as the program ships it.
+        // The pattern behind a preview's picture and the batch list's icons, as
+        // the program ships them.
         fs::create_directories(At("resources/Images"));
-        fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Images/checkerboard.png",
-                      At("resources/Images/checkerboard.png"));
+        for (const char* picture : {"checkerboard.png", "DocumentIcon.png", "DocumentIconLegacy.png"})
+            fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Images/" + picture,
+                          At(std::string("resources/Images/") + picture));
         ExporterLauncher::sStartProcess = [](const PF_StringList& arguments) {
             std::string line = std::string("launch ") + arguments[0];
             for (int i = 1; i < arguments.Count(); ++i)
