@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>  // the span blender composites four pixels at a time
@@ -460,10 +461,10 @@ bool PF_Graphics::BeyondBand(float top, float bottom, float reach) const
 
 namespace {
 
-// Orders one row's crossings by x; of equal ones the later added comes first.
-// In place, moving each crossing left past those not below it: rows hold a
-// handful of crossings.
-void SortRow(PF_edgeRow& row)
+constexpr size_t kFewCrossings = 32;
+
+// Few crossings, the usual case: each moves left past those not below it.
+void InsertionSortRow(PF_edgeRow& row)
 {
     const size_t count = row.x.size();
     for (size_t i = 1; i < count; ++i) {
@@ -481,6 +482,36 @@ void SortRow(PF_edgeRow& row)
         row.right[at] = right;
         row.winding[at] = winding;
     }
+}
+
+template <typename T>
+void Permute(std::vector<T>& values, const std::vector<size_t>& order)
+{
+    std::vector<T> sorted(values.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted[i] = values[order[i]];
+    values.swap(sorted);
+}
+
+// Orders one row's crossings by x; of equal ones the later added comes first.
+// A self-crossing outline can put thousands in every row, so those are sorted
+// in n log n time rather than moved one place at a time.
+void SortRow(PF_edgeRow& row)
+{
+    const size_t count = row.x.size();
+    if (count <= kFewCrossings) {
+        InsertionSortRow(row);
+        return;
+    }
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&row](size_t a, size_t b) {
+        return row.x[a] != row.x[b] ? row.x[a] < row.x[b] : a > b;
+    });
+    Permute(row.x, order);
+    Permute(row.left, order);
+    Permute(row.right, order);
+    Permute(row.winding, order);
 }
 
 }  // namespace

@@ -114,12 +114,13 @@ std::string JSONNumber(double value)
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// One closed curve of `count` points round a circle, outlined and filled as one shape.
-std::string OneShapeOfPoints(int count)
+// One closed curve of `count` points on a circle, each `turn` of it past the
+// one before (one round in all by default), outlined and filled as one shape.
+std::string OneShapeOfPoints(int count, double turn = 0.0)
 {
     std::string points, curvePoints, curves, segments;
     for (int i = 0; i < count; ++i) {
-        const double angle = 6.283185307179586 * i / count;
+        const double angle = 6.283185307179586 * i * (turn > 0.0 ? turn : 1.0 / count);
         const std::string separator = i > 0 ? "," : "";
         points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
                   JSONNumber(0.5 * std::cos(angle)) + ",\"y\":" + JSONNumber(0.5 * std::sin(angle)) +
@@ -229,6 +230,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"metadata-seventy-thousand-levels", NestedMetadata(70000), 108},
         // Loading and drawing cost time near-linear in the points and the bones.
         {"points-in-one-shape", OneShapeOfPoints(200000), 0},
+        // Each point a golden turn past the last: the outline crosses itself
+        // everywhere, each row of the fill crossed about 100,000 times.
+        {"points-in-one-shape-crossing-itself", OneShapeOfPoints(200000, 0.3819660112501051), 0},
         {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
         // Each solve recomputes its chain of at most 32 bones, not the skeleton.
         {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
