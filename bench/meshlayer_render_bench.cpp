@@ -7,6 +7,9 @@
 // shapes go straight into the frame; translucent ones through the layer's
 // coverage image, which is where clearing only what the last shape drew counts.
 //
+// And 10,000 opaque shapes in one layer beside Cairo drawing them (goal: within
+// 2x): a pass per shape must not cost in proportion to the shapes before it.
+//
 // And the headless render of a document of 100 vector layers of one seeded
 // shape each, a frame at a time through the render manager on one thread, as
 // `zavo -r -multithread no` renders it, beside Cairo filling and stroking the
@@ -43,6 +46,7 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kShapes = 1000;
+constexpr int kManyShapes = 10000;
 constexpr int kCorners = 5;
 constexpr float kLineWidth = 0.002f;  // of the frame height: about 2 pixels
 
@@ -198,9 +202,15 @@ const Scene& SceneOf(bool opaque)
     return opaque ? *kOpaque : *kTranslucent;
 }
 
-void RenderMe(benchmark::State& state, bool opaque)
+const Scene& ManyShapes()
 {
-    Scene& scene = const_cast<Scene&>(SceneOf(opaque));
+    static const std::unique_ptr<Scene> kScene = MakeScene(255, kManyShapes);
+    return *kScene;
+}
+
+void RenderMe(benchmark::State& state, const Scene& shown)
+{
+    Scene& scene = const_cast<Scene&>(shown);
     PF_BaseImage target, offscreen, scratch;
     for (PF_BaseImage* image : {&target, &offscreen, &scratch})
         if (image->Initialize(kWidth, kHeight, 32) != 0) {
@@ -293,10 +303,15 @@ void BM_Document100Layers_Cairo(benchmark::State& state)
     CairoCurves(state, scene.pixelCurves, scene.colours);
 }
 
-void BM_Opaque_RenderMe(benchmark::State& state) { RenderMe(state, true); }
+void BM_Opaque_RenderMe(benchmark::State& state) { RenderMe(state, SceneOf(true)); }
 void BM_Opaque_Cairo(benchmark::State& state) { Cairo(state, true); }
-void BM_Translucent_RenderMe(benchmark::State& state) { RenderMe(state, false); }
+void BM_Translucent_RenderMe(benchmark::State& state) { RenderMe(state, SceneOf(false)); }
 void BM_Translucent_Cairo(benchmark::State& state) { Cairo(state, false); }
+void BM_ManyShapes_RenderMe(benchmark::State& state) { RenderMe(state, ManyShapes()); }
+void BM_ManyShapes_Cairo(benchmark::State& state)
+{
+    CairoCurves(state, ManyShapes().pixelCurves, ManyShapes().colours);
+}
 
 // Update3D of 50 shapes at final quality, mode 1 extrude, 2 lathe, 3 inflate.
 void BM_Update3D(benchmark::State& state)
@@ -328,6 +343,8 @@ BENCHMARK(BM_Opaque_RenderMe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Opaque_Cairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Translucent_RenderMe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Translucent_Cairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyShapes_RenderMe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyShapes_Cairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Document100Layers_Render)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Document100Layers_Cairo)->Unit(benchmark::kMillisecond);
 
@@ -355,6 +372,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("RenderMe / Cairo, 1,000 opaque shapes", "BM_Opaque_RenderMe", "BM_Opaque_Cairo", 2.0);
     reporter.PrintRatio("RenderMe / Cairo, 1,000 translucent shapes", "BM_Translucent_RenderMe",
                         "BM_Translucent_Cairo", 2.0);
+    reporter.PrintRatio("RenderMe / Cairo, 10,000 opaque shapes in one layer", "BM_ManyShapes_RenderMe",
+                        "BM_ManyShapes_Cairo", 2.0);
     reporter.PrintRatio("headless frame / Cairo, 100 layers of one shape", "BM_Document100Layers_Render",
                         "BM_Document100Layers_Cairo", 2.0);
     benchmark::Shutdown();

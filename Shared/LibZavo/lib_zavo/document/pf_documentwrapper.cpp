@@ -24,7 +24,16 @@ constexpr const char* kWriteFailed = "/Document/Wrapper/WriteFailed=Failed to wr
 constexpr const char* kCompressedWriteFailed =
     "/Document/Wrapper/CompressedWriteFailed=Failed to write compressed project.";
 constexpr const char* kTooLarge = "/Document/Wrapper/TooLarge=The project is larger than the limit for JSON texts.";
+constexpr const char* kTooLargeToSave =
+    "/Document/Wrapper/TooLargeToSave=The project is larger than the limit for JSON texts and could not be opened "
+    "again, so it was not saved.";
 constexpr int kNoDocumentPath = -6;
+
+// A text the reader would refuse must not replace the file: the document would be lost.
+bool OpensAgain(const ZavoDocWriter& writer)
+{
+    return writer.length() <= PF_JSONReader::MaximumTextSize();
+}
 
 bool SetErrorText(PF_Error** error, int code, const std::string& reason)
 {
@@ -136,6 +145,8 @@ bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* ext
         return saveCompressed(path, extraFilePath, writer, error, fill);
     if (const int code = fill(writer))
         return SetError(error, code, kWriteFailed);
+    if (!OpensAgain(writer))
+        return SetError(error, EFBIG, kTooLargeToSave);
     if (writer.fDocPath.IsEmpty())
         return SetError(error, kNoDocumentPath, kWriteFailed);
     // Compressed saves killed beside it left their temporaries; a compressed save clears them itself.
@@ -169,6 +180,8 @@ bool PF_DocumentWrapper::saveCompressed(const char* path, const char* extraFileP
         return abandon(SetError(error, code, kCompressedWriteFailed));
     if (!writer.isComplete())
         return abandon(SetError(error, -1, kCompressedWriteFailed));
+    if (!OpensAgain(writer))
+        return abandon(SetError(error, EFBIG, kTooLargeToSave));
     if (!archive.addToArchive(fProjectFilename.Buffer(), writer.text(), writer.length(), error))
         return abandon(false);
     std::string extra;

@@ -8,6 +8,7 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -127,8 +128,18 @@ void M_Shape::AddEdge(int curve, int segment)
     SortEdges();
 }
 
+namespace {
+std::atomic<long> gEdgeSearches{0};
+}
+
+long M_Shape::EdgeSearches()
+{
+    return gEdgeSearches.load();
+}
+
 bool M_Shape::ContainsEdge(int curve, int segment) const
 {
+    gEdgeSearches.fetch_add(1, std::memory_order_relaxed);
     for (int i = 0; i < fNumEdges; ++i) {
         if (fEdgeCurveIDs[i] == curve && fEdgeSegments[i] == segment)
             return true;

@@ -37,6 +37,9 @@ public:
     void GetEdge(int i, int& curve, int& segment) const;
     void AddEdge(int curve, int segment);
     bool ContainsEdge(int curve, int segment) const;
+    // How many times ContainsEdge has searched in this process, for tests of
+    // how render and edit work grows.
+    static long EdgeSearches();
     void DeleteEdge(int i);
     void ExpandEdgeList(int extra);
     // Orders the edges into connected outline loops.

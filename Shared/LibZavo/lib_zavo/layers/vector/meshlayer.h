@@ -3,6 +3,7 @@
 #include "m_bindingweights.h"
 #include "m_mesh.h"
 #include "mesh3doptions.h"
+#include "meshseamindex.h"
 #include "pf_baseimage.h"
 #include "pf_bbox.h"
 #include "pf_colorvector.h"
@@ -169,6 +170,7 @@ public:
     std::unique_ptr<PF_SecureAccess> fLineTextureAccess;
     PF_BaseImage fLineTextureImage;
     bool fRendering = false;
+    MeshSeamIndex fSeamIndex;          // of the frame being rendered
     int fOptimizedForGPUCache = -1;
     int fPatchPass = 2;                // 2 normal; a patch layer sets 1, then 0
     int fPhysicsGroupIndex = 0;

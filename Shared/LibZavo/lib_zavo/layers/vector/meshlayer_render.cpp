@@ -26,6 +26,7 @@
 #include "zavorenderoptions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -254,8 +255,18 @@ bool AddFillSegment(XGraphics* g, M_Curve* curve, int s, PF_CurvePath* profile, 
     return profile != nullptr;
 }
 
+namespace {
+std::atomic<long> gProfileLookUps{0};
+}
+
+long ProfileLookUps()
+{
+    return gProfileLookUps.load();
+}
+
 PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc)
 {
+    ++gProfileLookUps;
     const int id = curve->ProfileCurveID();
     if (id < 0)
         return nullptr;
@@ -316,6 +327,18 @@ void ResolveStyle(MeshLayer::RenderPass& rp)
 
 }  // namespace meshlayer_render
 
+PF_CurvePath* MeshLayer::RenderPass::ProfileOf(int curve) const
+{
+    if (curve < 0 || curve >= static_cast<int>(profiles.size()))
+        return nullptr;
+    const auto c = static_cast<size_t>(curve);
+    if (!profileKnown[c]) {
+        profiles[c] = meshlayer_render::LookUpProfile(*layer, layer->fMesh.fCurves[c], doc);
+        profileKnown[c] = true;
+    }
+    return profiles[c];
+}
+
 PF_CurvePath* MeshLayer::ProfileCurveOf(const M_Curve* curve, ZavoDoc* doc) const
 {
     return curve ? meshlayer_render::LookUpProfile(*this, curve, doc) : nullptr;
@@ -353,11 +376,15 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     rp.scratch = scratch;
     rp.options = options;
     rp.pass = pass;
-    rp.profiles.resize(static_cast<size_t>(fMesh.CountCurves()));
-    for (int c = 0; c < fMesh.CountCurves(); ++c)
-        rp.profiles[static_cast<size_t>(c)] = meshlayer_render::LookUpProfile(*this, fMesh.fCurves[c], doc);
+    rp.layer = this;
+    rp.profiles.assign(static_cast<size_t>(fMesh.CountCurves()), nullptr);
+    rp.profileKnown.assign(static_cast<size_t>(fMesh.CountCurves()), false);
 
     SetCurFrameFromDoc(doc);
+    // Shapes are drawn one pass each from the first on, and their edges and
+    // fills hold still meanwhile.
+    if (pass == 0 || !fSeamIndex.Covers(fMesh.CountShapes()))
+        fSeamIndex.Build(fMesh);
 
     rp.noisyShapes = fNoisyShapes;
     rp.noisyLines = fNoisyLines;
@@ -610,10 +637,9 @@ void MeshLayer::DrawSeams(RenderPass& rp)
         M_Curve* curve = c >= 0 && c < fMesh.CountCurves() ? fMesh.fCurves[c] : nullptr;
         if (!curve || s < 0 || s >= curve->CountPoints() || meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
-        for (int lower = 0; lower < rp.pass; ++lower) {
-            const M_Shape* below = fMesh.fShapes[static_cast<size_t>(lower)];
-            if (!below->fHasFill || !below->ContainsEdge(c, s))
-                continue;
+        for (const int lower : fSeamIndex.FilledShapesOn(c, s)) {
+            if (lower >= rp.pass)
+                break;
             if (rp.noisyShapes) {
                 curve->GetControlPointsUntransformed(s, dc->fNoiseCurve, 0, true);
                 dc->fNoiseOnCurve = true;

@@ -97,12 +97,14 @@ struct MeshLayer::RenderPass {
     float maxEndWidth = 0.0f;  // frame-relative
     PF_BBox untransformedBounds;
     PF_BBox transformedBounds;
-    std::vector<PF_CurvePath*> profiles;  // per curve of the mesh; null: none
+    // Per curve of `layer`'s mesh, looked up when a pass first asks: a mesh of
+    // many shapes renders one pass each, and most passes touch few curves.
+    const MeshLayer* layer = nullptr;
+    mutable std::vector<PF_CurvePath*> profiles;  // null: none
+    mutable std::vector<bool> profileKnown;
 
-    PF_CurvePath* ProfileOf(int curve) const
-    {
-        return curve >= 0 && curve < static_cast<int>(profiles.size()) ? profiles[curve] : nullptr;
-    }
+    // The profile the curve's width follows; null when none or out of range.
+    PF_CurvePath* ProfileOf(int curve) const;
     // The noise frame: animated noise changes every noiseInterval frames.
     int NoiseFrame(int layerFrame) const { return animatedNoise ? layerFrame / noiseInterval : 0; }
 };
@@ -114,6 +116,8 @@ namespace meshlayer_render {
 M_Brush* FindBrush(const char* name);
 // The profile curve a curve's width follows, looked up afresh; null when none.
 PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc);
+// How many times LookUpProfile has run in this process, for tests of render work.
+long ProfileLookUps();
 // Fill colour, line width (0 without an outline), line colour, caps and brush
 // of the pass's shape from its own and its two inherited styles.
 void ResolveStyle(MeshLayer::RenderPass& rp);

@@ -1,6 +1,7 @@
 #include "pf_documentwrapper.h"
 
 #include "pf_error.h"
+#include "pf_jsonreader.h"
 #include "pf_ziparchive.h"
 #include "zavodocwriter.h"
 
@@ -212,6 +213,29 @@ TEST_F(DocumentWrapperTest, ProjectsAboveTheJSONLimitAreNotRead)
     std::unique_ptr<PF_Error> owned(error);
     ASSERT_NE(owned, nullptr);
     EXPECT_EQ(owned->Code(), EFBIG);
+}
+
+// A project the reader would refuse is not written in either form: the file
+// saved before stays, and the error says why.
+TEST_F(DocumentWrapperTest, ProjectsAboveTheJSONLimitAreNotSaved)
+{
+    const size_t limit = PF_JSONReader::MaximumTextSize();
+    PF_JSONReader::SetMaximumTextSize(8);
+    for (const char* name : {"Scene.zavo", "Scene.zavoproj"}) {
+        SCOPED_TRACE(name);
+        WriteFile(Path(name), "old");
+        PF_DocumentWrapper wrapper;
+        wrapper.addProjectFilename("Project.zavoproj");
+        const bool compressed = std::string(name).ends_with(".zavo");
+        ZavoDocWriter writer(Path(name).c_str(), nullptr, false);
+        PF_Error* error = nullptr;
+        EXPECT_FALSE(wrapper.save(Path(name).c_str(), compressed, nullptr, writer, &error, FillProject));
+        ExpectError(error, "PF_DocumentWrapperError", EFBIG,
+                    "The project is larger than the limit for JSON texts and could not be opened again, so it was "
+                    "not saved.");
+        EXPECT_EQ(ReadFile(Path(name)), "old");
+    }
+    PF_JSONReader::SetMaximumTextSize(limit);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "m_brush.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "meshlayer_render_p.h"
 #include "meshrendersupport.h"
 #include "pf_arraylist.h"
 #include "pf_imageio.h"
@@ -873,4 +874,23 @@ TEST(MeshLayerRender, PassesClearOnlyTheCoverageTheyDrew)
         EXPECT_EQ(marks, 4);
         EXPECT_EQ(leftOver, 0);
     }
+}
+
+// Each pass draws one shape, so a layer of many small shapes must neither look
+// up the width profile of every curve nor search every lower shape for shared
+// seams in every pass.
+TEST(MeshLayerRenderWork, LookUpsGrowWithTheShapesNotTheirSquare)
+{
+    constexpr int kShapes = 40;
+    MeshScene scene(kView);
+    for (int i = 0; i < kShapes; ++i) {
+        const int curve = scene.AddCurve(Square({-1.8f + 0.09f * i, 0.0f}, 0.04f), true, 0.0f);
+        SetFill(scene.AddShape({curve}, true, true), kRed);
+    }
+    RenderRun run;
+    const long profilesBefore = meshlayer_render::ProfileLookUps();
+    const long edgesBefore = M_Shape::EdgeSearches();
+    run.Render(scene);
+    EXPECT_LE(meshlayer_render::ProfileLookUps() - profilesBefore, 4L * kShapes);
+    EXPECT_LE(M_Shape::EdgeSearches() - edgesBefore, 4L * kShapes);
 }
