@@ -46,6 +46,8 @@
 #include <QEvent>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <chrono>
 #include <functional>
@@ -1114,7 +1116,7 @@ TEST_F(FileCommandsTest, ASoundtrackThatCannotBeWrittenIsReported)
     }
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
     EXPECT_NE(shown.find("Error exporting soundtrack"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("File too large"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::strerror(EFBIG)), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(At("mix.wav")));
 }
 

@@ -10,7 +10,9 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace soundtrack_test;
@@ -369,7 +371,7 @@ TEST_F(SoundtrackTest, AFailedWriteKeepsTheOldFile)
         const std::unique_ptr<PF_Error> error(rawError);
         EXPECT_FALSE(written);
         ASSERT_NE(error, nullptr);
-        EXPECT_NE(std::string(error->Reason().Buffer()).find("File too large"), std::string::npos)
+        EXPECT_NE(std::string(error->Reason().Buffer()).find(std::strerror(EFBIG)), std::string::npos)
             << error->Reason().Buffer();
         EXPECT_EQ(Contents(old), "the old soundtrack");
         EXPECT_EQ(Names(fFolder), before);
