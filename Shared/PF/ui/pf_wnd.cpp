@@ -12,7 +12,9 @@
 #include "pf_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -482,7 +484,10 @@ bool PF_Wnd::IsReachable() const
     const PF_Point at = GetLocation();
     const int dx = size.x > 88 ? 40 : static_cast<int>((size.x - 8) * 0.5);
     const int dy = size.y > 88 ? 40 : static_cast<int>((size.y - 8) * 0.5);
-    const PF_Rect inset(at.x + dx, at.y + dy, at.x + size.x - 1 - dx, at.y + size.y - 1 - dy);
+    // A stored place can be anything up to the int range's edge, so the sums are taken in 64 bits.
+    const auto clamped = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    const PF_Rect inset(clamped(int64_t{at.x} + dx), clamped(int64_t{at.y} + dy),
+                        clamped(int64_t{at.x} + size.x - 1 - dx), clamped(int64_t{at.y} + size.y - 1 - dy));
     PFScreenInfo screen;
     int index = 0;
     for (; PF_Screen::ScreenInfoAtIndex(index, &screen); ++index) {

@@ -8,6 +8,7 @@
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_imageops.h"
+#include "pf_saturate_p.h"
 #include "pf_iostream.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -17,6 +18,8 @@
 #include "zavorenderoptions.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -37,6 +40,11 @@ constexpr rgb_color kLabelColourTable[NoteLayer::kLabelColours] = {
 long Nearest(double x)
 {
     return x > 0 ? static_cast<long>(x + 0.5) : -static_cast<long>(0.5 - x);
+}
+
+int ClampToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
 void DrawBoxOutline(PF_Graphics& g, const PF_Rect& r)
@@ -163,14 +171,15 @@ PF_Rect NoteLayer::BoxAt(const XGraphics& g, PF_Font& font, bool canvas) const
     const int s = std::max(g.ViewPixelScaling(), 1);
     int qx = kOffScreen, qy = kOffScreen;
     if (m.m[15] > 0.0f) {
-        qx = static_cast<int>(Nearest(m.m[12] / m.m[15])) / s;
-        qy = static_cast<int>(Nearest(m.m[13] / m.m[15])) / s;
+        qx = pf_saturate::RoundHalfAway(m.m[12] / m.m[15]) / s;
+        qy = pf_saturate::RoundHalfAway(m.m[13] / m.m[15]) / s;
     }
-    const int k = canvas ? s : 1;
-    const int w = font.StringWidth(fNoteText.Buffer(), false) * k;
-    const int h = font.LineToLineHeight() * k;
-    const int left = qx * k, top = qy * k;
-    return PF_Rect(left, top, left + w + h + 1, top + h + (h + 1) / 2);
+    // A note moved to the edge of the int range keeps its box at that edge.
+    const int64_t k = canvas ? s : 1;
+    const int64_t w = int64_t{font.StringWidth(fNoteText.Buffer(), false)} * k;
+    const int64_t h = int64_t{font.LineToLineHeight()} * k;
+    const int64_t left = qx * k, top = qy * k;
+    return PF_Rect(ClampToInt(left), ClampToInt(top), ClampToInt(left + w + h + 1), ClampToInt(top + h + (h + 1) / 2));
 }
 
 // The box goes through an image of its own, so that the layers already in

@@ -7,6 +7,7 @@
 #include "patchlayer_p.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
+#include "pf_saturate_p.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
@@ -77,8 +78,9 @@ void PatchLayer::MeasurePatch(ZavoDoc* doc, const XGraphics* g, const PF_image* 
         hi[0] = std::max(hi[0], p.x + 0.5f);
         hi[1] = std::max(hi[1], p.y + 0.5f);
     }
-    fPatchRect = PF_Rect(static_cast<int>(lo[0] - kRenderMargin), static_cast<int>(lo[1] - kRenderMargin),
-                         static_cast<int>(hi[0] + kRenderMargin), static_cast<int>(hi[1] + kRenderMargin));
+    using pf_saturate::SaturateToInt;  // a document's scale or move can put the circle past the int range
+    fPatchRect = PF_Rect(SaturateToInt(lo[0] - kRenderMargin), SaturateToInt(lo[1] - kRenderMargin),
+                         SaturateToInt(hi[0] + kRenderMargin), SaturateToInt(hi[1] + kRenderMargin));
     const int w = drawn->fWidth, h = drawn->fHeight;
     fOffscreen = !(fPatchRect.left < w && fPatchRect.right >= 0 && fPatchRect.bottom >= 0 && fPatchRect.top < h);
     fPatchRect.left = std::clamp(fPatchRect.left, 0, std::max(w - 1, 0));

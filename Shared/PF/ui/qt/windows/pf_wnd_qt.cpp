@@ -25,7 +25,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -342,11 +344,21 @@ void PF_Wnd::PrepareForOpenGLViews()
 }
 
 // A window's geometry is that of its content, whatever frame the desktop adds.
+// A stored place can lie at the int range's edge: the window stops where its
+// far corner plus one still fits in an int.
 void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
 {
     PFi_ContentView* view = View(fSystemWindow);
-    if (view)
-        view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y) + PFi_MainScreenOrigin(), view->size()));
+    if (!view)
+        return;
+    const QPoint origin = PFi_MainScreenOrigin();
+    const QSize size = view->size();
+    const auto fit = [](int64_t at, int extent) {
+        return static_cast<int>(std::clamp<int64_t>(at, INT_MIN, int64_t{INT_MAX} - std::max(extent, 0)));
+    };
+    const QPoint at(fit(int64_t{topLeft.x} + origin.x(), size.width()),
+                    fit(int64_t{topLeft.y} + origin.y(), size.height()));
+    view->setGeometry(QRect(at, size));
 }
 
 void PF_Wnd::PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum)

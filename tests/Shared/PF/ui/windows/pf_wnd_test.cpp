@@ -204,6 +204,8 @@ TEST_F(PF_WndTest, AStoredLocationComesBackUnlessItLiesOffEveryScreen)
         {"-5000 40", centred},
         {std::to_string(farRight) + " 40", centred},
         {std::to_string(farRight - 1) + " 40", PF_Point(farRight - 1, 40)},
+        {"2147483647 40", centred},
+        {"40 2147483647", centred},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 constexpr int kWidth = 160;
@@ -107,4 +109,16 @@ TEST(NoteLayerDraw, OverlayAndOnionModes)
     EXPECT_EQ(canvas.At(86, 45), kWhite) << "no box in the overlay";
     ZavoGlobals::QualityFlags = quality;
     ZavoGlobals::InacCol = inac;
+}
+
+// A wide note moved to just short of the int range's right edge: its box ends
+// at that edge rather than wrapping round to a line across the canvas.
+TEST(NoteLayerDraw, ANoteByTheEdgeOfTheIntRangeStaysOffTheCanvas)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    NoteCanvas canvas;
+    canvas.note->SetNoteText(std::string(200, 'W').c_str());
+    canvas.note->fTranslation.SetValue(0, PF_Vector3(53687048.0f, 0.0f, 0.0f));  // about 2147482000 pixels
+    canvas.Draw(1, nullptr);
+    EXPECT_EQ(canvas.Count([](rgb_color c) { return !(c == kWhite); }), 0);
 }
