@@ -7,6 +7,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
@@ -172,11 +173,11 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
         PF_Error* error = nullptr;
         const bool saved = ZavoDocController::sharedController()->saveDocument(doc, this, path.Buffer(), format, "",
                                                                                 false, nullptr, 0, false, &error);
-        delete error;
+        const std::unique_ptr<PF_Error> failure(error);
         doc->SetPath(ownPath.Buffer());
         doc->fDirty = wasDirty;
         if (!saved)
-            ShowFailedSaveAlert();
+            ShowFailedSaveAlert(failure.get());
     }
     if (doc == fDoc && doc->fDirty && ownFormat)
         doc->SetPath("");

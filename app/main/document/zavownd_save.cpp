@@ -96,7 +96,7 @@ void ZavoWnd::OnFileSave(bool saveAs)
             FollowSavedName();
         SendMessage(AppMessage::kRedrawViews);
     } else {
-        ShowFailedSaveAlert();
+        ShowFailedSaveAlert(error.get());
     }
     OpenDeferredFiles();
 }
@@ -126,11 +126,15 @@ void ZavoWnd::DeleteAutosaveCopy(const PF_Path& file)
     (void)metadata.DeleteFile();
 }
 
-void ZavoWnd::ShowFailedSaveAlert()
+// A document too large to save would fail the same way anywhere: the alert
+// names that cause, not the disk.
+void ZavoWnd::ShowFailedSaveAlert(const PF_Error* error)
 {
+    const bool tooLarge = error && error->Code() == ZavoDocController::kErrTooLargeToSave;
     PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-               AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to "
-                       "a read-only disk."),
+               tooLarge ? error->Reason().Buffer()
+                        : AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying "
+                                  "to save to a read-only disk."),
                nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 

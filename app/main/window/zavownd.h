@@ -27,6 +27,7 @@ class MainLayer;
 class PF_BaseImage;
 class RenderWnd;
 class PF_DockingView;
+class PF_Error;
 class TimelineWnd;
 class ToolScript;
 class Zavo;
@@ -437,7 +438,7 @@ private:
     void ActivateTabOf(ZavoDoc* doc);
     void PostDocumentNotice(int what, ZavoDoc* doc);
     void ShowInUseAlert(const PF_Path& path);
-    void ShowFailedSaveAlert();
+    void ShowFailedSaveAlert(const PF_Error* error = nullptr);
     // --- Autosave, watching, missing files, styles, gathering ---
     void OnAutosaveTick();
     bool MayAutosave();

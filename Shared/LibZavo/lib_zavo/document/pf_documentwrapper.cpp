@@ -28,6 +28,8 @@ constexpr const char* kTooLargeToSave =
     "/Document/Wrapper/TooLargeToSave=The project is larger than the limit for JSON texts and could not be opened "
     "again, so it was not saved.";
 constexpr int kNoDocumentPath = -6;
+// The command line reports the code; it stays the system's own.
+static_assert(PF_DocumentWrapper::kErrTooLargeToSave == EFBIG);
 
 // A text the reader would refuse must not replace the file: the document would be lost.
 bool OpensAgain(const ZavoDocWriter& writer)
@@ -146,7 +148,7 @@ bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* ext
     if (const int code = fill(writer))
         return SetError(error, code, kWriteFailed);
     if (!OpensAgain(writer))
-        return SetError(error, EFBIG, kTooLargeToSave);
+        return SetError(error, kErrTooLargeToSave, kTooLargeToSave);
     if (writer.fDocPath.IsEmpty())
         return SetError(error, kNoDocumentPath, kWriteFailed);
     // Compressed saves killed beside it left their temporaries; a compressed save clears them itself.
@@ -181,7 +183,7 @@ bool PF_DocumentWrapper::saveCompressed(const char* path, const char* extraFileP
     if (!writer.isComplete())
         return abandon(SetError(error, -1, kCompressedWriteFailed));
     if (!OpensAgain(writer))
-        return abandon(SetError(error, EFBIG, kTooLargeToSave));
+        return abandon(SetError(error, kErrTooLargeToSave, kTooLargeToSave));
     if (!archive.addToArchive(fProjectFilename.Buffer(), writer.text(), writer.length(), error))
         return abandon(false);
     std::string extra;

@@ -17,6 +17,8 @@ class ZavoDocWriter;
 class PF_DocumentWrapper {
 public:
     static constexpr const char* kErrorDomain = "PF_DocumentWrapperError";
+    // A project text longer than the reader accepts is not written (EFBIG).
+    static constexpr int kErrTooLargeToSave = 27;
     // Fills the writer with the whole document: 0, or an error code.
     using FillFunction = std::function<int(ZavoDocWriter& writer)>;
 

@@ -33,6 +33,7 @@ public:
     static constexpr int kErrCancelled = -17;
     static constexpr int kErrSaveFailed = 1;
     static constexpr int kErrMediaNotGathered = 2;
+    static constexpr int kErrTooLargeToSave = 3;
 
     using Idle = std::function<void()>;
     using SaveAsCompletion = std::function<void(const PF_Path& path, PF_DocumentFormatType type)>;
@@ -91,7 +92,8 @@ public:
     // Saving. saveDocumentAsync returns true when the save FAILED.
     bool saveDocumentAsync(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
                            bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle);
-    // True on success; on failure *error (when given) gets a code 1 record.
+    // True on success; on failure *error (when given) gets a code 1 record, or
+    // kErrTooLargeToSave for a project text the reader would refuse.
     bool saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, PF_Error** error);
     // Writes `doc` to `path` as a save does, on a worker, without making it the
@@ -138,8 +140,11 @@ private:
     // Runs `task` on a worker (inline when no thread can start) and serves the
     // main thread and `idle` until it has ended; the task's exception is thrown here.
     void RunOnWorker(std::function<void()> task, const Idle& idle);
-    bool WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
-                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag);
+    // The document's save code: 0 when written.
+    int SaveOnWorker(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
+                     bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle);
+    int WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
+                      bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag);
     // Every record this class makes is in kErrorDomain; nothing is stored without `error`.
     static void SetError(PF_Error** error, int code, const PF_String& reason);
     // Runs the dialog's modal session while `idle` is asked for: for work on a

@@ -4,6 +4,7 @@
 #include "zavodoccontroller.h"
 
 #include "pf_alert.h"
+#include "pf_documentwrapper.h"
 #include "pf_error.h"
 #include "pf_message.h"
 #include "zavodoc.h"
@@ -59,34 +60,41 @@ bool ZavoDocController::saveDocumentAsync(ZavoDoc* doc, const char* path, PF_Doc
                                           const char* comment, bool withThumbnail, PF_BaseImage* image, int version,
                                           bool writerFlag, const Idle& idle)
 {
+    return SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, idle) != 0;
+}
+
+int ZavoDocController::SaveOnWorker(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
+                                    bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag,
+                                    const Idle& idle)
+{
     AddSources(*doc, fPathResolver);
     int code = 0;
     RunOnWorker([&] { code = doc->Save(path, type, comment, withThumbnail, image, version, writerFlag, false); },
                 idle);
-    return code != 0;
+    return code;
 }
 
 // A document that saved slowly before shows a progress window over `parent`
-// while it is written. True when the save failed.
-bool ZavoDocController::WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
-                                      const char* comment, bool withThumbnail, PF_BaseImage* image, int version,
-                                      bool writerFlag)
+// while it is written.
+int ZavoDocController::WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
+                                     const char* comment, bool withThumbnail, PF_BaseImage* image, int version,
+                                     bool writerFlag)
 {
     if (doc->fSaveTime < kSlowSaveSeconds)
-        return saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {});
+        return SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {});
     ZavoDocControllerHost& host = Host();
     const PF_String message = host.Text("/Windows/Main/Saving=Saving: ") + path;
     host.BeginProgress(parent, host.Text("/Windows/Main/SavingDocument=Saving document").Buffer(), message.Buffer());
-    const bool failed =
-        saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag, ProgressRefresh());
+    const int code =
+        SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, ProgressRefresh());
     host.EndProgress();
-    return failed;
+    return code;
 }
 
 bool ZavoDocController::saveCopy(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
                                  const char* comment)
 {
-    return !WriteOnWorker(doc, parent, path, type, comment, false, nullptr, 0, false);
+    return WriteOnWorker(doc, parent, path, type, comment, false, nullptr, 0, false) == 0;
 }
 
 bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
@@ -97,8 +105,14 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
     ZavoGlobals::DocumentSearchPath = PF_Path(path).Parent();
     ZavoGlobals::AdditionalSearchPaths = 0;
     const auto started = std::chrono::steady_clock::now();
-    const bool failed = WriteOnWorker(doc, parent, path, type, comment, withThumbnail, image, version, writerFlag);
-    if (failed) {
+    const int code = WriteOnWorker(doc, parent, path, type, comment, withThumbnail, image, version, writerFlag);
+    if (code == PF_DocumentWrapper::kErrTooLargeToSave) {
+        SetError(error, kErrTooLargeToSave,
+                 Host().Text("/Windows/Main/TooLargeToSave=The document is too large to save: its project would be "
+                             "longer than the limit for JSON texts. The file saved before is kept."));
+        return false;
+    }
+    if (code != 0) {
         SetError(error, kErrSaveFailed,
                  Host().Text("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "
                              "save to a read-only disk."));

@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "pf_jsonreader.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "zavocommands.h"
@@ -52,7 +53,67 @@ int PreviewSide(const std::string& archive, const std::string& extracted)
     return preview.isNull() ? 0 : std::max(preview.width(), preview.height());
 }
 
+// Lowers the longest JSON text the program accepts, so a small document counts as too large.
+class JSONTextLimit {
+public:
+    explicit JSONTextLimit(size_t bytes) : fPrevious(PF_JSONReader::MaximumTextSize())
+    {
+        PF_JSONReader::SetMaximumTextSize(bytes);
+    }
+    ~JSONTextLimit() { PF_JSONReader::SetMaximumTextSize(fPrevious); }
+    JSONTextLimit(const JSONTextLimit&) = delete;
+    JSONTextLimit& operator=(const JSONTextLimit&) = delete;
+
+private:
+    size_t fPrevious;
+};
+
 }  // namespace
+
+// A document whose project text the program could not open again is not
+// saved, by Save or through the Save As panel: the alert says it is too
+// large, the document stays changed and unrenamed, and the file saved before
+// is untouched.
+TEST_F(ZavoWndLifeTest, ADocumentTooLargeToSaveIsRefusedWithItsReasonAndStaysChanged)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    const std::string path = At("walk.zavo");
+    Answer(PF_ModalAnswer::Path("save", path.c_str()));
+    Send(MainCommand::kFileSave);
+    ASSERT_STREQ(Window()->CurrentDocument()->Path().Buffer(), path.c_str());
+    const std::string saved = Read(path);
+    ASSERT_FALSE(saved.empty());
+    const struct {
+        const char* name;
+        bool untitled;  // a new document, whose Save opens the panel
+        std::string expectedPath;
+    } cases[] = {
+        {"Save", false, path},
+        {"Save As", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAlerts.clear();
+        if (c.untitled) {
+            Send(MainCommand::kFileNew);
+            Answer(PF_ModalAnswer::Path("save", At("run.zavo").c_str()));
+        }
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetDirty();
+        {
+            const JSONTextLimit limit(64);
+            Send(MainCommand::kFileSave);
+        }
+        ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+        EXPECT_EQ(gAlerts[0].fMessage, kFailedSave);
+        EXPECT_NE(gAlerts[0].fExplanation.find("too large to save"), std::string::npos) << gAlerts[0].fExplanation;
+        EXPECT_TRUE(doc->fDirty);
+        EXPECT_EQ(doc->Path().Buffer(), c.expectedPath);
+        EXPECT_EQ(Read(path), saved);
+        EXPECT_FALSE(std::filesystem::exists(At("run.zavo")));
+    }
+}
 
 TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePreviousFile)
 {
