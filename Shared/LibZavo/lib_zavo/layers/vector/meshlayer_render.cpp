@@ -327,7 +327,7 @@ void ResolveStyle(MeshLayer::RenderPass& rp)
 
 }  // namespace meshlayer_render
 
-PF_CurvePath* MeshLayer::RenderPass::ProfileOf(int curve) const
+PF_CurvePath* MeshLayer::RenderPass::ProfileOf(int curve)
 {
     if (curve < 0 || curve >= static_cast<int>(profiles.size()))
         return nullptr;

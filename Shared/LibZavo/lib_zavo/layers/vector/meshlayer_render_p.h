@@ -100,11 +100,11 @@ struct MeshLayer::RenderPass {
     // Per curve of `layer`'s mesh, looked up when a pass first asks: a mesh of
     // many shapes renders one pass each, and most passes touch few curves.
     const MeshLayer* layer = nullptr;
-    mutable std::vector<PF_CurvePath*> profiles;  // null: none
-    mutable std::vector<bool> profileKnown;
+    std::vector<PF_CurvePath*> profiles;  // null: none
+    std::vector<bool> profileKnown;
 
     // The profile the curve's width follows; null when none or out of range.
-    PF_CurvePath* ProfileOf(int curve) const;
+    PF_CurvePath* ProfileOf(int curve);
     // The noise frame: animated noise changes every noiseInterval frames.
     int NoiseFrame(int layerFrame) const { return animatedNoise ? layerFrame / noiseInterval : 0; }
 };
