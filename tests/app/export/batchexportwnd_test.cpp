@@ -34,7 +34,7 @@
 #include "renderoptionsconfigsdlog.h"
 #include "renderoptionsprefs.h"
 #include "userlibrarysample.h"
-#include "zavodoccontroller.h"
+#include "userlibrarysource.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -316,14 +316,11 @@ TEST_F(BatchExportWndTest, TheListFindsAPictureKeptInTheUsersLibrary)
 {
     ZavoRenderDocument::Install(nullptr);  // the documents as they are written
     ASSERT_FALSE(WriteSampleWithItsPictureInTheUsersLibrary(At("user")).empty());
-    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
-    const std::string library = At("user/content/Library");
-    sources.addSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    const UserLibrarySource library(At("user/content/Library"));
     ZavoGlobals::AllowMissingMediaAlerts = false;
     MissingMediaLog::Start();
     BatchExportWnd* window = Open();
     EXPECT_TRUE(window->AddDocumentToExportList(PF_Path(At("user/project/sample.zavoproj").c_str())));
-    sources.removeSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
     EXPECT_EQ(MissingMediaLog::Recorded(), std::vector<std::string>());
     Close(window);
 }

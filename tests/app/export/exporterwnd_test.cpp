@@ -27,7 +27,7 @@
 #include "pf_textcontrol.h"
 #include "pf_tablecolumn.h"
 #include "userlibrarysample.h"
-#include "zavodoccontroller.h"
+#include "userlibrarysource.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
 
@@ -1343,9 +1343,7 @@ TEST_F(ExporterWndTest, TheSettingsFindAPictureKeptInTheUsersLibrary)
 {
     ZavoRenderDocument::Install(nullptr);  // the documents as they are written
     ASSERT_FALSE(WriteSampleWithItsPictureInTheUsersLibrary(At("user")).empty());
-    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
-    const std::string library = At("user/content/Library");
-    sources.addSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    const UserLibrarySource library(At("user/content/Library"));
     ZavoGlobals::AllowMissingMediaAlerts = false;
     MissingMediaLog::Start();
     ExporterWnd* window = OpenExporter();
@@ -1355,7 +1353,6 @@ TEST_F(ExporterWndTest, TheSettingsFindAPictureKeptInTheUsersLibrary)
     Answer(PF_ModalAnswer::Cancel("dialog"));
     PF_Message settings(ExporterWnd::kSettings);
     window->HandleMessage(&settings);
-    sources.removeSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(MissingMediaLog::Recorded(), std::vector<std::string>());
     window->CloseWhenIdle();
@@ -1373,9 +1370,7 @@ TEST_F(ExporterWndTest, TheQueueFindsAPictureKeptInTheUsersLibrary)
     fs::create_directories(At("beside"));
     for (const char* file : {"sample.zavoproj", "sample.wav", "tree.png"})
         fs::copy_file(samples + file, At("beside/") + file);
-    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
-    const std::string library = At("user/content/Library");
-    sources.addSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    const UserLibrarySource library(At("user/content/Library"));
     ExporterWnd* window = OpenExporter();
     window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
     ExportQueueTable* table = window->Layer()->Table();
@@ -1389,7 +1384,6 @@ TEST_F(ExporterWndTest, TheQueueFindsAPictureKeptInTheUsersLibrary)
     PF_Message start(ExporterWnd::kStartPause);
     window->HandleMessage(&start);
     WaitForRunEnd(window);
-    sources.removeSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
     EXPECT_EQ(Joined(window->LastFailures()), "");
     const auto frame = [&](const char* folder) {
         std::vector<fs::path> files;
