@@ -37,10 +37,12 @@ A declaration file holds one statement a line ("#" starts a comment):
     field TYPE NAME [as SCRIPTNAME] [readonly]
                                  a member: numbers, booleans, texts, objects
                                  (the member itself) and pointers
-    staticfield TYPE NAME [readonly] [read EXPRESSION]
+    staticfield TYPE NAME [readonly] [read EXPRESSION] [write FUNCTION]
                                  a static member, read and written on the class
                                  (read only for constant types); "read" gives
-                                 the C++ expression scripts read in its place
+                                 the C++ expression scripts read in its place,
+                                 "write" the function that takes the value
+                                 scripts assign to it
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
                                  wrapper applies the C++ operator to self and
                                  its one parameter
@@ -299,6 +301,7 @@ def parse(path):
                 scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly,
                                       script_name or words[-1]))
             elif keyword == "staticfield":
+                rest, _, write = rest.partition(" write ")
                 declaration, _, read = rest.partition(" read ")
                 words = declaration.split()
                 readonly = words[-1] == "readonly"
@@ -306,7 +309,7 @@ def parse(path):
                     words = words[:-1]
                 ctype = Type(" ".join(words[:-1]), package)
                 scope.entries.append(("staticfield", ctype, words[-1], readonly or ctype.const, words[-1],
-                                      read.strip() or None))
+                                      read.strip() or None, write.strip() or None))
             elif keyword == "operator":
                 op, _, signature = rest.partition(" ")
                 if op not in OPERATORS:
@@ -573,7 +576,7 @@ class Writer:
         self.emit("}")
         self.emit()
 
-    def static_field(self, scope, ctype, name, readonly, read):
+    def static_field(self, scope, ctype, name, readonly, read, write):
         getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
@@ -589,7 +592,12 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % setter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.store(ctype, "%s::%s" % (scope.name, name), name)
+        if write:
+            self.emit("    %s value{};" % ctype.text)
+            self.store(ctype, "value", name)
+            self.emit("    %s(value);" % write)
+        else:
+            self.store(ctype, "%s::%s" % (scope.name, name), name)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
@@ -687,7 +695,8 @@ class Writer:
                 elif entry[0] == "field":
                     registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3])
                 elif entry[0] == "staticfield":
-                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2], entry[3], entry[5])
+                    _, ctype, name, readonly, _, read, write = entry
+                    registrations[(id(scope), name)] = self.static_field(scope, ctype, name, readonly, read, write)
         self.emit("}  // namespace")
         self.emit()
         opener = package.name + ("_" + package.part if package.part else "")

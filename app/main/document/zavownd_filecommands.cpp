@@ -18,6 +18,8 @@
 #include "zavoglobals.h"
 #include "zavopanel.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,27 +162,36 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
         format = message->GetInt("documentformat");
     if (format == 0)
         format = 1;
-    const bool ownFormat = format == 1 || format == 3;
     ZavoDoc* doc = fDoc;
-    if (ownFormat) {
+    const PF_Path ownPath = doc->Path();
+    const bool wasDirty = doc->fDirty;
+    if (format == 1 || format == 3) {
+        // A failed save leaves the document with the file, name and changes it
+        // had: the file it names is still the good one.
+        const PF_String ownName = doc->Name();
         doc->SetPath(path.Buffer());
         doc->SetName(path.Name().Buffer());
-        OnFileSave(false);
-    } else {
-        // Another format writes a copy; the document keeps its own file and name.
-        const PF_Path ownPath = doc->Path();
-        const bool wasDirty = doc->fDirty;
-        PF_Error* error = nullptr;
-        const bool saved = ZavoDocController::sharedController()->saveDocument(doc, this, path.Buffer(), format, "",
-                                                                                false, nullptr, 0, false, &error);
-        const std::unique_ptr<PF_Error> failure(error);
-        doc->SetPath(ownPath.Buffer());
-        doc->fDirty = wasDirty;
-        if (!saved)
-            ShowFailedSaveAlert(failure.get());
+        if (!OnFileSave(false) && IsOpenDocument(doc)) {
+            doc->SetPath(ownPath.Buffer());
+            doc->SetName(ownName.Buffer());
+            doc->fDirty = wasDirty;
+        }
+        return;
     }
-    if (doc == fDoc && doc->fDirty && ownFormat)
-        doc->SetPath("");
+    // Another format writes a copy; the document keeps its own file and name.
+    PF_Error* error = nullptr;
+    const bool saved = ZavoDocController::sharedController()->saveDocument(doc, this, path.Buffer(), format, "", false,
+                                                                            nullptr, 0, false, &error);
+    const std::unique_ptr<PF_Error> failure(error);
+    doc->SetPath(ownPath.Buffer());
+    doc->fDirty = wasDirty;
+    if (!saved)
+        ShowFailedSaveAlert(failure.get());
+}
+
+bool ZavoWnd::IsOpenDocument(const ZavoDoc* doc) const
+{
+    return std::any_of(fDocs.begin(), fDocs.end(), [doc](const auto& open) { return open.get() == doc; });
 }
 
 void ZavoWnd::ActivateTabOf(ZavoDoc* doc)

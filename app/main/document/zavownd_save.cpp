@@ -60,11 +60,11 @@ std::unique_ptr<PF_BaseImage> ZavoWnd::CanvasThumbnail() const
     return picture;
 }
 
-void ZavoWnd::OnFileSave(bool saveAs)
+bool ZavoWnd::OnFileSave(bool saveAs)
 {
     ZavoDoc* doc = fDoc;
     if (!doc)
-        return;
+        return false;
     const std::unique_ptr<PF_BaseImage> thumbnail = CanvasThumbnail();
     SaveDocumentViewState(false);
     ZavoDocController* controller = ZavoDocController::sharedController();
@@ -99,6 +99,7 @@ void ZavoWnd::OnFileSave(bool saveAs)
         ShowFailedSaveAlert(error.get());
     }
     OpenDeferredFiles();
+    return saved;
 }
 
 // The autosave copy is named after the document: saved under a new name, the

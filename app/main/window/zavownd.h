@@ -104,7 +104,8 @@ public:
     int DocumentIsOpen(const char* path) const;
 
     // --- Saving and closing (zavownd_save.cpp) ---
-    void OnFileSave(bool saveAs);
+    // True when the document was saved; a cancelled Save As panel is not.
+    bool OnFileSave(bool saveAs);
     // The first viewport's pixels, which file browsers show as a saved
     // document's preview; null without a viewport.
     std::unique_ptr<PF_BaseImage> CanvasThumbnail() const;
@@ -433,6 +434,7 @@ private:
     void OpenCommand(PF_Message* message);
     void CloseCommand();
     void SaveAsCommand(PF_Message* message);
+    bool IsOpenDocument(const ZavoDoc* doc) const;
     void SaveAllCommand();
     void RevertCommand();
     void ActivateTabOf(ZavoDoc* doc);

@@ -11,10 +11,8 @@ WorkerSettings::WorkerSettings()
     : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit()), fBoneDynamics(BoneDynamicsEnabled()),
       fAutoLockKeys(AutoLockKeys())
 {
-    if (M_Shape* shape = NewShapeTemplate()) {
-        fTemplate = std::make_unique<M_Shape>(0);
-        fTemplate->CopyStyleProperties(shape, false, false, nullptr, nullptr);
-    }
+    if (M_Shape* shape = NewShapeTemplate())
+        TakeTemplateStyle(shape);
 }
 
 // The copy goes as a worker's own shape, wherever the settings end.
@@ -24,9 +22,40 @@ WorkerSettings::~WorkerSettings()
     fTemplate.reset();
 }
 
+void WorkerSettings::TakeTemplateStyle(M_Shape* shape)
+{
+    if (!fTemplate)
+        fTemplate = std::make_unique<M_Shape>(0);
+    if (shape != fTemplate.get())
+        fTemplate->CopyStyleProperties(shape, false, false, nullptr, nullptr);
+    fHasTemplate = true;
+}
+
 M_Shape* WorkerSettings::NewShapeTemplate()
 {
-    return tOwn ? tOwn->fTemplate.get() : ZavoGlobals::NewShapeProperties;
+    if (!tOwn)
+        return ZavoGlobals::NewShapeProperties;
+    return tOwn->fHasTemplate ? tOwn->fTemplate.get() : nullptr;
+}
+
+void WorkerSettings::SetNewShapeTemplate(M_Shape* shape)
+{
+    if (!tOwn)
+        ZavoGlobals::NewShapeProperties = shape;
+    else if (shape)
+        tOwn->TakeTemplateStyle(shape);
+    else
+        tOwn->fHasTemplate = false;
+}
+
+void WorkerSettings::SetBoneDynamicsEnabled(bool enabled)
+{
+    (tOwn ? tOwn->fBoneDynamics : ZavoGlobals::EnableBoneDynamics) = enabled;
+}
+
+void WorkerSettings::SetAutoLockKeys(bool enabled)
+{
+    (tOwn ? tOwn->fAutoLockKeys : ZavoGlobals::AutoLockKeys) = enabled;
 }
 
 bool WorkerSettings::IsApplicationTemplate(const M_Shape* shape)

@@ -22,6 +22,12 @@ public:
     static int RenderThreadLimit();
     static bool BoneDynamicsEnabled();
     static bool AutoLockKeys();
+    // What a script assigns: inside a Scope it changes only the job's copy,
+    // which the main thread never reads; the template's copy takes the style
+    // of `shape`. Elsewhere the application-wide setting changes.
+    static void SetNewShapeTemplate(M_Shape* shape);
+    static void SetBoneDynamicsEnabled(bool enabled);
+    static void SetAutoLockKeys(bool enabled);
     // Whether `shape` is the application's template, which a shape or mesh being
     // deleted hands on; a worker's shapes, inside a Scope, never are.
     static bool IsApplicationTemplate(const M_Shape* shape);
@@ -39,7 +45,12 @@ public:
     };
 
 private:
-    std::unique_ptr<M_Shape> fTemplate;  // a stand-alone copy of the style; null for none
+    void TakeTemplateStyle(M_Shape* shape);
+
+    // A stand-alone copy of the style, kept while a script has set no template
+    // so that the script's references to it stay good.
+    std::unique_ptr<M_Shape> fTemplate;
+    bool fHasTemplate = false;
     int fKeyInterval;
     int fRenderThreadLimit;
     bool fBoneDynamics;

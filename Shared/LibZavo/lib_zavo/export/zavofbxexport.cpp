@@ -26,6 +26,7 @@
 #include "pf_error.h"
 #include "pf_message.h"
 #include "pf_path.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -114,7 +115,7 @@ void CameraCurve(Channel& channel, float fps, FbxAnimCurve* curve, Value value)
         const int f = channel.GetKeyWhen(k);
         FbxAddChannelKey(curve, f / double(fps), value(channel.GetValue(f)), channel.GetKeyInterpModeByID(k));
     }
-    const int last = channel.GetKeyWhen(channel.CountKeys() - 1) + 10;
+    const int last = Saturated(channel.GetKeyWhen(channel.CountKeys() - 1) + 10LL);
     FbxAddConstantKey(curve, last / double(fps), value(channel.GetValue(last)));
     curve->KeyModifyEnd();
 }

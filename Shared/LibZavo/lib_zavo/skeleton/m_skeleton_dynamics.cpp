@@ -73,11 +73,11 @@ void M_Skeleton::StepDynamics(const M_DynamicsFrame& frame)
         moved = true;
         int keyFrame = 0;
         const int interval = KeyInterval(b, frame.fRequestedFrame, &keyFrame);
-        if ((frame.fRequestedFrame - keyFrame) % interval != 0) {
+        if ((static_cast<long long>(frame.fRequestedFrame) - keyFrame) % interval != 0) {
             SetAngle(b, b.fDynAngle);
             continue;
         }
-        if (frame.fRequestedFrame == frame.fLayerFrame + 1)
+        if (frame.fRequestedFrame == frame.fLayerFrame + 1LL)
             KeepPrevious(b);
         PF_Matrix world = frame.fLayerTransform;
         world.Multiply(b.fMovedMatrix);

@@ -146,6 +146,38 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
 }
 
+// A Save As by message in the document's own format that fails on a full
+// disk leaves the document naming the file it had, which stays whole, with
+// its title and its changes.
+TEST_F(ZavoWndLifeTest, AFailedSaveAsByMessageKeepsThePreviousFileAndName)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    const std::string saved = Read(walk);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const struct {
+        const char* name;
+        bool changed;
+    } kCases[] = {{"changed", true}, {"unchanged", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        gAlerts.clear();
+        doc->fDirty = c.changed;
+        const std::string title = Title();
+        {
+            const FileSizeLimit limit(64);
+            SendWithPath(MainCommand::kFileSaveAs, At("run.zavo"));
+        }
+        EXPECT_EQ(Messages(), kFailedSave);
+        EXPECT_STREQ(doc->Path().Buffer(), walk.c_str());
+        EXPECT_EQ(CurrentName(), "walk.zavo");
+        EXPECT_EQ(Title(), title);
+        EXPECT_EQ(doc->fDirty, c.changed);
+        EXPECT_EQ(Read(walk), saved);
+        EXPECT_FALSE(std::filesystem::exists(At("run.zavo")));
+    }
+}
+
 // A thumbnail size written by hand into the preferences beyond what the
 // Preferences dialog offers makes previews of the factory size, not pictures
 // of any size a save would have to allocate.

@@ -1,7 +1,9 @@
 // The settings the main thread changes at a click while a worker reads them:
 // the template new shapes take their style from, the interval of new keys,
-// the bone dynamics switch and the limit on render threads. The suite runs
-// under ThreadSanitizer, which fails on a race.
+// the bone dynamics switch and the limit on render threads; and the same
+// settings set by a script on a worker. The suite runs under
+// ThreadSanitizer, which fails on a race.
+#include "bindingruntime.h"
 #include "bonelayer.h"
 #include "controllertestsupport.h"
 #include "m_shape.h"
@@ -10,6 +12,7 @@
 #include "pf_handler.h"
 #include "pf_message.h"
 #include "switchlayer.h"
+#include "workersettings.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "layertestsupport.h"
@@ -22,12 +25,16 @@
 #include "zavothreadedrendermgr.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+
+int luaopen_pkg_zavo_settings(lua_State* state);
 
 namespace {
 
@@ -185,6 +192,44 @@ TEST_F(WorkerSettingsTest, AnFbxExportReadsTheTemplateOfWhenItWasAskedFor)
     ZavoGlobals::NewShapeProperties = &second;  // a click in the style panel
     worker.join();
     EXPECT_TRUE(written);
+}
+
+// A layer script on a render thread assigning the settings, while the canvas
+// on the main thread draws with the application's.
+TEST_F(WorkerSettingsTest, AScriptOnAWorkerSetsOnlyTheSettingsOfItsJob)
+{
+    M_Shape first(0), second(0);
+    const char* const assignments[] = {
+        "ZAVO.ZavoGlobals.NewShapeProperties = other",
+        "ZAVO.ZavoGlobals.NewShapeProperties = nil",
+        "ZAVO.ZavoGlobals.EnableBoneDynamics = true",
+        "ZAVO.ZavoGlobals.AutoLockKeys = true",
+    };
+    for (const char* assignment : assignments) {
+        SCOPED_TRACE(assignment);
+        ZavoGlobals::NewShapeProperties = &first;
+        lua_State* state = tolua_newstate();
+        luaopen_pkg_zavo_settings(state);
+        tolua_pushusertype(state, &second, "M_Shape");
+        lua_setglobal(state, "other");
+        WorkerSettings settings;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            const WorkerSettings::Scope scope(settings);
+            EXPECT_EQ(luaL_dostring(state, assignment), 0) << lua_tostring(state, -1);
+            done.store(true, std::memory_order_relaxed);
+        });
+        bool unchanged = true;
+        do {
+            unchanged = unchanged && ZavoGlobals::NewShapeProperties == &first && !ZavoGlobals::EnableBoneDynamics &&
+                        !ZavoGlobals::AutoLockKeys;
+        } while (!done.load(std::memory_order_relaxed));
+        worker.join();
+        tolua_close(state);
+        EXPECT_TRUE(unchanged);
+        EXPECT_EQ(ZavoGlobals::NewShapeProperties, &first);
+        EXPECT_FALSE(ZavoGlobals::EnableBoneDynamics || ZavoGlobals::AutoLockKeys);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "fbxnode.h"
 #include "fbxscene.h"
 #include "layertestsupport.h"
+#include "m_dynamicsframe.h"
+#include "m_skeleton.h"
 #include "xgraphics.h"
+#include "zavofbxexport.h"
 #include "zavophysicsbody.h"
 #include "zavophysicsjoint.h"
 #include "zavophysicsworld.h"
@@ -69,6 +72,22 @@ void ExportToFbx(ZavoLayer& layer)
     layer.ExportFBXGenerics(options, zfbx::FbxNode::Create(scene, layer.Name()));
     layer.ExportFBXAsTexturedMesh(options);
     manager->Destroy();
+}
+
+// One dynamics bone whose angle has its one key at `keyFrame`, stepped to the
+// last frame from `layerFrame`.
+void StepSwingingBone(int keyFrame, int layerFrame)
+{
+    M_Skeleton skeleton;
+    M_Bone* bone = AddTestBone(skeleton, "tail", -1);
+    bone->fLength = 1.0f;
+    bone->fBoneDynamics.value = true;
+    bone->fAnimAngle.SetKeyWhen(0, keyFrame);
+    M_DynamicsFrame frame;
+    frame.fDocFrame = frame.fLocalFrame = frame.fRequestedFrame = INT_MAX;
+    frame.fLayerFrame = layerFrame;
+    skeleton.StepDynamics(frame);
+    EXPECT_TRUE(std::isfinite(bone->fDynAngle));
 }
 
 }  // namespace
@@ -214,6 +233,15 @@ TEST(ZavoLayerFrame, FramesPlusOffsetsStopAtTheEndsOfTheRange)
              parent.AddLayer(layer);
              parent.fSwitch.SetValue(5, "shown");
              ExportToFbx(*layer);
+         }},
+        {"stepping bone dynamics at the last frame from a key before the start",
+         [] { StepSwingingBone(-10, 0); }},
+        {"stepping bone dynamics past the last frame", [] { StepSwingingBone(0, INT_MAX); }},
+        {"exporting to FBX the document's camera keyed at the last frame",
+         [] {
+             ZavoDoc doc;
+             doc.fCameraRoll.SetValue(INT_MAX, 1.0f);
+             EXPECT_FALSE(ExportDocumentFBX(doc, nullptr, nullptr));  // built, not written
          }},
     };
     for (const auto& c : kCases) {
