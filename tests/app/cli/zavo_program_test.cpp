@@ -672,26 +672,29 @@ TEST(ZavoProgram, AnOddSizedDocumentKeepsItsSizeWhereTheEncoderTakesIt)
 // program says nothing at all and exits 109; without it, one numbered line
 // (and at most the writer's own line) instead of one line per packet, naming the
 // frame and FFmpeg's reason. The target file is not left half-written. Both the
-// threaded and the single render manager.
+// threaded and the single render manager. The limit leaves room for the
+// mixed sound (some 450 KB) and stops the movie, ten times larger, after a few
+// frames.
 TEST(ZavoProgram, AMovieOnAFullDiskStopsAtTheFirstFailedWrite)
 {
     ScratchFolder folder;
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
-    const std::string movie = folder / "s.mp4";
+    const std::string movie = folder / "s.mov";
+    constexpr rlim_t kRoom = 1024 * 1024;
     for (const char* threads : {"yes", "no"}) {
         SCOPED_TRACE(threads);
-        const std::vector<std::string> arguments{"-r", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
-                                                 "1", "-end", "60", "-multithread", threads, "-o", movie};
+        const std::vector<std::string> arguments{"-r",   sample, "-f", "mov", "-start", "1", "-end", "60",
+                                                 "-multithread", threads, "-o", movie};
         std::string errors, output;
         std::vector<std::string> quiet = arguments;
         quiet.push_back("-q");
-        EXPECT_EQ(RunZavo(quiet, &errors, {64 * 1024, &output}), 109);
+        EXPECT_EQ(RunZavo(quiet, &errors, {kRoom, &output}), 109);
         EXPECT_EQ(errors, "");
         EXPECT_EQ(output, "");
         EXPECT_FALSE(FileThere(movie));
 
         errors.clear();
-        EXPECT_EQ(RunZavo(arguments, &errors, {64 * 1024}), 109);
+        EXPECT_EQ(RunZavo(arguments, &errors, {kRoom}), 109);
         EXPECT_EQ(CountOf(errors, "Error (109): "), 1u) << errors;
         EXPECT_LE(CountOf(errors, "\nError while writing output packet") + (errors.rfind("Error while writing", 0) == 0),
                   1u)
