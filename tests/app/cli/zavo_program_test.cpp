@@ -250,6 +250,43 @@ TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
     }
 }
 
+// Progress and the log are outputs too: a run whose standard output or log
+// file is full has its files rendered, yet fails with a line saying which
+// output was lost, as a script must see.
+TEST(ZavoProgram, ProgressOrALogThatCannotBeWrittenFailsTheRun)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string frame = folder / "p_00001.png";
+    const std::vector<std::string> render{"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "p.png"};
+    const std::string lostOutput = "Error (109): The standard output could not be written: No space left on device\n";
+    const std::string lostLog = "Error (109): The log file could not be written: /dev/full: No space left on device\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        const char* outputFile;
+        const std::string& line;
+    } kCases[] = {
+        {"render progress", {"-v"}, "/dev/full", lostOutput},
+        {"render log", {"-v", "-log", "/dev/full"}, nullptr, lostLog},
+        {"information", {"-info"}, "/dev/full", lostOutput},
+        {"information log", {"-info", "-log", "/dev/full"}, nullptr, lostLog},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(frame);
+        const bool renders = c.words.front() != "-info";
+        std::vector<std::string> arguments = renders ? render : std::vector<std::string>{};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        Start start;
+        start.outputFile = c.outputFile;
+        std::string errors;
+        EXPECT_EQ(RunZavo(arguments, &errors, start), 109);
+        EXPECT_EQ(errors, c.line);
+        EXPECT_EQ(FileThere(frame), renders);
+    }
+}
+
 // What the dynamic loader opened for a run of the program, as its own trace
 // (LD_DEBUG=files) tells it.
 std::string LoaderTraceOf(const std::vector<std::string>& arguments, const ScratchFolder& folder, std::string* errors)
