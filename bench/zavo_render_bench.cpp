@@ -307,9 +307,10 @@ void BM_SampleMovie(benchmark::State& state)
         const int frames = options.endFrame - options.startFrame + 1;
         PF_MovieWriter writer;
         writer.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threads > 1, frames);
-        const PF_Path soundtrack = output == kMovieWithSound
-                                       ? ZavoRenderDocument::Get().MixSoundtrack(&doc, options.startFrame, options.endFrame)
-                                       : PF_Path();
+        const PF_Path soundtrack =
+            output == kMovieWithSound
+                ? ZavoRenderDocument::Get().MixSoundtrack(&doc, options.startFrame, options.endFrame, nullptr)
+                : PF_Path();
         writer.fSoundtrackPath = soundtrack;
         if (!movie) {
             options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
@@ -351,7 +352,7 @@ void BM_SampleSoundAlone(benchmark::State& state)
         state.SkipWithError("the sample did not load");
         return;
     }
-    const PF_Path soundtrack = ZavoRenderDocument::Get().MixSoundtrack(&doc, doc.StartFrame(), doc.EndFrame());
+    const PF_Path soundtrack = ZavoRenderDocument::Get().MixSoundtrack(&doc, doc.StartFrame(), doc.EndFrame(), nullptr);
     if (soundtrack.IsEmpty()) {
         state.SkipWithError("the sample has no soundtrack");
         return;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 CommandLineBase::CommandLineBase(const PF_StringList& arguments) : fArguments(arguments) {}
@@ -52,7 +53,7 @@ void CommandLineBase::Warn(const char* line)
         if (!fLogFile)
             fLogFile = fopen(fLogPath.Buffer(), "a");
         if (fLogFile) {
-            fputs(line, fLogFile);
+            NoteWrite(fputs(line, fLogFile) >= 0, fLogPath);
             CloseLog();
         }
     }
@@ -61,23 +62,41 @@ void CommandLineBase::Warn(const char* line)
 void CommandLineBase::Print(const char* text)
 {
     if (fLogPath.IsEmpty()) {
-        if (!fQuiet) {
-            fputs(text, fStandardOutput);
-            fflush(fStandardOutput);
-        }
+        if (!fQuiet)
+            NoteWrite(fputs(text, fStandardOutput) >= 0 && fflush(fStandardOutput) == 0, PF_String());
         return;
     }
     if (!fLogFile)
         fLogFile = fopen(fLogPath.Buffer(), "a");
     if (fLogFile)
-        fputs(text, fLogFile);
+        NoteWrite(fputs(text, fLogFile) >= 0, fLogPath);
 }
 
 void CommandLineBase::CloseLog()
 {
     if (fLogFile)
-        fclose(fLogFile);
+        NoteWrite(fclose(fLogFile) == 0, fLogPath);
     fLogFile = nullptr;
+}
+
+void CommandLineBase::NoteWrite(bool written, const PF_String& file)
+{
+    if (written || fUnwrittenCause != 0)
+        return;
+    fUnwrittenCause = errno != 0 ? errno : EIO;
+    fUnwrittenFile = file;
+}
+
+int CommandLineBase::Ended(int result)
+{
+    CloseLog();
+    if (result != 0 || fUnwrittenCause == 0)
+        return result;
+    const char* cause = strerror(fUnwrittenCause);
+    if (fUnwrittenFile.IsEmpty())
+        return Error(kErrNotWritten, "The standard output could not be written: %s", cause);
+    return Error(kErrNotWritten, (PF_String("The log file could not be written: %s: ") + cause).Buffer(),
+                 fUnwrittenFile.Buffer());
 }
 
 PF_String CommandLineBase::NextValue(int& i) const

@@ -34,6 +34,10 @@ public:
     // output unless quiet. The log stays open until CloseLog.
     void Print(const char* text);
     void CloseLog();
+    // What a mode that returned `result` exits with: a failure stays; a success
+    // whose progress or log could not be written becomes kErrNotWritten, with
+    // its error line. Closes the log.
+    int Ended(int result);
 
     // Recognises one of the common switches at fArguments[i] (`word` lower-cased)
     // and moves i past its value; true when it was one. The console switches
@@ -70,4 +74,12 @@ public:
     // Where the terminal output goes; tests give files.
     FILE* fStandardOutput = stdout;
     FILE* fStandardError = stderr;
+
+private:
+    // Remembers the first output that could not be written: the log file, or
+    // standard output when `file` is empty.
+    void NoteWrite(bool written, const PF_String& file);
+
+    int fUnwrittenCause = 0;  // errno of that write
+    PF_String fUnwrittenFile;
 };

@@ -116,8 +116,10 @@ PF_StringList ModeArguments(int argc, char** argv)
 int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
 {
     // These read no document and need none of the libraries below.
-    if (mode == CommandLineMode::kInformation)
-        return CommandLineInfo(ModeArguments(argc, argv)).Run();
+    if (mode == CommandLineMode::kInformation) {
+        CommandLineInfo info(ModeArguments(argc, argv));
+        return CommandLineBase::ExitStatus(info.Ended(info.Run()));
+    }
     if (mode == CommandLineMode::kHelp)
         return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).PrintHelp());
     if (mode == CommandLineMode::kVersion)
@@ -157,15 +159,21 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     int result = 0;
     switch (mode) {
     case CommandLineMode::kRender:
-    case CommandLineMode::kRenderWithInterface:
-        result = CommandLineRenderer(arguments, mode == CommandLineMode::kRenderWithInterface).Render();
+    case CommandLineMode::kRenderWithInterface: {
+        CommandLineRenderer renderer(arguments, mode == CommandLineMode::kRenderWithInterface);
+        result = renderer.Ended(renderer.Render());
         break;
-    case CommandLineMode::kFileFormatTest:
-        result = CommandLineFileFormat(arguments).Test();
+    }
+    case CommandLineMode::kFileFormatTest: {
+        CommandLineFileFormat format(arguments);
+        result = format.Ended(format.Test());
         break;
-    case CommandLineMode::kFileFormatConvert:
-        result = CommandLineFileFormat(arguments).Convert();
+    }
+    case CommandLineMode::kFileFormatConvert: {
+        CommandLineFileFormat format(arguments);
+        result = format.Ended(format.Convert());
         break;
+    }
     default:
         break;
     }

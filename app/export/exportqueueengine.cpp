@@ -2,6 +2,7 @@
 #include "exportapp.h"
 
 #include "pf_app.h"
+#include "pf_error.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
@@ -262,8 +263,11 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         break;
     case ZavoRenderSession::kNoFrameImage:
         return fail(ExportText("/Windows/Exporter/NoFrameImage=no memory for the frame"));
-    case ZavoRenderSession::kMovieNotOpened:
-        return fail(ExportText("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created"));
+    case ZavoRenderSession::kMovieNotOpened: {
+        const PF_String reason = ExportText("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created");
+        const PF_Error* error = session.MovieError();
+        return fail((error ? reason + ": " + error->Reason() : reason).Buffer());
+    }
     case ZavoRenderSession::kGIFNotCreated:
         return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
     }

@@ -190,6 +190,9 @@ bool ZavoWnd::MayAutosave()
 // the previous autosave, so a crash mid-write keeps the last good one.
 void ZavoWnd::OnAutosaveTick()
 {
+    // A copy that could not be written saved nothing: a later tick tries again.
+    if (ZavoDocController::sharedController()->TakeFailedAutosave(fDoc))
+        fAutosavedModTime = std::nan("");
     if (fActivityWatch.ElapsedTime() <= kAutosaveInterval || fBusy > 0 || !MayAutosave())
         return;
     ZavoDocController::sharedController()->autoSave(fDoc, fAutosavePath.Buffer(), this);

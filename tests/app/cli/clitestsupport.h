@@ -61,7 +61,7 @@ public:
     int CountLayerComps(const ZavoDoc*) override { return static_cast<int>(fComps.size()); }
     PF_String LayerCompName(const ZavoDoc*, int index) override { return fComps[static_cast<size_t>(index)].c_str(); }
     void ApplyLayerComp(ZavoDoc*, int index) override { fApplied.push_back(index); }
-    PF_Path MixSoundtrack(ZavoDoc*, int, int) override { return fSoundtrack.c_str(); }
+    PF_Path MixSoundtrack(ZavoDoc*, int, int, PF_Error**) override { return fSoundtrack.c_str(); }
 
     int fWidth = 48;
     int fHeight = 24;

@@ -250,6 +250,43 @@ TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
     }
 }
 
+// Progress and the log are outputs too: a run whose standard output or log
+// file is full has its files rendered, yet fails with a line saying which
+// output was lost, as a script must see.
+TEST(ZavoProgram, ProgressOrALogThatCannotBeWrittenFailsTheRun)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string frame = folder / "p_00001.png";
+    const std::vector<std::string> render{"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "p.png"};
+    const std::string lostOutput = "Error (109): The standard output could not be written: No space left on device\n";
+    const std::string lostLog = "Error (109): The log file could not be written: /dev/full: No space left on device\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        const char* outputFile;
+        const std::string& line;
+    } kCases[] = {
+        {"render progress", {"-v"}, "/dev/full", lostOutput},
+        {"render log", {"-v", "-log", "/dev/full"}, nullptr, lostLog},
+        {"information", {"-info"}, "/dev/full", lostOutput},
+        {"information log", {"-info", "-log", "/dev/full"}, nullptr, lostLog},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(frame);
+        const bool renders = c.words.front() != "-info";
+        std::vector<std::string> arguments = renders ? render : std::vector<std::string>{};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        Start start;
+        start.outputFile = c.outputFile;
+        std::string errors;
+        EXPECT_EQ(RunZavo(arguments, &errors, start), 109);
+        EXPECT_EQ(errors, c.line);
+        EXPECT_EQ(FileThere(frame), renders);
+    }
+}
+
 // What the dynamic loader opened for a run of the program, as its own trace
 // (LD_DEBUG=files) tells it.
 std::string LoaderTraceOf(const std::vector<std::string>& arguments, const ScratchFolder& folder, std::string* errors)
@@ -672,26 +709,29 @@ TEST(ZavoProgram, AnOddSizedDocumentKeepsItsSizeWhereTheEncoderTakesIt)
 // program says nothing at all and exits 109; without it, one numbered line
 // (and at most the writer's own line) instead of one line per packet, naming the
 // frame and FFmpeg's reason. The target file is not left half-written. Both the
-// threaded and the single render manager.
+// threaded and the single render manager. The limit leaves room for the
+// mixed sound (some 450 KB) and stops the movie, ten times larger, after a few
+// frames.
 TEST(ZavoProgram, AMovieOnAFullDiskStopsAtTheFirstFailedWrite)
 {
     ScratchFolder folder;
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
-    const std::string movie = folder / "s.mp4";
+    const std::string movie = folder / "s.mov";
+    constexpr rlim_t kRoom = 1024 * 1024;
     for (const char* threads : {"yes", "no"}) {
         SCOPED_TRACE(threads);
-        const std::vector<std::string> arguments{"-r", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
-                                                 "1", "-end", "60", "-multithread", threads, "-o", movie};
+        const std::vector<std::string> arguments{"-r",   sample, "-f", "mov", "-start", "1", "-end", "60",
+                                                 "-multithread", threads, "-o", movie};
         std::string errors, output;
         std::vector<std::string> quiet = arguments;
         quiet.push_back("-q");
-        EXPECT_EQ(RunZavo(quiet, &errors, {64 * 1024, &output}), 109);
+        EXPECT_EQ(RunZavo(quiet, &errors, {kRoom, &output}), 109);
         EXPECT_EQ(errors, "");
         EXPECT_EQ(output, "");
         EXPECT_FALSE(FileThere(movie));
 
         errors.clear();
-        EXPECT_EQ(RunZavo(arguments, &errors, {64 * 1024}), 109);
+        EXPECT_EQ(RunZavo(arguments, &errors, {kRoom}), 109);
         EXPECT_EQ(CountOf(errors, "Error (109): "), 1u) << errors;
         EXPECT_LE(CountOf(errors, "\nError while writing output packet") + (errors.rfind("Error while writing", 0) == 0),
                   1u)

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,14 @@ std::string Decoded(const std::string& input, const char* map)
     const std::string out =
         media_test::RunProgram({"ffmpeg", "-v", "error", "-i", input, "-map", map, "-f", "framemd5", "-"}, &ok);
     return ok ? out : "ffmpeg failed: " + out;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace
@@ -166,4 +177,41 @@ TEST_F(RenderFrontEnds, AWriteFailureGivesTheSameReasonEverywhere)
                                                  At("full/s/s.png") + " (" + reason + ")\n");
     EXPECT_EQ(RenderInTheQueue(options, At("full/s.png")), "sample.zavoproj: the output could not be written: " + reason);
     EXPECT_EQ(RenderInTheWindow(options, At("full/s/s.png")), reason);
+}
+
+// The sound is mixed into a temporary file before the first frame. When that
+// file cannot be written, every front end says so, and no movie without the
+// document's sound takes the place of the previous one.
+TEST_F(RenderFrontEnds, AMovieWhoseSoundCannotBeMixedIsNotWritten)
+{
+    // At half size the movie stays under the limit that its mixed sound passes.
+    const auto words = [&](const std::string& output) {
+        return std::vector<std::string>{"-r", kSample, "-start", "1", "-end", "24", "-halfsize", "yes",
+                                        "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-multithread", "no",
+                                        "-o", output};
+    };
+    const ZavoRenderOptions options = OptionsOf(words(At("mix/cli/s.mp4")));
+    const struct {
+        const char* name;
+        std::string movie;
+        std::function<std::string(const std::string& movie)> render;
+    } kFrontEnds[] = {
+        {"command line", At("mix/cli/s.mp4"),
+         [&](const std::string& movie) { return RenderOnTheCommandLine(words(movie)); }},
+        {"queue", At("mix/queue/s.mp4"), [&](const std::string& movie) { return RenderInTheQueue(options, movie); }},
+        {"window", At("mix/window/s.mp4"), [&](const std::string& movie) { return RenderInTheWindow(options, movie); }},
+    };
+    for (const auto& frontEnd : kFrontEnds) {
+        SCOPED_TRACE(frontEnd.name);
+        std::filesystem::create_directories(std::filesystem::path(frontEnd.movie).parent_path());
+        std::ofstream(frontEnd.movie) << "previous movie";
+        std::string report;
+        {
+            FileSizeLimit limit(128 * 1024);
+            report = frontEnd.render(frontEnd.movie);
+        }
+        EXPECT_NE(report.find("Could not write the soundtrack "), std::string::npos) << report;
+        EXPECT_NE(report.find(std::string(".wav: ") + std::strerror(EFBIG)), std::string::npos) << report;
+        EXPECT_TRUE(ReadText(frontEnd.movie) == "previous movie") << "the previous movie stays";
+    }
 }

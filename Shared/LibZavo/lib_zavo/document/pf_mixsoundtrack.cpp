@@ -23,14 +23,14 @@ int LastFrameRead(const ZavoDoc* doc, int startFrame, int endFrame)
 
 }  // namespace
 
-PF_Path PF_MixSoundtrack(ZavoDoc* doc, int startFrame, int endFrame)
+PF_Path PF_MixSoundtrack(ZavoDoc* doc, int startFrame, int endFrame, PF_Error** error)
 {
     const PF_Path name = PF_TempFilename();
     if (!doc || name.IsEmpty())
         return PF_Path();
     const PF_Path path = (std::string(name.Buffer()) + ".wav").c_str();
     const int last = LastFrameRead(doc, startFrame, endFrame);
-    if (!doc->ExportSoundtrack(path.Buffer(), startFrame, last, ZavoDoc::kSoundtrackWAV, kRate))
+    if (!doc->ExportSoundtrack(path.Buffer(), startFrame, last, ZavoDoc::kSoundtrackWAV, kRate, error))
         return PF_Path();
     return path;
 }

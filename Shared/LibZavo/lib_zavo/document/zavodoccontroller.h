@@ -107,6 +107,9 @@ public:
     bool saveAs(ZavoDoc* doc, PF_Wnd* parent, const char* comment, PF_BaseImage* image, PF_Error** error);
     // Starts a background save of a private copy of `doc` to `path`.
     void autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window);
+    // Whether the last autosave of `doc` could not be written, forgetting it:
+    // its window then tries again rather than count the document as saved.
+    bool TakeFailedAutosave(const ZavoDoc* doc);
     // Waits for the background saves still writing, serving the main thread
     // meanwhile, so that quitting cuts none of them short.
     void finishAutosaves();
@@ -129,6 +132,7 @@ public:
     std::vector<PendingOperation> fPendingOperations;
     ZavoDocPathResolver fPathResolver;
     std::atomic<ZavoDoc*> fAutosaveDocument{nullptr};
+    std::atomic<const ZavoDoc*> fFailedAutosave{nullptr};  // compared only, never read through
 
 private:
     void AddBuiltInSources();

@@ -212,6 +212,12 @@ void ZavoDocController::ShowSaveRefusedAlert(PF_Wnd* parent, const PF_Path& path
     host.Alert(parent, alert);
 }
 
+bool ZavoDocController::TakeFailedAutosave(const ZavoDoc* doc)
+{
+    const ZavoDoc* failed = doc;
+    return doc && fFailedAutosave.compare_exchange_strong(failed, nullptr);
+}
+
 // The copy is written through a temporary file renamed over the previous autosave,
 // so a full disk keeps the last good recovery file; failures are logged, never shown.
 void ZavoDocController::autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window)
@@ -236,6 +242,7 @@ void ZavoDocController::autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window)
         (void)folder.CreateDir(false, true);
     if (folder.IsEmpty() || !folder.IsWritablePath()) {
         fprintf(stderr, "zavo: autosave skipped: cannot write in %s\n", folder.Buffer());
+        fFailedAutosave = doc;
         return;
     }
     const PF_DocumentFormatType type =
@@ -243,19 +250,24 @@ void ZavoDocController::autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window)
     fAutosaveDocument = doc;
     std::future<bool> result;
     try {
-        result = std::async(std::launch::async, [this, copy, target, type]() mutable {
+        result = std::async(std::launch::async, [this, copy, target, type, original = doc]() mutable {
             const bool wasDirty = copy->fDirty;
             const int code = copy->Save(target.Buffer(), type, {.comment = "Autosave"});
             copy->fDirty = wasDirty;
-            if (code != 0)
+            if (code != 0) {
                 fprintf(stderr, "zavo: autosave to %s failed (error %d); the previous autosave is kept\n",
                         target.Buffer(), code);
+                // A document too large to save stays so until it changes.
+                if (code != PF_DocumentWrapper::kErrTooLargeToSave)
+                    fFailedAutosave = original;
+            }
             copy.reset();
             fAutosaveDocument = nullptr;
             return code == 0;
         });
     } catch (const std::system_error&) {
         fAutosaveDocument = nullptr;  // skipped; the next tick may try again
+        fFailedAutosave = doc;
         return;
     }
     if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)

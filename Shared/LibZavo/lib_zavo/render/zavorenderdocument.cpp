@@ -173,9 +173,9 @@ void ZavoRenderDocument::ApplyLayerComp(ZavoDoc* doc, int index)
         ShowCompLayers(doc->Root(), doc->Comp(index)->fLayerUUIDs);
 }
 
-PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int first, int last)
+PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int first, int last, PF_Error** error)
 {
-    return PF_MixSoundtrack(doc, first, last);
+    return PF_MixSoundtrack(doc, first, last, error);
 }
 
 // The SVG 1.1 file of the document at its current frame, as the document's

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+class PF_Error;
 class ZavoDoc;
 class ZavoLayer;
 struct ZavoRenderStyle;
@@ -93,8 +94,8 @@ public:
     // Output.
     // The sound of the document's audio layers between two frames mixed into a
     // new temporary WAV file that belongs to the caller, who deletes it; empty
-    // when there is none.
-    virtual PF_Path MixSoundtrack(ZavoDoc* doc, int first, int last);
+    // when there is none, or with *error set (the caller's) when it could not be written.
+    virtual PF_Path MixSoundtrack(ZavoDoc* doc, int first, int last, PF_Error** error);
     // Writes the document at its current frame as SVG; false on failure.
     virtual bool ExportSVG(ZavoDoc* doc, FILE* file);
 };

@@ -196,7 +196,9 @@ void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
 {
     const ZavoRenderOptions& o = fOptions;
     // A range that ends before it starts renders its first frame, which keeps its sound.
-    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, std::max(o.startFrame, o.endFrame));
+    PF_Error* mixError = nullptr;
+    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, std::max(o.startFrame, o.endFrame), &mixError);
+    fSoundtrackError.reset(mixError);
     movie.fSoundtrackPath = fSoundtrack;
     if (ZavoExportFormat::IsLegacyQuickTimeFormat(o.outputFormat.fName.Buffer())) {
         movie.fLegacyCodec = o.videoCodec;
@@ -221,6 +223,11 @@ ZavoRenderSession::OpenResult ZavoRenderSession::OpenMovie()
     }
     fMovie = std::make_unique<PF_MovieWriter>();  // kept after a failure for its error record
     SetUpMovie(*fMovie, count);
+    // A movie without the document's sound is not the movie asked for.
+    if (fSoundtrackError) {
+        fFailed = true;
+        return kMovieNotOpened;
+    }
     const PF_String format = ZavoExportFormat::ToString(o.outputFormat);
     if (!fMovie->Open(o.savePath.Buffer(), fps, count, &fTarget, format.Buffer())) {
         if (FFMPEGWriter* encoder = fMovie->Encoder())
@@ -256,6 +263,8 @@ ZavoRenderSession::OpenResult ZavoRenderSession::OpenAnimatedGIF()
 
 const PF_Error* ZavoRenderSession::MovieError() const
 {
+    if (fSoundtrackError)
+        return fSoundtrackError.get();
     return fMovie ? fMovie->GetError() : nullptr;
 }
 

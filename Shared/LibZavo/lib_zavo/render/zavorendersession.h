@@ -64,7 +64,8 @@ public:
     // Makes the frame image unless it exists, then opens the movie or GIF
     // writer that the output format asks for.
     OpenResult Open();
-    // The movie writer's own record after kMovieNotOpened; null when it gave none.
+    // Why the movie could not be opened after kMovieNotOpened (the soundtrack's
+    // mix or the movie writer's own record); null when none is known.
     const PF_Error* MovieError() const;
 
     // Renders the frame range: before each tick `keepGoing` may pause or
@@ -110,6 +111,7 @@ private:
     PF_BaseImage fTarget;
     PF_BaseImage fQuality;
     PF_Path fSoundtrack;  // the mixed soundtrack, this session's own file
+    std::unique_ptr<PF_Error> fSoundtrackError;  // why it could not be mixed
     std::unique_ptr<PF_MovieWriter> fMovie;
     std::unique_ptr<PF_AnimGIFWriter> fGIF;
     std::unique_ptr<ZavoRenderMgrBase> fManager;

@@ -214,6 +214,7 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->fFocusBlur += 0.25f;
     doc->SetDirty();
+    doc->fModTime += 1.0;  // a change the same second would not count
     {
         const FileSizeLimit limit(before.size() / 2);
         Wait(32);
@@ -221,7 +222,10 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     }
     EXPECT_EQ(Read(AutosaveFile()), before);
     EXPECT_EQ(Autosaves().size(), 1u);
-    // Once the disk has room the change is saved.
+    // Once the disk has room the change is saved, without another change.
+    Wait(32);
+    Autosaves();
+    EXPECT_TRUE(Read(AutosaveFile()) != before) << "the change is saved";
     doc->fModTime += 1.0;
     Wait(32);
     Autosaves();
