@@ -188,24 +188,24 @@ void ChainExactEnds(std::vector<PF_bezierSegment>& segments)
     segments.swap(chained);
 }
 
-template <void (*Chain)(std::vector<PF_bezierSegment>&)>
-void BM_ChainShuffled(benchmark::State& state)
+template <typename Chain>
+void ChainShuffled(benchmark::State& state, Chain chain)
 {
     for (auto _ : state) {
         std::vector<PF_bezierSegment> segments = ShuffledOutline();
-        Chain(segments);
+        chain(segments);
         benchmark::DoNotOptimize(segments.data());
     }
 }
 
 void BM_ChainShuffled_PFGraphics(benchmark::State& state)
 {
-    BM_ChainShuffled<PF_ChainSegments>(state);
+    ChainShuffled(state, [](std::vector<PF_bezierSegment>& segments) { PF_ChainSegments(segments); });
 }
 
 void BM_ChainShuffled_ExactEnds(benchmark::State& state)
 {
-    BM_ChainShuffled<ChainExactEnds>(state);
+    ChainShuffled(state, ChainExactEnds);
 }
 
 BENCHMARK(BM_FillShapes_PFGraphics)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include "pf_graphics_p.h"
 #include "pf_glviewstate.h"
+#include "pf_segmentchain.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -216,25 +217,7 @@ void PF_Graphics_OpenGL_Fixed::EmitVertex(PF_Vector2 p)
 // starts where the previous ends, or one that ends there, turned round.
 void PF_Graphics_OpenGL_Fixed::ChainRecordedSegments()
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
-    const size_t count = fSegments.size();
-    for (size_t d = 0; d + 1 < count; ++d) {
-        const PF_Vector2 end = fSegments[d].pts[3];
-        for (size_t j = d + 1; j < count; ++j) {
-            if (close(fSegments[j].pts[0], end)) {
-                if (j != d + 1)
-                    std::swap(fSegments[j], fSegments[d + 1]);
-                break;
-            }
-            if (close(fSegments[j].pts[3], end)) {
-                std::swap(fSegments[j], fSegments[d + 1]);
-                std::reverse(fSegments[d + 1].pts, fSegments[d + 1].pts + 4);
-                std::reverse(fSegments[d + 1].noisePts, fSegments[d + 1].noisePts + 4);
-                std::swap(fSegments[d + 1].start, fSegments[d + 1].end);
-                break;
-            }
-        }
-    }
+    PF_ChainSegments(fSegments, PF_ChainOrder::FirstMeeting);
 }
 
 namespace {

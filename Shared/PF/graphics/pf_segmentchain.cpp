@@ -10,6 +10,8 @@ namespace {
 // Ends of one outline meet within a millionth of a unit.
 constexpr float kSegmentsMeet = 1e-12f;
 
+// Drawn from its other end; a profile stretch's fractions exchanged, so the
+// profile runs from the other end too.
 void Reverse(PF_bezierSegment& segment)
 {
     std::reverse(segment.pts, segment.pts + 4);
@@ -46,15 +48,17 @@ private:
 
 }  // namespace
 
-void PF_ChainSegments(std::vector<PF_bezierSegment>& segments)
+void PF_ChainSegments(std::vector<PF_bezierSegment>& segments, PF_ChainOrder order)
 {
     Unchained unchained(segments);
     for (size_t d = 0; d + 1 < segments.size(); ++d) {
         const PF_Vector2 end = segments[d].pts[3];
-        size_t found = unchained.FirstStartingAt(end);
-        const bool reversed = found == PF_EndGrid::kNone;
-        if (reversed)
-            found = unchained.FirstEndingAt(end);
+        const size_t starting = unchained.FirstStartingAt(end);
+        const size_t ending = order == PF_ChainOrder::FirstMeeting || starting == PF_EndGrid::kNone
+                                  ? unchained.FirstEndingAt(end)
+                                  : PF_EndGrid::kNone;
+        const bool reversed = ending < starting;
+        const size_t found = reversed ? ending : starting;
         unchained.Withdraw(d + 1);
         if (found == PF_EndGrid::kNone)
             continue;

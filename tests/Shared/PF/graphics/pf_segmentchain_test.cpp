@@ -1,6 +1,6 @@
-// Chaining recorded segments must give exactly what the plain search of every
-// later segment gives, the search kept here as the reference: the same order,
-// the same segments turned round, whichever of several candidates meets.
+// Chaining recorded segments must give exactly what the plain searches of
+// every later segment give, kept here as the references: the same order, the
+// same segments turned round, whichever of several candidates meets.
 #include "pf_segmentchain.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-void ReferenceChain(std::vector<PF_bezierSegment>& segments)
+void ReferenceStartsBeforeEnds(std::vector<PF_bezierSegment>& segments)
 {
     auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
     const size_t count = segments.size();
@@ -41,6 +41,36 @@ void ReferenceChain(std::vector<PF_bezierSegment>& segments)
         }
     }
 }
+
+void ReferenceFirstMeeting(std::vector<PF_bezierSegment>& segments)
+{
+    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
+    const size_t count = segments.size();
+    for (size_t d = 0; d + 1 < count; ++d) {
+        const PF_Vector2 end = segments[d].pts[3];
+        for (size_t j = d + 1; j < count; ++j) {
+            if (close(segments[j].pts[0], end)) {
+                std::swap(segments[j], segments[d + 1]);
+                break;
+            }
+            if (close(segments[j].pts[3], end)) {
+                std::swap(segments[j], segments[d + 1]);
+                std::reverse(segments[d + 1].pts, segments[d + 1].pts + 4);
+                std::reverse(segments[d + 1].noisePts, segments[d + 1].noisePts + 4);
+                std::swap(segments[d + 1].start, segments[d + 1].end);
+                break;
+            }
+        }
+    }
+}
+
+struct Order {
+    PF_ChainOrder order;
+    void (*reference)(std::vector<PF_bezierSegment>&);
+};
+
+constexpr Order kOrders[] = {{PF_ChainOrder::StartsBeforeEnds, ReferenceStartsBeforeEnds},
+                             {PF_ChainOrder::FirstMeeting, ReferenceFirstMeeting}};
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -104,12 +134,17 @@ bool Same(PF_Vector2 a, PF_Vector2 b)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ChainsAsReference(std::vector<PF_bezierSegment> segments)
+// In both orders.
+::testing::AssertionResult ChainsAsReference(const std::vector<PF_bezierSegment>& segments)
 {
-    std::vector<PF_bezierSegment> want = segments;
-    ReferenceChain(want);
-    PF_ChainSegments(segments);
-    return SameChain(segments, want);
+    for (const Order& order : kOrders) {
+        std::vector<PF_bezierSegment> want = segments, got = segments;
+        order.reference(want);
+        PF_ChainSegments(got, order.order);
+        if (::testing::AssertionResult same = SameChain(got, want); !same)
+            return same << (order.order == PF_ChainOrder::FirstMeeting ? ", first meeting" : ", starts first");
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // A closed polygon of n corners on a circle, its edges in order.
@@ -184,7 +219,8 @@ std::vector<ChainCase> ChainCases()
          Segments({q, PF_Vector2(0.1e-6f, 0.0f), PF_Vector2(-0.5e-6f, 3.6e-6f), q, PF_Vector2(1.3e-6f, 0.0f), q,
                    PF_Vector2(3.0f, -0.8e-6f), PF_Vector2(0.1e-6f, 4.1e-6f), PF_Vector2(-0.8e-6f, 0.0f),
                    PF_Vector2(3.0f, 0.1e-6f)})},
-        {"a later start wins over an earlier end", Segments({o, a, b, a, a, c, c, b})},
+        {"a start and an earlier end both meeting", Segments({o, a, b, a, a, c, c, b})},
+        {"a segment starting and ending where the last ends", Segments({o, a, b, a, a, a, a, b})},
         {"duplicated segments", Shuffled(Joined(Joined(square, square), Alternated(square)), 5)},
         {"many segments from one point", Shuffled(Segments({o, a, o, b, o, c, a, o, b, o, c, o, o, o}), 6)},
         {"not finite ends",
