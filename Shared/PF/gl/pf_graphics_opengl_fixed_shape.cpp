@@ -248,21 +248,9 @@ bool Apart(const PF_Vector2& a, const PF_Vector2& b)
 // The chaining rule of the recorded curves, with a tolerance for target pixels.
 void ChainPieces(std::vector<OutlinePiece>& pieces)
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-6f; };
-    for (size_t d = 0; d + 1 < pieces.size(); ++d) {
-        const PF_Vector2 end = pieces[d].Last();
-        for (size_t j = d + 1; j < pieces.size(); ++j) {
-            if (close(pieces[j].First(), end)) {
-                std::swap(pieces[j], pieces[d + 1]);
-                break;
-            }
-            if (close(pieces[j].Last(), end)) {
-                std::swap(pieces[j], pieces[d + 1]);
-                pieces[d + 1].Reverse();
-                break;
-            }
-        }
-    }
+    PF_ChainPieces(
+        pieces, PF_ChainOrder::FirstMeeting, 1e-6f, [](const OutlinePiece& p) { return p.First(); },
+        [](const OutlinePiece& p) { return p.Last(); }, [](OutlinePiece& p) { p.Reverse(); });
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 
 namespace {
 
-void ReferenceStartsBeforeEnds(std::vector<PF_bezierSegment>& segments)
+void ReferenceStartsBeforeEnds(std::vector<PF_bezierSegment>& segments, float meet)
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
+    auto close = [meet](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < meet; };
     const size_t count = segments.size();
     for (size_t d = 0; d + 1 < count; ++d) {
         const PF_Vector2 end = segments[d].pts[3];
@@ -42,9 +42,9 @@ void ReferenceStartsBeforeEnds(std::vector<PF_bezierSegment>& segments)
     }
 }
 
-void ReferenceFirstMeeting(std::vector<PF_bezierSegment>& segments)
+void ReferenceFirstMeeting(std::vector<PF_bezierSegment>& segments, float meet)
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
+    auto close = [meet](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < meet; };
     const size_t count = segments.size();
     for (size_t d = 0; d + 1 < count; ++d) {
         const PF_Vector2 end = segments[d].pts[3];
@@ -66,7 +66,7 @@ void ReferenceFirstMeeting(std::vector<PF_bezierSegment>& segments)
 
 struct Order {
     PF_ChainOrder order;
-    void (*reference)(std::vector<PF_bezierSegment>&);
+    void (*reference)(std::vector<PF_bezierSegment>&, float meet);
 };
 
 constexpr Order kOrders[] = {{PF_ChainOrder::StartsBeforeEnds, ReferenceStartsBeforeEnds},
@@ -139,7 +139,7 @@ bool Same(PF_Vector2 a, PF_Vector2 b)
 {
     for (const Order& order : kOrders) {
         std::vector<PF_bezierSegment> want = segments, got = segments;
-        order.reference(want);
+        order.reference(want, 1e-12f);
         PF_ChainSegments(got, order.order);
         if (::testing::AssertionResult same = SameChain(got, want); !same)
             return same << (order.order == PF_ChainOrder::FirstMeeting ? ", first meeting" : ", starts first");
@@ -257,15 +257,41 @@ PF_Vector2 RandomEnd(std::mt19937& random)
     return PF_Vector2(corner.x + offsets[pick(std::size(offsets))], corner.y + offsets[pick(std::size(offsets))]);
 }
 
+std::vector<PF_bezierSegment> RandomOutline(std::mt19937& random, float scale = 1.0f)
+{
+    const size_t count = std::uniform_int_distribution<size_t>(0, 30)(random);
+    Points ends;
+    for (size_t k = 0; k < 2 * count; ++k) {
+        const PF_Vector2 end = RandomEnd(random);
+        ends.emplace_back(end.x * scale, end.y * scale);
+    }
+    return Segments(ends);
+}
+
 TEST(ChainSegments, GivesWhatTheSearchGivesOnRandomOutlines)
 {
     std::mt19937 random(20270101);
-    for (int n = 0; n < 3000; ++n) {
-        const size_t count = std::uniform_int_distribution<size_t>(0, 30)(random);
-        Points ends;
-        for (size_t k = 0; k < 2 * count; ++k)
-            ends.push_back(RandomEnd(random));
-        ASSERT_TRUE(ChainsAsReference(Segments(ends))) << "case " << n;
+    for (int n = 0; n < 3000; ++n)
+        ASSERT_TRUE(ChainsAsReference(RandomOutline(random))) << "case " << n;
+}
+
+// Pieces in target pixels meet within a thousandth: the same outlines a
+// thousand times larger.
+TEST(ChainSegments, PiecesMeetWithinTheDistanceGiven)
+{
+    auto first = [](const PF_bezierSegment& s) { return s.pts[0]; };
+    auto last = [](const PF_bezierSegment& s) { return s.pts[3]; };
+    auto reverse = [](PF_bezierSegment& s) {
+        std::reverse(s.pts, s.pts + 4);
+        std::reverse(s.noisePts, s.noisePts + 4);
+        std::swap(s.start, s.end);
+    };
+    std::mt19937 random(5);
+    for (int n = 0; n < 1000; ++n) {
+        std::vector<PF_bezierSegment> got = RandomOutline(random, 1000.0f), want = got;
+        ReferenceFirstMeeting(want, 1e-6f);
+        PF_ChainPieces(got, PF_ChainOrder::FirstMeeting, 1e-6f, first, last, reverse);
+        ASSERT_TRUE(SameChain(got, want)) << "case " << n;
     }
 }
 
