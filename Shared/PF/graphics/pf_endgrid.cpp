@@ -61,6 +61,8 @@ size_t PF_EndGrid::First(PF_Vector2 p) const
 {
     if (!Finite(p))
         return kNone;
+    // Where cell numbers pass 2^53 a neighbour may round to the cell itself;
+    // floats that far out meet only when equal, in one cell.
     const Cell centre = CellOf(p);
     size_t first = kNone;
     for (double dy = -1.0; dy <= 1.0; dy += 1.0)
@@ -71,7 +73,7 @@ size_t PF_EndGrid::First(PF_Vector2 p) const
             for (const auto& [number, q] : cell->second) {
                 if (number >= first)
                     break;
-                if (Meets(q, p, fMeetSquared)) {
+                if ((q - p).SquaredMag() < fMeetSquared) {
                     first = number;
                     break;
                 }

@@ -18,8 +18,6 @@ public:
 
     explicit PF_EndGrid(float meetSquared);
 
-    static bool Meets(PF_Vector2 a, PF_Vector2 b, float meetSquared) { return (a - b).SquaredMag() < meetSquared; }
-
     void Insert(PF_Vector2 p, size_t number);
     void Erase(PF_Vector2 p, size_t number);  // p as inserted
     // The smallest number held whose point meets p; kNone when none does.
