@@ -3,6 +3,7 @@
 
 #include "pf_graphics_p.h"
 #include "pf_glviewstate.h"
+#include "pf_segmentchain.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -216,25 +217,7 @@ void PF_Graphics_OpenGL_Fixed::EmitVertex(PF_Vector2 p)
 // starts where the previous ends, or one that ends there, turned round.
 void PF_Graphics_OpenGL_Fixed::ChainRecordedSegments()
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
-    const size_t count = fSegments.size();
-    for (size_t d = 0; d + 1 < count; ++d) {
-        const PF_Vector2 end = fSegments[d].pts[3];
-        for (size_t j = d + 1; j < count; ++j) {
-            if (close(fSegments[j].pts[0], end)) {
-                if (j != d + 1)
-                    std::swap(fSegments[j], fSegments[d + 1]);
-                break;
-            }
-            if (close(fSegments[j].pts[3], end)) {
-                std::swap(fSegments[j], fSegments[d + 1]);
-                std::reverse(fSegments[d + 1].pts, fSegments[d + 1].pts + 4);
-                std::reverse(fSegments[d + 1].noisePts, fSegments[d + 1].noisePts + 4);
-                std::swap(fSegments[d + 1].start, fSegments[d + 1].end);
-                break;
-            }
-        }
-    }
+    PF_ChainSegments(fSegments, PF_ChainOrder::FirstMeeting);
 }
 
 namespace {
@@ -265,21 +248,9 @@ bool Apart(const PF_Vector2& a, const PF_Vector2& b)
 // The chaining rule of the recorded curves, with a tolerance for target pixels.
 void ChainPieces(std::vector<OutlinePiece>& pieces)
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-6f; };
-    for (size_t d = 0; d + 1 < pieces.size(); ++d) {
-        const PF_Vector2 end = pieces[d].Last();
-        for (size_t j = d + 1; j < pieces.size(); ++j) {
-            if (close(pieces[j].First(), end)) {
-                std::swap(pieces[j], pieces[d + 1]);
-                break;
-            }
-            if (close(pieces[j].Last(), end)) {
-                std::swap(pieces[j], pieces[d + 1]);
-                pieces[d + 1].Reverse();
-                break;
-            }
-        }
-    }
+    PF_ChainPieces(
+        pieces, PF_ChainOrder::FirstMeeting, 1e-6f, [](const OutlinePiece& p) { return p.First(); },
+        [](const OutlinePiece& p) { return p.Last(); }, [](OutlinePiece& p) { p.Reverse(); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pf_math.h"
 #include "pf_raster.h"
 #include "pf_saturate_p.h"
+#include "pf_segmentchain.h"
 #include "xgraphics_strokes_p.h"
 
 #include <GL/gl.h>
@@ -297,50 +298,6 @@ void XGraphics::BrushNearPlane(const PF_Vector2* points, const BrushStroke& stro
 
 // --- Replay of recorded segments ---
 
-namespace {
-
-bool Meets(PF_Vector2 a, PF_Vector2 b)
-{
-    return (a - b).SquaredMag() < 1e-12f;
-}
-
-// A segment drawn from its other end: control and noise points reversed and,
-// for a profile stretch, its fractions exchanged, so the profile runs from the
-// other end too.
-PF_bezierSegment Reversed(const PF_bezierSegment& s)
-{
-    PF_bezierSegment r = s;
-    std::reverse(r.pts, r.pts + 4);
-    std::reverse(r.noisePts, r.noisePts + 4);
-    std::swap(r.start, r.end);
-    return r;
-}
-
-// Each segment is followed by the first later one that starts where it ends, or
-// else by the first that ends there, reversed. The first segment stays first.
-void ChainRecords(std::vector<PF_bezierSegment>& records)
-{
-    const size_t count = records.size();
-    for (size_t i = 0; i + 1 < count; ++i) {
-        const PF_Vector2 end = records[i].pts[3];
-        for (size_t j = i + 1; j < count; ++j) {
-            if (Meets(records[j].pts[0], end)) {
-                if (j != i + 1)
-                    std::swap(records[j], records[i + 1]);
-                break;
-            }
-            if (Meets(records[j].pts[3], end)) {
-                const PF_bezierSegment moved = Reversed(records[j]);
-                records[j] = records[i + 1];
-                records[i + 1] = moved;
-                break;
-            }
-        }
-    }
-}
-
-}  // namespace
-
 void XGraphics::ReplaySegment(const PF_bezierSegment& record, bool chordsOnly)
 {
     if (record.kind == PF_bezierSegment::kProfileStretch && !chordsOnly) {
@@ -361,7 +318,7 @@ bool XGraphics::EndShape()
     std::vector<PF_bezierSegment>& records = fReplayRecords;
     records.swap(fSegments);
     fSegments.clear();
-    ChainRecords(records);
+    PF_ChainSegments(records, PF_ChainOrder::FirstMeeting);
     fRecordSegments = false;
     for (size_t k = 0; k < records.size(); ++k) {
         // A gap between two pieces starts a new contour of the tessellated outline.

@@ -8,6 +8,7 @@
 #include "pf_math.h"
 #include "pf_palette.h"
 #include "pf_raster.h"
+#include "pf_segmentchain.h"
 
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_scanline_p.h>
@@ -527,29 +528,7 @@ void PF_Graphics::SortCrossings()
 
 void PF_Graphics::ChainSegments()
 {
-    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-12f; };
-    const size_t count = fSegments.size();
-    for (size_t d = 0; d + 1 < count; ++d) {
-        const PF_Vector2 end = fSegments[d].pts[3];
-        size_t found = count;
-        bool reversed = false;
-        for (size_t k = d + 1; k < count && found == count; ++k)
-            if (close(fSegments[k].pts[0], end))
-                found = k;
-        for (size_t k = d + 1; k < count && found == count; ++k)
-            if (close(fSegments[k].pts[3], end)) {
-                found = k;
-                reversed = true;
-            }
-        if (found == count)
-            continue;
-        std::swap(fSegments[d + 1], fSegments[found]);
-        if (reversed) {
-            std::reverse(fSegments[d + 1].pts, fSegments[d + 1].pts + 4);
-            std::reverse(fSegments[d + 1].noisePts, fSegments[d + 1].noisePts + 4);
-            std::swap(fSegments[d + 1].start, fSegments[d + 1].end);
-        }
-    }
+    PF_ChainSegments(fSegments);
 }
 
 bool PF_Graphics::EndShape()
