@@ -749,8 +749,9 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
     EXPECT_NE(hashes.substr(0, split), hashes.substr(split + 1));
 }
 
-// The drawing tools with the mouse and the keyboard only: a star (the shape
-// the options keep), a closed freehand loop filled by the paint bucket, the
+// The drawing tools with the mouse and the keyboard only: Alt+E, which the
+// current tool takes and ignores, leaving the empty canvas as it shows; a
+// star (the shape the options keep), a closed freehand loop filled by the paint bucket, the
 // star's points picked by a click on its fill, moved and turned (the turn the
 // Transform Points option asks every drag for), saved, and the file rendered
 // by the program's command line. Python reads the saved document.
@@ -772,6 +773,10 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsAStarAFreehandLoopFillsItAndTurnsPoints)
                              ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
                              int cx = 0, cy = 0;
                              ASSERT_TRUE(WaitForCanvas(cx, cy));
+                             // A key the tool takes and ignores leaves the canvas as it shows.
+                             const std::string empty = SettledCanvas(cx, cy);
+                             ASSERT_TRUE(Press("alt+e"));
+                             EXPECT_EQ(SettledCanvas(cx, cy), empty);
                              ASSERT_TRUE(Press("r"));
                              Drag(cx - 220, cy - 70, cx - 80, cy + 70);
                              ASSERT_TRUE(Press("f"));

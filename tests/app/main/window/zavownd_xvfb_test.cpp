@@ -1,11 +1,15 @@
 // The document window on an X server with OpenGL: a new document shows its
-// frame on the canvas, and the canvas of the next document reuses the
-// native view of the last.
+// frame on the canvas, which stays clear in the window's backing store while
+// the controls around it are redrawn, and the canvas of the next document
+// reuses the native view of the last.
 #include "zavowndtest.h"
 
 #include "zavocommands.h"
 
+#include <QBackingStore>
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QOpenGLWidget>
 
@@ -35,6 +39,34 @@ TEST_F(ZavoWndTest, ANewDocumentShowsItsFrameOnTheCanvas)
     for (int y = 0; y < image.height() / 2; ++y)
         outlined = outlined || image.pixelColor(image.width() / 4, y) == QColor(152, 152, 203);
     EXPECT_TRUE(outlined);
+}
+
+// A tool's key redraws controls all around the canvas (the panels' refresh it
+// sends), and nothing of the canvas itself: here two spots at the window's
+// opposite corners. The canvas's picture shows through the clear area that
+// the toolkit keeps for it in the window's backing store; drawn over, the
+// screen would show what lies under the canvas until its next redraw.
+TEST_F(ZavoWndTest, TheCanvasStaysClearInTheBackingStoreWhileControlsAroundItAreRedrawn)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoView* view = Layer()->fViews[0];
+    ASSERT_NE(Native(view), nullptr);
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const QPoint inside = Native(view)->geometry().center();
+    const auto stored = [&] {
+        ProcessEvents();
+        QEvent paintNow(QEvent::UpdateRequest);  // the window paints what waits, as at its next frame
+        QCoreApplication::sendEvent(content, &paintNow);
+        const auto* image = dynamic_cast<const QImage*>(content->backingStore()->paintDevice());
+        return image ? qAlpha(image->pixel(inside)) : -1;
+    };
+    ASSERT_EQ(stored(), 0);
+    const int right = Layer()->Width() - 1, bottom = Layer()->Height() - 1;
+    Layer()->Refresh(PF_Rect(0, 0, 3, 3));
+    Layer()->Refresh(PF_Rect(right - 3, bottom - 3, right, bottom));
+    EXPECT_EQ(stored(), 0);
 }
 
 TEST_F(ZavoWndTest, TheNextDocumentsCanvasReusesTheNativeView)

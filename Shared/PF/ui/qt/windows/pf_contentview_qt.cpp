@@ -208,7 +208,7 @@ void PFi_ContentView::paintEvent(QPaintEvent* event)
     if (!fWnd)
         return;
     QPainter painter(this);
-    const PFi_DrawingScope drawing(fWnd, this, &painter, &fScratch);
+    const PFi_DrawingScope drawing(fWnd, this, &painter, &fScratch, event->region());
     const QRect dirty = event->rect();
     fWnd->Redraw(PF_Rect(dirty.left(), dirty.top(), dirty.right(), dirty.bottom()));
 }

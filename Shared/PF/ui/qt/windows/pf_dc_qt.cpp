@@ -1,7 +1,8 @@
-// PF_DC's toolkit side: the clip is a region in window coordinates; drawing
-// converts only the layer pixels inside it, straight into the window's
-// backing store when the painter draws into a 32-bit image at the layer's
-// scale, else through a scratch image and the painter.
+// PF_DC's toolkit side: the clip is a region in window coordinates, kept
+// inside the area the paint repaints; drawing converts only the layer pixels
+// inside it, straight into the window's backing store when the painter draws
+// into a 32-bit image at the layer's scale, else through a scratch image and
+// the painter.
 #include "pf_dc.h"
 #include "pf_dc_qt.h"
 
@@ -16,8 +17,14 @@
 
 PFi_DrawingScope* PFi_DrawingScope::sCurrent = nullptr;
 
-PFi_DrawingScope::PFi_DrawingScope(PF_Wnd* window, QWidget* view, QPainter* painter, QImage* scratch)
-    : fPrevious(sCurrent), fPreviousWnd(gDrawingWnd), fView(view), fPainter(painter), fScratch(scratch)
+PFi_DrawingScope::PFi_DrawingScope(PF_Wnd* window, QWidget* view, QPainter* painter, QImage* scratch,
+                                   const QRegion& painted)
+    : fPrevious(sCurrent),
+      fPreviousWnd(gDrawingWnd),
+      fView(view),
+      fPainter(painter),
+      fScratch(scratch),
+      fPainted(painted)
 {
     sCurrent = this;
     gDrawingWnd = window;
@@ -108,7 +115,7 @@ void PF_DC::PlatformAttach(void* systemWindow)
 
 void PF_DC::PlatformSetClip(PF_Rect r)
 {
-    fContext->fClip = QRegion(ToQRect(r));
+    fContext->fClip = QRegion(ToQRect(r)) & fContext->fScope->Painted();
 }
 
 void PF_DC::PlatformExclude(PF_Rect r)

@@ -1,7 +1,9 @@
 // The content view turns layer pixels (a, r, g, b bytes) into the toolkit's
 // order, several pixels at a time: every column of a row, the last ones of
 // rows whose width is no multiple of the batch included, must read back
-// right, both on the screen (the window's backing store) and in a grab.
+// right, both on the screen (the window's backing store) and in a grab. A
+// paint writes only the area it repaints: a toolkit child view elsewhere (an
+// OpenGL view, a native field) keeps what it shows.
 #include "pf_contentview_qt.h"
 
 #include "pf_graphics.h"
@@ -12,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -72,6 +75,89 @@ TEST_F(ContentViewPixelsTest, EveryColumnReadsBackOnTheScreenAndInAGrab)
         const QColor expected(c.r, c.g, c.b);
         EXPECT_EQ(screen.pixelColor(x, 3), expected);
         EXPECT_EQ(grab.pixelColor(x, 3), expected);
+    }
+}
+
+// A few pixels of one colour, drawn again in another on request.
+class SwatchView : public PF_View {
+public:
+    SwatchView(int x, int y)
+    {
+        MoveTo(x, y);
+        SetShape(4, 4);
+    }
+    void Paint(rgb_color colour)
+    {
+        if (PF_Graphics* g = ViewGraphics()) {
+            g->SetColor(colour);
+            g->FillRect(PF_Rect(0, 0, 3, 3));
+            g->EndDraw();
+        }
+        Refresh();
+    }
+};
+
+constexpr rgb_color kFirstCorner {200, 0, 0, 255};
+constexpr rgb_color kSecondCorner {0, 180, 0, 255};
+
+// A key that redraws two views at opposite corners of the window, as a tool's
+// key redraws the panels around the canvas.
+class CornersKeyView : public PF_View {
+public:
+    CornersKeyView(SwatchView* first, SwatchView* second) : fFirst(first), fSecond(second) { SetShape(1, 1); }
+    bool AcceptsFocus() override { return true; }
+    void OnKeyDown(int, unsigned int, int) override
+    {
+        fFirst->Paint(kFirstCorner);
+        fSecond->Paint(kSecondCorner);
+    }
+
+private:
+    SwatchView* fFirst;
+    SwatchView* fSecond;
+};
+
+// A toolkit child of the content view that paints itself.
+class BlueChild : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 255)); }
+};
+
+TEST_F(ContentViewPixelsTest, AKeyThatRedrawsTwoCornersLeavesAChildViewBetweenThemOnTheScreen)
+{
+    PF_Wnd window("corners", PF_Rect(0, 0, 59, 39), false, 0, nullptr);
+    auto* layer = new PF_Layer;
+    layer->SetShape(60, 40);
+    auto* topLeft = new SwatchView(0, 0);
+    auto* bottomRight = new SwatchView(56, 36);
+    auto* keys = new CornersKeyView(topLeft, bottomRight);
+    layer->AddChild(topLeft);
+    layer->AddChild(bottomRight);
+    layer->AddChild(keys);
+    window.AddLayer(layer);
+    layer->SetFocus(keys);
+    auto* content = static_cast<QWidget*>(window.fSystemWindow);
+    auto* child = new BlueChild(content);
+    child->setGeometry(20, 15, 20, 10);
+    window.Show();
+    ProcessEvents();
+    Key(content, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    ProcessEvents();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(content->winId()).toImage();
+    const struct {
+        QPoint where;
+        rgb_color shown;
+    } kCases[] = {
+        {{1, 1}, kFirstCorner},  // the corners redrawn
+        {{58, 38}, kSecondCorner},
+        {{30, 20}, {0, 0, 255, 255}},  // the child between them, as it was
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.where.x());
+        EXPECT_EQ(screen.pixelColor(c.where), QColor(c.shown.r, c.shown.g, c.shown.b));
     }
 }
 
