@@ -120,6 +120,14 @@ Item ItemAt(const char* path)  // symbolic links followed
     return S_ISDIR(status.st_mode) ? Item::kFolder : Item::kFile;
 }
 
+// False for a name longer than the system's limit, or a whole path longer
+// than it: no file can ever be made there.
+bool NameFits(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 || errno != ENAMETOOLONG;
+}
+
 bool IsLink(const char* path)
 {
     struct stat status;
@@ -439,7 +447,7 @@ bool PF_Path::IsWritablePath() const
         // a probe made and removed there would remove the file another writer
         // moves into its place meanwhile.
         const PF_Path folder = Parent();
-        return ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
+        return NameFits(Buffer()) && ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
     }
     }
     return false;

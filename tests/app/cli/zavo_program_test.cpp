@@ -432,6 +432,30 @@ TEST(ZavoProgram, TextsInMissingFontsRenderInTheFallbackFontWithAWarning)
     }
 }
 
+// A movie or GIF whose name the system can never make is refused before the
+// first frame renders, not once the whole movie is made.
+TEST(ZavoProgram, AnOutputNamePastTheSystemsLimitIsRefusedAtOnce)
+{
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", kLegacyDocument);
+    const struct {
+        const char* format;
+        std::string error;
+    } kCases[] = {
+        {"mp4", "Unable to create movie for writing"},
+        {"gif", "Unable to create animated GIF for writing"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        const std::string output = folder / (std::string(253, 'm') + "." + c.format);
+        std::string errors;
+        EXPECT_EQ(RunZavo({"-r", folder / "walk.orva", "-f", c.format, "-start", "0", "-end", "1", "-o", output},
+                          &errors),
+                  109);
+        EXPECT_EQ(errors, "Error (109): " + c.error + ". Check path: " + output + "\n");
+    }
+}
+
 // The sample's image layer shows its picture, found beside the document by a
 // relative reference: the document, its picture and its soundtrack copied to
 // another folder render there. make_sample stands the tree at one picture
