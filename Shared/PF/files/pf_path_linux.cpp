@@ -120,14 +120,6 @@ Item ItemAt(const char* path)  // symbolic links followed
     return S_ISDIR(status.st_mode) ? Item::kFolder : Item::kFile;
 }
 
-// False for a name longer than the system's limit, or a whole path longer
-// than it: no file can ever be made there.
-bool NameFits(const char* path)
-{
-    struct stat status;
-    return stat(path, &status) == 0 || errno != ENAMETOOLONG;
-}
-
 bool IsLink(const char* path)
 {
     struct stat status;
@@ -428,6 +420,12 @@ int PF_Path::WaitForFileWritingToFinish(int) const
     return stat(Buffer(), &status) == 0 ? static_cast<int>(status.st_mtime) : 0;
 }
 
+bool PF_Path::NameFitsTheSystem() const
+{
+    struct stat status;
+    return stat(Buffer(), &status) == 0 || errno != ENAMETOOLONG;
+}
+
 bool PF_Path::IsWritablePath() const
 {
     if (!BeginsWith("/"))
@@ -447,7 +445,7 @@ bool PF_Path::IsWritablePath() const
         // a probe made and removed there would remove the file another writer
         // moves into its place meanwhile.
         const PF_Path folder = Parent();
-        return NameFits(Buffer()) && ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
+        return NameFitsTheSystem() && ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
     }
     }
     return false;
