@@ -7,11 +7,14 @@
 #include "pf_error.h"
 #include "pf_mediabaseio.h"
 #include "pf_numbertext.h"
+#include "pf_stringlist.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
+#include "textfont.h"
 #include "zavodoc.h"
 #include "zavolayerfactory.h"
 #include "zavoexportformat.h"
+#include "zavolayer.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
@@ -643,6 +646,23 @@ void CommandLineRenderer::WarnOfMissingMedia()
     std::fflush(fStandardError);
 }
 
+// Texts in fonts this machine lacks render in the fallback font; the user
+// learns which, since the frames differ from the editor's on the machine
+// that has the font.
+void CommandLineRenderer::WarnOfMissingFonts(ZavoDoc* doc)
+{
+    if (fQuiet)
+        return;
+    PF_StringList fonts;
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        doc->Layer(i)->GetFontsUsed(&fonts);
+    const PF_String fallback = TextFont::FallbackName();
+    for (int i = 0; i < fonts.Count(); ++i)
+        if (!TextFont::IsInstalled(fonts[i]))
+            std::fprintf(fStandardError, "Warning: missing font: %s (drawn in %s)\n", fonts[i], fallback.Buffer());
+    std::fflush(fStandardError);
+}
+
 int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, const char* layerComp)
 {
     PF::PF_Activity awake;
@@ -653,6 +673,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     if (const int result = InitializeRenderer(path, &doc, o))
         return result;
     WarnOfMissingMedia();
+    WarnOfMissingFonts(&doc);
     // The command line's own rule: any number of movie layers render on threads.
     ZavoRenderSession session(&doc, *o, ZavoRenderSession::MovieLayers::kIgnore);
     if (!session.MakeTargetImage())

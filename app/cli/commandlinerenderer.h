@@ -88,5 +88,6 @@ private:
     // ZavoRenderDocument's load result.
     int LoadReportingUnknownTypes(ZavoDoc* doc, const char* path);
     void WarnOfMissingMedia();
+    void WarnOfMissingFonts(ZavoDoc* doc);
     void PauseIfAsked();
 };

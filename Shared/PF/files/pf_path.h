@@ -69,6 +69,9 @@ public:
     int WaitForFileWritingToFinish(int unused) const;
     // Whether a file can be created or written at this absolute path (probes it).
     bool IsWritablePath() const;
+    // False when the name is longer than the system allows (255 bytes) or the
+    // whole path is (4096): no file can ever be made there.
+    bool NameFitsTheSystem() const;
     // True when a folder exists at the path afterwards. Open folders get mode 1777:
     // everyone may add items, nobody may remove another user's.
     bool CreateDir(bool openToAll, bool withIntermediates) const;

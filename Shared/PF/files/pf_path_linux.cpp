@@ -420,6 +420,12 @@ int PF_Path::WaitForFileWritingToFinish(int) const
     return stat(Buffer(), &status) == 0 ? static_cast<int>(status.st_mtime) : 0;
 }
 
+bool PF_Path::NameFitsTheSystem() const
+{
+    struct stat status;
+    return stat(Buffer(), &status) == 0 || errno != ENAMETOOLONG;
+}
+
 bool PF_Path::IsWritablePath() const
 {
     if (!BeginsWith("/"))
@@ -439,7 +445,7 @@ bool PF_Path::IsWritablePath() const
         // a probe made and removed there would remove the file another writer
         // moves into its place meanwhile.
         const PF_Path folder = Parent();
-        return ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
+        return NameFitsTheSystem() && ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
     }
     }
     return false;

@@ -26,7 +26,7 @@
 #include "pf_textcontrolconfig.h"
 #include "pf_wnd.h"
 #include "grouplayer.h"
-#include "pf_font.h"
+#include "textfont.h"
 #include "textlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -103,19 +103,6 @@ constexpr int kFollowHeldNotices = 7000;
 
 const char* const kMultipleLayers = "/Dialogs/LayerSettings/MultipleLayersAreSelected=Multiple layers are selected - "
                                     "Changes will be applied to all, as applicable";
-
-bool IsFontInstalled(const PF_String& name)
-{
-    PF_Font::BuildFontTables(nullptr);
-    PF_Font::gFontTableLock.Lock();
-    bool found = false;
-    for (int i = 0; !found && i < PF_Font::gFontNames.Count(); ++i) {
-        const auto* entry = static_cast<const char*>(PF_Font::gFontNames.ItemAt(i));
-        found = entry && name == entry;
-    }
-    PF_Font::gFontTableLock.Unlock();
-    return found;
-}
 
 // The text of a "key=English" literal as the string table gives it.
 PF_String LiteralText(const char* literal)
@@ -488,7 +475,8 @@ bool LayerDlog::CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel)
     if (layer->LayerType() != LT_TEXT)
         return true;
     const PF_String& font = static_cast<TextLayer*>(layer)->TextParams().FontName;
-    if (font.IsEmpty() || IsFontInstalled(font))
+    // Missing means drawn in the fallback font, as the text layer decides it.
+    if (font.IsEmpty() || TextFont::IsInstalled(font.Buffer()))
         return true;
     std::string message =
         fromPanel ? AppText("/Windows/Layers/TextLayer/FontMissing=The font %s, specified for this text layer, could "

@@ -127,13 +127,14 @@ void ZavoWnd::DeleteAutosaveCopy(const PF_Path& file)
     (void)metadata.DeleteFile();
 }
 
-// A document too large to save would fail the same way anywhere: the alert
-// names that cause, not the disk.
+// A document too large to save, or a name too long, would fail the same way
+// anywhere: the alert names that cause, not the disk.
 void ZavoWnd::ShowFailedSaveAlert(const PF_Error* error)
 {
-    const bool tooLarge = error && error->Code() == ZavoDocController::kErrTooLargeToSave;
+    const bool knownCause = error && (error->Code() == ZavoDocController::kErrTooLargeToSave ||
+                                      error->Code() == ZavoDocController::kErrNameTooLong);
     PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-               tooLarge ? error->Reason().Buffer()
+               knownCause ? error->Reason().Buffer()
                         : AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying "
                                   "to save to a read-only disk."),
                nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);

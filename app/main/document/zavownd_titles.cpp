@@ -16,12 +16,16 @@
 #include "zavopanel.h"
 
 #include <cctype>
+#include <climits>
 #include <memory>
+#include <string>
 
 namespace {
 
 constexpr int kLegacyTextType = 20;
 constexpr size_t kMaxIdentifierLength = 64;
+// An autosave name fits the system's limit with room for the backups' numbers ("_12").
+constexpr size_t kMaxAutosaveName = NAME_MAX - 8;
 
 // A document's identifier comes from its file: only hexadecimal digits and
 // hyphens may become part of a file name.
@@ -34,6 +38,17 @@ bool IsSafeIdentifier(const PF_String& text)
             return false;
     }
     return true;
+}
+
+// The first bytes of a name, at most `room` of them, never half a UTF-8 character.
+std::string Shortened(std::string name, size_t room)
+{
+    if (name.size() <= room)
+        return name;
+    while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
+        --room;
+    name.resize(room);
+    return name;
 }
 
 // The identifier to name the autosave file by; a document whose own is unsafe
@@ -52,25 +67,28 @@ PF_String AutosaveIdentifier(ZavoDoc* doc)
 // "Autosave_<name before its last dot>_<identifier><extension>" in the
 // window's own autosave folder. Neither part may leave that folder: slashes
 // leave the name, and an identifier that is not plain hexadecimal is replaced.
+// A long name is shortened so that the file name stays within the system's limit.
 void ZavoWnd::UpdateAutosavePath()
 {
-    PF_String name("Autosave");
+    const int format = ZavoGlobals::ZavoDocumentFileFormat;
+    const bool current = format == 1 || format == 3 || format == 10 || format == 12;
+    const std::string extension =
+        PF_DocumentFormat::FileExtensionForType(current ? format : kLegacyTextType, true).Buffer();
+    std::string name = "Autosave";
     if (fDoc) {
         PF_String base = fDoc->Name().LeftToLast('.');
         base.ReplaceString("/", "");
-        name += "_";
-        name += base;
-        name += "_";
-        name += AutosaveIdentifier(fDoc);
+        const std::string identifier = AutosaveIdentifier(fDoc).Buffer();
+        const size_t fixed = name.size() + 2 + identifier.size() + extension.size();
+        const size_t room = kMaxAutosaveName > fixed ? kMaxAutosaveName - fixed : 0;
+        name += "_" + Shortened(base.Buffer(), room) + "_" + identifier;
     } else {
-        name += fCurDocIndex + 1;
+        name += std::to_string(fCurDocIndex + 1);
     }
-    const int format = ZavoGlobals::ZavoDocumentFileFormat;
-    const bool current = format == 1 || format == 3 || format == 10 || format == 12;
-    name += PF_DocumentFormat::FileExtensionForType(current ? format : kLegacyTextType, true);
+    name += extension;
     const PF_Path folder = OwnAutosaveFolder();
     fAutosavePath = folder;
-    fAutosavePath.Append(name.Buffer());
+    fAutosavePath.Append(name.c_str());
     if (folder.IsEmpty() || fAutosavePath.Parent() != folder)
         fAutosavePath = PF_Path();
 }

@@ -441,6 +441,58 @@ TEST(ZavoProgram, RendersTheShippedSample)
     EXPECT_NE(std::memcmp(first.fPixels, later.fPixels, bytes), 0);
 }
 
+// A text whose font this machine lacks renders in the fallback family, as the
+// editor draws it, and the render says so; fontconfig sees DejaVu alone.
+TEST(ZavoProgram, TextsInMissingFontsRenderInTheFallbackFontWithAWarning)
+{
+    ScratchFolder folder;
+    Touch(folder / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                 "<cachedir>" + folder / "fontcache" + "</cachedir></fontconfig>\n");
+    const Start start{.environment = {"FONTCONFIG_FILE=" + folder / "fonts.conf"}};
+    const auto render = [&](const std::string& font, std::string* errors) {
+        Touch(folder / "text.orva", "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 11\n{\n\ttext \"Hello\"\n"
+                                    "\tfont \"" + font + "\"\n\ttextsize 300\n}\n");
+        EXPECT_EQ(RunZavo({"-r", folder / "text.orva", "-f", "png", "-start", "0", "-end", "0", "-o", folder / "t.png"},
+                          errors, start),
+                  0);
+        return ReadBytes(folder / "t_00000.png");
+    };
+    std::string errors;
+    const std::string expected = render("DejaVu Sans", &errors);
+    EXPECT_EQ(errors, "");
+    const std::string longName(10000, 'F');
+    for (const std::string& font : {std::string("No Such Font"), longName}) {
+        SCOPED_TRACE(font.substr(0, 40));
+        errors.clear();
+        EXPECT_TRUE(render(font, &errors) == expected);
+        EXPECT_EQ(errors, "Warning: missing font: " + font + " (drawn in DejaVu Sans)\n");
+    }
+}
+
+// A movie or GIF whose name the system can never make is refused before the
+// first frame renders, not once the whole movie is made.
+TEST(ZavoProgram, AnOutputNamePastTheSystemsLimitIsRefusedAtOnce)
+{
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", kLegacyDocument);
+    const struct {
+        const char* format;
+        std::string error;
+    } kCases[] = {
+        {"mp4", "Unable to create movie for writing"},
+        {"gif", "Unable to create animated GIF for writing"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        const std::string output = folder / (std::string(253, 'm') + "." + c.format);
+        std::string errors;
+        EXPECT_EQ(RunZavo({"-r", folder / "walk.orva", "-f", c.format, "-start", "0", "-end", "1", "-o", output},
+                          &errors),
+                  109);
+        EXPECT_EQ(errors, "Error (109): " + c.error + ". Check path: " + output + "\n");
+    }
+}
+
 // The sample's image layer shows its picture, found beside the document by a
 // relative reference: the document, its picture and its soundtrack copied to
 // another folder render there. make_sample stands the tree at one picture

@@ -34,6 +34,7 @@ public:
     static constexpr int kErrSaveFailed = 1;
     static constexpr int kErrMediaNotGathered = 2;
     static constexpr int kErrTooLargeToSave = 3;
+    static constexpr int kErrNameTooLong = 4;
 
     using Idle = std::function<void()>;
     using SaveAsCompletion = std::function<void(const PF_Path& path, PF_DocumentFormatType type)>;
@@ -92,8 +93,9 @@ public:
     // Saving. saveDocumentAsync returns true when the save FAILED.
     bool saveDocumentAsync(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
                            bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle);
-    // True on success; on failure *error (when given) gets a code 1 record, or
-    // kErrTooLargeToSave for a project text the reader would refuse.
+    // True on success; on failure *error (when given) gets a code 1 record,
+    // kErrTooLargeToSave for a project text the reader would refuse, or
+    // kErrNameTooLong for a name or path longer than the system allows.
     bool saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, PF_Error** error);
     // Writes `doc` to `path` as a save does, on a worker, without making it the

@@ -112,6 +112,12 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
                              "longer than the limit for JSON texts. The file saved before is kept."));
         return false;
     }
+    if (code != 0 && !PF_Path(path).NameFitsTheSystem()) {
+        SetError(error, kErrNameTooLong,
+                 Host().Text("/Windows/Main/NameTooLong=The file name is longer than the system allows (255 bytes, "
+                             "or 4096 for the whole path). Choose a shorter name or folder."));
+        return false;
+    }
     if (code != 0) {
         SetError(error, kErrSaveFailed,
                  Host().Text("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -100,6 +101,38 @@ TEST_F(PF_PathFileSystem, IsWritablePathProbesWithoutLeavingTraces)
     EXPECT_TRUE(PathAt("link.gif").IsWritablePath());
     EXPECT_TRUE(std::filesystem::is_symlink(At("link.gif")));
     EXPECT_FALSE(Exists(At("real.gif")));
+}
+
+// A name past the system's limit (255 bytes) or a path past 4096 bytes can
+// never be written, whatever the folder allows.
+TEST_F(PF_PathFileSystem, IsWritablePathRefusesNamesPastTheSystemsLimits)
+{
+    // Folders are made one inside the other, each by its parent's descriptor,
+    // down to a path of about 4000 bytes.
+    std::string deep = fFolder;
+    int parent = open(fFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string folderName(200, 'd');
+    while (deep.size() + 1 + folderName.size() < 4000) {
+        ASSERT_EQ(mkdirat(parent, folderName.c_str(), 0700), 0);
+        const int child = openat(parent, folderName.c_str(), O_RDONLY | O_DIRECTORY);
+        close(parent);
+        parent = child;
+        deep += "/" + folderName;
+    }
+    close(parent);
+    const struct {
+        std::string path;
+        bool writable;
+    } cases[] = {
+        {At(std::string(255, 'n')), true},
+        {At(std::string(256, 'n')), false},
+        {deep + "/short.mp4", true},
+        {deep + "/" + std::string(4096 - deep.size(), 'p'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        EXPECT_EQ(PF_Path(c.path.c_str()).IsWritablePath(), c.writable);
+    }
 }
 
 TEST_F(PF_PathFileSystem, IsWritablePathRefusesAReadOnlyFile)

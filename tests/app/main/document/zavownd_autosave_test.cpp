@@ -117,6 +117,37 @@ TEST_F(ZavoWndAutosaveTest, ARecoveredDocumentSavesToItsOwnFile)
     }
 }
 
+// A document whose name is at the system's limit (255 bytes) still autosaves:
+// the copy's name takes as much of the document's name as fits, whole
+// characters only.
+TEST_F(ZavoWndAutosaveTest, DocumentsNamedAtTheLengthLimitStillAutosave)
+{
+    std::string accented;
+    for (int i = 0; i < 125; ++i)
+        accented += "\xc3\xa9";
+    for (const std::string& base : {std::string(250, 'a'), accented}) {
+        SCOPED_TRACE(base.size());
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        Answer(PF_ModalAnswer::Path("save", At(base + ".zavo").c_str()));
+        Send(MainCommand::kFileSave);
+        ASSERT_STREQ(doc->Path().Buffer(), At(base + ".zavo").c_str());
+        doc->SetDirty();
+        Wait(32);
+        Autosaves();
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::exists(AutosaveFile(), error)) << error.message();
+        const std::string name = std::filesystem::path(AutosaveFile()).filename().string();
+        ASSERT_EQ(name.rfind("Autosave_", 0), 0u) << name;
+        const std::string recovered = name.substr(9, name.rfind('_') - 9);  // as recovery reads it
+        EXPECT_GE(recovered.size(), 150u);
+        EXPECT_EQ(base.compare(0, recovered.size(), recovered), 0);
+        EXPECT_EQ(recovered.size() % (base == accented ? 2 : 1), 0u) << "half a character";
+        doc->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
+}
+
 // A copied file carries its original's identifier: both copies open side by
 // side still autosave into files of their own, and closing one leaves the
 // other's.

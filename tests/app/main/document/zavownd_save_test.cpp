@@ -22,6 +22,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kFailedSave = "The document wasn't saved properly.";
@@ -345,6 +349,49 @@ TEST_F(ZavoWndLifeTest, SaveAsOntoAnOpenDocumentsPathIsRefusedAndSavesNothing)
               "different name and try again.");
     EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
     EXPECT_EQ(Read(walk), before);
+}
+
+// A name or path the system cannot hold fails the save with an alert that
+// says so, not one that blames the disk; nothing is written anywhere.
+TEST_F(ZavoWndLifeTest, SaveAsPastTheSystemsNameLimitsSaysTheNameIsTooLong)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    const std::string before = Read(walk);
+    // Folders made one inside the other by descriptor, to a path of about 4000 bytes.
+    std::string deep = At("deep");
+    std::filesystem::create_directory(deep);
+    int parent = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string folderName(200, 'd');
+    while (deep.size() + 1 + folderName.size() < 4000) {
+        ASSERT_EQ(mkdirat(parent, folderName.c_str(), 0700), 0);
+        const int child = openat(parent, folderName.c_str(), O_RDONLY | O_DIRECTORY);
+        close(parent);
+        parent = child;
+        deep += "/" + folderName;
+    }
+    close(parent);
+    for (const std::string& target : {At(std::string(251, 'n') + ".zavo"),
+                                      deep + "/" + std::string(4096 - deep.size(), 'p') + ".zavo"}) {
+        SCOPED_TRACE(target.size());
+        gAlerts.clear();
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetDirty();
+        SendWithPath(MainCommand::kFileSaveAs, target);
+        ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+        EXPECT_EQ(gAlerts[0].fMessage, "The document wasn't saved properly.");
+        EXPECT_EQ(gAlerts[0].fExplanation, "The file name is longer than the system allows (255 bytes, or 4096 for "
+                                           "the whole path). Choose a shorter name or folder.");
+        EXPECT_TRUE(doc->fDirty);
+        EXPECT_TRUE(doc->Path().IsEmpty());
+        doc->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
+    EXPECT_EQ(Read(walk), before);
+    for (const std::string& folder : {At(""), deep})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().substr(0, 8), folder == deep ? "pppppppp" : "nnnnnnnn");
 }
 
 TEST_F(ZavoWndLifeTest, SaveAsByMessageTakesThePathOnlyInTheDocumentsOwnFormats)

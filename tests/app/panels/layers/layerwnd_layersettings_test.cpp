@@ -76,6 +76,21 @@ TEST_F(LayerSettingsFromPanelTest, ADeclinedMissingFontOpensNothing)
     Send(LayerCommand::kCloseLayerSettings);
 }
 
+// A font the text is drawn in, found by its family name, is no missing font:
+// the dialog opens without asking.
+TEST_F(LayerSettingsFromPanelTest, AFontFoundByItsFamilyNameOpensWithoutAsking)
+{
+    auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = text->TextParams();
+    params.FontName = "DejaVu Sans";
+    text->SetTextParams(&params);
+    fDoc->AddLayer(text);
+    fDoc->SetSelLayer(text, false, true);
+    Send(LayerCommand::kLayerSettings);
+    EXPECT_TRUE(fPanel->IsLayerSettingsOpen());
+    Send(LayerCommand::kCloseLayerSettings);
+}
+
 // Docking and floating announce themselves through this hook first.
 TEST_F(LayerSettingsFromPanelTest, ThePanelClosesTheDialogBeforeItDocksOrFloats)
 {

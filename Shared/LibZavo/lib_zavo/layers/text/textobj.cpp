@@ -7,8 +7,8 @@
 #include "m_shape.h"
 #include "pf_convertutf.h"
 #include "pf_font.h"
+#include "textfont.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <cmath>
 #include <memory>
 
@@ -94,39 +93,6 @@ bool DecodeText(const char* text, size_t length, std::vector<UTF32>& codes)
         return false;
     codes.resize(static_cast<size_t>(target - codes.data()));
     return true;
-}
-
-// The installed font of that display name, else the font file fontconfig
-// finds for the name (a family name such as "DejaVu Sans", say), when its
-// family, full or PostScript name is the name asked for.
-PF_Font* OutlineFont(const char* name)
-{
-    if (!name || !*name)
-        return nullptr;
-    if (PF_Font* font = PF_Font::CreateFontByName(name))
-        return font;
-    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)),
-                                                               FcPatternDestroy);
-    if (!pattern || !FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern))
-        return nullptr;
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, void (*)(FcPattern*)> match(FcFontMatch(nullptr, pattern.get(), &result),
-                                                             FcPatternDestroy);
-    if (!match)
-        return nullptr;
-    const auto names = [&](const char* object) {
-        FcChar8* value = nullptr;
-        for (int i = 0; FcPatternGetString(match.get(), object, i, &value) == FcResultMatch; ++i)
-            if (strcasecmp(reinterpret_cast<const char*>(value), name) == 0)
-                return true;
-        return false;
-    };
-    FcChar8* file = nullptr;
-    if (!(names(FC_FAMILY) || names(FC_FULLNAME) || names(FC_POSTSCRIPT_NAME)) ||
-        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
-        return nullptr;
-    return PF_Font::GetFreeTypeFontFile(reinterpret_cast<const char*>(file));
 }
 
 }  // namespace
@@ -368,7 +334,7 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
             progress(done, fraction);
     };
     fDocHeight = docHeight;
-    std::unique_ptr<PF_Font> font(OutlineFont(params.FontName.Buffer()));
+    std::unique_ptr<PF_Font> font(TextFont::Open(params.FontName.Buffer()));
     if (!font) {
         report(true, 1.0f);
         return;
@@ -380,10 +346,6 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
     for (int i = 0; i < fMesh->CountPoints(); ++i)
         fMesh->Point(i)->fSelected = false;
     FT_Face face = font->fFace.get();
-    if (!face) {
-        report(true, 1.0f);
-        return;
-    }
     std::vector<UTF32> codes;
     const char* text = params.Text.Buffer() ? params.Text.Buffer() : "";
     if (!DecodeText(text, std::strlen(text), codes)) {

@@ -26,8 +26,9 @@ public:
     // A scale at or below 0.000001 becomes 2^-12.
     TextObj(M_Mesh* mesh, int frame, float scale);
 
-    // Lays out `params.Text` in `params.FontName`, one shape per glyph (or one
-    // for all with OneFill), lines justified. `progress` may be empty.
+    // Lays out `params.Text` in `params.FontName` (the fallback of TextFont when
+    // this machine lacks it), one shape per glyph (or one for all with OneFill),
+    // lines justified. `progress` may be empty.
     void CreateTextObject(const InsertTextParams& params, int docHeight, int startLine, const Progress& progress);
 
     // Path operations; positions are in outline units.

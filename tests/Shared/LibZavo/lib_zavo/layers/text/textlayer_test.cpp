@@ -8,6 +8,7 @@
 #include "otherlayerstestsupport.h"
 #include "pf_font.h"
 #include "pf_stringlist.h"
+#include "textfont.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(PF_Font::InitFreeType()); }
 
     // A text layer in a document, with the given text in DejaVu Sans.
-    TextLayer* MakeText(const char* text)
+    TextLayer* MakeText(const char* text, const char* font = "DejaVu Sans")
     {
         auto* layer = static_cast<TextLayer*>(TextLayer::newTextLayer());
         InsertTextParams params = layer->TextParams();
-        params.FontName = "DejaVu Sans";
+        params.FontName = font;
         params.Text = text;
         layer->SetTextParams(&params);
         doc.AddLayer(layer);
@@ -155,6 +156,31 @@ TEST_F(TextLayerTest, FontsAndMediaDescriptors)
     EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Note");
     EXPECT_TRUE(text->SupportsExportType(7));
     EXPECT_FALSE(text->SupportsExportType(1));
+}
+
+// A font this machine cannot give draws the text in the fallback family (the
+// tests' fontconfig offers DejaVu Sans alone), never as nothing.
+TEST_F(TextLayerTest, UnknownFontsDrawInTheFallbackFont)
+{
+    TextLayer* reference = MakeText("Ag");
+    ASSERT_GT(reference->CountRenderPasses(), 0);
+    const M_Mesh& expected = *reference->InnerLayer()->Mesh();
+    const std::string longName(10000, 'F');
+    const char* const kNames[] = {"No Such Font", "", "DejaVu Sans:style=Bold", longName.c_str(), "\xff\xfe"};
+    for (const char* name : kNames) {
+        SCOPED_TRACE(std::string(name).substr(0, 40));
+        TextLayer* text = MakeText("Ag", name);
+        EXPECT_GT(text->CountRenderPasses(), 0);
+        const M_Mesh& mesh = *text->InnerLayer()->Mesh();
+        ASSERT_EQ(mesh.CountPoints(), expected.CountPoints());
+        for (int i = 0; i < mesh.CountPoints(); ++i) {
+            ASSERT_EQ(mesh.Point(i)->fPos.x, expected.Point(i)->fPos.x) << i;
+            ASSERT_EQ(mesh.Point(i)->fPos.y, expected.Point(i)->fPos.y) << i;
+        }
+        EXPECT_FALSE(TextFont::IsInstalled(name));
+    }
+    EXPECT_TRUE(TextFont::IsInstalled("DejaVu Sans"));
+    EXPECT_STREQ(TextFont::FallbackName().Buffer(), "DejaVu Sans");
 }
 
 // The canvas, a render worker and a save may all ask for the glyphs of a fresh

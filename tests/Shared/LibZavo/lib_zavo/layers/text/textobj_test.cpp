@@ -250,7 +250,7 @@ TEST_F(TextObjTest, EmptyTextsBadTextsAndProgress)
         {" ", kFontName, 0, true},
         {"A\xff", kFontName, 0, true},    // illegal UTF-8: nothing built
         {"A\xe2\x82", kFontName, -1, true},  // cut short: the A is kept
-        {"A", "No Such Font", 0, false},
+        {"A", "No Such Font", -1, true},  // drawn in the fallback font
     };
     for (const Case& c : cases) {
         M_Mesh mesh;
