@@ -65,14 +65,26 @@ bool SwitchedOn(const ZavoLayer* layer)
 }
 
 // The pictures the canvas shows, decoded while the worker still has the
-// document, so that its first draw finds them ready. A layer switched off, or
-// inside a group switched off, decodes when it is first shown, as before.
+// document, so that its first draw finds them ready.
 void DecodeShownPictures(ZavoDoc& doc)
 {
     std::vector<ZavoLayer*> images;
     doc.GatherImageLayers(images, nullptr);
     for (ZavoLayer* layer : images)
         if (SwitchedOn(layer))
+            static_cast<ImageLayer*>(layer)->LoadMedia(&doc);
+}
+
+// Then those of the layers switched off, or inside a group switched off, so
+// that showing one later decodes nothing on the main thread. The cache lets
+// go of no picture a layer holds: past its limit the rest decode when first
+// shown, as every picture did before.
+void DecodeHiddenPictures(ZavoDoc& doc)
+{
+    std::vector<ZavoLayer*> images;
+    doc.GatherImageLayers(images, nullptr);
+    for (ZavoLayer* layer : images)
+        if (!SwitchedOn(layer) && PF_ImageCache::Instance()->Bytes() < PF_ImageCache::kByteLimit)
             static_cast<ImageLayer*>(layer)->LoadMedia(&doc);
 }
 
@@ -130,6 +142,7 @@ ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path
             if (loaded) {
                 DecodeShownPictures(*doc);
                 DecodeShownTextures(*doc);
+                DecodeHiddenPictures(*doc);
             } else {
                 result.fError = std::move(error);
             }

@@ -12,6 +12,7 @@
 #include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "layercomp.h"
+#include "layerwnd.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -58,10 +59,25 @@ void WriteSettledPicture(const std::string& path)
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
 }
 
-using Decode = std::pair<std::string, bool>;  // the picture file's name, on the main thread
+// A movie of half a second with sound, long written as above; false without ffmpeg.
+bool WriteSettledMovie(const std::string& path)
+{
+    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
+                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
+                path + "'")
+                   .c_str()) != 0)
+        return false;
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    return true;
+}
 
-// The pictures decoded while `open` opens a document and the canvas first draws it.
-std::vector<Decode> DecodesOf(const std::function<void()>& open)
+using Decode = std::pair<std::string, bool>;  // the decoded file's name, on the main thread
+using DecodeObserver = void (*)(const char* path);
+
+// The files decoded while `open` runs (a document opening and the canvas drawing
+// it), as the observer that `watch` installs tells of them: pictures unless told.
+std::vector<Decode> DecodesOf(const std::function<void()>& open,
+                              DecodeObserver (*watch)(DecodeObserver) = PF_ImageCache::SetDecodeObserver)
 {
     static std::vector<Decode> decodes;
     static std::mutex guard;
@@ -69,12 +85,12 @@ std::vector<Decode> DecodesOf(const std::function<void()>& open)
     decodes.clear();
     mainThread = std::this_thread::get_id();
     PF_ImageCache::Instance()->Purge();
-    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* file) {
+    const DecodeObserver previous = watch([](const char* file) {
         const std::lock_guard<std::mutex> hold(guard);
         decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
     });
     open();
-    PF_ImageCache::SetDecodeObserver(previous);
+    watch(previous);
     std::sort(decodes.begin(), decodes.end());
     return decodes;
 }
@@ -362,7 +378,7 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
 
 // The pictures a document shows decode on the open's worker, so that the
 // canvas's first draw finds them ready and the window waits for none; one
-// switched off decodes when it is first shown.
+// switched off decodes there too.
 TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
 {
     Open();
@@ -386,12 +402,69 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
         Window()->OnFileOpen(path.c_str(), false);
         ProcessEvents();  // the canvas's first draw
     });
-    EXPECT_EQ(decodes, (std::vector<Decode>{{"shown.png", false}}));
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"hidden.png", false}, {"shown.png", false}}));
     ZavoDoc* opened = Window()->CurrentDocument();
     ASSERT_NE(opened, nullptr);
     const auto* shown = dynamic_cast<ImageLayer*>(opened->LayerByName("shown.png"));
     ASSERT_NE(shown, nullptr);
     EXPECT_NE(shown->Image()->fPixels, nullptr);
+}
+
+// A layer switched off has its picture decoded on the open's worker as well,
+// after the shown ones: shown later, by its eye in the layers panel or by a key
+// of its visibility, it is drawn without a decode on the main thread.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsHiddenPicturesShowWithoutADecodeOnTheMainThread)
+{
+    Open();
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    ASSERT_NE(dynamic_cast<LayerWnd*>(Window()->fLayerWnd), nullptr);
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    for (const std::string name : {"eye.png", "keyed.png"}) {
+        WriteSettledPicture(At(name));
+        auto* layer = new ImageLayer();
+        layer->SetDoc(made);
+        made->Root()->AddLayer(layer, true);
+        layer->SetSourceImage(At(name).c_str());
+        layer->SetName(name.c_str());
+    }
+    made->LayerByName("eye.png")->SetVisible(false);
+    ZavoLayer* keyed = made->LayerByName("keyed.png");
+    keyed->fVisibility.SetValue(0, false);
+    keyed->fVisibility.SetValue(5, true);
+    const std::string path = At("hidden.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+
+    const struct {
+        const char* way;
+        std::function<void(ZavoDoc&)> show;
+    } kWays[] = {
+        {"the eye",
+         [&](ZavoDoc& doc) {
+             PF_Message click(LayerCommand::kVisibilityClick);
+             click.SetPtr("layer", doc.LayerByName("eye.png"));
+             dynamic_cast<LayerWnd*>(Window()->fLayerWnd)->HandleMessage(&click);
+         }},
+        {"a visibility key", [](ZavoDoc& doc) { doc.SetCurFrame(5, true, kMuteHonoured); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        ZavoDoc* opened = nullptr;
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            Window()->OnFileOpen(path.c_str(), false);
+            ProcessEvents();
+            opened = Window()->CurrentDocument();
+            way.show(*opened);
+            Window()->RedrawViews();
+            ProcessEvents();
+        });
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"eye.png", false}, {"keyed.png", false}}));
+        opened->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
 }
 
 // So do the pictures of the texture effects that shown shapes fill with, their
@@ -430,6 +503,37 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownTexturesDecodeOnTheOpensWorker)
         ProcessEvents();  // the canvas's first draw
     });
     EXPECT_EQ(decodes, (std::vector<Decode>{{"own.png", false}, {"styled.png", false}}));
+}
+
+// The sound of a movie a document shows decodes once while it opens, on the
+// open's worker: the layer's load reads it, and opening the movie keeps it.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsMovieSoundDecodesOnceOnTheOpensWorker)
+{
+    Open();
+    if (!WriteSettledMovie(At("clip.mp4")))
+        GTEST_SKIP() << "needs ffmpeg";
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    auto* layer = new ImageLayer();
+    layer->SetDoc(made);
+    made->Root()->AddLayer(layer, true);
+    layer->SetSourceImage(At("clip.mp4").c_str());
+    layer->SetName("clip");
+    const std::string path = At("movie.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+
+    const std::vector<Decode> decodes = DecodesOf(
+        [&] {
+            Window()->OnFileOpen(path.c_str(), false);
+            ProcessEvents();
+        },
+        PF_AudioExtractor::SetDecodeObserver);
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"clip.mp4", false}}));
+    const auto* opened = static_cast<const AudioLayer*>(Window()->CurrentDocument()->LayerByName("clip"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->Extractor() && opened->Extractor()->fSampleCount > 0);
 }
 
 TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
@@ -490,14 +594,8 @@ TEST_F(ZavoWndLifeTest, AMoviesSoundDecodesBehindAProgressDialogAndCancelOpensNo
 {
     Open();
     const std::string movie = At("clip.mp4");
-    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
-                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
-                movie + "'")
-                   .c_str()) != 0)
+    if (!WriteSettledMovie(movie))
         GTEST_SKIP() << "needs ffmpeg";
-    // Long written: the window's check for media other programs change takes a
-    // fresh file for one still being written and waits for it.
-    std::filesystem::last_write_time(movie, std::filesystem::last_write_time(movie) - std::chrono::hours(1));
     const struct {
         bool cancel;
         int documentsAdded;

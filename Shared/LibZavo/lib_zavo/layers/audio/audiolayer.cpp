@@ -131,6 +131,8 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     const bool mainThread = PF_MainThreadHandoff::IsMainThread();
     if (!newPath.IsEmpty() && !loading && mainThread)
         PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kAudioFileSet);
+    if (loading && HoldsSoundOf(newPath, reversed))
+        return 0;
     const PF_Path oldPath = fAudioPath;
     if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
         fAudioAccess.reset();
@@ -152,9 +154,16 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     if (!extractor->fSamples || extractor->fSampleCount == 0)
         return -5;
     fAudioExtractor = std::move(extractor);
+    fAudioReversed = reversed;
     if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
         fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
     return 0;
+}
+
+bool AudioLayer::HoldsSoundOf(const PF_Path& path, bool reversed) const
+{
+    return fAudioExtractor && reversed == fAudioReversed && std::strcmp(path.Buffer(), fAudioPath.Buffer()) == 0 &&
+           ModificationTime(path) == fAudioModificationDate;
 }
 
 void AudioLayer::SetAudioText(const char* text)

@@ -118,7 +118,8 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound)
     if (!fImageSequence.empty() && OpenImageSequence(doc)) {
         movie = true;
     } else if (fMovie->IsOpen() || fMovie->Open(fImagePath.Buffer())) {
-        if (!fToonPreview)
+        // The layer's load decoded the movie's sound already.
+        if (!fToonPreview && !HoldsSoundOf(fImagePath, fReverseMovie))
             SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr, decodeSound);
         fIsMovie = true;
         fMovieFps = fMovie->fGIF || fMovie->fVideo ? fMovie->FrameRate() : 30.0f;
