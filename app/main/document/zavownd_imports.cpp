@@ -6,6 +6,7 @@
 #include "filecommandservices.h"
 #include "genericprogress.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -15,6 +16,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
 #include "pf_datetime.h"
 #include "pf_error.h"
 #include "pf_documentformat.h"
@@ -335,6 +337,19 @@ std::unique_ptr<PF_AudioExtractor> ZavoWnd::DecodeSound(const char* path, bool r
     if (cancel.load())
         sound.reset();
     return sound;
+}
+
+// So does a large picture.
+std::unique_ptr<PF_CachedImage> ZavoWnd::DecodePicture(const ImageLayer& layer, const char* path)
+{
+    if (!layer.ReadsSharedPicture(path))
+        return nullptr;
+    std::unique_ptr<PF_CachedImage> picture;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
+        picture = layer.DecodeSharedPicture(path);
+        return 0;
+    });
+    return picture;
 }
 
 // --- Vector drawings ---

@@ -21,10 +21,12 @@
 class AutosaveBackups;
 class AutosaveOwner;
 class FileCommandServices;
+class ImageLayer;
 class M_Mesh;
 class PF_AudioExtractor;
 class MainLayer;
 class PF_BaseImage;
+class PF_CachedImage;
 class RenderWnd;
 class PF_DockingView;
 class PF_Error;
@@ -311,6 +313,10 @@ public:
     // Decodes an imported sound on a worker behind a progress window with
     // Cancel; null when it was cancelled.
     std::unique_ptr<PF_AudioExtractor> DecodeSound(const char* path, bool reversed);
+    // Decodes the picture `layer` is to take from `path` on a worker behind a
+    // progress window, held while the result lives; null for a source the layer
+    // reads otherwise.
+    std::unique_ptr<PF_CachedImage> DecodePicture(const ImageLayer& layer, const char* path);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.

@@ -3,6 +3,8 @@
 // files, duplicate layer identifiers, pictures, Photoshop files and scripts.
 #include "zavowndlifecycletest.h"
 
+#include "mediadecodes.h"
+
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -47,52 +49,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
-}
-
-// A small picture, long written: the window's check for pictures other programs
-// change takes a fresh file for one still being written and waits for it.
-void WriteSettledPicture(const std::string& path)
-{
-    PF_BaseImage image;
-    ASSERT_EQ(image.Initialize(4, 4, 32), 0);
-    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
-}
-
-// A movie of half a second with sound, long written as above; false without ffmpeg.
-bool WriteSettledMovie(const std::string& path)
-{
-    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
-                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
-                path + "'")
-                   .c_str()) != 0)
-        return false;
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
-    return true;
-}
-
-using Decode = std::pair<std::string, bool>;  // the decoded file's name, on the main thread
-using DecodeObserver = void (*)(const char* path);
-
-// The files decoded while `open` runs (a document opening and the canvas drawing
-// it), as the observer that `watch` installs tells of them: pictures unless told.
-std::vector<Decode> DecodesOf(const std::function<void()>& open,
-                              DecodeObserver (*watch)(DecodeObserver) = PF_ImageCache::SetDecodeObserver)
-{
-    static std::vector<Decode> decodes;
-    static std::mutex guard;
-    static std::thread::id mainThread;
-    decodes.clear();
-    mainThread = std::this_thread::get_id();
-    PF_ImageCache::Instance()->Purge();
-    const DecodeObserver previous = watch([](const char* file) {
-        const std::lock_guard<std::mutex> hold(guard);
-        decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
-    });
-    open();
-    watch(previous);
-    std::sort(decodes.begin(), decodes.end());
-    return decodes;
 }
 
 // A closed triangle filled with `effect`, or with the document style `style`.

@@ -145,18 +145,28 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     fAudioModificationDate = ModificationTime(fAudioPath);
     fAudioExtractor.reset();
     fMaxAmplitude = -1.0f;
-    if (!IsUsableFile(fAudioPath))
-        return -6;
-    auto extractor = decode ? decode(fAudioPath.Buffer(), reversed)
-                            : std::make_unique<PF_AudioExtractor>(fAudioPath.Buffer(), reversed);
-    if (!extractor)
-        return kDecodeCancelled;
-    if (!extractor->fSamples || extractor->fSampleCount == 0)
-        return -5;
+    std::unique_ptr<PF_AudioExtractor> extractor;
+    if (const int result = DecodeSound(fAudioPath, reversed, decode, &extractor); result != 0)
+        return result;
     fAudioExtractor = std::move(extractor);
     fAudioReversed = reversed;
     if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
         fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
+    return 0;
+}
+
+int AudioLayer::DecodeSound(const PF_Path& path, bool reversed, const Decoder& decode,
+                            std::unique_ptr<PF_AudioExtractor>* sound)
+{
+    if (!IsUsableFile(path))
+        return -6;
+    auto extractor =
+        decode ? decode(path.Buffer(), reversed) : std::make_unique<PF_AudioExtractor>(path.Buffer(), reversed);
+    if (!extractor)
+        return kDecodeCancelled;
+    if (!extractor->fSamples || extractor->fSampleCount == 0)
+        return -5;
+    *sound = std::move(extractor);
     return 0;
 }
 

@@ -52,6 +52,10 @@ public:
     // grant stays, and a sound already held of the file as it is now is kept.
     int SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access,
                      const Decoder& decode = nullptr);
+    // The decode SetAudioFile makes, with its checks and result codes, into
+    // `sound`: a caller may decode a sound before a layer takes it.
+    static int DecodeSound(const PF_Path& path, bool reversed, const Decoder& decode,
+                           std::unique_ptr<PF_AudioExtractor>* sound);
     const PF_Path& AudioFile() const { return fAudioPath; }
     PF_SecureAccess* AudioAccess() const { return fAudioAccess.get(); }
     void SetAudioText(const char* text);  // double quotes are dropped
