@@ -423,8 +423,8 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsHiddenPicturesShowWithoutADecodeOnTheMa
     }
 }
 
-// So do the pictures of the texture effects that shown shapes fill with, their
-// own or a document style's; a layer switched off waits for its first showing.
+// So do the pictures of the texture effects that shapes fill with, their own or
+// a document style's, those of a layer switched off after the shown ones.
 TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownTexturesDecodeOnTheOpensWorker)
 {
     Open();
@@ -458,7 +458,7 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownTexturesDecodeOnTheOpensWorker)
         Window()->OnFileOpen(path.c_str(), false);
         ProcessEvents();  // the canvas's first draw
     });
-    EXPECT_EQ(decodes, (std::vector<Decode>{{"own.png", false}, {"styled.png", false}}));
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"hidden.png", false}, {"own.png", false}, {"styled.png", false}}));
 }
 
 // The sound of a movie a document shows decodes once while it opens, on the
