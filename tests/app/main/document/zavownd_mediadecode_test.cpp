@@ -120,3 +120,22 @@ TEST_F(MediaDecodeTest, APictureImportedOrChosenAsASourceDecodesOnceOffTheMainTh
         EXPECT_NE(image->Image()->fPixels, nullptr);
     }
 }
+
+// A picture opened as a document of its own decodes once, behind the window's
+// progress, and the layer made around it finds the decode in the cache.
+TEST_F(MediaDecodeTest, AnOpenedPictureDecodesOnceOffTheMainThread)
+{
+    Open();
+    WriteSettledPicture(At("walk.png"));
+    const std::vector<Decode> decodes = DecodesOf([&] {
+        Window()->OnFileOpen(At("walk.png").c_str(), false);
+        ProcessEvents();
+    });
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"walk.png", false}}));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Width(), 4);
+    const auto* image = dynamic_cast<const ImageLayer*>(doc->Layer(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->Image()->fPixels, nullptr);
+}
