@@ -12,6 +12,8 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,7 +43,8 @@ protected:
 }  // namespace
 
 // The sound chosen in the layer settings is decoded as it is chosen, behind the
-// window's progress, and the layer takes that decode when the change applies.
+// window's progress with Cancel, and the layer takes that decode when the change
+// applies; a cancelled decode leaves the layer's sound as it was.
 TEST_F(MediaDecodeTest, ASoundChosenInTheLayerSettingsDecodesOnceOffTheMainThread)
 {
     LayerWnd* panel = OpenWithLayersPanel();
@@ -58,15 +61,32 @@ TEST_F(MediaDecodeTest, ASoundChosenInTheLayerSettingsDecodesOnceOffTheMainThrea
     auto* dialog = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
     ASSERT_NE(dialog, nullptr);
 
-    const std::vector<Decode> decodes = DecodesOf(
-        [&] {
-            Post(dialog, LayerDlog::kSetSourceAudio, At("second.wav"));
-            Post(dialog, LayerDlog::kApply);
-        },
-        PF_AudioExtractor::SetDecodeObserver);
-    EXPECT_EQ(decodes, (std::vector<Decode>{{"second.wav", false}}));
-    EXPECT_STREQ(sound->AudioFile().Buffer(), At("second.wav").c_str());
-    EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+    const struct {
+        bool cancel;
+        const char* kept;
+    } kCases[] = {{true, "first.wav"}, {false, "second.wav"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        bool cancellable = false;
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            cancellable = progress && progress->fCancellable;
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+                progress->HandleMessage(&cancel);
+            }
+        });
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                Post(dialog, LayerDlog::kSetSourceAudio, At("second.wav"));
+                Post(dialog, LayerDlog::kApply);
+            },
+            PF_AudioExtractor::SetDecodeObserver);
+        EXPECT_TRUE(cancellable);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"second.wav", false}}));
+        EXPECT_STREQ(sound->AudioFile().Buffer(), At(c.kept).c_str());
+        EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+    }
     Post(panel, LayerCommand::kCloseLayerSettings);
     ProcessEvents();
 }
