@@ -21,6 +21,7 @@
 #include "pf_error.h"
 #include "pf_documentformat.h"
 #include "pf_filestream.h"
+#include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -350,6 +351,25 @@ std::unique_ptr<PF_CachedImage> ZavoWnd::DecodePicture(const ImageLayer& layer, 
         return 0;
     });
     return picture;
+}
+
+std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(const char* path,
+                                                                             const std::vector<PF_String>& identifiers)
+{
+    std::vector<std::unique_ptr<PF_CachedImage>> pictures;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
+        for (const PF_String& text : identifiers) {
+            if (PF_ImageCache::Instance()->Bytes() >= PF_ImageCache::kByteLimit)
+                break;
+            PF_String identifier = text;  // the loader refreshes its copy
+            const PF_String key = PF_String(path) + "*" + text.Buffer() + "*";
+            auto picture = std::make_unique<PF_CachedImage>();
+            if (PF_ImageCache::Instance()->LoadImage(key.Buffer(), picture.get(), 0, true, &identifier) == 0)
+                pictures.push_back(std::move(picture));
+        }
+        return 0;
+    });
+    return pictures;
 }
 
 // --- Vector drawings ---

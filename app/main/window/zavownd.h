@@ -317,6 +317,12 @@ public:
     // progress window, held while the result lives; null for a source the layer
     // reads otherwise.
     std::unique_ptr<PF_CachedImage> DecodePicture(const ImageLayer& layer, const char* path);
+    // So for the layers of the layered Photoshop file at `path` named by their
+    // `identifiers` (in their text form), while the picture cache is under its
+    // limit (as the open's worker decodes): the layers made of them next find
+    // them decoded. Those decoded, each held while its result lives.
+    std::vector<std::unique_ptr<PF_CachedImage>> DecodePhotoshopLayers(const char* path,
+                                                                       const std::vector<PF_String>& identifiers);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.

@@ -332,6 +332,7 @@ private:
     void SingleImageLayer(const char* path);
     int AskPsdImport(PSDImportMethod* method);
     void ImportPsdLayers(const PF_PsdReader& reader, const char* path);
+    std::vector<std::unique_ptr<PF_CachedImage>> DecodePixelLayers(const PF_PsdReader& reader, const char* path);
     // The centre of the current layer's row in window coordinates; false when it has no row.
     bool CurrentRowCentre(PF_Point& centre) const;
     void MakeFaintIcons();

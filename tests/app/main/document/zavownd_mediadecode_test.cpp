@@ -9,11 +9,16 @@
 #include "layerdlog.h"
 #include "layerwnd.h"
 #include "pf_audioextractor.h"
+#include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -158,4 +163,35 @@ TEST_F(MediaDecodeTest, AnOpenedPictureDecodesOnceOffTheMainThread)
     const auto* image = dynamic_cast<const ImageLayer*>(doc->Layer(0));
     ASSERT_NE(image, nullptr);
     EXPECT_NE(image->Image()->fPixels, nullptr);
+}
+
+// The layers of a layered Photoshop file imported one by one, shown or hidden,
+// decode behind the window's progress as the import ends, not at their first
+// draw on the main thread.
+TEST_F(MediaDecodeTest, PhotoshopLayersImportedOneByOneDecodeOffTheMainThread)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    PsdBuilder builder;
+    for (const bool hidden : {false, true}) {
+        PsdLayerSpec layer;
+        layer.bottom = layer.right = 2;
+        for (int16_t channel : {-1, 0, 1, 2})
+            layer.channels.push_back({channel, {200, 100, 50, 25}});
+        layer.name = hidden ? "hidden" : "shown";
+        layer.flags = hidden ? 2 : 0;
+        builder.layers.push_back(layer);
+    }
+    const std::string path = At("scene.psd");
+    std::ofstream(path, std::ios::binary) << builder.Bytes();
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    AnswerAlert(0);  // individually
+    const std::vector<Decode> decodes = DecodesOf([&] {
+        SendWithPath(MainCommand::kImportImage, path);
+        ProcessEvents();
+        Window()->RedrawViews();
+    });
+    ASSERT_EQ(decodes.size(), 2u);
+    for (const Decode& decode : decodes)
+        EXPECT_FALSE(decode.second) << decode.first;
 }
