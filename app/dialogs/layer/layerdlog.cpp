@@ -6,6 +6,7 @@
 #include "imagelayer.h"
 #include "layerwnd.h"
 #include "noisepreview.h"
+#include "pf_audioextractor.h"
 #include "pf_anglewidget.h"
 #include "pf_beep.h"
 #include "pf_button.h"
@@ -147,6 +148,8 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
         return;
     }
     auto* dialog = new LayerDlog(owner, doc);
+    dialog->DecodeSoundsWith(panel->SoundDecoder());
+    dialog->DecodePicturesWith(panel->PictureDecoder());
     panel->RememberLayerSettings(dialog);
     dialog->DoModeless(false);
 }

@@ -21,6 +21,7 @@ class NoisePreview;
 class PF_AngleWidget;
 class PF_AudioExtractor;
 class PF_Button;
+class PF_CachedImage;
 class PF_CheckBox;
 class PF_ProgressDialog;
 class PF_ColorSwatch;
@@ -131,6 +132,13 @@ public:
     // `owner` holds the layers panel; `doc` may be null (an empty dialog).
     LayerDlog(PF_Wnd* owner, ZavoDoc* doc);
     ~LayerDlog() override;
+
+    // How a chosen sound decodes (behind the window's progress, say); empty: in place.
+    using SoundDecoder = std::function<std::unique_ptr<PF_AudioExtractor>(const char* path, bool reversed)>;
+    void DecodeSoundsWith(SoundDecoder decode) { fDecodeSound = std::move(decode); }
+    // How the picture a layer is to take decodes, held while the result lives; empty: in the layer's load.
+    using PictureDecoder = std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer& layer, const char* path)>;
+    void DecodePicturesWith(PictureDecoder decode) { fDecodePicture = std::move(decode); }
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
@@ -553,6 +561,7 @@ private:
         std::array<PF_TextControl*, 6> levels{};  // edge, gray, black, saturation, lightness, quantization
     } fImage;
     PF_Path fPendingImagePath;
+    PictureDecoder fDecodePicture;
 
     struct SwitchControls {
         PF_LayoutView* page = nullptr;
@@ -592,6 +601,9 @@ private:
         PF_TextControl* spokenText = nullptr;
     } fAudio;
     PF_Path fPendingAudioPath;
+    // The chosen sound, decoded once as it was chosen, for the layer to take when applied.
+    std::unique_ptr<PF_AudioExtractor> fPendingSound;
+    SoundDecoder fDecodeSound;
     struct Model3DControls {
         PF_LayoutView* page = nullptr;
         PF_PopupMenu* conversion = nullptr;  // vector layers only

@@ -6,8 +6,10 @@
 #include "imagelayer.h"
 #include "layerwnd.h"
 #include "pf_app.h"
+#include "pf_audioextractor.h"
 #include "pf_box.h"
 #include "pf_button.h"
+#include "pf_cachedimage.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -217,8 +219,12 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
 {
     auto& c = fImage;
     const bool copyAll = CopyAll(fCopyAll[kImageTab]);
-    if (fPendingImagePath != reference->SourceImage() && fPendingImagePath != image->SourceImage())
-        image->SetSourceImage(fPendingImagePath.Buffer());
+    if (fPendingImagePath != reference->SourceImage() && fPendingImagePath != image->SourceImage()) {
+        // Decoded off the main thread, a picture or a movie's sound, then taken.
+        const std::unique_ptr<PF_CachedImage> picture =
+            fDecodePicture ? fDecodePicture(*image, fPendingImagePath.Buffer()) : nullptr;
+        image->SetSourceImage(fPendingImagePath.Buffer(), fDecodeSound);
+    }
     if (IsMovie(image)) {
         if (copyAll || c.loop->Value() != reference->MovieLooping())
             image->SetMovieLooping(c.loop->Value());

@@ -43,14 +43,6 @@ AudioLayer* AsSound(ZavoLayer* layer)
     return extractor && extractor->fSamples && extractor->fSampleCount > 0 ? sound : nullptr;
 }
 
-// A layer of its own decodes the file, with the checks every sound layer
-// makes; loading, it posts nothing and no document hears of it.
-bool IsPlayableSound(const PF_Path& path)
-{
-    AudioLayer probe;
-    return probe.SetAudioFile(path.Buffer(), false, true, nullptr) == 0;
-}
-
 }  // namespace
 
 bool LayerDlog::WantsAudioTab(ZavoLayer* layer) const
@@ -129,6 +121,7 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     if (!save) {
         fPendingAudioPath = sound->AudioFile();
+        fPendingSound.reset();
         c.level->SetValue(sound->fAudioLevel.value, false, false);
         c.spatial->SetValue(sound->SpatialPositioning(), false, false);
         c.spokenText->SetValue(sound->AudioText(), false, false);
@@ -139,7 +132,10 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     const bool copyAll = CopyAll(fCopyAll[kAudioTab]);
     if (fPendingAudioPath != reference->AudioFile() && fPendingAudioPath != sound->AudioFile())
-        sound->SetAudioFile(fPendingAudioPath.Buffer(), false, false, nullptr);
+        sound->SetAudioFile(fPendingAudioPath.Buffer(), false, false, nullptr, [this](const char* path, bool reversed) {
+            return fPendingSound && !reversed ? std::move(fPendingSound)
+                                              : std::make_unique<PF_AudioExtractor>(path, reversed);
+        });
     const float level = RealOf(c.level);
     if (copyAll || std::fabs(level - reference->fAudioLevel.value) > 0.001f)
         sound->fAudioLevel.SetValue(sound->CurFrame(), level);
@@ -159,9 +155,14 @@ void LayerDlog::ChooseSourceAudio(PF_Message* message)
         return;
     }
     // A file the layer could not play is refused while the user chooses:
-    // applied, it would silence the layer without a word.
+    // applied, it would silence the layer without a word. The sound decoded
+    // here is the one the layer takes; a cancelled decode changes nothing.
     const PF_Path chosen(message->GetString("path").Buffer());
-    if (!IsPlayableSound(chosen)) {
+    std::unique_ptr<PF_AudioExtractor> sound;
+    const int result = AudioLayer::DecodeSound(chosen, false, fDecodeSound, &sound);
+    if (result == AudioLayer::kDecodeCancelled)
+        return;
+    if (result != 0) {
         PF_SmartAlert::QuickAlert(
             DialogWindow(),
             AppText("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."), 1, nullptr,
@@ -169,6 +170,7 @@ void LayerDlog::ChooseSourceAudio(PF_Message* message)
         return;
     }
     fPendingAudioPath = chosen;
+    fPendingSound = std::move(sound);
     if (fGeneral.name)
         fGeneral.name->SetValue(fPendingAudioPath.Name().Buffer(), true, false);
 }

@@ -10,6 +10,7 @@
 #include "layerwnd.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
 #include "rendererlauncher.h"
 #include "imagelayer.h"
 #include "insertlayerdlog.h"
@@ -63,6 +64,7 @@ void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int* 
     doc->Root()->AddLayer(layer, true);
     doc->DepthSort();
     layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+    const std::unique_ptr<PF_CachedImage> picture = window->DecodePicture(*layer, path);
     layer->SetSourceImage(path);
     layer->SetName(PF_Path(path).Name().Buffer());
     layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);

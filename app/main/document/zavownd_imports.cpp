@@ -6,6 +6,7 @@
 #include "filecommandservices.h"
 #include "genericprogress.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -15,10 +16,12 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
 #include "pf_datetime.h"
 #include "pf_error.h"
 #include "pf_documentformat.h"
 #include "pf_filestream.h"
+#include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -335,6 +338,38 @@ std::unique_ptr<PF_AudioExtractor> ZavoWnd::DecodeSound(const char* path, bool r
     if (cancel.load())
         sound.reset();
     return sound;
+}
+
+// So does a large picture.
+std::unique_ptr<PF_CachedImage> ZavoWnd::DecodePicture(const ImageLayer& layer, const char* path)
+{
+    if (!layer.ReadsSharedPicture(path))
+        return nullptr;
+    std::unique_ptr<PF_CachedImage> picture;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
+        picture = layer.DecodeSharedPicture(path);
+        return 0;
+    });
+    return picture;
+}
+
+std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(const char* path,
+                                                                             const std::vector<PF_String>& identifiers)
+{
+    std::vector<std::unique_ptr<PF_CachedImage>> pictures;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
+        for (const PF_String& text : identifiers) {
+            if (PF_ImageCache::Instance()->Bytes() >= PF_ImageCache::kByteLimit)
+                break;
+            PF_String identifier = text;  // the loader refreshes its copy
+            const PF_String key = PF_String(path) + "*" + text.Buffer() + "*";
+            auto picture = std::make_unique<PF_CachedImage>();
+            if (PF_ImageCache::Instance()->LoadImage(key.Buffer(), picture.get(), 0, true, &identifier) == 0)
+                pictures.push_back(std::move(picture));
+        }
+        return 0;
+    });
+    return pictures;
 }
 
 // --- Vector drawings ---

@@ -9,9 +9,9 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_audioextractor.h"
-#include "pf_baseimage.h"
+#include "pf_cachedimage.h"
 #include "pf_documentformat.h"
-#include "pf_imageio.h"
+#include "pf_imagecache.h"
 #include "pf_message.h"
 #include "pf_moviereader.h"
 #include "scriptmanager.h"
@@ -140,10 +140,13 @@ void ZavoWnd::OpenMovieFile(const PF_Path& path, bool asTemplate)
     BeginWatchingDocumentPaths(opened);
 }
 
+// The picture decodes once, on a worker behind a progress window, into the
+// picture cache, where the layer made around it finds it.
 void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTemplate)
 {
-    PF_BaseImage image;
-    if (PF_ImageIo::LoadImage(path.Buffer(), &image, 0, false, nullptr, true) != 0) {
+    PF_CachedImage image;
+    const auto decode = [&] { return PF_ImageCache::Instance()->LoadImage(path.Buffer(), &image, 0, true, nullptr); };
+    if (RunBehindModalProgress(AppText("/Windows/Main/OpeningPicture=Opening picture"), path.Buffer(), decode) != 0) {
         OpenAlert(this, "/Windows/Main/UnreadableImage1=Could not open file.",
                   "/Windows/Main/UnreadableImage2=This image file couldn't be opened.");
         return;

@@ -21,10 +21,12 @@
 class AutosaveBackups;
 class AutosaveOwner;
 class FileCommandServices;
+class ImageLayer;
 class M_Mesh;
 class PF_AudioExtractor;
 class MainLayer;
 class PF_BaseImage;
+class PF_CachedImage;
 class RenderWnd;
 class PF_DockingView;
 class PF_Error;
@@ -312,6 +314,16 @@ public:
     // Decodes an imported sound on a worker behind a progress window with
     // Cancel; null when it was cancelled.
     std::unique_ptr<PF_AudioExtractor> DecodeSound(const char* path, bool reversed);
+    // Decodes the picture `layer` is to take from `path` on a worker behind a
+    // progress window, held while the result lives; null for a source the layer
+    // reads otherwise.
+    std::unique_ptr<PF_CachedImage> DecodePicture(const ImageLayer& layer, const char* path);
+    // So for the layers of the layered Photoshop file at `path` named by their
+    // `identifiers` (in their text form), while the picture cache is under its
+    // limit (as the open's worker decodes): the layers made of them next find
+    // them decoded. Those decoded, each held while its result lives.
+    std::vector<std::unique_ptr<PF_CachedImage>> DecodePhotoshopLayers(const char* path,
+                                                                       const std::vector<PF_String>& identifiers);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.

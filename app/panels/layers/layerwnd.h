@@ -19,10 +19,13 @@
 class EditTagsPopup;
 class LayerPopup;
 class GroupLayer;
+class ImageLayer;
 class LayerComp;
 class LayerCompsView;
+class PF_AudioExtractor;
 class PF_BaseWidget;
 class PF_Button;
+class PF_CachedImage;
 class PF_Dialog;
 class PF_Error;
 class PF_Font;
@@ -74,6 +77,11 @@ public:
     // docks or floats; null while none is open. The dialog tells the panel
     // when it closes.
     PF_Dialog* LayerSettingsDialog() const { return fLayerSettings; }
+    // In the program's window a sound decodes behind a progress window; empty
+    // elsewhere, where it decodes in place.
+    std::function<std::unique_ptr<PF_AudioExtractor>(const char* path, bool reversed)> SoundDecoder() const;
+    // So does the picture an image layer is to take (ZavoWnd::DecodePicture).
+    std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer& layer, const char* path)> PictureDecoder() const;
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
     void CloseLayerSettings() override;
@@ -324,6 +332,7 @@ private:
     void SingleImageLayer(const char* path);
     int AskPsdImport(PSDImportMethod* method);
     void ImportPsdLayers(const PF_PsdReader& reader, const char* path);
+    std::vector<std::unique_ptr<PF_CachedImage>> DecodePixelLayers(const PF_PsdReader& reader, const char* path);
     // The centre of the current layer's row in window coordinates; false when it has no row.
     bool CurrentRowCentre(PF_Point& centre) const;
     void MakeFaintIcons();

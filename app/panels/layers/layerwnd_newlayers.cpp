@@ -11,6 +11,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
 #include "pf_path.h"
@@ -86,15 +87,6 @@ void Evaluate(ZavoLayer* layer, int frame)
     layer->SetCurFrame(frame, false, kMuteHonoured);
 }
 
-// In the program's window a sound decodes behind a progress window; elsewhere here.
-AudioLayer::Decoder SoundDecoderOf(PF_Wnd* owner)
-{
-    auto* window = dynamic_cast<ZavoWnd*>(owner);
-    if (!window)
-        return nullptr;
-    return [window](const char* file, bool reversed) { return window->DecodeSound(file, reversed); };
-}
-
 // The decoder as given, noting in `cancelled` a decode that was stopped.
 AudioLayer::Decoder NotingCancel(AudioLayer::Decoder decode, bool& cancelled)
 {
@@ -132,6 +124,22 @@ bool NameTaken(const PF_String& name, GroupLayer* parent, ZavoDoc* doc)
 }
 
 }  // namespace
+
+AudioLayer::Decoder LayerWnd::SoundDecoder() const
+{
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!window)
+        return nullptr;
+    return [window](const char* file, bool reversed) { return window->DecodeSound(file, reversed); };
+}
+
+std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer&, const char*)> LayerWnd::PictureDecoder() const
+{
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!window)
+        return nullptr;
+    return [window](const ImageLayer& layer, const char* path) { return window->DecodePicture(layer, path); };
+}
 
 // Numbering restarts at 2 whatever number the name carried.
 PF_String LayerWnd::UniqueDuplicateName(const char* name, GroupLayer* parent, ZavoDoc* doc)
@@ -234,10 +242,14 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         auto* image = static_cast<ImageLayer*>(layer);
         ApplyMovieTiming(layer, path, false);
         bool soundCancelled = false;
-        if (type == LayerCommand::kNewImageSequence && fSequenceFiles.size() > 1)
+        if (type == LayerCommand::kNewImageSequence && fSequenceFiles.size() > 1) {
             image->SetSourceSequence(fSequenceFiles);
-        else
-            image->SetSourceImage(path, NotingCancel(SoundDecoderOf(OwnerWindow()), soundCancelled));
+        } else {
+            // Held while the layer takes its source, which finds it decoded.
+            const auto decodePicture = PictureDecoder();
+            const std::unique_ptr<PF_CachedImage> picture = decodePicture ? decodePicture(*image, path) : nullptr;
+            image->SetSourceImage(path, NotingCancel(SoundDecoder(), soundCancelled));
+        }
         // A movie whose sound import was cancelled adds nothing.
         if (soundCancelled) {
             delete layer;
@@ -261,7 +273,7 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
     case LayerCommand::kNewAudioLayer: {
         ApplyMovieTiming(layer, path, true);
         const int result = static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr,
-                                                                      SoundDecoderOf(OwnerWindow()));
+                                                                      SoundDecoder());
         if (result != 0) {
             delete layer;
             if (result == AudioLayer::kDecodeCancelled)

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "pf_alert.h"
+#include "pf_cachedimage.h"
 #include "pf_layer.h"
 #include "pf_path.h"
 #include "pf_psdlayeridentifier.h"
@@ -15,8 +16,11 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavownd.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -129,10 +133,26 @@ int LayerWnd::AskPsdImport(PSDImportMethod* method)
     return choice;
 }
 
+// The pixels of the file's layers decode behind the window's progress before
+// any layer is made: a layer the canvas shows meanwhile would decode its own on
+// the main thread. Each layer made then finds its pixels in the cache.
+std::vector<std::unique_ptr<PF_CachedImage>> LayerWnd::DecodePixelLayers(const PF_PsdReader& reader, const char* path)
+{
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!window)
+        return {};
+    std::vector<PF_String> identifiers;
+    for (int i = 0; i < reader.fPSD->fLayerCount; ++i)
+        if (RecordOf(reader, i).section == kPixelLayer)
+            identifiers.push_back(IdentifierText(reader, i));
+    return window->DecodePhotoshopLayers(path, identifiers);
+}
+
 // A folder that directly holds two or more pixel layers of which exactly one
 // is visible becomes a switch showing that one; any other folder a group.
 void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
 {
+    const std::vector<std::unique_ptr<PF_CachedImage>> pixels = DecodePixelLayers(reader, path);
     const int count = reader.fPSD->fLayerCount;
     fAlignNewLayers = false;
     fNotifyAfterNewLayer = false;

@@ -65,8 +65,7 @@ bool SwitchedOn(const ZavoLayer* layer)
 }
 
 // The pictures the canvas shows, decoded while the worker still has the
-// document, so that its first draw finds them ready. A layer switched off, or
-// inside a group switched off, decodes when it is first shown, as before.
+// document, so that its first draw finds them ready.
 void DecodeShownPictures(ZavoDoc& doc)
 {
     std::vector<ZavoLayer*> images;
@@ -76,16 +75,29 @@ void DecodeShownPictures(ZavoDoc& doc)
             static_cast<ImageLayer*>(layer)->LoadMedia(&doc);
 }
 
-// The styles the shapes of the layers switched on below `group` draw with:
-// their own and the document's that they take on.
-void GatherShownStyles(GroupLayer& group, std::set<M_Style*>& styles)
+// Then those of the layers switched off, or inside a group switched off, so
+// that showing one later decodes nothing on the main thread. The cache lets
+// go of no picture a layer holds: past its limit the rest decode when first
+// shown, there.
+void DecodeHiddenPictures(ZavoDoc& doc)
+{
+    std::vector<ZavoLayer*> images;
+    doc.GatherImageLayers(images, nullptr);
+    for (ZavoLayer* layer : images)
+        if (!SwitchedOn(layer) && PF_ImageCache::Instance()->Bytes() < PF_ImageCache::kByteLimit)
+            static_cast<ImageLayer*>(layer)->LoadMedia(&doc);
+}
+
+// The styles the shapes below `group` draw with, their own and the document's
+// that they take on: of the layers switched on only, or of every layer.
+void GatherStyles(GroupLayer& group, bool shownOnly, std::set<M_Style*>& styles)
 {
     for (int i = 0; i < group.CountLayers(); ++i) {
         ZavoLayer* layer = group.Layer(i);
-        if (!layer->IsVisible())
+        if (shownOnly && !layer->IsVisible())
             continue;
         if (layer->IsGroupType())
-            GatherShownStyles(static_cast<GroupLayer&>(*layer), styles);
+            GatherStyles(static_cast<GroupLayer&>(*layer), shownOnly, styles);
         if (layer->LayerType() != LT_VECTOR)
             continue;
         const M_Mesh& mesh = *static_cast<MeshLayer*>(layer)->Mesh();
@@ -98,14 +110,15 @@ void GatherShownStyles(GroupLayer& group, std::set<M_Style*>& styles)
     }
 }
 
-// The pictures of the effects the canvas draws on the shown shapes, decoded
-// beside the image layers'; effects only a render draws decode there. Once the
-// picture cache is past its limit the rest wait for their first draw: a
-// picture held here could not be let go.
-void DecodeShownTextures(ZavoDoc& doc)
+// The pictures of the effects the canvas draws on the shapes, of the shown
+// layers only or of all, decoded beside the image layers'; effects only a
+// render draws decode there. Once the picture cache is past its limit the rest
+// wait for their first draw: a picture held here could not be let go. An
+// effect decoded already is not decoded again.
+void DecodeTextures(ZavoDoc& doc, bool shownOnly)
 {
     std::set<M_Style*> styles;
-    GatherShownStyles(*doc.Root(), styles);
+    GatherStyles(*doc.Root(), shownOnly, styles);
     for (M_Style* style : styles)
         for (M_ShapeStyle* effect : {style->fFillStyle, style->fFillStyle2, style->fLineStyle})
             if (effect && effect->CanDisplayOnCanvas() && PF_ImageCache::Instance()->Bytes() < PF_ImageCache::kByteLimit)
@@ -129,7 +142,9 @@ ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path
             std::unique_ptr<PF_Error> error(raw);
             if (loaded) {
                 DecodeShownPictures(*doc);
-                DecodeShownTextures(*doc);
+                DecodeTextures(*doc, true);
+                DecodeHiddenPictures(*doc);
+                DecodeTextures(*doc, false);
             } else {
                 result.fError = std::move(error);
             }

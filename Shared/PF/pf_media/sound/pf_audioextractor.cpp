@@ -19,6 +19,8 @@ constexpr float kNoMaximum = -1000000.0f;
 constexpr int kExportRate = 44100;
 constexpr sf_count_t kReadChunkFrames = 65536;
 
+std::atomic<PF_AudioExtractor::DecodeObserver> sDecodeObserver{nullptr};
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -35,6 +37,8 @@ PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse, const std::
 {
     if (!path)
         return;
+    if (const DecodeObserver observer = sDecodeObserver.load(); observer && *path)
+        observer(path);
     if (!ReadWithSndfile(path, stop) && *path)
         ReadWithFFmpeg(path, stop);
     if (stop && stop->load()) {
@@ -46,6 +50,11 @@ PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse, const std::
 }
 
 PF_AudioExtractor::~PF_AudioExtractor() = default;
+
+PF_AudioExtractor::DecodeObserver PF_AudioExtractor::SetDecodeObserver(DecodeObserver observer)
+{
+    return sDecodeObserver.exchange(observer);
+}
 
 int64_t PF_AudioExtractor::FrameLimit(int channels)
 {

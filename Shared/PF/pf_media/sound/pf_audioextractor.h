@@ -38,6 +38,11 @@ public:
     // extractor never frees them. Null detaches them again.
     void LendSamples(float* samples, uint32_t count);
 
+    // Told of each file as its decode starts, on the thread that decodes it,
+    // so a caller can see how often and where sounds decode; returns the previous one.
+    using DecodeObserver = void (*)(const char* path);
+    static DecodeObserver SetDecodeObserver(DecodeObserver observer);
+
     // The sound's description, in libsndfile's terms.
     int64_t fFrames = 0;
     int fSampleRate = 0;

@@ -3,6 +3,8 @@
 // files, duplicate layer identifiers, pictures, Photoshop files and scripts.
 #include "zavowndlifecycletest.h"
 
+#include "mediadecodes.h"
+
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -12,6 +14,7 @@
 #include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "layercomp.h"
+#include "layerwnd.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -46,37 +49,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
-}
-
-// A small picture, long written: the window's check for pictures other programs
-// change takes a fresh file for one still being written and waits for it.
-void WriteSettledPicture(const std::string& path)
-{
-    PF_BaseImage image;
-    ASSERT_EQ(image.Initialize(4, 4, 32), 0);
-    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
-}
-
-using Decode = std::pair<std::string, bool>;  // the picture file's name, on the main thread
-
-// The pictures decoded while `open` opens a document and the canvas first draws it.
-std::vector<Decode> DecodesOf(const std::function<void()>& open)
-{
-    static std::vector<Decode> decodes;
-    static std::mutex guard;
-    static std::thread::id mainThread;
-    decodes.clear();
-    mainThread = std::this_thread::get_id();
-    PF_ImageCache::Instance()->Purge();
-    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* file) {
-        const std::lock_guard<std::mutex> hold(guard);
-        decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
-    });
-    open();
-    PF_ImageCache::SetDecodeObserver(previous);
-    std::sort(decodes.begin(), decodes.end());
-    return decodes;
 }
 
 // A closed triangle filled with `effect`, or with the document style `style`.
@@ -362,7 +334,7 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
 
 // The pictures a document shows decode on the open's worker, so that the
 // canvas's first draw finds them ready and the window waits for none; one
-// switched off decodes when it is first shown.
+// switched off decodes there too.
 TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
 {
     Open();
@@ -386,7 +358,7 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
         Window()->OnFileOpen(path.c_str(), false);
         ProcessEvents();  // the canvas's first draw
     });
-    EXPECT_EQ(decodes, (std::vector<Decode>{{"shown.png", false}}));
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"hidden.png", false}, {"shown.png", false}}));
     ZavoDoc* opened = Window()->CurrentDocument();
     ASSERT_NE(opened, nullptr);
     const auto* shown = dynamic_cast<ImageLayer*>(opened->LayerByName("shown.png"));
@@ -394,8 +366,65 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
     EXPECT_NE(shown->Image()->fPixels, nullptr);
 }
 
-// So do the pictures of the texture effects that shown shapes fill with, their
-// own or a document style's; a layer switched off waits for its first showing.
+// A layer switched off has its picture decoded on the open's worker as well,
+// after the shown ones: shown later, by its eye in the layers panel or by a key
+// of its visibility, it is drawn without a decode on the main thread.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsHiddenPicturesShowWithoutADecodeOnTheMainThread)
+{
+    Open();
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    ASSERT_NE(dynamic_cast<LayerWnd*>(Window()->fLayerWnd), nullptr);
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    for (const std::string name : {"eye.png", "keyed.png"}) {
+        WriteSettledPicture(At(name));
+        auto* layer = new ImageLayer();
+        layer->SetDoc(made);
+        made->Root()->AddLayer(layer, true);
+        layer->SetSourceImage(At(name).c_str());
+        layer->SetName(name.c_str());
+    }
+    made->LayerByName("eye.png")->SetVisible(false);
+    ZavoLayer* keyed = made->LayerByName("keyed.png");
+    keyed->fVisibility.SetValue(0, false);
+    keyed->fVisibility.SetValue(5, true);
+    const std::string path = At("hidden.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+
+    const struct {
+        const char* way;
+        std::function<void(ZavoDoc&)> show;
+    } kWays[] = {
+        {"the eye",
+         [&](ZavoDoc& doc) {
+             PF_Message click(LayerCommand::kVisibilityClick);
+             click.SetPtr("layer", doc.LayerByName("eye.png"));
+             dynamic_cast<LayerWnd*>(Window()->fLayerWnd)->HandleMessage(&click);
+         }},
+        {"a visibility key", [](ZavoDoc& doc) { doc.SetCurFrame(5, true, kMuteHonoured); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        ZavoDoc* opened = nullptr;
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            Window()->OnFileOpen(path.c_str(), false);
+            ProcessEvents();
+            opened = Window()->CurrentDocument();
+            way.show(*opened);
+            Window()->RedrawViews();
+            ProcessEvents();
+        });
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"eye.png", false}, {"keyed.png", false}}));
+        opened->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
+}
+
+// So do the pictures of the texture effects that shapes fill with, their own or
+// a document style's, those of a layer switched off after the shown ones.
 TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownTexturesDecodeOnTheOpensWorker)
 {
     Open();
@@ -429,7 +458,38 @@ TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownTexturesDecodeOnTheOpensWorker)
         Window()->OnFileOpen(path.c_str(), false);
         ProcessEvents();  // the canvas's first draw
     });
-    EXPECT_EQ(decodes, (std::vector<Decode>{{"own.png", false}, {"styled.png", false}}));
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"hidden.png", false}, {"own.png", false}, {"styled.png", false}}));
+}
+
+// The sound of a movie a document shows decodes once while it opens, on the
+// open's worker: the layer's load reads it, and opening the movie keeps it.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsMovieSoundDecodesOnceOnTheOpensWorker)
+{
+    Open();
+    if (!WriteSettledMovie(At("clip.mp4")))
+        GTEST_SKIP() << "needs ffmpeg";
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    auto* layer = new ImageLayer();
+    layer->SetDoc(made);
+    made->Root()->AddLayer(layer, true);
+    layer->SetSourceImage(At("clip.mp4").c_str());
+    layer->SetName("clip");
+    const std::string path = At("movie.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+
+    const std::vector<Decode> decodes = DecodesOf(
+        [&] {
+            Window()->OnFileOpen(path.c_str(), false);
+            ProcessEvents();
+        },
+        PF_AudioExtractor::SetDecodeObserver);
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"clip.mp4", false}}));
+    const auto* opened = static_cast<const AudioLayer*>(Window()->CurrentDocument()->LayerByName("clip"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->Extractor() && opened->Extractor()->fSampleCount > 0);
 }
 
 TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
@@ -490,14 +550,8 @@ TEST_F(ZavoWndLifeTest, AMoviesSoundDecodesBehindAProgressDialogAndCancelOpensNo
 {
     Open();
     const std::string movie = At("clip.mp4");
-    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
-                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
-                movie + "'")
-                   .c_str()) != 0)
+    if (!WriteSettledMovie(movie))
         GTEST_SKIP() << "needs ffmpeg";
-    // Long written: the window's check for media other programs change takes a
-    // fresh file for one still being written and waits for it.
-    std::filesystem::last_write_time(movie, std::filesystem::last_write_time(movie) - std::chrono::hours(1));
     const struct {
         bool cancel;
         int documentsAdded;

@@ -131,6 +131,8 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     const bool mainThread = PF_MainThreadHandoff::IsMainThread();
     if (!newPath.IsEmpty() && !loading && mainThread)
         PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kAudioFileSet);
+    if (loading && HoldsSoundOf(newPath, reversed))
+        return 0;
     const PF_Path oldPath = fAudioPath;
     if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
         fAudioAccess.reset();
@@ -143,18 +145,35 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     fAudioModificationDate = ModificationTime(fAudioPath);
     fAudioExtractor.reset();
     fMaxAmplitude = -1.0f;
-    if (!IsUsableFile(fAudioPath))
+    std::unique_ptr<PF_AudioExtractor> extractor;
+    if (const int result = DecodeSound(fAudioPath, reversed, decode, &extractor); result != 0)
+        return result;
+    fAudioExtractor = std::move(extractor);
+    fAudioReversed = reversed;
+    if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
+        fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
+    return 0;
+}
+
+int AudioLayer::DecodeSound(const PF_Path& path, bool reversed, const Decoder& decode,
+                            std::unique_ptr<PF_AudioExtractor>* sound)
+{
+    if (!IsUsableFile(path))
         return -6;
-    auto extractor = decode ? decode(fAudioPath.Buffer(), reversed)
-                            : std::make_unique<PF_AudioExtractor>(fAudioPath.Buffer(), reversed);
+    auto extractor =
+        decode ? decode(path.Buffer(), reversed) : std::make_unique<PF_AudioExtractor>(path.Buffer(), reversed);
     if (!extractor)
         return kDecodeCancelled;
     if (!extractor->fSamples || extractor->fSampleCount == 0)
         return -5;
-    fAudioExtractor = std::move(extractor);
-    if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
-        fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
+    *sound = std::move(extractor);
     return 0;
+}
+
+bool AudioLayer::HoldsSoundOf(const PF_Path& path, bool reversed) const
+{
+    return fAudioExtractor && reversed == fAudioReversed && std::strcmp(path.Buffer(), fAudioPath.Buffer()) == 0 &&
+           ModificationTime(path) == fAudioModificationDate;
 }
 
 void AudioLayer::SetAudioText(const char* text)

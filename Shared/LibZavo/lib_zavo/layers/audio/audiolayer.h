@@ -38,7 +38,8 @@ public:
     void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     [[nodiscard]] bool LoadSelf(const ZavoDocReader& reader) override;
-    // The keys an image layer shares: the sound path, positioning and the two channels.
+    // The keys an image layer shares: the sound path, positioning and the two
+    // channels. The sound is decoded by the caller, which alone knows whether it is turned around.
     void SaveCommon(ZavoDocWriter& writer);
     void LoadCommon(const ZavoDocReader& reader, bool required);
 
@@ -47,9 +48,14 @@ public:
     static constexpr int kDecodeCancelled = -7;
     // Sets the sound path and decodes the sound, here or through `decode`: 0, -6
     // without a usable file (an absolute path to a readable file), -5 when it
-    // yields no samples, kDecodeCancelled. With `loading` nothing is posted and the grant stays.
+    // yields no samples, kDecodeCancelled. With `loading` nothing is posted and the
+    // grant stays, and a sound already held of the file as it is now is kept.
     int SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access,
                      const Decoder& decode = nullptr);
+    // The decode SetAudioFile makes, with its checks and result codes, into
+    // `sound`: a caller may decode a sound before a layer takes it.
+    static int DecodeSound(const PF_Path& path, bool reversed, const Decoder& decode,
+                           std::unique_ptr<PF_AudioExtractor>* sound);
     const PF_Path& AudioFile() const { return fAudioPath; }
     PF_SecureAccess* AudioAccess() const { return fAudioAccess.get(); }
     void SetAudioText(const char* text);  // double quotes are dropped
@@ -120,7 +126,12 @@ protected:
     // The length in frames of a looping movie the layer shows; 0 for anything else.
     virtual int LoopingMovieLength() { return 0; }
 
+    // Whether the sound held is the one of `path` as the file is now, turned as
+    // asked: decoding it again would give the same samples.
+    bool HoldsSoundOf(const PF_Path& path, bool reversed) const;
+
     std::unique_ptr<PF_AudioExtractor> fAudioExtractor;
+    bool fAudioReversed = false;  // the held sound runs backwards
     float fMaxAmplitude = -1.0f;
 
 private:

@@ -47,6 +47,7 @@ void AudioLayer::SaveCommon(ZavoDocWriter& writer)
 bool AudioLayer::LoadSelf(const ZavoDocReader& reader)
 {
     LoadCommon(reader, true);
+    SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
     const char* text = nullptr;
     reader.readValue("audio_text", text, true);
     fAudioText = PF_String(text ? text : "");
@@ -66,7 +67,6 @@ void AudioLayer::LoadCommon(const ZavoDocReader& reader, bool required)
     reader.readObject("audio_jump", required, [&] { fJumpToFrame.Load(reader, true, false); });
     const PF_String base = MediaSearchDocumentPath(reader.fDocPath);
     ZavoGlobals::LocateMissingMedia(fAudioPath, base.Buffer(), fDoc);
-    SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
 }
 
 // ---- Legacy text ---------------------------------------------------------------------------

@@ -74,6 +74,14 @@ public:
     // byte, "|" included. One file is a plain image. Loads at once.
     void SetSourceSequence(const std::vector<PF_String>& files);
     const PF_Path& SourceImage() const { return fImagePath; }
+    // Whether this layer, given `path` as its source, would read it as a
+    // picture of the shared image cache (not a movie, a sequence, a Photoshop
+    // layer, or a picture it changes).
+    bool ReadsSharedPicture(const char* path) const;
+    // Decodes that picture into the cache, held there while the result lives,
+    // so that the source's load finds it: a worker may run it while the main
+    // thread goes on. Null when the layer reads the path otherwise or it cannot be read.
+    std::unique_ptr<PF_CachedImage> DecodeSharedPicture(const char* path) const;
     void LoadMedia(ZavoDoc* doc) { LoadImage(32, doc); }
     bool IsMovieLayer() const;
     bool IsImageSequenceLayer() const { return fImageSequence.size() > 1; }

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -118,7 +119,8 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound)
     if (!fImageSequence.empty() && OpenImageSequence(doc)) {
         movie = true;
     } else if (fMovie->IsOpen() || fMovie->Open(fImagePath.Buffer())) {
-        if (!fToonPreview)
+        // The layer's load decoded the movie's sound already.
+        if (!fToonPreview && !HoldsSoundOf(fImagePath, fReverseMovie))
             SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr, decodeSound);
         fIsMovie = true;
         fMovieFps = fMovie->fGIF || fMovie->fVideo ? fMovie->FrameRate() : 30.0f;
@@ -256,6 +258,28 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     ApplyColourEffects(destination);
     fModificationDate = ModificationTime(fImagePath);
     return 0;
+}
+
+bool ImageLayer::ReadsSharedPicture(const char* path) const
+{
+    const std::string text = path ? path : "";
+    const PF_Path file(text.c_str());
+    const bool movie = std::strcmp(file.Supertype().Buffer(), "video") == 0 ||
+                       std::strcmp(file.Type().Buffer(), "image/gif") == 0;
+    return !text.empty() && text.find('|') == std::string::npos && text.back() != '*' && !movie &&
+           !fReadsFileDirectly && !fToonEffect && fMaskingPoints.empty() && !HasColourEffects();
+}
+
+std::unique_ptr<PF_CachedImage> ImageLayer::DecodeSharedPicture(const char* path) const
+{
+    if (!ReadsSharedPicture(path))
+        return nullptr;
+    auto held = std::make_unique<PF_CachedImage>();
+    const PF_Path file(path);  // the source's form, which its load keys the cache by
+    PF_String identifier;      // a plain source shows no Photoshop layer
+    if (PF_ImageCache::Instance()->LoadImage(file.Buffer(), held.get(), 0, true, &identifier, fPSDTrimAlpha) != 0)
+        return nullptr;
+    return held;
 }
 
 // Keeps a Photoshop layer where it sits on the file's canvas: its size follows
@@ -525,7 +549,8 @@ void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int 
         gray == fToonGrayThreshold && black == fToonBlackThreshold && saturation == fToonSaturation &&
         lightness == fToonLightness && quantize == fToonQuantize)
         return;
-    if (on != fToonEffect)
+    const bool wasOn = fToonEffect;
+    if (on != wasOn)
         FreeImage();
     fToonEffect = on;
     fToonMinEdgeThreshold = minEdge;
@@ -535,6 +560,10 @@ void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int 
     fToonSaturation = saturation;
     fToonLightness = lightness;
     fToonQuantize = quantize;
+    // Settings of an effect that stays off change no pixel: the picture stays
+    // decoded, not decoded again on the main thread at the next draw.
+    if (!on && !wasOn)
+        return;
     if (fToonPreview && fToonPreviewColor.fPixels && on) {
         if (!fImage->fPixels)
             LoadImage(32, fDoc);
@@ -556,7 +585,9 @@ void ImageLayer::EndToonPreview()
     fToonPreview = false;
     fToonPreviewEdges.Free();
     fToonPreviewColor.Free();
-    FreeImage();
+    // With the effect off the pixels shown are the picture's own: they stay.
+    if (fToonEffect)
+        FreeImage();
 }
 
 void ImageLayer::ApplyToonEffect(PF_BaseImage* image)

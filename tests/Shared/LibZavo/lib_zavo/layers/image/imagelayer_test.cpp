@@ -775,6 +775,36 @@ TEST(ImageLayerLoading, ToonThresholds)
     }
 }
 
+// With the toon effect off before and after, its settings and the end of the
+// layer settings' preview change no pixel: the decoded picture stays, and the
+// next draw does not decode it again.
+TEST(ImageLayerLoading, AToonEffectThatStaysOffKeepsThePictureDecoded)
+{
+    ScratchFolder folder;
+    const rgb_color colour{180, 120, 60, 255};
+    const std::string path = WriteFlatPicture(folder, "flat.png", colour, colour);
+    const struct {
+        const char* step;
+        std::function<void(ImageLayer&)> take;
+    } kSteps[] = {
+        {"other settings", [](ImageLayer& layer) { layer.SetToonEffect(false, 10, 30, 1, 2, 3, 4, 5); }},
+        {"the preview's end",
+         [](ImageLayer& layer) {
+             layer.fToonPreview = true;
+             layer.EndToonPreview();
+         }},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.step);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(path.c_str());
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        const auto* pixels = layer.Image()->fPixels;
+        step.take(layer);
+        EXPECT_EQ(layer.Image()->fPixels, pixels);
+    }
+}
+
 TEST(ImageLayer, LegacySoundtrackBecomesAnAudioLayer)
 {
     ScratchFolder folder;

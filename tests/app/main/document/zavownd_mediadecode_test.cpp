@@ -1,0 +1,197 @@
+// Pictures and sounds brought into an open document through the window: each
+// decodes once, on a worker, while the window stays served.
+#include "zavowndlifecycletest.h"
+
+#include "mediadecodes.h"
+
+#include "audiolayer.h"
+#include "imagelayer.h"
+#include "layerdlog.h"
+#include "layerwnd.h"
+#include "pf_audioextractor.h"
+#include "psd_builder.h"
+#include "zavocommands.h"
+#include "zavodoc.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MediaDecodeTest : public ZavoWndLifeTest {
+protected:
+    // The window with its layers panel and a new document.
+    LayerWnd* OpenWithLayersPanel()
+    {
+        Open();
+        if (!Window()->fLayerWnd)
+            Send(MainCommand::kWindowLayers);
+        Send(MainCommand::kFileNew);
+        return dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    }
+    static void Post(PF_Handler* to, int what, const std::string& path = std::string())
+    {
+        PF_Message message(what);
+        if (!path.empty())
+            message.Set("path", path.c_str());
+        to->HandleMessage(&message);
+    }
+};
+
+}  // namespace
+
+// The sound chosen in the layer settings is decoded as it is chosen, behind the
+// window's progress with Cancel, and the layer takes that decode when the change
+// applies; a cancelled decode leaves the layer's sound as it was.
+TEST_F(MediaDecodeTest, ASoundChosenInTheLayerSettingsDecodesOnceOffTheMainThread)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    if (!WriteSettledSound(At("first.wav"), 440) || !WriteSettledSound(At("second.wav"), 660))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("first.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    Post(panel, LayerCommand::kLayerSettings);
+    ProcessEvents();
+    auto* dialog = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ASSERT_NE(dialog, nullptr);
+
+    const struct {
+        bool cancel;
+        const char* kept;
+    } kCases[] = {{true, "first.wav"}, {false, "second.wav"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        bool cancellable = false;
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            cancellable = progress && progress->fCancellable;
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+                progress->HandleMessage(&cancel);
+            }
+        });
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                Post(dialog, LayerDlog::kSetSourceAudio, At("second.wav"));
+                Post(dialog, LayerDlog::kApply);
+            },
+            PF_AudioExtractor::SetDecodeObserver);
+        EXPECT_TRUE(cancellable);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"second.wav", false}}));
+        EXPECT_STREQ(sound->AudioFile().Buffer(), At(c.kept).c_str());
+        EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+    }
+    Post(panel, LayerCommand::kCloseLayerSettings);
+    ProcessEvents();
+}
+
+// An imported picture, and one that replaces a layer's in the layer settings,
+// decode behind the window's progress; the layer finds the decode in the cache.
+TEST_F(MediaDecodeTest, APictureImportedOrChosenAsASourceDecodesOnceOffTheMainThread)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"before.png", "imported.png", "chosen.png"})
+        WriteSettledPicture(At(name));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    LayerDlog* dialog = nullptr;
+    const struct {
+        const char* way;
+        std::function<void()> prepare, bring;
+        const char* picture;
+    } kWays[] = {
+        {"Import Image", [] {}, [&] { SendWithPath(MainCommand::kImportImage, At("imported.png")); }, "imported.png"},
+        {"Set Source Image",
+         [&] {
+             auto* image = new ImageLayer();
+             image->SetDoc(doc);
+             image->SetSourceImage(At("before.png").c_str());
+             doc->AddLayer(image);
+             doc->SetSelLayer(image, false, true);
+             Post(panel, LayerCommand::kLayerSettings);
+             ProcessEvents();
+             dialog = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+         },
+         [&] {
+             ASSERT_NE(dialog, nullptr);
+             Post(dialog, LayerDlog::kSetSourceImage, At("chosen.png"));
+             Post(dialog, LayerDlog::kApply);
+             Post(panel, LayerCommand::kCloseLayerSettings);
+         },
+         "chosen.png"},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        way.prepare();
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            way.bring();
+            ProcessEvents();
+        });
+        EXPECT_EQ(decodes, (std::vector<Decode>{{way.picture, false}}));
+        const auto* image = dynamic_cast<const ImageLayer*>(doc->SelLayer());
+        ASSERT_NE(image, nullptr);
+        EXPECT_STREQ(image->SourceImage().Buffer(), At(way.picture).c_str());
+        EXPECT_NE(image->Image()->fPixels, nullptr);
+    }
+}
+
+// A picture opened as a document of its own decodes once, behind the window's
+// progress, and the layer made around it finds the decode in the cache.
+TEST_F(MediaDecodeTest, AnOpenedPictureDecodesOnceOffTheMainThread)
+{
+    Open();
+    WriteSettledPicture(At("walk.png"));
+    const std::vector<Decode> decodes = DecodesOf([&] {
+        Window()->OnFileOpen(At("walk.png").c_str(), false);
+        ProcessEvents();
+    });
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"walk.png", false}}));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Width(), 4);
+    const auto* image = dynamic_cast<const ImageLayer*>(doc->Layer(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->Image()->fPixels, nullptr);
+}
+
+// The layers of a layered Photoshop file imported one by one, shown or hidden,
+// decode behind the window's progress as the import ends, not at their first
+// draw on the main thread.
+TEST_F(MediaDecodeTest, PhotoshopLayersImportedOneByOneDecodeOffTheMainThread)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    PsdBuilder builder;
+    for (const bool hidden : {false, true}) {
+        PsdLayerSpec layer;
+        layer.bottom = layer.right = 2;
+        for (int16_t channel : {-1, 0, 1, 2})
+            layer.channels.push_back({channel, {200, 100, 50, 25}});
+        layer.name = hidden ? "hidden" : "shown";
+        layer.flags = hidden ? 2 : 0;
+        builder.layers.push_back(layer);
+    }
+    const std::string path = At("scene.psd");
+    std::ofstream(path, std::ios::binary) << builder.Bytes();
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    AnswerAlert(0);  // individually
+    const std::vector<Decode> decodes = DecodesOf([&] {
+        SendWithPath(MainCommand::kImportImage, path);
+        ProcessEvents();
+        Window()->RedrawViews();
+    });
+    ASSERT_EQ(decodes.size(), 2u);
+    for (const Decode& decode : decodes)
+        EXPECT_FALSE(decode.second) << decode.first;
+}
