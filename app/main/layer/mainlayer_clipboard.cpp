@@ -19,6 +19,7 @@
 #include "m_style.h"
 #include "mainclipboard.h"
 #include "particlelayer.h"
+#include "scriptinterface.h"
 #include "pf_app.h"
 #include "pf_keys.h"
 #include "pf_message.h"
@@ -339,9 +340,14 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
             return;
         }
     }
-    if (M_Mesh* mesh = context.Mesh())
+    // The user's paste into a locked layer is refused as drawing there is.
+    M_Mesh* mesh = context.Mesh();
+    ZavoLayer* target = mesh ? context.DrawingLayer() : context.CurrentLayer();
+    const bool locked =
+        !abbreviated && (mesh || context.LayerSkeleton()) && ScriptInterface::CheckIfLocked(target, true);
+    if (mesh && !locked)
         PastePoints(*mesh, alternate, abbreviated, context.DrawingLayer());
-    if (M_Skeleton* skeleton = context.LayerSkeleton())
+    if (M_Skeleton* skeleton = context.LayerSkeleton(); skeleton && !locked)
         PasteBones(*skeleton, abbreviated, context.CurrentLayer());
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);

@@ -486,6 +486,45 @@ TEST_F(MainLayerCommandsTest, LockingAnnouncesTheLayerOnce)
     EXPECT_EQ(doc->fUndoCount, undo + 2);
 }
 
+// Paste into a locked layer is refused with the lock's alert, as drawing
+// there is: the points or bones stay as they were, with no undo step.
+TEST_F(MainLayerCommandsTest, PasteIntoALockedLayerIsRefused)
+{
+    const struct {
+        const char* name;
+        bool bones;
+    } kCases[] = {{"points", false}, {"bones", true}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        M_Mesh* mesh = FirstVectorLayer()->Mesh();
+        M_Skeleton* skeleton = nullptr;
+        if (entry.bones) {
+            auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+            bones->SetDoc(doc);
+            doc->AddLayer(bones);
+            skeleton = bones->Skeleton();
+            skeleton->AddBone(0)->fSelected = true;
+            doc->SetSelLayer(bones, false, true);
+        } else {
+            AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+            SelectPoints(*mesh, {0, 1});
+        }
+        Command(MainCommand::kEditCopy);
+        Command(MainCommand::kLockCurrentLayer);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forgets the layer last alerted about
+        const int undo = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(MainCommand::kEditPaste);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the lock is told";
+        EXPECT_EQ(entry.bones ? skeleton->CountBones() : mesh->CountPoints(), entry.bones ? 1 : 2);
+        EXPECT_EQ(doc->fUndoCount, undo);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)
 {
     OpenCommandWindow();

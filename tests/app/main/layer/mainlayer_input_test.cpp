@@ -263,6 +263,7 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
 {
     OpenCommandWindow();
     NewDocument();
+    Window()->fParts = ZavoWndParts();  // the import is only asked for, with no layers panel to open
     const std::string picture = At("picture.png");
     std::ofstream(picture) << "not read: the import is the window's";
     std::filesystem::create_directory(At("folder.png"));
@@ -300,8 +301,8 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
             if (message.fWhat == MainCommand::kImportAny)
                 imports.push_back(&message);
         }
-        ASSERT_EQ(imports.size(), entry.imports ? 1u : 0u);
-        if (!entry.imports)
+        EXPECT_EQ(imports.size(), entry.imports ? 1u : 0u);
+        if (!entry.imports || imports.size() != 1)
             continue;
         const PF_Message* files = imports[0]->GetMessage("path");
         ASSERT_NE(files, nullptr);
