@@ -244,7 +244,7 @@ TEST_F(MainLayerCommandsTest, ImagesAreTakenOverTheViewportsOnly)
     EXPECT_FALSE(Layer()->DropTargetDoDrop(drag, PF_Point(inside.x, 1), 0));
     gLog.clear();
     ZavoGlobals::EditableFilesDir = "";
-    Answer(PF_ModalAnswer::Button("alert", 1));  // the name question, cancelled
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the report that the drag holds no picture
     EXPECT_TRUE(Layer()->DropTargetDoDrop(drag, inside, 0));
     EXPECT_EQ(Joined(gLog), "layer 3022 clipboard 1");
     // Files need a link.
