@@ -469,7 +469,7 @@ public:
     PF_Stopwatch fSpaceStopwatch;  // how long the space bar is held
     double fToolKeyTime = 0.0;  // seconds; 1 after a click while a tool key is held
 
-    std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // a picture waiting for the save panel's answer
+    std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // the picture a paste took, until it is written
     std::unique_ptr<MainLayerScriptShell> fScriptShell;  // what scripts ask of the window
 
 private:
@@ -584,8 +584,9 @@ private:
     PF_String DefaultImageBaseName() const;
     PF_Path PastedImageFolder(const PF_String& location, bool* library);
     int PasteImageNamed(const PF_String& name, const PF_String& location);
-    bool TakePendingImage(int pasteboard);
-    int WritePendingImage(const char* path);
+    int PasteImageAskingTheName();
+    int TakePendingImage(int pasteboard);
+    int WritePendingImage(const char* path, bool notifyLibrary);
     int SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary);
 
     // Menu state (mainlayer_menustate.cpp).

@@ -24,9 +24,11 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
+#include "scriptinterface.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -210,6 +212,25 @@ int SameNamedBone(const M_Skeleton& skeleton, const std::vector<std::string>& na
     return named ? skeleton.IndexOfBone(named) : kFlexiBound;
 }
 
+// The level a layer stands at: 1 at the top of the document, one more in
+// each group.
+size_t LevelOf(const ZavoLayer* layer, const GroupLayer* root)
+{
+    size_t level = 1;
+    for (const GroupLayer* group = layer->Parent(); group && group != root; group = group->Parent())
+        ++level;
+    return level;
+}
+
+// Whether the snapshot's layer tree, read at its layer object, keeps within
+// what a document may hold once its layer stands at `level`: a deeper one
+// would make a document that no longer opens.
+bool FitsInADocument(const ZavoDocReader& reader, size_t level)
+{
+    const ZavoDocReader::TreeShape shape = reader.measureNestedArrays("layers");
+    return level + shape.depth <= ZavoDocLimits::kMaxLayerDepth && 1 + shape.count <= ZavoDocLimits::kMaxLayers;
+}
+
 // Whether the first copy of the system clipboard (another instance's, or
 // ours) holds the snapshot: then it replaces the buffer's.
 void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
@@ -339,9 +360,14 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
             return;
         }
     }
-    if (M_Mesh* mesh = context.Mesh())
+    // The user's paste into a locked layer is refused as drawing there is.
+    M_Mesh* mesh = context.Mesh();
+    ZavoLayer* target = mesh ? context.DrawingLayer() : context.CurrentLayer();
+    const bool locked =
+        !abbreviated && (mesh || context.LayerSkeleton()) && ScriptInterface::CheckIfLocked(target, true);
+    if (mesh && !locked)
         PastePoints(*mesh, alternate, abbreviated, context.DrawingLayer());
-    if (M_Skeleton* skeleton = context.LayerSkeleton())
+    if (M_Skeleton* skeleton = context.LayerSkeleton(); skeleton && !locked)
         PasteBones(*skeleton, abbreviated, context.CurrentLayer());
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
@@ -462,8 +488,14 @@ void MainLayer::PasteLayer()
     if (fLayerClipboard.isEmpty())
         return;
     std::unique_ptr<ZavoLayer> layer;
+    // The layer goes beside the current one, or to the top of the document.
+    const size_t level = fDoc->SelLayer() ? LevelOf(fDoc->SelLayer(), fDoc->Root()) : 1;
     // A layer or a style that breaks off half way pastes nothing.
     const bool whole = fLayerClipboard.read([&](const ZavoDocReader& reader) {
+        bool fits = false;
+        reader.readObject("layer", true, [&] { fits = FitsInADocument(reader, level); });
+        if (!fits)
+            return false;
         int type = 0;
         reader.readValue("type", type, true);
         layer.reset(ZavoLayer::CreateLayer(type));

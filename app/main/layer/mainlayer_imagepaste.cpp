@@ -166,21 +166,14 @@ void MainLayer::_OnMessagePasteImage(PF_Message* message)
     message->Get("clipboard", &gPasteboard);
     int result = 0;
     if (message->HasKey("path")) {
-        result = WritePendingImage(message->GetString("path").Buffer());
+        result = WritePendingImage(message->GetString("path").Buffer(), false);
     } else {
-        PF_String name;
-        const PF_String location = Preference("ImagePasteSaveLocation");
-        bool defaultName = false;
-        PF_App::gApp && PF_App::gApp->fPrefs.Get("PasteImageWithDefaultName", &defaultName);
-        if (!defaultName && location != "Prompt") {
-            do {
-                if (!PF_SmartAlert::DoTextEntryAlert(
-                        window, AppText("/Windows/MainLayer/WhatWouldYouLikeToNameThisImage=What would you like to name this image?"),
-                        name, false, nullptr))
-                    return;
-            } while (name.IsEmpty());
-        }
-        result = PasteImageNamed(StripPngExtension(name), location);
+        // The picture is taken before the name is asked: the clipboard may
+        // change while the question is up.
+        result = TakePendingImage(gPasteboard);
+        if (result == 0)
+            result = PasteImageAskingTheName();
+        fPendingPasteImage.reset();
     }
     if (result == 0)
         return;
@@ -189,6 +182,25 @@ void MainLayer::_OnMessagePasteImage(PF_Message* message)
                        : result == -4 ? "/Windows/MainLayer/PasteErrorNoImageData=Error: The image could not be pasted because the required data was not found."
                                       : "/Windows/MainLayer/PasteErrorUnspecified=Error: The image could not be pasted because an error occurred.";
     PF_SmartAlert::QuickAlert(window, AppText(text), 1, nullptr, nullptr, nullptr);
+}
+
+// Asks for the name unless the settings give one, then pastes the taken
+// picture; a cancelled question pastes nothing and reports nothing.
+int MainLayer::PasteImageAskingTheName()
+{
+    PF_String name;
+    const PF_String location = Preference("ImagePasteSaveLocation");
+    bool defaultName = false;
+    PF_App::gApp && PF_App::gApp->fPrefs.Get("PasteImageWithDefaultName", &defaultName);
+    if (!defaultName && location != "Prompt") {
+        do {
+            if (!PF_SmartAlert::DoTextEntryAlert(
+                    DocumentWindow(), AppText("/Windows/MainLayer/WhatWouldYouLikeToNameThisImage=What would you like to name this image?"),
+                    name, false, nullptr))
+                return 0;
+        } while (name.IsEmpty());
+    }
+    return PasteImageNamed(StripPngExtension(name), location);
 }
 
 PF_String MainLayer::DefaultImageBaseName() const
@@ -249,39 +261,40 @@ int MainLayer::PasteImageNamed(const PF_String& name, const PF_String& location)
         PF_Path path = Candidate(folder, base, 1);
         for (int n = 2; ItemAt(path); ++n)
             path = Candidate(folder, base, n);
-        return NewImageLayerFromClipboard(path.Buffer(), library, gPasteboard);
+        return WritePendingImage(path.Buffer(), library);
     }
     // The panel answers with a message that carries only the path: the picture
-    // is taken now, from the pasteboard that holds it, and written on the answer.
-    if (!TakePendingImage(gPasteboard))
-        return -4;
+    // taken is written on the answer.
     std::string fileName = base.Buffer();
     if (!EndsWithPng(fileName))
         fileName += ".png";
     PF_App::SaveFileDialog(Window(), AppText("/Windows/MainLayer/SaveImageWhere=Save image where?"), this,
                            MainCommand::kPasteImage, fileName.c_str(), nullptr);
-    fPendingPasteImage.reset();
     return 0;
 }
 
-bool MainLayer::TakePendingImage(int pasteboard)
+// A pasteboard without a picture is reported (-4), as is one whose picture
+// cannot be read (-9).
+int MainLayer::TakePendingImage(int pasteboard)
 {
     PFClipboardDataTypeInfo image;
     image.fType = kImageKind;
     std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(pasteboard, image, nullptr));
-    if (!data || !data->fFirst.fData)
-        return false;
+    if (!data)
+        return -4;
+    if (!data->fFirst.fData)
+        return -9;
     fPendingPasteImage.reset(static_cast<PF_BaseImage*>(data->fFirst.fData));
     data->fFirst.fData = nullptr;
-    return true;
+    return 0;
 }
 
-int MainLayer::WritePendingImage(const char* path)
+int MainLayer::WritePendingImage(const char* path, bool notifyLibrary)
 {
     if (!fPendingPasteImage)
-        return NewImageLayerFromClipboard(path, false, 0);
+        return NewImageLayerFromClipboard(path, notifyLibrary, 0);
     const std::shared_ptr<PF_BaseImage> image = std::move(fPendingPasteImage);
-    return SaveAndImport(path, image.get(), false);
+    return SaveAndImport(path, image.get(), notifyLibrary);
 }
 
 int MainLayer::NewImageLayerFromClipboard(const char* path, bool notifyLibrary, int pasteboard)

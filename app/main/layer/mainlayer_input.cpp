@@ -22,6 +22,7 @@
 #include "pf_matrix.h"
 #include "pf_message.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "pf_stringlist.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -702,7 +703,10 @@ bool MainLayer::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, uns
     return false;
 }
 
-// The dragged files, read under the window's lock; false when none could be read.
+// The dragged files, read under the window's lock; false when none could be
+// read. Another program may offer names of files that are gone, folders, FIFOs
+// or devices: only regular files are imported, so none of them becomes a layer
+// of missing media or a question about it.
 bool MainLayer::DropFiles(PF_Point where)
 {
     PF_Wnd* window = Window();
@@ -713,8 +717,9 @@ bool MainLayer::DropFiles(PF_Point where)
     std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(1, files, nullptr));
     PF_StringList paths;
     for (const PFDataDescriptor* item = data ? &data->fFirst : nullptr; item; item = item->fNext) {
-        if (item->fData)
-            paths.Add(static_cast<PF_String*>(item->fData)->Buffer());
+        const auto* path = static_cast<PF_String*>(item->fData);
+        if (path && PF_RegularFile::Exists(path->Buffer()))
+            paths.Add(path->Buffer());
     }
     if (paths.Count() > 0)
         OnFileDrop(paths, where, 0);

@@ -25,6 +25,8 @@
 #include <QJsonObject>
 #include <QMimeData>
 
+#include <cstring>
+
 namespace {
 
 QJsonObject Snapshot(const PF_Undoer& buffer)
@@ -246,6 +248,55 @@ TEST_F(MainLayerCommandsTest, AnUnreadableLayerSnapshotPastesNothing)
         Command(MainCommand::kEditPasteLayer);
         EXPECT_EQ(other->CountLayers(), layers);
         EXPECT_EQ(other->CountStyles(), styles);
+    }
+}
+
+// A layer snapshot whose groups nest deeper, where the layer would stand,
+// than a document may nest its layers pastes nothing: the document would
+// no longer open. One that reaches the bound exactly pastes.
+TEST_F(MainLayerCommandsTest, ALayerSnapshotNestedTooDeepPastesNothing)
+{
+    const struct {
+        const char* name;
+        bool intoAGroup;
+        int groups;  // nested in the pasted group
+        bool pastes;
+    } kCases[] = {
+        {"at the top, to the bound", false, 999, true},
+        {"at the top, past the bound", false, 1000, false},
+        {"in a group, past the bound", true, 999, false},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* outer = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    outer->SetDoc(doc);
+    doc->AddLayer(outer);
+    doc->SetSelLayer(outer, false, true);
+    Command(MainCommand::kEditCopyLayer);
+    const QJsonObject snapshot = Snapshot(Layer()->fLayerClipboard);
+    // The group's text with its empty child list as the place for the next level.
+    const std::string group = QJsonDocument(snapshot["layer"].toObject()).toJson(QJsonDocument::Compact).toStdString();
+    const size_t hole = group.find("\"layers\":[]") + std::strlen("\"layers\":[");
+    ZavoLayer* inner = FirstVectorLayer();
+    doc->Root()->RemoveLayer(inner, false);
+    outer->AddLayer(inner);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        std::string nested;
+        for (int i = 0; i <= entry.groups; ++i)
+            nested += group.substr(0, hole);
+        for (int i = 0; i <= entry.groups; ++i)
+            nested += group.substr(hole);
+        QJsonObject top = snapshot;
+        top.remove("layer");
+        std::string text = QJsonDocument(top).toJson(QJsonDocument::Compact).toStdString();
+        text.insert(1, "\"layer\":" + nested + ",");
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kLayerType, text);
+        doc->SetSelLayer(entry.intoAGroup ? inner : outer, false, true);
+        const int layers = doc->CountLayers() + outer->CountLayers();
+        Command(MainCommand::kEditPasteLayer);
+        EXPECT_EQ(doc->CountLayers() + outer->CountLayers(), layers + (entry.pastes ? 1 : 0));
     }
 }
 
@@ -484,6 +535,45 @@ TEST_F(MainLayerCommandsTest, LockingAnnouncesTheLayerOnce)
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
     EXPECT_EQ(notices.fCodes.size(), 2u);
     EXPECT_EQ(doc->fUndoCount, undo + 2);
+}
+
+// Paste into a locked layer is refused with the lock's alert, as drawing
+// there is: the points or bones stay as they were, with no undo step.
+TEST_F(MainLayerCommandsTest, PasteIntoALockedLayerIsRefused)
+{
+    const struct {
+        const char* name;
+        bool bones;
+    } kCases[] = {{"points", false}, {"bones", true}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        M_Mesh* mesh = FirstVectorLayer()->Mesh();
+        M_Skeleton* skeleton = nullptr;
+        if (entry.bones) {
+            auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+            bones->SetDoc(doc);
+            doc->AddLayer(bones);
+            skeleton = bones->Skeleton();
+            skeleton->AddBone(0)->fSelected = true;
+            doc->SetSelLayer(bones, false, true);
+        } else {
+            AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+            SelectPoints(*mesh, {0, 1});
+        }
+        Command(MainCommand::kEditCopy);
+        Command(MainCommand::kLockCurrentLayer);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forgets the layer last alerted about
+        const int undo = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(MainCommand::kEditPaste);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the lock is told";
+        EXPECT_EQ(entry.bones ? skeleton->CountBones() : mesh->CountPoints(), entry.bones ? 1 : 2);
+        EXPECT_EQ(doc->fUndoCount, undo);
+        delete fWindow;
+        fWindow = nullptr;
+    }
 }
 
 TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)

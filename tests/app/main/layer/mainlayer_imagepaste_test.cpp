@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -107,6 +108,39 @@ TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
     }
 }
 
+// The picture pasted is the one the clipboard held when Paste was chosen,
+// whatever the clipboard holds by the time the name is given.
+TEST_F(ImagePasteTest, ThePictureIsTakenBeforeItsNameIsAsked)
+{
+    const struct {
+        const char* name;
+        std::function<void(QClipboard*)> change;
+    } kCases[] = {
+        {"another picture", [](QClipboard* clipboard) { clipboard->setImage(QImage(2, 2, QImage::Format_ARGB32)); }},
+        {"a text", [](QClipboard* clipboard) { clipboard->setText("no picture"); }},
+    };
+    OpenCommandWindow();
+    NewDocument();
+    fApp->fPrefs.Set("PasteImageWithDefaultName", false);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(PastedFolder());
+        QImage picture(8, 6, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 200, 30));
+        QGuiApplication::clipboard()->setImage(picture);
+        Answer(PF_ModalAnswer::Callback("alert", [&entry](PF_ModalRun& run) {
+            entry.change(QGuiApplication::clipboard());
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            alert->TextField()->SetValue("logo", false, false);
+            alert->OnKeyDown(-1, 0, 0);
+        }));
+        Command(MainCommand::kEditPaste);
+        QImage written((PastedFolder() / "logo.png").c_str());
+        EXPECT_EQ(written.size(), QSize(8, 6));
+    }
+}
+
 TEST_F(ImagePasteTest, AClipboardWithoutAPictureIsReported)
 {
     OpenCommandWindow();
@@ -117,7 +151,8 @@ TEST_F(ImagePasteTest, AClipboardWithoutAPictureIsReported)
     paste.Set("clipboard", 0);
     Layer()->HandleMessage(&paste);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
-    EXPECT_TRUE(std::filesystem::is_empty(PastedFolder()));
+    // Nothing is written, nor is a folder made for it.
+    EXPECT_FALSE(std::filesystem::exists(PastedFolder()));
 }
 
 // The save panel's answer carries only a path: the dropped picture, not

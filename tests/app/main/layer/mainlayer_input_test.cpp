@@ -12,7 +12,16 @@
 #include "zavoglobals.h"
 #include "zavoview.h"
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -235,7 +244,7 @@ TEST_F(MainLayerCommandsTest, ImagesAreTakenOverTheViewportsOnly)
     EXPECT_FALSE(Layer()->DropTargetDoDrop(drag, PF_Point(inside.x, 1), 0));
     gLog.clear();
     ZavoGlobals::EditableFilesDir = "";
-    Answer(PF_ModalAnswer::Button("alert", 1));  // the name question, cancelled
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the report that the drag holds no picture
     EXPECT_TRUE(Layer()->DropTargetDoDrop(drag, inside, 0));
     EXPECT_EQ(Joined(gLog), "layer 3022 clipboard 1");
     // Files need a link.
@@ -245,6 +254,61 @@ TEST_F(MainLayerCommandsTest, ImagesAreTakenOverTheViewportsOnly)
     EXPECT_EQ(Layer()->DropTargetDragOpForPoint(files, inside, 0), 0);
     files.fOperations = kPFDragOperationLink;
     EXPECT_EQ(Layer()->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
+}
+
+// Another program may drop names of files that are gone, folders, FIFOs or
+// devices: only the regular files among them are imported, and a drop of none
+// is refused without a question about missing media.
+TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImported)
+{
+    OpenCommandWindow();
+    NewDocument();
+    Window()->fParts = ZavoWndParts();  // the import is only asked for, with no layers panel to open
+    const std::string picture = At("picture.png");
+    std::ofstream(picture) << "not read: the import is the window's";
+    std::filesystem::create_directory(At("folder.png"));
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", At("zero.png"));
+    const auto local = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
+    const struct {
+        const char* name;
+        QList<QUrl> urls;
+        bool imports;
+    } kCases[] = {
+        {"a missing file", {local(At("gone.png"))}, false},
+        {"a folder", {local(At("folder.png"))}, false},
+        {"a FIFO", {local(At("pipe.png"))}, false},
+        {"a link to a device", {local(At("zero.png"))}, false},
+        {"a file on another machine", {QUrl("file://elsewhere/share/picture.png")}, false},
+        {"a name too long for any file", {local("/" + std::string(100000, 'a') + ".png")}, false},
+        {"a file among missing ones", {local(At("gone.png")), local(picture), local(At("pipe.png"))}, true},
+    };
+    const PF_Point inside = InsideFirstViewport(Layer());
+    const QPoint canvas(Layer()->Frame().left + inside.x, Layer()->Frame().top + inside.y);
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        Logger()->fMessages.clear();
+        QMimeData data;
+        data.setUrls(entry.urls);
+        QDragEnterEvent enter(canvas, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &enter);
+        QDropEvent drop(QPointF(canvas), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &drop);
+        EXPECT_EQ(drop.isAccepted(), entry.imports);
+        std::vector<const PF_Message*> imports;
+        for (const PF_Message& message : Logger()->fMessages) {
+            if (message.fWhat == MainCommand::kImportAny)
+                imports.push_back(&message);
+        }
+        EXPECT_EQ(imports.size(), entry.imports ? 1u : 0u);
+        if (!entry.imports || imports.size() != 1)
+            continue;
+        const PF_Message* files = imports[0]->GetMessage("path");
+        ASSERT_NE(files, nullptr);
+        ASSERT_EQ(files->CountKeys(), 1);
+        EXPECT_EQ(std::string(files->GetKeyName(0)), picture);
+    }
 }
 
 TEST_F(MainLayerCommandsTest, APoseKeyDuringPlaybackKeepsItPlaying)
