@@ -161,10 +161,15 @@ void CharacterWizardDialog::DeleteUserPreset()
     const int index = fPresetMenu->Menu()->FirstCheckedMsg() - kFirstUserPreset;
     if (index < 0 || index >= CountUserPresets())
         return;
-    const int answer = PF_DoAlert(
-        DialogWindow(), 2, AppText("/Dialogs/CharacterWizardDialog/DeleteThisCharacterPreset=Delete this character preset?"),
-        nullptr, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"), nullptr);
-    if (answer != 0)
+    PF_AlertInfo question;
+    question.fKind = 2;
+    question.fMessage =
+        AppText("/Dialogs/CharacterWizardDialog/DeleteThisCharacterPreset=Delete this character preset?");
+    question.fButton1 = AppText("/Strings/Yes=Yes");
+    question.fButton2 = AppText("/Strings/No=No");
+    question.fButtonCount = 2;
+    question.fDefaultButton = -1;  // the preset's file is deleted for good: Return does not take it
+    if (PF_DoAlert(DialogWindow(), question) != 0)
         return;
     (void)PF_Path(fPresets[static_cast<size_t>(index)]->GetString("PresetPath").Buffer()).DeleteFile();
     BuildPresetMenu();

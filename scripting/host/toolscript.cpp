@@ -52,11 +52,12 @@ bool ToolScript::HasNoMouseDown() const
     return missing;
 }
 
-void ToolScript::OnKeyDown(ScriptInterface* context, KeyEvent* event)
+bool ToolScript::OnKeyDown(ScriptInterface* context, KeyEvent* event)
 {
     if (!context || !event || ScriptInterface::CheckIfLocked(context->fLayer, true))
-        return;
-    fManager->CallMethod(fTableName.Buffer(), "OnKeyDown", *context, *event, "KeyEvent");
+        return false;
+    bool taken = false;
+    return fManager->CallMethod(fTableName.Buffer(), "OnKeyDown", *context, *event, "KeyEvent", &taken) && taken;
 }
 
 void ToolScript::UpdateWidgets(ScriptInterface* context)

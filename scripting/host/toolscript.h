@@ -24,8 +24,9 @@ public:
     int Load(const char* tableName) override;
 
     // A key press for the tool, unless the current layer is locked (which
-    // alerts); the call ends with a step of the collector.
-    void OnKeyDown(ScriptInterface* context, KeyEvent* event);
+    // alerts); the call ends with a step of the collector. True when the
+    // tool's "OnKeyDown" answered true: it took the key.
+    bool OnKeyDown(ScriptInterface* context, KeyEvent* event);
     // The tool-options bar: the tool's "UpdateWidgets", then ZAVO's
     // "RunUpdateTable" where scripts added one.
     void UpdateWidgets(ScriptInterface* context);

@@ -241,6 +241,7 @@ void ZavoWnd::RevertCommand()
         info.fButton1 = AppText("/Windows/Main/Revert=Revert");
         info.fButton2 = AppText("/Strings/Cancel=Cancel");
         info.fButtonCount = 2;
+        info.fDefaultButton = -1;  // a revert cannot be undone: Return does not take it
         info.fCheckBoxTitle = AppText("/Windows/Main/DontAskAgain=Dont ask again");
         if (PF_DoAlert(this, info) != kRevertAnswer)
             return;

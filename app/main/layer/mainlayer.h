@@ -573,8 +573,8 @@ private:
     bool RunFixedKey(int& key, unsigned int modifiers, int plainKey);
     bool StepWithArrow(bool forward, unsigned int modifiers);
     void ActivateNeighbourDocument(bool next);
-    void KeyToTool(int key, unsigned int modifiers);
-    void SendKeyToTool(int key, const char* text, unsigned int modifiers);
+    bool KeyToTool(int key, unsigned int modifiers);
+    bool SendKeyToTool(int key, const char* text, unsigned int modifiers);
     void SpaceReleased(unsigned int modifiers);
     bool SpaceBindsPoints() const;
     void SetDropHighlight(bool on);

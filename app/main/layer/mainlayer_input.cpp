@@ -484,7 +484,7 @@ bool MainLayer::RunFixedKey(int& key, unsigned int modifiers, int plainKey)
             fCurView->ResetView((modifiers & PF_Modifier::Shift) ? 0 : ((modifiers & PF_Modifier::Option) ? 1 : 2));
         return false;
     case PF_Key::Tab:
-        if (modifiers == 0)
+        if (modifiers == 0 && !KeyToTool(key, modifiers))  // a tool may step through what it picks
             SendMessage(MainCommand::kEditSelectConnected);
         else if (modifiers == (PF_Modifier::Shift | PF_Modifier::Option) || modifiers == PF_Modifier::Option)
             ActivateNeighbourDocument(modifiers == PF_Modifier::Option);
@@ -542,23 +542,24 @@ void MainLayer::ActivateNeighbourDocument(bool next)
     window->OnFileActivate(order[target], false);
 }
 
-// The current tool's own key handling, and what it changed.
-void MainLayer::KeyToTool(int key, unsigned int modifiers)
+// The current tool's own key handling, and what it changed. True when the
+// tool took the key.
+bool MainLayer::KeyToTool(int key, unsigned int modifiers)
 {
     if (!fDoc || !fCurView || !fCurTool || key == kSpace)
-        return;
+        return false;
     if ((key == PF_Key::Delete || key == PF_Key::Backspace) && fDoc->CurrentFrame() != 0 &&
         ZavoGlobals::DisableDrawingToolsNonZero) {
         ZavoLayer* layer = fDoc->SelLayer();
         const bool frameByFrame = layer && layer->LayerType() == LT_SWITCH &&
                                   static_cast<SwitchLayer*>(layer)->IsFBFLayer();
         if (!frameByFrame && fCurTool->fTableName != "PF_VideoTracking")
-            return;
+            return false;
     }
-    SendKeyToTool(key, nullptr, modifiers);
+    return SendKeyToTool(key, nullptr, modifiers);
 }
 
-void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
+bool MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
 {
     ZavoLayer* layerBefore = fDoc->SelLayer();
     const int frameBefore = fDoc->CurrentFrame();
@@ -566,7 +567,7 @@ void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
     KeyEvent event(fCurView, key, static_cast<int>(modifiers));
     if (text)
         event.key = text;
-    fCurTool->OnKeyDown(&context, &event);
+    const bool taken = fCurTool->OnKeyDown(&context, &event);
     SendMessage(AppMessage::kRefreshPanels);
     if (fDoc->SelLayer() != layerBefore) {
         if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
@@ -576,6 +577,7 @@ void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
     }
     if (fDoc->CurrentFrame() != frameBefore)
         SendMessage(AppMessage::kCurrentFrameChanged);
+    return taken;
 }
 
 // ---- Key releases ----

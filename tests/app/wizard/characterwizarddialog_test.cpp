@@ -28,6 +28,8 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -346,6 +348,35 @@ TEST_F(CharacterWizardDialogTest, ATypedPresetIsSavedCleanAndDeletingItRestoresB
             EXPECT_EQ(dialog.CountUserPresets(), 0);
             EXPECT_FALSE(std::filesystem::exists(file.Buffer()));
             EXPECT_FLOAT_EQ(dialog.Wizard().LegLength.value, 0.423f);
+        },
+        PF_Dialog::kCancel);
+}
+
+// Deleting a preset cannot be undone, so its question has no default:
+// Return typed in the alert keeps the preset, and the Yes button's letter
+// deletes it.
+TEST_F(CharacterWizardDialogTest, ReturnKeepsAPresetTheDeleteQuestionAsksAbout)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            AnswerTextEntry("Tall");
+            Send(dialog, CharacterWizardDialog::kAddPreset);
+            ASSERT_EQ(dialog.CountUserPresets(), 1);
+            const struct {
+                int key;
+                const char* text;
+                int presetsLeft;
+            } cases[] = {{Qt::Key_Return, "\r", 1}, {Qt::Key_Y, "y", 0}};
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.text);
+                Choose(dialog.PresetMenu(), CharacterWizardDialog::kFirstUserPreset);
+                Answer(PF_ModalAnswer::Callback("alert", [&c](PF_ModalRun& run) {
+                    Key(static_cast<QWidget*>(run.fPanel), c.key, Qt::NoModifier, QString::fromLatin1(c.text));
+                    run.fDismiss();  // ends a run the key left open
+                }));
+                Send(dialog, CharacterWizardDialog::kDeletePreset);
+                EXPECT_EQ(dialog.CountUserPresets(), c.presetsLeft);
+            }
         },
         PF_Dialog::kCancel);
 }

@@ -17,9 +17,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <lua.hpp>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -205,6 +208,37 @@ TEST_F(MainLayerCommandsTest, ArrowsStepThroughTime)
                 watched.push_back(line);
         }
         EXPECT_EQ(Joined(watched), entry.expected);
+    }
+}
+
+// Tab typed in the window reaches a tool that takes it (Select Shape passes
+// its pick down through overlapping shapes); only a tool that leaves it
+// has Tab select the connected points.
+TEST_F(MainLayerCommandsTest, TabGoesToAToolThatTakesItElseSelectsConnected)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ScriptManager scripts;
+    const std::string path = "/tmp/zavo_tabtool_" + std::to_string(getpid()) + ".lua";
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes);
+        std::ofstream(path) << "ScriptName = \"TabTool\"\nTabTool = {}\ntabs = 0\n"
+                               "function TabTool:OnMouseDown(si, ev) end\n"
+                               "function TabTool:OnKeyDown(si, ev)\n"
+                               "  if ev.keyCode == PF.GUI.KEY_TAB then tabs = tabs + 1 end\n"
+                               "  return "
+                            << (takes ? "true" : "false") << "\nend\n";
+        const std::unique_ptr<ToolScript> tool = scripts.LoadToolScript(path.c_str());
+        std::remove(path.c_str());
+        ASSERT_TRUE(tool);
+        Layer()->ActivateTool(tool.get());
+        gLog.clear();
+        Key(static_cast<QWidget*>(Window()->fSystemWindow), Qt::Key_Tab);
+        lua_getglobal(scripts.State(), "tabs");
+        EXPECT_EQ(lua_tointeger(scripts.State(), -1), 1) << "the tool hears Tab";
+        lua_pop(scripts.State(), 1);
+        EXPECT_EQ(Logged("layer 3264"), !takes);
+        Layer()->ActivateTool(nullptr);
     }
 }
 

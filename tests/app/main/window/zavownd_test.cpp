@@ -838,6 +838,32 @@ TEST_F(ZavoWndTest, QuittingAsksEachModifiedDocumentInTurnAndStopsAtCancel)
     EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
+// A revert cannot be undone, so its question has no default: Return and
+// Escape keep the changes, and only the Revert button's letter reverts.
+TEST_F(ZavoWndTest, OnlyTheRevertButtonItselfRevertsFromTheKeyboard)
+{
+    OpenWindow();
+    ZavoGlobals::ConfirmRevertDocument = true;
+    const struct {
+        int key;
+        const char* text;
+        bool reverts;
+    } cases[] = {{Qt::Key_Return, "\r", false}, {Qt::Key_Escape, "\x1b", false}, {Qt::Key_R, "r", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->SetName("changed.zavo");
+        Window()->CurrentDocument()->SetDirty();
+        Answer(PF_ModalAnswer::Callback("alert", [&c](PF_ModalRun& run) {
+            Key(static_cast<QWidget*>(run.fPanel), c.key, Qt::NoModifier, QString::fromLatin1(c.text));
+            run.fDismiss();  // ends a run the key left open
+        }));
+        Send(MainCommand::kFileRevert);
+        EXPECT_EQ(Window()->CurrentDocument()->Name() != PF_String("changed.zavo"), c.reverts);
+        Window()->CurrentDocument()->fDirty = false;
+    }
+}
+
 TEST_F(ZavoWndTest, QuittingAsksBothExportWindows)
 {
     OpenWindow();
