@@ -3,6 +3,7 @@
 #include "pf_baseimage.h"
 #include "pf_cachedimage.h"
 #include "pf_error.h"
+#include "pf_freeimagefile.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
 #include "pf_pngwriter.h"
@@ -171,26 +172,10 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     }
 }
 
-unsigned ReadPicture(void* buffer, unsigned size, unsigned count, fi_handle file)
-{
-    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<FILE*>(file)));
-}
-
-int SeekInPicture(fi_handle file, long offset, int origin)
-{
-    return std::fseek(static_cast<FILE*>(file), offset, origin);
-}
-
-long TellInPicture(fi_handle file)
-{
-    return std::ftell(static_cast<FILE*>(file));
-}
-
 FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, FILE* file, int flags)
 {
-    FreeImageIO calls{ReadPicture, nullptr, SeekInPicture, TellInPicture};
     std::rewind(file);
-    return FreeImage_LoadFromHandle(format, &calls, file, flags);
+    return FreeImage_LoadFromHandle(format, PF_FreeImageFile::ReadCalls(), file, flags);
 }
 
 // The header alone, before anything is decoded: kOK when the picture's size is
