@@ -2,22 +2,22 @@
 
 namespace {
 
-unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle file)
+unsigned ReadFromPicture(void* buffer, unsigned size, unsigned count, fi_handle file)
 {
     return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<FILE*>(file)));
 }
 
-int Seek(fi_handle file, long offset, int origin)
+int SeekInPicture(fi_handle file, long offset, int origin)
 {
     return std::fseek(static_cast<FILE*>(file), offset, origin);
 }
 
-long Tell(fi_handle file)
+long TellInPicture(fi_handle file)
 {
     return std::ftell(static_cast<FILE*>(file));
 }
 
-FreeImageIO gReadCalls{Read, nullptr, Seek, Tell};
+FreeImageIO gReadCalls{ReadFromPicture, nullptr, SeekInPicture, TellInPicture};
 
 }  // namespace
 
