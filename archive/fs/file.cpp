@@ -27,6 +27,25 @@ file::~file()
     }
 }
 
+namespace {
+
+// Only a regular file is read: opening a FIFO would wait for a writer for ever, and
+// the type is checked on the opened file, so a FIFO renamed over a file that was
+// looked at before is refused too.
+int regular_or_closed(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
 int file::_open(const std::string& path, int mode)
 {
     close();
@@ -39,7 +58,8 @@ int file::_open(const std::string& path, int mode)
     case create_or_truncate: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
     default: throw nio::exception("unknown file open mode");
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | (mode == read_only ? O_NONBLOCK : 0), 0666);
+    if (fd >= 0 && mode == read_only) fd = regular_or_closed(fd);
     if (fd < 0 && (mode == read_only || mode == read_write)) throw filesystem_exception("cannot open file", path);
     _descriptor = fd;
     input::_position = 0;

@@ -1,10 +1,28 @@
 #include "pf_regularfile.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+std::atomic<PF_RegularFile::FoundHook> gFoundHook{nullptr};
+
+void Found(const char* path)
+{
+    if (const PF_RegularFile::FoundHook hook = gFoundHook.load())
+        hook(path);
+}
+
+}  // namespace
+
+void PF_RegularFile::SetFoundHook(FoundHook hook)
+{
+    gFoundHook.store(hook);
+}
 
 int PF_RegularFile::OpenDescriptorForReading(const char* path)
 {
@@ -23,6 +41,7 @@ int PF_RegularFile::OpenDescriptorForReading(const char* path)
     }
     // Reads of a regular file never block anyway; the flag only served the open.
     (void)fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    Found(path);
     return descriptor;
 }
 
@@ -40,5 +59,8 @@ FILE* PF_RegularFile::OpenForReading(const char* path)
 bool PF_RegularFile::Exists(const char* path)
 {
     struct stat status {};
-    return path && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    if (!path || stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    Found(path);
+    return true;
 }

@@ -15,4 +15,9 @@ public:
     static FILE* OpenForReading(const char* path);
     // Whether a regular file is at `path` (links followed).
     static bool Exists(const char* path);
+
+    // Tests: called with the path each time a regular file is found there, as
+    // another program may rename a file over it the moment after; null for none.
+    using FoundHook = void (*)(const char* path);
+    static void SetFoundHook(FoundHook hook);
 };

@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
 #include "pf_mediabaseio.h"
+#include "pf_moviefileinput.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
 #include "pf_tempfile.h"
@@ -46,17 +47,17 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     fUniqueFileName = PF_Path::UniqueFileName().Buffer();
     AVFormatContext* movie = nullptr;
     PF_MediaBaseIO::RouteLibraryLog();
-    if (!PF_RegularFile::Exists(fPath.c_str()) || avformat_open_input(&movie, fPath.c_str(), nullptr, nullptr) < 0)
+    if (PF_MovieFileInput::Open(&movie, fPath.c_str()) < 0)
         return;
     if (avformat_find_stream_info(movie, nullptr) < 0) {
-        avformat_close_input(&movie);
+        PF_MovieFileInput::Close(&movie);
         return;
     }
     const int index = av_find_best_stream(movie, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) {
         std::fprintf(stderr, "Error: Media does not have a recognized video track\n");
         fIsValid = false;
-        avformat_close_input(&movie);
+        PF_MovieFileInput::Close(&movie);
         return;
     }
     const AVStream* track = movie->streams[index];
@@ -65,14 +66,14 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     if (rate.num <= 0 || rate.den <= 0 || movie->duration <= 0 || !generator->Open(fPath.c_str(), true, false)) {
         std::fprintf(stderr, "Error: Media contains a recognized video track, but not a valid asset track\n");
         fIsValid = false;
-        avformat_close_input(&movie);
+        PF_MovieFileInput::Close(&movie);
         return;
     }
     fFPS = static_cast<float>(av_q2d(rate));
     fTotalNumberOfFrames = static_cast<int64_t>(std::floor(double(fFPS) * double(movie->duration) / AV_TIME_BASE));
     fImageGenerator = std::move(generator);
     fIsValid = true;
-    avformat_close_input(&movie);
+    PF_MovieFileInput::Close(&movie);
 }
 
 void GVAVFoundationVideoFrameCache::GenerateInitialFrames()

@@ -1,5 +1,6 @@
 #include "gifreader.h"
 
+#include "pf_freeimagefile.h"
 #include "pf_imageops.h"
 #include "pf_regularfile.h"
 
@@ -60,12 +61,8 @@ constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
 // frame at the size its descriptor claims, so a few bytes could ask for
 // gigabytes. Every frame, and the screen, must be one that the compressed data
 // present could fill.
-bool SizesFitTheData(const char* path)
+bool SizesFitTheData(FILE* file)
 {
-    FILE* file = PF_RegularFile::OpenForReading(path);
-    if (!file)
-        return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
     uint8_t header[13];
     if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
         return false;
@@ -117,6 +114,9 @@ void GIFReader::Close()
     if (fMultiBitmap)
         FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
     fMultiBitmap = nullptr;
+    if (fFile)
+        std::fclose(fFile);
+    fFile = nullptr;
     fPageCount = 0;
     fCurrentFrame = -1;
     fComposite.Free();
@@ -126,11 +126,19 @@ void GIFReader::Close()
 bool GIFReader::Open(const char* path)
 {
     Close();
-    if (!path || !SizesFitTheData(path))
+    // FreeImage reads the file whose sizes were checked, whatever is renamed over
+    // the path meanwhile.
+    fFile = PF_RegularFile::OpenForReading(path);
+    if (!fFile || !SizesFitTheData(fFile)) {
+        Close();
         return false;
-    fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, GIF_LOAD256);
-    if (!fMultiBitmap)
+    }
+    std::rewind(fFile);
+    fMultiBitmap = FreeImage_OpenMultiBitmapFromHandle(FIF_GIF, PF_FreeImageFile::ReadCalls(), fFile, GIF_LOAD256);
+    if (!fMultiBitmap) {
+        Close();
         return false;
+    }
     fPageCount = FreeImage_GetPageCount(fMultiBitmap);
     fFrameRate = 24.0f;
     fCurrentFrame = -1;

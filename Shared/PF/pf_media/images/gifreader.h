@@ -3,6 +3,7 @@
 #include "pf_mediabaseio.h"  // the base
 
 #include <cstdint>
+#include <cstdio>
 
 struct FIMULTIBITMAP;
 struct PF_image;
@@ -30,6 +31,7 @@ private:
     bool DrawPage(int page);
 
     FIMULTIBITMAP* fMultiBitmap = nullptr;
+    FILE* fFile = nullptr;  // the file the pages are read from while it is open
     float fFrameRate = 24.0f;
     int fCurrentFrame = -1;
     int fPageCount = 0;

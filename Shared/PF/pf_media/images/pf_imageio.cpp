@@ -3,6 +3,7 @@
 #include "pf_baseimage.h"
 #include "pf_cachedimage.h"
 #include "pf_error.h"
+#include "pf_freeimagefile.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
 #include "pf_pngwriter.h"
@@ -89,34 +90,31 @@ uint64_t ReadNumber(FILE* file, uint64_t offset, int size, bool bigEndian)
 // Whether the first picture of a TIFF file says its extra sample is alpha
 // multiplied into the colours (ExtraSamples = 1). Straight and unspecified alpha,
 // which the decoder hands over as they are, need no division.
-bool TiffHasAssociatedAlpha(const PF_Path& path)
+bool TiffHasAssociatedAlpha(FILE* file)
 {
     constexpr uint64_t kExtraSamples = 338;
     constexpr uint64_t kAssociatedAlpha = 1;
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
-    if (!file)
-        return false;
-    const uint64_t order = ReadNumber(file.get(), 0, 2, false);
+    const uint64_t order = ReadNumber(file, 0, 2, false);
     if (order != 0x4949 && order != 0x4D4D)
         return false;
     const bool big = order == 0x4D4D;
-    const bool bigTiff = ReadNumber(file.get(), 2, 2, big) == 43;
+    const bool bigTiff = ReadNumber(file, 2, 2, big) == 43;
     // Classic files: 4-byte offsets and counts, 12-byte entries; large ones: 8 and 20.
     const int offsetSize = bigTiff ? 8 : 4;
     const int entrySize = bigTiff ? 20 : 12;
-    const uint64_t directory = ReadNumber(file.get(), bigTiff ? 8 : 4, offsetSize, big);
-    const uint64_t entries = ReadNumber(file.get(), directory, bigTiff ? 8 : 2, big);
+    const uint64_t directory = ReadNumber(file, bigTiff ? 8 : 4, offsetSize, big);
+    const uint64_t entries = ReadNumber(file, directory, bigTiff ? 8 : 2, big);
     const uint64_t first = directory + (bigTiff ? 8 : 2);
     for (uint64_t i = 0; i < entries && i < 4096; ++i) {
         const uint64_t entry = first + i * entrySize;
-        if (ReadNumber(file.get(), entry, 2, big) != kExtraSamples)
+        if (ReadNumber(file, entry, 2, big) != kExtraSamples)
             continue;
-        const uint64_t count = ReadNumber(file.get(), entry + 4, offsetSize, big);
+        const uint64_t count = ReadNumber(file, entry + 4, offsetSize, big);
         // SHORT values: inline when they fit the value field, else at its offset.
         uint64_t values = entry + 4 + offsetSize;
         if (count * 2 > uint64_t(offsetSize))
-            values = ReadNumber(file.get(), values, offsetSize, big);
-        return count > 0 && ReadNumber(file.get(), values, 2, big) == kAssociatedAlpha;
+            values = ReadNumber(file, values, offsetSize, big);
+        return count > 0 && ReadNumber(file, values, 2, big) == kAssociatedAlpha;
     }
     return false;
 }
@@ -174,11 +172,17 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     }
 }
 
+FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, FILE* file, int flags)
+{
+    std::rewind(file);
+    return FreeImage_LoadFromHandle(format, PF_FreeImageFile::ReadCalls(), file, flags);
+}
+
 // The header alone, before anything is decoded: kOK when the picture's size is
 // within the pixel limit.
-int CheckPixelCount(const PF_Path& path, FREE_IMAGE_FORMAT format)
+int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format)
 {
-    Bitmap header(FreeImage_Load(format, path.Buffer(), FIF_LOAD_NOPIXELS));
+    Bitmap header(LoadFromStart(format, file, FIF_LOAD_NOPIXELS));
     if (!header)
         return PF_ImageIo::kErrUnreadable;
     const int64_t width = FreeImage_GetWidth(header.get());
@@ -218,14 +222,20 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
     return PF_ImageIo::kOK;
 }
 
+// The header checked, the pixels decoded and the alpha looked up all come from one
+// opened file: a picture renamed over the path meanwhile, or a FIFO, is not read.
 int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
-    if (const int result = CheckPixelCount(path, format); result != PF_ImageIo::kOK)
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
+    if (!file)
+        return PF_ImageIo::kErrNoSuchFile;
+    if (const int result = CheckPixelCount(file.get(), format); result != PF_ImageIo::kOK)
         return result;
-    if (const int result = ConvertInto(Bitmap(FreeImage_Load(format, path.Buffer(), LoadFlags(format, maxSize))), image);
+    if (const int result =
+            ConvertInto(Bitmap(LoadFromStart(format, file.get(), LoadFlags(format, maxSize))), image);
         result != PF_ImageIo::kOK)
         return result;
-    if (format == FIF_TIFF && TiffHasAssociatedAlpha(path))
+    if (format == FIF_TIFF && TiffHasAssociatedAlpha(file.get()))
         StraightenPremultiplied(image);
     return PF_ImageIo::kOK;
 }
@@ -462,11 +472,10 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
     int layer = -1;
     if (const int result = PF_PsdReader::ResolveLayerPath(path, identifier, &source, &layer); result != kOK)
         return result;
-    // Only a regular file is a picture: the decoders' opening of a FIFO would wait
-    // for a writer for ever.
-    if (!PF_RegularFile::Exists(source.Buffer()))
-        return kErrNoSuchFile;
     if (layer >= 0) {
+        // Only a regular file is a picture: opening a FIFO would wait for a writer for ever.
+        if (!PF_RegularFile::Exists(source.Buffer()))
+            return kErrNoSuchFile;
         if (const int result = PF_PsdReader::ReadLayerOfFile(source.Buffer(), layer, image, trim); result != kOK)
             return result;
     } else {

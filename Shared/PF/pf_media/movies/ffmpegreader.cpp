@@ -1,7 +1,7 @@
 #include "ffmpegreader.h"
 
 #include "pf_image.h"
-#include "pf_regularfile.h"
+#include "pf_moviefileinput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,7 +40,7 @@ void FFMPEGReader::Close()
 {
     avcodec_free_context(&fVideoDecoder);
     avcodec_free_context(&fAudioDecoder);
-    avformat_close_input(&fFormat);
+    PF_MovieFileInput::Close(&fFormat);
     av_packet_free(&fPacket);
     av_frame_free(&fFrame);
     av_frame_free(&fShown);
@@ -72,7 +72,7 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
 {
     Close();
     PF_MediaBaseIO::RouteLibraryLog();
-    if (!PF_RegularFile::Exists(path) || avformat_open_input(&fFormat, path, nullptr, nullptr) < 0) {
+    if (PF_MovieFileInput::Open(&fFormat, path) < 0) {
         SetError(kErrOpenFile, "could not open video file");
         Close();
         return false;

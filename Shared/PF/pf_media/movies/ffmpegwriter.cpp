@@ -4,6 +4,7 @@
 #include "pf_image.h"
 #include "pf_error.h"
 #include "pf_siblingtemporaryfile_p.h"
+#include "pf_soundfile.h"
 #include "pf_string.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
@@ -177,7 +178,7 @@ bool FFMPEGWriter::ApplyPreset(const char* options)
 bool FFMPEGWriter::ReadSoundtrack()
 {
     SF_INFO info{};
-    SNDFILE* file = sf_open(fSoundtrackPath.Buffer(), SFM_READ, &info);
+    SNDFILE* file = PF_SoundFile::OpenForReading(fSoundtrackPath.Buffer(), &info);
     if (!file || info.channels < 1 || info.samplerate < 1) {
         if (file)
             sf_close(file);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -189,6 +190,11 @@ void av_frame_unref(AVFrame* frame)
 void av_freep(void* ptr)
 {
     return Forward<av_freep>("av_freep", ptr);
+}
+
+void* av_malloc(size_t size)
+{
+    return Forward<av_malloc>("av_malloc", size);
 }
 
 const char* av_get_media_type_string(enum AVMediaType media_type)
@@ -380,6 +386,11 @@ int avcodec_send_packet(AVCodecContext* avctx, const AVPacket* avpkt)
     return Forward<avcodec_send_packet>("avcodec_send_packet", avctx, avpkt);
 }
 
+AVFormatContext* avformat_alloc_context()
+{
+    return Forward<avformat_alloc_context>("avformat_alloc_context");
+}
+
 int avformat_alloc_output_context2(AVFormatContext** ctx, const AVOutputFormat* oformat, const char* format_name,
                                    const char* filename)
 {
@@ -427,9 +438,23 @@ int avformat_write_header(AVFormatContext* s, AVDictionary** options)
     return Forward<avformat_write_header>("avformat_write_header", s, options);
 }
 
+AVIOContext* avio_alloc_context(unsigned char* buffer, int buffer_size, int write_flag, void* opaque,
+                                int (*read_packet)(void* opaque, uint8_t* buf, int buf_size),
+                                int (*write_packet)(void* opaque, uint8_t* buf, int buf_size),
+                                int64_t (*seek)(void* opaque, int64_t offset, int whence))
+{
+    return Forward<avio_alloc_context>("avio_alloc_context", buffer, buffer_size, write_flag, opaque, read_packet,
+                                       write_packet, seek);
+}
+
 int avio_closep(AVIOContext** s)
 {
     return Forward<avio_closep>("avio_closep", s);
+}
+
+void avio_context_free(AVIOContext** s)
+{
+    return Forward<avio_context_free>("avio_context_free", s);
 }
 
 int avio_open(AVIOContext** s, const char* url, int flags)

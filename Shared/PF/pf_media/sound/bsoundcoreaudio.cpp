@@ -2,7 +2,7 @@
 
 #include "ffmpegreader.h"
 #include "gvsoundoutput.h"
-#include "pf_regularfile.h"
+#include "pf_soundfile.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -66,11 +66,8 @@ private:
 
 bool DecodeWithSndfile(const char* path, std::vector<int16_t>& out, int* channels)
 {
-    // Only a regular file is a sound: opening a FIFO would wait for a writer for ever.
-    if (!PF_RegularFile::Exists(path))
-        return false;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = PF_SoundFile::OpenForReading(path, &info);
     if (!file)
         return false;
     bool ok = info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1;

@@ -1,8 +1,8 @@
 #include "pf_audioextractor.h"
 
 #include "ffmpegreader.h"
-#include "pf_regularfile.h"
 #include "pf_siblingtemporaryfile_p.h"
+#include "pf_soundfile.h"
 
 #include <sndfile.h>
 
@@ -65,11 +65,8 @@ int64_t PF_AudioExtractor::FrameLimit(int channels)
 // costs no memory, and counts the frames that really came.
 bool PF_AudioExtractor::ReadWithSndfile(const char* path, const std::atomic<bool>* stop)
 {
-    // Only a regular file is a sound: opening a FIFO would wait for a writer for ever.
-    if (!PF_RegularFile::Exists(path))
-        return false;
     SF_INFO info{};
-    Sndfile file(sf_open(path, SFM_READ, &info));
+    Sndfile file(PF_SoundFile::OpenForReading(path, &info));
     if (!file || info.channels < 1)
         return false;
     const int64_t wanted = std::min<int64_t>(info.frames, FrameLimit(info.channels));

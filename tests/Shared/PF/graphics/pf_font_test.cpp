@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -677,6 +678,23 @@ TEST_F(PF_FontTableTest, TheScanPassesOverFIFOsAndLinkedFolders)
     ASSERT_EQ(PF_Font::gNumFonts, 4);
     EXPECT_EQ(Entry(PF_Font::gFontFileNames, 3), "another.ttf");
     EXPECT_EQ(PF_Font::GetFreeTypeFontFile(At("two/pipe.ttf").c_str()), nullptr);
+}
+
+// A font file rewritten in place (a font reinstalled) is cut short under an open
+// face: a face that mapped its file stopped the program at its next glyph.
+TEST_F(PF_FontTableTest, AFontFileCutShortUnderAnOpenFaceDrawsNothing)
+{
+    const std::string path = At("one/a/regular.ttf");
+    std::unique_ptr<PF_Font> font(PF_Font::GetFreeTypeFontFile(path.c_str()));
+    ASSERT_TRUE(font);
+    auto before = MakeImage(60, 30, 32, kWhite);
+    font->DrawString(before.get(), "H", 10, 20, kBlack);
+    ASSERT_FALSE(FindInk(*before, kWhite).Empty());
+
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    auto after = MakeImage(60, 30, 32, kWhite);
+    font->DrawString(after.get(), "Qz", 10, 20, kBlack);
+    EXPECT_TRUE(FindInk(*after, kWhite).Empty());
 }
 
 TEST_F(PF_FontTableTest, FontsAreCreatedByExactDisplayName)

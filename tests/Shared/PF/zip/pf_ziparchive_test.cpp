@@ -1,6 +1,7 @@
 #include "pf_ziparchive.h"
 
 #include "pf_error.h"
+#include "pf_renameoverwhenfound.h"
 #include "pf_string.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -154,6 +157,29 @@ TEST_F(ZipArchiveTest, ReportsTheErrorsOfEachStep)
     ExpectError(error, -1, "archive path not specified");
     EXPECT_EQ(PF_ZipArchive::readFileFromArchive("p", nullptr, length, &error), nullptr);
     ExpectError(error, -1, "filename not specified");
+}
+
+// The archive was checked through one open and read through another: a FIFO
+// renamed over it between the two held the reader, and a window opening the
+// document with it, until a writer came. Here the test is that writer, so that
+// a reader opening the FIFO is told it is not a file instead of waiting.
+TEST_F(ZipArchiveTest, AFIFORenamedOverTheArchiveAsItLoadsIsRefused)
+{
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("doc.zip").c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", "{}", 2));
+        ASSERT_TRUE(archive.finish());
+    }
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    const int writer = open(Path("pipe").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const PF_RenameOverWhenFound swap(Path("pipe"), Path("doc.zip"));
+    PF_ZipArchive archive;
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(archive.load(Path("doc.zip").c_str(), &error));
+    ExpectError(error, -1, ("archive failed to open: cannot open file (" + Path("doc.zip") + ") 22 Invalid argument").c_str());
+    close(writer);
 }
 
 TEST_F(ZipArchiveTest, CorruptEntryDataIsNotLoaded)

@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageops.h"
+#include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,22 @@ TEST_F(PF_ImageIoTest, LosslessFormatsRoundTripPixelsAndLeaveTheSavedImageAlone)
         EXPECT_EQ(loaded.fDepth, 32);
         // Our TIFF files say their alpha is straight: the colours come back as saved.
         EXPECT_TRUE(SamePixels(loaded, original));
+    }
+}
+
+// The header is checked and the pixels decoded from one opened file: a picture
+// renamed over the path between the two reads was decoded unchecked.
+TEST_F(PF_ImageIoTest, APictureRenamedOverThePathWhileItLoadsIsNotRead)
+{
+    for (const char* name : {"a.png", "a.TIFF", "a.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Saved(name, 7, 5, true);
+        const std::string other = Saved(std::string("other-") + name, 3, 1, true);
+        const PF_RenameOverWhenFound swap(other, path);
+        PF_BaseImage loaded;
+        ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &loaded, 0, false), 0);
+        EXPECT_EQ(loaded.fWidth, 7);
+        EXPECT_EQ(loaded.fHeight, 5);
     }
 }
 

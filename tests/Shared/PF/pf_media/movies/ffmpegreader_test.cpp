@@ -3,6 +3,7 @@
 #include "media_test_support.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
+#include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 #include "pf_string.h"
 
@@ -94,6 +95,25 @@ TEST_F(FFMPEGReaderTest, FramesInAnyOrderEqualFfmpegsDecoding)
         // Past the end: the last picture.
         reader.ReadFrame(100, &image);
         EXPECT_LE(LargestDifference(reference.back(), image.fPixels), 2);
+    }
+}
+
+// The movie read is the file that was found at the path: the library opened the
+// path again, so a movie renamed over it the moment after was read instead.
+TEST_F(FFMPEGReaderTest, AMovieRenamedOverThePathWhileItOpensIsNotRead)
+{
+    for (const char* name : {"found.mp4", "found.ts"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Clip(name, {"-c:v", "mpeg4"}, 12);
+        const std::string other = Clip(std::string("other-") + name, {"-c:v", "mpeg4"}, 3);
+        const PF_RenameOverWhenFound swap(other, path);
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+        EXPECT_EQ(reader.fFrameCount, 12);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(64, 48, 32), 0);
+        reader.ReadFrame(11, &image);
+        EXPECT_EQ(reader.ShownFrame(), 11);
     }
 }
 

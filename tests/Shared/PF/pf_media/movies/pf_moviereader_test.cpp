@@ -5,6 +5,7 @@
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
 #include "pf_imagesequencereader.h"
+#include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,25 @@ TEST_F(PF_MovieReaderTest, GifCanvasIsTheLogicalScreenAndShortFrameTimesPlayAt10
             EXPECT_EQ(corner[2], 255);
         }
     }
+}
+
+// The frame sizes are checked and the pages read from one opened file: a GIF
+// renamed over the path between the two was read unchecked.
+TEST_F(PF_MovieReaderTest, AGifRenamedOverThePathWhileItOpensIsNotRead)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    bool made = false;
+    RunProgram({"convert", "-size", "6x4", "xc:blue", "xc:lime", At("found.gif")}, &made);
+    ASSERT_TRUE(made);
+    RunProgram({"convert", "-size", "3x9", "xc:red", At("other.gif")}, &made);
+    ASSERT_TRUE(made);
+    const PF_RenameOverWhenFound swap(At("other.gif"), At("found.gif"));
+    GIFReader reader;
+    ASSERT_TRUE(reader.Open(At("found.gif").c_str()));
+    EXPECT_EQ(reader.PageCount(), 2);
+    EXPECT_EQ(reader.Width(), 6);
+    EXPECT_EQ(reader.Height(), 4);
 }
 
 TEST_F(PF_MovieReaderTest, OpenChoosesTheSourceByType)

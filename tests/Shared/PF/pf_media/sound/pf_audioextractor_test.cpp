@@ -1,6 +1,7 @@
 #include "pf_audioextractor.h"
 
 #include "media_test_support.h"
+#include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,19 @@ TEST_F(PF_AudioExtractorTest, A_ShortReadCountsOnlyTheFramesThatCame)
     EXPECT_EQ(sound.fFramesRead, static_cast<int64_t>(sound.fSampleCount));
     EXPECT_LE(sound.fSampleCount, 4000u);
     EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0, 10), 0.5f);
+}
+
+// The sound read is the file that was found at the path, not one renamed over
+// it the moment after.
+TEST_F(PF_AudioExtractorTest, ASoundRenamedOverThePathWhileItOpensIsNotRead)
+{
+    const std::string path = Wav("found.wav", 8000, 1, std::vector<float>(800, 0.25f));
+    const std::string other = Wav("other.wav", 8000, 1, std::vector<float>(3000, 0.75f));
+    const PF_RenameOverWhenFound swap(other, path);
+    PF_AudioExtractor sound(path.c_str(), false);
+    ASSERT_NE(sound.fSamples, nullptr);
+    EXPECT_EQ(sound.fSampleCount, 800u);
+    EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0, 10), 0.25f);
 }
 
 TEST_F(PF_AudioExtractorTest, MoviesAndCompressedSoundDecodeThroughFfmpeg)
