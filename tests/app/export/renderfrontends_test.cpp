@@ -6,6 +6,7 @@
 #include "clitestsupport.h"
 #include "exportqueueengine.h"
 #include "filesizelimit.h"
+#include "pf_font.h"
 #include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,12 @@ std::string ReadText(const std::string& path)
 
 class RenderFrontEnds : public ExportWindowTest {
 protected:
+    // The sample's titles drawn in their own fonts, as the program starts its fonts.
+    void SetUp() override
+    {
+        ExportWindowTest::SetUp();
+        ASSERT_TRUE(PF_Font::InitFreeType());
+    }
     // The settings of a command line, as the command line makes them.
     static std::vector<std::string> Words(const std::vector<std::string>& output)
     {
