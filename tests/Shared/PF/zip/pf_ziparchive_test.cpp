@@ -178,7 +178,9 @@ TEST_F(ZipArchiveTest, AFIFORenamedOverTheArchiveAsItLoadsIsRefused)
     PF_ZipArchive archive;
     PF_Error* error = nullptr;
     EXPECT_FALSE(archive.load(Path("doc.zip").c_str(), &error));
-    ExpectError(error, -1, ("archive failed to open: cannot open file (" + Path("doc.zip") + ") 22 Invalid argument").c_str());
+    const std::string reason =
+        "archive failed to open: cannot open file (" + Path("doc.zip") + ") 22 " + std::strerror(EINVAL);
+    ExpectError(error, -1, reason.c_str());
     close(writer);
 }
 
