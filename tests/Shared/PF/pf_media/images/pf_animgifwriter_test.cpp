@@ -364,9 +364,10 @@ TEST_F(PF_AnimGIFWriterTest, ASpoolThatCannotBeMovedIntoPlaceIsRemoved)
     ASSERT_EQ(frame.Initialize(16, 16, 32), 0);
     PF_AnimGIFWriter writer;
     ASSERT_EQ(writer.CreateAnimatedGIF(target.c_str()), 0);
+    // The writer's temporary, not the library's page cache beside it.
     std::string temporary;
     for (const auto& entry : std::filesystem::directory_iterator(fFolder))
-        if (entry.path().filename() != "keep.gif")
+        if (entry.path().filename() != "keep.gif" && !entry.path().has_extension())
             temporary = entry.path().string();
     ASSERT_FALSE(temporary.empty());
     const std::string obstacle = temporary + ".gif";
