@@ -159,7 +159,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     }
     PF_FileStream stream;
     if (stream.Open(path.Buffer(), "w+") != 0) {
-        ShowExportError(errorText);
+        ShowExportError(errorText, path.Buffer());
         return;
     }
     PF_Message options;

@@ -242,9 +242,16 @@ TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
 TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
 {
     NewDocument();
-    Answer(PF_ModalAnswer::Button("alert", 0));
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            shown += Texts(view);
+        run.fPressButton(0);
+    }));
     SendWithPath(MainCommand::kFileExportOBJ, At("missing/folder/scene.obj"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(shown.find(At("missing/folder/scene.obj")), std::string::npos) << shown;
 }
 
 // On a full disk the stream's warning comes first; the export's own alert
