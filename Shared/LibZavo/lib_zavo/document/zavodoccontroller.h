@@ -103,6 +103,8 @@ public:
     // A failed save's record (code 1): the read-only hint, with the file's name and
     // the model's reason in `failure` (may be null) as its detail.
     void SetFailedSaveError(PF_Error** error, const char* path, const PF_Error* failure);
+    // That record's detail: the file's name, then the model's reason when there is one.
+    static PF_String FailedSaveDetail(const char* path, const PF_Error* failure);
     // Runs the save panel and calls `completion` once when the user confirms.
     void saveAs(const PF_Path& path, const PF_String& name, bool offerFormats, PF_DocumentFormatType defaultType,
                 PF_Wnd* parent, const SaveAsCompletion& completion);

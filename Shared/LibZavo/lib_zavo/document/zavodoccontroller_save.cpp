@@ -194,18 +194,24 @@ bool ZavoDocController::saveAs(ZavoDoc* doc, PF_Wnd* parent, const char* comment
     return confirmed;
 }
 
-// The record's detail names the file and why it could not be written, in the
-// document model's words ("No space left on device").
 void ZavoDocController::SetFailedSaveError(PF_Error** error, const char* path, const PF_Error* failure)
 {
     if (!error)
         return;
     const PF_String reason = Host().Text(
         "/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to a read-only disk.");
+    *error = PF_Error::errorWithCodeReasonAndDetail(kErrSaveFailed, reason, FailedSaveDetail(path, failure),
+                                                    kErrorDomain);
+}
+
+// The file and why it could not be written, in the document model's words
+// ("No space left on device").
+PF_String ZavoDocController::FailedSaveDetail(const char* path, const PF_Error* failure)
+{
     PF_String detail = PF_String("\"") + PF_Path(path).Name() + "\"";
     if (failure)
         detail += PF_String(": ") + failure->Reason();
-    *error = PF_Error::errorWithCodeReasonAndDetail(kErrSaveFailed, reason, detail, kErrorDomain);
+    return detail;
 }
 
 void ZavoDocController::ShowSaveRefusedAlert(PF_Wnd* parent, const PF_Path& path)
