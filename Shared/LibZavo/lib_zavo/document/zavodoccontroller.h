@@ -126,10 +126,11 @@ public:
                                 PF_Error** error, PF_BaseImage* image, const std::vector<PF_String>* exemptPaths);
     // False also when a media file could not be copied: the gathered document and its
     // report are written, still naming that file's outside place, and `ungathered`
-    // (may be null) receives the files.
+    // (may be null) receives the files. A document that could not be written gives
+    // the model's record to `failure` when given.
     bool GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_DocumentFormatType type, PF_BaseImage* image,
                           bool newFolder, const Idle& idle, const std::vector<PF_String>* exemptPaths,
-                          std::vector<PF_String>* ungathered = nullptr);
+                          std::vector<PF_String>* ungathered = nullptr, PF_Error** failure = nullptr);
 
     SaveAsCompletion fSaveAsCompletion;
     std::vector<ZavoDoc*> fDocuments;  // opening order; not owned
@@ -167,7 +168,7 @@ private:
     Idle ProgressRefresh() const;
     bool GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type, PF_BaseImage* image,
                     bool newFolder, const std::vector<PF_String>* exemptPaths, const ZavoDocPathResolver& sources,
-                    const PF_String& reportName, std::vector<PF_String>& ungathered);
+                    const PF_String& reportName, std::vector<PF_String>& ungathered, PF_Error** failure);
     void ShowSaveRefusedAlert(PF_Wnd* parent, const PF_Path& path);
 
     ZavoDocControllerHost& Host() const;
