@@ -8,7 +8,8 @@ PF_Error::PF_Error(int code, const PF_String& reason, const PF_String& cause, co
     : fCode(code),
       fDomain(std::make_unique<PF_String>(domain)),
       fReason(std::make_unique<PF_String>(cause.IsEmpty() ? reason : reason + ": " + cause)),
-      fCause(std::make_unique<PF_String>(cause))
+      fCause(std::make_unique<PF_String>(cause)),
+      fDetail(std::make_unique<PF_String>())
 {
 }
 
@@ -23,6 +24,14 @@ PF_Error* PF_Error::errorWithCodeReasonAndCause(int code, const PF_String& reaso
                                                 const char* domain)
 {
     return new PF_Error(code, reason, cause, domain);
+}
+
+PF_Error* PF_Error::errorWithCodeReasonAndDetail(int code, const PF_String& reason, const PF_String& detail,
+                                                 const char* domain)
+{
+    PF_Error* error = new PF_Error(code, reason, PF_String(), domain);
+    *error->fDetail = detail;
+    return error;
 }
 
 PF_String PF_Error::CauseOfErrno(int errorNumber)

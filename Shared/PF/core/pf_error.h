@@ -18,6 +18,10 @@ public:
     // or stays as it is for an empty cause.
     static PF_Error* errorWithCodeReasonAndCause(int code, const PF_String& reason, const PF_String& cause,
                                                  const char* domain = nullptr);
+    // As errorWithCodeAndReason, with a detail kept beside the reason: what an
+    // alert shows under it, such as the file and the system's words for why.
+    static PF_Error* errorWithCodeReasonAndDetail(int code, const PF_String& reason, const PF_String& detail,
+                                                  const char* domain = nullptr);
     // A cause for a failed system call: the text of `errorNumber`, empty for 0.
     static PF_String CauseOfErrno(int errorNumber);
 
@@ -33,6 +37,8 @@ public:
     const PF_String& Reason() const { return *fReason; }
     // The cause alone; empty when none was given.
     const PF_String& Cause() const { return *fCause; }
+    // Empty unless the record was made with one; never part of the reason.
+    const PF_String& Detail() const { return *fDetail; }
 
 private:
     PF_Error(int code, const PF_String& reason, const PF_String& cause, const char* domain);
@@ -41,4 +47,5 @@ private:
     std::unique_ptr<PF_String> fDomain;
     std::unique_ptr<PF_String> fReason;
     std::unique_ptr<PF_String> fCause;
+    std::unique_ptr<PF_String> fDetail;
 };

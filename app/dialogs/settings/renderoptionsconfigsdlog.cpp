@@ -499,7 +499,7 @@ void RenderOptionsConfigsDlog::MakeNewConfig()
             if (config->Write() != RenderOptionsConfig::kWriteOK) {
                 Alert(AppText("/Dialogs/RenderOptionsConfigs/AFileErrorPreventedSavingRenderConfigFile=A file system "
                               "error prevented saving the new configuation file!"),
-                      nullptr);
+                      config->path.Buffer());
                 CheckSelectedInMenu();
             } else {
                 fSelection = fConfigs.Add(config.release());

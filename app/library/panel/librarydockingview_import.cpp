@@ -51,6 +51,19 @@
 
 namespace {
 
+// The document's save code; a failure's file and system's reason go into the
+// job's report for its alert, as a failed save names them.
+int SaveForReport(ZavoDoc& doc, const PF_Path& path, PF_DocumentFormatType type, const ZavoDoc::SaveOptions& options,
+                  PF_Message& report)
+{
+    PF_Error* rawError = nullptr;
+    const int code = doc.Save(path.Buffer(), type, options, &rawError);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (code != 0)
+        report.Set("reason", ZavoDocController::FailedSaveDetail(path.Buffer(), error.get()).Buffer());
+    return code;
+}
+
 constexpr int kLayerThumbnailSize = 512;  // pixels on the longer side
 constexpr int kCompressedDocument = 1;
 constexpr const char* kMakerNotice = "(c) the Zavo maintainers. All rights reserved.";
@@ -364,8 +377,8 @@ bool LibraryDockingView::ImportCurrentLayer()
         if (!job.Cancelled()) {
             copy->fDoc->SetPath(documentPath.Buffer());
             (void)copy->fDoc->GatherMediaFiles(layerFolder.Buffer(), &exempt, true);
-            error = copy->fDoc->Save(documentPath.Buffer(), kCompressedDocument, description.c_str(), false, nullptr,
-                                     0, false, false);
+            error = SaveForReport(*copy->fDoc, documentPath, kCompressedDocument,
+                                  {description.c_str(), false, nullptr, 0, false}, *report);
         }
         if (error == 0 && copy->fWantsThumbnail && !job.Cancelled()) {
             if (sBeforeWorkerStep)
@@ -448,8 +461,8 @@ bool LibraryDockingView::ImportCurrentDocument()
             // A media file that could not be copied keeps its outside place and is named in the report.
             (void)copy->GatherMediaFiles(documentFolder.Buffer(), &exempt, true);
             copy->SetPath(documentPath.Buffer());
-            error = copy->Save(documentPath.Buffer(), type, description.c_str(), thumbnail != nullptr, thumbnail.get(), 0,
-                               false, false);
+            error = SaveForReport(*copy, documentPath, type,
+                                  {description.c_str(), thumbnail != nullptr, thumbnail.get(), 0, false}, *report);
             PF_Path billOfMaterials = documentFolder;
             billOfMaterials.Append(reportName.c_str());
             if (error == 0 && !ZavoDocSaveFile::WriteText(billOfMaterials.Buffer(), copy->GetBillOfMaterialsString()))
@@ -609,12 +622,13 @@ void LibraryDockingView::FinishJob(const PF_Message& report)
         fContentView->RefreshDir(target);
     if (report.GetInt("Error") == 0)
         return;
+    const PF_String reason = report.GetString("reason");
     PF_SmartAlert::QuickAlert(
         AlertWindow(),
         report.GetInt("kind") == kImportDocument
             ? AppText("/Windows/Library/FailedSavingDocument=The document could not be saved into the library.")
             : AppText("/Windows/Library/FailedSavingLayer=The layer could not be saved into the library."),
-        0, nullptr, nullptr, nullptr);
+        0, reason.IsEmpty() ? nullptr : reason.Buffer(), nullptr, nullptr);
 }
 
 void LibraryDockingView::FinishConversion(const PF_Message& report)

@@ -159,7 +159,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     }
     PF_FileStream stream;
     if (stream.Open(path.Buffer(), "w+") != 0) {
-        ShowExportError(errorText);
+        ShowExportError(errorText, path.Buffer());
         return;
     }
     PF_Message options;
@@ -170,8 +170,13 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
                      what == MainCommand::kFileExportOBJ ? ET_OBJ
                                                          : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
                      nullptr);
-    // A failed write keeps the old file and is reported by the stream.
-    (void)stream.Close(nullptr);
+    // A failed write keeps the old file; the stream warns of it as it happens,
+    // the export's alert then names the file and the system's reason.
+    PF_Error* rawError = nullptr;
+    const bool written = stream.Close(&rawError);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (!written)
+        ShowExportError(errorText, error ? error->Reason().Buffer() : path.Buffer());
 }
 
 void ZavoWnd::ShowExportError(const char* errorText, const char* explanation)

@@ -53,7 +53,8 @@ void ZavoWnd::GatherMediaCommand()
     const std::unique_ptr<PF_Error> error(rawError);
     if (error && error->Code() != ZavoDocController::kErrCancelled) {
         PF_DoAlert(this, 1, AppText("/Windows/Main/GatherMediaError=Unknown error gathering media"),
-                   error->Reason().Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+                   error->Reason().Buffer(), error->Detail().IsEmpty() ? nullptr : error->Detail().Buffer(),
+                   AppText("/Strings/OK=OK"), nullptr, nullptr);
     }
     if (success && prefs.GetInt("OpenNewGathers") == 1) {
         OnFileClose();

@@ -73,9 +73,9 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
         doc->SaveToStream(&stream, CreatorText().Buffer(), false, nullptr,
                           version9 ? kLegacyVersion9 : kLegacyVersion10);
     written = stream.Close(&rawError) && written;
-    delete rawError;
+    const std::unique_ptr<PF_Error> failure(rawError);
     if (!written)
-        ShowFailedSaveAlert();
+        ShowFailedSaveAlert(path, failure.get());
 }
 
 void ZavoWnd::ExportVersion11Command()
@@ -97,10 +97,12 @@ void ZavoWnd::ExportVersion11Command()
     const PF_Path ownPath = doc->Path();
     const PF_String ownName = doc->Name();
     const bool wasDirty = doc->fDirty;
-    const int failed = doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{});
+    PF_Error* rawError = nullptr;
+    const int failed = doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+    const std::unique_ptr<PF_Error> failure(rawError);
     doc->SetPath(ownPath.Buffer());
     doc->SetName(ownName.Buffer());
     doc->fDirty = wasDirty;
     if (failed != 0)
-        ShowFailedSaveAlert();
+        ShowFailedSaveAlert(path, failure.get());
 }

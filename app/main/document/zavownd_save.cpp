@@ -128,16 +128,28 @@ void ZavoWnd::DeleteAutosaveCopy(const PF_Path& file)
 }
 
 // A document too large to save, or a name too long, would fail the same way
-// anywhere: the alert names that cause, not the disk.
+// anywhere: the alert names that cause, not the disk. Otherwise the record's
+// detail, when there is one, names the file and the system's reason (a full
+// disk, say).
 void ZavoWnd::ShowFailedSaveAlert(const PF_Error* error)
 {
     const bool knownCause = error && (error->Code() == ZavoDocController::kErrTooLargeToSave ||
                                       error->Code() == ZavoDocController::kErrNameTooLong);
+    const bool withDetail = error && !knownCause && !error->Detail().IsEmpty();
     PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
                knownCause ? error->Reason().Buffer()
                         : AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying "
                                   "to save to a read-only disk."),
-               nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+               withDetail ? error->Detail().Buffer() : nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// A file written beside the document's own save, by the same alert.
+void ZavoWnd::ShowFailedSaveAlert(const PF_Path& path, const PF_Error* failure)
+{
+    PF_Error* rawError = nullptr;
+    ZavoDocController::sharedController()->SetFailedSaveError(&rawError, path.Buffer(), failure);
+    const std::unique_ptr<PF_Error> error(rawError);
+    ShowFailedSaveAlert(error.get());
 }
 
 // Answers whether the document may go: saved, or the user said not to.

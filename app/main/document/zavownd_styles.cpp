@@ -174,10 +174,16 @@ void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool 
     PF_BaseImage* rawThumbnail = nullptr;
     GenerateThumbnailForStyles(&styles, &rawThumbnail);
     const std::unique_ptr<PF_BaseImage> thumbnail(rawThumbnail);
-    if (styles.Save(target.Buffer(), kStyleDocumentType, "Zavo Style Document", true, thumbnail.get(),
-                    kStyleDocumentVersion, false, false) != 0)
-        OkAlert(this, "/Windows/Main/ErrorSavingExportFile=Error! Could not save file.", nullptr,
-                "/Windows/Main/CouldNotSaveExportFile=An error occurred when attempting to save the export file.");
+    PF_Error* rawError = nullptr;
+    if (styles.Save(target.Buffer(), kStyleDocumentType,
+                    {"Zavo Style Document", true, thumbnail.get(), kStyleDocumentVersion, false}, &rawError) != 0) {
+        const std::unique_ptr<PF_Error> failure(rawError);
+        const PF_String detail = ZavoDocController::FailedSaveDetail(target.Buffer(), failure.get());
+        PF_DoAlert(this, 1, AppText("/Windows/Main/ErrorSavingExportFile=Error! Could not save file."),
+                   AppText("/Windows/Main/CouldNotSaveExportFile=An error occurred when attempting to save the export "
+                           "file."),
+                   detail.Buffer(), AppText("/Strings/OK=OK"), nullptr, nullptr);
+    }
 }
 
 bool ZavoWnd::AskToReplaceStyleDocument(const PF_Path& path)

@@ -239,6 +239,7 @@ public:
     void StartPreviewRecording();
     void CapturePreviewFrame();
     void EndPreviewRecording();
+    void ShowPreviewFailure(const PF_String& reason);
     // The movie's size for a view of w by h at the backing scale: at most 720
     // high, both sides multiples of 8.
     static PF_Point PreviewMovieSize(int w, int h, int scale);

@@ -4,8 +4,10 @@
 #include "mainlayer.h"
 
 #include "apptext.h"
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_mixsoundtrack.h"
 #include "pf_path.h"
 #include "pf_wnd.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -96,17 +99,41 @@ void MainLayer::StartPreviewRecording()
 
     PF_Path folder = PreviewFolder();
     fPreviewPath = PreviewMoviePath(folder, fDoc->Name(), ZavoGlobals::OverwritePreviewAnimationRenders);
+    // A preview whose sound could not be mixed is not played without it.
     PF_Path soundtrack;
     if (!ZavoGlobals::MuteSoundtrack) {
         const CommandContext context = CommandContext::FromDocument(fDoc);
-        soundtrack = PF_MixSoundtrack(fDoc, PlayStartFrame(), PlayEndFrame(context));
+        PF_Error* rawError = nullptr;
+        soundtrack = PF_MixSoundtrack(fDoc, PlayStartFrame(), PlayEndFrame(context), &rawError);
+        if (const std::unique_ptr<PF_Error> error(rawError); error) {
+            SendMessage(MainCommand::kPlayStop);
+            ShowPreviewFailure(error->Reason());
+            return;
+        }
     }
     fPreviewRecorder = std::make_unique<PreviewRecorder>();
     const bool opened = fPreviewRecorder->Open(PF_Path(fPreviewPath), fDoc->Fps(), size.x, size.y, soundtrack,
                                                 ZavoGlobals::MediaHardwareAccelerationEnabled);
     if (!soundtrack.IsEmpty())
         soundtrack.DeleteFile();  // the encoder has read it
-    SendMessage(opened ? MainCommand::kPlayOrStop : MainCommand::kPlayStop);
+    if (opened) {
+        SendMessage(MainCommand::kPlayOrStop);
+        return;
+    }
+    const PF_String failure = fPreviewRecorder->Failure();
+    fPreviewRecorder.reset();
+    SendMessage(MainCommand::kPlayStop);
+    ShowPreviewFailure(failure);
+}
+
+// As the export window tells of a movie it could not make, after the movie's name.
+void MainLayer::ShowPreviewFailure(const PF_String& reason)
+{
+    PF_String explanation = PF_Path(fPreviewPath).Name();
+    if (!reason.IsEmpty())
+        explanation += PF_String(": ") + reason;
+    PF_DoAlert(Window(), 1, AppText("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
+               explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // Movies go to the render cache folder, else to the temporary folder.
@@ -130,13 +157,18 @@ void MainLayer::EndPreviewRecording()
 {
     fRecordingPreview = false;
     ZavoGlobals::FrameSkipping = fSavedFrameSkipping;
+    PF_String failure;
+    bool finished = true;
     if (fPreviewRecorder) {
-        fPreviewRecorder->Close();
+        finished = fPreviewRecorder->Close();
+        failure = fPreviewRecorder->Failure();
         fPreviewRecorder.reset();
-        if (PF_Path(fPreviewPath).FileExists())
+        if (finished && PF_Path(fPreviewPath).FileExists())
             OpenPreviewMovie(fPreviewPath);
         RenderCache::Clean();
     }
     if (fDoc)
         fDoc->SetCurFrame(fPreviewReturnFrame, true, kMuteHonoured);
+    if (!finished)
+        ShowPreviewFailure(failure);
 }

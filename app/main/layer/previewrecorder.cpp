@@ -1,6 +1,7 @@
 #include "previewrecorder.h"
 
 #include "ffmpegwriter.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 
@@ -21,10 +22,17 @@ bool PreviewRecorder::Open(const PF_Path& path, float fps, int width, int height
     fWriter->fSoundtrackPath = soundtrack;
     fWriter->fHardwareAcceleration = hardware;
     if (!fWriter->Open(path.Buffer(), fps, 1, &fFrame, kPreset)) {
+        KeepFailure();
         fWriter.reset();
         return false;
     }
     return true;
+}
+
+void PreviewRecorder::KeepFailure()
+{
+    if (const PF_Error* error = fWriter ? fWriter->GetError() : nullptr)
+        fFailure = error->Reason();
 }
 
 void PreviewRecorder::AddFrame(const PF_image& capture)
@@ -39,6 +47,8 @@ void PreviewRecorder::AddFrame(const PF_image& capture)
 bool PreviewRecorder::Close()
 {
     const bool finished = fWriter && fWriter->Encoder() && fWriter->Encoder()->Close();
+    if (!finished)
+        KeepFailure();
     fWriter.reset();
     return finished;
 }

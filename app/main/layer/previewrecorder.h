@@ -27,9 +27,14 @@ public:
     // Finishes the movie; false when it could not be completed.
     bool Close();
     int FramesAdded() const { return fFramesAdded; }
+    // Why Open or Close failed, in the encoder's words; empty when it gave none.
+    const PF_String& Failure() const { return fFailure; }
 
 private:
+    void KeepFailure();
+
     std::unique_ptr<PF_MovieWriter> fWriter;
     PF_BaseImage fFrame;  // the movie-sized picture
     int fFramesAdded = 0;
+    PF_String fFailure;
 };

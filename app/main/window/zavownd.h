@@ -452,7 +452,8 @@ private:
     void ActivateTabOf(ZavoDoc* doc);
     void PostDocumentNotice(int what, ZavoDoc* doc);
     void ShowInUseAlert(const PF_Path& path);
-    void ShowFailedSaveAlert(const PF_Error* error = nullptr);
+    void ShowFailedSaveAlert(const PF_Error* error);
+    void ShowFailedSaveAlert(const PF_Path& path, const PF_Error* failure);
     // --- Autosave, watching, missing files, styles, gathering ---
     void OnAutosaveTick();
     bool MayAutosave();

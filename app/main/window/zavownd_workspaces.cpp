@@ -9,6 +9,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
+#include "pf_error.h"
 #include "pf_fileop.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
@@ -80,9 +81,12 @@ void ZavoWnd::NewWorkspaceCommand()
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     doc->SetName(project.Name().Buffer());
     InitializeNewDocument(doc.get());
-    if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}) != 0) {
+    PF_Error* rawError = nullptr;
+    if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}, &rawError) != 0) {
+        const std::unique_ptr<PF_Error> failure(rawError);
         PF_DoAlert(this, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
-                   project.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+                   project.Buffer(), failure ? failure->Reason().Buffer() : nullptr, AppText("/Strings/OK=OK"), nullptr,
+                   nullptr);
         return;
     }
     doc.reset();

@@ -520,6 +520,8 @@ public:
         bool pretty = false;             // indented JSON text over compact text
     };
     int Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options);
+    // As above; a failure also stores a record whose reason gives the system's cause.
+    int Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options, PF_Error** error);
     // To the document's own path, the same way, in the current versions.
     int Save(const char* comment, bool withThumbnail, PF_BaseImage* image, int format, PF_DocumentFormatType unused,
              bool unused2);
@@ -725,9 +727,9 @@ private:
     void RememberSelectedStyle();
     void ForgetPreviewChannels();
     int WriteJSONFile(const char* path, bool compressed, int projectType, const char* comment, bool withThumbnail,
-                      PF_BaseImage* image, int version, bool pretty);
+                      PF_BaseImage* image, int version, bool pretty, PF_Error** error);
     int WriteLegacyFile(const char* path, const char* comment, bool withThumbnail, PF_BaseImage* image,
-                        int version);
+                        int version, PF_Error** error);
     void WriteHeader(ZavoDocWriter& writer, const char* comment, int version);
     void WriteOnionSkins(ZavoDocWriter& writer);
     void WriteActionReferences(ZavoDocWriter& writer, bool stampNow);

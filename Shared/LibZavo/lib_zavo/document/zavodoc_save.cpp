@@ -35,11 +35,15 @@ PF_String Now()
     return PF_DateTime::asString();
 }
 
-// The result of a failed step: the record's code, the record itself discarded.
-int CodeOf(PF_Error* raw, int fallback)
+// The result of a failed step: the record's code; the record goes to `error`
+// when one is wanted, else it is discarded.
+int CodeOf(PF_Error* raw, int fallback, PF_Error** error = nullptr)
 {
-    std::unique_ptr<PF_Error> error(raw);
-    return error ? error->Code() : fallback;
+    std::unique_ptr<PF_Error> record(raw);
+    const int code = record ? record->Code() : fallback;
+    if (error)
+        *error = record.release();
+    return code;
 }
 
 // A preview JPEG for the container, removed when the save is over.
@@ -84,19 +88,31 @@ private:
 int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const char* comment, bool withThumbnail,
                   PF_BaseImage* image, int version, bool pretty, bool)
 {
+    return Save(path, format, {comment, withThumbnail, image, version, pretty}, nullptr);
+}
+
+int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options)
+{
+    return Save(path, format, options, nullptr);
+}
+
+int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options, PF_Error** error)
+{
     if (!path || !*path)
         return kErrNoPath;
     ScriptSilence silence(fSuppressLayerScripts);
     ZavoDocSaveFile target(path);
     int result = 0;
     if (PF_DocumentFormat::IsLegacyExtension(PF_Path(path).Extension())) {
-        result = WriteLegacyFile(target.TemporaryPath(), comment, withThumbnail, image, version);
+        result = WriteLegacyFile(target.TemporaryPath(), options.comment, options.withThumbnail, options.image,
+                                 options.version, error);
         if (result == 0)
             fLegacyVersion = kLegacyVersion;
     } else {
         const int projectType = format == kDocumentTypeOrvia ? kDocumentTypeOrviaProject : kDocumentTypeProject;
         result = WriteJSONFile(target.TemporaryPath(), PF_DocumentFormat::IsCompressedFormat(format), projectType,
-                               comment, withThumbnail, image, version, pretty);
+                               options.comment, options.withThumbnail, options.image, options.version, options.pretty,
+                               error);
         if (result == 0)
             fVersion = kJSONVersion;
     }
@@ -104,15 +120,9 @@ int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const char* co
         return result;
     PF_Error* replaceError = nullptr;
     if (!target.Replace(&replaceError))
-        return CodeOf(replaceError, ZavoDocSaveFile::kErrReplaceFailed);
+        return CodeOf(replaceError, ZavoDocSaveFile::kErrReplaceFailed, error);
     fDirty = false;
     return 0;
-}
-
-int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options)
-{
-    return Save(path, format, options.comment, options.withThumbnail, options.image, options.version, options.pretty,
-                false);
 }
 
 int ZavoDoc::Save(const char* comment, bool withThumbnail, PF_BaseImage* image, int format, PF_DocumentFormatType,
@@ -128,12 +138,12 @@ int ZavoDoc::Save(const char* comment, bool withThumbnail, PF_BaseImage* image, 
         PF_DocumentFormat::IsLegacyExtension(fPath.Extension()) && !PF_DocumentFormat::IsCompressedFormat(format);
     int result = 0;
     if (legacy) {
-        result = WriteLegacyFile(target.TemporaryPath(), comment, withThumbnail, image, 0);
+        result = WriteLegacyFile(target.TemporaryPath(), comment, withThumbnail, image, 0, nullptr);
         if (result != 0)
             result = kErrOwnPathLegacy;
     } else {
         result = WriteJSONFile(target.TemporaryPath(), PF_DocumentFormat::IsCompressedFormat(format),
-                               kDocumentTypeProject, comment, withThumbnail, image, 0, true);
+                               kDocumentTypeProject, comment, withThumbnail, image, 0, true, nullptr);
     }
     if (result != 0)
         return result;
@@ -146,7 +156,7 @@ int ZavoDoc::Save(const char* comment, bool withThumbnail, PF_BaseImage* image, 
 }
 
 int ZavoDoc::WriteJSONFile(const char* path, bool compressed, int projectType, const char* comment,
-                           bool withThumbnail, PF_BaseImage* image, int version, bool pretty)
+                           bool withThumbnail, PF_BaseImage* image, int version, bool pretty, PF_Error** error)
 {
     ZavoDocWriter writer(path, &fPathSources, pretty);
     PF_DocumentWrapper wrapper;
@@ -154,24 +164,24 @@ int ZavoDoc::WriteJSONFile(const char* path, bool compressed, int projectType, c
         (fDocInfo.fProjectName + PF_DocumentFormat::FileExtensionForType(projectType, true)).Buffer());
     wrapper.fExtraFilename = fDocInfo.fPreviewName + fDocInfo.fPreviewExt;
     const PreviewFile preview(*this, withThumbnail, image);
-    PF_Error* error = nullptr;
-    const bool saved = wrapper.save(path, compressed, preview.Path(), writer, &error, [&](ZavoDocWriter& w) {
+    PF_Error* failure = nullptr;
+    const bool saved = wrapper.save(path, compressed, preview.Path(), writer, &failure, [&](ZavoDocWriter& w) {
         SaveToWriter(w, comment, withThumbnail, image, version);
         return 0;
     });
-    return saved ? 0 : CodeOf(error, PF_JSONWriter::kErrWriteFailed);
+    return saved ? 0 : CodeOf(failure, PF_JSONWriter::kErrWriteFailed, error);
 }
 
 int ZavoDoc::WriteLegacyFile(const char* path, const char* comment, bool withThumbnail, PF_BaseImage* image,
-                             int version)
+                             int version, PF_Error** error)
 {
     PF_FileStream stream;
     if (const int code = stream.Open(path, "w+"); code != 0)
         return code;
     SaveToStream(&stream, comment, withThumbnail, image, version);
-    PF_Error* error = nullptr;
-    if (!stream.Close(&error))
-        return CodeOf(error, PF_FileStream::kErrWriteFailed);
+    PF_Error* failure = nullptr;
+    if (!stream.Close(&failure))
+        return CodeOf(failure, PF_FileStream::kErrWriteFailed, error);
     return 0;
 }
 

@@ -93,14 +93,20 @@ public:
     // Saving. saveDocumentAsync returns true when the save FAILED.
     bool saveDocumentAsync(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
                            bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle);
-    // True on success; on failure *error (when given) gets a code 1 record,
-    // kErrTooLargeToSave for a project text the reader would refuse, or
-    // kErrNameTooLong for a name or path longer than the system allows.
+    // True on success; on failure *error (when given) gets a code 1 record whose
+    // detail names the file and why, kErrTooLargeToSave for a project text the
+    // reader would refuse, or kErrNameTooLong for a name or path longer than the
+    // system allows.
     bool saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, PF_Error** error);
     // Writes `doc` to `path` as a save does, on a worker, without making it the
     // document's path; true on success.
     bool saveCopy(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment);
+    // A failed save's record (code 1): the read-only hint, with the file's name and
+    // the model's reason in `failure` (may be null) as its detail.
+    void SetFailedSaveError(PF_Error** error, const char* path, const PF_Error* failure);
+    // That record's detail: the file's name, then the model's reason when there is one.
+    static PF_String FailedSaveDetail(const char* path, const PF_Error* failure);
     // Runs the save panel and calls `completion` once when the user confirms.
     void saveAs(const PF_Path& path, const PF_String& name, bool offerFormats, PF_DocumentFormatType defaultType,
                 PF_Wnd* parent, const SaveAsCompletion& completion);
@@ -122,10 +128,11 @@ public:
                                 PF_Error** error, PF_BaseImage* image, const std::vector<PF_String>* exemptPaths);
     // False also when a media file could not be copied: the gathered document and its
     // report are written, still naming that file's outside place, and `ungathered`
-    // (may be null) receives the files.
+    // (may be null) receives the files. A document that could not be written gives
+    // the model's record to `failure` when given.
     bool GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_DocumentFormatType type, PF_BaseImage* image,
                           bool newFolder, const Idle& idle, const std::vector<PF_String>* exemptPaths,
-                          std::vector<PF_String>* ungathered = nullptr);
+                          std::vector<PF_String>* ungathered = nullptr, PF_Error** failure = nullptr);
 
     SaveAsCompletion fSaveAsCompletion;
     std::vector<ZavoDoc*> fDocuments;  // opening order; not owned
@@ -146,11 +153,13 @@ private:
     // Runs `task` on a worker (inline when no thread can start) and serves the
     // main thread and `idle` until it has ended; the task's exception is thrown here.
     void RunOnWorker(std::function<void()> task, const Idle& idle);
-    // The document's save code: 0 when written.
+    // The document's save code: 0 when written; a failure's record goes to `failure` when given.
     int SaveOnWorker(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
-                     bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle);
+                     bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle,
+                     PF_Error** failure = nullptr);
     int WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
-                      bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag);
+                      bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag,
+                      PF_Error** failure = nullptr);
     // Every record this class makes is in kErrorDomain; nothing is stored without `error`.
     static void SetError(PF_Error** error, int code, const PF_String& reason);
     // Runs the dialog's modal session while `idle` is asked for: for work on a
@@ -161,7 +170,7 @@ private:
     Idle ProgressRefresh() const;
     bool GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type, PF_BaseImage* image,
                     bool newFolder, const std::vector<PF_String>* exemptPaths, const ZavoDocPathResolver& sources,
-                    const PF_String& reportName, std::vector<PF_String>& ungathered);
+                    const PF_String& reportName, std::vector<PF_String>& ungathered, PF_Error** failure);
     void ShowSaveRefusedAlert(PF_Wnd* parent, const PF_Path& path);
 
     ZavoDocControllerHost& Host() const;

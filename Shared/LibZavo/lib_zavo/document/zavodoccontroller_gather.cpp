@@ -98,10 +98,14 @@ bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_
     host.BeginProgress(parent, host.Text("/Windows/Main/Gather=Gather").Buffer(),
                        host.Text("/Windows/Main/GatheringMedia=Gathering Media...").Buffer());
     std::vector<PF_String> ungathered;
-    const bool gathered =
-        GatherMediaAsync(doc, target, type, image, newFolder, ProgressRefresh(), exemptPaths, &ungathered);
+    PF_Error* rawFailure = nullptr;
+    const bool gathered = GatherMediaAsync(doc, target, type, image, newFolder, ProgressRefresh(), exemptPaths,
+                                           &ungathered, &rawFailure);
     host.EndProgress();
-    if (!ungathered.empty()) {
+    const std::unique_ptr<PF_Error> failure(rawFailure);
+    if (failure) {
+        SetFailedSaveError(error, target.Buffer(), failure.get());
+    } else if (!ungathered.empty()) {
         PF_String reason = host.Text(
             "/Windows/Gather/FilesNotGathered=These files could not be copied into the gather folder:");
         for (const PF_String& file : ungathered)
@@ -116,7 +120,7 @@ bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_
 bool ZavoDocController::GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_DocumentFormatType type,
                                          PF_BaseImage* image, bool newFolder, const Idle& idle,
                                          const std::vector<PF_String>* exemptPaths,
-                                         std::vector<PF_String>* ungathered)
+                                         std::vector<PF_String>* ungathered, PF_Error** failure)
 {
     if (type == 0)
         type = ZavoGlobals::ZavoDocumentFileFormat;
@@ -125,7 +129,9 @@ bool ZavoDocController::GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_D
     bool gathered = false;
     std::vector<PF_String> failed;
     RunOnWorker(
-        [&] { gathered = GatherTask(doc, path, type, image, newFolder, exemptPaths, sources, reportName, failed); },
+        [&] {
+            gathered = GatherTask(doc, path, type, image, newFolder, exemptPaths, sources, reportName, failed, failure);
+        },
         idle);
     if (ungathered)
         *ungathered = failed;
@@ -135,13 +141,14 @@ bool ZavoDocController::GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_D
 bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type,
                                    PF_BaseImage* image, bool newFolder, const std::vector<PF_String>* exemptPaths,
                                    const ZavoDocPathResolver& sources, const PF_String& reportName,
-                                   std::vector<PF_String>& ungathered)
+                                   std::vector<PF_String>& ungathered, PF_Error** failure)
 {
     // The live document is written to the gather folder only to be read back:
     // its own file was not written, so its unsaved changes stay marked.
     const bool wasDirty = doc->fDirty;
-    const int saved =
-        doc->Save(target.Buffer(), type, {.comment = kCreationComment, .withThumbnail = image != nullptr, .image = image});
+    const int saved = doc->Save(target.Buffer(), type,
+                                {.comment = kCreationComment, .withThumbnail = image != nullptr, .image = image},
+                                failure);
     doc->fDirty = wasDirty;
     if (saved != 0)
         return false;

@@ -65,11 +65,11 @@ bool ZavoDocController::saveDocumentAsync(ZavoDoc* doc, const char* path, PF_Doc
 
 int ZavoDocController::SaveOnWorker(ZavoDoc* doc, const char* path, PF_DocumentFormatType type, const char* comment,
                                     bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag,
-                                    const Idle& idle)
+                                    const Idle& idle, PF_Error** failure)
 {
     AddSources(*doc, fPathResolver);
     int code = 0;
-    RunOnWorker([&] { code = doc->Save(path, type, comment, withThumbnail, image, version, writerFlag, false); },
+    RunOnWorker([&] { code = doc->Save(path, type, {comment, withThumbnail, image, version, writerFlag}, failure); },
                 idle);
     return code;
 }
@@ -78,15 +78,15 @@ int ZavoDocController::SaveOnWorker(ZavoDoc* doc, const char* path, PF_DocumentF
 // while it is written.
 int ZavoDocController::WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
                                      const char* comment, bool withThumbnail, PF_BaseImage* image, int version,
-                                     bool writerFlag)
+                                     bool writerFlag, PF_Error** failure)
 {
     if (doc->fSaveTime < kSlowSaveSeconds)
-        return SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {});
+        return SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {}, failure);
     ZavoDocControllerHost& host = Host();
     const PF_String message = host.Text("/Windows/Main/Saving=Saving: ") + path;
     host.BeginProgress(parent, host.Text("/Windows/Main/SavingDocument=Saving document").Buffer(), message.Buffer());
     const int code =
-        SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, ProgressRefresh());
+        SaveOnWorker(doc, path, type, comment, withThumbnail, image, version, writerFlag, ProgressRefresh(), failure);
     host.EndProgress();
     return code;
 }
@@ -105,7 +105,10 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
     ZavoGlobals::DocumentSearchPath = PF_Path(path).Parent();
     ZavoGlobals::AdditionalSearchPaths = 0;
     const auto started = std::chrono::steady_clock::now();
-    const int code = WriteOnWorker(doc, parent, path, type, comment, withThumbnail, image, version, writerFlag);
+    PF_Error* rawFailure = nullptr;
+    const int code =
+        WriteOnWorker(doc, parent, path, type, comment, withThumbnail, image, version, writerFlag, &rawFailure);
+    const std::unique_ptr<PF_Error> failure(rawFailure);
     if (code == PF_DocumentWrapper::kErrTooLargeToSave) {
         SetError(error, kErrTooLargeToSave,
                  Host().Text("/Windows/Main/TooLargeToSave=The document is too large to save: its project would be "
@@ -119,9 +122,7 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
         return false;
     }
     if (code != 0) {
-        SetError(error, kErrSaveFailed,
-                 Host().Text("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "
-                             "save to a read-only disk."));
+        SetFailedSaveError(error, path, failure.get());
         return false;
     }
     // A type the save panel does not offer writes a copy in another format.
@@ -197,6 +198,26 @@ bool ZavoDocController::saveAs(ZavoDoc* doc, PF_Wnd* parent, const char* comment
     if (!confirmed)
         SetError(error, kErrCancelled, PF_String("Save cancelled"));
     return confirmed;
+}
+
+void ZavoDocController::SetFailedSaveError(PF_Error** error, const char* path, const PF_Error* failure)
+{
+    if (!error)
+        return;
+    const PF_String reason = Host().Text(
+        "/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to a read-only disk.");
+    *error = PF_Error::errorWithCodeReasonAndDetail(kErrSaveFailed, reason, FailedSaveDetail(path, failure),
+                                                    kErrorDomain);
+}
+
+// The file and why it could not be written, in the document model's words
+// ("No space left on device").
+PF_String ZavoDocController::FailedSaveDetail(const char* path, const PF_Error* failure)
+{
+    PF_String detail = PF_String("\"") + PF_Path(path).Name() + "\"";
+    if (failure)
+        detail += PF_String(": ") + failure->Reason();
+    return detail;
 }
 
 void ZavoDocController::ShowSaveRefusedAlert(PF_Wnd* parent, const PF_Path& path)

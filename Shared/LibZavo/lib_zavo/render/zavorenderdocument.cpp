@@ -2,6 +2,7 @@
 
 #include "grouplayer.h"
 #include "layercomp.h"
+#include "pf_error.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_mixsoundtrack.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -66,9 +68,11 @@ std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)
 bool ZavoRenderDocument::Save(ZavoDoc* doc, const char* path, int type, const char* creator, int version, bool pretty,
                               PF_String* error)
 {
-    const int result = doc->Save(path, type, creator, false, nullptr, version, pretty, false);
+    PF_Error* rawFailure = nullptr;
+    const int result = doc->Save(path, type, {creator, false, nullptr, version, pretty}, &rawFailure);
+    const std::unique_ptr<PF_Error> failure(rawFailure);
     if (result != 0 && error)
-        *error = PF_String::StringWithFormat("error %d", result);
+        *error = failure ? failure->Reason() : PF_String::StringWithFormat("error %d", result);
     return result == 0;
 }
 

@@ -424,18 +424,25 @@ int PF_AnimGIFWriter::Finish()
     written = written && fTemporary->MoveCompanionOver(built, fTarget);
     fFailure = written ? 0 : errno;
     if (!written)
-        std::remove(built.c_str());
+        RemovePages();
     fTemporary.reset();
     return written ? kOK : kErrUnwritable;
+}
+
+// The built GIF and the library's spool, which stays behind when the library
+// cannot move it over the built file.
+void PF_AnimGIFWriter::RemovePages() const
+{
+    std::remove(fTemporary->CompanionPath("gif").c_str());
+    std::remove(fTemporary->CompanionPath("fispool").c_str());
 }
 
 void PF_AnimGIFWriter::Abandon()
 {
     if (!fMultiBitmap)
         return;
-    const std::string built = fTemporary->CompanionPath("gif");
     (void)FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
     fMultiBitmap = nullptr;
-    std::remove(built.c_str());
+    RemovePages();
     fTemporary.reset();
 }

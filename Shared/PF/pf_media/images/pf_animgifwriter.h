@@ -54,6 +54,7 @@ public:
     const PF_Palette& Palette() const { return fPalette; }
 
 private:
+    void RemovePages() const;
     void ChoosePalette(const PF_image* first);
     void PaletteFromFrame(const PF_image* first, int colors);
     bool PaletteOfExactColors(const PF_image* first, int colors);

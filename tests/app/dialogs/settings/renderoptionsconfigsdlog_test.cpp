@@ -309,6 +309,23 @@ TEST_F(RenderOptionsConfigsDlogTest, AChangeThatCannotBeWrittenIsReportedAndTheF
     EXPECT_EQ(ReadText(file), before);
 }
 
+// A new configuration that cannot be written names its file, as a change does.
+TEST_F(RenderOptionsConfigsDlogTest, ANewConfigurationThatCannotBeWrittenNamesItsFile)
+{
+    std::filesystem::create_directories(fFolder);
+    auto dialog = MakeDialog();
+    AnswerTextEntry("Full");
+    AnswerAlert(0);
+    {
+        FileSizeLimit full(16);
+        Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    }
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_NE(fAlerts[0].find("prevented saving the new configuation file!"), std::string::npos) << fAlerts[0];
+    EXPECT_NE(fAlerts[0].find(fFolder + "/Full.json"), std::string::npos) << fAlerts[0];
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/Full.json"));
+}
+
 TEST_F(RenderOptionsConfigsDlogTest, AConfigurationWithoutAFormatShowsThePreferredOne)
 {
     AddConfig("Plain", "\"outputFormatName\": \"\"");

@@ -5,6 +5,7 @@
 #include "librarypaneltest.h"
 
 #include "audiolayer.h"
+#include "filesizelimit.h"
 #include "grouplayer.h"
 #include "m_style.h"
 #include "m_mesh.h"
@@ -12,10 +13,15 @@
 #include "pf_baseimage.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_contentview_qt.h"
+#include "pf_dynamictext.h"
 #include "pf_imageops.h"
 #include "pf_modalanswers.h"
+#include "pf_smartalertlayer.h"
 #include "zavodoc.h"
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -75,6 +81,17 @@ private:
     };
     std::shared_ptr<State> fState;
 };
+
+// The texts an alert shows, one after another.
+std::string AlertTexts(const PF_View* view)
+{
+    std::string texts;
+    if (const auto* text = dynamic_cast<const PF_DynamicText*>(view))
+        texts += std::string(text->Value().Buffer()) + "\n";
+    for (const PF_View* child : view->Children())
+        texts += AlertTexts(child);
+    return texts;
+}
 
 }  // namespace
 
@@ -239,6 +256,32 @@ TEST_F(LibraryImportTest, ACancelledOrFailedImportLeavesNoFolder)
         EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    }
+}
+
+// On a full disk the alert names the document and the system's reason.
+TEST_F(LibraryImportTest, AnImportTheDiskCannotTakeSaysWhy)
+{
+    OpenOn(new MeshLayer, "Walk");
+    for (const int command : {LibraryDockingView::kImportLayers, LibraryDockingView::kImportDocument}) {
+        SCOPED_TRACE(command);
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+            auto* alert =
+                static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+            for (const PF_View* view : alert->Views())
+                shown += AlertTexts(view);
+            run.fPressButton(0);
+        }));
+        {
+            const FileSizeLimit limit(64);
+            ASSERT_TRUE(Start(command));
+            WaitForJob();
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_NE(shown.find("\"Walk.zavo\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::strerror(EFBIG)), std::string::npos) << shown;
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
     }
 }
 

@@ -242,9 +242,52 @@ TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
 TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
 {
     NewDocument();
-    Answer(PF_ModalAnswer::Button("alert", 0));
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            shown += Texts(view);
+        run.fPressButton(0);
+    }));
     SendWithPath(MainCommand::kFileExportOBJ, At("missing/folder/scene.obj"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(shown.find(At("missing/folder/scene.obj")), std::string::npos) << shown;
+}
+
+// On a full disk the stream's warning comes first; the export's own alert
+// then names the file and the system's reason (an empty document's OBJ file
+// is too small to fail).
+TEST_F(FileCommandsTest, AnExportTheDiskCannotTakeNamesTheFileAndWhy)
+{
+    NewDocument();
+    const struct {
+        int command;
+        const char* file;
+        const char* message;
+    } kCases[] = {{MainCommand::kFileExportPOV, "scene.pov", "Error exporting POV"},
+                  {MainCommand::kFileExportFrameToSVG, "frame.svg", "Error exporting SVG"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        std::string last;
+        for (int i = 0; i < 2; ++i)
+            Answer(PF_ModalAnswer::Callback("alert", [&last](PF_ModalRun& run) {
+                auto* alert =
+                    static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+                last.clear();
+                for (const PF_View* view : alert->Views())
+                    last += Texts(view);
+                run.fPressButton(0);
+            }));
+        {
+            const FileSizeLimit limit(16);
+            SendWithPath(c.command, At(c.file));
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << last;
+        EXPECT_NE(last.find(c.message), std::string::npos) << last;
+        EXPECT_NE(last.find(At(c.file)), std::string::npos) << last;
+        EXPECT_NE(last.find(std::strerror(EFBIG)), std::string::npos) << last;
+        EXPECT_FALSE(fs::exists(At(c.file)));
+    }
 }
 
 TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)

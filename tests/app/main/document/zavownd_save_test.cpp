@@ -18,9 +18,12 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,6 +151,47 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
     EXPECT_EQ(Read(path), saved);
     for (const auto& entry : std::filesystem::directory_iterator(At("")))
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
+}
+
+// Every save and earlier-version export that fails on a full disk names the
+// file and the system's reason in its alert, in the words of the running locale.
+TEST_F(ZavoWndLifeTest, AFailedSaveNamesTheFileAndTheSystemsReason)
+{
+    Open();
+    const std::string reason = std::strerror(EFBIG);
+    const struct {
+        const char* name;
+        const char* saved;  // the document's own file, saved before the disk fills
+        std::function<void()> command;
+        const char* written;
+    } kCases[] = {
+        {"Save compressed", "walk.zavo", [&] { Send(MainCommand::kFileSave); }, "walk.zavo"},
+        {"Save project", "run.zavoproj", [&] { Send(MainCommand::kFileSave); }, "run.zavoproj"},
+        {"Version 10", "hop.zavo", [&] { SendWithPath(MainCommand::kFileExportAsVersion10File, At("ten")); },
+         "ten.orva"},
+        {"Version 11", "skip.zavo",
+         [&] {
+             Answer(PF_ModalAnswer::Path("save", At("eleven.orvia").c_str()));
+             Send(MainCommand::kFileExportAsVersion11File);
+         },
+         "eleven.orvia"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SavedDocument(c.saved);
+        Window()->CurrentDocument()->SetDirty();
+        gAlerts.clear();
+        {
+            const FileSizeLimit limit(64);
+            c.command();
+        }
+        // A legacy text file's stream gives its own short-write alert first.
+        ASSERT_FALSE(gAlerts.empty());
+        EXPECT_EQ(gAlerts.back().fMessage, kFailedSave) << Messages();
+        const std::string& detail = gAlerts.back().fDetail;
+        EXPECT_NE(detail.find(std::string("\"") + c.written + "\""), std::string::npos) << detail;
+        EXPECT_NE(detail.find(reason), std::string::npos) << detail;
+    }
 }
 
 // A Save As by message in the document's own format that fails on a full

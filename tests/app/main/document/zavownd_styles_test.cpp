@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -278,6 +280,9 @@ TEST_F(ZavoWndFilesTest, AGatherOnAFullDiskIsReported)
     EXPECT_EQ(gAlerts[0].fMessage, "Unknown error gathering media");
     EXPECT_EQ(gAlerts[0].fExplanation,
               "The file may be marked read-only, or you may be trying to save to a read-only disk.");
+    // The detail names the gathered file and the system's reason.
+    EXPECT_NE(gAlerts[0].fDetail.find("\"full.zavo\""), std::string::npos) << gAlerts[0].fDetail;
+    EXPECT_NE(gAlerts[0].fDetail.find(std::strerror(EFBIG)), std::string::npos) << gAlerts[0].fDetail;
     ASSERT_EQ(Window()->DocumentCount(), 1);
     EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
 }

@@ -10,6 +10,8 @@
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -226,5 +228,9 @@ TEST_F(ZavoWndStyleDocumentTest, AFailedSaveKeepsTheOldDocument)
         Window()->HandleExportStylesToDocument(Doc(), At("kept.zavostyle").c_str(), false, true);
     }
     EXPECT_NE(Messages().find("Error! Could not save file."), std::string::npos) << Messages();
+    ASSERT_FALSE(gAlerts.empty());
+    // The alert names the file and the system's reason.
+    EXPECT_NE(gAlerts.back().fDetail.find("\"kept.zavostyle\""), std::string::npos) << gAlerts.back().fDetail;
+    EXPECT_NE(gAlerts.back().fDetail.find(std::strerror(EFBIG)), std::string::npos) << gAlerts.back().fDetail;
     EXPECT_EQ(Read(At("kept.zavostyle")), before);
 }

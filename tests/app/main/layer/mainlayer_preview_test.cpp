@@ -3,13 +3,23 @@
 // ffprobe) is opened. A stop during the recording opens what was recorded.
 #include "mainlayertest.h"
 
+#include "audiolayer.h"
 #include "desktoprequests.h"
+#include "filesizelimit.h"
+#include "grouplayer.h"
+#include "pf_alert.h"
 #include "pf_baseimage.h"
 #include "pf_path.h"
 #include "zavocommands.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +76,37 @@ std::vector<int> ColourAt(const std::string& path, int width, int x, int y)
             static_cast<unsigned char>(bytes[at + 2])};
 }
 
+// A quarter second of a square wave, 16-bit mono at 44100 Hz.
+void WritePreviewTone(const std::string& path)
+{
+    constexpr uint32_t kRate = 44100, kSamples = 11025;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + kSamples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(kSamples * 2);
+    for (uint32_t i = 0; i < kSamples; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
+}
+
+std::vector<std::pair<std::string, std::string>> gPreviewAlerts;  // message, explanation
+
+int RecordPreviewAlert(PF_AlertInfo& info)
+{
+    gPreviewAlerts.emplace_back(info.fMessage.Buffer(), info.fExplanation.Buffer());
+    return info.fDefaultButton;
+}
+
 }  // namespace
 
 class MainLayerPreviewTest : public MainLayerTest {
@@ -86,6 +127,13 @@ protected:
         ZavoGlobals::OverwritePreviewAnimationRenders = false;
     }
     MovieLayer* Movies() const { return static_cast<MovieLayer*>(Layer()); }
+    void AddTone(const std::string& tone)
+    {
+        auto* layer = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+        layer->SetDoc(fDoc);
+        fDoc->Root()->AddLayer(layer, false);
+        EXPECT_EQ(layer->SetAudioFile(tone.c_str(), false, true, nullptr), 0);
+    }
     void Tick(int times)
     {
         for (int i = 0; i < times; ++i)
@@ -160,15 +208,54 @@ TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
     EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
 }
 
-// A movie that cannot be written leaves no recording behind and opens nothing.
-TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecording)
+// A movie that cannot be written, or whose sound cannot be mixed, leaves no
+// recording and no file behind, opens nothing and says why in an alert.
+TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecordingAndSaysWhy)
 {
+    const std::string tooLarge = std::strerror(EFBIG);
+    const struct {
+        const char* name;
+        const char* folder;
+        bool withSound;
+        rlim_t limit;         // bytes a file may have; RLIM_INFINITY for no limit
+        std::string because;  // a part of the alert's explanation
+    } kCases[] = {
+        {"missing folder", "no such folder", false, RLIM_INFINITY, ""},
+        {"full disk", "full", false, 64, tooLarge},
+        // The sound is last: the movie would fit where its sound does not.
+        {"sound not mixed", "quiet", true, 16 * 1024, tooLarge},
+    };
+    const std::string tone = At("tone.wav");
+    WritePreviewTone(tone);
     OpenMovieWindow();
-    Movies()->fFolder = At("no such folder");
-    SendToLayer(MainCommand::kFilePreviewAnimation);
-    EXPECT_FALSE(Layer()->fRecordingPreview);
-    EXPECT_FALSE(Layer()->fPlaying);
-    EXPECT_TRUE(ZavoGlobals::FrameSkipping);
-    EXPECT_EQ(fDoc->CurrentFrame(), 3);
-    EXPECT_TRUE(Movies()->fOpened.empty());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoGlobals::FrameSkipping = true;
+        Movies()->fFolder = At(c.folder);
+        if (std::string(c.folder) != "no such folder")
+            std::filesystem::create_directories(Movies()->fFolder);
+        ZavoGlobals::MuteSoundtrack = !c.withSound;
+        if (c.withSound)
+            AddTone(tone);
+        const PF_AlertHook previous = PF_SetAlertHook(&RecordPreviewAlert);
+        gPreviewAlerts.clear();
+        {
+            const FileSizeLimit limit(c.limit);
+            SendToLayer(MainCommand::kFilePreviewAnimation);
+            Tick(12);
+        }
+        PF_SetAlertHook(previous);
+        EXPECT_FALSE(Layer()->fRecordingPreview);
+        EXPECT_FALSE(Layer()->fPlaying);
+        EXPECT_TRUE(ZavoGlobals::FrameSkipping);
+        EXPECT_EQ(fDoc->CurrentFrame(), 3);
+        EXPECT_TRUE(Movies()->fOpened.empty());
+        ASSERT_EQ(gPreviewAlerts.size(), 1u);
+        EXPECT_EQ(gPreviewAlerts[0].first, "Unable to create movie");
+        EXPECT_EQ(gPreviewAlerts[0].second.find("Untitled.zavo Preview 1.mp4"), 0u) << gPreviewAlerts[0].second;
+        EXPECT_NE(gPreviewAlerts[0].second.find(c.because), std::string::npos) << gPreviewAlerts[0].second;
+        if (std::filesystem::exists(Movies()->fFolder)) {
+            EXPECT_TRUE(std::filesystem::is_empty(Movies()->fFolder));
+        }
+    }
 }

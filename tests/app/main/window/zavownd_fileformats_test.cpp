@@ -2,6 +2,7 @@
 // panels they ask with, the alerts that report them, the folder test's report,
 // and the file a single JSON conversion opens.
 #include "desktoprequests.h"
+#include "filesizelimit.h"
 #include "openfilehandler.h"
 #include "pf_contentview_qt.h"
 #include "pf_modalfilter_qt.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -87,6 +90,22 @@ TEST_F(ZavoWndFileFormatsTest, ATestAsksForItsDocumentAndReportsInAnAlert)
     gAlerts.clear();
     SendWithPath(MainCommand::kTestLoadSaveNewFormat, At("docs/walk.orva"));
     EXPECT_EQ(Messages(), "Error (-5): Document is not a .json based file: walk.orva\n");
+}
+
+// A test whose copy the disk cannot take names that file and the system's
+// reason, for the compressed form too, not an error number.
+TEST_F(ZavoWndFileFormatsTest, ATestOnAFullDiskNamesTheCopyAndWhy)
+{
+    const std::string walk = SavedDocument("docs/walk.zavo");
+    {
+        const FileSizeLimit limit(64);
+        SendWithPath(MainCommand::kTestLoadSaveNewFormat, walk);
+    }
+    ASSERT_EQ(gAlerts.size(), 1u);
+    const std::string& shown = gAlerts[0].fMessage;
+    EXPECT_NE(shown.find("Unable to save file: walk.roundtrip.zavo ("), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::strerror(EFBIG)), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(At("docs/walk.roundtrip.zavo")));
 }
 
 // While a test runs, a modal progress dialog over the window names the document.

@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -314,7 +316,8 @@ TEST_F(ZavoWndWorkspaceTest, WithoutAProjectTheFolderIsCopiedAndNothingOpens)
 }
 
 // A disk too full for the template's files, or for the new project, is
-// reported with what could not be written; nothing is opened.
+// reported with what could not be written, the project also with why; nothing
+// is opened.
 TEST_F(ZavoWndWorkspaceTest, AWorkspaceThatCannotBeWrittenIsReported)
 {
     const struct {
@@ -322,8 +325,10 @@ TEST_F(ZavoWndWorkspaceTest, AWorkspaceThatCannotBeWrittenIsReported)
         rlim_t room;
         const char* message;
         std::string explanation;
-    } kCases[] = {{"Too Small", 4, "The workspace could not be created.", At("Too Small")},
-                  {"No Project", 64, "This document could not be saved!", At("No Project/No Project.zavo")}};
+        std::string because;  // a part of the detail
+    } kCases[] = {{"Too Small", 4, "The workspace could not be created.", At("Too Small"), ""},
+                  {"No Project", 64, "This document could not be saved!", At("No Project/No Project.zavo"),
+                   std::strerror(EFBIG)}};
     for (const auto& c : kCases) {
         gAlerts.clear();
         ChooseInDialog(-1007, true);
@@ -335,6 +340,7 @@ TEST_F(ZavoWndWorkspaceTest, AWorkspaceThatCannotBeWrittenIsReported)
         ASSERT_EQ(gAlerts.size(), 1u) << c.folder;
         EXPECT_EQ(gAlerts[0].fMessage, c.message) << c.folder;
         EXPECT_EQ(gAlerts[0].fExplanation, c.explanation) << c.folder;
+        EXPECT_NE(gAlerts[0].fDetail.find(c.because), std::string::npos) << gAlerts[0].fDetail;
         EXPECT_EQ(Window()->DocumentCount(), 0) << c.folder;
     }
 }

@@ -1,9 +1,13 @@
 #include "zavorenderdocument.h"
 
+#include "../document/filesizelimit.h"
 #include "layercomp.h"
 #include "rendertestsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 // The default answers come from the document itself.
 TEST(ZavoRenderDocument, LayerCompsShowExactlyTheirLayers)
@@ -42,4 +46,29 @@ TEST(ZavoRenderDocument, RenderCopiesAreIndependentOfTheirDocument)
     EXPECT_EQ(doc->CurrentFrame(), 7);
     documents.SetFrameSize(copy.get(), 10, 5);
     EXPECT_EQ(documents.FrameWidth(doc.get()), 40);
+}
+
+// A save that fails on a full disk tells the system's reason, for the
+// compressed, the project and the legacy files alike.
+TEST(ZavoRenderDocument, AFailedSaveGivesTheSystemsReason)
+{
+    auto doc = MakeFrameDocument(40, 20, 2);
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        int type;
+        int version;
+    } kCases[] = {{"walk.zavo", 1, 1040}, {"walk.zavoproj", 3, 1040}, {"walk.orva", 20, 56}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_String reason;
+        bool saved = true;
+        {
+            const FileSizeLimit limit(64);
+            saved = ZavoRenderDocument::Get().Save(doc.get(), (folder / c.name).c_str(), c.type, "test", c.version,
+                                                   false, &reason);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_NE(std::string(reason.Buffer()).find(std::strerror(EFBIG)), std::string::npos) << reason.Buffer();
+    }
 }

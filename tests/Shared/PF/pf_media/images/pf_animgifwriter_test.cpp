@@ -355,4 +355,31 @@ TEST_F(PF_AnimGIFWriterTest, FailuresLeaveThePreviousFileAndNoTemporaryFile)
     EXPECT_EQ(entries, 1);
 }
 
+// When the library cannot move its finished pages into place (a folder stands
+// where its file goes), its page spool goes with the failed GIF.
+TEST_F(PF_AnimGIFWriterTest, ASpoolThatCannotBeMovedIntoPlaceIsRemoved)
+{
+    const std::string target = WriteFile("keep.gif", "previous");
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(16, 16, 32), 0);
+    PF_AnimGIFWriter writer;
+    ASSERT_EQ(writer.CreateAnimatedGIF(target.c_str()), 0);
+    // The writer's temporary, not the library's page cache beside it.
+    std::string temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(fFolder))
+        if (entry.path().filename() != "keep.gif" && !entry.path().has_extension())
+            temporary = entry.path().string();
+    ASSERT_FALSE(temporary.empty());
+    const std::string obstacle = temporary + ".gif";
+    std::filesystem::create_directories(obstacle + "/inside");
+    writer.AddFrame(&frame, 0.1f);
+    EXPECT_EQ(writer.Finish(), -5);
+    std::filesystem::remove_all(obstacle);
+    EXPECT_EQ(ReadFile(target), "previous");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fFolder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"keep.gif"});
+}
+
 }  // namespace
