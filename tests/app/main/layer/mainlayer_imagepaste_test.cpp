@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +308,9 @@ TEST_F(ImagePasteTest, EachGestureIsOneUndoStep)
         layered.layers.push_back(layer);
     }
     std::ofstream(At("layered.psd"), std::ios::binary) << layered.Bytes();
+    // A file written this moment may still be growing: its reader waits for it to settle.
+    std::filesystem::last_write_time(At("layered.psd"), std::filesystem::last_write_time(At("layered.psd")) -
+                                                            std::chrono::hours(1));
     WriteSilence(At("silence.wav"));
     QList<QUrl> many;
     for (int i = 0; i < ZavoDoc::kUndoLevels; ++i)
