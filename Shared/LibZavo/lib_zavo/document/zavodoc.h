@@ -731,6 +731,7 @@ private:
     void CleanAndSortLayerComps();
     UndoState& NewStep();
     bool JoinsOpenGesture() const;
+    void RecordStep(const char* name, ZavoLayer* layer, bool withoutChildren);
     void WriteStep(UndoState& step);
     void WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren);
     void ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren,

@@ -135,21 +135,24 @@ void ZavoDoc::PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
     ForgetPreviewChannels();
     if (!layer)
         layer = fRoot.get();
-    if (JoinsOpenGesture()) {
+    if (gOpenGesture != 0) {
+        // A gesture's edits may reach any layer: its first step holds them all,
+        // and the layer edited is written afresh at the next snapshot.
+        if (!JoinsOpenGesture())
+            RecordStep(nullptr, fRoot.get(), false);
         layer->MarkModified();
         return;
-    }
-    // A gesture's edits may reach any layer: its step holds them all.
-    if (gOpenGesture != 0) {
-        layer = fRoot.get();
-        withoutChildren = false;
-        name = nullptr;
     }
     if (name && fUndoCount > 0) {
         const UndoState& last = fUndoStates[fUndoCount - 1];
         if (last.fName == name && PF_DateTime::currentTimeInMilliseconds() < last.fTime + kMergeWindowMs)
             return;
     }
+    RecordStep(name, layer, withoutChildren);
+}
+
+void ZavoDoc::RecordStep(const char* name, ZavoLayer* layer, bool withoutChildren)
+{
     layer->MarkModified();
     UndoState& step = NewStep();
     step.fLayerUUIDs[0] = layer->fUUID;
