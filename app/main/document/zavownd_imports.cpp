@@ -155,8 +155,10 @@ PF_String ZavoWnd::GeneralImportPatterns()
     return patterns;
 }
 
+// However many files, layers and questions an import takes, one Undo takes it back.
 bool ZavoWnd::HandleImportCommand(PF_Message* message)
 {
+    const ZavoDoc::UndoGesture gesture;
     switch (message->fWhat) {
     case MainCommand::kImportAny:
         GeneralImport(message);

@@ -749,6 +749,8 @@ void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int)
     import.Set("path", files);
     // An import dialog may be answered after another document came forward,
     // or after this one closed: only this document's new layers are placed.
+    // The layers are placed within the import's undo step.
+    const ZavoDoc::UndoGesture gesture;
     const ZavoDoc* dropped = fDoc;
     const std::set<ZavoLayer*> before = LayersOf(*fDoc);
     SendMessage(&import);

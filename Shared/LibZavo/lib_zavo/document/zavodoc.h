@@ -61,7 +61,8 @@ struct UndoState {
     bool fWithoutChildren = false;                  // the snapshot leaves out the children of groups
     std::unique_ptr<PF_UndoJSONAdapter> fState;     // null until the step holds a snapshot
     PF_String fName;
-    double fTime = 0.0;  // milliseconds
+    double fTime = 0.0;     // milliseconds
+    uint64_t fGesture = 0;  // the user gesture the step holds whole; 0 for none
 
     UndoState();
     ~UndoState();
@@ -478,6 +479,8 @@ public:
     // Undo: up to 32 steps, each a snapshot of the layers an edit is about to
     // change (null: the whole tree) and of the undoable document sections.
     // Repeated steps of one named edit within 250 ms are one step.
+    // While an UndoGesture is alive, a document's first step holds the whole tree
+    // and every later step of it joins that one.
     void PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren);
     void PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutChildren);  // the first 256
     void PrepMultiUndo(bool withoutChildren);  // the selected layers
@@ -486,6 +489,17 @@ public:
     // them, are written afresh at the next step instead of handing over their records.
     void PrepScriptUndo(const char* name, ZavoLayer* layer, bool withoutChildren);
     void PrepScriptMultiUndo(bool withoutChildren);
+    // One user gesture (a drop, an import of several files, a pasted picture) is
+    // one undo step in each document it edits, however many edits and questions
+    // it takes. Gestures nest and belong to no document, so a document closed or
+    // brought forward meanwhile leaves nothing open.
+    class UndoGesture {
+    public:
+        UndoGesture();
+        ~UndoGesture();
+        UndoGesture(const UndoGesture&) = delete;
+        UndoGesture& operator=(const UndoGesture&) = delete;
+    };
     void Undo();
     void Redo();
     bool IsUndoable() const;
@@ -718,6 +732,8 @@ private:
     void ChooseCurrentLayer(int index);
     void CleanAndSortLayerComps();
     UndoState& NewStep();
+    bool JoinsOpenGesture() const;
+    void RecordStep(const char* name, ZavoLayer* layer, bool withoutChildren);
     void WriteStep(UndoState& step);
     void WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren);
     void ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren,

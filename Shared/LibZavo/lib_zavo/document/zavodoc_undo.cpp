@@ -25,6 +25,12 @@ namespace {
 // Repeated steps of one named edit within this many milliseconds are one step.
 constexpr double kMergeWindowMs = 250.0;
 
+// The open user gesture (0: none) and how deep its scopes nest. Undo steps are
+// taken on the main thread only.
+uint64_t gOpenGesture = 0;
+uint64_t gLastGesture = 0;
+int gGestureDepth = 0;
+
 void Post(int code, ZavoDoc* doc)
 {
     PF_Message message(code);
@@ -38,6 +44,7 @@ void ClearStep(UndoState& step)
     step.fSelLayerUUID = "";
     step.fWithoutChildren = false;
     step.fTime = 0.0;
+    step.fGesture = 0;
 }
 
 // Moves whole steps, snapshot objects included, so none is ever freed.
@@ -49,6 +56,7 @@ void SwapSteps(UndoState& a, UndoState& b)
     std::swap(a.fState, b.fState);
     std::swap(a.fName, b.fName);
     std::swap(a.fTime, b.fTime);
+    std::swap(a.fGesture, b.fGesture);
 }
 
 // Groups leave out (or keep) their children while they are written or read.
@@ -104,17 +112,47 @@ bool ZavoDoc::IsRedoable() const
     return step.fState && !step.fLayerUUIDs[0].IsEmpty();
 }
 
+ZavoDoc::UndoGesture::UndoGesture()
+{
+    if (gGestureDepth++ == 0)
+        gOpenGesture = ++gLastGesture;
+}
+
+ZavoDoc::UndoGesture::~UndoGesture()
+{
+    if (--gGestureDepth == 0)
+        gOpenGesture = 0;
+}
+
+bool ZavoDoc::JoinsOpenGesture() const
+{
+    return gOpenGesture != 0 && fUndoCount > 0 && fUndoStates[fUndoCount - 1].fGesture == gOpenGesture;
+}
+
 void ZavoDoc::PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
 {
     // An edit follows, even when it merges into the last step.
     ForgetPreviewChannels();
     if (!layer)
         layer = fRoot.get();
+    if (gOpenGesture != 0) {
+        // A gesture's edits may reach any layer: its first step holds them all,
+        // and the layer edited is written afresh at the next snapshot.
+        if (!JoinsOpenGesture())
+            RecordStep(nullptr, fRoot.get(), false);
+        layer->MarkModified();
+        return;
+    }
     if (name && fUndoCount > 0) {
         const UndoState& last = fUndoStates[fUndoCount - 1];
         if (last.fName == name && PF_DateTime::currentTimeInMilliseconds() < last.fTime + kMergeWindowMs)
             return;
     }
+    RecordStep(name, layer, withoutChildren);
+}
+
+void ZavoDoc::RecordStep(const char* name, ZavoLayer* layer, bool withoutChildren)
+{
     layer->MarkModified();
     UndoState& step = NewStep();
     step.fLayerUUIDs[0] = layer->fUUID;
@@ -123,6 +161,7 @@ void ZavoDoc::PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
     // Steps without a name keep none: a later named step never merges into them.
     step.fName = name ? name : "";
     step.fTime = PF_DateTime::currentTimeInMilliseconds();
+    step.fGesture = gOpenGesture;
     WriteStep(step);
     ++fUndoCount;
 }
@@ -133,8 +172,14 @@ void ZavoDoc::PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutC
         PrepUndo(nullptr, layers[0], withoutChildren);
         return;
     }
-    UndoState& step = NewStep();
     const size_t count = std::min(layers.size(), static_cast<size_t>(UndoState::kMaxLayers));
+    if (gOpenGesture != 0) {
+        PrepUndo(nullptr, nullptr, false);
+        for (size_t i = 0; i < count; ++i)
+            layers[i]->MarkModified();
+        return;
+    }
+    UndoState& step = NewStep();
     for (size_t i = 0; i < count; ++i)
         step.fLayerUUIDs[i] = layers[i]->fUUID;
     const bool holdsCurrent = std::find(layers.begin(), layers.end(), fSelLayer) != layers.end();

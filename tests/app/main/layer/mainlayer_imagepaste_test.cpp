@@ -1,5 +1,5 @@
 // Pictures pasted or dropped on the main window become PNG files named after
-// the day, and image layers.
+// the day, and image layers; files dropped or imported become layers.
 #include "mainlayercommandstest.h"
 
 #include "pf_app.h"
@@ -7,19 +7,28 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
+#include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -33,6 +42,63 @@ std::string Today()
     std::replace(date.begin(), date.end(), '/', '-');
     return date;
 }
+
+// The layers by name, those inside a group after it in brackets, with the
+// current one starred.
+std::string Outline(const ZavoLayer* current, const std::function<int()>& count,
+                    const std::function<ZavoLayer*(int)>& layer)
+{
+    std::string text;
+    for (int i = 0; i < count(); ++i) {
+        ZavoLayer* child = layer(i);
+        text += std::string(child->Name()) + (child == current ? "* " : " ");
+        if (child->IsGroupType()) {
+            auto* group = static_cast<GroupLayer*>(child);
+            text += "[ " + Outline(current, [group] { return group->CountLayers(); },
+                                   [group](int j) { return group->Layer(j); }) + "] ";
+        }
+    }
+    return text;
+}
+
+std::string Outline(ZavoDoc* doc, bool withCurrent)
+{
+    return Outline(withCurrent ? doc->SelLayer() : nullptr, [doc] { return doc->CountLayers(); },
+                   [doc](int i) { return doc->Layer(i); });
+}
+
+// A quarter second of silence as 16-bit mono PCM at 8 kHz.
+void WriteSilence(const std::string& path)
+{
+    const auto put = [](std::ofstream& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const uint32_t samples = 2000;
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF";
+    put(out, 36 + samples * 2, 4);
+    out << "WAVEfmt ";
+    put(out, 16, 4);
+    put(out, 1, 2);  // PCM
+    put(out, 1, 2);  // mono
+    put(out, 8000, 4);
+    put(out, 16000, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out << "data";
+    put(out, samples * 2, 4);
+    out << std::string(samples * 2, '\0');
+}
+
+// A window whose main layer hands what is dropped on it to the window's imports.
+class ImportingWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+
+protected:
+    MainLayer* MakeMainLayer(PF_Rect rect) override { return new MainLayer(rect); }
+};
 
 }  // namespace
 
@@ -215,5 +281,129 @@ TEST_F(ImagePasteTest, TheSavePanelProposesTheNameWithOnePngExtension)
         Layer()->HandleMessage(&paste);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(proposed, entry.proposed);
+    }
+}
+
+// However many files, layers and questions a drop, an import or a paste takes,
+// one Undo gives back the document from before it and one Redo the one after.
+TEST_F(ImagePasteTest, EachGestureIsOneUndoStep)
+{
+    fWindow = new ImportingWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    ZavoDoc* doc = NewDocument();
+    QList<QUrl> pictures;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(At(name).c_str()));
+        pictures.append(QUrl::fromLocalFile(At(name).c_str()));
+    }
+    PsdBuilder layered;
+    for (const char* name : {"back", "front"}) {
+        PsdLayerSpec layer;
+        layer.bottom = layer.right = 2;
+        for (int16_t channel : {-1, 0, 1, 2})
+            layer.channels.push_back({channel, {200, 100, 50, 25}});
+        layer.name = name;
+        layered.layers.push_back(layer);
+    }
+    std::ofstream(At("layered.psd"), std::ios::binary) << layered.Bytes();
+    // A file written this moment may still be growing: its reader waits for it to settle.
+    std::filesystem::last_write_time(At("layered.psd"), std::filesystem::last_write_time(At("layered.psd")) -
+                                                            std::chrono::hours(1));
+    WriteSilence(At("silence.wav"));
+    QList<QUrl> many;
+    for (int i = 0; i < ZavoDoc::kUndoLevels; ++i)
+        many.append(pictures[i % pictures.size()]);
+    const PF_Rect view = Layer()->fViews[0]->Frame();
+    const QPoint canvas(Layer()->Frame().left + (view.left + view.right) / 2,
+                        Layer()->Frame().top + (view.top + view.bottom) / 2);
+    const auto drop = [this, canvas](QMimeData& data) {
+        auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+        QDragEnterEvent enter(canvas, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &enter);
+        QDropEvent event(QPointF(canvas), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &event);
+    };
+    const auto dropFiles = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        drop(data);
+    };
+    const auto import = [&](int command, const QList<QUrl>& urls) {
+        auto* list = new PF_Message;  // the import message takes it
+        for (const QUrl& url : urls)
+            list->Set(url.toLocalFile().toStdString().c_str(), "");
+        PF_Message message(command);
+        message.Set("path", list);
+        Window()->HandleMessage(&message);
+    };
+    const auto typeName = [this] {
+        fApp->fPrefs.Set("PasteImageWithDefaultName", false);
+        Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            alert->TextField()->SetValue("logo", false, false);
+            alert->OnKeyDown(-1, 0, 0);
+        }));
+        Command(MainCommand::kEditPaste);
+        fApp->fPrefs.Set("PasteImageWithDefaultName", true);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> gesture;
+    } kCases[] = {
+        {"a drop of three pictures", [&] { dropFiles(pictures); }},
+        {"a drop of a layered file imported layer by layer",
+         [&] {
+             Answer(PF_ModalAnswer::Button("alert", 0));  // individually
+             dropFiles({pictures[0], QUrl::fromLocalFile(At("layered.psd").c_str())});
+         }},
+        {"a drop of as many pictures as the history holds steps", [&] { dropFiles(many); }},
+        {"a General Import of three pictures", [&] { import(MainCommand::kImportAny, pictures); }},
+        {"a General Import whose sound is cancelled midway",
+         [&] {
+             // Cancels the sound's decode at the first pass of its progress.
+             QTimer cancel;
+             QObject::connect(&cancel, &QTimer::timeout, [] {
+                 PF_ProgressDialog* progress = ShownProgressDialog();
+                 if (progress && progress->fCancellable) {
+                     PF_Message request(PF_ProgressDialog::kCancelRequested);
+                     progress->HandleMessage(&request);
+                 }
+             });
+             cancel.start(0);
+             import(MainCommand::kImportAny,
+                    {pictures[0], QUrl::fromLocalFile(At("silence.wav").c_str()), pictures[1]});
+             EXPECT_EQ(Outline(doc, false).find("silence"), std::string::npos);
+         }},
+        {"an Import Image of three pictures", [&] { import(MainCommand::kImportImage, pictures); }},
+        {"a picture pasted", [&] { Command(MainCommand::kEditPaste); }},
+        {"a picture pasted under the name typed", typeName},
+        {"a picture dragged from another program",
+         [&] {
+             QMimeData data;
+             QImage picture(4, 4, QImage::Format_ARGB32);
+             picture.fill(Qt::blue);
+             data.setImageData(picture);
+             drop(data);
+         }},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        const std::string before = Outline(doc, true);
+        const std::string layersBefore = Outline(doc, false);
+        const int steps = doc->fUndoCount;
+        entry.gesture();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        const std::string after = Outline(doc, false);
+        EXPECT_NE(after, layersBefore);
+        EXPECT_EQ(doc->fUndoCount, steps + 1) << after;
+        Command(MainCommand::kEditUndo);
+        EXPECT_EQ(Outline(doc, true), before);
+        Command(MainCommand::kEditRedo);
+        EXPECT_EQ(Outline(doc, false), after);
+        EXPECT_FALSE(doc->IsRedoable());
+        Command(MainCommand::kEditUndo);
     }
 }
