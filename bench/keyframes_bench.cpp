@@ -3,7 +3,9 @@
 // search over the same labels; one slider move of the pose blend panel on a
 // 100-bone rig with 20 morphs beside evaluating one frame of that document;
 // and the keyframe panel's display update over 200 rows with 500 selected
-// keys (its goal is an absolute 20 ms).
+// keys (its goal is an absolute 20 ms); an action moved to the front of a
+// layer's 2,500 actions and the list refilled, beside the same over 250
+// actions (linear: 10 times, beyond the caches somewhat more).
 #include "actionlist.h"
 #include "benchinterfacefonts.h"
 #include "benchratio.h"
@@ -105,6 +107,38 @@ void BM_ICUFilterLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ICUFilterLoop)->Unit(benchmark::kMillisecond);
+
+// A layer with `count` actions of one blur key each, current in the list.
+struct ActionsScene {
+    ZavoDoc doc;
+    MeshLayer* layer = new MeshLayer;  // owned by the document
+    ActionList list{nullptr, FOLLOW_LEFT | FOLLOW_TOP};
+
+    explicit ActionsScene(int count)
+    {
+        doc.AddLayer(layer);
+        doc.SetSelLayer(layer, false, true);
+        for (int i = 0; i < count; ++i) {
+            layer->ActivatePose(("action " + std::to_string(i)).c_str(), true);
+            layer->fBlur.SetValue(1 + i % 50, 1.0f);
+            layer->ActivatePose(nullptr, true);
+        }
+        list.SetShape(300, 600);
+        list.SetDoc(&doc);
+    }
+};
+
+// Moving an action forgets the measured lengths, which the refill measures again.
+void BM_MoveActionAndRefill(benchmark::State& state)
+{
+    ActionsScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const PF_String last = scene.layer->ActionName(scene.layer->CountActions() - 1);
+        scene.layer->ReorderPose(last.Buffer(), nullptr);
+        scene.list.UpdateList();
+    }
+}
+BENCHMARK(BM_MoveActionAndRefill)->Arg(250)->Arg(2500)->Unit(benchmark::kMillisecond);
 
 struct RigScene {
     ZavoDoc doc;
@@ -221,6 +255,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("pose blend slider move / one frame of the rig", "BM_PoseBlendSliderMove",
                         "BM_EvaluateRigFrame", 2.0);
     reporter.PrintSeconds("keyframe panel display update", "BM_KeyframeUpdateDisplay", 0.020);
+    reporter.PrintRatio("action moved and the list refilled, 2,500 actions / 250 (linear: 10, quadratic: 100)",
+                        "BM_MoveActionAndRefill/2500", "BM_MoveActionAndRefill/250", 40.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,7 +4,9 @@
 // QSortFilterProxyModel with a regular expression; and importing a 200-layer
 // 2048 x 2048 Photoshop file layer by layer beside `convert x.psd l_%d.png`;
 // and sorting 3,000 layer comps over 3,000 layers by their visibility beside
-// a QSortFilterProxyModel sorting 3,000 rows by a number.
+// a QSortFilterProxyModel sorting 3,000 rows by a number. The same refresh
+// with every layer selected, and over 100 chains of groups nested 50 deep,
+// beside the tree view reloading, selecting and expanding the same rows.
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "grouplayer.h"
@@ -50,27 +52,67 @@ std::string NameOf(int group, int child)
     return std::string(kWords[(group * kPerGroup + child) % 7]) + " " + std::to_string(child);
 }
 
+// 100 groups of 100 layers.
+void FillGroups(ZavoDoc& doc)
+{
+    for (int g = 0; g < kGroups; ++g) {
+        auto* group = new GroupLayer;
+        group->SetName(("Group " + std::to_string(g)).c_str());
+        group->Expand(true);
+        doc.AddLayer(group);
+        for (int c = 0; c < kPerGroup; ++c) {
+            auto* layer = new MeshLayer;
+            layer->SetName(NameOf(g, c).c_str());
+            group->AddLayer(layer, false);
+        }
+        group->FullDepthSort(&doc);
+    }
+}
+
+constexpr int kChains = 100, kDepth = 50;
+
+// 100 chains of 50 expanded groups, each group holding a layer and the next.
+void FillChains(ZavoDoc& doc)
+{
+    for (int c = 0; c < kChains; ++c) {
+        auto* group = new GroupLayer;
+        group->SetName(("Chain " + std::to_string(c)).c_str());
+        group->Expand(true);
+        doc.AddLayer(group);
+        for (int d = 1; d < kDepth; ++d) {
+            auto* layer = new MeshLayer;
+            layer->SetName(NameOf(c, d).c_str());
+            group->AddLayer(layer, false);
+            auto* inner = new GroupLayer;
+            inner->SetName(("Level " + std::to_string(d)).c_str());
+            inner->Expand(true);
+            group->AddLayer(inner, false);
+            group = inner;
+        }
+    }
+}
+
+void SelectEveryLayer(GroupLayer* group)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        group->Layer(i)->SetSecondarySelection(true);
+        if (group->Layer(i)->IsGroupType())
+            SelectEveryLayer(static_cast<GroupLayer*>(group->Layer(i)));
+    }
+}
+
 struct PanelScene {
     ZavoDoc doc;
     PF_Wnd window;
     PF_Layer* holder = new PF_Layer;  // owned by the window
     LayerWnd* panel = nullptr;
 
-    PanelScene()
+    explicit PanelScene(void (*fill)(ZavoDoc&) = FillGroups, bool selectAll = false)
     {
-        for (int g = 0; g < kGroups; ++g) {
-            auto* group = new GroupLayer;
-            group->SetName(("Group " + std::to_string(g)).c_str());
-            group->Expand(true);
-            doc.AddLayer(group);
-            for (int c = 0; c < kPerGroup; ++c) {
-                auto* layer = new MeshLayer;
-                layer->SetName(NameOf(g, c).c_str());
-                group->AddLayer(layer, false);
-            }
-            group->FullDepthSort(&doc);
-        }
+        fill(doc);
         doc.SetSelLayer(doc.Layer(0), false, true);
+        if (selectAll)
+            SelectEveryLayer(doc.Root());
         holder->SetShape(320, 800);
         window.AddLayer(holder);
         panel = new LayerWnd(&window, &doc);
@@ -95,9 +137,11 @@ struct TreeScene {
     QSortFilterProxyModel proxy;
     QTreeView view;
     QImage image{320, 800, QImage::Format_ARGB32_Premultiplied};
+    bool chains = false;
 
-    TreeScene()
+    explicit TreeScene(bool nested = false) : chains(nested)
     {
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
         Reload();
         proxy.setSourceModel(&model);
         proxy.setRecursiveFilteringEnabled(true);
@@ -108,11 +152,28 @@ struct TreeScene {
     void Reload()
     {
         model.clear();
+        if (chains) {
+            ReloadChains();
+            return;
+        }
         for (int g = 0; g < kGroups; ++g) {
             auto* group = new QStandardItem(QString("Group %1").arg(g));
             for (int c = 0; c < kPerGroup; ++c)
                 group->appendRow(new QStandardItem(QString::fromStdString(NameOf(g, c))));
             model.appendRow(group);
+        }
+    }
+    void ReloadChains()
+    {
+        for (int c = 0; c < kChains; ++c) {
+            auto* group = new QStandardItem(QString("Chain %1").arg(c));
+            model.appendRow(group);
+            for (int d = 1; d < kDepth; ++d) {
+                auto* inner = new QStandardItem(QString("Level %1").arg(d));
+                group->appendRow(new QStandardItem(QString::fromStdString(NameOf(c, d))));
+                group->appendRow(inner);
+                group = inner;
+            }
         }
     }
     void Paint()
@@ -148,6 +209,49 @@ void BM_QTreeViewReload(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QTreeViewReload)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshAllSelected(benchmark::State& state)
+{
+    PanelScene scene(FillGroups, true);
+    for (auto _ : state) {
+        scene.panel->RefreshLayersTable();
+        scene.panel->Table()->InitBackground();
+    }
+}
+BENCHMARK(BM_RefreshAllSelected)->Unit(benchmark::kMillisecond);
+
+void BM_QTreeViewReloadSelectAll(benchmark::State& state)
+{
+    TreeScene tree;
+    for (auto _ : state) {
+        tree.Reload();
+        tree.view.expandAll();
+        tree.view.selectAll();
+        tree.Paint();
+    }
+}
+BENCHMARK(BM_QTreeViewReloadSelectAll)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshNestedGroups(benchmark::State& state)
+{
+    PanelScene scene(FillChains);
+    for (auto _ : state) {
+        scene.panel->RefreshLayersTable();
+        scene.panel->Table()->InitBackground();
+    }
+}
+BENCHMARK(BM_RefreshNestedGroups)->Unit(benchmark::kMillisecond);
+
+void BM_QTreeViewReloadNested(benchmark::State& state)
+{
+    TreeScene tree(true);
+    for (auto _ : state) {
+        tree.Reload();
+        tree.view.expandAll();
+        tree.Paint();
+    }
+}
+BENCHMARK(BM_QTreeViewReloadNested)->Unit(benchmark::kMillisecond);
 
 void BM_FilterKeystroke(benchmark::State& state)
 {
@@ -354,6 +458,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("refresh of 10,000 layers / QTreeView reload and paint", "BM_RefreshLayersTable",
                         "BM_QTreeViewReload", 1.5);
+    reporter.PrintRatio("refresh of 10,000 selected layers / QTreeView reload, select all and paint",
+                        "BM_RefreshAllSelected", "BM_QTreeViewReloadSelectAll", 1.5);
+    reporter.PrintRatio("refresh of 100 chains of groups 50 deep / QTreeView reload and paint",
+                        "BM_RefreshNestedGroups", "BM_QTreeViewReloadNested", 1.5);
     reporter.PrintRatio("filter keystroke / QSortFilterProxyModel", "BM_FilterKeystroke",
                         "BM_QSortFilterProxyKeystroke", 1.5);
     reporter.PrintRatio("200-layer PSD import / convert", "BM_ImportLayeredPsd",

@@ -1,8 +1,10 @@
 // Editing on the timeline of 20 layers x 15 channels x 200 keys: one step of
 // a key drag with 2,000 selected keys (move, rows rebuild, redraw) at
 // frame-array lengths 1,024, 10^4 and 10^5, which must stay flat and under a
-// frame (16 ms); a press at frame 10^6 (under 1 ms); and copy plus paste of
-// 100,000 keys beside rapidjson alone parsing and writing the same snapshot.
+// frame (16 ms); one step of dragging every key of a channel of 10^4 and 10^5
+// keys, which must grow no worse than linearly; a press at frame 10^6 (under
+// 1 ms); and copy plus paste of 100,000 keys beside rapidjson alone parsing
+// and writing the same snapshot.
 #include "benchinterfacefonts.h"
 #include "benchratio.h"
 #include "meshlayer.h"
@@ -100,6 +102,54 @@ void BM_KeyDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_KeyDragStep)->Arg(1024)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// One layer whose blur channel holds a key on every frame up to `keys`, all
+// of them selected but the one at frame 0, in the panel.
+struct OneChannelScene {
+    ZavoDoc doc;
+    PF_Layer holder;
+    TimelineWnd* panel = nullptr;  // a child of holder
+    PF_BaseImage image;
+
+    explicit OneChannelScene(int keys)
+    {
+        auto* layer = new MeshLayer;
+        doc.AddLayer(layer);
+        doc.SetSelLayer(layer, false, true);
+        for (int f = 1; f < keys; ++f) {
+            layer->fBlur.SetValue(f, static_cast<float>(f % 7));
+            layer->fBlur.SetKeySelected(f, true);
+        }
+        holder.SetShape(kWidth, kHeight);
+        panel = new TimelineWnd(nullptr, &doc);
+        holder.AddChild(panel);
+        panel->SetShape(kWidth, kHeight);
+        if (image.Initialize(kWidth, kHeight, 32) != PF_BaseImage::kOK)
+            std::abort();
+        PF_ImageOps::Clear(&image, PF_ColorOps::WindowBackground);
+        panel->SetDrawingSurface(&image, 1);
+        panel->UpdatePalette(false);
+    }
+    ~OneChannelScene()
+    {
+        holder.RemoveChild(panel);
+        delete panel;
+    }
+};
+
+// Right by one frame, then back, as BM_KeyDragStep.
+void BM_DragAllKeysOfAChannel(benchmark::State& state)
+{
+    OneChannelScene scene(static_cast<int>(state.range(0)));
+    state.counters["selected"] = scene.panel->CountSelectedKeys();
+    int from = 3;
+    for (auto _ : state) {
+        const int to = from == 3 ? 4 : 3;
+        scene.panel->MoveKeys(from, to, 0.0f, 0);
+        from = to;
+    }
+}
+BENCHMARK(BM_DragAllKeysOfAChannel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 
 // The press alone (picking the frame, the row and the key by bisection, and
 // selecting it), on a selected key at frame 10^6; drawing has its own bench.
@@ -192,6 +242,8 @@ int main(int argc, char** argv)
                         "BM_KeyDragStep/1024", 1.5);
     for (const char* length : {"1024", "10000", "100000"})
         reporter.PrintSeconds(std::string("key drag step at ") + length, std::string("BM_KeyDragStep/") + length, 0.016);
+    reporter.PrintRatio("drag step of every key of a channel, 10^5 keys / 10^4 (linear: 10)",
+                        "BM_DragAllKeysOfAChannel/100000", "BM_DragAllKeysOfAChannel/10000", 15.0);
     reporter.PrintSeconds("press at frame 10^6", "BM_PressAtFrameMillion", 0.001);
     reporter.PrintRatio("copy and paste of 100,000 keys / rapidjson parse and write", "BM_CopyAndPaste",
                         "BM_RapidjsonParseAndWrite", 1.5);

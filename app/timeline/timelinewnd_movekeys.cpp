@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -249,6 +250,9 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     std::stable_sort(keys.begin(), keys.end(), [delta](const auto& a, const auto& b) {
         return delta >= 0 ? a.first > b.first : a.first < b.first;
     });
+    // Channels made consistent in this move: one key moving between its
+    // neighbours leaves them in order, without another sort of all their keys.
+    std::unordered_set<AnimChannel*> settled;
     for (const auto& [F, r] : keys) {
         TimelineChannelData& row = *Row(r);
         for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
@@ -288,12 +292,17 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
                         fDragFrame = start + (moved - K);
                 }
             }
-            channel->MakeKeyframesConsistent(false);
+            if (mode != 0 || !settled.contains(channel) || !channel->MovedKeyKeepsOrder(k)) {
+                channel->MakeKeyframesConsistent(false);
+                settled.insert(channel);
+            }
             if (row.fInfo.separableDimensions && row.fSplit) {
                 AnimChannel* whole = row.fOwner->Channel(row.fChannelIndex, sub, fDoc, true);
                 if (whole && (whole->ChannelType() == CHANNEL_VEC2 || whole->ChannelType() == CHANNEL_VEC3) &&
-                    whole->AreDimensionsSplit())
+                    whole->AreDimensionsSplit()) {
                     whole->SyncSplitDimensionsBack();
+                    settled.erase(whole);
+                }
             }
         }
     }

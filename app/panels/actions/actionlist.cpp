@@ -131,17 +131,20 @@ void ActionList::UpdateList()
         table->Refresh();
         return;
     }
+    HoldRows(true);
     AddItem(fMainlineLabel.Buffer(), false);
+    layer->MeasurePoseDurations();
     for (int i = 0; i < layer->CountActions(); ++i) {
         const char* name = layer->ActionName(i);
-        const bool smartBone = layer->IsSmartBonePose(name);
-        const bool morph = !smartBone && IsMorph(layer, name);
+        const bool smartBone = layer->IsSmartBoneActionName(name);
+        const bool morph = !smartBone && layer->PoseDurationAt(i) == 1;
         if ((fFilterKind == kRegular && (smartBone || morph)) || (fFilterKind == kMorphs && !morph) ||
             (fFilterKind == kSmartBones && !smartBone))
             continue;
         auto* info = static_cast<ActionInfo*>(AddItem(name, false));
         info->fPoseKey = i < ZavoLayer::kMaxActionPoses ? layer->ActionPose(i) : 0;
     }
+    HoldRows(false);
     table->ReloadData();
     const char* current = layer->CurrentAction();
     if (!current || !*current) {

@@ -358,6 +358,7 @@ private:
     std::vector<ZavoLayer*> TimelineLayers() const;
     void EditTimelineVisibility(ZavoLayer* layer, bool shown);
     void FillNameCell(ZavoLayer* layer);
+    void GatherExpandedGroups(GroupLayer* group, std::vector<PF_Object*>& expanded) const;
     void AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& badges);
     bool IsDraggedOrInside(ZavoLayer* layer) const;
     bool CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info);

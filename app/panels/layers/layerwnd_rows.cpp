@@ -458,13 +458,22 @@ void LayerWnd::ExpandLayers(GroupLayer* group)
 {
     if (!fDoc)
         return;
+    std::vector<PF_Object*> expanded;
+    GatherExpandedGroups(group, expanded);
+    fTable->ExpandItems(expanded);
+}
+
+// The expanded groups below `group` (the document's top when null) whose
+// ancestors are all expanded, each before its children.
+void LayerWnd::GatherExpandedGroups(GroupLayer* group, std::vector<PF_Object*>& expanded) const
+{
     const int count = group ? group->CountLayers() : fDoc->CountLayers();
     for (int i = 0; i < count; ++i) {
         ZavoLayer* child = group ? group->Layer(i) : fDoc->Layer(i);
         if (!child || !child->IsGroupType() || !static_cast<GroupLayer*>(child)->IsExpanded())
             continue;
-        fTable->ExpandItem(child, true, false);
-        ExpandLayers(static_cast<GroupLayer*>(child));
+        expanded.push_back(child);
+        GatherExpandedGroups(static_cast<GroupLayer*>(child), expanded);
     }
 }
 

@@ -600,6 +600,14 @@ void AnimChannel::MakeKeyframesConsistent(bool removeDuplicates)
         e->OwnDimension(d)->MakeKeyframesConsistent(removeDuplicates);
 }
 
+bool AnimChannel::MovedKeyKeepsOrder(int id) const
+{
+    const AnimChannel* e = EditedChannel();
+    if (id < 0 || id >= e->fNumKeys || e->SplitCount() > 0)
+        return false;
+    return (id == 0 || e->fWhen[id - 1] <= e->fWhen[id]) && (id + 1 == e->fNumKeys || e->fWhen[id] <= e->fWhen[id + 1]);
+}
+
 // --- Interpolation settings ---
 
 AnimChannel* AnimChannel::InterpChannelForFrame(int frame)

@@ -123,6 +123,10 @@ public:
     void SetKeyWhen(int id, int frame);
     void SetKeyWhenNoRestriction(int id, int frame);
     void MakeKeyframesConsistent(bool removeDuplicates);
+    // True when MakeKeyframesConsistent(false) would change nothing, provided
+    // key `id` alone moved since the keys were last made consistent: it stays
+    // between its neighbours and no split dimension keeps keys of its own.
+    bool MovedKeyKeepsOrder(int id) const;
     void ExpandGenericsList();
 
     // Interpolation settings. Frame-addressed calls follow the active action only

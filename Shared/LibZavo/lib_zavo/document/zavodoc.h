@@ -641,6 +641,7 @@ public:
     int fFrame = 0;
     ZavoLayer* fSelLayer = nullptr;               // not owned
     std::vector<ZavoLayer*> fSelectedLayers;      // refilled by CountSelectedLayers
+    uint64_t fSelectedLayersGeneration = 0;       // the tree's when the whole list was counted; 0 unknown
     std::vector<ZavoLayer*> fTimelineLayers;      // refilled by CountTimelineLayers
     std::vector<ZavoLayer*> fSortedLayers;        // top-level drawing order, back to front
     PF_String fSelStyleUUID;

@@ -123,8 +123,11 @@ ZavoLayer* ZavoDoc::GetSelectedLayer(int index) const
         return fSelLayer;
     if (index < 0 || index >= static_cast<int>(fSelectedLayers.size()))
         return nullptr;
-    // The list is as old as the last count: a layer deleted since is not handed out.
+    // The list is as old as the last count: a layer deleted since is not handed
+    // out. While no child list changed, every layer counted is still in the tree.
     ZavoLayer* layer = fSelectedLayers[static_cast<size_t>(index)];
+    if (fSelectedLayersGeneration != 0 && fSelectedLayersGeneration == fRoot->TreeGeneration())
+        return layer;
     return IsLayerValid(layer) ? layer : nullptr;
 }
 

@@ -188,6 +188,8 @@ int ZavoDoc::CountSelectedLayers(GroupLayer* group)
         if (layer->fSecondarySelection)
             fSelectedLayers.push_back(layer);
     });
+    // A group's layers may come from outside the tree: the list is then checked again.
+    fSelectedLayersGeneration = group ? 0 : fRoot->TreeGeneration();
     if (group)
         return -1;  // a group's layers only add to the list
     if (fSelectedLayers.size() > 1)

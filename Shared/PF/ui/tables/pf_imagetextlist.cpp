@@ -130,7 +130,8 @@ ImageTextInfo* PF_ImageTextList::AddItem(const char* text, const PF_image* image
     item->fText = text ? text : "";
     item->fImage = image;
     fItems.push_back(item);
-    fTable->NoteNumberOfRowsChanged(nullptr);
+    if (!fHoldingRows)
+        fTable->NoteNumberOfRowsChanged(nullptr);
     return item;
 }
 

@@ -42,6 +42,9 @@ public:
     virtual void SelectionMayChange() {}
 
     ImageTextInfo* AddItem(const char* text, const PF_image* image, bool flag);
+    // While held, added items wait for the caller's ReloadData instead of
+    // being merged into the rows one at a time.
+    void HoldRows(bool hold) { fHoldingRows = hold; }
     ImageTextInfo* InsertItem(const char* text, const PF_image* image, int index, bool flag);
     // In byte order; an equal text after the others. The new item object goes
     // in at its place: items keep their own data.
@@ -104,6 +107,7 @@ private:
     int fMessage;
     PF_Table* fTable = nullptr;  // child
     std::vector<ImageTextInfo*> fItems;  // owned
+    bool fHoldingRows = false;
     PF_BaseImage fPlaceholderImage;
     PF_DragData fDragData;
     std::vector<ImageTextInfo*> fDraggedItems;  // not owned

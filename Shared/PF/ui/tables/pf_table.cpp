@@ -487,6 +487,45 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     }
 }
 
+void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
+{
+    if (!fOutline || !fDataSource)
+        return;
+    const int anchorRow = AnchorRow();
+    const size_t selectedBefore = fSelection.size();
+    std::vector<PF_TableItem*> changed;
+    for (PF_Object* object : objects) {
+        PF_TableItem* item = ItemForObject(object);
+        if (!item || !item->fExpandable || item->fExpanded)
+            continue;
+        if (fDelegate)
+            fDelegate->WillExpandOrCollapseItem(this, item->fObject, true);
+        item->fExpanded = true;
+        // Rows loaded already (eagerly) need no renumbering.
+        const size_t lookupBefore = fLookup.size();
+        RowBlock block;
+        if (CollectChildren(item, block) > 0) {
+            InsertRows(item->fRowIndex + 1, block);
+            SettleRows(item->fRowIndex + 1, lookupBefore);
+        }
+        changed.push_back(item);
+    }
+    if (changed.empty())
+        return;
+    RebuildVisibleRows();
+    if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
+        NotifyChanged(false);
+    if (fDrawingSuspended)
+        fGeometryPending = true;
+    else
+        _UpdateDisplayGeometry();
+    Redraw();
+    if (fDelegate) {
+        for (PF_TableItem* row : changed)
+            fDelegate->DidExpandOrCollapseItem(this, row->fObject, true);
+    }
+}
+
 void PF_Table::ForgetRow(PF_TableItem* item)
 {
     if (fAnchor == item)

@@ -125,6 +125,9 @@ public:
     void NoteNumberOfRowsChanged(PF_Object* parent, bool unused = false);
     void RemoveItem(PF_Object* object);
     void ExpandItem(PF_Object* object, bool expand, bool recursively);
+    // As ExpandItem(object, true, false) for each in turn (parents before their
+    // children), with the shown rows rebuilt once instead of once per row.
+    void ExpandItems(const std::vector<PF_Object*>& objects);
     void SetFilterString(const char* text);  // null: empty
     const PF_String& FilterString() const { return fFilter; }
     void Sort();

@@ -357,9 +357,16 @@ public:
     // Moves `name` right after `afterName`, or to the front for a null or empty one.
     void ReorderPose(const char* name, const char* afterName);
     int PoseDuration(const char* name);  // measured once per action, then cached
+    // Caches PoseDuration of every action at once, in one pass over each
+    // channel's actions instead of a search of every channel per action.
+    void MeasurePoseDurations();
+    // PoseDuration of the action at the index, without looking its name up when cached.
+    int PoseDurationAt(int index);
     // Whether a bone of the skeleton that drives the layer bears the action's name
     // (or, for "X 2", the name X).
     bool IsSmartBonePose(const char* name);
+    // The same for a name known to be one of the layer's actions.
+    bool IsSmartBoneActionName(const char* name);
     void SetUserTags(const char* tags);  // trimmed of ASCII white space
     const char* UserTags() const { return fLayerUserTags.Buffer(); }
     // Empties the timeline's layer-key channel.
@@ -898,6 +905,8 @@ private:
     void LoadLayerScript(ZavoScriptHost& host);
     PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
+    // PoseDuration by action name, for every name the layer or its children know.
+    std::unordered_map<std::string, int> PoseDurationsByName();
     void RefreshAfterFrameEdit();
     static void CopyKey(AnimChannel* source, int sourceFrame, AnimChannel* target, int targetFrame);
     void MoveAction(int from, int to);

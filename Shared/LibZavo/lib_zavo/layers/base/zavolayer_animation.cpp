@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -394,9 +396,76 @@ int ZavoLayer::PoseDuration(const char* name)
     return length;
 }
 
+void ZavoLayer::MeasurePoseDurations()
+{
+    if (static_cast<int>(fActionFrames.size()) != CountActions())
+        fActionFrames.assign(CountActions(), kStaleFrames);
+    const std::unordered_map<std::string, int> lengths = PoseDurationsByName();
+    // A name's later entries take its first one's length too, which PoseDuration answers.
+    for (int i = 0; i < CountActions(); ++i) {
+        if (fActionFrames[i] >= kMeasured)
+            continue;
+        const auto found = lengths.find(fActions[i].Buffer());
+        fActionFrames[i] = found == lengths.end() ? 0 : found->second;
+    }
+}
+
+int ZavoLayer::PoseDurationAt(int index)
+{
+    if (index < 0 || index >= CountActions())
+        return 0;
+    if (static_cast<int>(fActionFrames.size()) == CountActions() && fActionFrames[index] >= kMeasured)
+        return fActionFrames[index];
+    return PoseDuration(fActions[index].Buffer());
+}
+
+std::unordered_map<std::string, int> ZavoLayer::PoseDurationsByName()
+{
+    struct Length {
+        int frames = 0;
+        int channel = -1;  // the last channel measured: its first action of a name is the one found
+    };
+    std::unordered_map<std::string_view, Length> measured;
+    int channels = 0;
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        for (int i = 0; i < channel->CountActions(); ++i) {
+            AnimChannel* action = channel->ActionAt(i);
+            Length& length = measured[action->fName.Buffer()];
+            if (length.channel == channels)
+                continue;
+            length.channel = channels;
+            length.frames = std::max(length.frames, action->Duration());
+        }
+        ++channels;
+    });
+    std::unordered_map<std::string, int> lengths;
+    lengths.reserve(measured.size());
+    for (const auto& [name, length] : measured)
+        lengths.emplace(name, length.frames);
+    ForEachChild(this, [&](ZavoLayer* child) {
+        for (const auto& [name, length] : child->PoseDurationsByName()) {
+            int& mine = lengths[name];
+            mine = std::max(mine, length);
+        }
+    });
+    // What is cached already is what PoseDuration answers.
+    if (static_cast<int>(fActionFrames.size()) == CountActions()) {
+        std::unordered_set<std::string_view> seen;
+        for (int i = 0; i < CountActions(); ++i)
+            if (seen.insert(fActions[i].Buffer()).second && fActionFrames[i] >= kMeasured)
+                lengths[fActions[i].Buffer()] = fActionFrames[i];
+    }
+    return lengths;
+}
+
 bool ZavoLayer::IsSmartBonePose(const char* name)
 {
-    if (!name || !*name || FindName(fActions, name, false) < 0)
+    return name && FindName(fActions, name, false) >= 0 && IsSmartBoneActionName(name);
+}
+
+bool ZavoLayer::IsSmartBoneActionName(const char* name)
+{
+    if (!name || !*name)
         return false;
     PF_String base;
     const size_t length = std::strlen(name);
