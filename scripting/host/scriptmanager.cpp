@@ -7,6 +7,7 @@
 #include "scriptprefs.h"
 #include "scriptbudget.h"
 #include "scriptsandbox.h"
+#include "scripttimelimit.h"
 #include "scriptwatch.h"
 
 #include "layercomp.h"
@@ -433,7 +434,7 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     return true;
 }
 
-bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view)
+bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view, bool* stopped)
 {
     ScriptLock lock;
     if (PrepareToCallObject(table, "DrawMe") != 0)
@@ -441,7 +442,12 @@ bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, Zavo
     view.Graphics()->SetDrawMode(1);
     PushInterface(context);
     PushUserTypeArg(&view, "ZavoView");
-    CompleteCall();
+    {
+        const ScriptTimeLimit limit(State());
+        CompleteCall();
+        if (stopped)
+            *stopped = limit.Stopped();
+    }
     EndInterface(context);
     StepGarbageCollector();
     return true;

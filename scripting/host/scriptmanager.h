@@ -120,8 +120,10 @@ public:
     }
     // Calls table:DrawMe(interface, view) while the canvas draws the tool
     // overlay, the view's drawing context in drawing mode 1. The view outlives
-    // the call. False when the table has no "DrawMe".
-    bool CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view);
+    // the call. False when the table has no "DrawMe". A paint cannot wait for
+    // Cancel, so a call that runs on is stopped after a while; `stopped` then
+    // becomes true.
+    bool CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view, bool* stopped = nullptr);
     // Calls table:method(interface, view, number), as the main window hands
     // a tool the messages of its option widgets. The view outlives the call.
     // False when the table has no such method.

@@ -169,6 +169,7 @@ void MainLayer::ActivateTool(ToolScript* tool)
     GiveFocus(fCurView);
     fCurTool = tool;
     if (tool) {
+        tool->fDrawingStopped = false;
         if (scripts)
             AskDescription(*scripts, *tool);
         fStatusBar->SetTextLeft(tool->fDescription.Buffer());

@@ -50,6 +50,7 @@
 #include "pf_table.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
+#include "zavoconsole.h"
 #include "zavoscripthost.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -1390,6 +1392,53 @@ TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
     EXPECT_EQ(loaded, std::vector<std::string>{"ToolB"});
     ProcessEvents();
     EXPECT_EQ(ScriptProgress(), nullptr);
+}
+
+// A tool's drawing runs inside a paint, where no progress window can take
+// Cancel: one that runs on is stopped after a while with a script error, even
+// through its own pcall, and the canvas leaves it out until the tool is chosen
+// again. The loop's end stands in for a drawing that never ends.
+TEST_F(MainLayerTest, AToolDrawingThatRunsOnIsStoppedAndLeftOutUntilTheToolIsChosenAgain)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Slow", "function Slow:DrawMe(si, view) drawn = (drawn or 0) + 1\n"
+                                 "  pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end)\n"
+                                 "  finished = 1\nend\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    ToolScript* tool = Layer()->RelevantTools()[0];
+    ZavoView* view = Layer()->fCurView;
+    static std::vector<std::string> sErrors;
+    sErrors.clear();
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    SteppingClock clock;
+    PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        const char* drawn;
+    } cases[] = {{"chosen", [&] { Layer()->ActivateTool(tool); }, "1"},
+                 {"drawn again", [&] { view->DrawMe(); }, "1"},
+                 {"chosen again", [&] { Layer()->ActivateTool(tool); }, "2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step();
+        PF_BaseImage shown;
+        view->CapturePixels(shown, false);
+        ProcessEvents();
+        EXPECT_EQ(Global("drawn"), c.drawn);
+        EXPECT_EQ(Global("finished"), "");
+    }
+    PF_SetClockSource(harnessClock);
+    ZavoConsole::SetErrorSink(harnessErrors);
+    ASSERT_EQ(sErrors.size(), 2u);
+    const std::regex stopped(".*/a\\.lua:[0-9]+: took too long");
+    for (const std::string& error : sErrors)
+        EXPECT_TRUE(std::regex_match(error, stopped)) << error;
 }
 
 // A docked palette that no longer fits takes height from a docked timeline
