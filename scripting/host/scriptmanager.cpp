@@ -269,7 +269,10 @@ void ScriptManager::CallPrefs(const Script& script, const char* method)
     if (PrepareToCallObject(script.fTableName.Buffer(), method) != 0)
         return;
     PushUserTypeArg(&prefs, "ScriptPrefs");
-    CompleteCall();
+    {
+        const ScriptWatch watch(State());
+        CompleteCall();
+    }
     ReleaseObject(&prefs, sizeof(prefs));
 }
 
@@ -432,6 +435,18 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     EndInterface(context);
     StepGarbageCollector();
     return true;
+}
+
+void ScriptManager::CompleteWatchedCall(bool* result)
+{
+    const ScriptWatch watch(State());
+    CompleteCall(result);
+}
+
+void ScriptManager::CompleteWatchedCall(PF_String* result)
+{
+    const ScriptWatch watch(State());
+    CompleteCall(result);
 }
 
 bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view, bool* stopped)

@@ -99,6 +99,11 @@ public:
     // Also drops the object from the interfaces of the calls under way.
     void ReleaseObject(const void* object, std::size_t size) override;
 
+    // CompleteCall for a question or a preference the program asks a script
+    // outside a paint: one that runs on shows the long script's progress.
+    void CompleteWatchedCall(bool* result);
+    void CompleteWatchedCall(PF_String* result);
+
     // Calls table:method(interface, event) of a global table, as the canvas
     // calls a tool; both boxes die with the call. False when the table has no
     // such method. A boolean result is stored in `result`.

@@ -1394,6 +1394,45 @@ TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
     EXPECT_EQ(ScriptProgress(), nullptr);
 }
 
+// The questions the program asks a script as it loads it or chooses it, and
+// its preferences, run on the same watch: Cancel stops one that runs on.
+TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
+{
+    const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
+    const struct {
+        const char* what;
+        std::string method;
+        bool whenChosen;  // asked as the tool is chosen, not as it loads
+    } cases[] = {
+        {"preferences", "function Slow:LoadPrefs(prefs)" + spin + "end\n", false},
+        {"label", "function Slow:UILabel()" + spin + "return 'Slow' end\n", false},
+        {"beginner switch", "function Slow:IsBeginnerScript()" + spin + "return true end\n", false},
+        {"description", "function Slow:Description() if asked then" + spin + "end asked = 1 return '' end\n",
+         true},
+    };
+    OpenWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Slow", c.method));
+        std::unique_ptr<CancellingUser> user;
+        if (!c.whenChosen)
+            user = std::make_unique<CancellingUser>([](QWidget* view, QPoint at) { Click(view, at); });
+        LoadScripts();
+        if (c.whenChosen) {
+            Send(MainCommand::kFileNew);
+            Layer()->UpdateRelevantTools();
+            ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+            user = std::make_unique<CancellingUser>([](QWidget* view, QPoint at) { Click(view, at); });
+            Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        }
+        EXPECT_EQ(user->fPresses, 1);
+        EXPECT_EQ(Global("finished"), "");
+        user.reset();
+        ProcessEvents();
+        EXPECT_EQ(ScriptProgress(), nullptr);
+    }
+}
+
 // A tool's drawing runs inside a paint, where no progress window can take
 // Cancel: one that runs on is stopped after a while with a script error, even
 // through its own pcall, and the canvas leaves it out until the tool is chosen
