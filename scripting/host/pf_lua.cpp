@@ -1,5 +1,6 @@
 #include "pf_lua.h"
 
+#include "bindingmemory.h"
 #include "bindingruntime.h"
 #include "pf_string.h"
 #include "scriptlock.h"
@@ -331,10 +332,15 @@ void PF_Lua::AddArgument()
     ++fCalls.back().numArgs;
 }
 
+// Lua hands a memory error to no handler; an untrusted run past its own
+// ceiling reports that itself.
 bool PF_Lua::Call(int results)
 {
     const PreparedCall& call = fCalls.back();
-    return lua_pcall(fState, call.numArgs, results, call.errFuncIndex) == LUA_OK;
+    const int status = lua_pcall(fState, call.numArgs, results, call.errFuncIndex);
+    if (status == LUA_ERRMEM && !tolua_memoryrefused(fState))
+        PrintError("The script ran out of memory and was stopped.");
+    return status == LUA_OK;
 }
 
 void PF_Lua::FinishCall()

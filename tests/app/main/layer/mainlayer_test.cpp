@@ -4,6 +4,7 @@
 #include "mainlayertest.h"
 
 #include "bonelayer.h"
+#include "bindingmemory.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -1478,6 +1479,31 @@ TEST_F(MainLayerTest, AToolDrawingThatRunsOnIsStoppedAndLeftOutUntilTheToolIsCho
     const std::regex stopped(".*/a\\.lua:[0-9]+: took too long");
     for (const std::string& error : sErrors)
         EXPECT_TRUE(std::regex_match(error, stopped)) << error;
+}
+
+// A trusted script has a bound on its memory too (half the machine's, here
+// made small), so that it cannot take the system down: past it the script
+// stops with a message, and the program goes on.
+TEST_F(MainLayerTest, AScriptPastTheMemoryBoundStopsWithAMessage)
+{
+    Write(At("scripts/factory/Menu/Big/m.lua"), "ScriptName = 'Big'\nBig = {}\n"
+                                                "function Big:UILabel() return 'Big' end\n"
+                                                "function Big:Run(si) runs = (runs or 0) + 1\n"
+                                                "  local s = string.rep('x', 100000000) kept = #s end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    lua_State* state = fZavo->fScriptManager->State();
+    tolua_setmemorylimit(state, tolua_memoryinuse(state) + (std::size_t(64) << 20));
+    static std::vector<std::string> sErrors;
+    sErrors.clear();
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    SendToLayer(3400);
+    ZavoConsole::SetErrorSink(harnessErrors);
+    EXPECT_EQ(Global("runs"), "1");
+    EXPECT_EQ(Global("kept"), "");
+    EXPECT_EQ(sErrors, std::vector<std::string>{"The script ran out of memory and was stopped."});
 }
 
 // A docked palette that no longer fits takes height from a docked timeline
