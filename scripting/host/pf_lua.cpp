@@ -101,6 +101,18 @@ void KeepNumbersInTheCLocale(lua_State* state)
     lua_pop(state, 1);
 }
 
+// os.exit would end the program there and then, without asking about unsaved
+// documents: scripts get an error instead.
+void KeepTheProgramRunning(lua_State* state)
+{
+    lua_getglobal(state, "os");
+    lua_pushcfunction(state, [](lua_State* caller) {
+        return luaL_error(caller, "scripts cannot end the program (os.exit)");
+    });
+    lua_setfield(state, -2, "exit");
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 PF_Lua::PF_Lua() : fState(tolua_newstate())
@@ -109,6 +121,7 @@ PF_Lua::PF_Lua() : fState(tolua_newstate())
     gStateList.push_back(this);
     luaL_openlibs(fState);
     KeepNumbersInTheCLocale(fState);
+    KeepTheProgramRunning(fState);
     tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);
     lua_register(fState, "print", PFi_LuaPrint);

@@ -1506,6 +1506,27 @@ TEST_F(MainLayerTest, AScriptPastTheMemoryBoundStopsWithAMessage)
     EXPECT_EQ(sErrors, std::vector<std::string>{"The script ran out of memory and was stopped."});
 }
 
+// os.exit would end the program without asking about unsaved documents: a
+// script that calls it gets a script error, and the program goes on.
+TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
+{
+    Write(At("scripts/factory/Menu/Quit/m.lua"), "ScriptName = 'Quit'\nQuit = {}\n"
+                                                 "function Quit:UILabel() return 'Quit' end\n"
+                                                 "function Quit:Run(si) os.exit(3) after = 1 end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    static std::vector<std::string> sErrors;
+    sErrors.clear();
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    SendToLayer(3400);
+    ZavoConsole::SetErrorSink(harnessErrors);
+    EXPECT_EQ(Global("after"), "");
+    ASSERT_EQ(sErrors.size(), 1u);
+    EXPECT_NE(sErrors[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << sErrors[0];
+}
+
 // A docked palette that no longer fits takes height from a docked timeline
 // down to 100 pixels and makes the window taller by the rest.
 TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
