@@ -32,6 +32,7 @@
 #include "pf_keys.h"
 #include "pf_lua.h"
 #include "pf_luaconsole.h"
+#include "pf_mainthreadqueue.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
@@ -1525,6 +1526,28 @@ TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
     EXPECT_EQ(Global("after"), "");
     ASSERT_EQ(sErrors.size(), 1u);
     EXPECT_NE(sErrors[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << sErrors[0];
+}
+
+// A script that closes its document goes on with it, and so does the command
+// that ran the script: the document closes after the call.
+TEST_F(MainLayerTest, ADocumentAScriptClosesGoesAfterTheScript)
+{
+    Write(At("scripts/factory/Menu/Close/m.lua"), "ScriptName = 'Close'\nClose = {}\n"
+                                                  "function Close:UILabel() return 'Close' end\n"
+                                                  "function Close:Run(si) si:FileClose()\n"
+                                                  "  layers = si.document:CountLayers() end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    PF_MainThreadHandoff* harnessLoop = PF_MainThreadHandoff::Installed();
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    SendToLayer(3400);
+    EXPECT_EQ(Global("layers"), "1");
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(harnessLoop);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
 // A docked palette that no longer fits takes height from a docked timeline
