@@ -216,8 +216,10 @@ void ScriptManager::ReleaseScripts()
 void ScriptManager::RunUtilityScripts()
 {
     for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, "Utility"))
-        if (EndsWith(path, ".lua", true))
+        if (EndsWith(path, ".lua", true)) {
+            const ScriptWatch watch(State());
             PF_Lua::DoFile(path.c_str());
+        }
 }
 
 bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)

@@ -1396,26 +1396,32 @@ TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
     EXPECT_EQ(ScriptProgress(), nullptr);
 }
 
-// The questions the program asks a script as it loads it or chooses it, and
-// its preferences, run on the same watch: Cancel stops one that runs on.
+// The questions the program asks a script as it loads it or chooses it, its
+// preferences and the utility files run on the same watch: Cancel stops one
+// that runs on.
 TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
 {
     const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
+    const char* tool = "scripts/factory/Tool/a.lua";
+    const auto slow = [](const std::string& method) { return ToolScriptText("Slow", method); };
     const struct {
         const char* what;
-        std::string method;
+        const char* file;
+        std::string text;
         bool whenChosen;  // asked as the tool is chosen, not as it loads
     } cases[] = {
-        {"preferences", "function Slow:LoadPrefs(prefs)" + spin + "end\n", false},
-        {"label", "function Slow:UILabel()" + spin + "return 'Slow' end\n", false},
-        {"beginner switch", "function Slow:IsBeginnerScript()" + spin + "return true end\n", false},
-        {"description", "function Slow:Description() if asked then" + spin + "end asked = 1 return '' end\n",
-         true},
+        {"utility file", "scripts/factory/Utility/u.lua", spin, false},
+        {"preferences", tool, slow("function Slow:LoadPrefs(prefs)" + spin + "end\n"), false},
+        {"label", tool, slow("function Slow:UILabel()" + spin + "return 'Slow' end\n"), false},
+        {"beginner switch", tool, slow("function Slow:IsBeginnerScript()" + spin + "return true end\n"), false},
+        {"description", tool,
+         slow("function Slow:Description() if asked then" + spin + "end asked = 1 return '' end\n"), true},
     };
     OpenWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Slow", c.method));
+        std::filesystem::remove_all(At("scripts"));
+        Write(At(c.file), c.text);
         std::unique_ptr<CancellingUser> user;
         if (!c.whenChosen)
             user = std::make_unique<CancellingUser>([](QWidget* view, QPoint at) { Click(view, at); });
