@@ -1,8 +1,11 @@
 #include "scripttimelimit.h"
 
 #include "pf_clock.h"
+#include "zavoconsole.h"
 
 #include <lua.hpp>
+
+#include <string>
 
 namespace {
 
@@ -27,6 +30,19 @@ ScriptTimeLimit::~ScriptTimeLimit()
 {
     lua_sethook(fState, fOuterHook, fOuterMask, fOuterCount);
     gLimit = fOuterLimit;
+}
+
+bool ScriptTimeLimit::Active()
+{
+    return gLimit != nullptr;
+}
+
+bool ScriptTimeLimit::RefusesDialog(const char* what)
+{
+    if (!Active())
+        return false;
+    ZavoConsole::PrintError((std::string(what) + ": no dialog while a tool draws").c_str());
+    return true;
 }
 
 // No C++ object may live here across the error: Lua leaves by a long jump.

@@ -20,6 +20,12 @@ public:
 
     // Whether the call went past the limit and was stopped.
     bool Stopped() const { return fStopped; }
+    // Whether a bounded call runs now. It runs inside a paint, so it may
+    // show no dialog: the canvas would paint again behind the dialog and
+    // start the call again, dialog after dialog.
+    static bool Active();
+    // True, with a message naming `what`, when a dialog must not show now.
+    static bool RefusesDialog(const char* what);
 
 private:
     static void Check(lua_State* state, lua_Debug* record);

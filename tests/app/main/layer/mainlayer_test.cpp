@@ -17,6 +17,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
@@ -1486,6 +1487,49 @@ TEST_F(MainLayerTest, AToolDrawingThatRunsOnIsStoppedAndLeftOutUntilTheToolIsCho
     const std::regex stopped(".*/a\\.lua:[0-9]+: took too long");
     for (const std::string& error : sErrors)
         EXPECT_TRUE(std::regex_match(error, stopped)) << error;
+}
+
+// A dialog inside a tool's drawing would let the canvas paint again behind
+// it and draw the tool again, dialog after dialog: the script gets none, and
+// a message says why.
+TEST_F(MainLayerTest, AToolDrawingShowsNoDialog)
+{
+    const struct {
+        const char* call;
+        const char* answer;
+    } cases[] = {{"PF.GUI.Alert(0, 'Hello')", "-1"},
+                 {"PF.GUI.OpenFile('Pick')", ""},
+                 {"PF.GUI.SimpleDialog('Ask', {}):DoModal()", "-1008"}};
+    OpenWindow();
+    static int sAlerts = 0;
+    const PF_AlertHook harnessAlerts = PF_SetAlertHook([](PF_AlertInfo&) { return ++sAlerts, 0; });
+    static std::vector<std::string> sErrors;
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        sAlerts = 0;
+        sErrors.clear();
+        Write(At("scripts/factory/Tool/a.lua"),
+              ToolScriptText("Asks", std::string("function Asks:DrawMe(si, view) answer = tostring(") + c.call +
+                                         ") end\n"));
+        LoadScripts();
+        Send(MainCommand::kFileNew);
+        Layer()->UpdateRelevantTools();
+        ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+        Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        PF_BaseImage shown;
+        Layer()->fCurView->CapturePixels(shown, false);
+        ProcessEvents();
+        EXPECT_EQ(sAlerts, 0);
+        EXPECT_EQ(Global("answer"), c.answer);
+        EXPECT_FALSE(sErrors.empty());
+        for (const std::string& error : sErrors)
+            EXPECT_NE(error.find(": no dialog while a tool draws"), std::string::npos) << error;
+        Layer()->ActivateTool(nullptr);
+    }
+    ZavoConsole::SetErrorSink(harnessErrors);
+    PF_SetAlertHook(harnessAlerts);
 }
 
 // A trusted script has a bound on its memory too (half the machine's, here
