@@ -101,6 +101,62 @@ void KeepNumbersInTheCLocale(lua_State* state)
     lua_pop(state, 1);
 }
 
+// coroutine.resume (upvalue 1), with the coroutine taking the hook of the
+// thread that resumes it: a watch or a bound set on that call then covers a
+// coroutine made before it, outside any.
+int ResumeUnderCallersHook(lua_State* state)
+{
+    lua_State* coroutine = lua_tothread(state, 1);
+    luaL_argcheck(state, coroutine, 1, "coroutine expected");
+    lua_sethook(coroutine, lua_gethook(state), lua_gethookmask(state), lua_gethookcount(state));
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// coroutine.wrap on that resume; an error goes on as wrap passes it.
+const char* const kWrapChunk = R"lua(
+local create, resume, pack, unpack, type, error = ...
+return function(body)
+    if type(body) ~= "function" then
+        error("bad argument #1 to 'coroutine.wrap' (function expected, got " .. type(body) .. ")", 0)
+    end
+    local coroutine = create(body)
+    return function(...)
+        local results = pack(resume(coroutine, ...))
+        if not results[1] then
+            error(results[2], type(results[2]) == "string" and 2 or 0)
+        end
+        return unpack(results, 2, results.n)
+    end
+end
+)lua";
+
+void ResumeCoroutinesUnderTheCallersHook(lua_State* state)
+{
+    lua_getglobal(state, "coroutine");
+    lua_getfield(state, -1, "resume");
+    lua_pushcclosure(state, ResumeUnderCallersHook, 1);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, -3, "resume");
+    if (luaL_loadbuffer(state, kWrapChunk, std::strlen(kWrapChunk), "=coroutine.wrap") != LUA_OK) {
+        lua_pop(state, 3);
+        return;
+    }
+    lua_getfield(state, -3, "create");
+    lua_pushvalue(state, -3);
+    lua_getglobal(state, "table");
+    lua_getfield(state, -1, "pack");
+    lua_getfield(state, -2, "unpack");
+    lua_remove(state, -3);
+    lua_getglobal(state, "type");
+    lua_getglobal(state, "error");
+    lua_call(state, 6, 1);
+    lua_setfield(state, -3, "wrap");
+    lua_pop(state, 2);
+}
+
 // os.exit would end the program there and then, without asking about unsaved
 // documents: scripts get an error instead.
 void KeepTheProgramRunning(lua_State* state)
@@ -122,6 +178,7 @@ PF_Lua::PF_Lua() : fState(tolua_newstate())
     luaL_openlibs(fState);
     KeepNumbersInTheCLocale(fState);
     KeepTheProgramRunning(fState);
+    ResumeCoroutinesUnderTheCallersHook(fState);
     tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);
     lua_register(fState, "print", PFi_LuaPrint);

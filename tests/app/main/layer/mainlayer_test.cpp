@@ -1442,6 +1442,34 @@ TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
     }
 }
 
+// A coroutine made outside any watch (here: by one that dropped its hook)
+// runs under the watch of the call that resumes it, also through
+// coroutine.wrap.
+TEST_F(MainLayerTest, CancelStopsACoroutineMadeBeforeTheScriptsCall)
+{
+    const char* prelude = "local function spin() local n = 0 while n < 100000000 do n = n + 1 end finished = 1 end\n"
+                          "maker = coroutine.create(function() debug.sethook()\n"
+                          "  co = coroutine.create(spin) wrapped = coroutine.wrap(spin) end)\n"
+                          "coroutine.resume(maker)\n";
+    const struct {
+        const char* what;
+        const char* run;
+    } cases[] = {{"resumed", "coroutine.resume(co)"}, {"wrapped", "pcall(wrapped)"}};
+    OpenDispatchWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(At("scripts/factory/Menu/Co/m.lua"), std::string(prelude) + "ScriptName = 'Co'\nCo = {}\n"
+                                                   "function Co:UILabel() return 'Co' end\n"
+                                                   "function Co:Run(si) " + c.run + " end\n");
+        LoadScripts();
+        Send(MainCommand::kFileNew);
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        SendToLayer(3400);
+        EXPECT_EQ(user.fPresses, 1);
+        EXPECT_EQ(Global("finished"), "");
+    }
+}
+
 // A tool's drawing runs inside a paint, where no progress window can take
 // Cancel: one that runs on is stopped after a while with a script error, even
 // through its own pcall, and the canvas leaves it out until the tool is chosen
