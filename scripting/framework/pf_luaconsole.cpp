@@ -45,19 +45,37 @@ public:
     }
 };
 
-// Every line feed ends a line, so "ab\n\ncd" is three lines and "abc\n" one;
-// a text without a line feed is one line, even when empty.
-std::vector<std::string> SplitLines(const char* text)
+// A line longer than the console can usefully show keeps its first
+// kMaxLineBytes, cut at a character's start, and ends in an ellipsis.
+std::string ShownPart(std::string_view line)
 {
-    std::vector<std::string> lines;
+    if (line.size() <= PFi_ConsoleView::kMaxLineBytes)
+        return std::string(line);
+    size_t end = PFi_ConsoleView::kMaxLineBytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(line.substr(0, end)) + "\u2026";
+}
+
+// Every line feed ends a line, so "ab\n\ncd" is three lines and "abc\n" one;
+// a text without a line feed is one line, even when empty. Only the newest
+// kMaxLines could show, so no more are kept, however long the text.
+std::deque<std::string> SplitLines(const char* text)
+{
+    std::deque<std::string> lines;
     std::string_view rest(text ? text : "");
     const bool hasFeed = rest.find('\n') != std::string_view::npos;
+    const auto keep = [&lines](std::string_view line) {
+        lines.push_back(ShownPart(line));
+        if (lines.size() > PFi_ConsoleView::kMaxLines)
+            lines.pop_front();
+    };
     for (size_t feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
-        lines.emplace_back(rest.substr(0, feed));
+        keep(rest.substr(0, feed));
         rest.remove_prefix(feed + 1);
     }
     if (!rest.empty() || !hasFeed)
-        lines.emplace_back(rest);
+        keep(rest);
     return lines;
 }
 

@@ -12,6 +12,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "scriptlock.h"
+#include "scripttimelimit.h"
 
 #include <lua.hpp>
 
@@ -132,6 +133,8 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
 
 int PF_SimpleDialog::DoModal()
 {
+    if (ScriptTimeLimit::RefusesDialog("DoModal"))
+        return kCancel;
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);

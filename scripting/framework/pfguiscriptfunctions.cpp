@@ -29,6 +29,7 @@
 #include "pf_slider.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "scripttimelimit.h"
 #include "pf_textcontrolconfig.h"
 #include "pf_textlist.h"
 #include "pf_vector2.h"
@@ -429,6 +430,8 @@ PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags)
 int Alert(int kind, const char* message, const char* explanation, const char* extra, const char* button1,
           const char* button2, const char* button3)
 {
+    if (ScriptTimeLimit::RefusesDialog("Alert"))
+        return -1;
     return PF_DoAlert(PF_Wnd::KeyWindow(), static_cast<unsigned int>(kind), message, explanation, extra, button1,
                       button2, button3);
 }
@@ -436,6 +439,8 @@ int Alert(int kind, const char* message, const char* explanation, const char* ex
 PF_String OpenFile(const char* message)
 {
     PanelHandler().fPath = PF_String();
+    if (ScriptTimeLimit::RefusesDialog("OpenFile"))
+        return PF_String();
     PF_App::OpenFileDialog(nullptr, message, &PanelHandler(), kPanelResult, nullptr, nullptr, nullptr, false);
     return PanelHandler().fPath;
 }
@@ -443,6 +448,8 @@ PF_String OpenFile(const char* message)
 PF_String SaveFile(const char* message)
 {
     PanelHandler().fPath = PF_String();
+    if (ScriptTimeLimit::RefusesDialog("SaveFile"))
+        return PF_String();
     PF_App::SaveFileDialog(nullptr, message, &PanelHandler(), kPanelResult, nullptr, nullptr);
     return PanelHandler().fPath;
 }
@@ -450,6 +457,8 @@ PF_String SaveFile(const char* message)
 PF_String SelectFolder(const char* message)
 {
     PanelHandler().fPath = PF_String();
+    if (ScriptTimeLimit::RefusesDialog("SelectFolder"))
+        return PF_String();
     PF_App::ChooseFolderDialog(nullptr, message, &PanelHandler(), kPanelResult);
     return PanelHandler().fPath;
 }

@@ -16,6 +16,7 @@ struct PFi_ConsoleLine {
 class PFi_ConsoleView : public PF_View {
 public:
     static constexpr size_t kMaxLines = 128;
+    static constexpr size_t kMaxLineBytes = 1000;  // a longer line is cut
 
     PFi_ConsoleView();
 

@@ -12,3 +12,7 @@ std::size_t tolua_memoryinuse(lua_State* state);
 void tolua_setmemoryceiling(lua_State* state, std::size_t ceiling);
 // Whether a growth was refused since the ceiling was last set.
 bool tolua_memoryrefused(lua_State* state);
+// Past `limit` bytes the state's growth fails as out of memory whatever the
+// ceiling, and counts as no refusal. A state starts with half the machine's
+// memory, so that no script takes the rest of the system down with it.
+void tolua_setmemorylimit(lua_State* state, std::size_t limit);

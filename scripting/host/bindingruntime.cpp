@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr size_t kMaxTypeName = 120;
@@ -361,11 +363,21 @@ struct Boxes {
 // What the runtime keeps beside a state made by tolua_newstate, as its
 // allocator's data: the types, found without a registry lookup by every
 // wrapper's checks.
+size_t HalfTheMachinesMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return SIZE_MAX;
+    return static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize);
+}
+
 struct StateData {
     TypeTable types;
     Boxes boxes;
     size_t inUse = 0;    // bytes the state holds
     size_t ceiling = 0;  // 0: none
+    size_t limit = HalfTheMachinesMemory();
     bool refused = false;
 };
 
@@ -383,6 +395,8 @@ void* Allocate(void* stateData, void* block, size_t oldSize, size_t size)
         data->refused = true;
         return nullptr;
     }
+    if (size > held && size - held > data->limit - std::min(data->inUse, data->limit))
+        return nullptr;
     void* result = std::realloc(block, size);
     if (result)
         data->inUse = data->inUse - held + size;
@@ -1424,6 +1438,12 @@ void tolua_setmemoryceiling(lua_State* state, size_t ceiling)
         data->ceiling = ceiling;
         data->refused = false;
     }
+}
+
+void tolua_setmemorylimit(lua_State* state, size_t limit)
+{
+    if (StateData* data = DataOf(state))
+        data->limit = limit;
 }
 
 bool tolua_memoryrefused(lua_State* state)

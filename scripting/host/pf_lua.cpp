@@ -1,5 +1,6 @@
 #include "pf_lua.h"
 
+#include "bindingmemory.h"
 #include "bindingruntime.h"
 #include "pf_string.h"
 #include "scriptlock.h"
@@ -100,6 +101,74 @@ void KeepNumbersInTheCLocale(lua_State* state)
     lua_pop(state, 1);
 }
 
+// coroutine.resume (upvalue 1), with the coroutine taking the hook of the
+// thread that resumes it: a watch or a bound set on that call then covers a
+// coroutine made before it, outside any.
+int ResumeUnderCallersHook(lua_State* state)
+{
+    lua_State* coroutine = lua_tothread(state, 1);
+    luaL_argcheck(state, coroutine, 1, "coroutine expected");
+    lua_sethook(coroutine, lua_gethook(state), lua_gethookmask(state), lua_gethookcount(state));
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// coroutine.wrap on that resume; an error goes on as wrap passes it.
+const char* const kWrapChunk = R"lua(
+local create, resume, pack, unpack, type, error = ...
+return function(body)
+    if type(body) ~= "function" then
+        error("bad argument #1 to 'coroutine.wrap' (function expected, got " .. type(body) .. ")", 0)
+    end
+    local coroutine = create(body)
+    return function(...)
+        local results = pack(resume(coroutine, ...))
+        if not results[1] then
+            error(results[2], type(results[2]) == "string" and 2 or 0)
+        end
+        return unpack(results, 2, results.n)
+    end
+end
+)lua";
+
+void ResumeCoroutinesUnderTheCallersHook(lua_State* state)
+{
+    lua_getglobal(state, "coroutine");
+    lua_getfield(state, -1, "resume");
+    lua_pushcclosure(state, ResumeUnderCallersHook, 1);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, -3, "resume");
+    if (luaL_loadbuffer(state, kWrapChunk, std::strlen(kWrapChunk), "=coroutine.wrap") != LUA_OK) {
+        lua_pop(state, 3);
+        return;
+    }
+    lua_getfield(state, -3, "create");
+    lua_pushvalue(state, -3);
+    lua_getglobal(state, "table");
+    lua_getfield(state, -1, "pack");
+    lua_getfield(state, -2, "unpack");
+    lua_remove(state, -3);
+    lua_getglobal(state, "type");
+    lua_getglobal(state, "error");
+    lua_call(state, 6, 1);
+    lua_setfield(state, -3, "wrap");
+    lua_pop(state, 2);
+}
+
+// os.exit would end the program there and then, without asking about unsaved
+// documents: scripts get an error instead.
+void KeepTheProgramRunning(lua_State* state)
+{
+    lua_getglobal(state, "os");
+    lua_pushcfunction(state, [](lua_State* caller) {
+        return luaL_error(caller, "scripts cannot end the program (os.exit)");
+    });
+    lua_setfield(state, -2, "exit");
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 PF_Lua::PF_Lua() : fState(tolua_newstate())
@@ -108,6 +177,8 @@ PF_Lua::PF_Lua() : fState(tolua_newstate())
     gStateList.push_back(this);
     luaL_openlibs(fState);
     KeepNumbersInTheCLocale(fState);
+    KeepTheProgramRunning(fState);
+    ResumeCoroutinesUnderTheCallersHook(fState);
     tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);
     lua_register(fState, "print", PFi_LuaPrint);
@@ -331,10 +402,15 @@ void PF_Lua::AddArgument()
     ++fCalls.back().numArgs;
 }
 
+// Lua hands a memory error to no handler; an untrusted run past its own
+// ceiling reports that itself.
 bool PF_Lua::Call(int results)
 {
     const PreparedCall& call = fCalls.back();
-    return lua_pcall(fState, call.numArgs, results, call.errFuncIndex) == LUA_OK;
+    const int status = lua_pcall(fState, call.numArgs, results, call.errFuncIndex);
+    if (status == LUA_ERRMEM && !tolua_memoryrefused(fState))
+        PrintError("The script ran out of memory and was stopped.");
+    return status == LUA_OK;
 }
 
 void PF_Lua::FinishCall()

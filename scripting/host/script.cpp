@@ -24,7 +24,7 @@ bool Script::CallForText(const char* method, PF_String* result)
 {
     if (fManager->PrepareToCallObject(fTableName.Buffer(), method) != 0)
         return false;
-    fManager->CompleteCall(result);
+    fManager->CompleteWatchedCall(result);
     return true;
 }
 
@@ -32,6 +32,6 @@ bool Script::CallForBool(const char* method, bool* result)
 {
     if (fManager->PrepareToCallObject(fTableName.Buffer(), method) != 0)
         return false;
-    fManager->CompleteCall(result);
+    fManager->CompleteWatchedCall(result);
     return true;
 }

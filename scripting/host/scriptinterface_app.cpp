@@ -29,10 +29,14 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-// Hands the Quit command to the main window once the script call is over.
-class QuitTask : public PF_MainThreadTask {
+// Hands a command to the main window once the script call is over.
+class CommandTask : public PF_MainThreadTask {
 public:
-    void Run() override { SendToMainWindow(PF_MessageId::kQuit); }
+    explicit CommandTask(int what) : fWhat(what) {}
+    void Run() override { SendToMainWindow(fWhat); }
+
+private:
+    int fWhat;
 };
 
 std::thread StartStdThread(std::function<void()> body)
@@ -54,19 +58,29 @@ void ScriptInterface::Quit()
     const bool wasDirty = fDoc && fDoc->fDirty;
     if (fDoc)
         fDoc->fDirty = false;
-    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
-    if (!handoff)
+    if (!PF_MainThreadHandoff::Installed())
         return;
-    // Handed over from another thread, the task waits for the main loop even
-    // when the script runs on the main thread: the window must not quit in
-    // the middle of the script's call.
-    try {
-        sQuitThreadStarter([handoff] { handoff->RunLater(std::make_unique<QuitTask>()); }).join();
-    } catch (const std::system_error&) {
+    if (!SendToMainWindowAfterTheCall(PF_MessageId::kQuit)) {
         if (fDoc)
             fDoc->fDirty = wasDirty;
         fprintf(stderr, "zavo: the script's Quit found no thread to hand it over; Zavo goes on\n");
     }
+}
+
+// Handed over from another thread, the task waits for the main loop even
+// when the script runs on the main thread: the window must not quit or close
+// the document in the middle of the script's call.
+bool ScriptInterfacePrivate::SendToMainWindowAfterTheCall(int what)
+{
+    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+    if (!handoff)
+        return false;
+    try {
+        sQuitThreadStarter([handoff, what] { handoff->RunLater(std::make_unique<CommandTask>(what)); }).join();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void ScriptInterface::SetQuitThreadStarter(ThreadStarter starter)

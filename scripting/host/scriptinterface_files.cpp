@@ -167,9 +167,10 @@ void ScriptInterface::FileOpen(const char* path)
         SendPath(PF_MessageId::kFileOpen, path);
 }
 
+// The document must not go while the script and its caller still use it.
 void ScriptInterface::FileClose()
 {
-    SendToMainWindow(MainCommand::kFileClose);
+    (void)SendToMainWindowAfterTheCall(MainCommand::kFileClose);
 }
 
 void ScriptInterface::FileSave()

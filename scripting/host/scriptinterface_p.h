@@ -17,6 +17,9 @@ PF_Handler* MainLayer();
 void SendToMainWindow(int what);
 void SendToMainWindow(PF_Message* message);
 void SendToMainLayer(int what);
+// The command reaches the main window from its loop, after the script's call;
+// false when no loop takes it.
+bool SendToMainWindowAfterTheCall(int what);
 void SendToMainLayer(PF_Message* message);
 // The layer as a vector layer's, when it is one: its warp mesh is rebuilt.
 void UpdateWarpMeshOf(ZavoLayer* layer);

@@ -7,6 +7,7 @@
 #include "scriptprefs.h"
 #include "scriptbudget.h"
 #include "scriptsandbox.h"
+#include "scripttimelimit.h"
 #include "scriptwatch.h"
 
 #include "layercomp.h"
@@ -215,8 +216,10 @@ void ScriptManager::ReleaseScripts()
 void ScriptManager::RunUtilityScripts()
 {
     for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, "Utility"))
-        if (EndsWith(path, ".lua", true))
+        if (EndsWith(path, ".lua", true)) {
+            const ScriptWatch watch(State());
             PF_Lua::DoFile(path.c_str());
+        }
 }
 
 bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
@@ -268,7 +271,10 @@ void ScriptManager::CallPrefs(const Script& script, const char* method)
     if (PrepareToCallObject(script.fTableName.Buffer(), method) != 0)
         return;
     PushUserTypeArg(&prefs, "ScriptPrefs");
-    CompleteCall();
+    {
+        const ScriptWatch watch(State());
+        CompleteCall();
+    }
     ReleaseObject(&prefs, sizeof(prefs));
 }
 
@@ -433,7 +439,19 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     return true;
 }
 
-bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view)
+void ScriptManager::CompleteWatchedCall(bool* result)
+{
+    const ScriptWatch watch(State());
+    CompleteCall(result);
+}
+
+void ScriptManager::CompleteWatchedCall(PF_String* result)
+{
+    const ScriptWatch watch(State());
+    CompleteCall(result);
+}
+
+bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view, bool* stopped)
 {
     ScriptLock lock;
     if (PrepareToCallObject(table, "DrawMe") != 0)
@@ -441,7 +459,12 @@ bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, Zavo
     view.Graphics()->SetDrawMode(1);
     PushInterface(context);
     PushUserTypeArg(&view, "ZavoView");
-    CompleteCall();
+    {
+        const ScriptTimeLimit limit(State());
+        CompleteCall();
+        if (stopped)
+            *stopped = limit.Stopped();
+    }
     EndInterface(context);
     StepGarbageCollector();
     return true;

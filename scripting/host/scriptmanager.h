@@ -99,6 +99,11 @@ public:
     // Also drops the object from the interfaces of the calls under way.
     void ReleaseObject(const void* object, std::size_t size) override;
 
+    // CompleteCall for a question or a preference the program asks a script
+    // outside a paint: one that runs on shows the long script's progress.
+    void CompleteWatchedCall(bool* result);
+    void CompleteWatchedCall(PF_String* result);
+
     // Calls table:method(interface, event) of a global table, as the canvas
     // calls a tool; both boxes die with the call. False when the table has no
     // such method. A boolean result is stored in `result`.
@@ -120,8 +125,10 @@ public:
     }
     // Calls table:DrawMe(interface, view) while the canvas draws the tool
     // overlay, the view's drawing context in drawing mode 1. The view outlives
-    // the call. False when the table has no "DrawMe".
-    bool CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view);
+    // the call. False when the table has no "DrawMe". A paint cannot wait for
+    // Cancel, so a call that runs on is stopped after a while; `stopped` then
+    // becomes true.
+    bool CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view, bool* stopped = nullptr);
     // Calls table:method(interface, view, number), as the main window hands
     // a tool the messages of its option widgets. The view outlives the call.
     // False when the table has no such method.

@@ -439,7 +439,7 @@ void ScriptManager::FillPalettes()
         {
             ScriptLock lock;
             if (!tool->fSpacer && PrepareToCallObject(tool->fTableName.Buffer(), "IsBeginnerScript") == 0) {
-                CompleteCall(&beginner);
+                CompleteWatchedCall(&beginner);
                 StepGarbageCollector();
             }
         }

@@ -70,7 +70,7 @@ void ToolScript::UpdateWidgets(ScriptInterface* context)
 
 void ToolScript::DrawMe(ScriptInterface* context, ZavoView* view)
 {
-    if (!context || !view)
+    if (!context || !view || fDrawingStopped)
         return;
-    fManager->CallDrawMe(fTableName.Buffer(), *context, *view);
+    fManager->CallDrawMe(fTableName.Buffer(), *context, *view, &fDrawingStopped);
 }

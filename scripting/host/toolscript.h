@@ -31,6 +31,8 @@ public:
     // "RunUpdateTable" where scripts added one.
     void UpdateWidgets(ScriptInterface* context);
     // The tool's overlay on a canvas, drawn by its "DrawMe" when it has one.
+    // A drawing stopped for running on is left out until the tool is chosen
+    // again (fDrawingStopped cleared).
     void DrawMe(ScriptInterface* context, ZavoView* view);
 
     bool fSpacer = false;
@@ -38,6 +40,7 @@ public:
     bool fButton = false;
     PF_String fLabel = "<No Label>";
     bool fNonDragMouseMove = false;
+    bool fDrawingStopped = false;
     bool fColorizeIcon = false;
     PF_String fGroupDisplayName;
     int fKey = 0;

@@ -65,7 +65,7 @@ bool AskPlain(ScriptManager& scripts, const ToolScript& tool, const char* method
     bool answer = preset;
     ScriptLock lock;
     if (scripts.PrepareToCallObject(tool.fTableName.Buffer(), method) == 0) {
-        scripts.CompleteCall(&answer);
+        scripts.CompleteWatchedCall(&answer);
         scripts.StepGarbageCollector();
     }
     return answer;
@@ -98,7 +98,7 @@ void AskDescription(ScriptManager& scripts, ToolScript& tool)
 {
     ScriptLock lock;
     if (scripts.PrepareToCallObject(tool.fTableName.Buffer(), "Description") == 0) {
-        scripts.CompleteCall(&tool.fDescription);
+        scripts.CompleteWatchedCall(&tool.fDescription);
         scripts.StepGarbageCollector();
     }
 }
@@ -169,6 +169,7 @@ void MainLayer::ActivateTool(ToolScript* tool)
     GiveFocus(fCurView);
     fCurTool = tool;
     if (tool) {
+        tool->fDrawingStopped = false;
         if (scripts)
             AskDescription(*scripts, *tool);
         fStatusBar->SetTextLeft(tool->fDescription.Buffer());

@@ -122,6 +122,34 @@ TEST_F(PF_LuaConsoleTest, TheViewWidensForALongLineAndNeverNarrows)
     EXPECT_TRUE(PF_LuaConsole::gConsole.load()->ScrollingView()->fHScrollBar->IsEnabled());
 }
 
+// A line that a script prints or errors with can be huge: the console keeps
+// its start, cut between characters, and marks the cut.
+TEST_F(PF_LuaConsoleTest, AHugeLineKeepsItsStartCutBetweenCharacters)
+{
+    std::string accents;
+    for (int i = 0; i < 50000; ++i)
+        accents += "\xC3\xA9";
+    std::string shownAccents;
+    for (int i = 0; i < 499; ++i)
+        shownAccents += "\xC3\xA9";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"as long as kept", std::string(1000, 'w'), std::string(1000, 'w')},
+        {"plain letters", std::string(100000, 'w'), std::string(1000, 'w') + ellipsis},
+        {"two-byte letters", "x" + accents, "x" + shownAccents + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PF_LuaConsole::AddMessage(c.text.c_str(), kBlue);
+        EXPECT_EQ(ShownLines(), LineList {c.shown});
+        CloseConsole();
+    }
+}
+
 // A worker's text arrives on the main thread in order; a worker's text while
 // no console is open is dropped, also later.
 TEST_F(PF_LuaConsoleTest, WorkerTextArrivesInOrderWhileAConsoleIsOpen)

@@ -5,6 +5,7 @@
 
 #include "meshlayer.h"
 #include "pf_documentformat.h"
+#include "pf_mainthreadqueue.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
 
@@ -143,10 +144,20 @@ si:FileNew() si:FileClose() si:FileSave()
 si:FileOpen("/x/a.zavo") si:FileOpen("/x/a.png") si:FileOpen()
 si:FileSaveAs("/x/b.zavo") si:FileRender("/x/c.mp4") si:OpenKarvexPalette())");
     ASSERT_EQ(fWindow.Whats(),
-              (std::vector<int>{MainCommand::kFileNew, MainCommand::kFileClose, MainCommand::kFileSave,
-                                PF_MessageId::kFileOpen, MainCommand::kFileSaveAs, MainCommand::kFilePreview}));
-    EXPECT_EQ(fWindow.fReceived[3].entries, (std::vector<std::string>{"path=/x/a.zavo"}));
-    EXPECT_EQ(fWindow.fReceived[5].entries, (std::vector<std::string>{"path=/x/c.mp4"}));
+              (std::vector<int>{MainCommand::kFileNew, MainCommand::kFileSave, PF_MessageId::kFileOpen,
+                                MainCommand::kFileSaveAs, MainCommand::kFilePreview}));
+    EXPECT_EQ(fWindow.fReceived[2].entries, (std::vector<std::string>{"path=/x/a.zavo"}));
+    EXPECT_EQ(fWindow.fReceived[4].entries, (std::vector<std::string>{"path=/x/c.mp4"}));
+    // The document goes only after the script's call: the main loop hands the close on.
+    fWindow.fReceived.clear();
+    PF_MainThreadHandoff* harnessLoop = PF_MainThreadHandoff::Installed();
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    Run("si:FileClose()");
+    EXPECT_TRUE(fWindow.fReceived.empty());
+    EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(harnessLoop);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{MainCommand::kFileClose}));
     const struct {
         const char* path;
         int command;

@@ -4,6 +4,7 @@
 #include "mainlayertest.h"
 
 #include "bonelayer.h"
+#include "bindingmemory.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -16,6 +17,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
@@ -31,6 +33,7 @@
 #include "pf_keys.h"
 #include "pf_lua.h"
 #include "pf_luaconsole.h"
+#include "pf_mainthreadqueue.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
@@ -50,6 +53,7 @@
 #include "pf_table.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
+#include "zavoconsole.h"
 #include "zavoscripthost.h"
 
 #include <QApplication>
@@ -67,6 +71,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -1390,6 +1395,237 @@ TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
     EXPECT_EQ(loaded, std::vector<std::string>{"ToolB"});
     ProcessEvents();
     EXPECT_EQ(ScriptProgress(), nullptr);
+}
+
+// The questions the program asks a script as it loads it or chooses it, its
+// preferences and the utility files run on the same watch: Cancel stops one
+// that runs on.
+TEST_F(MainLayerTest, CancelStopsAToolsAnswerOrPreferencesThatRunOn)
+{
+    const std::string spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
+    const char* tool = "scripts/factory/Tool/a.lua";
+    const auto slow = [](const std::string& method) { return ToolScriptText("Slow", method); };
+    const struct {
+        const char* what;
+        const char* file;
+        std::string text;
+        bool whenChosen;  // asked as the tool is chosen, not as it loads
+    } cases[] = {
+        {"utility file", "scripts/factory/Utility/u.lua", spin, false},
+        {"preferences", tool, slow("function Slow:LoadPrefs(prefs)" + spin + "end\n"), false},
+        {"label", tool, slow("function Slow:UILabel()" + spin + "return 'Slow' end\n"), false},
+        {"beginner switch", tool, slow("function Slow:IsBeginnerScript()" + spin + "return true end\n"), false},
+        {"description", tool,
+         slow("function Slow:Description() if asked then" + spin + "end asked = 1 return '' end\n"), true},
+    };
+    OpenWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(At("scripts"));
+        Write(At(c.file), c.text);
+        std::unique_ptr<CancellingUser> user;
+        if (!c.whenChosen)
+            user = std::make_unique<CancellingUser>([](QWidget* view, QPoint at) { Click(view, at); });
+        LoadScripts();
+        if (c.whenChosen) {
+            Send(MainCommand::kFileNew);
+            Layer()->UpdateRelevantTools();
+            ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+            user = std::make_unique<CancellingUser>([](QWidget* view, QPoint at) { Click(view, at); });
+            Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        }
+        EXPECT_EQ(user->fPresses, 1);
+        EXPECT_EQ(Global("finished"), "");
+        user.reset();
+        ProcessEvents();
+        EXPECT_EQ(ScriptProgress(), nullptr);
+    }
+}
+
+// A coroutine made outside any watch (here: by one that dropped its hook)
+// runs under the watch of the call that resumes it, also through
+// coroutine.wrap.
+TEST_F(MainLayerTest, CancelStopsACoroutineMadeBeforeTheScriptsCall)
+{
+    const char* prelude = "local function spin() local n = 0 while n < 100000000 do n = n + 1 end finished = 1 end\n"
+                          "maker = coroutine.create(function() debug.sethook()\n"
+                          "  co = coroutine.create(spin) wrapped = coroutine.wrap(spin) end)\n"
+                          "coroutine.resume(maker)\n";
+    const struct {
+        const char* what;
+        const char* run;
+    } cases[] = {{"resumed", "coroutine.resume(co)"}, {"wrapped", "pcall(wrapped)"}};
+    OpenDispatchWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(At("scripts/factory/Menu/Co/m.lua"), std::string(prelude) + "ScriptName = 'Co'\nCo = {}\n"
+                                                   "function Co:UILabel() return 'Co' end\n"
+                                                   "function Co:Run(si) " + c.run + " end\n");
+        LoadScripts();
+        Send(MainCommand::kFileNew);
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        SendToLayer(3400);
+        EXPECT_EQ(user.fPresses, 1);
+        EXPECT_EQ(Global("finished"), "");
+    }
+}
+
+// A tool's drawing runs inside a paint, where no progress window can take
+// Cancel: one that runs on is stopped after a while with a script error, even
+// through its own pcall, and the canvas leaves it out until the tool is chosen
+// again. The loop's end stands in for a drawing that never ends.
+TEST_F(MainLayerTest, AToolDrawingThatRunsOnIsStoppedAndLeftOutUntilTheToolIsChosenAgain)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Slow", "function Slow:DrawMe(si, view) drawn = (drawn or 0) + 1\n"
+                                 "  pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end)\n"
+                                 "  finished = 1\nend\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    ToolScript* tool = Layer()->RelevantTools()[0];
+    ZavoView* view = Layer()->fCurView;
+    static std::vector<std::string> sErrors;
+    sErrors.clear();
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    SteppingClock clock;
+    PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        const char* drawn;
+    } cases[] = {{"chosen", [&] { Layer()->ActivateTool(tool); }, "1"},
+                 {"drawn again", [&] { view->DrawMe(); }, "1"},
+                 {"chosen again", [&] { Layer()->ActivateTool(tool); }, "2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step();
+        PF_BaseImage shown;
+        view->CapturePixels(shown, false);
+        ProcessEvents();
+        EXPECT_EQ(Global("drawn"), c.drawn);
+        EXPECT_EQ(Global("finished"), "");
+    }
+    PF_SetClockSource(harnessClock);
+    ZavoConsole::SetErrorSink(harnessErrors);
+    ASSERT_EQ(sErrors.size(), 2u);
+    const std::regex stopped(".*/a\\.lua:[0-9]+: took too long");
+    for (const std::string& error : sErrors)
+        EXPECT_TRUE(std::regex_match(error, stopped)) << error;
+}
+
+// A dialog inside a tool's drawing would let the canvas paint again behind
+// it and draw the tool again, dialog after dialog: the script gets none, and
+// a message says why.
+TEST_F(MainLayerTest, AToolDrawingShowsNoDialog)
+{
+    const struct {
+        const char* call;
+        const char* answer;
+    } cases[] = {{"PF.GUI.Alert(0, 'Hello')", "-1"},
+                 {"PF.GUI.OpenFile('Pick')", ""},
+                 {"PF.GUI.SimpleDialog('Ask', {}):DoModal()", "-1008"}};
+    OpenWindow();
+    static int sAlerts = 0;
+    const PF_AlertHook harnessAlerts = PF_SetAlertHook([](PF_AlertInfo&) { return ++sAlerts, 0; });
+    static std::vector<std::string> sErrors;
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        sAlerts = 0;
+        sErrors.clear();
+        Write(At("scripts/factory/Tool/a.lua"),
+              ToolScriptText("Asks", std::string("function Asks:DrawMe(si, view) answer = tostring(") + c.call +
+                                         ") end\n"));
+        LoadScripts();
+        Send(MainCommand::kFileNew);
+        Layer()->UpdateRelevantTools();
+        ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+        Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        PF_BaseImage shown;
+        Layer()->fCurView->CapturePixels(shown, false);
+        ProcessEvents();
+        EXPECT_EQ(sAlerts, 0);
+        EXPECT_EQ(Global("answer"), c.answer);
+        EXPECT_FALSE(sErrors.empty());
+        for (const std::string& error : sErrors)
+            EXPECT_NE(error.find(": no dialog while a tool draws"), std::string::npos) << error;
+        Layer()->ActivateTool(nullptr);
+    }
+    ZavoConsole::SetErrorSink(harnessErrors);
+    PF_SetAlertHook(harnessAlerts);
+}
+
+// A trusted script has a bound on its memory too (half the machine's, here
+// made small), so that it cannot take the system down: past it the script
+// stops with a message, and the program goes on.
+TEST_F(MainLayerTest, AScriptPastTheMemoryBoundStopsWithAMessage)
+{
+    Write(At("scripts/factory/Menu/Big/m.lua"), "ScriptName = 'Big'\nBig = {}\n"
+                                                "function Big:UILabel() return 'Big' end\n"
+                                                "function Big:Run(si) runs = (runs or 0) + 1\n"
+                                                "  local s = string.rep('x', 100000000) kept = #s end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    lua_State* state = fZavo->fScriptManager->State();
+    tolua_setmemorylimit(state, tolua_memoryinuse(state) + (std::size_t(64) << 20));
+    static std::vector<std::string> sErrors;
+    sErrors.clear();
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    SendToLayer(3400);
+    ZavoConsole::SetErrorSink(harnessErrors);
+    EXPECT_EQ(Global("runs"), "1");
+    EXPECT_EQ(Global("kept"), "");
+    EXPECT_EQ(sErrors, std::vector<std::string>{"The script ran out of memory and was stopped."});
+}
+
+// os.exit would end the program without asking about unsaved documents: a
+// script that calls it gets a script error, and the program goes on.
+TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
+{
+    Write(At("scripts/factory/Menu/Quit/m.lua"), "ScriptName = 'Quit'\nQuit = {}\n"
+                                                 "function Quit:UILabel() return 'Quit' end\n"
+                                                 "function Quit:Run(si) os.exit(3) after = 1 end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    static std::vector<std::string> sErrors;
+    sErrors.clear();
+    const ZavoConsole::ErrorSink harnessErrors =
+        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    SendToLayer(3400);
+    ZavoConsole::SetErrorSink(harnessErrors);
+    EXPECT_EQ(Global("after"), "");
+    ASSERT_EQ(sErrors.size(), 1u);
+    EXPECT_NE(sErrors[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << sErrors[0];
+}
+
+// A script that closes its document goes on with it, and so does the command
+// that ran the script: the document closes after the call.
+TEST_F(MainLayerTest, ADocumentAScriptClosesGoesAfterTheScript)
+{
+    Write(At("scripts/factory/Menu/Close/m.lua"), "ScriptName = 'Close'\nClose = {}\n"
+                                                  "function Close:UILabel() return 'Close' end\n"
+                                                  "function Close:Run(si) si:FileClose()\n"
+                                                  "  layers = si.document:CountLayers() end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    PF_MainThreadHandoff* harnessLoop = PF_MainThreadHandoff::Installed();
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    SendToLayer(3400);
+    EXPECT_EQ(Global("layers"), "1");
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(harnessLoop);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
 // A docked palette that no longer fits takes height from a docked timeline

@@ -1,0 +1,65 @@
+#include "scripttimelimit.h"
+
+#include "pf_clock.h"
+#include "zavoconsole.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+constexpr int kInstructionsPerCheck = 10000;
+ScriptTimeLimit* gLimit = nullptr;
+
+}  // namespace
+
+ScriptTimeLimit::ScriptTimeLimit(lua_State* state)
+    : fState(state),
+      fDeadline(PF_ClockNow() + kLimit),
+      fOuterHook(lua_gethook(state)),
+      fOuterMask(lua_gethookmask(state)),
+      fOuterCount(lua_gethookcount(state)),
+      fOuterLimit(gLimit)
+{
+    gLimit = this;
+    lua_sethook(state, Check, LUA_MASKCOUNT, kInstructionsPerCheck);
+}
+
+ScriptTimeLimit::~ScriptTimeLimit()
+{
+    lua_sethook(fState, fOuterHook, fOuterMask, fOuterCount);
+    gLimit = fOuterLimit;
+}
+
+bool ScriptTimeLimit::Active()
+{
+    return gLimit != nullptr;
+}
+
+bool ScriptTimeLimit::RefusesDialog(const char* what)
+{
+    if (!Active())
+        return false;
+    ZavoConsole::PrintError((std::string(what) + ": no dialog while a tool draws").c_str());
+    return true;
+}
+
+// No C++ object may live here across the error: Lua leaves by a long jump.
+void ScriptTimeLimit::Check(lua_State* state, lua_Debug*)
+{
+    ScriptTimeLimit* limit = gLimit;
+    if (!limit) {
+        lua_sethook(state, nullptr, 0, 0);  // a coroutine stopped by a limit now gone
+        return;
+    }
+    if (!limit->fStopped && PF_ClockNow() < limit->fDeadline)
+        return;
+    // Every instruction from now on fails, so that a pcall cannot keep it going.
+    limit->fStopped = true;
+    lua_sethook(state, Check, LUA_MASKCOUNT, 1);
+    luaL_where(state, 0);  // the hook runs in the script's own frame
+    lua_pushliteral(state, "took too long");
+    lua_concat(state, 2);
+    lua_error(state);
+}
