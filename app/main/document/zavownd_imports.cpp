@@ -353,6 +353,29 @@ std::unique_ptr<PF_CachedImage> ZavoWnd::DecodePicture(const ImageLayer& layer, 
     return picture;
 }
 
+bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_String>& paths,
+                             std::vector<std::unique_ptr<PF_CachedImage>>* pictures)
+{
+    if (paths.empty())
+        return true;
+    std::atomic<bool> cancel{false};
+    RunBehindModalProgress(
+        AppText("/Windows/Main/ImportingPicture=Importing picture"), paths.front().Buffer(),
+        [&] {
+            for (const PF_String& path : paths) {
+                if (cancel.load() || PF_ImageCache::Instance()->Bytes() >= PF_ImageCache::kByteLimit)
+                    break;
+                if (auto picture = layer.DecodeSharedPicture(path.Buffer()))
+                    pictures->push_back(std::move(picture));
+            }
+            return 0;
+        },
+        &cancel);
+    if (cancel.load())
+        pictures->clear();
+    return !cancel.load();
+}
+
 std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(const char* path,
                                                                              const std::vector<PF_String>& identifiers)
 {

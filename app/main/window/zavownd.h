@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class AudioLayer;
 class AutosaveBackups;
 class AutosaveOwner;
 class FileCommandServices;
@@ -318,6 +319,11 @@ public:
     // progress window, held while the result lives; null for a source the layer
     // reads otherwise.
     std::unique_ptr<PF_CachedImage> DecodePicture(const ImageLayer& layer, const char* path);
+    // So for several pictures in turn (the files of an image sequence), behind
+    // one progress window with Cancel, while the picture cache is under its
+    // limit: false when it was cancelled. Those decoded, into `pictures`.
+    bool DecodePictures(const ImageLayer& layer, const std::vector<PF_String>& paths,
+                        std::vector<std::unique_ptr<PF_CachedImage>>* pictures);
     // So for the layers of the layered Photoshop file at `path` named by their
     // `identifiers` (in their text form), while the picture cache is under its
     // limit (as the open's worker decodes): the layers made of them next find
@@ -457,6 +463,9 @@ private:
     void OnAutosaveTick();
     bool MayAutosave();
     void OnWatchedFileChanged(PF_Message* message);
+    void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
+    void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
+    void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
     // The styles of `source` (the document file `name`) the current document lacks.
