@@ -307,7 +307,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         break;
     case MainCommand::kImportTracingImage:
         if (!paths.empty() && IsImage(paths.front()) && fMainLayer && fMainLayer->fCurView)
-            fMainLayer->fCurView->SetTracingImage(paths.front().c_str());
+            ShowTracingImage(paths.front().c_str());
         break;
     default:
         for (const std::string& path : paths) {
@@ -374,6 +374,19 @@ bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_Strin
     if (cancel.load())
         pictures->clear();
     return !cancel.load();
+}
+
+// So does a large tracing picture; the view shows it once it is read.
+void ZavoWnd::ShowTracingImage(const char* path)
+{
+    std::unique_ptr<ImageLayer> read;
+    ZavoDoc* doc = fDoc;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
+        read = ZavoView::ReadTracingImage(doc, path);
+        return 0;
+    });
+    if (fMainLayer && fMainLayer->fCurView)
+        fMainLayer->fCurView->TakeTracingImage(path, std::move(read));
 }
 
 std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(const char* path,

@@ -330,6 +330,9 @@ public:
     // them decoded. Those decoded, each held while its result lives.
     std::vector<std::unique_ptr<PF_CachedImage>> DecodePhotoshopLayers(const char* path,
                                                                        const std::vector<PF_String>& identifiers);
+    // Reads the picture at `path` on a worker behind a progress window and shows
+    // it as the current view's tracing image.
+    void ShowTracingImage(const char* path);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.

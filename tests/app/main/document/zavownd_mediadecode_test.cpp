@@ -9,6 +9,7 @@
 #include "imagelayer.h"
 #include "layerdlog.h"
 #include "layerwnd.h"
+#include "mainlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -16,6 +17,7 @@
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavoview.h"
 
 #include <QTimer>
 
@@ -352,4 +354,21 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
         EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
         c.check();
     }
+}
+
+// A tracing image is read behind the window's progress and shown once read:
+// the canvas does not read it on the main thread as it draws.
+TEST_F(MediaDecodeTest, ATracingImageIsReadBehindTheWindowsProgress)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("trace.png"));
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] { progressShown = ShownProgressDialog() != nullptr; });
+    SendWithPath(MainCommand::kImportTracingImage, At("trace.png"));
+    EXPECT_TRUE(progressShown);
+    ASSERT_TRUE(Window()->fMainLayer && Window()->fMainLayer->fCurView);
+    const PF_BaseImage* picture = Window()->fMainLayer->fCurView->TracingPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->fWidth, 4);
+    EXPECT_NE(picture->fPixels, nullptr);
 }
