@@ -25,8 +25,8 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
-#include "zavownd.h"
 #include "zavolayerref.h"
+#include "zavownd.h"
 
 #include <sys/stat.h>
 
