@@ -36,6 +36,58 @@ bool Same(const PF_Path& a, const PF_Path& b)
     return std::strcmp(a.Buffer(), b.Buffer()) == 0;
 }
 
+std::vector<ZavoLayer*> LayersOf(ZavoDoc* doc)
+{
+    std::vector<ZavoLayer*> layers;
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        CollectLayers(doc->Layer(i), &layers);
+    return layers;
+}
+
+// Sound layers only: a movie's sound goes with its pictures.
+std::vector<AudioLayer*> SoundLayersOf(const std::vector<ZavoLayer*>& layers, const PF_Path& file)
+{
+    std::vector<AudioLayer*> users;
+    for (ZavoLayer* layer : layers)
+        if (auto* audio = dynamic_cast<AudioLayer*>(layer);
+            audio && !dynamic_cast<ImageLayer*>(layer) && Same(audio->AudioFile(), file))
+            users.push_back(audio);
+    return users;
+}
+
+std::vector<PF_Path> NewerSoundFiles(const std::vector<ZavoLayer*>& layers)
+{
+    std::vector<PF_Path> files;
+    for (ZavoLayer* layer : layers) {
+        auto* audio = dynamic_cast<AudioLayer*>(layer);
+        if (audio && !dynamic_cast<ImageLayer*>(layer) && audio->SoundFileIsNewer() &&
+            std::find(files.begin(), files.end(), audio->AudioFile()) == files.end())
+            files.push_back(audio->AudioFile());
+    }
+    return files;
+}
+
+std::vector<ImageLayer*> LoadedPictures(const std::vector<ZavoLayer*>& layers)
+{
+    std::vector<ImageLayer*> loaded;
+    for (ZavoLayer* layer : layers)
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->Image()->fPixels)
+            loaded.push_back(image);
+    return loaded;
+}
+
+// Of the pictures loaded before, those still in the document whose picture was
+// let go of and that read it through the cache.
+std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, const std::vector<ZavoLayer*>& left)
+{
+    std::vector<ImageLayer*> freed;
+    for (ImageLayer* image : loaded)
+        if (std::find(left.begin(), left.end(), image) != left.end() && !image->Image()->fPixels &&
+            !image->IsPSDImage() && image->ReadsSharedPicture(image->SourceImage().Buffer()))
+            freed.push_back(image);
+    return freed;
+}
+
 }  // namespace
 
 // The changed file decodes once, on a worker behind the window's progress, and
@@ -43,9 +95,7 @@ bool Same(const PF_Path& a, const PF_Path& b)
 // it on the main thread as it draws.
 void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
 {
-    std::vector<ZavoLayer*> layers;
-    for (int i = 0; i < doc->CountLayers(); ++i)
-        CollectLayers(doc->Layer(i), &layers);
+    const std::vector<ZavoLayer*> layers = LayersOf(doc);
     std::vector<ImageLayer*> pictures;
     std::vector<AudioLayer*> sounds;
     for (ZavoLayer* layer : layers) {
@@ -61,6 +111,30 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
     }
     TakeChangedPicture(doc, path, pictures);
     TakeChangedSound(path, sounds);
+}
+
+// The document's media files as they are now, as when the window or the
+// document comes forward: sounds and pictures that changed meanwhile decode as
+// a changed file does. True when something changed.
+bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
+{
+    const std::vector<ZavoLayer*> layers = LayersOf(doc);
+    const std::vector<ImageLayer*> loaded = LoadedPictures(layers);
+    const std::vector<PF_Path> sounds = NewerSoundFiles(layers);
+    for (const PF_Path& file : sounds)
+        TakeChangedSound(file, SoundLayersOf(layers, file));
+    // Pictures the check lets go of are decoded here, not as the canvas draws.
+    // The check may take a Photoshop file's layers out: only those left count.
+    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty();
+    std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
+    while (!freed.empty()) {
+        const PF_Path file = freed.front()->SourceImage();
+        const auto others = std::stable_partition(freed.begin(), freed.end(),
+                                                  [&](const ImageLayer* image) { return !Same(image->SourceImage(), file); });
+        TakeChangedPicture(doc, file, std::vector<ImageLayer*>(others, freed.end()));
+        freed.erase(others, freed.end());
+    }
+    return changed;
 }
 
 void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
@@ -82,8 +156,11 @@ void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer
         return;
     std::unique_ptr<PF_AudioExtractor> sound;
     const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
-    if (AudioLayer::DecodeSound(path, false, decode, &sound) == AudioLayer::kDecodeCancelled)
+    if (AudioLayer::DecodeSound(path, false, decode, &sound) == AudioLayer::kDecodeCancelled) {
+        for (AudioLayer* layer : layers)
+            layer->KeepHeldSound();
         return;
+    }
     for (AudioLayer* layer : layers)
         layer->SetAudioFile(path.Buffer(), false, false, nullptr, [&](const char*, bool) {
             if (!sound)

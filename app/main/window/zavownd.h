@@ -467,6 +467,7 @@ private:
     bool MayAutosave();
     void OnWatchedFileChanged(PF_Message* message);
     void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
+    bool TakeExternalChanges(ZavoDoc* doc);
     void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
     void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
     void LocateMissingFile(PF_Message* message);

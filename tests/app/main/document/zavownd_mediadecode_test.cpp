@@ -372,3 +372,74 @@ TEST_F(MediaDecodeTest, ATracingImageIsReadBehindTheWindowsProgress)
     EXPECT_EQ(picture->fWidth, 4);
     EXPECT_NE(picture->fPixels, nullptr);
 }
+
+// Pictures and sounds written anew while the window was in the background
+// decode once, behind the window's progress, as the window comes forward; a
+// cancelled decode of a sound keeps the sound the layers had.
+TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("walk.png"));
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    std::vector<ImageLayer*> pictures;
+    std::vector<AudioLayer*> sounds;
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        image->SetSourceImage(At("walk.png").c_str());
+        doc->AddLayer(image);
+        pictures.push_back(image);
+        auto* sound = new AudioLayer();
+        ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+        doc->AddLayer(sound);
+        sounds.push_back(sound);
+    }
+    // Each file written again later than before: the check goes by whole seconds.
+    int rewrites = 0;
+    const auto rewrite = [&](const std::string& name, const std::function<void()>& write) {
+        write();
+        std::filesystem::last_write_time(At(name), std::filesystem::file_time_type::clock::now() -
+                                                      std::chrono::minutes(30 - ++rewrites));
+    };
+    const struct {
+        const char* file;
+        DecodeObserver (*watch)(DecodeObserver);
+        bool cancel;
+    } kCases[] = {{"walk.png", PF_ImageCache::SetDecodeObserver, false},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, true},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + (c.cancel ? " cancelled" : ""));
+        const PF_AudioExtractor* held = sounds.front()->Extractor();
+        rewrite(c.file, [&] {
+            if (c.watch == PF_ImageCache::SetDecodeObserver)
+                WriteSettledPicture(At(c.file));
+            else
+                WriteSettledSound(At(c.file), c.cancel ? 660 : 880);
+        });
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            if (PF_ProgressDialog* progress = ShownProgressDialog(); progress && c.cancel) {
+                PF_Message request(PF_ProgressDialog::kCancelRequested);
+                progress->HandleMessage(&request);
+            }
+        });
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                Window()->OnActivateWindow();
+                ProcessEvents();
+                Window()->RedrawViews();
+                Window()->OnActivateWindow();  // a cancelled sound is not asked for again
+            },
+            c.watch);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
+        for (ImageLayer* image : pictures)
+            EXPECT_NE(image->Image()->fPixels, nullptr);
+        for (AudioLayer* sound : sounds)
+            EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+        if (c.cancel) {
+            EXPECT_EQ(sounds.front()->Extractor(), held);
+        }
+    }
+}
