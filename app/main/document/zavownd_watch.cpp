@@ -129,8 +129,8 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
     std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
     while (!freed.empty()) {
         const PF_Path file = freed.front()->SourceImage();
-        const auto others = std::stable_partition(freed.begin(), freed.end(),
-                                                  [&](const ImageLayer* image) { return !Same(image->SourceImage(), file); });
+        const auto showsOther = [&](const ImageLayer* image) { return !Same(image->SourceImage(), file); };
+        const auto others = std::stable_partition(freed.begin(), freed.end(), showsOther);
         TakeChangedPicture(doc, file, std::vector<ImageLayer*>(others, freed.end()));
         freed.erase(others, freed.end());
     }
