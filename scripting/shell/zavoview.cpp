@@ -82,7 +82,7 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
       fDoc(doc),
       fMouseEvent(std::make_unique<MouseEvent>()),
       fQualityFlags(static_cast<unsigned int>(ZavoGlobals::QualityFlags)),
-      fTracingLayer(std::make_unique<ImageLayer>()),
+      fTracingLayer(ReadTracingImage(doc, nullptr)),
       fShowFocusFrame(showFocusFrame),
       fGraphics(std::make_unique<XGraphics>())
 {
@@ -94,8 +94,6 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
     fGPUMode = ZavoGlobals::OpenGLEnabled;
     SetUseOpenGL(!ZavoGlobals::DisableAllOpenGL);
     fMouseEvent->view = this;
-    fTracingLayer->SetImmuneToCamera(true);
-    fTracingLayer->fReadsFileDirectly = true;
 }
 
 // Tools get the view in their calls and may keep it in a variable; what they
@@ -389,9 +387,39 @@ void ZavoView::SetTracingImage(const char* path)
     DrawMe();
 }
 
+// Only an existing file is read: a missing one would show the placeholder.
+std::unique_ptr<ImageLayer> ZavoView::ReadTracingImage(ZavoDoc* doc, const char* path)
+{
+    auto layer = std::make_unique<ImageLayer>();
+    layer->SetImmuneToCamera(true);
+    layer->fReadsFileDirectly = true;
+    if (!path || !IsExistingFile(PF_Path(path)))
+        return layer;
+    layer->SetDoc(doc);
+    layer->SetSourceImage(path);
+    // As tall as the frame, in the picture's shape.
+    const int width = layer->PixelWidth(), height = layer->PixelHeight();
+    if (width > 0 && height > 0)
+        layer->SetSize(2.0f * static_cast<float>(width) / static_cast<float>(height), 2.0f);
+    return layer;
+}
+
+void ZavoView::TakeTracingImage(const char* path, std::unique_ptr<ImageLayer> read)
+{
+    fTracingLayer = std::move(read);
+    fTracingOn = true;
+    fTracingImagePath = PF_Path(path ? path : "");
+    DrawMe();
+}
+
+const PF_BaseImage* ZavoView::TracingPicture() const
+{
+    return fTracingLayer->Image();
+}
+
 bool ZavoView::IsTracingEnabled() const
 {
-    if (const PF_BaseImage* picture = fTracingLayer->Image(); picture && picture->fPixels)
+    if (const PF_BaseImage* picture = TracingPicture(); picture && picture->fPixels)
         return true;
     return IsExistingFile(fTracingImagePath);
 }

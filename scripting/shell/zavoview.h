@@ -73,6 +73,12 @@ public:
     // Turns the orbit view of the view's slot on; null keeps the document's value.
     void SetOutsideView(float angle1, float angle2, const float* distance, const PF_Vector3* target);
     void SetTracingImage(const char* path);
+    // The layer that shows the tracing picture at `path` for `doc`, read at
+    // once; it touches no view, so a worker may read it while the window goes on.
+    static std::unique_ptr<ImageLayer> ReadTracingImage(ZavoDoc* doc, const char* path);
+    // Shows `read` (ReadTracingImage of `path`) as the tracing image.
+    void TakeTracingImage(const char* path, std::unique_ptr<ImageLayer> read);
+    const PF_BaseImage* TracingPicture() const;
     bool IsTracingEnabled() const;
     void TurnStereoOn(bool on);
 

@@ -473,21 +473,13 @@ void ZavoView::DrawStereo()
     fGraphics->BeginDraw();
 }
 
-// Only an existing file is loaded: a missing one would show the placeholder.
 void ZavoView::DrawTracingImage()
 {
     if (!IsTracingEnabled())
         return;
-    const PF_BaseImage* picture = fTracingLayer->Image();
-    if (!picture || !picture->fPixels || picture->fBytesPerPixel != fGraphics->fImage.fBytesPerPixel) {
-        fTracingLayer->UnloadImage();
-        fTracingLayer->SetDoc(fDoc);
-        fTracingLayer->SetSourceImage(fTracingImagePath.Buffer());
-        // As tall as the frame, in the picture's shape.
-        const int width = fTracingLayer->PixelWidth(), height = fTracingLayer->PixelHeight();
-        if (width > 0 && height > 0)
-            fTracingLayer->SetSize(2.0f * static_cast<float>(width) / static_cast<float>(height), 2.0f);
-    }
+    const PF_BaseImage* picture = TracingPicture();
+    if (!picture || !picture->fPixels || picture->fBytesPerPixel != fGraphics->fImage.fBytesPerPixel)
+        fTracingLayer = ReadTracingImage(fDoc, fTracingImagePath.Buffer());
     if (InOutsideView())
         return;
     ZavoGlobals::QualityFlags |= LDQ_IMAGES | LDQ_IMAGES_HQ;

@@ -132,9 +132,12 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     const bool copyAll = CopyAll(fCopyAll[kAudioTab]);
     if (fPendingAudioPath != reference->AudioFile() && fPendingAudioPath != sound->AudioFile())
-        sound->SetAudioFile(fPendingAudioPath.Buffer(), false, false, nullptr, [this](const char* path, bool reversed) {
-            return fPendingSound && !reversed ? std::move(fPendingSound)
-                                              : std::make_unique<PF_AudioExtractor>(path, reversed);
+        sound->SetAudioFile(fPendingAudioPath.Buffer(), false, false, nullptr, [&](const char* path, bool reversed) {
+            // The other selected layers come first and take copies of the chosen
+            // sound's one decode; the reference layer, last, takes the decode.
+            if (!fPendingSound || reversed)
+                return std::make_unique<PF_AudioExtractor>(path, reversed);
+            return layer == other ? std::move(fPendingSound) : fPendingSound->Copy();
         });
     const float level = RealOf(c.level);
     if (copyAll || std::fabs(level - reference->fAudioLevel.value) > 0.001f)

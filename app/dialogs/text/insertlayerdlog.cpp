@@ -9,6 +9,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_cachedimage.h"
 #include "pf_checkbox.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
@@ -31,6 +32,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,33 @@ std::unique_ptr<ZavoDoc> NewSourceDocument()
     return doc;
 }
 
+PF_PsdLayerIdentifier IdentifierOf(const PF_PsdReader& reader, int index)
+{
+    const ytPSDLayer& record = reader.fPSD->fLayers[static_cast<size_t>(index)];
+    PF_PsdLayerIdentifier identifier;
+    identifier.fLayerID = record.fLayerID < 0 ? PF_PsdLayerIdentifier::kNoLayerID : record.fLayerID;
+    identifier.fFullName = reader.FullLayerName(index);
+    identifier.fName = reader.LayerName(index);
+    identifier.fIndex = index;
+    return identifier;
+}
+
+// The pixels of the file's layer records decode behind the window's progress,
+// held while the result lives: the layers made of the records, and the
+// dialog's preview of them, find them in the cache instead of decoding them on
+// the main thread.
+std::vector<std::unique_ptr<PF_CachedImage>> DecodePsdLayers(ZavoWnd* window, const PF_Path& path)
+{
+    PF_PsdReader reader;
+    if (!window || reader.Open(path.Buffer()) != PF_PsdReader::kOK)
+        return {};
+    std::vector<PF_String> identifiers;
+    for (size_t i = 0; i < reader.fPSD->fLayers.size(); ++i)
+        if (reader.fPSD->fLayers[i].fSectionType == 0)
+            identifiers.push_back(IdentifierOf(reader, static_cast<int>(i)).ToString());
+    return window->DecodePhotoshopLayers(path.Buffer(), identifiers);
+}
+
 // Each layer record of the file becomes an image layer whose source names the
 // file and the record; group openings and closings become nothing. A negative
 // layer count only says that the merged picture has transparency.
@@ -94,12 +124,7 @@ std::unique_ptr<ZavoDoc> LoadPsd(const PF_Path& path, PF_String* error)
         const ytPSDLayer& record = reader.fPSD->fLayers[i];
         if (record.fSectionType != 0)
             continue;
-        const int index = static_cast<int>(i);
-        PF_PsdLayerIdentifier identifier;
-        identifier.fLayerID = record.fLayerID < 0 ? PF_PsdLayerIdentifier::kNoLayerID : record.fLayerID;
-        identifier.fFullName = reader.FullLayerName(index);
-        identifier.fName = reader.LayerName(index);
-        identifier.fIndex = index;
+        const PF_PsdLayerIdentifier identifier = IdentifierOf(reader, static_cast<int>(i));
         auto* layer = new ImageLayer();
         layer->SetDoc(doc.get());
         doc->Root()->AddLayer(layer, true);
@@ -151,6 +176,8 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     const bool psd = options.path.Type() == kPsdType;
     PF_String error;
     ZavoGlobals::AllowMissingMediaAlerts = true;
+    const std::vector<std::unique_ptr<PF_CachedImage>> decoded =
+        psd ? DecodePsdLayers(window, options.path) : std::vector<std::unique_ptr<PF_CachedImage>>();
     std::unique_ptr<ZavoDoc> source = LoadSource(options.path, &error);
     ZavoGlobals::AllowMissingMediaAlerts = false;
     if (!source) {

@@ -227,7 +227,7 @@ void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
             fMainLayer->fViews[0]->fDrawingEnabled = true;
     }
     RestoreDocumentState(index);
-    fDoc->UpdateExternalDependencies(false);
+    TakeExternalChanges(fDoc);
     SendMessage(AppMessage::kRedrawViews);
 }
 

@@ -309,7 +309,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         break;
     case MainCommand::kImportTracingImage:
         if (!paths.empty() && IsImage(paths.front()) && fMainLayer && fMainLayer->fCurView)
-            fMainLayer->fCurView->SetTracingImage(paths.front().c_str());
+            ShowTracingImage(paths.front().c_str());
         break;
     default:
         for (const std::string& path : paths) {
@@ -353,6 +353,42 @@ std::unique_ptr<PF_CachedImage> ZavoWnd::DecodePicture(const ImageLayer& layer, 
         return 0;
     });
     return picture;
+}
+
+bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_String>& paths,
+                             std::vector<std::unique_ptr<PF_CachedImage>>* pictures)
+{
+    if (paths.empty())
+        return true;
+    std::atomic<bool> cancel{false};
+    RunBehindModalProgress(
+        AppText("/Windows/Main/ImportingPicture=Importing picture"), paths.front().Buffer(),
+        [&] {
+            for (const PF_String& path : paths) {
+                if (cancel.load() || PF_ImageCache::Instance()->Bytes() >= PF_ImageCache::kByteLimit)
+                    break;
+                if (auto picture = layer.DecodeSharedPicture(path.Buffer()))
+                    pictures->push_back(std::move(picture));
+            }
+            return 0;
+        },
+        &cancel);
+    if (cancel.load())
+        pictures->clear();
+    return !cancel.load();
+}
+
+// So does a large tracing picture; the view shows it once it is read.
+void ZavoWnd::ShowTracingImage(const char* path)
+{
+    std::unique_ptr<ImageLayer> read;
+    ZavoDoc* doc = fDoc;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
+        read = ZavoView::ReadTracingImage(doc, path);
+        return 0;
+    });
+    if (fMainLayer && fMainLayer->fCurView)
+        fMainLayer->fCurView->TakeTracingImage(path, std::move(read));
 }
 
 std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(const char* path,

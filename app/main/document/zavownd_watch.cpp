@@ -4,7 +4,10 @@
 
 #include "audiolayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "mesh3dlayer.h"
+#include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
 #include "pf_message.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -13,24 +16,158 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
-void MediaModified(ZavoLayer* layer, const PF_Path& path)
+void CollectLayers(ZavoLayer* layer, std::vector<ZavoLayer*>* layers)
 {
-    if (auto* audio = dynamic_cast<AudioLayer*>(layer))
-        audio->MediaModifiedAtPath(path);
-    else if (auto* model = dynamic_cast<Mesh3DLayer*>(layer))
-        model->MediaModifiedAtPath(path.Buffer());
+    layers->push_back(layer);
     if (!layer->IsGroupType())
         return;
     auto* group = static_cast<GroupLayer*>(layer);
     for (int i = 0; i < group->CountLayers(); ++i)
-        MediaModified(group->Layer(i), path);
+        CollectLayers(group->Layer(i), layers);
+}
+
+bool Same(const PF_Path& a, const PF_Path& b)
+{
+    return std::strcmp(a.Buffer(), b.Buffer()) == 0;
+}
+
+std::vector<ZavoLayer*> LayersOf(ZavoDoc* doc)
+{
+    std::vector<ZavoLayer*> layers;
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        CollectLayers(doc->Layer(i), &layers);
+    return layers;
+}
+
+// Sound layers only: a movie's sound goes with its pictures.
+std::vector<AudioLayer*> SoundLayersOf(const std::vector<ZavoLayer*>& layers, const PF_Path& file)
+{
+    std::vector<AudioLayer*> users;
+    for (ZavoLayer* layer : layers)
+        if (auto* audio = dynamic_cast<AudioLayer*>(layer);
+            audio && !dynamic_cast<ImageLayer*>(layer) && Same(audio->AudioFile(), file))
+            users.push_back(audio);
+    return users;
+}
+
+std::vector<PF_Path> NewerSoundFiles(const std::vector<ZavoLayer*>& layers)
+{
+    std::vector<PF_Path> files;
+    for (ZavoLayer* layer : layers) {
+        auto* audio = dynamic_cast<AudioLayer*>(layer);
+        if (audio && !dynamic_cast<ImageLayer*>(layer) && audio->SoundFileIsNewer() &&
+            std::find(files.begin(), files.end(), audio->AudioFile()) == files.end())
+            files.push_back(audio->AudioFile());
+    }
+    return files;
+}
+
+std::vector<ImageLayer*> LoadedPictures(const std::vector<ZavoLayer*>& layers)
+{
+    std::vector<ImageLayer*> loaded;
+    for (ZavoLayer* layer : layers)
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->Image()->fPixels)
+            loaded.push_back(image);
+    return loaded;
+}
+
+// Of the pictures loaded before, those still in the document whose picture was
+// let go of and that read it through the cache.
+std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, const std::vector<ZavoLayer*>& left)
+{
+    std::vector<ImageLayer*> freed;
+    for (ImageLayer* image : loaded)
+        if (std::find(left.begin(), left.end(), image) != left.end() && !image->Image()->fPixels &&
+            !image->IsPSDImage() && image->ReadsSharedPicture(image->SourceImage().Buffer()))
+            freed.push_back(image);
+    return freed;
 }
 
 }  // namespace
+
+// The changed file decodes once, on a worker behind the window's progress, and
+// every layer that shows it takes that decode: the canvas would otherwise decode
+// it on the main thread as it draws.
+void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
+{
+    const std::vector<ZavoLayer*> layers = LayersOf(doc);
+    std::vector<ImageLayer*> pictures;
+    std::vector<AudioLayer*> sounds;
+    for (ZavoLayer* layer : layers) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
+            image->MediaModifiedAtPath(path);
+            if (Same(image->SourceImage(), path) && !image->IsPSDImage() && image->ReadsSharedPicture(path.Buffer()))
+                pictures.push_back(image);
+        } else if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && Same(audio->AudioFile(), path)) {
+            sounds.push_back(audio);
+        } else if (auto* model = dynamic_cast<Mesh3DLayer*>(layer)) {
+            model->MediaModifiedAtPath(path.Buffer());
+        }
+    }
+    TakeChangedPicture(doc, path, pictures);
+    TakeChangedSound(path, sounds);
+}
+
+// The document's media files as they are now, as when the window or the
+// document comes forward: sounds and pictures that changed meanwhile decode as
+// a changed file does. True when something changed.
+bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
+{
+    const std::vector<ZavoLayer*> layers = LayersOf(doc);
+    const std::vector<ImageLayer*> loaded = LoadedPictures(layers);
+    const std::vector<PF_Path> sounds = NewerSoundFiles(layers);
+    for (const PF_Path& file : sounds)
+        TakeChangedSound(file, SoundLayersOf(layers, file));
+    // Pictures the check lets go of are decoded here, not as the canvas draws.
+    // The check may take a Photoshop file's layers out: only those left count.
+    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty();
+    std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
+    while (!freed.empty()) {
+        const PF_Path file = freed.front()->SourceImage();
+        const auto showsOther = [&](const ImageLayer* image) { return !Same(image->SourceImage(), file); };
+        const auto others = std::stable_partition(freed.begin(), freed.end(), showsOther);
+        TakeChangedPicture(doc, file, std::vector<ImageLayer*>(others, freed.end()));
+        freed.erase(others, freed.end());
+    }
+    return changed;
+}
+
+void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
+{
+    if (layers.empty())
+        return;
+    const std::unique_ptr<PF_CachedImage> held = DecodePicture(*layers.front(), path.Buffer());
+    if (!held)
+        return;
+    for (ImageLayer* layer : layers)
+        layer->LoadImage(32, doc);
+}
+
+// A cancelled decode leaves the layers the sound they had; one that yields no
+// sound silences them, as a file that cannot be played does.
+void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers)
+{
+    if (layers.empty())
+        return;
+    std::unique_ptr<PF_AudioExtractor> sound;
+    const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
+    if (AudioLayer::DecodeSound(path, false, decode, &sound) == AudioLayer::kDecodeCancelled) {
+        for (AudioLayer* layer : layers)
+            layer->KeepHeldSound();
+        return;
+    }
+    for (AudioLayer* layer : layers)
+        layer->SetAudioFile(path.Buffer(), false, false, nullptr, [&](const char*, bool) {
+            if (!sound)
+                return std::make_unique<PF_AudioExtractor>(nullptr, false);
+            return layer == layers.back() ? std::move(sound) : sound->Copy();
+        });
+}
 
 void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
 {
@@ -45,8 +182,7 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
     const auto open = std::find_if(fDocs.begin(), fDocs.end(), [doc](const auto& d) { return d.get() == doc; });
     if (!doc || open == fDocs.end())
         return;
-    for (int i = 0; i < doc->CountLayers(); ++i)
-        MediaModified(doc->Layer(i), path);
+    TakeChangedMedia(doc, path);
     const std::vector<ActionExternalRef> references = doc->fActionRefs;
     for (const ActionExternalRef& reference : references) {
         if (std::strcmp(reference.fActionFile.Buffer(), path.Buffer()) == 0)

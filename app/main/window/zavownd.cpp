@@ -285,7 +285,7 @@ void ZavoWnd::OnActivateWindow()
     PF_Wnd::OnActivateWindow();
     if (!fDoc)
         return;
-    if (fDoc->UpdateExternalDependencies(false))
+    if (TakeExternalChanges(fDoc))
         SendMessage(AppMessage::kRefreshPanels);
     else if (fLayerWnd)
         fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);

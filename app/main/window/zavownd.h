@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class AudioLayer;
 class AutosaveBackups;
 class AutosaveOwner;
 class FileCommandServices;
@@ -318,12 +319,20 @@ public:
     // progress window, held while the result lives; null for a source the layer
     // reads otherwise.
     std::unique_ptr<PF_CachedImage> DecodePicture(const ImageLayer& layer, const char* path);
+    // So for several pictures in turn (the files of an image sequence), behind
+    // one progress window with Cancel, while the picture cache is under its
+    // limit: false when it was cancelled. Those decoded, into `pictures`.
+    bool DecodePictures(const ImageLayer& layer, const std::vector<PF_String>& paths,
+                        std::vector<std::unique_ptr<PF_CachedImage>>* pictures);
     // So for the layers of the layered Photoshop file at `path` named by their
     // `identifiers` (in their text form), while the picture cache is under its
     // limit (as the open's worker decodes): the layers made of them next find
     // them decoded. Those decoded, each held while its result lives.
     std::vector<std::unique_ptr<PF_CachedImage>> DecodePhotoshopLayers(const char* path,
                                                                        const std::vector<PF_String>& identifiers);
+    // Reads the picture at `path` on a worker behind a progress window and shows
+    // it as the current view's tracing image.
+    void ShowTracingImage(const char* path);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.
@@ -458,6 +467,10 @@ private:
     void OnAutosaveTick();
     bool MayAutosave();
     void OnWatchedFileChanged(PF_Message* message);
+    void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
+    bool TakeExternalChanges(ZavoDoc* doc);
+    void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
+    void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
     // The styles of `source` (the document file `name`) the current document lacks.

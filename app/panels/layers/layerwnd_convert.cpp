@@ -10,6 +10,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_cachedimage.h"
 #include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_messageids.h"
@@ -25,11 +26,13 @@
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
 #include "zavolayerref.h"
+#include "zavownd.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -127,6 +130,9 @@ void LayerWnd::ConvertSequenceToSwitch()
 {
     auto* image = static_cast<ImageLayer*>(fDoc->SelLayer());
     const int n = static_cast<int>(image->fImageSequence.size());
+    std::vector<std::unique_ptr<PF_CachedImage>> decoded;
+    if (!DecodeStills(image->fImageSequence, &decoded))
+        return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, image->Parent(), false);
     auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
@@ -193,6 +199,22 @@ void LayerWnd::ConvertSequenceToSwitch()
     SendMessage(AppMessage::kRefreshPanels);
     SendSyncedSelection();
     SendMessage(AppMessage::kRedrawViews);
+}
+
+// The stills decode behind the window's progress before the document changes:
+// a cancel leaves the sequence as it was, and each still finds its picture in
+// the cache.
+bool LayerWnd::DecodeStills(const std::vector<PF_Path>& files, std::vector<std::unique_ptr<PF_CachedImage>>* decoded)
+{
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!window)
+        return true;
+    std::vector<PF_String> paths;
+    for (const PF_Path& file : files)
+        if (std::find(paths.begin(), paths.end(), PF_String(file.Buffer())) == paths.end())
+            paths.emplace_back(file.Buffer());
+    const ImageLayer still;  // as each still is made
+    return window->DecodePictures(still, paths, decoded);
 }
 
 void LayerWnd::ConvertTextToVector()

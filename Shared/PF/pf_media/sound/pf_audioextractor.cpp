@@ -51,6 +51,22 @@ PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse, const std::
 
 PF_AudioExtractor::~PF_AudioExtractor() = default;
 
+std::unique_ptr<PF_AudioExtractor> PF_AudioExtractor::Copy() const
+{
+    auto copy = std::make_unique<PF_AudioExtractor>(nullptr, false);
+    copy->fFrames = fFrames;
+    copy->fSampleRate = fSampleRate;
+    copy->fChannels = fChannels;
+    copy->fFormat = fFormat;
+    copy->fSections = fSections;
+    copy->fSeekable = fSeekable;
+    copy->fFramesRead = fFramesRead;
+    copy->fOwned.assign(fSamples, fSamples + fSampleCount);
+    copy->fSampleCount = fSampleCount;
+    copy->fSamples = copy->fOwned.empty() ? nullptr : copy->fOwned.data();
+    return copy;
+}
+
 PF_AudioExtractor::DecodeObserver PF_AudioExtractor::SetDecodeObserver(DecodeObserver observer)
 {
     return sDecodeObserver.exchange(observer);

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A whole sound file, or the sound track of a movie, held as interleaved float
@@ -21,6 +22,9 @@ public:
     ~PF_AudioExtractor();
     PF_AudioExtractor(const PF_AudioExtractor&) = delete;
     PF_AudioExtractor& operator=(const PF_AudioExtractor&) = delete;
+    // Another extractor holding its own copy of these samples, without a decode:
+    // several layers taking one sound decode it once.
+    std::unique_ptr<PF_AudioExtractor> Copy() const;
 
     // Root mean square and largest absolute value over all channels of the
     // window; samples beyond 1.001 in size are glitches and left out.

@@ -5,13 +5,19 @@
 #include "mediadecodes.h"
 
 #include "audiolayer.h"
+#include "grouplayer.h"
 #include "imagelayer.h"
 #include "layerdlog.h"
 #include "layerwnd.h"
+#include "mainlayer.h"
 #include "pf_audioextractor.h"
+#include "pf_contentview_qt.h"
+#include "pf_dialog.h"
+#include "pf_modalanswers.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavoview.h"
 
 #include <QTimer>
 
@@ -36,6 +42,24 @@ protected:
         Send(MainCommand::kFileNew);
         return dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
     }
+    // A layered Photoshop file of two small layers, the second hidden.
+    std::string WriteLayeredPhotoshopFile(const char* name)
+    {
+        PsdBuilder builder;
+        for (const bool hidden : {false, true}) {
+            PsdLayerSpec layer;
+            layer.bottom = layer.right = 2;
+            for (int16_t channel : {-1, 0, 1, 2})
+                layer.channels.push_back({channel, {200, 100, 50, 25}});
+            layer.name = hidden ? "hidden" : "shown";
+            layer.flags = hidden ? 2 : 0;
+            builder.layers.push_back(layer);
+        }
+        const std::string path = At(name);
+        std::ofstream(path, std::ios::binary) << builder.Bytes();
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+        return path;
+    }
     static void Post(PF_Handler* to, int what, const std::string& path = std::string())
     {
         PF_Message message(what);
@@ -48,8 +72,8 @@ protected:
 }  // namespace
 
 // The sound chosen in the layer settings is decoded as it is chosen, behind the
-// window's progress with Cancel, and the layer takes that decode when the change
-// applies; a cancelled decode leaves the layer's sound as it was.
+// window's progress with Cancel, and the selected layers take that decode when
+// the change applies; a cancelled decode leaves their sound as it was.
 TEST_F(MediaDecodeTest, ASoundChosenInTheLayerSettingsDecodesOnceOffTheMainThread)
 {
     LayerWnd* panel = OpenWithLayersPanel();
@@ -57,10 +81,15 @@ TEST_F(MediaDecodeTest, ASoundChosenInTheLayerSettingsDecodesOnceOffTheMainThrea
     if (!WriteSettledSound(At("first.wav"), 440) || !WriteSettledSound(At("second.wav"), 660))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
+    // Two layers selected: both take the chosen sound, decoded once.
+    auto* other = new AudioLayer();
     auto* sound = new AudioLayer();
-    ASSERT_EQ(sound->SetAudioFile(At("first.wav").c_str(), false, false, nullptr), 0);
-    doc->AddLayer(sound);
-    doc->SetSelLayer(sound, false, true);
+    for (AudioLayer* layer : {other, sound}) {
+        ASSERT_EQ(layer->SetAudioFile(At("first.wav").c_str(), false, false, nullptr), 0);
+        doc->AddLayer(layer);
+    }
+    doc->SetSelLayer(other, false, true);
+    doc->SetSelLayer(sound, true, true);
     Post(panel, LayerCommand::kLayerSettings);
     ProcessEvents();
     auto* dialog = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
@@ -89,8 +118,10 @@ TEST_F(MediaDecodeTest, ASoundChosenInTheLayerSettingsDecodesOnceOffTheMainThrea
             PF_AudioExtractor::SetDecodeObserver);
         EXPECT_TRUE(cancellable);
         EXPECT_EQ(decodes, (std::vector<Decode>{{"second.wav", false}}));
-        EXPECT_STREQ(sound->AudioFile().Buffer(), At(c.kept).c_str());
-        EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+        for (const AudioLayer* layer : {other, sound}) {
+            EXPECT_STREQ(layer->AudioFile().Buffer(), At(c.kept).c_str());
+            EXPECT_TRUE(layer->Extractor() && layer->Extractor()->fSampleCount > 0);
+        }
     }
     Post(panel, LayerCommand::kCloseLayerSettings);
     ProcessEvents();
@@ -172,19 +203,7 @@ TEST_F(MediaDecodeTest, PhotoshopLayersImportedOneByOneDecodeOffTheMainThread)
 {
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
-    PsdBuilder builder;
-    for (const bool hidden : {false, true}) {
-        PsdLayerSpec layer;
-        layer.bottom = layer.right = 2;
-        for (int16_t channel : {-1, 0, 1, 2})
-            layer.channels.push_back({channel, {200, 100, 50, 25}});
-        layer.name = hidden ? "hidden" : "shown";
-        layer.flags = hidden ? 2 : 0;
-        builder.layers.push_back(layer);
-    }
-    const std::string path = At("scene.psd");
-    std::ofstream(path, std::ios::binary) << builder.Bytes();
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    const std::string path = WriteLayeredPhotoshopFile("scene.psd");
     AnswerAlert(0);  // individually
     const std::vector<Decode> decodes = DecodesOf([&] {
         SendWithPath(MainCommand::kImportImage, path);
@@ -194,4 +213,233 @@ TEST_F(MediaDecodeTest, PhotoshopLayersImportedOneByOneDecodeOffTheMainThread)
     ASSERT_EQ(decodes.size(), 2u);
     for (const Decode& decode : decodes)
         EXPECT_FALSE(decode.second) << decode.first;
+}
+
+// An image sequence made into a switch layer of stills: the stills decode once,
+// behind the window's progress with Cancel, before the document changes; a
+// cancelled decode leaves the sequence as it was.
+TEST_F(MediaDecodeTest, TheStillsOfAConvertedSequenceDecodeOnceOffTheMainThread)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"a.png", "b.png"})
+        WriteSettledPicture(At(name));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    doc->AddLayer(sequence);
+    sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str()),
+                                 PF_String(At("a.png").c_str())});
+    doc->SetSelLayer(sequence, false, true);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "decoded");
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            ASSERT_TRUE(progress && progress->fCancellable);
+            if (cancel) {
+                PF_Message request(PF_ProgressDialog::kCancelRequested);
+                progress->HandleMessage(&request);
+            }
+        });
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            Post(panel, LayerCommand::kConvertToSwitch);
+            ProcessEvents();
+            Window()->RedrawViews();
+        });
+        if (cancel) {
+            EXPECT_EQ(doc->SelLayer(), sequence);
+            continue;
+        }
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"a.png", false}, {"b.png", false}}));
+        auto* switchLayer = dynamic_cast<GroupLayer*>(doc->SelLayer());
+        ASSERT_TRUE(switchLayer && switchLayer->LayerType() == LT_SWITCH);
+        ASSERT_EQ(switchLayer->CountLayers(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NE(static_cast<ImageLayer*>(switchLayer->Layer(i))->Image()->fPixels, nullptr);
+    }
+}
+
+// The layers of a Photoshop file offered in the insert-layer dialog, whether
+// inserted as objects or chosen by "Select Layers" of an image import, decode
+// behind the window's progress before the dialog shows them.
+TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    const std::string path = WriteLayeredPhotoshopFile("scene.psd");
+    const struct {
+        const char* way;
+        int command;
+        int alertAnswer;  // to the question how to import, or none
+    } kWays[] = {{"Insert Object", MainCommand::kImportZavoObject, -1},
+                 {"Select Layers", MainCommand::kImportImage, 2}};
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        if (way.alertAnswer >= 0)
+            AnswerAlert(way.alertAnswer);
+        int offered = 0;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            auto* dialog = static_cast<PF_Dialog*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+            ++offered;
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            SendWithPath(way.command, path);
+            ProcessEvents();
+            Window()->RedrawViews();
+        });
+        EXPECT_EQ(offered, 1);
+        ASSERT_EQ(decodes.size(), 2u);
+        for (const Decode& decode : decodes)
+            EXPECT_FALSE(decode.second) << decode.first;
+    }
+}
+
+// A picture or sound that changed on disk decodes once, behind the window's
+// progress, and every layer showing it takes that decode: the canvas does not
+// decode it again on the main thread.
+TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("walk.png"));
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    std::vector<ImageLayer*> pictures;
+    std::vector<AudioLayer*> sounds;
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        image->SetSourceImage(At("walk.png").c_str());
+        doc->AddLayer(image);
+        pictures.push_back(image);
+        auto* sound = new AudioLayer();
+        ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+        doc->AddLayer(sound);
+        sounds.push_back(sound);
+    }
+    const struct {
+        const char* file;
+        DecodeObserver (*watch)(DecodeObserver);
+        std::function<bool()> rewrite;
+        std::function<void()> check;
+    } kCases[] = {
+        {"walk.png", PF_ImageCache::SetDecodeObserver,
+         [&] {
+             WriteSettledPicture(At("walk.png"));
+             return true;
+         },
+         [&] {
+             for (ImageLayer* image : pictures)
+                 EXPECT_NE(image->Image()->fPixels, nullptr);
+         }},
+        {"voice.wav", PF_AudioExtractor::SetDecodeObserver, [&] { return WriteSettledSound(At("voice.wav"), 880); },
+         [&] {
+             for (AudioLayer* sound : sounds)
+                 EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(c.rewrite());
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                PF_Message notice(MainCommand::kWatchedFileChanged);
+                notice.Set("path", At(c.file).c_str());
+                notice.SetPtr("UserData", doc);
+                Window()->HandleMessage(&notice);
+                ProcessEvents();
+                Window()->RedrawViews();
+            },
+            c.watch);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
+        c.check();
+    }
+}
+
+// A tracing image is read behind the window's progress and shown once read:
+// the canvas does not read it on the main thread as it draws.
+TEST_F(MediaDecodeTest, ATracingImageIsReadBehindTheWindowsProgress)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("trace.png"));
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] { progressShown = ShownProgressDialog() != nullptr; });
+    SendWithPath(MainCommand::kImportTracingImage, At("trace.png"));
+    EXPECT_TRUE(progressShown);
+    ASSERT_TRUE(Window()->fMainLayer && Window()->fMainLayer->fCurView);
+    const PF_BaseImage* picture = Window()->fMainLayer->fCurView->TracingPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->fWidth, 4);
+    EXPECT_NE(picture->fPixels, nullptr);
+}
+
+// Pictures and sounds written anew while the window was in the background
+// decode once, behind the window's progress, as the window comes forward; a
+// cancelled decode of a sound keeps the sound the layers had.
+TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("walk.png"));
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    std::vector<ImageLayer*> pictures;
+    std::vector<AudioLayer*> sounds;
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        image->SetSourceImage(At("walk.png").c_str());
+        doc->AddLayer(image);
+        pictures.push_back(image);
+        auto* sound = new AudioLayer();
+        ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+        doc->AddLayer(sound);
+        sounds.push_back(sound);
+    }
+    // Each file written again later than before: the check goes by whole seconds.
+    int rewrites = 0;
+    const auto rewrite = [&](const std::string& name, const std::function<void()>& write) {
+        write();
+        std::filesystem::last_write_time(At(name), std::filesystem::file_time_type::clock::now() -
+                                                      std::chrono::minutes(30 - ++rewrites));
+    };
+    const struct {
+        const char* file;
+        DecodeObserver (*watch)(DecodeObserver);
+        bool cancel;
+    } kCases[] = {{"walk.png", PF_ImageCache::SetDecodeObserver, false},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, true},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + (c.cancel ? " cancelled" : ""));
+        const PF_AudioExtractor* held = sounds.front()->Extractor();
+        rewrite(c.file, [&] {
+            if (c.watch == PF_ImageCache::SetDecodeObserver)
+                WriteSettledPicture(At(c.file));
+            else
+                WriteSettledSound(At(c.file), c.cancel ? 660 : 880);
+        });
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            if (PF_ProgressDialog* progress = ShownProgressDialog(); progress && c.cancel) {
+                PF_Message request(PF_ProgressDialog::kCancelRequested);
+                progress->HandleMessage(&request);
+            }
+        });
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                Window()->OnActivateWindow();
+                ProcessEvents();
+                Window()->RedrawViews();
+                Window()->OnActivateWindow();  // a cancelled sound is not asked for again
+            },
+            c.watch);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
+        for (ImageLayer* image : pictures)
+            EXPECT_NE(image->Image()->fPixels, nullptr);
+        for (AudioLayer* sound : sounds)
+            EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+        if (c.cancel) {
+            EXPECT_EQ(sounds.front()->Extractor(), held);
+        }
+    }
 }

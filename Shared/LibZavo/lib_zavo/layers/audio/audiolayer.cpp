@@ -348,9 +348,19 @@ void AudioLayer::RenderMe(ZavoDoc* doc, XGraphics*, const PF_image*, const PF_im
     SetCurFrameFromDoc(doc);
 }
 
+bool AudioLayer::SoundFileIsNewer() const
+{
+    return static_cast<unsigned>(ModificationTime(fAudioPath)) > static_cast<unsigned>(fAudioModificationDate);
+}
+
+void AudioLayer::KeepHeldSound()
+{
+    fAudioModificationDate = ModificationTime(fAudioPath);
+}
+
 bool AudioLayer::UpdateExternalDependencies(bool force)
 {
-    if (!force && static_cast<unsigned>(ModificationTime(fAudioPath)) <= static_cast<unsigned>(fAudioModificationDate))
+    if (!force && !SoundFileIsNewer())
         return false;
     SetAudioFile(fAudioPath.Buffer(), false, false, nullptr);
     return true;

@@ -95,6 +95,10 @@ public:
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
     bool UpdateExternalDependencies(bool force) override;
+    // Whether the sound file was written after the sound held was read from it.
+    bool SoundFileIsNewer() const;
+    // Keeps the sound held for the file as it is now: its decode was cancelled.
+    void KeepHeldSound();
     virtual void MediaModifiedAtPath(const PF_Path& path);
 
     bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
