@@ -25,6 +25,8 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string ReadText(const std::string& path)
@@ -562,6 +564,7 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
 {
     std::filesystem::create_directories(At("chosen/Zavo"));
     std::ofstream(At("a-file")) << "x";
+    ASSERT_EQ(mkfifo(At("a-fifo").c_str(), 0600), 0);
     const struct {
         std::string chosen;
         std::string shown;  // empty: the choice is refused with the alert
@@ -569,6 +572,8 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
         {At("chosen"), At("chosen/Zavo")},
         {At("chosen/Zavo"), At("chosen/Zavo")},  // already named after the application
         {At("a-file/inside"), ""},
+        {At("a-file"), ""},  // writable, but no folder to hold the content
+        {At("a-fifo"), ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.chosen);
