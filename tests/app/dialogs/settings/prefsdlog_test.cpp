@@ -242,6 +242,24 @@ TEST_F(PrefsDlogTest, CancelRestoresEveryLiveColourTheLightnessAndTheStrokeWidth
     EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, lineWidth);
 }
 
+// A swatch that edits no transparency must not take away the transparency a
+// colour came with, its own or another swatch's.
+TEST_F(PrefsDlogTest, ChangingOneSwatchKeepsEveryColoursTransparency)
+{
+    ZavoGlobals::FillCol = {10, 20, 30, 128};
+    ZavoGlobals::SelCol = {255, 0, 0, 64};
+    ZavoGlobals::OutputMaskCol = {0, 0, 0, 100};
+    auto dialog = MakeDialog();
+    auto selection = std::find_if(dialog->Swatches().begin(), dialog->Swatches().end(),
+                                  [](const PrefsSwatchEntry& e) { return e.fTarget == &ZavoGlobals::SelCol; });
+    ASSERT_NE(selection, dialog->Swatches().end());
+    selection->fSwatch->SetValue(rgb_color{0, 255, 0, 255}, false, false);
+    Send(*dialog, PrefsDlog::kSwatchChanged);
+    EXPECT_TRUE(SameColor(ZavoGlobals::SelCol, {0, 255, 0, 64}));
+    EXPECT_TRUE(SameColor(ZavoGlobals::FillCol, {10, 20, 30, 128}));
+    EXPECT_TRUE(SameColor(ZavoGlobals::OutputMaskCol, {0, 0, 0, 100}));  // its swatch edits transparency
+}
+
 TEST_F(PrefsDlogTest, OKWithoutChangesStillWritesTheUserPreferenceFile)
 {
     const std::string file = fApp->UserPrefsFile().Buffer();
