@@ -44,6 +44,6 @@ void CommandLinePreferences::Load()
     ZavoGlobals::AssignFreshValues();
     PF_Message prefs;
     const PF_Path user = UserFile();
-    prefs.Load(IsFile(user) ? user.Buffer() : FactoryDefaultsFile().Buffer());
+    prefs.LoadHandEdited(IsFile(user) ? user.Buffer() : FactoryDefaultsFile().Buffer());
     ZavoGlobals::LoadGlobals(&prefs);
 }

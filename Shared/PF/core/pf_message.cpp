@@ -666,13 +666,45 @@ bool PF_Message::Save(const char* path) const
     return text.IsEmpty() && stat(path, &written) == 0 && S_ISREG(written.st_mode) && written.st_size == 0;
 }
 
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Moves from `start` past the end of the first line that holds more than
+// blanks; false when the input ends first.
+bool PassDamagedLine(PF_IoStream* stream, int start)
+{
+    stream->SetFilePos(start);
+    char c = 0;
+    do {
+        if (!stream->ReadChar(&c))
+            return false;
+    } while (IsBlank(c));
+    while (c != '\n') {
+        if (!stream->ReadChar(&c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // True when the message's end line was read; false when reading stopped early,
 // which ends the reading of every enclosing message too.
-bool PF_Message::LoadEntries(PF_IoStream* stream, int depth)
+bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines)
 {
     PF_String key;
     PF_String value;
-    while (stream->ReadQuoteString(&key) && stream->ReadQuoteString(&value)) {
+    for (;;) {
+        const int start = stream->FilePos();
+        if (!stream->ReadQuoteString(&key) || !stream->ReadQuoteString(&value)) {
+            if (passDamagedLines && PassDamagedLine(stream, start))
+                continue;
+            return false;
+        }
         if (key == kWhatKey) {
             const char* end = nullptr;
             const int what = PF_NumberText::ParseInt(value.Buffer(), &end);
@@ -685,20 +717,19 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth)
                 return false;
             auto* sub = new PF_Message;
             Set(value.Buffer(), sub);
-            if (!sub->LoadEntries(stream, depth + 1))
+            if (!sub->LoadEntries(stream, depth + 1, passDamagedLines))
                 return false;
         } else {
             Set(key.Buffer(), value.Buffer());
         }
     }
-    return false;
 }
 
 void PF_Message::Load(PF_IoStream* stream)
 {
     ClearKeys();
     if (stream)
-        LoadEntries(stream, 0);
+        LoadEntries(stream, 0, false);
 }
 
 bool PF_Message::Load(const char* path)
@@ -707,6 +738,16 @@ bool PF_Message::Load(const char* path)
     if (stream.Open(path, "rb") != 0)
         return false;
     Load(&stream);
+    return true;
+}
+
+bool PF_Message::LoadHandEdited(const char* path)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "rb") != 0)
+        return false;
+    ClearKeys();
+    LoadEntries(&stream, 0, true);
     return true;
 }
 

@@ -109,6 +109,9 @@ public:
     void Load(PF_IoStream* stream);
     // False, and the message unchanged, when the file cannot be opened.
     bool Load(const char* path);
+    // As Load(path), for a file a person may have edited: a damaged line is
+    // passed over and the lines after it are still read.
+    bool LoadHandEdited(const char* path);
     // Makes this message a copy of `source` (what code included) through the text form.
     void Copy(PF_Message* source);
 
@@ -122,7 +125,7 @@ private:
     void SetText(const char* key, const char* text);
     void DeleteEntries();
     void CopyEntriesFrom(const PF_Message& other);
-    bool LoadEntries(PF_IoStream* stream, int depth);
+    bool LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines);
     void WriteEntry(PF_IoStream* stream, int index, bool withWhat) const;
 
     int fCount;

@@ -104,16 +104,16 @@ void PF_App::LoadPrefs()
 {
     const PF_Path userFile = UserPrefsFile();
     if (IsExistingNonFolder(userFile))
-        fPrefs.Load(userFile);
+        fPrefs.LoadHandEdited(userFile);
     else
-        fPrefs.Load(FactoryDefaultsFile());
+        fPrefs.LoadHandEdited(FactoryDefaultsFile());
     fPrefs.Set("prefs_path", userFile.Buffer());
     fStoredPrefs = fPrefs;
 }
 
 void PF_App::LoadAppPrefs()
 {
-    fAppPrefs.Load(AppPrefsFile());
+    fAppPrefs.LoadHandEdited(AppPrefsFile());
     fStoredAppPrefs = fAppPrefs;
 }
 
@@ -150,7 +150,7 @@ bool PF_App::SavePrefsMessage(const PF_Message& message, PF_Message& stored, con
     if (message.CountKeys() == 0)
         return true;
     PF_Message merged;
-    if (merged.Load(path))
+    if (merged.LoadHandEdited(path))
         ApplyChanges(message, stored, merged);
     else
         merged = message;

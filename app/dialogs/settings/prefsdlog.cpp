@@ -146,10 +146,16 @@ PrefsSwatchEntry* PrefsDlog::AddSwatch(PF_LayoutView* view, const char* label, r
     return &fSwatches.back();
 }
 
+// A swatch without transparency shows every colour opaque: the transparency
+// the colour came with stays.
 void PrefsDlog::CopySwatchesToTargets()
 {
-    for (PrefsSwatchEntry& entry : fSwatches)
-        *entry.fTarget = entry.fSwatch->Value();
+    for (PrefsSwatchEntry& entry : fSwatches) {
+        rgb_color picked = entry.fSwatch->Value();
+        if (!entry.fSwatch->HasAlpha())
+            picked.a = entry.fTarget->a;
+        *entry.fTarget = picked;
+    }
 }
 
 void PrefsDlog::ShowSwatchTargets()

@@ -304,7 +304,8 @@ void PrefsDlog::StoreContentAndLibrary()
 void PrefsDlog::ChooseContentFolder(const char* path)
 {
     PF_Path folder(path);
-    if (!folder.IsWritablePath()) {
+    // A file, even a writable one, cannot hold the content folder.
+    if (folder.FileExists() || !folder.IsWritablePath()) {
         PF_DoAlert(DialogWindow(), 1,
                    AppText("/Dialogs/FindEditableContent/YouDoNotHaveWriteAccess=You do not have permission to write "
                            "files to the folder you selected."),

@@ -9,6 +9,7 @@
 #include "zavodoclimits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -535,6 +536,9 @@ constexpr int kHighestExportID = 100000;
 constexpr int kLongestFBFInterval = 1000000;
 constexpr int kLargestThumbnailSize = 1024;
 constexpr float kWidestWizardStroke = 255.0f;
+constexpr int kPreferenceNumberLimit = 1000000;  // what the dialog's number fields allow
+constexpr float kFreshLightness = 0.088f;
+constexpr float kFreshLineWidth = 1.0f / 180.0f;
 
 // 0 names new documents without an extension and saves them in the factory format.
 bool NamesAMainDocument(int type)
@@ -552,6 +556,28 @@ void HoldProjectFrame()
         G::ProjHeight = 720;
     if (!ZavoDocLimits::FpsFits(G::ProjFPS))
         G::ProjFPS = 24.0f;
+}
+
+// Two-way switches: any other number was drawn one way in the editor and
+// rendered the other.
+int HeldSwitch(int value)
+{
+    return value == 0 ? 0 : 1;
+}
+
+// A hand-edited file may hold what the Preferences dialog could never store.
+void HoldDialogSettings()
+{
+    G::CurveInterpretation = HeldSwitch(G::CurveInterpretation);
+    G::ImageSamplingMode = HeldSwitch(G::ImageSamplingMode);
+    G::UILightness = std::isnan(G::UILightness) ? kFreshLightness : std::clamp(G::UILightness, 0.0f, 1.0f);
+    if (!std::isfinite(G::LineWidth) || G::LineWidth < 0.0f)
+        G::LineWidth = kFreshLineWidth;
+    G::MaxTimelineLayers = std::clamp(G::MaxTimelineLayers, 2, kPreferenceNumberLimit);
+    G::TimelineFrameInterval = std::clamp(G::TimelineFrameInterval, -kPreferenceNumberLimit, kPreferenceNumberLimit);
+    G::MaxRenderCacheFiles = std::clamp(G::MaxRenderCacheFiles, -kPreferenceNumberLimit, kPreferenceNumberLimit);
+    // A limit above this machine's processors is kept for the machines that have them.
+    G::MaxRenderThreads = std::max(G::MaxRenderThreads, 1);
 }
 
 // The quality bits are mended only as they are read: preferences without the
@@ -583,7 +609,9 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     if (G::DocumentThumbnailSize < 0 || G::DocumentThumbnailSize > kLargestThumbnailSize)
         G::DocumentThumbnailSize = 512;
     // The character wizard's stroke width field allows no more.
-    G::CharWizLineWidth = std::clamp(G::CharWizLineWidth, 0.0f, kWidestWizardStroke);
+    G::CharWizLineWidth =
+        std::isnan(G::CharWizLineWidth) ? 1.0f : std::clamp(G::CharWizLineWidth, 0.0f, kWidestWizardStroke);
+    HoldDialogSettings();
 }
 
 }  // namespace
@@ -630,7 +658,7 @@ void ZavoGlobals::AssignFreshValues()
     MorphActionCol = {180, 200, 166, 255};
     SmartBoneActionCol = {160, 180, 210, 255};
 
-    LineWidth = 1.0f / 180.0f;
+    LineWidth = kFreshLineWidth;
     QualityFlags = 3694;
     AutomaticCurveHiding = true;
     PreferredFormat = 0;
@@ -733,7 +761,7 @@ void ZavoGlobals::AssignFreshValues()
     DefaultOpacity = 0.1f;
     EnableDebugMenu = false;
     DocumentThumbnailSize = 512;
-    UILightness = 0.088f;
+    UILightness = kFreshLightness;
     ColorizeIcons = true;
     MaxRenderCacheFiles = 100;
     OverwritePreviewAnimationRenders = true;

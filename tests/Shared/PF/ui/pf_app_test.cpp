@@ -5,6 +5,7 @@
 #include "pf_ui_fixture.h"
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
@@ -297,6 +298,41 @@ TEST_F(PF_AppPrefs, ASaveWritesOnlyItsOwnChangesOverWhatAnotherSavedMeanwhile)
         c.check(written);
         EXPECT_STREQ(written.GetString("Added"), "yes");
         EXPECT_STREQ(written.GetString("Theirs"), c.theirs);
+    }
+}
+
+// One line spoilt by hand costs that line only: the preferences after it are
+// read, and the next save keeps them.
+TEST_F(PF_AppPrefs, ADamagedLineOfAHandEditedFileLosesOnlyThatLine)
+{
+    const char* const kDamagedLines[] = {
+        "MaxRenderThreads\t4",
+        "\"MaxRenderThreads\"\t4",
+        "# changed by hand",
+        "\x01\x02\xff",
+        "   \"Half\"  \t  unquoted value here",
+    };
+    for (const char* damaged : kDamagedLines) {
+        SCOPED_TRACE(damaged);
+        PF_App app("Zavo", nullptr, false);
+        {
+            std::ofstream out(app.UserPrefsFile().Buffer(), std::ios::binary | std::ios::trunc);
+            out << "\"Before\"\t\"1\"\n" << damaged << "\n\"PF_Message_submessage\"\t\"Panel\"\n"
+                << "\"Width\"\t\"300\"\n\"PF_Message_end\"\t\"TRUE\"\n\"ZavoVersion\"\t\"2\"\n"
+                << "\"PF_Message_end\"\t\"TRUE\"\n";
+        }
+        app.LoadPrefs();
+        EXPECT_STREQ(app.fPrefs.GetString("Before"), "1");
+        ASSERT_NE(app.fPrefs.GetMessage("Panel"), nullptr);
+        EXPECT_EQ(app.fPrefs.GetMessage("Panel")->GetInt("Width"), 300);
+        EXPECT_STREQ(app.fPrefs.GetString("ZavoVersion"), "2");
+        app.fPrefs.Set("Changed", "yes");
+        ASSERT_TRUE(app.SaveUserPrefs());
+        PF_Message written;
+        ASSERT_TRUE(written.Load(app.UserPrefsFile()));
+        EXPECT_EQ(written.CountKeys(), 4);  // the three read and "Changed"; the damaged line is gone
+        EXPECT_STREQ(written.GetString("ZavoVersion"), "2");
+        EXPECT_STREQ(written.GetString("Changed"), "yes");
     }
 }
 

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string ReadText(const std::string& path)
@@ -238,6 +240,24 @@ TEST_F(PrefsDlogTest, CancelRestoresEveryLiveColourTheLightnessAndTheStrokeWidth
     EXPECT_TRUE(SameColor(after.fLight, before.fLight));
     EXPECT_FLOAT_EQ(after.fLightness, 0.3f);
     EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, lineWidth);
+}
+
+// A swatch that edits no transparency must not take away the transparency a
+// colour came with, its own or another swatch's.
+TEST_F(PrefsDlogTest, ChangingOneSwatchKeepsEveryColoursTransparency)
+{
+    ZavoGlobals::FillCol = {10, 20, 30, 128};
+    ZavoGlobals::SelCol = {255, 0, 0, 64};
+    ZavoGlobals::OutputMaskCol = {0, 0, 0, 100};
+    auto dialog = MakeDialog();
+    auto selection = std::find_if(dialog->Swatches().begin(), dialog->Swatches().end(),
+                                  [](const PrefsSwatchEntry& e) { return e.fTarget == &ZavoGlobals::SelCol; });
+    ASSERT_NE(selection, dialog->Swatches().end());
+    selection->fSwatch->SetValue(rgb_color{0, 255, 0, 255}, false, false);
+    Send(*dialog, PrefsDlog::kSwatchChanged);
+    EXPECT_TRUE(SameColor(ZavoGlobals::SelCol, {0, 255, 0, 64}));
+    EXPECT_TRUE(SameColor(ZavoGlobals::FillCol, {10, 20, 30, 128}));
+    EXPECT_TRUE(SameColor(ZavoGlobals::OutputMaskCol, {0, 0, 0, 100}));  // its swatch edits transparency
 }
 
 TEST_F(PrefsDlogTest, OKWithoutChangesStillWritesTheUserPreferenceFile)
@@ -562,6 +582,7 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
 {
     std::filesystem::create_directories(At("chosen/Zavo"));
     std::ofstream(At("a-file")) << "x";
+    ASSERT_EQ(mkfifo(At("a-fifo").c_str(), 0600), 0);
     const struct {
         std::string chosen;
         std::string shown;  // empty: the choice is refused with the alert
@@ -569,6 +590,8 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
         {At("chosen"), At("chosen/Zavo")},
         {At("chosen/Zavo"), At("chosen/Zavo")},  // already named after the application
         {At("a-file/inside"), ""},
+        {At("a-file"), ""},  // writable, but no folder to hold the content
+        {At("a-fifo"), ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.chosen);

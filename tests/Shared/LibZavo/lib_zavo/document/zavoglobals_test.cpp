@@ -169,6 +169,29 @@ TEST_F(ZavoGlobalsTest, ReadingRulesAndLoadAdjustments)
         {"ProjFPS", "fast", "24.000000"},
         {"ZavoColGrid", "300 -4 12 255", "255 0 12 255"},
         {"KeyBindingsFileName", "My keys", "My keys"},
+        // Values only a hand-edited file holds are brought back to what the
+        // Preferences dialog could have stored.
+        {"ImageSamplingMode", "0", "0"},
+        {"ImageSamplingMode", "7", "1"},
+        {"CurveInterpretation", "0", "0"},
+        {"CurveInterpretation", "-3", "1"},
+        {"UILightness_v12beta", "0.75", "0.750000"},
+        {"UILightness_v12beta", "5", "1.000000"},
+        {"UILightness_v12beta", "-2", "0.000000"},
+        {"UILightness_v12beta", "nan", "0.088000"},
+        {"ZavoLineWidth", "0.5", "0.500000"},
+        {"ZavoLineWidth", "nan", "0.005556"},
+        {"ZavoLineWidth", "1e300", "0.005556"},
+        {"ZavoLineWidth", "-0.5", "0.005556"},
+        {"CharWizLineWidth", "nan", "1.000000"},
+        {"MaxTimelineLayers", "0", "2"},
+        {"MaxTimelineLayers", "2147483648", "1000000"},
+        {"TimelineFrameInterval", "-2147483648", "-1000000"},
+        {"MaxRenderCacheFiles", "5000000", "1000000"},
+        {"MaxRenderCacheFiles", "-1", "-1"},
+        {"MaxRenderThreads", "0", "1"},
+        {"MaxRenderThreads", "-7", "1"},
+        {"MaxRenderThreads", "64", "64"},  // a limit above this machine's processors travels unchanged
     };
     for (const auto& c : cases) {
         if (c.saved) {
