@@ -935,9 +935,19 @@ int PF_Wnd::DoModal(bool)
     fInModal = false;
     fModal = false;
     const int result = fModalResult;
-    if (fCloseAfterModal)
+    if (fCloseAfterModal) {
+        ReturnKeyboardToParent();
         CloseWhenIdle();
+    }
     return result;
+}
+
+// The desktop would give the keyboard to whichever window had it before, often
+// a floating panel: a window that ran over its parent hands it back there.
+void PF_Wnd::ReturnKeyboardToParent()
+{
+    if (fParent && !fParent->IsClosing() && IsKeyWindow())
+        fParent->BringToFront();
 }
 
 void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
@@ -964,8 +974,10 @@ void PF_Wnd::EndModalSession()
     fModalSession = false;
     fInModal = false;
     fModal = false;
-    if (fCloseAfterModal)
+    if (fCloseAfterModal) {
+        ReturnKeyboardToParent();
         CloseWhenIdle();  // may delete this window
+    }
 }
 
 void PF_Wnd::EndModal(int code)

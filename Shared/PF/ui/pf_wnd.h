@@ -303,6 +303,7 @@ private:
     PF_Layer* TopLayer() const { return fLayers.empty() ? nullptr : fLayers.back(); }
     void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     void TellParentOfPressElsewhere();
+    void ReturnKeyboardToParent();
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
     void RestoreLocation();

@@ -28,6 +28,7 @@
 #include "pf_wordballoon.h"
 #include "scriptinterface.h"
 #include "textlayer.h"
+#include "toolscript.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -1111,13 +1112,38 @@ void TextOptionsView::SendToMainWindow(int what) const
     main->HandleMessage(&message);
 }
 
+namespace {
+
+MainLayer* MainWindowLayer()
+{
+    auto* window = dynamic_cast<ZavoWnd*>(PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr);
+    return window ? window->fMainLayer : nullptr;
+}
+
+}  // namespace
+
 // The snapshot that takes the preview layer back rebuilds the layers beside
 // it: the main window's soundtrack stops first, as it does before an undo.
 void TextOptionsView::StopMainSoundtrack() const
 {
-    auto* window = dynamic_cast<ZavoWnd*>(PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr);
-    if (window && window->fMainLayer)
-        window->fMainLayer->StopSoundtrackOutput();
+    if (MainLayer* layer = MainWindowLayer())
+        layer->StopSoundtrackOutput();
+}
+
+void TextOptionsView::RememberMainTool()
+{
+    const MainLayer* layer = MainWindowLayer();
+    fToolBeforePreview = layer && layer->fCurTool ? layer->fCurTool->fTableName : PF_String();
+}
+
+void TextOptionsView::GiveBackMainTool()
+{
+    MainLayer* layer = MainWindowLayer();
+    if (fToolBeforePreview.IsEmpty() || !layer)
+        return;
+    SendToMainWindow(AppMessage::kCurrentLayerChanged);
+    layer->ActivateToolByName(fToolBeforePreview.Buffer());
+    fToolBeforePreview = "";
 }
 
 void TextOptionsView::Suspend()
@@ -1172,6 +1198,7 @@ void TextOptionsView::CreatePreviewLayer()
     ScriptInterface script(fDoc, nullptr);
     auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(kTextLayerType, false));
     if (layer) {
+        RememberMainTool();
         fPreviewLayer = layer;
         layer->SetDoc(fDoc);
         layer->SetTextParams(&ZavoGlobals::InsertText);
@@ -1214,6 +1241,7 @@ void TextOptionsView::UndoPreview()
         fPreviewStarted = false;
         fDoc->CancelPreview(true);
         SendToMainWindow(AppMessage::kRefreshPanels);
+        GiveBackMainTool();
     }
     SendToMainWindow(AppMessage::kRedrawViews);
     fBusy = false;

@@ -183,10 +183,15 @@ private:
     void RestoreSelection();
     void SendToMainWindow(int what) const;
     void StopMainSoundtrack() const;
+    // The preview layer's type may cost the main window its tool (the palette
+    // falls back to another): the tool goes back when the layer does.
+    void RememberMainTool();
+    void GiveBackMainTool();
 
     ZavoDoc* fDoc;                      // not owned
     TextLayer* fPreviewLayer;           // not owned: the edited layer, or the document's
     bool fEditsExistingLayer;
+    PF_String fToolBeforePreview;       // script name; empty for none
     bool fLayerMode;
     bool fForceNewLayer;
     InsertTextParams fStoredParams, fCurrentParams, fDetachParams, fMenuCommandParams;

@@ -47,6 +47,8 @@
 #include "scriptshell.h"
 #include "stylewnd.h"
 #include "switchlayer.h"
+#include "textdlog.h"
+#include "textoptionsview.h"
 #include "pf_toolbar.h"
 #include "toolwnd.h"
 #include "layerwnd.h"
@@ -1191,6 +1193,43 @@ TEST_F(MainLayerTest, ThePaletteMarksTheToolPickedWhenTheChosenOneGoesGrey)
         EXPECT_EQ(marked(), c.picked);
     }
     ZavoView::sLastUsedTool = nullptr;
+}
+
+// The text's preview is a layer of its own, on which the drawing tools go
+// grey and the palette picks another; Cancel takes the layer away and gives
+// the window back the tool chosen before.
+TEST_F(MainLayerTest, CancellingInsertTextKeepsTheToolChosenBefore)
+{
+    const ShippedResources resources;
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    fZavo->fMainWnd = fWindow;
+    LoadFactoryScripts();
+    Send(MainCommand::kFileNew);
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    const auto current = [this] { return std::string(Layer()->fCurTool ? Layer()->fCurTool->fTableName.Buffer() : ""); };
+    Layer()->ActivateToolByName("PF_SelectPoints");
+    ASSERT_EQ(current(), "PF_SelectPoints");
+    std::string whilePreviewed;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+        window->BringToFront();
+        ProcessEvents();
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        whilePreviewed = view->PreviewLayer() ? current() : "no preview";
+        PF_Message cancel(PF_Dialog::kCancel);
+        view->HandleMessage(&cancel);
+    }));
+    SendToLayer(MainCommand::kDrawInsertText);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_NE(whilePreviewed, "no preview");
+    EXPECT_NE(whilePreviewed, "PF_SelectPoints") << "the drawing tools are grey on the text";
+    EXPECT_EQ(current(), "PF_SelectPoints");
+    fZavo->fMainWnd = nullptr;
 }
 
 TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)

@@ -20,10 +20,12 @@
 #include "zavomessageids.h"
 #include "pf_notificationcenter.h"
 #include "zavowndpanelstandins.h"
+#include "welcomewnd.h"
 
 #include <QCoreApplication>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -534,6 +536,48 @@ TEST_F(ZavoWndWindowMenuTest, TheLibraryButtonKeepsTheLibraryOpenItsMenuItemClos
     gLog.clear();
     Send(MainCommand::kWindowLibrary);
     EXPECT_EQ(Joined(gLog), "library scanner stopped, LibraryDockingView closed") << "the scanner stops first";
+}
+
+// The floating library took the keyboard when it was shown; a window that ran
+// over the document window hands the keyboard back to it, not to the library.
+TEST_F(ZavoWndWindowMenuTest, TheDocumentWindowHasTheKeyboardAfterTheWelcomeWindowAndACancelledQuit)
+{
+    Send(MainCommand::kWindowLibrary);
+    PF_Wnd* library = Docking(Window()->fLibraryView)->FloatingWindow();
+    ASSERT_NE(library, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"welcome window closed by a key",
+         [this] {
+             Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+                 Key(static_cast<QWidget*>(run.fPanel), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+             }));
+             WelcomeScreen(Window());
+         }},
+        {"quit cancelled",
+         [this] {
+             PFi_InstallQtAlerts();  // the quit question as a real window
+             Send(MainCommand::kFileNew);
+             Window()->CurrentDocument()->SetDirty();
+             Answer(PF_ModalAnswer::Button("alert", 2));
+             EXPECT_FALSE(Window()->CloseOK());
+             Window()->CurrentDocument()->fDirty = false;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library->BringToFront();
+        ProcessEvents();
+        if (PF_Wnd::KeyWindow() != library)
+            GTEST_SKIP() << "the platform gives no window the keyboard";
+        c.run();
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(PF_Wnd::KeyWindow(), Window());
+        EXPECT_TRUE(static_cast<QWidget*>(library->fSystemWindow)->isVisible());
+    }
 }
 
 TEST_F(ZavoWndWindowMenuTest, ADockedLibraryRecordsItsDockingButOpensFloating)
