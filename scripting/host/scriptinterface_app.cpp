@@ -3,6 +3,7 @@
 #include "pf_messageids.h"
 #include "scriptinterface_p.h"
 #include "scriptshell.h"
+#include "scriptwatch.h"
 
 #include "m_mesh.h"
 #include "pf_app.h"
@@ -29,11 +30,19 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-// Hands a command to the main window once the script call is over.
+// Hands a command to the main window once the script call is over. A watched
+// call that lets the loop run (its progress window, a dialog) is not over:
+// the command is handed over again once it has returned.
 class CommandTask : public PF_MainThreadTask {
 public:
     explicit CommandTask(int what) : fWhat(what) {}
-    void Run() override { SendToMainWindow(fWhat); }
+    void Run() override
+    {
+        if (ScriptWatch::Watching())
+            ScriptWatch::AfterTheCall([what = fWhat] { (void)SendToMainWindowAfterTheCall(what); });
+        else
+            SendToMainWindow(fWhat);
+    }
 
 private:
     int fWhat;

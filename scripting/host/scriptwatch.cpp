@@ -8,11 +8,15 @@
 
 #include <lua.hpp>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kInstructionsPerCheck = 10000;
 ScriptWatch* gWatch = nullptr;  // the outermost watched call
 bool gPumping = false;
+std::vector<std::function<void()>> gAfterTheCall;
 
 }  // namespace
 
@@ -33,14 +37,26 @@ ScriptWatch::~ScriptWatch()
     if (!fState)
         return;
     lua_sethook(fState, nullptr, 0, 0);
-    gWatch = nullptr;
     if (fProgress)
         fProgress->EndModal();
+    gWatch = nullptr;
+    for (const std::function<void()>& task : std::exchange(gAfterTheCall, {}))
+        task();
 }
 
 bool ScriptWatch::Pumping()
 {
     return gPumping;
+}
+
+bool ScriptWatch::Watching()
+{
+    return gWatch != nullptr;
+}
+
+void ScriptWatch::AfterTheCall(std::function<void()> task)
+{
+    gAfterTheCall.push_back(std::move(task));
 }
 
 // No C++ object may live here across the error: Lua leaves by a long jump.

@@ -4,6 +4,8 @@
 // running after a moment shows a progress window whose Cancel stops the
 // script with the script error "cancelled". Meanwhile the window takes input
 // and the rest of the program waits behind it.
+#include <functional>
+
 struct lua_State;
 struct lua_Debug;
 class PF_ProgressDialog;
@@ -26,6 +28,12 @@ public:
     // Whether a watched script is letting the loop run: scripts those events
     // start run without their instruction hooks, so untrusted ones must wait.
     static bool Pumping();
+    // Whether a watched call is running: the loop its progress window or its
+    // dialogs serve runs inside the call.
+    static bool Watching();
+    // Keeps `task` until the watched call has returned; main thread, while
+    // Watching().
+    static void AfterTheCall(std::function<void()> task);
 
 private:
     static void Check(lua_State* state, lua_Debug* record);

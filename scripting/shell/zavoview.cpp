@@ -22,13 +22,17 @@
 #include "zavoscripthost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 
 bool (*ZavoView::sSingleViewport)() = nullptr;
 
 namespace {
+
+std::atomic<ZavoView::TracingReadObserver> sTracingReadObserver{nullptr};
 
 constexpr float kRedrawSeconds = 0.01f;
 constexpr float kEmptyBox = 1e6f;
@@ -395,6 +399,8 @@ std::unique_ptr<ImageLayer> ZavoView::ReadTracingImage(ZavoDoc* doc, const char*
     layer->fReadsFileDirectly = true;
     if (!path || !IsExistingFile(PF_Path(path)))
         return layer;
+    if (const TracingReadObserver observer = sTracingReadObserver.load())
+        observer(path);
     layer->SetDoc(doc);
     layer->SetSourceImage(path);
     // As tall as the frame, in the picture's shape.
@@ -410,6 +416,16 @@ void ZavoView::TakeTracingImage(const char* path, std::unique_ptr<ImageLayer> re
     fTracingOn = true;
     fTracingImagePath = PF_Path(path ? path : "");
     DrawMe();
+}
+
+std::unique_ptr<ImageLayer> ZavoView::HandOverTracingImage()
+{
+    return std::exchange(fTracingLayer, ReadTracingImage(fDoc, nullptr));
+}
+
+ZavoView::TracingReadObserver ZavoView::SetTracingReadObserver(TracingReadObserver observer)
+{
+    return sTracingReadObserver.exchange(observer);
 }
 
 const PF_BaseImage* ZavoView::TracingPicture() const

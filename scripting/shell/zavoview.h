@@ -78,6 +78,13 @@ public:
     static std::unique_ptr<ImageLayer> ReadTracingImage(ZavoDoc* doc, const char* path);
     // Shows `read` (ReadTracingImage of `path`) as the tracing image.
     void TakeTracingImage(const char* path, std::unique_ptr<ImageLayer> read);
+    // The tracing image as read, for a view that replaces this one; this one
+    // keeps an empty one.
+    std::unique_ptr<ImageLayer> HandOverTracingImage();
+    // Told of each tracing picture as its read starts, on the thread that
+    // reads it; returns the previous one.
+    using TracingReadObserver = void (*)(const char* path);
+    static TracingReadObserver SetTracingReadObserver(TracingReadObserver observer);
     const PF_BaseImage* TracingPicture() const;
     bool IsTracingEnabled() const;
     void TurnStereoOn(bool on);

@@ -170,7 +170,11 @@ void PF_App::LoadCustomColors()
         kCustomColors[i]->a = 255;
     }
     const char* text = fPrefs.FindText(kLightnessKey);
-    PF_ColorOps::SetUILightness(PF_NumberText::ReadTypedFloat(text).value_or(kDefaultLightness));
+    // Read as the settings record reads it, hexadecimal too, so that the
+    // interface and the Preferences slider show the same lightness.
+    const std::optional<float> lightness =
+        PF_NumberText::ReadTypedFloat(text, PF_NumberText::Digits::kAlsoHexadecimal);
+    PF_ColorOps::SetUILightness(lightness.value_or(kDefaultLightness));
 }
 
 void PF_App::SaveCustomColors()

@@ -381,14 +381,20 @@ bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_Strin
 // So does a large tracing picture; the view shows it once it is read.
 void ZavoWnd::ShowTracingImage(const char* path)
 {
+    std::unique_ptr<ImageLayer> read = ReadTracingImage(path);
+    if (fMainLayer && fMainLayer->fCurView)
+        fMainLayer->fCurView->TakeTracingImage(path, std::move(read));
+}
+
+std::unique_ptr<ImageLayer> ZavoWnd::ReadTracingImage(const char* path)
+{
     std::unique_ptr<ImageLayer> read;
     ZavoDoc* doc = fDoc;
     RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
         read = ZavoView::ReadTracingImage(doc, path);
         return 0;
     });
-    if (fMainLayer && fMainLayer->fCurView)
-        fMainLayer->fCurView->TakeTracingImage(path, std::move(read));
+    return read;
 }
 
 std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(const char* path,

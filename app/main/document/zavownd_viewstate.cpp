@@ -2,6 +2,7 @@
 // current and restored when it becomes current again.
 #include "zavownd.h"
 
+#include "imagelayer.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_message.h"
@@ -133,6 +134,15 @@ void ZavoWnd::SaveDocumentViewState(bool thenAutosave)
         SendMessage(MainCommand::kAutosaveTick);
 }
 
+// A tracing picture is read on a worker, not by the view's first draw.
+void ZavoWnd::RestoreTracingImage(ZavoView* view, const PF_Path& path)
+{
+    if (path.FileExists())
+        view->TakeTracingImage(path.Buffer(), ReadTracingImage(path.Buffer()));
+    else
+        view->SetTracingImage(path.Buffer());
+}
+
 void ZavoWnd::RestoreDocumentState(int index)
 {
     OpenDocumentState* state = DocumentState(index);
@@ -198,7 +208,7 @@ void ZavoWnd::RestoreDocumentState(int index)
         v->DiscardSavedCanvas();
         v->TurnStereoOn(view.fStereo[slot]);
         if (state->fValid) {
-            v->SetTracingImage(state->fViewTracingImage[slot].Buffer());
+            RestoreTracingImage(v, state->fViewTracingImage[slot]);
             v->fTracingOn = state->fViewTracingOn[slot];
             v->DrawMe();
         }

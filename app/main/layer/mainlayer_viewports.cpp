@@ -4,6 +4,7 @@
 #include "mainlayer.h"
 
 #include "ctrlview.h"
+#include "imagelayer.h"
 #include "statusbar.h"
 #include "pf_dockingview.h"
 #include "pf_layoutview.h"
@@ -19,6 +20,8 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -116,15 +119,19 @@ void MainLayer::CreateViewports(int layout, bool dormant, bool keepViewSettings)
         HandleViewportResize();
         return;
     }
+    // The tracing picture already read goes to the new view, so that its first
+    // draw does not read the file again on the main thread.
     struct Kept {
         PF_Path tracing;
+        std::unique_ptr<ImageLayer> tracingRead;
         bool tracingOn = false;
         bool stereo = false;
     };
     std::array<Kept, kMaxViews> kept;
     for (size_t i = 0; i < fViews.size(); ++i) {
         if (keepViewSettings && fViews[i])
-            kept[i] = {fViews[i]->fTracingImagePath, fViews[i]->IsTracingOn(), fViews[i]->IsStereoOn()};
+            kept[i] = {fViews[i]->fTracingImagePath, fViews[i]->HandOverTracingImage(), fViews[i]->IsTracingOn(),
+                       fViews[i]->IsStereoOn()};
     }
     RemoveViewports();
     fLayout = layout;
@@ -162,7 +169,7 @@ void MainLayer::CreateViewports(int layout, bool dormant, bool keepViewSettings)
         if (!keepViewSettings)
             continue;
         if (!kept[i].tracing.IsEmpty()) {
-            view->SetTracingImage(kept[i].tracing.Buffer());
+            view->TakeTracingImage(kept[i].tracing.Buffer(), std::move(kept[i].tracingRead));
             view->TurnTracingOn(kept[i].tracingOn);
             view->DrawMe();
         }

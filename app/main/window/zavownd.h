@@ -35,6 +35,7 @@ class TimelineWnd;
 class ToolScript;
 class Zavo;
 class ZavoDoc;
+class ZavoView;
 
 // The application's main window: it owns the open documents and a view-state
 // record of each, keeps the current one and hands it to every panel, carries
@@ -176,6 +177,7 @@ public:
     // --- View state (zavownd_viewstate.cpp) ---
     void SaveDocumentViewState(bool thenAutosave);
     void RestoreDocumentState(int index);
+    void RestoreTracingImage(ZavoView* view, const PF_Path& path);
     OpenDocumentState* DocumentState(int index) const;
 
     // --- Autosave files (zavownd_autosave.cpp) ---
@@ -333,6 +335,9 @@ public:
     // Reads the picture at `path` on a worker behind a progress window and shows
     // it as the current view's tracing image.
     void ShowTracingImage(const char* path);
+    // The tracing picture at `path` for the current document, read on a worker
+    // behind a progress.
+    std::unique_ptr<ImageLayer> ReadTracingImage(const char* path);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.

@@ -21,6 +21,8 @@
 #include "zavodoc.h"
 #include "zavolayer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -118,8 +120,9 @@ PF_Path ActionWnd::ChooseExportPath(const char* name)
     }
     folder.Append("Actions");
     if (!FolderExists(folder) && !folder.CreateDir(false, true)) {
+        const PF_String reason = std::strerror(errno);
         PF_DoAlert(window, 1, AppText("/Windows/Actions/SaverFailedCreatingActionsFolder=The Actions folder could not be created!"),
-                   nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+                   folder.Buffer(), reason.Buffer(), AppText("/Strings/OK=OK"), nullptr, nullptr);
         return PF_Path("");
     }
     // The action's name never reaches outside the folder nor replaces a file.

@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -554,10 +555,11 @@ void BrushDlog::SaveIntoContentFolder()
     }
     folder.Append("brushes");
     if (!IsFolder(folder.Buffer()) && !folder.CreateDir(false, false)) {
+        const PF_String reason = std::strerror(errno);
         PF_DoAlert(DialogWindow(), 1,
                    AppText("/Dialogs/BrushPicker/SaverFailedCreatingBrushesFolder=Save failed! The brushes folder "
                            "could not be created!"),
-                   nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+                   folder.Buffer(), reason.Buffer(), AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     PF_Message save(kSave);

@@ -363,14 +363,17 @@ TEST_F(PF_AppPrefs, ALightnessThatIsNoNumberLeavesTheDefault)
     PF_ColorOps::SetUILightness(0.088f);
 }
 
+// Hexadecimal text reads as the C library's "%f" reads it ("0x10" is 16), as
+// the settings record behind the Preferences slider reads it.
 TEST_F(PF_AppPrefs, ALightnessBeyondAFloatIsTheLightestOrTheDarkest)
 {
     const struct {
         const char* stored;
         float lightness;
     } cases[] = {{"1e400", 1.0f}, {"-1e400", 0.0f}, {"1e-400", 0.0f}, {" 0.9 ", 0.9f}, {"+0.9", 0.9f},
-                 {"0.9abc", 0.9f}, {"0,9", 0.0f},   {"inf", 1.0f},     {"0x10", 0.0f},  {"+-0.9", 0.088f},
-                 {"nan", 0.088f},  {"abc", 0.088f}, {"", 0.088f},      {"-", 0.088f}};
+                 {"0.9abc", 0.9f}, {"0,9", 0.0f},   {"inf", 1.0f},     {"0x10", 1.0f},  {"+-0.9", 0.088f},
+                 {"nan", 0.088f},  {"abc", 0.088f}, {"", 0.088f},      {"-", 0.088f}, {"0x0.8p0", 0.5f},
+                 {"-0x1p-1", 0.0f}};
     PF_App app("Zavo", nullptr, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -373,6 +373,47 @@ TEST_F(MediaDecodeTest, ATracingImageIsReadBehindTheWindowsProgress)
     EXPECT_NE(picture->fPixels, nullptr);
 }
 
+// A tracing image kept across a change of the viewport layout, or restored with
+// a document brought forward again, is not read by the view's draw: the
+// layout's new view takes the picture already read, and the document's view
+// reads it behind the window's progress.
+TEST_F(MediaDecodeTest, AKeptOrRestoredTracingImageIsNotReadOnTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("trace.png"));
+    SendWithPath(MainCommand::kImportTracingImage, At("trace.png"));
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        std::vector<Decode> reads;
+    } kCases[] = {
+        {"layout changed", [&] { SendToLayer(MainCommand::kSideBySideView); }, {}},
+        {"document brought forward",
+         [&] {
+             Send(MainCommand::kFileNew);
+             Window()->OnFileActivate(0, false);
+         },
+         {{"trace.png", false}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.step);
+        const std::vector<Decode> reads = DecodesOf(
+            [&] {
+                c.run();
+                ZavoView* view = Window()->fMainLayer->fViews[0];
+                ASSERT_NE(view, nullptr);
+                view->DrawMe();
+                view->DrawPendingPass();
+                ProcessEvents();
+            },
+            ZavoView::SetTracingReadObserver);
+        EXPECT_EQ(reads, c.reads);
+        const PF_BaseImage* picture = Window()->fMainLayer->fViews[0]->TracingPicture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NE(picture->fPixels, nullptr);
+    }
+}
+
 // Pictures and sounds written anew while the window was in the background
 // decode once, behind the window's progress, as the window comes forward; a
 // cancelled decode of a sound keeps the sound the layers had.

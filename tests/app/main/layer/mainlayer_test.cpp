@@ -33,6 +33,7 @@
 #include "pf_keys.h"
 #include "pf_lua.h"
 #include "pf_luaconsole.h"
+#include "pf_mainthreadhandoff_qt.h"
 #include "pf_mainthreadqueue.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -1663,6 +1664,44 @@ TEST_F(MainLayerTest, ADocumentAScriptClosesGoesAfterTheScript)
     EXPECT_EQ(Global("layers"), "1");
     EXPECT_EQ(Window()->DocumentCount(), 1);
     EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(harnessLoop);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+}
+
+// A script that closes its document and then runs on past the moment its
+// progress window shows keeps the document while that window serves the
+// loop: the close comes once the call has returned.
+TEST_F(MainLayerTest, ADocumentAScriptClosesStaysWhileTheScriptRunsOn)
+{
+    Write(At("scripts/factory/Menu/Close/m.lua"), "ScriptName = 'Close'\nClose = {}\n"
+                                                  "function Close:UILabel() return 'Close' end\n"
+                                                  "function Close:Run(si) si:FileClose()\n"
+                                                  "  local n = 0 while n < 3000000 do n = n + 1 end\n"
+                                                  "  open = DocumentsOpen() layers = si.document:CountLayers() end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    static ZavoWnd* sWindow = nullptr;
+    sWindow = Window();
+    lua_register(fZavo->fScriptManager->State(), "DocumentsOpen", [](lua_State* state) {
+        lua_pushinteger(state, sWindow->DocumentCount());
+        return 1;
+    });
+    PF_MainThreadHandoff* harnessLoop = PF_MainThreadHandoff::Installed();
+    PFi_QtMainThreadHandoff loop;
+    PF_MainThreadHandoff::Install(&loop);
+    bool progressShown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] { progressShown = progressShown || ScriptProgress(); });
+    watcher.start(0);
+    SteppingClock clock;
+    PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
+    SendToLayer(3400);
+    PF_SetClockSource(harnessClock);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(Global("open"), "1");
+    EXPECT_EQ(Global("layers"), "1");
+    ProcessEvents();
     PF_MainThreadHandoff::Install(harnessLoop);
     EXPECT_EQ(Window()->DocumentCount(), 0);
 }

@@ -9,6 +9,8 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "newactiondlog.h"
+#include "pf_alert.h"
+#include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
@@ -23,7 +25,9 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -44,6 +48,24 @@ struct ScratchFolder {
     ~ScratchFolder() { fs::remove_all(fPath); }
     std::string fPath;
 };
+
+// An application whose custom content folder is the given folder.
+class ContentFolderApp : public PF_App {
+public:
+    explicit ContentFolderApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char*) override { return PF_Path(fFolder.c_str()); }
+
+private:
+    std::string fFolder;
+};
+
+std::vector<PF_AlertInfo> gAlerts;
+
+int RecordAlert(PF_AlertInfo& info)
+{
+    gAlerts.push_back(info);
+    return 0;
+}
 
 }  // namespace
 
@@ -526,6 +548,28 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
     EXPECT_TRUE(Panel()->HandleExport(nullptr));
     EXPECT_TRUE(fs::exists(chosen));
+}
+
+// A file where the content folder's Actions folder belongs: the alert names
+// the folder and the system's reason, and nothing is written.
+TEST_F(ActionWndTest, AnActionsFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    ScratchFolder content;
+    std::ofstream(content.fPath + "/Actions") << "not a folder";
+    fApp = std::make_unique<ContentFolderApp>(content.fPath);
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    gAlerts.clear();
+    const PF_AlertHook saved = PF_SetAlertHook(RecordAlert);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Save To Custom Content Folder
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    PF_SetAlertHook(saved);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_STREQ(gAlerts[0].fMessage.Buffer(), "The Actions folder could not be created!");
+    EXPECT_EQ(std::string(gAlerts[0].fExplanation.Buffer()), content.fPath + "/Actions");
+    EXPECT_STREQ(gAlerts[0].fDetail.Buffer(), std::strerror(EEXIST));
+    EXPECT_EQ(std::distance(fs::directory_iterator(content.fPath), fs::directory_iterator()), 1);
 }
 
 // The list spans the panel and its name column takes what the key column

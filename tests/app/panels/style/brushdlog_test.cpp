@@ -22,8 +22,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,12 +35,24 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> gAlerts;
+PF_AlertInfo gLastAlert;
 
 int RecordAlert(PF_AlertInfo& info)
 {
     gAlerts.emplace_back(info.fMessage.Buffer());
+    gLastAlert = info;
     return 0;
 }
+
+// An application whose custom content folder is the given folder.
+class ContentFolderApp : public PF_App {
+public:
+    explicit ContentFolderApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char*) override { return PF_Path(fFolder.c_str()); }
+
+private:
+    std::string fFolder;
+};
 
 void WritePicture(const std::string& path)
 {
@@ -433,6 +447,25 @@ TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("file system error"), std::string::npos);
     EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
+}
+
+// A file where the content folder's brushes folder belongs: the alert names
+// the folder and the system's reason, and nothing is saved.
+TEST_F(BrushDlogTest, ABrushesFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    const std::string content = fFolder + "/content";
+    fs::create_directory(content);
+    std::ofstream(content + "/brushes") << "not a folder";
+    fApp = std::make_unique<ContentFolderApp>(content);
+    OpenDialog(LoadBrush(false));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Save To Custom Content Folder
+    fDialog->fSaveButton->SimulateMouseDownInButton(false);
+    ProcessEvents();
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "Save failed! The brushes folder could not be created!");
+    EXPECT_EQ(std::string(gLastAlert.fExplanation.Buffer()), content + "/brushes");
+    EXPECT_EQ(std::string(gLastAlert.fDetail.Buffer()), std::strerror(EEXIST));
+    EXPECT_EQ(Names(content), std::vector<std::string>{"brushes"});
 }
 
 // The panel runs the dialog over the document's preview: OK keeps the chosen
