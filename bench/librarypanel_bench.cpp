@@ -3,7 +3,8 @@
 // the row thumbnail size over 500 rows (goal: under 16 ms); and showing a
 // 500-row page (the work a page of search results takes once the index has
 // answered: the rows reloaded, the selection kept, the table painted; goal:
-// under 100 ms).
+// under 100 ms); and scrolling a folder of 20,000 entries beside the same
+// over 2,000 (a painted page costs the same whatever the folder holds).
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "kqsqlitedatabaseupdatethread.h"
@@ -42,7 +43,7 @@ std::string Root()
 {
     static const std::string root = [] {
         const std::string folder = fs::path(BenchScratchFile("librarypanel_bench", "x")).parent_path().string();
-        for (const auto& [name, count] : {std::pair<const char*, int> {"Big", 2000}, {"Page", 500}}) {
+        for (const auto& [name, count] : {std::pair<const char*, int> {"Big", 2000}, {"Page", 500}, {"Huge", 20000}}) {
             const std::string path = folder + "/Library/" + name;
             fs::create_directories(path);
             for (int i = 0; i < count; ++i) {
@@ -130,6 +131,22 @@ void BM_OpenFolderOf2000(benchmark::State& state)
 }
 BENCHMARK(BM_OpenFolderOf2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Twenty pages down the folder, each painted.
+void BM_ScrollFolder(benchmark::State& state)
+{
+    PanelScene& scene = ThePanel();
+    scene.Open(state.range(0) == 2000 ? "Big" : "Huge");
+    PF_Table* table = scene.View().Table();
+    for (auto _ : state) {
+        for (int page = 1; page <= 20; ++page) {
+            table->_ScrollRowIntoView(page * 50, true);
+            table->InitBackground();
+        }
+        table->_ScrollRowIntoView(0, false);
+    }
+}
+BENCHMARK(BM_ScrollFolder)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A fresh model each time, so that the reference lists the folder too.
 void BM_QFileSystemModelFolderOf2000(benchmark::State& state)
 {
@@ -200,6 +217,8 @@ int main(int argc, char** argv)
                         RatioReporter::Clock::Real);
     PrintGoal(reporter, "thumbnail size change over 500 rows", "BM_ThumbnailSizeOver500Rows", 0.016);
     PrintGoal(reporter, "500-row page to painted rows", "BM_PageOf500Rows", 0.100);
+    reporter.PrintRatio("twenty painted pages down a folder of 20,000 / of 2,000", "BM_ScrollFolder/20000",
+                        "BM_ScrollFolder/2000", 1.5, RatioReporter::Clock::Real);
     ThePanel().Close();  // before the application goes
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
     benchmark::Shutdown();

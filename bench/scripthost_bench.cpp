@@ -1,16 +1,21 @@
 // The script host beside plain Lua: tool calls through the host's call protocol
 // beside lua_getfield and lua_pcall, generated bindings beside functions bound
 // by hand with luaL_setfuncs, the package's vectors and matrices beside plain
-// Lua tables, and folder listing and copying beside find and cp -r.
+// Lua tables, folder listing and copying beside find and cp -r, and deleting
+// 5,000 selected layers beside deleting 500 (linear: 10 times).
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "bindingruntime.h"
+#include "grouplayer.h"
 #include "keyevent.h"
+#include "meshlayer.h"
 #include "pf_fileop.h"
 #include "pf_message.h"
 #include "pf_pathlister.h"
+#include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "scriptprefs.h"
+#include "zavodoc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -284,6 +290,35 @@ void BM_Copy_CpR(benchmark::State& state)
 }
 BENCHMARK(BM_Copy_CpR)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Every top-level layer selected, as select all leaves them in the panel.
+void SelectEveryLayer(ZavoDoc* doc, int count)
+{
+    for (int i = 0; i < count; ++i)
+        doc->AddLayer(new MeshLayer);
+    doc->SetSelLayer(doc->Root()->Layer(0), false, true);
+    for (int i = 1; i < count; ++i)
+        doc->SetSelLayer(doc->Root()->Layer(i), true, false);
+}
+
+void BM_DeleteSelectedLayers(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<ZavoDoc>();
+        SelectEveryLayer(doc.get(), count);
+        auto script = std::make_unique<ScriptInterface>(doc.get(), nullptr);
+        state.ResumeTiming();
+        script->DeleteMultipleLayers();
+        benchmark::DoNotOptimize(doc->Root()->CountLayers());
+        state.PauseTiming();
+        script.reset();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteSelectedLayers)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -299,6 +334,8 @@ int main(int argc, char** argv)
     const auto wall = RatioReporter::Clock::Real;
     reporter.PrintRatio("listing 10,000 files", "BM_List_PathLister", "BM_List_Find", 1.5, wall);
     reporter.PrintRatio("copying 10,000 files", "BM_Copy_CopyDirectory", "BM_Copy_CpR", 1.3, wall);
+    reporter.PrintRatio("deleting 5,000 selected layers / 500 (linear: 10, quadratic: 100)",
+                        "BM_DeleteSelectedLayers/5000", "BM_DeleteSelectedLayers/500", 15.0);
     benchmark::Shutdown();
     return 0;
 }

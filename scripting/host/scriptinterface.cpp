@@ -2,6 +2,7 @@
 #include "scriptinterface_p.h"
 
 #include "bonelayer.h"
+#include "deletedlayers.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
 #include "patchlayer.h"
@@ -27,6 +28,8 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 using namespace ScriptInterfacePrivate;
 
@@ -343,32 +346,48 @@ void ScriptInterface::DeleteMultipleLayers()
         return;
     }
     std::vector<ZavoLayer*> selected;
+    selected.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         selected.push_back(fDoc->SelectedLayer(i));
     StopSound();
     fDoc->PrepUndo(nullptr, nullptr, false);
     fDoc->SetDirty();
     GroupLayer* root = fDoc->Root();
+    DeletedLayers deleted(root);
+    bool topLevelSortDue = false;
     for (ZavoLayer* layer : selected) {
         // Layers destroyed with a group deleted before them are skipped.
-        if (!root->IsLayerValid(layer))
+        if (!deleted.StillInTree(layer))
             continue;
         if (GroupLayer* parent = layer->Parent()) {
+            if (std::exchange(topLevelSortDue, false))
+                SortTopLevel();
             parent->RemoveLayer(layer, true);
             RefreshParticles(parent, fDoc->CurrentFrame());
         } else {
             if (root->CountLayers() == 1)
                 break;
-            root->RemoveLayer(layer, true);
-            fDoc->FullDepthSort();
+            // Each sort starts again from the top-level order, so only the one
+            // after the last of a run of top-level deletions counts.
+            root->RemoveLayer(layer, false);
+            topLevelSortDue = true;
         }
-        UnlinkPatchesOfRemovedTargets(root);
+        deleted.Keep(layer);
+        deleted.RefreshPatches();
         ForgetDeletedLayer(layer);
-        delete layer;
     }
+    if (topLevelSortDue)
+        SortTopLevel();
+    deleted.Destroy();
     fDoc->SetSelLayer(root->Layer(0), false, true);
     SendToMainWindow(AppMessage::kCurrentLayerChanged);
     RefreshAfterDeletion();
+}
+
+void ScriptInterface::SortTopLevel() const
+{
+    fDoc->Root()->FullDepthSort(nullptr);
+    fDoc->FullDepthSort();
 }
 
 void ScriptInterface::SnapToGrid(PF_Vector2* point) const

@@ -313,6 +313,7 @@ private:
     void ForgetDeletedLayer(const ZavoLayer* layer);
     void StopSound() const;
     void RefreshAfterDeletion() const;
+    void SortTopLevel() const;
 
     int fCounts[kCountKinds];               // -1: not yet counted
     std::vector<ZavoLayer*> fAudioLayers;  // not owned

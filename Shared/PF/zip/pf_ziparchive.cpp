@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -71,11 +74,53 @@ std::string TemporaryPrefixFor(const std::string& target)
     return std::string(kTemporaryPrefix) + text + "-";
 }
 
+// A folder that held no temporaries when it was last listed, as it was then.
+// Thumbnails of every file in a large folder would otherwise list it once per
+// file. A new temporary changes the folder's modification time; a folder is
+// remembered only once that time has settled, so that one made in the same
+// clock tick as the listing is not missed.
+struct QuietFolder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified {};
+};
+
+std::mutex gQuietFoldersLock;
+std::map<std::string, QuietFolder> gQuietFolders;
+
+constexpr time_t kSettledSeconds = 2;
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool IsQuiet(const std::string& folder, const struct stat& now)
+{
+    const std::lock_guard<std::mutex> hold(gQuietFoldersLock);
+    const auto found = gQuietFolders.find(folder);
+    return found != gQuietFolders.end() && found->second.device == now.st_dev && found->second.inode == now.st_ino &&
+           SameTime(found->second.modified, now.st_mtim);
+}
+
+void NoteListing(const std::string& folder, const struct stat& before, bool quiet)
+{
+    const std::lock_guard<std::mutex> hold(gQuietFoldersLock);
+    if (quiet && before.st_mtim.tv_sec + kSettledSeconds < std::time(nullptr))
+        gQuietFolders[folder] = QuietFolder {before.st_dev, before.st_ino, before.st_mtim};
+    else
+        gQuietFolders.erase(folder);
+}
+
 // Removes the temporaries in the folder of `target` whose writer is gone.
 void RemoveAbandonedTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);
     const std::string prefix = kTemporaryPrefix;
+    struct stat before {};
+    const bool stated = stat(folder.c_str(), &before) == 0;
+    if (stated && IsQuiet(folder, before))
+        return;
     DIR* listing = opendir(folder.c_str());
     if (!listing)
         return;
@@ -88,6 +133,8 @@ void RemoveAbandonedTemporaries(const std::string& target)
         (name.find('.', prefix.size()) == std::string::npos ? locks : others).push_back(name);
     }
     closedir(listing);
+    if (stated)
+        NoteListing(folder, before, locks.empty() && others.empty());
     for (const std::string& lock : locks) {
         const std::string lockPath = folder + "/" + lock;
         const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
