@@ -81,13 +81,16 @@ bool ZavoDocSaveFile::Replace(PF_Error** error)
     if (stat(fTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         chmod(fTemporary.c_str(), status.st_mode & 07777);
     errno = 0;
-    if (std::rename(fTemporary.c_str(), fTarget.c_str()) == 0) {
+    const bool renamed = std::rename(fTemporary.c_str(), fTarget.c_str()) == 0;
+    if (renamed) {
         fTemporary.clear();
-        ReleaseFolder();
-        return true;
+        // The rename lasts through a power cut only once the folder is on the disk.
+        if (fFolderLock < 0 || fsync(fFolderLock) == 0 || errno == EINVAL)
+            return true;
     }
     if (error) {
-        const std::string reason = "Could not replace the file " + fTarget + ": " + std::strerror(errno);
+        const char* what = renamed ? "Could not flush the folder of " : "Could not replace the file ";
+        const std::string reason = what + fTarget + ": " + std::strerror(errno);
         *error = PF_Error::errorWithCodeAndReason(kErrReplaceFailed, reason.c_str(), kErrorDomain);
     }
     return false;
