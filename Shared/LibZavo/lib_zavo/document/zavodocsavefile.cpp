@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,7 +51,8 @@ ZavoDocSaveFile::~ZavoDocSaveFile()
 {
     if (!fTemporary.empty())
         unlink(fTemporary.c_str());
-    ReleaseFolder();
+    if (fFolderLock >= 0)
+        close(fFolderLock);
 }
 
 void ZavoDocSaveFile::RemoveAbandoned() const
@@ -67,12 +67,6 @@ void ZavoDocSaveFile::RemoveAbandoned() const
             unlinkat(dirfd(listing), entry->d_name, 0);
     }
     closedir(listing);
-}
-
-void ZavoDocSaveFile::ReleaseFolder()
-{
-    if (fFolderLock >= 0)
-        close(std::exchange(fFolderLock, -1));
 }
 
 bool ZavoDocSaveFile::Replace(PF_Error** error)

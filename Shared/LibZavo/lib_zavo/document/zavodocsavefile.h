@@ -32,7 +32,6 @@ public:
 
 private:
     void RemoveAbandoned() const;
-    void ReleaseFolder();
 
     std::string fTarget;
     std::string fTemporary;  // empty once it replaced the target
