@@ -247,6 +247,17 @@ int SystemMove(const char* from, const char* to, bool replace)
 
 std::atomic<PFi_SiblingTemporaryFile::MoveFunction> gMove {SystemMove};
 
+// A move lasts through a power cut only once the folder that holds it is on the disk.
+bool FlushFolderOf(const std::string& target)
+{
+    const int folder = open(SaveFolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool flushed = fsync(folder) == 0 || errno == EINVAL;
+    close(folder);
+    return flushed;
+}
+
 } // namespace
 
 void PFi_SiblingTemporaryFile::SetMoveForTesting(MoveFunction move)
@@ -266,7 +277,7 @@ bool PFi_SiblingTemporaryFile::MoveCompanionOver(const std::string& companion, c
     if (!moded || !flushed || !closed)
         return false;
     const PF_OwnWrite announced(target);
-    return gMove.load()(companion.c_str(), target.c_str(), true) == 0;
+    return gMove.load()(companion.c_str(), target.c_str(), true) == 0 && FlushFolderOf(target);
 }
 
 bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)
@@ -278,5 +289,5 @@ bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)
         return false;
     fPath.clear();
     ReleaseLock();
-    return true;
+    return FlushFolderOf(target);
 }

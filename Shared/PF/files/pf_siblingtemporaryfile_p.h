@@ -37,8 +37,8 @@ public:
     [[nodiscard]] bool TakeModeOf(const std::string& target);
     // Flushes to the disk and closes; false when any step failed.
     [[nodiscard]] bool FlushAndClose();
-    // Moves the finished file over the target. Without `replace`, a target that
-    // appeared meanwhile is kept and the move fails.
+    // Moves the finished file over the target and flushes the folder to the disk.
+    // Without `replace`, a target that appeared meanwhile is kept and the move fails.
     [[nodiscard]] bool MoveOver(const std::string& target, bool replace);
 
     // A file beside the temporary for a library that writes under a name of its

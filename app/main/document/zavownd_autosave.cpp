@@ -89,6 +89,20 @@ PF_Path SideFile(const PF_Path& file)
     return side;
 }
 
+// Nobody writes in the folder of an editor that ended: beside its autosaves
+// and their side files lie only the temporary files of saves killed part-way.
+void RemoveTemporaryFilesOfEndedEditor(const PF_Path& folder)
+{
+    PF_FileLister lister(folder.Buffer(), true);
+    while (const char* name = lister.GetNextFile()) {
+        if (IsRecoverableName(name) || PF_Path(name).Extension() == "xmp")
+            continue;
+        PF_Path file(folder);
+        file.Append(name);
+        file.DeleteFile();
+    }
+}
+
 }  // namespace
 
 // --- The files autosave left ---
@@ -141,8 +155,10 @@ void ZavoWnd::DeleteAutosaves(bool keepBackups)
             continue;
         SideFile(file).DeleteFile();
     }
-    for (const PF_Path& abandoned : AutosaveOwner::AbandonedFolders(fAutosaveDir))
+    for (const PF_Path& abandoned : AutosaveOwner::AbandonedFolders(fAutosaveDir)) {
+        RemoveTemporaryFilesOfEndedEditor(abandoned);
         AutosaveOwner::RemoveEmptyFolder(abandoned);
+    }
 }
 
 // An editor that ends properly takes only its own autosaves with it: another

@@ -360,6 +360,39 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(FilesIn(folder.Path()), before);
 }
 
+// A saved document or a rendered frame lasts through a power cut only once the
+// folder that holds its new name is on the disk: the rename is followed by a
+// flush of the folder. strace shows the system calls the program makes.
+TEST(ZavoProgram, FlushesTheFolderAfterRenamingAFileIntoPlace)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {{"-ff-convert", "zavoproj", doc}, "walk.zavoproj"},
+        {{"-ff-convert", "zavo", doc}, "walk.zavo"},
+        {{"-r", doc, "-f", "png", "-start", "0", "-end", "0", "-o", folder / "frame.png"}, "frame_00000.png"},
+    };
+    const std::string log = folder / "calls.txt";
+    for (const Case& c : cases) {
+        std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-e", "trace=rename,fsync", "-o", log,
+                                           ZAVO_PROGRAM};
+        traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
+        bool ran = false;
+        media_test::RunProgram(traced, &ran);
+        ASSERT_TRUE(ran) << c.result;
+        const std::string calls = ReadBytes(log);
+        const size_t renamed = calls.rfind(", \"" + folder / c.result + "\") = 0");
+        ASSERT_NE(renamed, std::string::npos) << calls;
+        // Of the calls traced only fsync takes a descriptor, which -y shows as its path.
+        EXPECT_NE(calls.find("<" + folder.Path() + ">) = 0", renamed), std::string::npos) << calls.substr(renamed);
+    }
+}
+
 // Every converted file names this program, its version and its maker, as the
 // editor's own files do.
 TEST(ZavoProgram, ConvertedDocumentsNameTheProgramThatWroteThem)

@@ -8,7 +8,8 @@ class PF_Error;
 // The temporary file of a document save: "saving_<UUID>.temp" in the target's
 // folder, which the encoders write completely before Replace renames it over the
 // target. Until then the target is untouched; a temporary file that never
-// replaced its target is removed when the object goes.
+// replaced its target is removed when the object goes, or, when its save was
+// killed, by the next save into that folder.
 class ZavoDocSaveFile {
 public:
     static constexpr const char* kErrorDomain = "ZavoDocError";
@@ -30,6 +31,9 @@ public:
     [[nodiscard]] static bool WriteText(const char* target, const PF_String& text);
 
 private:
+    void RemoveAbandoned() const;
+
     std::string fTarget;
     std::string fTemporary;  // empty once it replaced the target
+    int fFolderLock = -1;
 };

@@ -3,9 +3,12 @@
 // and how long backups stay (ages set by touch, as a person's clock would).
 #include "autosaveowner.h"
 #include "runprogram.h"
+#include "zavodocsavefile.h"
 #include "zavowndlifecycletest.h"
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <sys/wait.h>
@@ -270,6 +273,32 @@ TEST_F(ZavoWndAutosaveFilesTest, ACrashedEditorsAutosavesAreRecovered)
     EXPECT_EQ(fs::path(listed[0]).filename(), "Autosave_walk_1.zavo");
     Window()->DeleteAutosaves(true);
     EXPECT_EQ(Read(Backups() + "/Autosave_walk_1.zavo"), "lost work");
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"Backups"});
+}
+
+// An editor killed in the middle of an autosave leaves the save's temporary
+// files beside its autosave; once that is recovered, its folder goes whole.
+TEST_F(ZavoWndAutosaveFilesTest, ACrashedEditorsHalfWrittenAutosaveGoesWithItsFolder)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::unique_ptr<AutosaveOwner> owner = AutosaveOwner::Claim(PF_Path(Folder().c_str()));
+        if (!owner)
+            _exit(1);
+        const std::string autosave = std::string(owner->Folder().Buffer()) + "/Autosave_walk_1.zavo";
+        Write(autosave, "earlier work");
+        ZavoDocSaveFile save(autosave.c_str());
+        std::ofstream(save.TemporaryPath()) << "half";
+        std::ofstream(std::string(owner->Folder().Buffer()) + "/.pf-save-0badf00d") << "half";
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Listed().size(), 1u);
+    Window()->DeleteAutosaves(true);
+    EXPECT_EQ(Read(Backups() + "/Autosave_walk_1.zavo"), "earlier work");
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"Backups"});
 }
 

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -155,4 +159,38 @@ TEST(ZavoDocSaveFile, FailuresKeepTheOldFile)
     }
     EXPECT_EQ(folder.Names(), "busy.zavoproj doc.orva");
     EXPECT_EQ(Read(busy + "/inside"), "x");
+}
+
+// A save killed after its temporary file was written leaves it behind; the next
+// save into the folder removes it, but never the file of a save still running.
+TEST(ZavoDocSaveFile, TheNextSaveRemovesTheFileOfAKilledSave)
+{
+    Folder folder;
+    const std::string target = folder.File("doc.zavoproj");
+    std::ofstream(target) << "old";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ZavoDocSaveFile save(target.c_str());
+        std::ofstream(save.TemporaryPath()) << "half";
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_NE(folder.Names(), "doc.zavoproj");
+
+    {
+        ZavoDocSaveFile running(folder.File("other.zavoproj").c_str());
+        std::ofstream(running.TemporaryPath()) << "busy";
+        ZavoDocSaveFile save(target.c_str());
+        EXPECT_TRUE(fs::exists(running.TemporaryPath()));
+    }
+
+    ZavoDocSaveFile save(target.c_str());
+    EXPECT_EQ(folder.Names(), "doc.zavoproj");
+    ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
+    ASSERT_TRUE(save.Replace(nullptr));
+    EXPECT_EQ(Read(target), "new");
 }
