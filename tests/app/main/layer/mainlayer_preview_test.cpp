@@ -10,6 +10,7 @@
 #include "pf_alert.h"
 #include "pf_baseimage.h"
 #include "pf_path.h"
+#include "squaretone.h"
 #include "zavocommands.h"
 
 #include <cerrno>
@@ -74,29 +75,6 @@ std::vector<int> ColourAt(const std::string& path, int width, int x, int y)
         return {};
     return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
             static_cast<unsigned char>(bytes[at + 2])};
-}
-
-// A quarter second of a square wave, 16-bit mono at 44100 Hz.
-void WritePreviewTone(const std::string& path)
-{
-    constexpr uint32_t kRate = 44100, kSamples = 11025;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + kSamples * 2);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(kSamples * 2);
-    for (uint32_t i = 0; i < kSamples; ++i)
-        u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
 }
 
 std::vector<std::pair<std::string, std::string>> gPreviewAlerts;  // message, explanation
@@ -226,7 +204,7 @@ TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecordingAndSaysW
         {"sound not mixed", "quiet", true, 16 * 1024, tooLarge},
     };
     const std::string tone = At("tone.wav");
-    WritePreviewTone(tone);
+    WriteSquareTone(tone, 11025);  // a quarter second
     OpenMovieWindow();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

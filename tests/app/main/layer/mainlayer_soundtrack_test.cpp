@@ -14,6 +14,7 @@
 #include "pf_checkbox.h"
 #include "pf_message.h"
 #include "pf_modalfilter_qt.h"
+#include "squaretone.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
 
@@ -26,29 +27,6 @@
 #include <vector>
 
 namespace {
-
-// A tenth of a second of a 440 Hz tone, 16-bit mono at 44100 Hz.
-void WriteTone(const std::string& path)
-{
-    constexpr uint32_t kRate = 44100, kSamples = 4410;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + kSamples * 2);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(kSamples * 2);
-    for (uint32_t i = 0; i < kSamples; ++i)
-        u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
-}
 
 // Half a second of a small red picture with a 440 Hz tone, made by ffmpeg;
 // empty without it.
@@ -68,7 +46,7 @@ protected:
     {
         MainLayerTest::SetUp();
         fTone = At("tone.wav");
-        WriteTone(fTone);
+        WriteSquareTone(fTone, 4410);  // a tenth of a second
         OpenWindow();
         Send(MainCommand::kFileNew);
         fDoc = Window()->CurrentDocument();
