@@ -60,6 +60,27 @@ protected:
         std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
         return path;
     }
+    // Two image layers showing walk.png and two audio layers playing voice.wav.
+    std::pair<std::vector<ImageLayer*>, std::vector<AudioLayer*>> AddTwoLayersShowingEach(ZavoDoc* doc)
+    {
+        std::vector<ImageLayer*> pictures;
+        std::vector<AudioLayer*> sounds;
+        for (int i = 0; i < 2; ++i) {
+            auto* image = new ImageLayer();
+            image->SetDoc(doc);
+            image->SetSourceImage(At("walk.png").c_str());
+            doc->AddLayer(image);
+            pictures.push_back(image);
+            auto* sound = new AudioLayer();
+            if (sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr) != 0) {
+                delete sound;
+                continue;
+            }
+            doc->AddLayer(sound);
+            sounds.push_back(sound);
+        }
+        return {pictures, sounds};
+    }
     static void Post(PF_Handler* to, int what, const std::string& path = std::string())
     {
         PF_Message message(what);
@@ -304,19 +325,8 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
     if (!WriteSettledSound(At("voice.wav"), 440))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
-    std::vector<ImageLayer*> pictures;
-    std::vector<AudioLayer*> sounds;
-    for (int i = 0; i < 2; ++i) {
-        auto* image = new ImageLayer();
-        image->SetDoc(doc);
-        image->SetSourceImage(At("walk.png").c_str());
-        doc->AddLayer(image);
-        pictures.push_back(image);
-        auto* sound = new AudioLayer();
-        ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
-        doc->AddLayer(sound);
-        sounds.push_back(sound);
-    }
+    const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
+    ASSERT_EQ(sounds.size(), 2u);
     const struct {
         const char* file;
         DecodeObserver (*watch)(DecodeObserver);
@@ -424,19 +434,8 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
     if (!WriteSettledSound(At("voice.wav"), 440))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
-    std::vector<ImageLayer*> pictures;
-    std::vector<AudioLayer*> sounds;
-    for (int i = 0; i < 2; ++i) {
-        auto* image = new ImageLayer();
-        image->SetDoc(doc);
-        image->SetSourceImage(At("walk.png").c_str());
-        doc->AddLayer(image);
-        pictures.push_back(image);
-        auto* sound = new AudioLayer();
-        ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
-        doc->AddLayer(sound);
-        sounds.push_back(sound);
-    }
+    const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
+    ASSERT_EQ(sounds.size(), 2u);
     // Each file written again later than before: the check goes by whole seconds.
     int rewrites = 0;
     const auto rewrite = [&](const std::string& name, const std::function<void()>& write) {
