@@ -473,18 +473,7 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         }
         SettleRows(item->fRowIndex + 1, lookupBefore);
     }
-    RebuildVisibleRows();
-    if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
-        NotifyChanged(false);
-    if (fDrawingSuspended)
-        fGeometryPending = true;
-    else
-        _UpdateDisplayGeometry();
-    Redraw();
-    if (fDelegate) {
-        for (PF_TableItem* row : changed)
-            fDelegate->DidExpandOrCollapseItem(this, row->fObject, expand);
-    }
+    ShowExpansion(anchorRow, selectedBefore, changed, expand);
 }
 
 void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
@@ -510,8 +499,15 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
         }
         changed.push_back(item);
     }
-    if (changed.empty())
-        return;
+    if (!changed.empty())
+        ShowExpansion(anchorRow, selectedBefore, changed, true);
+}
+
+// After rows were expanded or collapsed: the visible rows, the selection kept
+// at its anchor, the geometry and the delegate told of each changed row.
+void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_TableItem*>& changed,
+                             bool expand)
+{
     RebuildVisibleRows();
     if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
         NotifyChanged(false);
@@ -522,7 +518,7 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
     Redraw();
     if (fDelegate) {
         for (PF_TableItem* row : changed)
-            fDelegate->DidExpandOrCollapseItem(this, row->fObject, true);
+            fDelegate->DidExpandOrCollapseItem(this, row->fObject, expand);
     }
 }
 

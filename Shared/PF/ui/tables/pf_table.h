@@ -273,6 +273,7 @@ private:
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
     // before the rows are sorted, so their answer shows in the order.
     void RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
+    void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_TableItem*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     int HeightOf(const PF_TableItem* item) const;
