@@ -1,5 +1,6 @@
 #include "pf_path.h"
 
+#include "deepfolders.h"
 #include "pf_scratchfolder.h"
 
 #include <ctime>
@@ -7,7 +8,6 @@
 #include <iterator>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -107,19 +107,8 @@ TEST_F(PF_PathFileSystem, IsWritablePathProbesWithoutLeavingTraces)
 // never be written, whatever the folder allows.
 TEST_F(PF_PathFileSystem, IsWritablePathRefusesNamesPastTheSystemsLimits)
 {
-    // Folders are made one inside the other, each by its parent's descriptor,
-    // down to a path of about 4000 bytes.
-    std::string deep = fFolder;
-    int parent = open(fFolder.c_str(), O_RDONLY | O_DIRECTORY);
-    const std::string folderName(200, 'd');
-    while (deep.size() + 1 + folderName.size() < 4000) {
-        ASSERT_EQ(mkdirat(parent, folderName.c_str(), 0700), 0);
-        const int child = openat(parent, folderName.c_str(), O_RDONLY | O_DIRECTORY);
-        close(parent);
-        parent = child;
-        deep += "/" + folderName;
-    }
-    close(parent);
+    const std::string deep = MakeFoldersDownTo(fFolder, 4000);
+    ASSERT_FALSE(deep.empty());
     const struct {
         std::string path;
         bool writable;

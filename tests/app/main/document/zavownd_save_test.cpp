@@ -2,6 +2,7 @@
 // question, Save As with its panel and in-use check, the hand-over after a
 // close, numbered autosave files, Close All, Save All and Revert; a save that
 // fails on a full disk keeps the previous file and says so.
+#include "deepfolders.h"
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
@@ -24,10 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -402,19 +399,9 @@ TEST_F(ZavoWndLifeTest, SaveAsPastTheSystemsNameLimitsSaysTheNameIsTooLong)
     Open();
     const std::string walk = SavedDocument("walk.zavo");
     const std::string before = Read(walk);
-    // Folders made one inside the other by descriptor, to a path of about 4000 bytes.
-    std::string deep = At("deep");
-    std::filesystem::create_directory(deep);
-    int parent = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
-    const std::string folderName(200, 'd');
-    while (deep.size() + 1 + folderName.size() < 4000) {
-        ASSERT_EQ(mkdirat(parent, folderName.c_str(), 0700), 0);
-        const int child = openat(parent, folderName.c_str(), O_RDONLY | O_DIRECTORY);
-        close(parent);
-        parent = child;
-        deep += "/" + folderName;
-    }
-    close(parent);
+    std::filesystem::create_directory(At("deep"));
+    const std::string deep = MakeFoldersDownTo(At("deep"), 4000);
+    ASSERT_FALSE(deep.empty());
     for (const std::string& target : {At(std::string(251, 'n') + ".zavo"),
                                       deep + "/" + std::string(4096 - deep.size(), 'p') + ".zavo"}) {
         SCOPED_TRACE(target.size());

@@ -13,6 +13,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_contentfolderapp.h"
 #include "pf_graphics.h"
 #include "pf_tabbar.h"
 #include "pf_menu.h"
@@ -47,16 +48,6 @@ struct ScratchFolder {
     }
     ~ScratchFolder() { fs::remove_all(fPath); }
     std::string fPath;
-};
-
-// An application whose custom content folder is the given folder.
-class ContentFolderApp : public PF_App {
-public:
-    explicit ContentFolderApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
-    PF_Path UserSupportFilesFolder(const char*) override { return PF_Path(fFolder.c_str()); }
-
-private:
-    std::string fFolder;
 };
 
 std::vector<PF_AlertInfo> gAlerts;

@@ -9,6 +9,7 @@
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_contentfolderapp.h"
 #include "pf_contentview_qt.h"
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
@@ -43,16 +44,6 @@ int RecordAlert(PF_AlertInfo& info)
     gLastAlert = info;
     return 0;
 }
-
-// An application whose custom content folder is the given folder.
-class ContentFolderApp : public PF_App {
-public:
-    explicit ContentFolderApp(std::string folder) : PF_App("Zavo", nullptr, false), fFolder(std::move(folder)) {}
-    PF_Path UserSupportFilesFolder(const char*) override { return PF_Path(fFolder.c_str()); }
-
-private:
-    std::string fFolder;
-};
 
 void WritePicture(const std::string& path)
 {
