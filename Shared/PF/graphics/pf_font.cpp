@@ -3,17 +3,15 @@
 #include "pf_convertutf.h"
 #include "pf_font_linux.h"
 #include "pf_font_p.h"
+#include "pf_fontfilestream.h"
 #include "pf_fonttables.h"
 #include "pf_imageops.h"
 #include "pf_palette.h"
 #include "pf_path.h"
-#include "pf_regularfile.h"
 #include "pf_stringlist.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,9 +22,6 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H  // library reference counting
 #include FT_SYSTEM_H  // the library's allocator and streams
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 std::atomic<bool> PF_Font::gFontTablesReady{false};
 int PF_Font::gNumFonts = 0;
@@ -296,61 +291,12 @@ void PF_Font::FaceCloser::operator()(FT_FaceRec_* face) const
         FT_Done_Library(library);  // the reference PFi_OpenFace took
 }
 
-namespace {
-
-// The library maps a font file it opens by path, and a file cut short while mapped
-// (a font reinstalled in place) kills the process at its next glyph; a face reads
-// its file through the descriptor instead, so a short file is a failed glyph.
-unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
-{
-    if (count == 0)
-        return offset > stream->size;  // a seek: non-zero fails it
-    const int descriptor = static_cast<int>(stream->descriptor.value);
-    unsigned long done = 0;
-    while (done < count) {
-        const ssize_t got = pread(descriptor, buffer + done, count - done, static_cast<off_t>(offset + done));
-        if (got > 0)
-            done += static_cast<unsigned long>(got);
-        else if (got == 0 || errno != EINTR)
-            break;
-    }
-    return done;
-}
-
-void CloseFontFile(FT_Stream stream)
-{
-    ::close(static_cast<int>(stream->descriptor.value));
-    delete stream;
-}
-
-// The stream of the regular font file at `path`, or null; the face that takes it
-// closes it.
-FT_Stream OpenFontFile(const char* path)
-{
-    // A FIFO named like a font would hold the open, and the library with it, for ever.
-    const int descriptor = PF_RegularFile::OpenDescriptorForReading(path);
-    struct stat status {};
-    if (descriptor < 0 || fstat(descriptor, &status) != 0 || uintmax_t(status.st_size) > ULONG_MAX) {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        return nullptr;
-    }
-    auto* stream = new FT_StreamRec{};
-    stream->size = static_cast<unsigned long>(status.st_size);
-    stream->descriptor.value = descriptor;
-    stream->read = ReadFontFile;
-    stream->close = CloseFontFile;
-    return stream;
-}
-
-}  // namespace
-
 PFi_FaceHandle PFi_OpenFace(const char* path, long index)
 {
     std::lock_guard lock(gLibraryMutex);
     if (!PF_Font::gFTLibrary)
         return nullptr;
-    FT_Stream stream = OpenFontFile(path);
+    FT_Stream stream = PFi_OpenFontFileStream(path);
     if (!stream)
         return nullptr;
     FT_Open_Args file{};
