@@ -520,6 +520,76 @@ void M_Mesh::DeleteCurve(int c)
     RenumberProfileLinks(c);
 }
 
+// DeletePoint with curve positions kept: the point stays in its slot without
+// curves, and a curve left with one point or none stays as a detached slot.
+void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
+{
+    M_Point* point = fPoints[p];
+    if (point->fNumCurves >= 2) {
+        for (int e = 0; e < point->fNumCurves; ++e) {
+            const int c = point->fCurveIDs[e];
+            const int k = point->fCurvePointIndices[e];
+            if (c < 0 || c >= fNumCurves || fCurves[c]->fNumPoints <= 0)
+                continue;
+            const int n = fCurves[c]->fNumPoints;
+            for (int s = fNumShapes - 1; s >= 0; --s) {
+                const M_Shape* shape = fShapes[s];
+                if (!shape->fFillAllowed)
+                    continue;
+                for (int i = 0; i < shape->fNumEdges; ++i) {
+                    const int segment = shape->fEdgeSegments[i];
+                    if (shape->fEdgeCurveIDs[i] == c && (segment == k || Wrapped(segment + 1, n) == k)) {
+                        DeleteShape(s);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    while (point->fNumCurves > 0) {
+        const int c = point->fCurveIDs[0];
+        const int k = point->fCurvePointIndices[0];
+        if (c < 0 || c >= fNumCurves || k < 0 || k >= fCurves[c]->fNumPoints) {
+            point->DeleteCurve(0);
+            continue;
+        }
+        RemoveCurvePosition(*this, c, k, true);
+        point->DeleteCurve(0);
+        if (fCurves[c]->fNumPoints <= 1)
+            DetachCurve(c, detachedCurves);
+    }
+}
+
+// DeleteCurve without the renumbering: the shapes and the points let go of the
+// curve now, its slot goes in CompactDetached.
+void M_Mesh::DetachCurve(int c, std::vector<int>& detachedCurves)
+{
+    for (int s = 0; s < fNumShapes;) {
+        M_Shape* shape = fShapes[s];
+        bool lostEdges = false;
+        for (int e = shape->fNumEdges - 1; e >= 0; --e) {
+            if (shape->fEdgeCurveIDs[e] == c) {
+                shape->DeleteEdge(e);
+                lostEdges = true;
+            }
+        }
+        if (lostEdges)
+            shape->SortEdges();
+        if (lostEdges && shape->fNumEdges == 0) {
+            DeleteShape(s);
+            continue;
+        }
+        ++s;
+    }
+    M_Curve* curve = fCurves[c];
+    for (int k = 0; k < curve->fNumPoints; ++k) {
+        M_Point* point = fPoints[curve->fPointIDs[k]];
+        point->DeleteCurve(CurveEntry(point, c, k));
+    }
+    ForgetProfileLink(curve);
+    detachedCurves.push_back(c);
+}
+
 void M_Mesh::DeleteShape(int s)
 {
     if (s < 0 || s >= fNumShapes) {
@@ -777,6 +847,51 @@ bool GroupIsBroken(const M_PointGroup* group, int pointCount)
 }
 
 }  // namespace
+
+// Frees the detached points and curves (ascending indices) and closes their gaps
+// in one pass, leaving every index as deleting them one at a time would.
+void M_Mesh::CompactDetached(const std::vector<int>& points, const std::vector<int>& curves)
+{
+    if (points.empty())
+        return;
+    fTouchedCurves.clear();
+    fTouchedPoints.clear();
+    fEditsUntracked = true;
+    std::vector<int> sortedCurves = curves;
+    std::sort(sortedCurves.begin(), sortedCurves.end());
+    const auto below = [](const std::vector<int>& removed, int id) {
+        return static_cast<int>(std::lower_bound(removed.begin(), removed.end(), id) - removed.begin());
+    };
+    if (!sortedCurves.empty()) {
+        for (int c : sortedCurves) {
+            delete fCurves[c];
+            fCurves[c] = nullptr;
+        }
+        const auto end = fCurves.begin() + fNumCurves;
+        std::fill(std::remove(fCurves.begin(), end, nullptr), end, nullptr);
+        fNumCurves -= static_cast<int>(sortedCurves.size());
+        for (int p = 0; p < fNumPoints; ++p) {
+            M_Point* point = fPoints[p];
+            for (int e = 0; e < point->fNumCurves; ++e)
+                point->fCurveIDs[e] -= below(sortedCurves, point->fCurveIDs[e]);
+        }
+        for (int s = 0; s < fNumShapes; ++s) {
+            M_Shape* shape = fShapes[s];
+            for (int e = 0; e < shape->fNumEdges; ++e)
+                shape->fEdgeCurveIDs[e] -= below(sortedCurves, shape->fEdgeCurveIDs[e]);
+        }
+        const std::vector<M_Curve*> linked(fProfileLinkedCurves.begin(), fProfileLinkedCurves.end());
+        for (M_Curve* curve : linked) {
+            const int target = curve->ProfileCurveID();
+            if (target < sortedCurves.front() || !curve->ProfileInSameMesh())
+                continue;
+            const bool gone = std::binary_search(sortedCurves.begin(), sortedCurves.end(), target);
+            curve->SetProfileCurveID(gone ? -1 : target - below(sortedCurves, target));
+        }
+    }
+    DeleteAndCompact(*this, points);
+    FollowRemovedPoints(points);
+}
 
 void M_Mesh::CleanupStrays()
 {
