@@ -371,18 +371,13 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
 
 // ---- Points, curves and shapes ---------------------------------------------------
 
-void M_Mesh::DeletePoint(int p, bool keepShape)
+// A filled region that turns at a junction point cannot survive losing it.
+void M_Mesh::DeleteShapesTurningAt(const M_Point& point)
 {
-    if (p < 0 || p >= fNumPoints) {
-        ZavoConsole::PrintError("M_Mesh:DeletePoint - out of range");
-        return;
-    }
-    M_Point* point = fPoints[p];
-    if (point->fNumCurves >= 2) {
-        // A filled region that turns at a junction point cannot survive losing it.
-        for (int e = 0; e < point->fNumCurves; ++e) {
-            const int c = point->fCurveIDs[e];
-            const int k = point->fCurvePointIndices[e];
+    if (point.fNumCurves >= 2) {
+        for (int e = 0; e < point.fNumCurves; ++e) {
+            const int c = point.fCurveIDs[e];
+            const int k = point.fCurvePointIndices[e];
             if (c < 0 || c >= fNumCurves || fCurves[c]->fNumPoints <= 0)
                 continue;
             const int n = fCurves[c]->fNumPoints;
@@ -400,6 +395,16 @@ void M_Mesh::DeletePoint(int p, bool keepShape)
             }
         }
     }
+}
+
+void M_Mesh::DeletePoint(int p, bool keepShape)
+{
+    if (p < 0 || p >= fNumPoints) {
+        ZavoConsole::PrintError("M_Mesh:DeletePoint - out of range");
+        return;
+    }
+    M_Point* point = fPoints[p];
+    DeleteShapesTurningAt(*point);
     while (point->fNumCurves > 0) {
         const int c = point->fCurveIDs[0];
         const int k = point->fCurvePointIndices[0];
@@ -459,12 +464,9 @@ void M_Mesh::FollowRemovedPoints(const std::vector<int>& removed)
     }
 }
 
-void M_Mesh::DeleteCurve(int c)
+// Shapes lose their edges on curve c; those left without edges are deleted.
+void M_Mesh::DropCurveFromShapes(int c)
 {
-    if (c < 0 || c >= fNumCurves) {
-        ZavoConsole::PrintError("M_Mesh:DeleteCurve - out of range");
-        return;
-    }
     for (int s = 0; s < fNumShapes;) {
         M_Shape* shape = fShapes[s];
         bool lostEdges = false;
@@ -482,6 +484,15 @@ void M_Mesh::DeleteCurve(int c)
         }
         ++s;
     }
+}
+
+void M_Mesh::DeleteCurve(int c)
+{
+    if (c < 0 || c >= fNumCurves) {
+        ZavoConsole::PrintError("M_Mesh:DeleteCurve - out of range");
+        return;
+    }
+    DropCurveFromShapes(c);
     const M_Curve* removed = fCurves[c];
     for (int k = 0; k < removed->fNumPoints; ++k)
         NoteTouchedPoint(removed->fPointIDs[k]);
@@ -525,27 +536,7 @@ void M_Mesh::DeleteCurve(int c)
 void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
 {
     M_Point* point = fPoints[p];
-    if (point->fNumCurves >= 2) {
-        for (int e = 0; e < point->fNumCurves; ++e) {
-            const int c = point->fCurveIDs[e];
-            const int k = point->fCurvePointIndices[e];
-            if (c < 0 || c >= fNumCurves || fCurves[c]->fNumPoints <= 0)
-                continue;
-            const int n = fCurves[c]->fNumPoints;
-            for (int s = fNumShapes - 1; s >= 0; --s) {
-                const M_Shape* shape = fShapes[s];
-                if (!shape->fFillAllowed)
-                    continue;
-                for (int i = 0; i < shape->fNumEdges; ++i) {
-                    const int segment = shape->fEdgeSegments[i];
-                    if (shape->fEdgeCurveIDs[i] == c && (segment == k || Wrapped(segment + 1, n) == k)) {
-                        DeleteShape(s);
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    DeleteShapesTurningAt(*point);
     while (point->fNumCurves > 0) {
         const int c = point->fCurveIDs[0];
         const int k = point->fCurvePointIndices[0];
@@ -564,23 +555,7 @@ void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
 // curve now, its slot goes in CompactDetached.
 void M_Mesh::DetachCurve(int c, std::vector<int>& detachedCurves)
 {
-    for (int s = 0; s < fNumShapes;) {
-        M_Shape* shape = fShapes[s];
-        bool lostEdges = false;
-        for (int e = shape->fNumEdges - 1; e >= 0; --e) {
-            if (shape->fEdgeCurveIDs[e] == c) {
-                shape->DeleteEdge(e);
-                lostEdges = true;
-            }
-        }
-        if (lostEdges)
-            shape->SortEdges();
-        if (lostEdges && shape->fNumEdges == 0) {
-            DeleteShape(s);
-            continue;
-        }
-        ++s;
-    }
+    DropCurveFromShapes(c);
     M_Curve* curve = fCurves[c];
     for (int k = 0; k < curve->fNumPoints; ++k) {
         M_Point* point = fPoints[curve->fPointIDs[k]];
