@@ -355,7 +355,7 @@ void mesh_bench::RegisterMeshBenchmarks()
         ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_DeletePoint", BM_DeletePoint)
         ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
-    // Not at the --slow size: the deletion is still quadratic there.
+    // The goal's two sizes only: the reference for a whole deletion is the smaller one.
     benchmark::RegisterBenchmark("BM_DeleteSelectedPoints", BM_DeleteSelectedPoints)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
