@@ -1,11 +1,11 @@
 // Vector mesh at scale: drawing n points one by one, single edits (an insertion
 // into a segment, a weld of two curve ends, a point deletion) on drawings of n
-// points, copying, and reading a legacy block, at 10,000 and 100,000 points, and
-// 1,000,000 with --slow. Loads report their peak memory (getrusage, measured in
-// a child process so that each starts from the same footprint). The summary
-// prints the time per operation (the fastest of --benchmark_repetitions) and the
-// growth exponent between sizes: 0 for a cost that does not grow with the
-// drawing, 1 for a linear one.
+// points, deleting every other point at once, copying, and reading a legacy
+// block, at 10,000 and 100,000 points, and 1,000,000 with --slow. Loads report
+// their peak memory (getrusage, measured in a child process so that each starts
+// from the same footprint). The summary prints the time per operation (the
+// fastest of --benchmark_repetitions) and the growth exponent between sizes: 0
+// for a cost that does not grow with the drawing, 1 for a linear one.
 //
 // The JSON benchmarks (m_mesh_json_bench.cpp) join the same program and summary.
 #include "benchratio.h"
@@ -216,6 +216,7 @@ M_Mesh& Drawing(int points, bool fresh = false)
 }
 
 constexpr int kEdits = 200;
+constexpr int kSelectedSizes[] = {10000, 100000};
 
 // Edits where the drawing grows: the newest strokes, as a user draws and
 // corrects. Edits anywhere pay for renumbering what comes after them (indices
@@ -271,6 +272,27 @@ void BM_DeletePoint(benchmark::State& state)
         }
     }
     PerOperation(state, kEdits);
+}
+
+// Every other point of a drawing selected and deleted at once, on a fresh copy:
+// the deletion as a whole is the operation.
+void BM_DeleteSelectedPoints(benchmark::State& state)
+{
+    const M_Mesh& drawing = Drawing(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        M_Mesh mesh;
+        mesh.Copy(drawing);
+        for (int p = 0; p < mesh.CountPoints(); p += 2)
+            mesh.fPoints[p]->fSelected = true;
+        state.ResumeTiming();
+        mesh.DeleteSelectedPoints();
+        benchmark::DoNotOptimize(mesh.CountPoints());
+        state.PauseTiming();  // freeing what is left is not deleting
+        mesh.Empty();
+        state.ResumeTiming();
+    }
+    PerOperation(state, 1);
 }
 
 void BM_Copy(benchmark::State& state)
@@ -333,6 +355,9 @@ void mesh_bench::RegisterMeshBenchmarks()
         ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_DeletePoint", BM_DeletePoint)
         ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
+    // The goal's two sizes only: the reference for a whole deletion is the smaller one.
+    benchmark::RegisterBenchmark("BM_DeleteSelectedPoints", BM_DeleteSelectedPoints)
+        ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_LegacyLoad", BM_LegacyLoad)
         ->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -408,6 +433,21 @@ void PrintGrowth(const std::string& family, const std::string& suffix, const cha
                    GoalSense::AtMost, within, "x");
 }
 
+// Deleting half of ten times the points: 10 when linear, 100 when quadratic.
+void PrintDeleteSelectedGrowth()
+{
+    constexpr const char* kLabel = "deleting half of 100,000 selected points / half of 10,000";
+    const auto small = gSeconds.find(Name("BM_DeleteSelectedPoints", kSelectedSizes[0], ""));
+    const auto large = gSeconds.find(Name("BM_DeleteSelectedPoints", kSelectedSizes[1], ""));
+    if (small == gSeconds.end() || large == gSeconds.end()) {
+        ReportGoalNotMeasured(kLabel, "a size did not run");
+        return;
+    }
+    std::printf("BM_DeleteSelectedPoints             %7.2f ms  %7.2f ms   every other point selected\n",
+                small->second * 1e3, large->second * 1e3);
+    ReportGoal(kLabel, large->second / small->second, GoalSense::AtMost, 15.0, "x");
+}
+
 void PrintSummary()
 {
     std::printf("\ntime per operation at each size, growth exponent k between sizes\n");
@@ -417,6 +457,7 @@ void PrintSummary()
     PrintGrowth("BM_WeldCurveEnds", "/anywhere:1", "anywhere: pays the renumbering of what follows");
     PrintGrowth("BM_DeletePoint", "/anywhere:0", "newest point; goal: largest / smallest within 2", 2.0);
     PrintGrowth("BM_DeletePoint", "/anywhere:1", "anywhere: pays the renumbering of what follows");
+    PrintDeleteSelectedGrowth();
     PrintGrowth("BM_Copy", "", "per point");
     PrintGrowth("BM_LegacyLoad", "", "per point");
     PrintGrowth("BM_JSONLoad", "/0", "per point");

@@ -227,6 +227,13 @@ private:
     static void ForgetIndex(std::vector<int>& indices, int removed);
     void ForgetProfileLink(M_Curve* curve);
     void RenumberProfileLinks(int removed);
+    // A batch deletion's steps: points and curves leave their curves and shapes
+    // at once but keep their slots, so nothing renumbers until the one compaction.
+    void DeleteShapesTurningAt(const M_Point& point);
+    void DropCurveFromShapes(int c);
+    void DetachPoint(int p, std::vector<int>& detachedCurves);
+    void DetachCurve(int c, std::vector<int>& detachedCurves);
+    void CompactDetached(const std::vector<int>& points, const std::vector<int>& curves);
 
     std::vector<int> fTouchedCurves;  // curve indices an edit changed, kept renumbered
     std::vector<int> fTouchedPoints;  // point indices that may have lost their last curve

@@ -371,18 +371,13 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
 
 // ---- Points, curves and shapes ---------------------------------------------------
 
-void M_Mesh::DeletePoint(int p, bool keepShape)
+// A filled region that turns at a junction point cannot survive losing it.
+void M_Mesh::DeleteShapesTurningAt(const M_Point& point)
 {
-    if (p < 0 || p >= fNumPoints) {
-        ZavoConsole::PrintError("M_Mesh:DeletePoint - out of range");
-        return;
-    }
-    M_Point* point = fPoints[p];
-    if (point->fNumCurves >= 2) {
-        // A filled region that turns at a junction point cannot survive losing it.
-        for (int e = 0; e < point->fNumCurves; ++e) {
-            const int c = point->fCurveIDs[e];
-            const int k = point->fCurvePointIndices[e];
+    if (point.fNumCurves >= 2) {
+        for (int e = 0; e < point.fNumCurves; ++e) {
+            const int c = point.fCurveIDs[e];
+            const int k = point.fCurvePointIndices[e];
             if (c < 0 || c >= fNumCurves || fCurves[c]->fNumPoints <= 0)
                 continue;
             const int n = fCurves[c]->fNumPoints;
@@ -400,6 +395,16 @@ void M_Mesh::DeletePoint(int p, bool keepShape)
             }
         }
     }
+}
+
+void M_Mesh::DeletePoint(int p, bool keepShape)
+{
+    if (p < 0 || p >= fNumPoints) {
+        ZavoConsole::PrintError("M_Mesh:DeletePoint - out of range");
+        return;
+    }
+    M_Point* point = fPoints[p];
+    DeleteShapesTurningAt(*point);
     while (point->fNumCurves > 0) {
         const int c = point->fCurveIDs[0];
         const int k = point->fCurvePointIndices[0];
@@ -459,12 +464,9 @@ void M_Mesh::FollowRemovedPoints(const std::vector<int>& removed)
     }
 }
 
-void M_Mesh::DeleteCurve(int c)
+// Shapes lose their edges on curve c; those left without edges are deleted.
+void M_Mesh::DropCurveFromShapes(int c)
 {
-    if (c < 0 || c >= fNumCurves) {
-        ZavoConsole::PrintError("M_Mesh:DeleteCurve - out of range");
-        return;
-    }
     for (int s = 0; s < fNumShapes;) {
         M_Shape* shape = fShapes[s];
         bool lostEdges = false;
@@ -482,6 +484,15 @@ void M_Mesh::DeleteCurve(int c)
         }
         ++s;
     }
+}
+
+void M_Mesh::DeleteCurve(int c)
+{
+    if (c < 0 || c >= fNumCurves) {
+        ZavoConsole::PrintError("M_Mesh:DeleteCurve - out of range");
+        return;
+    }
+    DropCurveFromShapes(c);
     const M_Curve* removed = fCurves[c];
     for (int k = 0; k < removed->fNumPoints; ++k)
         NoteTouchedPoint(removed->fPointIDs[k]);
@@ -518,6 +529,40 @@ void M_Mesh::DeleteCurve(int c)
         }
     }
     RenumberProfileLinks(c);
+}
+
+// DeletePoint with curve positions kept: the point stays in its slot without
+// curves, and a curve left with one point or none stays as a detached slot.
+void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
+{
+    M_Point* point = fPoints[p];
+    DeleteShapesTurningAt(*point);
+    while (point->fNumCurves > 0) {
+        const int c = point->fCurveIDs[0];
+        const int k = point->fCurvePointIndices[0];
+        if (c < 0 || c >= fNumCurves || k < 0 || k >= fCurves[c]->fNumPoints) {
+            point->DeleteCurve(0);
+            continue;
+        }
+        RemoveCurvePosition(*this, c, k, true);
+        point->DeleteCurve(0);
+        if (fCurves[c]->fNumPoints <= 1)
+            DetachCurve(c, detachedCurves);
+    }
+}
+
+// DeleteCurve without the renumbering: the shapes and the points let go of the
+// curve now, its slot goes in CompactDetached.
+void M_Mesh::DetachCurve(int c, std::vector<int>& detachedCurves)
+{
+    DropCurveFromShapes(c);
+    M_Curve* curve = fCurves[c];
+    for (int k = 0; k < curve->fNumPoints; ++k) {
+        M_Point* point = fPoints[curve->fPointIDs[k]];
+        point->DeleteCurve(CurveEntry(point, c, k));
+    }
+    ForgetProfileLink(curve);
+    detachedCurves.push_back(c);
 }
 
 void M_Mesh::DeleteShape(int s)
@@ -777,6 +822,51 @@ bool GroupIsBroken(const M_PointGroup* group, int pointCount)
 }
 
 }  // namespace
+
+// Frees the detached points and curves (ascending indices) and closes their gaps
+// in one pass, leaving every index as deleting them one at a time would.
+void M_Mesh::CompactDetached(const std::vector<int>& points, const std::vector<int>& curves)
+{
+    if (points.empty())
+        return;
+    fTouchedCurves.clear();
+    fTouchedPoints.clear();
+    fEditsUntracked = true;
+    std::vector<int> sortedCurves = curves;
+    std::sort(sortedCurves.begin(), sortedCurves.end());
+    const auto below = [](const std::vector<int>& removed, int id) {
+        return static_cast<int>(std::lower_bound(removed.begin(), removed.end(), id) - removed.begin());
+    };
+    if (!sortedCurves.empty()) {
+        for (int c : sortedCurves) {
+            delete fCurves[c];
+            fCurves[c] = nullptr;
+        }
+        const auto end = fCurves.begin() + fNumCurves;
+        std::fill(std::remove(fCurves.begin(), end, nullptr), end, nullptr);
+        fNumCurves -= static_cast<int>(sortedCurves.size());
+        for (int p = 0; p < fNumPoints; ++p) {
+            M_Point* point = fPoints[p];
+            for (int e = 0; e < point->fNumCurves; ++e)
+                point->fCurveIDs[e] -= below(sortedCurves, point->fCurveIDs[e]);
+        }
+        for (int s = 0; s < fNumShapes; ++s) {
+            M_Shape* shape = fShapes[s];
+            for (int e = 0; e < shape->fNumEdges; ++e)
+                shape->fEdgeCurveIDs[e] -= below(sortedCurves, shape->fEdgeCurveIDs[e]);
+        }
+        const std::vector<M_Curve*> linked(fProfileLinkedCurves.begin(), fProfileLinkedCurves.end());
+        for (M_Curve* curve : linked) {
+            const int target = curve->ProfileCurveID();
+            if (target < sortedCurves.front() || !curve->ProfileInSameMesh())
+                continue;
+            const bool gone = std::binary_search(sortedCurves.begin(), sortedCurves.end(), target);
+            curve->SetProfileCurveID(gone ? -1 : target - below(sortedCurves, target));
+        }
+    }
+    DeleteAndCompact(*this, points);
+    FollowRemovedPoints(points);
+}
 
 void M_Mesh::CleanupStrays()
 {

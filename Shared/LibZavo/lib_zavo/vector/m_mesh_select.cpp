@@ -99,7 +99,8 @@ void M_Mesh::DeleteSelectedPoints()
 {
     fCleanupEnabled = false;
     M_Shape* outline = UserEdgeShape();
-    for (int id = fNumPoints - 1; id >= 0; id = std::min(id, fNumPoints) - 1) {
+    std::vector<int> detachedPoints, detachedCurves;
+    for (int id = fNumPoints - 1; id >= 0; --id) {
         M_Point* point = fPoints[id];
         if (!point->fSelected)
             continue;
@@ -123,9 +124,11 @@ void M_Mesh::DeleteSelectedPoints()
                 break;
             }
         }
-        DeletePoint(id, true);
+        DetachPoint(id, detachedCurves);
+        detachedPoints.push_back(id);
         outline = UserEdgeShape();
     }
+    CompactDetached({detachedPoints.rbegin(), detachedPoints.rend()}, detachedCurves);
     fCleanupEnabled = true;
     RelinkCurvesAndPoints();
     for (int s = 0; s < fNumShapes; ++s)

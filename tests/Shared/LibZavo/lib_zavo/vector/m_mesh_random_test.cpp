@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -317,6 +318,163 @@ TEST(MMeshRandomEdits, ProfileLinksFollowTheCurvesTheyName)
                     want = target->second;
                 ASSERT_EQ(curve->ProfileCurveID(), want) << "step " << step << ": " << what << ", curve " << c;
             }
+        }
+    }
+}
+
+// Deleting the selected points one at a time, with the clean-up off until the
+// end: the reference for the batch deletion, which must leave the same mesh.
+int ReferenceOutlineNeighbour(const M_Mesh& mesh, const M_Shape& outline, const M_Point& point, int entry)
+{
+    int position = 0;
+    M_Curve* curve = point.Curve(entry, &position);
+    if (!curve || curve->fNumPoints <= 0)
+        return -1;
+    const int c = mesh.CurveID(curve);
+    const int n = curve->fNumPoints;
+    if (outline.ContainsEdge(c, position))
+        return curve->PointIndexAt((position + 1) % n);
+    if (outline.ContainsEdge(c, (position - 1 + n) % n))
+        return curve->PointIndexAt((position - 1 + n) % n);
+    return -1;
+}
+
+void ReferenceDeleteSelectedPoints(M_Mesh& mesh)
+{
+    mesh.fCleanupEnabled = false;
+    M_Shape* outline = mesh.UserEdgeShape();
+    for (int id = mesh.fNumPoints - 1; id >= 0; id = std::min(id, mesh.fNumPoints) - 1) {
+        M_Point* point = mesh.fPoints[id];
+        if (!point->fSelected)
+            continue;
+        if (outline && outline->ContainsPoint(id)) {
+            int first = -1;
+            for (int entry = 0; entry < point->CountCurves(); ++entry) {
+                const int neighbour = ReferenceOutlineNeighbour(mesh, *outline, *point, entry);
+                if (neighbour < 0 || neighbour >= mesh.fNumPoints)
+                    continue;
+                if (first < 0) {
+                    first = neighbour;
+                    continue;
+                }
+                if (neighbour != first) {
+                    M_Curve* bridge = mesh.AddCurve();
+                    bridge->AddPoint(mesh.fPoints[neighbour], 0, 0);
+                    bridge->AddPoint(mesh.fPoints[first], 0, 0);
+                    outline->AddEdge(mesh.CurveID(bridge), 0);
+                }
+                break;
+            }
+        }
+        mesh.DeletePoint(id, true);
+        outline = mesh.UserEdgeShape();
+    }
+    mesh.fCleanupEnabled = true;
+    mesh.RelinkCurvesAndPoints();
+    for (int s = 0; s < mesh.fNumShapes; ++s)
+        if (mesh.fShapes[s]->fEdgesNeedSort)
+            mesh.fShapes[s]->SortEdges();
+    mesh.CleanupStrays();
+}
+
+// Random meshes (shapes, groups, profile links, closed and split curves, an
+// outlined triangulation or none) and random selections, from none to all.
+TEST(MMeshRandomEdits, DeletingTheSelectionAtOnceMatchesOnePointAtATime)
+{
+    ConsoleCapture console;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        RandomEditor reference(seed);
+        M_Mesh mesh;
+        M_Mesh old;
+        std::mt19937 random(seed);
+        const int steps = int(random() % 80);
+        for (int step = 0; step < steps; ++step) {
+            editor.Step(mesh);
+            reference.Step(old);
+            if (random() % 8 == 0) {
+                editor.LinkProfile(mesh);
+                reference.LinkProfile(old);
+            }
+        }
+        const bool outlined = random() % 3 == 0;
+        mesh.fContinuousTriangulation = old.fContinuousTriangulation = outlined;
+        const unsigned share = random() % 5;  // none, a quarter ... all
+        for (int p = 0; p < mesh.CountPoints(); ++p) {
+            const bool selected = share == 4 || random() % 4 < share;
+            mesh.Point(p)->fSelected = old.Point(p)->fSelected = selected;
+        }
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        mesh.DeleteSelectedPoints();
+        ReferenceDeleteSelectedPoints(old);
+        ASSERT_EQ(Describe(mesh), Describe(old));
+    }
+}
+
+// Two curves sharing point 2 (0-1-2-3 and 4-2-5), a closed triangle 6-7-8
+// filled by a shape, a shape across both open curves, points bound to bones
+// and keys on another frame.
+void BuildSmallMesh(M_Mesh& mesh)
+{
+    for (int p = 0; p < 9; ++p) {
+        M_Point* point = AddTestPoint(mesh, float(p), float(p % 3));
+        point->fParent = p % 2 == 0 ? p / 2 : -2;
+        point->SetPos(PF_Vector2(float(p), 10.0f), 7);
+    }
+    AddTestCurve(mesh, {0, 1, 2, 3}, false);
+    AddTestCurve(mesh, {4, 2, 5}, false);
+    AddTestCurve(mesh, {6, 7, 8}, true);
+    auto shape = [&mesh](std::initializer_list<std::pair<int, int>> edges, bool outline) {
+        M_Shape* made = new M_Shape(0);
+        made->fHasOutline = outline;
+        made->fHasFill = true;
+        for (auto [c, segment] : edges)
+            made->AddEdge(c, segment);
+        mesh.AddShape(made);
+    };
+    shape({{2, 0}, {2, 1}, {2, 2}}, false);
+    shape({{0, 1}, {0, 2}, {1, 0}, {1, 1}}, true);
+    mesh.CleanupStrays();
+}
+
+std::string Keys(const M_Mesh& mesh)
+{
+    std::ostringstream text;
+    for (int p = 0; p < mesh.fNumPoints; ++p)
+        text << " " << mesh.fPoints[p]->fAnimPos.GetValue(7).y;
+    return text.str();
+}
+
+TEST(MMeshRandomEdits, DeletingSmallSelectionsAtOnceMatchesOnePointAtATime)
+{
+    const struct {
+        const char* what;
+        std::vector<int> selected;
+    } cases[] = {
+        {"nothing", {}},
+        {"inside a curve", {1}},
+        {"a curve's ends", {0, 3}},
+        {"a whole curve", {4, 2, 5}},
+        {"the shared point", {2}},
+        {"a closed curve's point", {7}},
+        {"a filled closed curve", {6, 7, 8}},
+        {"a shape's every curve", {0, 1, 2, 3, 4, 5}},
+        {"everything", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        for (bool outlined : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (outlined ? ", outlined" : ""));
+            M_Mesh mesh, old;
+            BuildSmallMesh(mesh);
+            BuildSmallMesh(old);
+            mesh.fContinuousTriangulation = old.fContinuousTriangulation = outlined;
+            for (int p : c.selected)
+                mesh.Point(p)->fSelected = old.Point(p)->fSelected = true;
+            mesh.DeleteSelectedPoints();
+            ReferenceDeleteSelectedPoints(old);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+            EXPECT_EQ(Keys(mesh), Keys(old));
         }
     }
 }
