@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "filesizelimit.h"
 #include "fbxtestreader.h"
 #include "fbxtestscene.h"
+#include "tracedrenames.h"
 
 namespace fbx_test {
 namespace {
@@ -65,6 +70,50 @@ TEST(FbxExporter, InitialisingKeepsTheOldFileAndAFailedWriteLeavesItWhole)
     ASSERT_TRUE(exporter->Export(rig.scene));
     EXPECT_EQ(ReadFile(path).error, "");
     EXPECT_EQ(EntriesIn(folder.Path()), 2u);
+}
+
+TEST(FbxExporter, TheNextExportRemovesTheFileOfAKilledOne)
+{
+    TempFolder folder;
+    Rig rig(folder.Path());
+    const std::string path = folder / "scene.fbx";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed by the file-size limit in the middle of the write.
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        rig.Write(path);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(EntriesIn(folder.Path()), 2u);  // the texture and the half-written file
+
+    ASSERT_TRUE(rig.Write(path));
+    EXPECT_EQ(ReadFile(path).error, "");
+    EXPECT_EQ(EntriesIn(folder.Path()), 2u);
+}
+
+// Run under strace by the test below, in the folder it names.
+TEST(FbxExporter, DISABLED_WritesIntoTheTracedFolder)
+{
+    const std::string folder = std::getenv("ZAVO_TRACED_FOLDER");
+    Rig rig(folder);
+    ASSERT_TRUE(rig.Write(folder + "/scene.fbx"));
+}
+
+TEST(FbxExporter, TheFileAndItsFolderAreOnTheDiskAroundTheRename)
+{
+    TempFolder folder;
+    setenv("ZAVO_TRACED_FOLDER", folder.Path().c_str(), 1);
+    const std::string calls =
+        TracedRenamesAndFlushes("FbxExporter.DISABLED_WritesIntoTheTracedFolder", folder / "calls.txt");
+    unsetenv("ZAVO_TRACED_FOLDER");
+    ASSERT_NE(calls, "");
+    EXPECT_EQ(WhatLeavesTheRenameUnflushed(calls, folder.Path(), folder / "scene.fbx"), "") << calls;
 }
 
 // The user's link stays a link: the scene replaces the file it names, or

@@ -97,7 +97,9 @@ bool ZavoDocSaveFile::WriteText(const char* target, const PF_String& text)
     if (!stream)
         return false;
     const size_t length = static_cast<size_t>(text.Length());
-    const bool written = std::fwrite(text.Buffer(), 1, length, stream) == length;
+    // On the disk before the rename, or a power cut could leave the new name on an empty file.
+    const bool written = std::fwrite(text.Buffer(), 1, length, stream) == length && std::fflush(stream) == 0 &&
+                         fsync(fileno(stream)) == 0;
     const bool closed = std::fclose(stream) == 0;
     PF_Error* raw = nullptr;
     const bool replaced = written && closed && file.Replace(&raw);

@@ -3,10 +3,12 @@
 #include "filesizelimit.h"
 #include "pf_error.h"
 #include "pf_filestream.h"
+#include "tracedrenames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -193,4 +195,25 @@ TEST(ZavoDocSaveFile, TheNextSaveRemovesTheFileOfAKilledSave)
     ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
     ASSERT_TRUE(save.Replace(nullptr));
     EXPECT_EQ(Read(target), "new");
+}
+
+// Run under strace by the test below, in the folder it names.
+TEST(ZavoDocSaveFile, DISABLED_WritesATextIntoTheTracedFolder)
+{
+    const std::string target = std::string(std::getenv("ZAVO_TRACED_FOLDER")) + "/materials.txt";
+    std::ofstream(target) << "old";
+    ASSERT_TRUE(ZavoDocSaveFile::WriteText(target.c_str(), "new"));
+}
+
+TEST(ZavoDocSaveFile, AWrittenTextAndItsFolderAreOnTheDiskAroundTheRename)
+{
+    Folder folder;
+    const std::string path = fs::path(folder.File("")).parent_path().string();
+    setenv("ZAVO_TRACED_FOLDER", path.c_str(), 1);
+    const std::string calls =
+        TracedRenamesAndFlushes("ZavoDocSaveFile.DISABLED_WritesATextIntoTheTracedFolder", folder.File("calls.txt"));
+    unsetenv("ZAVO_TRACED_FOLDER");
+    ASSERT_NE(calls, "");
+    EXPECT_EQ(WhatLeavesTheRenameUnflushed(calls, path, folder.File("materials.txt")), "") << calls;
+    EXPECT_EQ(Read(folder.File("materials.txt")), "new");
 }
