@@ -3,6 +3,7 @@
 // playback on the harness clock, the Scripts and Window menus.
 #include "mainlayertest.h"
 
+#include "../../../Shared/LibZavo/lib_zavo/channels/channeltestsupport.h"
 #include "bonelayer.h"
 #include "bindingmemory.h"
 #include "canvasshapes.h"
@@ -1527,10 +1528,7 @@ TEST_F(MainLayerTest, AToolDrawingThatRunsOnIsStoppedAndLeftOutUntilTheToolIsCho
     ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
     ToolScript* tool = Layer()->RelevantTools()[0];
     ZavoView* view = Layer()->fCurView;
-    static std::vector<std::string> sErrors;
-    sErrors.clear();
-    const ZavoConsole::ErrorSink harnessErrors =
-        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    const ChannelConsoleCapture errors;
     SteppingClock clock;
     PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
     const struct {
@@ -1550,10 +1548,9 @@ TEST_F(MainLayerTest, AToolDrawingThatRunsOnIsStoppedAndLeftOutUntilTheToolIsCho
         EXPECT_EQ(Global("finished"), "");
     }
     PF_SetClockSource(harnessClock);
-    ZavoConsole::SetErrorSink(harnessErrors);
-    ASSERT_EQ(sErrors.size(), 2u);
+    ASSERT_EQ(errors.Lines().size(), 2u);
     const std::regex stopped(".*/a\\.lua:[0-9]+: took too long");
-    for (const std::string& error : sErrors)
+    for (const std::string& error : errors.Lines())
         EXPECT_TRUE(std::regex_match(error, stopped)) << error;
 }
 
@@ -1571,13 +1568,11 @@ TEST_F(MainLayerTest, AToolDrawingShowsNoDialog)
     OpenWindow();
     static int sAlerts = 0;
     const PF_AlertHook harnessAlerts = PF_SetAlertHook([](PF_AlertInfo&) { return ++sAlerts, 0; });
-    static std::vector<std::string> sErrors;
-    const ZavoConsole::ErrorSink harnessErrors =
-        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    const ChannelConsoleCapture errors;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
         sAlerts = 0;
-        sErrors.clear();
+        errors.Lines().clear();
         Write(At("scripts/factory/Tool/a.lua"),
               ToolScriptText("Asks", std::string("function Asks:DrawMe(si, view) answer = tostring(") + c.call +
                                          ") end\n"));
@@ -1591,12 +1586,11 @@ TEST_F(MainLayerTest, AToolDrawingShowsNoDialog)
         ProcessEvents();
         EXPECT_EQ(sAlerts, 0);
         EXPECT_EQ(Global("answer"), c.answer);
-        EXPECT_FALSE(sErrors.empty());
-        for (const std::string& error : sErrors)
+        EXPECT_FALSE(errors.Lines().empty());
+        for (const std::string& error : errors.Lines())
             EXPECT_NE(error.find(": no dialog while a tool draws"), std::string::npos) << error;
         Layer()->ActivateTool(nullptr);
     }
-    ZavoConsole::SetErrorSink(harnessErrors);
     PF_SetAlertHook(harnessAlerts);
 }
 
@@ -1614,15 +1608,11 @@ TEST_F(MainLayerTest, AScriptPastTheMemoryBoundStopsWithAMessage)
     Send(MainCommand::kFileNew);
     lua_State* state = fZavo->fScriptManager->State();
     tolua_setmemorylimit(state, tolua_memoryinuse(state) + (std::size_t(64) << 20));
-    static std::vector<std::string> sErrors;
-    sErrors.clear();
-    const ZavoConsole::ErrorSink harnessErrors =
-        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    const ChannelConsoleCapture errors;
     SendToLayer(3400);
-    ZavoConsole::SetErrorSink(harnessErrors);
     EXPECT_EQ(Global("runs"), "1");
     EXPECT_EQ(Global("kept"), "");
-    EXPECT_EQ(sErrors, std::vector<std::string>{"The script ran out of memory and was stopped."});
+    EXPECT_EQ(errors.Lines(), std::vector<std::string>{"The script ran out of memory and was stopped."});
 }
 
 // os.exit would end the program without asking about unsaved documents: a
@@ -1635,15 +1625,11 @@ TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
     OpenDispatchWindow();
     LoadScripts();
     Send(MainCommand::kFileNew);
-    static std::vector<std::string> sErrors;
-    sErrors.clear();
-    const ZavoConsole::ErrorSink harnessErrors =
-        ZavoConsole::SetErrorSink([](const char* text) { sErrors.emplace_back(text); });
+    const ChannelConsoleCapture errors;
     SendToLayer(3400);
-    ZavoConsole::SetErrorSink(harnessErrors);
     EXPECT_EQ(Global("after"), "");
-    ASSERT_EQ(sErrors.size(), 1u);
-    EXPECT_NE(sErrors[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << sErrors[0];
+    ASSERT_EQ(errors.Lines().size(), 1u);
+    EXPECT_NE(errors.Lines()[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << errors.Lines()[0];
 }
 
 // A script that closes its document goes on with it, and so does the command
