@@ -5,6 +5,7 @@
 // mesh3dlayer_canvas.cpp.
 #include "mesh3dlayer.h"
 
+#include "layermediadescriptors.h"
 #include "pf_message.h"
 #include "pf_secureaccess.h"
 #include "pf_stringlist.h"
@@ -196,31 +197,24 @@ bool Mesh3DLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path
 
 void Mesh3DLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 {
-    if (!list)
-        return;
-    const size_t first = list->size();
-    ZavoLayer::GatherMediaFileDescriptors(list);
-    // The base brackets its leaves with layer type 0; this layer's are type 8.
-    (*list)[first].Set("LayerType", LT_3D);
-    PF_Message end = list->back();
-    end.Set("LayerType", LT_3D);
-    list->pop_back();
-    auto leaf = [list](const PF_Path& path, const PF_SecureAccess* access) {
-        if (path.IsEmpty())
-            return;
-        PF_Message message;
-        message.Set("FilePath", path.Buffer());
-        message.Set("NodeType", "Leaf");
-        (void)access;  // no sandbox: bookmarks are never written
-        list->push_back(message);
-    };
-    leaf(fSourceMeshPath, nullptr);
-    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
-        const M_Material3D& material = *fMesh.Material(i);
-        leaf(material.lua_texturePath, material.textureAccess.get());
-        leaf(material.lua_opacityPath, material.opacityAccess.get());
-    }
-    list->push_back(end);
+    // The base's own branch stands nested inside this layer's.
+    LayerMediaDescriptors::Gather(list, LT_3D, [this] { return PF_String(Name()); }, [&] {
+        ZavoLayer::GatherMediaFileDescriptors(list);
+        auto leaf = [list](const PF_Path& path) {
+            if (path.IsEmpty())
+                return;
+            PF_Message message;
+            message.Set("FilePath", path.Buffer());
+            message.Set("NodeType", "Leaf");  // no sandbox: bookmarks are never written
+            list->push_back(message);
+        };
+        leaf(fSourceMeshPath);
+        for (int i = 0; i < fMesh.CountMaterials(); ++i) {
+            const M_Material3D& material = *fMesh.Material(i);
+            leaf(material.lua_texturePath);
+            leaf(material.lua_opacityPath);
+        }
+    });
 }
 
 bool Mesh3DLayer::IsMissingMedia()

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,16 +275,21 @@ TEST(Mesh3DLayer, MediaQueries)
     plain.fSourceMeshPath = PF_Path("/x/a/b/m.obj");
     EXPECT_TRUE(plain.ReferencesMediaOutsideDir("/a/b"));
 
+    // The base layer's branch (type 0) stands inside the 3D layer's, before the model and maps.
     std::vector<PF_Message> list;
     layer.GatherMediaFileDescriptors(&list);
-    ASSERT_GE(list.size(), 2u);
-    int type = 0;
-    EXPECT_TRUE(list.front().Get("LayerType", &type));
-    EXPECT_EQ(type, LT_3D);
-    PF_String node;
-    list.back().Get("NodeType", &node);
-    EXPECT_STREQ(node.Buffer(), "LEnd");
-    EXPECT_EQ(list.size(), 2u + 4u);  // model, and three textures
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"LStart", LT_3D}, {"LStart", 0}, {"LEnd", 0}, {"Leaf", -1}, {"Leaf", -1},
+        {"Leaf", -1},      {"Leaf", -1},  {"LEnd", LT_3D}};
+    std::vector<std::pair<std::string, int>> nodes;
+    for (const PF_Message& message : list) {
+        PF_String node;
+        int type = -1;
+        message.Get("NodeType", &node);
+        message.Get("LayerType", &type);
+        nodes.emplace_back(node.Buffer(), type);
+    }
+    EXPECT_EQ(nodes, expected);
 }
 
 // A material is relinked only when its copy succeeded, and every failure is reported.
