@@ -212,10 +212,10 @@ void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool
 
 void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other)
 {
-    if (!fDoc || !layer)
+    if (!fDoc)
         return;
     if (other) {
-        if (other == layer || layer->IsMyChild(other))
+        if (!layer || other == layer || layer->IsMyChild(other))
             return;
         Detach(fDoc, layer, true);
         if (GroupLayer* parent = other->Parent()) {
@@ -232,7 +232,7 @@ void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other
         PF_Lua::PrintError("ZavoDoc:Layer - out of range");
         return;
     }
-    if (root->Layer(0) == layer)
+    if (!layer || root->Layer(0) == layer)
         return;
     Detach(fDoc, layer, true);
     InsertAtTop(fDoc, layer, root->CountLayers() > 0 ? root->Layer(0) : nullptr, false);

@@ -124,6 +124,14 @@ si:PlaceLayerBehindAnother(group, inner))");
     EXPECT_EQ(Text("first"), "g1");
     EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"g1", "group"}));
     EXPECT_EQ(Names(group), (std::vector<std::string>{"a", "b", "inner"}));
+
+    // An empty document has no back to move to, and the script is told so.
+    fConsoleExpected = true;
+    ZavoDoc empty;
+    ScriptInterface context(&empty, nullptr);
+    RunWith(context, "si:PlaceLayerBehindAnother()");
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console().back(), "ZavoDoc:Layer - out of range");
 }
 
 // Layers move to the common box; a locked one stays but still widens it.
