@@ -29,6 +29,8 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,17 +39,20 @@ using namespace ScriptInterfacePrivate;
 namespace {
 
 // The copy's name: the number after the last space plus one ("Arm 9" gives
-// "Arm 10"), or " 2" appended when the last word is not a number.
+// "Arm 10"), or " 2" appended when the last word is not a number. A number
+// past what 64 bits hold counts as a word, so that the copy's never wraps.
 PF_String DuplicateName(const char* name)
 {
     const char* space = std::strrchr(name, ' ');
     const char* word = space ? space + 1 : "";
     char* end = nullptr;
-    const long value = std::strtol(word, &end, 10);
-    const bool numbered = *word != '\0' && end != word && std::strchr("+-0123456789", *word);
+    errno = 0;
+    const long long value = std::strtoll(word, &end, 10);
+    const bool numbered = *word != '\0' && end != word && std::strchr("+-0123456789", *word) && errno != ERANGE &&
+                          value < LLONG_MAX;
     if (!numbered)
         return PF_String::StringWithFormat("%s 2", name);
-    return PF_String::StringWithFormat("%.*s%d", static_cast<int>(word - name), name, static_cast<int>(value) + 1);
+    return PF_String::StringWithFormat("%.*s%lld", static_cast<int>(word - name), name, value + 1);
 }
 
 // Evaluates a particle layer again after its children changed.
@@ -212,10 +217,10 @@ void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool
 
 void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other)
 {
-    if (!fDoc || !layer)
+    if (!fDoc)
         return;
     if (other) {
-        if (other == layer || layer->IsMyChild(other))
+        if (!layer || other == layer || layer->IsMyChild(other))
             return;
         Detach(fDoc, layer, true);
         if (GroupLayer* parent = other->Parent()) {
@@ -232,7 +237,7 @@ void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other
         PF_Lua::PrintError("ZavoDoc:Layer - out of range");
         return;
     }
-    if (root->Layer(0) == layer)
+    if (!layer || root->Layer(0) == layer)
         return;
     Detach(fDoc, layer, true);
     InsertAtTop(fDoc, layer, root->CountLayers() > 0 ? root->Layer(0) : nullptr, false);

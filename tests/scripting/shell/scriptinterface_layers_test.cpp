@@ -48,7 +48,9 @@ TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
         const char* copy;
     } cases[] = {{"Layer 1", "Layer 2"}, {"Layer", "Layer 2"}, {"Layer 2 copy", "Layer 2 copy 2"},
                  {"Arm 2", "Arm 3"},     {"Arm 9", "Arm 10"},  {"Arm x", "Arm x 2"},
-                 {"Arm 10", "Arm 11"},   {"Arm 7b", "Arm 8"},  {"Arm ", "Arm  2"}};
+                 {"Arm 10", "Arm 11"},   {"Arm 7b", "Arm 8"},  {"Arm ", "Arm  2"},
+                 {"Arm 2147483647", "Arm 2147483648"}, {"Arm 99999999999", "Arm 100000000000"},
+                 {"Arm 99999999999999999999", "Arm 99999999999999999999 2"}};
     for (const auto& c : cases) {
         ZavoDoc doc;
         doc.AddLayer(Vector("below"));
@@ -124,6 +126,14 @@ si:PlaceLayerBehindAnother(group, inner))");
     EXPECT_EQ(Text("first"), "g1");
     EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"g1", "group"}));
     EXPECT_EQ(Names(group), (std::vector<std::string>{"a", "b", "inner"}));
+
+    // An empty document has no back to move to, and the script is told so.
+    fConsoleExpected = true;
+    ZavoDoc empty;
+    ScriptInterface context(&empty, nullptr);
+    RunWith(context, "si:PlaceLayerBehindAnother()");
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console().back(), "ZavoDoc:Layer - out of range");
 }
 
 // Layers move to the common box; a locked one stays but still widens it.
