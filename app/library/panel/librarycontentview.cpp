@@ -520,7 +520,8 @@ std::unique_ptr<LibraryItem> NewMediaEntry(const PF_Path& path)
 
 // The media entries of what the document uses now (its layers' files, then
 // the action files it takes actions from), in its order; a file that
-// `previous` lists keeps its acknowledged change.
+// `previous` lists keeps its acknowledged change, that of its first entry
+// when a relink has listed it twice.
 LibraryItem::Children MediaEntries(ZavoDoc* doc, const LibraryItem::Children* previous)
 {
     LibraryItem::Children entries;
@@ -531,9 +532,10 @@ LibraryItem::Children MediaEntries(ZavoDoc* doc, const LibraryItem::Children* pr
         if (!entry)
             continue;
         if (previous) {
-            for (const auto& earlier : *previous)
-                if (earlier->fPath == entry->fPath)
-                    entry->fCheckedTime = earlier->fCheckedTime;
+            const auto earlier = std::find_if(previous->begin(), previous->end(),
+                                              [&](const auto& listed) { return listed->fPath == entry->fPath; });
+            if (earlier != previous->end())
+                entry->fCheckedTime = (*earlier)->fCheckedTime;
         }
         entries.push_back(std::move(entry));
     }

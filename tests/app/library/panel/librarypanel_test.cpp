@@ -2127,6 +2127,41 @@ TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
     EXPECT_EQ(table->CountVisibleRows(), 3);
 }
 
+// A file relinked onto another that the document lists already is listed
+// twice until the next edit; the edit lists it once, and the first of the two
+// entries, the one the user saw first, gives its acknowledged change.
+TEST_F(LibraryPanelTest, AnEditKeepsTheAcknowledgedChangeOfTheFirstEntryOfAFileListedTwice)
+{
+    for (const char* name : {"a.png", "b.png"})
+        Touch(At(std::string("media/") + name), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    MakePanel();
+    fPanel->SetDoc(&walk, false);
+    fPanel->DocumentAdded(&walk, 100.0);  // opened long before the files were written
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    PF_Message added(ZavoMessageId::kMediaPathChanged);
+    added.SetPtr("ZavoDoc", &walk);
+    added.Set("OriginalPath", "");
+    added.Set("NewPath", At("media/b.png").c_str());
+    View().HandleMessage(&added);
+    PF_Message relinked(ZavoMessageId::kMediaPathChanged);
+    relinked.SetPtr("ZavoDoc", &walk);
+    relinked.Set("OriginalPath", At("media/b.png").c_str());
+    relinked.Set("NewPath", At("media/a.png").c_str());
+    View().HandleMessage(&relinked);
+    ASSERT_EQ(document->ChildList()->size(), 2u);
+    (*document->ChildList())[0]->fCheckedTime = 5000000000;  // acknowledged; the second entry is not
+
+    PF_Message edited(ZavoMessageId::kDocumentEdited);
+    View().HandleMessage(&edited);
+    ASSERT_EQ(document->ChildList()->size(), 1u);
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange((*document->ChildList())[0].get()));
+}
+
 // Beside its layers' media an open document lists the action files it takes
 // actions from, so a change to one of them is marked too.
 TEST_F(LibraryPanelTest, AnOpenDocumentListsTheActionFilesItTakesActionsFrom)
