@@ -2,6 +2,7 @@
 
 #include "bindingmemory.h"
 #include "bindingruntime.h"
+#include "pf_regularfile.h"
 #include "pf_string.h"
 #include "scriptlock.h"
 #include "zavoconsole.h"
@@ -157,6 +158,12 @@ void ResumeCoroutinesUnderTheCallersHook(lua_State* state)
     lua_pop(state, 2);
 }
 
+bool IsFolder(const char* path)
+{
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // os.exit would end the program there and then, without asking about unsaved
 // documents: scripts get an error instead.
 void KeepTheProgramRunning(lua_State* state)
@@ -243,14 +250,9 @@ int PF_Lua::PFi_LuaPrint(lua_State* state)
     return 0;
 }
 
-bool PF_Lua::LoadFile(const char* path, const char* mode)
+bool PF_Lua::LoadFile(FILE* file, const char* path, const char* mode)
 {
     const std::string chunkName = std::string("@") + path;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        lua_pushfstring(fState, "cannot open %s: %s", path, std::strerror(errno));
-        return false;
-    }
     std::string text;
     char block[4096];
     size_t got = 0;
@@ -280,18 +282,17 @@ int PF_Lua::DoFile(const char* path, const char* mode, int environment)
     ScriptLock lock;
     if (!path)
         return kCannotOpen;
-    // A FIFO or a device in a script's place would block the reading for ever.
-    struct stat status {};
-    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    // A FIFO or a device in a script's place would block the reading for ever;
+    // a folder is a script that cannot be read.
+    FILE* file = PF_RegularFile::OpenForReading(path);
+    if (!file && !IsFolder(path))
         return kCannotOpen;
-    FILE* probe = std::fopen(path, "r");
-    if (!probe)
-        return kCannotOpen;
-    std::fclose(probe);
     if (environment)
         environment = lua_absindex(fState, environment);
     const int top = lua_gettop(fState);
-    bool ok = LoadFile(path, mode);
+    bool ok = file && LoadFile(file, path, mode);
+    if (!file)
+        lua_pushfstring(fState, "cannot read %s: %s", path, std::strerror(EISDIR));
     if (ok && environment) {
         lua_pushvalue(fState, environment);
         lua_setupvalue(fState, -2, 1);  // a main chunk's one upvalue is its globals
