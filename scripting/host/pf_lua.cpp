@@ -176,6 +176,49 @@ void KeepTheProgramRunning(lua_State* state)
     lua_pop(state, 1);
 }
 
+// Whether the hook of the thread debug.sethook was called for (its first
+// argument, or the caller) is the program's: a watch, a time limit or a count,
+// not a hook a script set through the debug library.
+bool UnderTheProgramsHook(lua_State* state)
+{
+    const bool ofThread = lua_type(state, 1) == LUA_TTHREAD;
+    lua_pushvalue(state, lua_upvalueindex(2));  // debug.gethook
+    if (ofThread)
+        lua_pushvalue(state, 1);
+    lua_call(state, ofThread ? 1 : 0, 1);
+    const char* hook = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
+    const bool programs = hook && std::strcmp(hook, "external hook") == 0;
+    lua_pop(state, 1);
+    return programs;
+}
+
+// A thread has one hook: a script's own would take the place of the program's
+// bound on the call, and the call could then run on for ever. While the
+// program's hook is set, debug.sethook leaves it and says so.
+int SetHookUnlessBound(lua_State* state)
+{
+    if (UnderTheProgramsHook(state)) {
+        luaL_where(state, 1);
+        ZavoConsole::PrintError((std::string(lua_tostring(state, -1)) +
+                                 "debug.sethook: the program's bound on the script's call stays").c_str());
+        return 0;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 0);
+    return 0;
+}
+
+void KeepTheProgramsHooks(lua_State* state)
+{
+    lua_getglobal(state, "debug");
+    lua_getfield(state, -1, "sethook");
+    lua_getfield(state, -2, "gethook");
+    lua_pushcclosure(state, SetHookUnlessBound, 2);
+    lua_setfield(state, -2, "sethook");
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 PF_Lua::PF_Lua() : fState(tolua_newstate())
@@ -185,6 +228,7 @@ PF_Lua::PF_Lua() : fState(tolua_newstate())
     luaL_openlibs(fState);
     KeepNumbersInTheCLocale(fState);
     KeepTheProgramRunning(fState);
+    KeepTheProgramsHooks(fState);
     ResumeCoroutinesUnderTheCallersHook(fState);
     tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);

@@ -1632,6 +1632,60 @@ TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
     EXPECT_NE(errors.Lines()[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << errors.Lines()[0];
 }
 
+// A script cannot drop the program's bound on its call through the debug
+// library: the hook stays and the console says so, and a loop after it is
+// stopped, by Cancel in a menu script or by time in a tool's drawing.
+TEST_F(MainLayerTest, AScriptCannotDropTheBoundOnItsCall)
+{
+    const std::string spin = "debug.sethook(nil)\n"
+                             "  pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end) finished = 1\n";
+    Write(At("scripts/factory/Menu/Spin/m.lua"), "ScriptName = 'Spin'\nSpin = {}\n"
+                                                 "function Spin:UILabel() return 'Spin' end\n"
+                                                 "function Spin:Run(si) " + spin + "end\n");
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Slow", "function Slow:DrawMe(si, view) " + spin + "end\n"));
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* where;
+    } cases[] = {{"menu script",
+                  [&] {
+                      CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+                      SendToLayer(3400);
+                      EXPECT_EQ(user.fPresses, 1);
+                  },
+                  "m.lua:4"},
+                 {"tool drawing",
+                  [&] {
+                      SteppingClock clock;
+                      PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
+                      Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+                      PF_BaseImage shown;
+                      Layer()->fCurView->CapturePixels(shown, false);
+                      PF_SetClockSource(harnessClock);
+                  },
+                  "a.lua:8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScriptLock lock;
+            ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "finished = nil"), LUA_OK);
+        }
+        const ChannelConsoleCapture errors;
+        c.run();
+        ProcessEvents();
+        EXPECT_EQ(Global("finished"), "");
+        const std::string first = errors.Lines().empty() ? "" : errors.Lines()[0];
+        EXPECT_NE(first.find(std::string(c.where) + ": debug.sethook: the program's bound on the script's call stays"),
+                  std::string::npos)
+            << first;
+    }
+}
+
 // A script that closes its document goes on with it, and so does the command
 // that ran the script: the document closes after the call.
 TEST_F(MainLayerTest, ADocumentAScriptClosesGoesAfterTheScript)
