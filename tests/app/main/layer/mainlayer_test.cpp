@@ -6,6 +6,7 @@
 #include "../../../Shared/LibZavo/lib_zavo/channels/channeltestsupport.h"
 #include "bonelayer.h"
 #include "bindingmemory.h"
+#include "bindingruntime.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -41,6 +42,7 @@
 #include "pf_messageids.h"
 #include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
+#include "pf_simpledialog.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
@@ -1509,6 +1511,54 @@ TEST_F(MainLayerTest, CancelStopsACoroutineMadeBeforeTheScriptsCall)
         EXPECT_EQ(user.fPresses, 1);
         EXPECT_EQ(Global("finished"), "");
     }
+}
+
+// A modeless dialog of a script calls its handlers from the event loop, after
+// the script's call has returned: one that runs on shows the progress too,
+// whose Cancel stops it.
+TEST_F(MainLayerTest, CancelStopsAModelessDialogsHandlerThatRunsOn)
+{
+    const char* spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
+    Write(At("scripts/factory/Menu/Ask/m.lua"),
+          std::string("ScriptName = 'Ask'\nAsk = {}\nfunction Ask:UILabel() return 'Ask' end\n"
+                      "Handler = {}\nfunction Handler:HandleMessage(what) if what == -39999 then") + spin + "end end\n"
+              "function Handler:OnOK() if spinning then" + spin + "end end\n"
+              "function Handler:OnValidate() if spinning then" + spin + "end return true end\n"
+              "function Ask:Run(si) dlog = PF.GUI.SimpleDialog('Ask', Handler) dlog:DoModeless()\n"
+              "  spinning = true end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    SendToLayer(3400);
+    lua_State* state = fZavo->fScriptManager->State();
+    PF_SimpleDialog* dialog = nullptr;
+    {
+        ScriptLock lock;
+        lua_getglobal(state, "dlog");
+        dialog = static_cast<PF_SimpleDialog*>(tolua_tousertype(state, -1));
+        lua_pop(state, 1);
+    }
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {{"a message", [dialog] {
+                      PF_Message message(-39999);
+                      dialog->HandleMessage(&message);
+                  }},
+                 {"OK", [dialog] { dialog->UpdateData(true); }},
+                 {"validation", [dialog] { (void)dialog->ValidateData(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        c.call();
+        EXPECT_EQ(user.fPresses, 1);
+        EXPECT_EQ(Global("finished"), "");
+        ProcessEvents();
+        EXPECT_EQ(ScriptProgress(), nullptr);
+    }
+    ScriptLock lock;
+    ASSERT_EQ(luaL_dostring(state, "dlog:delete()"), LUA_OK);
 }
 
 // A tool's drawing runs inside a paint, where no progress window can take
