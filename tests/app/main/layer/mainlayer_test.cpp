@@ -1684,7 +1684,8 @@ TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
 
 // A script cannot drop the program's bound on its call through the debug
 // library: the hook stays and the console says so, and a loop after it is
-// stopped, by Cancel in a menu script or by time in a tool's drawing.
+// stopped, by Cancel in a menu script or by time in a tool's drawing. Nor
+// does a hook of its own, set before the call, keep the watch away.
 TEST_F(MainLayerTest, AScriptCannotDropTheBoundOnItsCall)
 {
     const std::string spin = "debug.sethook(nil)\n"
@@ -1707,6 +1708,21 @@ TEST_F(MainLayerTest, AScriptCannotDropTheBoundOnItsCall)
                       CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
                       SendToLayer(3400);
                       EXPECT_EQ(user.fPresses, 1);
+                  },
+                  "m.lua:4"},
+                 {"menu script under a hook it set where nothing bounded it",
+                  [&] {
+                      lua_State* state = fZavo->fScriptManager->State();
+                      {
+                          ScriptLock lock;
+                          ASSERT_EQ(luaL_dostring(state, "debug.sethook(function() end, '', 1000000000)"), LUA_OK);
+                      }
+                      CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+                      SendToLayer(3400);
+                      EXPECT_EQ(user.fPresses, 1);
+                      ScriptLock lock;
+                      ASSERT_EQ(luaL_dostring(state, "ownHook = tostring(debug.gethook() ~= nil) debug.sethook()"), LUA_OK);
+                      EXPECT_EQ(Global("ownHook"), "true") << "the script's own hook is back after the call";
                   },
                   "m.lua:4"},
                  {"tool drawing",
