@@ -1,14 +1,13 @@
 #include "fbxfiletexture.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "fbxmanager.h"
 #include "fbxscene.h"
 #include "fbxwritecontext.h"
+#include "pf_regularfile.h"
 
 namespace zfbx {
 
@@ -18,14 +17,17 @@ namespace {
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
 {
     // A FIFO named as a texture would wait for a writer for ever.
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    FILE* file = PF_RegularFile::OpenForReading(path.c_str());
+    if (!file)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.clear();
+    uint8_t block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    const bool failed = std::ferror(file);
+    std::fclose(file);
+    return !failed;
 }
 
 const char* AlphaSourceName(FbxFileTexture::EAlphaSource source)

@@ -13,6 +13,7 @@
 #include "pf_wnd.h"
 #include "scriptlock.h"
 #include "scripttimelimit.h"
+#include "scriptwatch.h"
 
 #include <lua.hpp>
 
@@ -124,7 +125,7 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
         return;
     if (PrepareCall("HandleMessage")) {
         fHost->PushNumberArg(message->fWhat);
-        fHost->CompleteCall();
+        CompleteWatchedCall();
     }
     if (message->fWhat >= kScriptMessageFirst && message->fWhat <= kScriptMessageLast)
         return;
@@ -157,15 +158,27 @@ void PF_SimpleDialog::DoModeless(bool validateOnClose)
 void PF_SimpleDialog::UpdateData(bool save)
 {
     if (PrepareCall(save ? "OnOK" : "UpdateWidgets"))
-        fHost->CompleteCall();
+        CompleteWatchedCall();
 }
 
 bool PF_SimpleDialog::ValidateData()
 {
     bool valid = true;
     if (PrepareCall("OnValidate"))
-        fHost->CompleteCall(&valid);
+        CompleteWatchedCall(&valid);
     return valid;
+}
+
+// A modeless dialog's handlers run from the event loop, after the script's
+// call has returned: they run under a watch of their own, as the script's
+// calls do. Inside a call, the call's watch serves.
+void PF_SimpleDialog::CompleteWatchedCall(bool* result)
+{
+    const ScriptWatch watch(fState);
+    if (result)
+        fHost->CompleteCall(result);
+    else
+        fHost->CompleteCall();
 }
 
 bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)

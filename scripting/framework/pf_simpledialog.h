@@ -50,6 +50,8 @@ public:
 private:
     // Calls the table's method with the dialog; false when it has none.
     bool PrepareCall(const char* method);
+    // Completes the prepared call, with its result into `result` when given.
+    void CompleteWatchedCall(bool* result = nullptr);
 
     PF_Lua* fHost = nullptr;         // not owned; null while unbound
     lua_State* fState = nullptr;     // the host's state, to check the host is still alive

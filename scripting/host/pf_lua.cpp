@@ -2,6 +2,7 @@
 
 #include "bindingmemory.h"
 #include "bindingruntime.h"
+#include "pf_regularfile.h"
 #include "pf_string.h"
 #include "scriptlock.h"
 #include "zavoconsole.h"
@@ -157,6 +158,12 @@ void ResumeCoroutinesUnderTheCallersHook(lua_State* state)
     lua_pop(state, 2);
 }
 
+bool IsFolder(const char* path)
+{
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // os.exit would end the program there and then, without asking about unsaved
 // documents: scripts get an error instead.
 void KeepTheProgramRunning(lua_State* state)
@@ -169,6 +176,49 @@ void KeepTheProgramRunning(lua_State* state)
     lua_pop(state, 1);
 }
 
+// Whether the hook of the thread debug.sethook was called for (its first
+// argument, or the caller) is the program's: a watch, a time limit or a count,
+// not a hook a script set through the debug library.
+bool UnderTheProgramsHook(lua_State* state)
+{
+    const bool ofThread = lua_type(state, 1) == LUA_TTHREAD;
+    lua_pushvalue(state, lua_upvalueindex(2));  // debug.gethook
+    if (ofThread)
+        lua_pushvalue(state, 1);
+    lua_call(state, ofThread ? 1 : 0, 1);
+    const char* hook = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
+    const bool programs = hook && std::strcmp(hook, "external hook") == 0;
+    lua_pop(state, 1);
+    return programs;
+}
+
+// A thread has one hook: a script's own would take the place of the program's
+// bound on the call, and the call could then run on for ever. While the
+// program's hook is set, debug.sethook leaves it and says so.
+int SetHookUnlessBound(lua_State* state)
+{
+    if (UnderTheProgramsHook(state)) {
+        luaL_where(state, 1);
+        ZavoConsole::PrintError((std::string(lua_tostring(state, -1)) +
+                                 "debug.sethook: the program's bound on the script's call stays").c_str());
+        return 0;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 0);
+    return 0;
+}
+
+void KeepTheProgramsHooks(lua_State* state)
+{
+    lua_getglobal(state, "debug");
+    lua_getfield(state, -1, "sethook");
+    lua_getfield(state, -2, "gethook");
+    lua_pushcclosure(state, SetHookUnlessBound, 2);
+    lua_setfield(state, -2, "sethook");
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 PF_Lua::PF_Lua() : fState(tolua_newstate())
@@ -178,6 +228,7 @@ PF_Lua::PF_Lua() : fState(tolua_newstate())
     luaL_openlibs(fState);
     KeepNumbersInTheCLocale(fState);
     KeepTheProgramRunning(fState);
+    KeepTheProgramsHooks(fState);
     ResumeCoroutinesUnderTheCallersHook(fState);
     tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);
@@ -243,14 +294,9 @@ int PF_Lua::PFi_LuaPrint(lua_State* state)
     return 0;
 }
 
-bool PF_Lua::LoadFile(const char* path, const char* mode)
+bool PF_Lua::LoadFile(FILE* file, const char* path, const char* mode)
 {
     const std::string chunkName = std::string("@") + path;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        lua_pushfstring(fState, "cannot open %s: %s", path, std::strerror(errno));
-        return false;
-    }
     std::string text;
     char block[4096];
     size_t got = 0;
@@ -280,18 +326,17 @@ int PF_Lua::DoFile(const char* path, const char* mode, int environment)
     ScriptLock lock;
     if (!path)
         return kCannotOpen;
-    // A FIFO or a device in a script's place would block the reading for ever.
-    struct stat status {};
-    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    // A FIFO or a device in a script's place would block the reading for ever;
+    // a folder is a script that cannot be read.
+    FILE* file = PF_RegularFile::OpenForReading(path);
+    if (!file && !IsFolder(path))
         return kCannotOpen;
-    FILE* probe = std::fopen(path, "r");
-    if (!probe)
-        return kCannotOpen;
-    std::fclose(probe);
     if (environment)
         environment = lua_absindex(fState, environment);
     const int top = lua_gettop(fState);
-    bool ok = LoadFile(path, mode);
+    bool ok = file && LoadFile(file, path, mode);
+    if (!file)
+        lua_pushfstring(fState, "cannot read %s: %s", path, std::strerror(EISDIR));
     if (ok && environment) {
         lua_pushvalue(fState, environment);
         lua_setupvalue(fState, -2, 1);  // a main chunk's one upvalue is its globals

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -108,8 +109,9 @@ private:
     // the call failed.
     bool Call(int results);
     void FinishCall();
-    // Loads the file as a chunk onto the stack; false with the message on top.
-    bool LoadFile(const char* path, const char* mode);
+    // Loads the opened file as the chunk of `path` onto the stack and closes
+    // it; false with the message on top.
+    bool LoadFile(FILE* file, const char* path, const char* mode);
 
     lua_State* fState;
     // The prepared calls, innermost last. A script may prepare a call while

@@ -113,6 +113,11 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
     lua_sethook(budget.fState, CountInstructions, LUA_MASKCOUNT, kInstructionsPerHook);
 }
 
+bool ScriptBudget::Counting()
+{
+    return gRunning != nullptr;
+}
+
 bool ScriptBudget::UntrustedRun::Stopped() const
 {
     return fOutermost && (gUntrustedInstructionsLeft < 0 || tolua_memoryrefused(fBudget.fState));

@@ -49,6 +49,8 @@ public:
     // memory ceiling: the script's own protected calls pass such an error on
     // instead of catching it.
     static bool PastBound(lua_State* state);
+    // Whether an untrusted run is going on, its count in place of any other hook.
+    static bool Counting();
     // Takes `bytes` of the output of the running untrusted call's frame; false
     // once the frame's share is printed (the first refusal for the frame prints
     // one line saying so). Outside untrusted runs every output is taken.

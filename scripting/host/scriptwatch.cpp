@@ -5,6 +5,8 @@
 #include "pf_clock.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_progressdialog.h"
+#include "scriptbudget.h"
+#include "scripttimelimit.h"
 
 #include <lua.hpp>
 
@@ -22,11 +24,18 @@ std::vector<std::function<void()>> gAfterTheCall;
 
 ScriptWatch::ScriptWatch(lua_State* state)
 {
-    // Under another hook (an untrusted run's count) the call is bounded already;
-    // without the application there is no window to show.
-    if (gWatch || lua_gethook(state) || !PF_App::gApp || !PF_MainThreadHandoff::IsMainThread())
+    // Under the program's other bounds (an untrusted run's count, a tool
+    // drawing's time limit) the call is bounded already; without the
+    // application there is no window to show.
+    if (gWatch || ScriptBudget::Counting() || ScriptTimeLimit::Active() || !PF_App::gApp ||
+        !PF_MainThreadHandoff::IsMainThread())
         return;
+    // A hook a script set itself where nothing bounded it gives way for the
+    // call, and comes back after it.
     fState = state;
+    fOuterHook = lua_gethook(state);
+    fOuterMask = lua_gethookmask(state);
+    fOuterCount = lua_gethookcount(state);
     fStart = fLastCheck = PF_ClockNow();
     gWatch = this;
     lua_sethook(state, Check, LUA_MASKCOUNT, kInstructionsPerCheck);
@@ -36,7 +45,7 @@ ScriptWatch::~ScriptWatch()
 {
     if (!fState)
         return;
-    lua_sethook(fState, nullptr, 0, 0);
+    lua_sethook(fState, fOuterHook, fOuterMask, fOuterCount);
     if (fProgress)
         fProgress->EndModal();
     gWatch = nullptr;

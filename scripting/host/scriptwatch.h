@@ -42,6 +42,9 @@ private:
     static void Stop(lua_State* state);
 
     lua_State* fState = nullptr;  // none when inert
+    void (*fOuterHook)(lua_State*, lua_Debug*) = nullptr;
+    int fOuterMask = 0;
+    int fOuterCount = 0;
     double fStart = 0;
     double fLastCheck = 0;
     double fLastPump = 0;

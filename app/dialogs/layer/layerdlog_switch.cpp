@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -53,18 +53,29 @@ std::vector<float> WindowStarts(float duration, float step)
     return starts;
 }
 
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The next line of `file` without its line feed; false at its end.
+bool ReadLine(FILE* file, std::string& line)
+{
+    line.clear();
+    int c = EOF;
+    while ((c = std::fgetc(file)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    return c != EOF || !line.empty();
+}
+
 // A data file the switch layer can read: its magic first line and at least
 // one line that starts with a frame number and names a child.
-bool HasKeyedLines(const PF_Path& path)
+bool HasKeyedLines(FILE* file)
 {
-    // A FIFO picked here would hold the dialog for ever.
-    if (!PF_RegularFile::Exists(path.Buffer()))
-        return false;
-    std::ifstream file(path.Buffer());
     std::string line;
-    if (!std::getline(file, line) || line.rfind("ZavoSwitch1", 0) != 0)
+    if (!ReadLine(file, line) || line.rfind("ZavoSwitch1", 0) != 0)
         return false;
-    while (std::getline(file, line)) {
+    while (ReadLine(file, line)) {
         char* end = nullptr;
         (void)std::strtol(line.c_str(), &end, 10);
         if (end != line.c_str() && *end != '\0' && std::strspn(end, " \t\r") < std::strlen(end))
@@ -288,10 +299,14 @@ LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_A
     const int status = RunToolWithProgress(arguments, &cancelled);
     if (cancelled)
         return ToolOutcome::kCancelled;
-    if (status != 0 || !HasKeyedLines(dat))
+    if (status != 0)
+        return ToolOutcome::kUnusable;
+    // The file checked is the file keyed from; a FIFO there would hold the dialog for ever.
+    const File data(PF_RegularFile::OpenForReading(dat.Buffer()));
+    if (!data || !HasKeyedLines(data.get()))
         return ToolOutcome::kUnusable;
     ClearLipSyncKeys(layer, offset, windows);
-    layer->SetSourceFile(dat.Buffer(), offset);
+    layer->SetSourceFile(dat.Buffer(), data.get(), offset);
     return ToolOutcome::kKeyed;
 }
 

@@ -1,5 +1,8 @@
 #include "managedcontentgate.h"
 
+#include "pf_regularfile.h"
+
+#include <cerrno>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,7 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,33 +33,61 @@ bool WritableByOthers(const struct stat& info)
     return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+// No file, or no regular one (a FIFO, a folder): the next folder is looked at.
+bool IsAbsent(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EINVAL;
+}
+
+std::string ReadAll(int descriptor)
+{
+    std::string text;
+    char block[4096];
+    ssize_t got = 0;
+    while ((got = ::read(descriptor, block, sizeof(block))) > 0)
+        text.append(block, static_cast<size_t>(got));
+    return text;
+}
+
 }  // namespace
 
 ManagedContentGate ManagedContentGate::Read()
 {
-    ManagedContentGate gate;
     for (const std::string& folder : ConfigFolders()) {
         if (folder.empty())
             continue;
         const std::string path = folder + "/" + kFileName;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (WritableByOthers(info))
-            return gate;
-        std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("folder=", 0) == 0)
-                gate.fFolder = line.substr(7).c_str();
-            else if (line.rfind("group=", 0) == 0)
-                gate.fGroup = line.substr(6).c_str();
+        // The modes and the lines come from the one file opened, whatever is
+        // renamed over the path meanwhile.
+        const int descriptor = PF_RegularFile::OpenDescriptorForReading(path.c_str());
+        if (descriptor < 0) {
+            if (IsAbsent(errno))
+                continue;
+            return FromLines("");
         }
-        if (gate.fGroup.IsEmpty())
-            gate.fGroup = kDefaultGroup;
-        gate.fManaged = !gate.fFolder.IsEmpty();
-        return gate;
+        struct stat info {};
+        const bool trusted = fstat(descriptor, &info) == 0 && !WritableByOthers(info);
+        const std::string text = trusted ? ReadAll(descriptor) : std::string();
+        ::close(descriptor);
+        return trusted ? FromLines(text) : ManagedContentGate();
     }
+    return ManagedContentGate();
+}
+
+ManagedContentGate ManagedContentGate::FromLines(const std::string& text)
+{
+    ManagedContentGate gate;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("folder=", 0) == 0)
+            gate.fFolder = line.substr(7).c_str();
+        else if (line.rfind("group=", 0) == 0)
+            gate.fGroup = line.substr(6).c_str();
+    }
+    if (gate.fGroup.IsEmpty())
+        gate.fGroup = kDefaultGroup;
+    gate.fManaged = !gate.fFolder.IsEmpty();
     return gate;
 }
 

@@ -2,6 +2,8 @@
 #include "pf_path.h"    // held by value
 #include "pf_string.h"  // held by value
 
+#include <string>
+
 // A content folder that an administrator set for every user of the machine.
 // The administrator describes it in the read-only, system-wide file
 // "zavo/managed-content.conf" of the first folder of XDG_CONFIG_DIRS (default
@@ -25,6 +27,9 @@ public:
     bool UserMayChange() const;
 
 private:
+    // The gate the lines of a trusted file describe.
+    static ManagedContentGate FromLines(const std::string& text);
+
     bool fManaged = false;
     PF_Path fFolder;
     PF_String fGroup;

@@ -161,6 +161,14 @@ void ZavoWnd::DeleteAutosaves(bool keepBackups)
     }
 }
 
+// The copy is made before recovery moves the autosave into the backups, so
+// the work never lies only there, where no start offers it.
+void ZavoWnd::KeepRecoveredAutosave(const char* autosave)
+{
+    if (fDoc && autosave && !fAutosavePath.IsEmpty())
+        (void)PF_Path(autosave).CopyFile(fAutosavePath.Buffer());
+}
+
 // An editor that ends properly takes only its own autosaves with it: another
 // editor may still run, or may have crashed and left its work for recovery.
 void ZavoWnd::DeleteOwnAutosaves()

@@ -127,6 +127,7 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
         }
         name += SaveFormatExtension();
         fEditor->RenameCurrentDocument(name.Buffer(), true);
+        fEditor->KeepRecoveredAutosave(files[i]);
     }
     fEditor->DeleteAutosaves(true);
     if (startupPath && *startupPath)

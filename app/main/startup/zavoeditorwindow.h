@@ -27,6 +27,10 @@ public:
     // also marked modified now, and keeps the path of the document its
     // autosave was taken from, with that file's name, while its folder exists.
     virtual void RenameCurrentDocument(const char* name, bool recovered) = 0;
+    // A copy of `autosave`, just recovered into the current document, becomes
+    // that document's own autosave until its next autosave or save replaces
+    // it: an editor killed before then leaves the work to be offered again.
+    virtual void KeepRecoveredAutosave(const char* autosave) = 0;
     // The current document shows its frame 0 in every view.
     virtual void ShowCurrentDocumentFromStart() = 0;
     virtual PF_String UntitledDocumentName() = 0;

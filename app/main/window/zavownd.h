@@ -237,6 +237,7 @@ public:
     void NewFile() override { OnFileNew(); }
     bool HasCurrentDocument() override { return fDoc != nullptr; }
     void RenameCurrentDocument(const char* name, bool recovered) override;
+    void KeepRecoveredAutosave(const char* autosave) override;
     void ShowCurrentDocumentFromStart() override;
     void CountUntitledDocument() override { ++fUntitledCount; }
     void StartAutosaveTimer() override;

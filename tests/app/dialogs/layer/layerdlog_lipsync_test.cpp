@@ -8,6 +8,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_progressdialog.h"
+#include "pf_renameoverwhenfound.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
@@ -26,7 +27,10 @@
 #include <numbers>
 #include <set>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +168,34 @@ TEST_F(LayerDlogLipSyncTest, TheToolsFramesArriveShiftedByTheTimingOffsets)
     EXPECT_FALSE(std::filesystem::exists(arguments[7])) << "the temporary files are gone";
     EXPECT_FALSE(std::filesystem::exists(arguments[8]));
     EXPECT_EQ(std::filesystem::path(arguments[7]).parent_path(), std::filesystem::path(arguments[8]).parent_path());
+}
+
+// The tool's file that was checked is the one keyed from, even when a FIFO
+// is renamed over it once it is found. The test holds the FIFO's writer end
+// and has put a line that is no switch data in it, so no read can block.
+TEST_F(LayerDlogLipSyncTest, TheToolsFileCheckedIsTheFileKeyedFrom)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    InstallTool("", 0);
+    const std::string fifo = At("swapped.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const char kNoData[] = "no switch data\n";
+    ASSERT_EQ(::write(writer, kNoData, sizeof(kNoData) - 1), static_cast<ssize_t>(sizeof(kNoData) - 1));
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    std::unique_ptr<PF_RenameOverWhenFound> swap;
+    LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>&) {
+        std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
+        swap = std::make_unique<PF_RenameOverWhenFound>(fifo, arguments[8].Buffer());
+        return 0;
+    };
+    ApplyWithSource();
+    swap.reset();
+    LayerDlog::sRunLipSyncTool = savedTool;
+    ::close(writer);
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{1, "MBP"}, {5, "O"}}));
 }
 
 // A failing tool counts as no tool, even when it left a file behind.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,24 @@ protected:
         for (int i = 0; i < files.Count(); ++i)
             names.push_back(fs::relative(files[i], At("")).string());
         return names;
+    }
+    // A kill ends the editor's lock with its process and leaves its files: the
+    // window's descriptor of the lock is pointed elsewhere, which drops the lock.
+    void LoseOwnLockAsAKillWould()
+    {
+        const fs::path folder = Window()->AutosavePath().Parent().Buffer();
+        const fs::path lock = folder.parent_path() / ("." + folder.filename().string() + ".lock");
+        const int elsewhere = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        int lost = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const int descriptor = std::stoi(entry.path().filename());
+            if (fs::read_symlink(entry.path(), error) == lock && dup3(elsewhere, descriptor, O_CLOEXEC) >= 0)
+                ++lost;
+        }
+        close(elsewhere);
+        ASSERT_EQ(lost, 1);
     }
     static void Touch(const std::string& path, const char* when)
     {
@@ -274,6 +293,34 @@ TEST_F(ZavoWndAutosaveFilesTest, ACrashedEditorsAutosavesAreRecovered)
     Window()->DeleteAutosaves(true);
     EXPECT_EQ(Read(Backups() + "/Autosave_walk_1.zavo"), "lost work");
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"Backups"});
+}
+
+// Until the recovered document's own autosave or save replaces it, the
+// recovered work stays where a start finds it: an editor killed right after
+// recovering, before its next autosave, has the work offered again.
+TEST_F(ZavoWndAutosaveFilesTest, WorkRecoveredByAnEditorKilledBeforeItsNextAutosaveIsOfferedAgain)
+{
+    const std::string crashed = Folder() + "/Editor-k1ll3d";  // no lock beside it: its editor ended
+    fs::create_directories(crashed);
+    const std::string autosave = crashed + "/Autosave_walk_1.zavo";
+    Send(MainCommand::kFileNew);
+    ASSERT_TRUE(SaveCurrentDocument(autosave));
+    Window()->CurrentDocument()->fDirty = false;
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Listed(), std::vector<std::string>{"autosave/Editor-k1ll3d/Autosave_walk_1.zavo"});
+
+    // What recovery does with the autosave (Zavo::RecoverAutosaves).
+    Window()->OpenFile(autosave.c_str(), false);
+    Window()->RenameCurrentDocument("walk.zavo", true);
+    Window()->KeepRecoveredAutosave(autosave.c_str());
+    Window()->DeleteAutosaves(true);
+    EXPECT_EQ(Names(Backups()), std::vector<std::string>{"Autosave_walk_1.zavo"});
+
+    LoseOwnLockAsAKillWould();
+    const std::vector<std::string> listed = Listed();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(fs::path(At(listed[0])).parent_path(), fs::path(Window()->AutosavePath().Parent().Buffer()));
+    EXPECT_EQ(Read(At(listed[0])), Read(Backups() + "/Autosave_walk_1.zavo"));
 }
 
 // An editor killed in the middle of an autosave leaves the save's temporary

@@ -6,6 +6,7 @@
 #include "../../../Shared/LibZavo/lib_zavo/channels/channeltestsupport.h"
 #include "bonelayer.h"
 #include "bindingmemory.h"
+#include "bindingruntime.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -41,6 +42,7 @@
 #include "pf_messageids.h"
 #include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
+#include "pf_simpledialog.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
@@ -1511,6 +1513,54 @@ TEST_F(MainLayerTest, CancelStopsACoroutineMadeBeforeTheScriptsCall)
     }
 }
 
+// A modeless dialog of a script calls its handlers from the event loop, after
+// the script's call has returned: one that runs on shows the progress too,
+// whose Cancel stops it.
+TEST_F(MainLayerTest, CancelStopsAModelessDialogsHandlerThatRunsOn)
+{
+    const char* spin = " local n = 0 while n < 100000000 do n = n + 1 end finished = 1 ";
+    Write(At("scripts/factory/Menu/Ask/m.lua"),
+          std::string("ScriptName = 'Ask'\nAsk = {}\nfunction Ask:UILabel() return 'Ask' end\n"
+                      "Handler = {}\nfunction Handler:HandleMessage(what) if what == -39999 then") + spin + "end end\n"
+              "function Handler:OnOK() if spinning then" + spin + "end end\n"
+              "function Handler:OnValidate() if spinning then" + spin + "end return true end\n"
+              "function Ask:Run(si) dlog = PF.GUI.SimpleDialog('Ask', Handler) dlog:DoModeless()\n"
+              "  spinning = true end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    SendToLayer(3400);
+    lua_State* state = fZavo->fScriptManager->State();
+    PF_SimpleDialog* dialog = nullptr;
+    {
+        ScriptLock lock;
+        lua_getglobal(state, "dlog");
+        dialog = static_cast<PF_SimpleDialog*>(tolua_tousertype(state, -1));
+        lua_pop(state, 1);
+    }
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {{"a message", [dialog] {
+                      PF_Message message(-39999);
+                      dialog->HandleMessage(&message);
+                  }},
+                 {"OK", [dialog] { dialog->UpdateData(true); }},
+                 {"validation", [dialog] { (void)dialog->ValidateData(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        c.call();
+        EXPECT_EQ(user.fPresses, 1);
+        EXPECT_EQ(Global("finished"), "");
+        ProcessEvents();
+        EXPECT_EQ(ScriptProgress(), nullptr);
+    }
+    ScriptLock lock;
+    ASSERT_EQ(luaL_dostring(state, "dlog:delete()"), LUA_OK);
+}
+
 // A tool's drawing runs inside a paint, where no progress window can take
 // Cancel: one that runs on is stopped after a while with a script error, even
 // through its own pcall, and the canvas leaves it out until the tool is chosen
@@ -1630,6 +1680,76 @@ TEST_F(MainLayerTest, AScriptCannotEndTheProgram)
     EXPECT_EQ(Global("after"), "");
     ASSERT_EQ(errors.Lines().size(), 1u);
     EXPECT_NE(errors.Lines()[0].find("m.lua:4: scripts cannot end the program (os.exit)"), std::string::npos) << errors.Lines()[0];
+}
+
+// A script cannot drop the program's bound on its call through the debug
+// library: the hook stays and the console says so, and a loop after it is
+// stopped, by Cancel in a menu script or by time in a tool's drawing. Nor
+// does a hook of its own, set before the call, keep the watch away.
+TEST_F(MainLayerTest, AScriptCannotDropTheBoundOnItsCall)
+{
+    const std::string spin = "debug.sethook(nil)\n"
+                             "  pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end) finished = 1\n";
+    Write(At("scripts/factory/Menu/Spin/m.lua"), "ScriptName = 'Spin'\nSpin = {}\n"
+                                                 "function Spin:UILabel() return 'Spin' end\n"
+                                                 "function Spin:Run(si) " + spin + "end\n");
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Slow", "function Slow:DrawMe(si, view) " + spin + "end\n"));
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* where;
+    } cases[] = {{"menu script",
+                  [&] {
+                      CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+                      SendToLayer(3400);
+                      EXPECT_EQ(user.fPresses, 1);
+                  },
+                  "m.lua:4"},
+                 {"menu script under a hook it set where nothing bounded it",
+                  [&] {
+                      lua_State* state = fZavo->fScriptManager->State();
+                      {
+                          ScriptLock lock;
+                          ASSERT_EQ(luaL_dostring(state, "debug.sethook(function() end, '', 1000000000)"), LUA_OK);
+                      }
+                      CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+                      SendToLayer(3400);
+                      EXPECT_EQ(user.fPresses, 1);
+                      ScriptLock lock;
+                      ASSERT_EQ(luaL_dostring(state, "ownHook = tostring(debug.gethook() ~= nil) debug.sethook()"), LUA_OK);
+                      EXPECT_EQ(Global("ownHook"), "true") << "the script's own hook is back after the call";
+                  },
+                  "m.lua:4"},
+                 {"tool drawing",
+                  [&] {
+                      SteppingClock clock;
+                      PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
+                      Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+                      PF_BaseImage shown;
+                      Layer()->fCurView->CapturePixels(shown, false);
+                      PF_SetClockSource(harnessClock);
+                  },
+                  "a.lua:8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScriptLock lock;
+            ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "finished = nil"), LUA_OK);
+        }
+        const ChannelConsoleCapture errors;
+        c.run();
+        ProcessEvents();
+        EXPECT_EQ(Global("finished"), "");
+        const std::string first = errors.Lines().empty() ? "" : errors.Lines()[0];
+        EXPECT_NE(first.find(std::string(c.where) + ": debug.sethook: the program's bound on the script's call stays"),
+                  std::string::npos)
+            << first;
+    }
 }
 
 // A script that closes its document goes on with it, and so does the command

@@ -54,7 +54,8 @@ TEST_F(ZavoEditorStartup, RecoveredAutosavesAreNamedAfterTheSaveFormat)
         const std::string e = c.extension;
         EXPECT_EQ(Start(At("docs/start.zavo").c_str()),
                   Log({"open " + At("auto/a.zavo"), "name Recovered File" + e + " modified",
-                       "open " + At("auto/b.zavo"), "name Recovered File2" + e + " modified", "delete autosaves",
+                       "keep " + At("auto/a.zavo"), "open " + At("auto/b.zavo"),
+                       "name Recovered File2" + e + " modified", "keep " + At("auto/b.zavo"), "delete autosaves",
                        "open " + At("docs/start.zavo")}));
         EXPECT_TRUE(fWindows.fEditor.fAutosaves.empty());
         fApp.reset();
@@ -71,8 +72,9 @@ TEST_F(ZavoEditorStartup, RecoveredAutosavesOfNamedDocumentsTakeTheirNamesBack)
     Write(At("auto/Autosave.zavo"), "b");
     fWindows.fEditor.fAutosaves = {named, At("auto/Autosave.zavo")};
     Answer(PF_ModalAnswer::Button("alert", 0));
-    EXPECT_EQ(Start(nullptr), Log({"open " + named, "name walk_cycle 2.zavo modified", "open " + At("auto/Autosave.zavo"),
-                                   "name Recovered File2.zavo modified", "delete autosaves"}));
+    EXPECT_EQ(Start(nullptr), Log({"open " + named, "name walk_cycle 2.zavo modified", "keep " + named,
+                                   "open " + At("auto/Autosave.zavo"), "name Recovered File2.zavo modified",
+                                   "keep " + At("auto/Autosave.zavo"), "delete autosaves"}));
 }
 
 // An autosave that does not open (damaged, or gone since it was listed) takes
@@ -87,8 +89,10 @@ TEST_F(ZavoEditorStartup, AnAutosaveThatDoesNotOpenLeavesTheOthersAsRecovered)
         std::vector<std::string> files;
         Log expected;
     } kCases[] = {
-        {{good, bad}, {"open " + good, "name Recovered File.zavo modified", "open " + bad, "delete autosaves"}},
-        {{bad, good}, {"open " + bad, "new", "open " + good, "name Recovered File2.zavo modified", "delete autosaves"}},
+        {{good, bad},
+         {"open " + good, "name Recovered File.zavo modified", "keep " + good, "open " + bad, "delete autosaves"}},
+        {{bad, good},
+         {"open " + bad, "new", "open " + good, "name Recovered File2.zavo modified", "keep " + good, "delete autosaves"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.files.front());

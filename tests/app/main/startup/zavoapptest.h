@@ -69,6 +69,7 @@ public:
     {
         fLog.push_back(std::string("name ") + name + (recovered ? " modified" : ""));
     }
+    void KeepRecoveredAutosave(const char* autosave) override { fLog.push_back(std::string("keep ") + autosave); }
     void ShowCurrentDocumentFromStart() override { fLog.push_back("frame 0"); }
     PF_String UntitledDocumentName() override { return PF_String(("Untitled-" + std::to_string(fUntitled)).c_str()); }
     void CountUntitledDocument() override { ++fUntitled; }

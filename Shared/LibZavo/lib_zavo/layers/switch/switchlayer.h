@@ -6,6 +6,7 @@
 #include "zavorandomgenerator.h"
 
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 class M_Mesh;
@@ -71,6 +72,8 @@ public:
 
     // Data files, mouth shapes and sub-variants.
     void SetSourceFile(const char* path, int frameOffset);
+    // The same from `opened`, the file already opened at `path`, read from its start.
+    void SetSourceFile(const char* path, FILE* opened, int frameOffset);
     bool ContainsVisemes() const;
     // The name to key for `name`: one of the children named `name` or "name
     // ...", chosen at random from the layer's own generator when there are two

@@ -134,17 +134,24 @@ int KeyFrame(long long frame, int offset)
 
 void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
 {
-    fSourceFile = PF_Path(path ? path : "");
-    if (fSourceFile.IsEmpty())
-        return;
+    const PF_Path source(path ? path : "");
     // Devices and pipes never end, and opening a FIFO waits for a writer: only
     // plain files are read.
-    File file(PF_RegularFile::OpenForReading(fSourceFile.Buffer()));
-    if (!file || !HasMagicLine(file.get()))
+    File file(source.IsEmpty() ? nullptr : PF_RegularFile::OpenForReading(source.Buffer()));
+    SetSourceFile(path, file.get(), frameOffset);
+}
+
+void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
+{
+    fSourceFile = PF_Path(path ? path : "");
+    if (fSourceFile.IsEmpty() || !opened)
+        return;
+    std::rewind(opened);
+    if (!HasMagicLine(opened))
         return;
     // Every entry counts for the range that is cleared; only named ones key.
     int lo = 1000000, hi = -1000000;
-    EntryReader entries(file.get());
+    EntryReader entries(opened);
     Entry entry;
     bool any = false;
     while (entries.Next(entry)) {
@@ -159,13 +166,12 @@ void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
             if (when >= lo && when <= hi)
                 fSwitchValues.DeleteKeyByID(id);
         }
-    std::rewind(file.get());
-    (void)HasMagicLine(file.get());
-    EntryReader keys(file.get());
+    std::rewind(opened);
+    (void)HasMagicLine(opened);
+    EntryReader keys(opened);
     while (keys.Next(entry))
         if (entry.usable && !entry.name.empty())
             fSwitchValues.SetValue(KeyFrame(entry.frame, frameOffset), PickSubVariant(entry.name.c_str()).Buffer());
-    file.reset();
     fActiveChildIndex = -1;
     Reevaluate();
 }
