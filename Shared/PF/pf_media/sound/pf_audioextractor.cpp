@@ -155,10 +155,12 @@ bool PF_AudioExtractor::Window(float start, float duration, uint32_t* first, uin
         return false;
     const float rate = static_cast<float>(fChannels) * static_cast<float>(fSampleRate);
     // Times from scripts can be anything: the sample is clamped before it becomes
-    // an index, and not a number counts as the start.
+    // an index, and not a number counts as the start. The index goes back to a
+    // frame's start before the end is applied, so that a window to the end keeps
+    // the last frame but for its very last sample.
     auto index = [&](float seconds) {
         const double at = std::round(double(rate * seconds));
-        uint32_t i = at > 0 ? static_cast<uint32_t>(std::min(at, double(fSampleCount - 1))) : 0;
+        uint32_t i = at > 0 ? static_cast<uint32_t>(std::min(at, double(UINT32_MAX))) : 0;
         if (fChannels >= 1)
             i -= i % static_cast<uint32_t>(fChannels);
         return std::min(i, fSampleCount - 1);

@@ -138,6 +138,17 @@ TEST_F(PF_AudioExtractorTest, WindowsBeyondTheSoundStopAtItsEnds)
     }
 }
 
+// Only the sound's very last sample is outside every window: a window running
+// to the end still holds the first channel of the last frame.
+TEST_F(PF_AudioExtractorTest, AWindowToTheEndHoldsTheLastFramesFirstChannel)
+{
+    PF_AudioExtractor sound(Wav("end.wav", 100, 2, {0.1f, 0.1f, 0.1f, 0.1f, 0.9f, 0.7f}).c_str(), false);
+    ASSERT_EQ(sound.fSampleCount, 6u);
+    EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0.0f, 1.0f), 0.9f);
+    EXPECT_NEAR(sound.GetRMSAmplitude(0.0f, 1.0f), std::sqrt((4 * 0.01f + 0.81f) / 5), 1e-6);
+    EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0.01f, 1.0f), 0.9f);  // from the second frame
+}
+
 TEST_F(PF_AudioExtractorTest, ReverseSwapsWholeFrames)
 {
     const std::vector<float> frames = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
