@@ -103,10 +103,10 @@ void PF_Cache::SetCacheSize(unsigned long maxBytes)
     fMaxBytes = maxBytes ? maxBytes : kDefaultMaxBytes;
 }
 
-void PF_Cache::Set(const char* key, void* data, unsigned long size)
+bool PF_Cache::Set(const char* key, void* data, unsigned long size)
 {
     if (!key)
-        return;
+        return false;
     if (!data)
         size = 0;
     Guard guard(*this);
@@ -116,15 +116,15 @@ void PF_Cache::Set(const char* key, void* data, unsigned long size)
         fItems.Add(item, -1 - index);
         MakeRoom(size, item);
         fUsedBytes += size;
-        return;
+        return true;
     }
     auto* item = static_cast<PF_CacheItem*>(fItems.ItemAt(index));
     if (!data) {
         item->fLastRequestTime = std::time(nullptr);
-        return;
+        return true;
     }
     if (item->IsPinned())
-        return;
+        return false;
     fUsedBytes = Lowered(fUsedBytes, item->ReleaseBlock());
     MakeRoom(size, item);
     fUsedBytes += size;
@@ -132,6 +132,7 @@ void PF_Cache::Set(const char* key, void* data, unsigned long size)
     item->fSize = size;
     item->fLastRequestTime = std::time(nullptr);
     item->fPinCount = 0;
+    return true;
 }
 
 bool PF_Cache::Get(const char* key, void** data, unsigned long* size)
@@ -162,6 +163,25 @@ bool PF_Cache::Get(const char* key, void** data, unsigned long* size)
     if (size)
         *size = item->fSize;
     return *data != nullptr;
+}
+
+bool PF_Cache::Peek(const char* key, void** data, unsigned long* size)
+{
+    if (!key || !data)
+        return false;
+    *data = nullptr;
+    if (size)
+        *size = 0;
+    Guard guard(*this);
+    PF_CacheItem* item = ItemFor(key);
+    if (!item || !item->fData)
+        return false;
+    ++item->fPinCount;
+    item->fLastRequestTime = std::time(nullptr);
+    *data = item->fData;
+    if (size)
+        *size = item->fSize;
+    return true;
 }
 
 void PF_Cache::Unpin(const char* key)

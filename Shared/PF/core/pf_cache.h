@@ -35,12 +35,14 @@ public:
     void SetCacheSize(unsigned long maxBytes);
     // Stores the block (takes ownership) under the key; a null block only registers
     // the key, or marks an existing entry as requested. A pinned entry refuses a new
-    // block, which then stays the caller's.
-    void Set(const char* key, void* data, unsigned long size);
+    // block, which then stays the caller's: false then.
+    bool Set(const char* key, void* data, unsigned long size);
     // Pins the key's entry, loading its block first when it has none and a loader
     // is set. True when a block was returned; the caller then uses it until Unpin
     // and never frees it. A false result after an existing entry still pinned it.
     bool Get(const char* key, void** data, unsigned long* size);
+    // Pins and returns the key's block only when it holds one; never loads.
+    bool Peek(const char* key, void** data, unsigned long* size);
     void Unpin(const char* key);
     // Drops an unpinned entry's block so that the next Get loads it again.
     void Refresh(const char* key);

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace {
+
+std::atomic<LibraryThumbnailLoader::ReadObserver> gReadObserver{nullptr};
 
 PF_String PngName(const PF_Path& path)
 {
@@ -179,10 +182,17 @@ PF_Path LibraryThumbnailLoader::ThumbnailPathForItem(const PF_Path& path, bool b
     return thumbnail;
 }
 
+LibraryThumbnailLoader::ReadObserver LibraryThumbnailLoader::SetReadObserver(ReadObserver observer)
+{
+    return gReadObserver.exchange(observer);
+}
+
 bool LibraryThumbnailLoader::ThumbnailLoaderProc(const char* key, void** data, unsigned long& size)
 {
     if (!key || !data)
         return false;
+    if (const ReadObserver observer = gReadObserver.load())
+        observer(key);
     const PF_Path path(key);
     for (const PF_Path& candidate :
          {CustomThumbnailPathForItem(path), ThumbnailPathForItem(path, false), ThumbnailPathForItem(path, true)}) {

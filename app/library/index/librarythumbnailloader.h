@@ -19,6 +19,11 @@ public:
     static bool ThumbnailLoaderProc(const char* key, void** data, unsigned long& size);
     static void ThumbnailUnloaderProc(const char* key, void* data, unsigned long size);
 
+    // Told of each entry as its picture is looked for, on the thread that looks,
+    // so a caller can see where the files are read; returns the previous one.
+    using ReadObserver = void (*)(const char* path);
+    static ReadObserver SetReadObserver(ReadObserver observer);
+
     // The base name with ".png" in "_LibraryData/Custom_Thumbnails" beside the file.
     static PF_Path CustomThumbnailPathForItem(const PF_Path& path);
     // The base name with ".png" beside the file, or in its folder's "_LibraryData".

@@ -843,6 +843,11 @@ void LibraryContentView::SearchResultsWaiting()
     PostToSelf(kSearchResults);
 }
 
+void LibraryContentView::ThumbnailsWaiting()
+{
+    PostToSelf(kThumbnailsRead);
+}
+
 // Never waits for the delivery: the main thread may be joining the poster.
 void LibraryContentView::PostToSelf(int what)
 {

@@ -60,6 +60,7 @@ public:
         kPathModified = 14040,
         kRefreshTick = 14041,
         kRenameTick = 14042,
+        kThumbnailsRead = 14043,
         kAcknowledgeAll = 14046,
         kAcknowledge = 14047,
         kFirstPropertyFilter = 14050,
@@ -172,6 +173,8 @@ public:
     void RefreshFolder(LibraryItem* entry) override { RefreshDir(entry); }
     void ScannedFoldersWaiting() override;
     void SearchResultsWaiting() override;
+    // Pictures for the rows came in; any thread.
+    void ThumbnailsWaiting();
 
 private:
     PF_Wnd* ViewWindow() const;

@@ -133,6 +133,10 @@ void LibraryContentView::HandleMessage(PF_Message* message)
     case kScannedFolders:
         ProcessScannedFolders();
         return;
+    case kThumbnailsRead:
+        fTable->Redraw();
+        fOpenDocsTable->Redraw();
+        return;
     case kThumbnailSize:
         SetThumbnailSize(fThumbnailSizeSlider->Value());
         return;

@@ -8,6 +8,7 @@
 #include "librarycontentview.h"
 #include "librarypreview.h"
 #include "librarythumbnailloader.h"
+#include "librarythumbnailreader.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"  // the previewed sound goes with the panel
 #include "pf_button.h"
@@ -108,6 +109,10 @@ LibraryDockingView::LibraryDockingView(PF_Wnd* window, ZavoDoc* doc, const Libra
     fThumbnailCache = std::make_unique<PF_Cache>(PF_Cache::kDefaultMaxBytes);
     fThumbnailCache->fLoaderProc = LibraryThumbnailLoader::ThumbnailLoaderProc;
     fThumbnailCache->fUnloaderProc = LibraryThumbnailLoader::ThumbnailUnloaderProc;
+    fThumbnailReader = std::make_unique<LibraryThumbnailReader>(*fThumbnailCache, [this] {
+        if (fContentView)
+            fContentView->ThumbnailsWaiting();
+    });
 
     fImportButton = new PF_Button(Resource("libSaveButtonImage", true),
                                   AppText("/Windows/Library/ImportSelectedLayersToLibrary=Import selected layers from "
@@ -141,6 +146,7 @@ LibraryDockingView::LibraryDockingView(PF_Wnd* window, ZavoDoc* doc, const Libra
 LibraryDockingView::~LibraryDockingView()
 {
     JoinImport();
+    fThumbnailReader.reset();
     // The tables go with the view tree after this object: they ask it nothing more.
     for (PF_Table* table : {fContentView->Table(), fContentView->OpenDocsTable()}) {
         table->SetDataSource(nullptr);
@@ -485,7 +491,7 @@ const PF_image* LibraryDockingView::KindIcon(const LibraryItem* item) const
     }
 }
 
-bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image)
+bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image, bool read)
 {
     if (!item)
         return false;
@@ -495,9 +501,15 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
                         item->fType != LibraryItem::LIBITEM_FOLDER;
     void* data = nullptr;
     unsigned long bytes = 0;
-    if (cached)
+    bool found = false;
+    if (cached && read) {
         fThumbnailCache->Set(key, nullptr, 0);  // the cache loads only paths it holds a record for
-    const bool found = cached && fThumbnailCache->Get(key, &data, &bytes);
+        found = fThumbnailCache->Get(key, &data, &bytes);
+    } else if (cached) {
+        found = fThumbnailCache->Peek(key, &data, &bytes);
+        if (!found)
+            fThumbnailReader->Request(key);
+    }
     const PF_image* source = found ? static_cast<const PF_BaseImage*>(data) : nullptr;
     if (!source && (!item->fPath.IsEmpty() || item->fType == LibraryItem::LIBITEM_OPEN_DOCUMENT))
         source = KindIcon(item);
@@ -513,9 +525,14 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
                                      shownHeight, true);
         }
     }
-    if (cached)
+    if (cached && (read || found))
         fThumbnailCache->Unpin(key);
     return made;
+}
+
+bool LibraryDockingView::ReadsThumbnails() const
+{
+    return fThumbnailReader && fThumbnailReader->Busy();
 }
 
 // Only what is still on disk, file or folder, can be shown.

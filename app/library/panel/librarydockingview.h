@@ -19,6 +19,7 @@
 class LibraryContentView;
 class LibraryPreview;
 class LibraryProgressWnd;
+class LibraryThumbnailReader;
 class MainLayer;
 class PF_AudioExtractor;
 class PF_AudioMixer;
@@ -142,7 +143,11 @@ public:
     PF_String GetModDateForItem(LibraryItem* item) const;
     // The entry's thumbnail, or else its kind's icon, at `size` pixels into
     // `image`; false when it has neither.
-    bool GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image);
+    // With `read` false, a picture not in the cache yet is asked of the reader
+    // and the kind's icon stands in meanwhile: drawing never waits for a file.
+    bool GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image, bool read = true);
+    // Whether pictures asked for by the rows are still being read.
+    bool ReadsThumbnails() const;
     static bool CanShowInFileSystem(const LibraryItem* item);
     // The desktop's description of a file's kind.
     static PF_String KindTextForPath(const char* path);
@@ -336,6 +341,7 @@ private:
     PF_AudioMixer* fAudioPlayer = nullptr;  // the main layer's mixer, borrowed; checked before each use
     unsigned int fAudioTimerID = 0;  // the window timer that polls the preview; 0 when none
     std::unique_ptr<PF_Cache> fThumbnailCache;
+    std::unique_ptr<LibraryThumbnailReader> fThumbnailReader;  // fills the cache for the tables' rows
     PF_Message fCellValue;
     PF_BaseImage fCellImage;
     std::set<std::string> fDisclosedPaths;  // byte order, each once

@@ -101,7 +101,7 @@ PF_Object* LibraryDockingView::ObjectValueForColumnItem(PF_Table* table, PF_Tabl
         const bool smallRow = table == fContentView->Table() && entry->IsContainer();
         const int size = smallRow ? 16 : LibraryContentView::fThumbnailHeight;
         const PF_image* image = fContentView->BlankIconImage();
-        if (GetThumbnailForItem(entry, size, fCellImage))
+        if (GetThumbnailForItem(entry, size, fCellImage, false))
             image = &fCellImage;
         image = MarkedIfDropTarget(table, entry, image);
         fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(image));

@@ -1,9 +1,11 @@
 // ZavoWnd: the recent-files list, newest first, kept in the user preferences
-// under "RecentFile1" to "RecentFile25".
+// under "RecentFile1" to "RecentFile25". The listed files may lie on shares
+// that no longer answer: whether they are still there is asked off the main thread.
 #include "zavownd.h"
 
 #include "mainlayer.h"
 #include "pf_app.h"
+#include "pf_filepresence.h"
 #include "pf_message.h"
 #include "pf_secureaccess.h"
 
@@ -65,11 +67,15 @@ void ZavoWnd::SaveRecentFilesToPrefs()
     if (!PF_App::gApp)
         return;
     PF_Message& prefs = PF_App::gApp->fPrefs;
+    std::vector<std::string> listed;
+    for (int i = 0; i < fRecentFiles.Count(); ++i)
+        listed.emplace_back(fRecentFiles[i]);
+    const std::vector<bool> present = PF_FilePresence::ExistingFiles(listed);
     int position = 0;
-    while (position < fRecentFiles.Count()) {
+    for (size_t checked = 0; checked < present.size(); ++checked) {
         const char* path = fRecentFiles[position];
         std::unique_ptr<PF_SecureAccess>& slot = fRecentAccess[static_cast<size_t>(position)];
-        if (IsExistingFile(path)) {
+        if (present[checked]) {
             const int uses = Uses(slot);
             PF_SecureAccess* fresh = nullptr;
             prefs.SetSecurePath(RecentKey(position + 1).c_str(), path, nullptr, true, &fresh);
@@ -105,11 +111,12 @@ void ZavoWnd::LoadRecentFilesFromPrefs()
         PF_SecureAccess* access = nullptr;
         const bool found = prefs.GetSecurePath(RecentKey(n).c_str(), path, nullptr, false, &access);
         std::unique_ptr<PF_SecureAccess> owned(access);
-        if (!found || !IsExistingFile(path.Buffer()) || fRecentFiles.Contains(path.Buffer()))
+        if (!found || path.IsEmpty() || fRecentFiles.Contains(path.Buffer()))
             continue;
         fRecentAccess[static_cast<size_t>(fRecentFiles.Count())] = std::move(owned);
         fRecentFiles.Add(path.Buffer());
     }
+    // Saving drops the files that went.
     SaveRecentFilesToPrefs();
     if (fMainLayer)
         fMainLayer->UpdateRecentFilesMenu();

@@ -1,4 +1,5 @@
-// MainLayer: the menus made from files: Open Recent from the preferences,
+// MainLayer: the menus made from files: Open Recent from the preferences
+// (whether its files are still there is asked off the main thread),
 // New From Template from the template folders and File > Import > Library
 // from the library folder.
 #include "mainlayer.h"
@@ -7,6 +8,7 @@
 #include "pf_app.h"
 #include "pf_dirlister.h"
 #include "pf_documentformat.h"
+#include "pf_filepresence.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_pathlist.h"
@@ -104,13 +106,21 @@ void MainLayer::UpdateRecentFilesMenu()
     if (!fRecentMenu)
         return;
     const PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
-    std::vector<std::pair<int, PF_String>> entries;
+    std::vector<std::pair<int, PF_Path>> stored;
     for (int i = 1; prefs && i <= MainCommand::kRecentFileCount; ++i) {
         PF_Path path;
         const std::string key = "RecentFile" + std::to_string(i);
-        if (prefs->GetSecurePath(key.c_str(), path, nullptr, false, nullptr) && IsFile(path.Buffer()))
-            entries.emplace_back(i, path.Name());
+        if (prefs->GetSecurePath(key.c_str(), path, nullptr, false, nullptr))
+            stored.emplace_back(i, path);
     }
+    std::vector<std::string> paths;
+    for (const auto& [number, path] : stored)
+        paths.emplace_back(path.Buffer());
+    const std::vector<bool> present = PF_FilePresence::ExistingFiles(paths);
+    std::vector<std::pair<int, PF_String>> entries;
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (present[i])
+            entries.emplace_back(stored[i].first, stored[i].second.Name());
     FillRecentMenu(fRecentMenu, entries);
     RebuildMainMenu();
 }

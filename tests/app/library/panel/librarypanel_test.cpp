@@ -10,6 +10,7 @@
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
+#include "librarythumbnailloader.h"
 #include "m_shape.h"
 #include "m_style.h"
 #include "meshlayer.h"
@@ -1291,6 +1292,43 @@ TEST_F(LibraryPanelTest, NameCellsArePicturedAtTheSmallestThumbnailSize)
                 drawn = picture->fPixels[static_cast<ptrdiff_t>(picture->fRowBytes) * y + x * 4] != 0;
         EXPECT_TRUE(drawn) << "the row shows its picture";
     }
+}
+
+// A library on a slow share never holds up the drawing of its rows: a row's
+// picture is read off the main thread, the row showing its kind's icon
+// meanwhile, and the row shows the picture once read.
+TEST_F(LibraryPanelTest, RowPicturesAreReadOffTheMainThread)
+{
+    PF_BaseImage red;
+    ASSERT_EQ(red.Initialize(32, 32, 32), 0);
+    PF_ImageOps::Clear(&red, PF_ColorOps::Red);
+    ASSERT_EQ(PF_ImageIo::SaveImage((UserLibrary() + "/Dot.png").c_str(), &red), 0);
+    static std::mutex lock;
+    static std::vector<std::thread::id> readers;
+    const auto previous = LibraryThumbnailLoader::SetReadObserver([](const char*) {
+        const std::lock_guard<std::mutex> hold(lock);
+        readers.push_back(std::this_thread::get_id());
+    });
+    LibraryContentView::fThumbnailHeight = 32;
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto centre = [&] {
+        auto* value = static_cast<PF_Message*>(
+            fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("Name"), Entry(UserLibrary() + "/Dot.png")));
+        const auto* picture = static_cast<const PF_image*>(value->GetPtr(PF_StaticPicture::ImageKey.Buffer()));
+        const uint8_t* pixel = picture->fPixels + static_cast<ptrdiff_t>(picture->fRowBytes) * (picture->fHeight / 2) +
+                               (picture->fWidth / 2) * 4;
+        return std::vector<int>(pixel, pixel + 4);
+    };
+    centre();
+    WaitForListings();
+    EXPECT_EQ(centre(), (std::vector<int>{255, 255, 0, 0}));
+    LibraryThumbnailLoader::SetReadObserver(previous);
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(readers.empty());
+    EXPECT_EQ(std::count(readers.begin(), readers.end(), std::this_thread::get_id()), 0);
 }
 
 TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)

@@ -123,14 +123,15 @@ protected:
     LibraryContentView& View() { return *fPanel->ContentView(); }
     LibraryContentModel& Model() { return fPanel->ContentView()->Model(); }
 
-    // Delivers what the workers post until no folder waits for its listing;
-    // a loaded machine may take seconds, so the bound is generous.
+    // Delivers what the workers post until no folder waits for its listing
+    // and no row for its picture; a loaded machine may take seconds, so the
+    // bound is generous.
     void WaitForListings()
     {
         for (int i = 0; i < 3000; ++i) {
             QCoreApplication::processEvents();
             PF_CrossThreadMessages::Deliver();
-            if (Model().WaitingFolderCount() == 0 && !Model().IsSearching())
+            if (Model().WaitingFolderCount() == 0 && !Model().IsSearching() && !fPanel->ReadsThumbnails())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

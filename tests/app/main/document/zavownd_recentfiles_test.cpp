@@ -3,6 +3,7 @@
 // the library and template menus built from folders.
 #include "zavowndlifecycletest.h"
 
+#include "pf_filepresence.h"
 #include "pf_menu.h"
 #include "zavocommands.h"
 
@@ -12,8 +13,14 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -29,6 +36,32 @@ std::string MenuText(const PF_Menu& menu, const std::string& indent = "")
     }
     return text;
 }
+
+// Stands in for the file system: notes the thread each question comes on, and
+// keeps any file named "asleep..." waiting, like a share that no longer answers,
+// until woken.
+struct SleepingShare {
+    static inline std::mutex sLock;
+    static inline std::condition_variable sWoken;
+    static inline bool sAwake = false;
+    static inline std::vector<std::thread::id> sAskers;
+
+    static bool Probe(const char* path)
+    {
+        std::unique_lock<std::mutex> hold(sLock);
+        sAskers.push_back(std::this_thread::get_id());
+        if (std::strstr(path, "/asleep"))
+            sWoken.wait_for(hold, std::chrono::seconds(10), [] { return sAwake; });
+        struct stat info;
+        return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    }
+    static void Wake()
+    {
+        const std::lock_guard<std::mutex> hold(sLock);
+        sAwake = true;
+        sWoken.notify_all();
+    }
+};
 
 }  // namespace
 
@@ -132,6 +165,29 @@ TEST_F(ZavoWndRecentTest, ATwentySixthFileDropsTheOldestAndDeletedFilesArePruned
     Window()->AddToRecentFiles(File("new").c_str());
     EXPECT_EQ(Recent(), (std::vector<std::string>{"new", "a", "c", "d", "e"}));
     EXPECT_EQ(StoredKeys(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// The recent files may lie on a share that has stopped answering: the window
+// never asks the file system itself, and a file whose answer is late stays listed.
+TEST_F(ZavoWndRecentTest, TheFilesOfTheListAreLookedForOffTheMainThread)
+{
+    Open();
+    PF_Message& prefs = PF_App::gApp->fPrefs;
+    prefs.Set("RecentFile1", File("here.zavo").c_str());
+    prefs.Set("RecentFile2", At("recent/gone.zavo").c_str());
+    prefs.Set("RecentFile3", File("asleep.zavo").c_str());
+    const PF_FilePresence::Probe previous = PF_FilePresence::SetProbe(SleepingShare::Probe);
+    Window()->LoadRecentFilesFromPrefs();
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"here.zavo", "asleep.zavo"}));
+    EXPECT_EQ(MenuText(*Layer()->fRecentMenu), "3175 here.zavo\n3176 asleep.zavo\n0 \n3200 Clear Menu\n");
+    SleepingShare::Wake();
+    // Once the share has answered, the next look finds what it says again.
+    while (PF_FilePresence::ExistingFiles({At("recent/gone.zavo")})[0])
+        std::this_thread::yield();
+    PF_FilePresence::SetProbe(previous);
+    const std::lock_guard<std::mutex> hold(SleepingShare::sLock);
+    EXPECT_GE(SleepingShare::sAskers.size(), 3u);
+    EXPECT_EQ(std::count(SleepingShare::sAskers.begin(), SleepingShare::sAskers.end(), std::this_thread::get_id()), 0);
 }
 
 // Open Recent lists the stored files that exist, each under the command of
