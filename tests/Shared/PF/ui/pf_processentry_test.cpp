@@ -12,6 +12,8 @@
 #include "pf_ui_fixture.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <atomic>
 #include <cstdlib>
@@ -208,6 +210,46 @@ TEST_F(PF_ProcessEntryTest, StartingAudioPrintsNothing)
         EXPECT_EQ(gAudioAvailable, started);
         PF_AudioLibrary::Stop();
         EXPECT_FALSE(PF_AudioLibrary::IsStarted());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+double gPixelRatio = 0.0;
+
+int RecordPixelRatio()
+{
+    gPixelRatio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 0.0;
+    return 0;
+}
+
+// The windows draw at a whole number of pixels a point: a desktop's
+// fractional factor is rounded to the nearest whole one, as the toolkit
+// rounds a screen's own factor.
+TEST_F(PF_ProcessEntryTest, AFractionalScaleFactorIsRoundedToAWholeOne)
+{
+    struct Case {
+        const char* setting;
+        const char* factors;
+        double ratio;
+    } cases[] = {
+        {"QT_SCALE_FACTOR", "1.5", 2.0},
+        {"QT_SCALE_FACTOR", "1.25", 1.0},
+        {"QT_SCALE_FACTOR", "2", 2.0},
+        {"QT_SCREEN_SCALE_FACTORS", "1.5", 2.0},
+        {"QT_SCREEN_SCALE_FACTORS", "1.75;1", 2.0},
+    };
+    char program[] = "zavo";
+    char* argv[] = {program, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + "=" + c.factors);
+        setenv(c.setting, c.factors, 1);
+        gPixelRatio = 0.0;
+        EXPECT_EQ(PF_ProcessEntry(1, argv, RecordPixelRatio), 0);
+        unsetenv(c.setting);
+        EXPECT_EQ(gPixelRatio, c.ratio);
     }
 }
 

@@ -1299,3 +1299,36 @@ TEST_F(ZavoEditorProgram, TheSecondStartLaysTheWindowOutAsTheFirstDid)
     ASSERT_EQ(RunAndQuit(1, [&] { second = layout(); }), 0) << Read(At("err.txt"));
     EXPECT_EQ(first, second);
 }
+
+// A laptop's desktop asks for one and a half times the size: the canvas
+// shows the drawing where the command line's render of the saved file has
+// it, neither magnified nor cut off. Run on a screen of 2560 x 2048 pixels.
+TEST_F(ZavoEditorProgram, AtADesktopScaleOfOneAndAHalfTheCanvasShowsWhatTheRendererDraws)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    if (Output("xdpyinfo 2>/dev/null | awk '/dimensions:/{print $2}'") != "2560x2048")
+        GTEST_SKIP() << "needs a screen of 2560 x 2048 pixels";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/scaled.zavo");
+    std::string match;
+    setenv("QT_SCREEN_SCALE_FACTORS", "1.5", 1);
+    const int status = RunAndQuit(1, [&] {
+        ASSERT_TRUE(CloseLibraryWindow());
+        ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(WaitForCanvas(cx, cy));
+        ASSERT_TRUE(Press("r"));
+        Drag(cx - 300, cy - 120, cx + 300, cy + 120);
+        match = CanvasAgainstRender(document, 0, [&] {
+            return AnswerPanel("ctrl+s", "Save As", document) &&
+                   WaitFor([&] { return Title() == "scaled.zavo - Zavo"; });
+        });
+    });
+    unsetenv("QT_SCREEN_SCALE_FACTORS");
+    ASSERT_EQ(status, 0) << Read(At("err.txt"));
+    EXPECT_EQ(match, "same");
+}

@@ -15,12 +15,17 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <syslog.h>
 
 namespace {
@@ -76,12 +81,56 @@ bool HasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// One factor of a scale setting rounded half up to a whole one, at least 1;
+// anything but a number is left for the toolkit to refuse.
+std::string WholeFactor(std::string_view factor)
+{
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(factor.data(), factor.data() + factor.size(), value);
+    if (error != std::errc() || end != factor.data() + factor.size() || !(value > 0.0) || value > 1e6)
+        return std::string(factor);
+    return std::to_string(std::max(1L, std::lround(value)));
+}
+
+// A list of factors, "1.5" or "eDP-1=1.5;HDMI-1=1", each rounded.
+std::string WholeFactors(std::string_view list)
+{
+    std::string whole;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        const std::string_view entry = list.substr(start, end - start);
+        const size_t equals = entry.find('=');
+        if (start > 0)
+            whole += ';';
+        whole += equals == std::string_view::npos
+                     ? WholeFactor(entry)
+                     : std::string(entry.substr(0, equals + 1)) + WholeFactor(entry.substr(equals + 1));
+        start = end + 1;
+    }
+    return whole;
+}
+
+// The windows draw their controls and the OpenGL canvas at a whole number of
+// pixels a point: at a desktop's fractional factor (1.5) the canvas showed
+// magnified and cut off. The toolkit rounds the screen's own factor by the
+// policy below, but not the factors given by these settings, so they are
+// rounded the same way here.
+void UseWholeScaleFactors()
+{
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"}) {
+        const char* factors = getenv(name);
+        if (factors && *factors)
+            setenv(name, WholeFactors(factors).c_str(), 1);
+    }
+}
+
 // Decided before the toolkit's application exists, which reads these settings.
 void PrepareToolkit()
 {
     const char* platform = getenv("QT_QPA_PLATFORM");
     if ((!platform || !*platform) && !HasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseWholeScaleFactors();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat format;

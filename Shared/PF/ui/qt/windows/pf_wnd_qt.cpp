@@ -22,6 +22,7 @@
 #include <QMetaObject>
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -361,12 +362,32 @@ void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
     view->setGeometry(QRect(at, size));
 }
 
+namespace {
+
+// The most content a window can show on its screen: the free area less the
+// frame the desktop has put round the window (none before it is framed).
+QSize RoomOnScreen(const QWidget* view)
+{
+    const QScreen* screen = view->screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize frame = view->frameGeometry().size() - view->size();
+    return screen->availableGeometry().size() - frame;
+}
+
+}  // namespace
+
+// A minimum laid out for a larger screen (a 1280 x 800 one, or a laptop's
+// at twice the scale) is lowered to the room there is: the window's bottom
+// would lie past the screen's edge.
 void PF_Wnd::PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum)
 {
     PFi_ContentView* view = View(fSystemWindow);
     if (!view)
         return;
-    view->setMinimumSize(std::max(0, minimum.x), std::max(0, minimum.y));
+    const QSize room = RoomOnScreen(view);
+    view->setMinimumSize(std::clamp(minimum.x, 0, std::max(0, room.width())),
+                         std::clamp(minimum.y, 0, std::max(0, room.height())));
     view->setMaximumSize(maximum.x > 0 ? maximum.x : QWIDGETSIZE_MAX, maximum.y > 0 ? maximum.y : QWIDGETSIZE_MAX);
 }
 

@@ -443,6 +443,29 @@ TEST_F(PF_WndTest, AResizableWindowKeepsItsContentWithinItsLimits)
     window->CloseWhenIdle();
 }
 
+// A window laid out for a larger screen than the one it is on.
+class RoomyWnd : public ProbeWnd {
+public:
+    using ProbeWnd::ProbeWnd;
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override
+    {
+        *minimum = PF_Point(3000, 2000);
+        *maximum = PF_Point(8192, 8192);
+    }
+};
+
+TEST_F(PF_WndTest, AMinimumLargerThanTheScreenIsLoweredToTheScreensRoom)
+{
+    bool gone = false;
+    auto* window = new RoomyWnd(PF_Rect(0, 0, 99, 59), 0, &gone, true);
+    window->Show();
+    Content(window)->resize(10, 10);
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(Content(window)->width(), room.width());
+    EXPECT_LE(Content(window)->height(), room.height());
+    window->CloseWhenIdle();
+}
+
 // A view that wants a size of its own.
 class SizedView : public PF_View {
 public:
