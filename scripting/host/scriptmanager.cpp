@@ -361,6 +361,14 @@ bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
     return true;
 }
 
+void ScriptManager::ForgetGlobal(const char* name)
+{
+    ScriptLock lock;
+    lua_pushnil(State());
+    lua_setglobal(State(), name);
+    fUntrustedFunctions.erase(name);
+}
+
 // The locks are held across the whole call, so that the script object is cut
 // loose before any other thread can run a script or collect it.
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer)

@@ -93,6 +93,7 @@ public:
     int DoFile(const char* path) override;
     using PF_Lua::DoFile;
     bool AliasGlobalFunction(const char* alias, const char* name) override;
+    void ForgetGlobal(const char* name) override;
     bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) override;
     // The same on a canvas view, which the interface hands the script as its view.
     bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view);

@@ -244,6 +244,42 @@ TEST_F(LayerScriptTest, FourThreadsEvaluatingPrivateCopies)
         EXPECT_EQ(Global("calls_T" + std::to_string(t)), kFrames + 1) << t;  // adding evaluates once
 }
 
+// Every layer that ran a script holds a global of the one script state: once
+// the layer is gone, so is the global, whether the layer was the user's, an
+// untrusted document's or a render thread's private copy. A long session
+// opens, renders and closes documents without end.
+TEST_F(LayerScriptTest, ALayersScriptGlobalGoesWithTheLayer)
+{
+    const auto layerGlobals = [this] {
+        lua_State* state = fHost->State();
+        int count = 0;
+        lua_pushglobaltable(state);
+        lua_pushnil(state);
+        while (lua_next(state, -2)) {
+            lua_pop(state, 1);
+            if (lua_type(state, -1) == LUA_TSTRING && std::strncmp(lua_tostring(state, -1), "LS_", 3) == 0)
+                ++count;
+        }
+        lua_pop(state, 1);
+        return count;
+    };
+    const std::string trusted = Write("count.lua", kCountingScript);
+    const std::string untrusted = ScriptTest::Write("plain.lua", "function LayerScript(si) end\n");
+    for (int round = 0; round < 3; ++round) {
+        ZavoDoc doc;
+        PlainLayer* layer = AddLayer(doc, "A", trusted);
+        AddLayer(doc, "B", untrusted);
+        doc.SetCurFrame(2, false, kMuteHonoured);
+        std::unique_ptr<ZavoLayer> copy(layer->Clone());
+        ZavoDoc render;
+        render.AddLayer(copy.release());
+        render.SetCurFrame(3, false, kMuteHonoured);
+        EXPECT_EQ(layerGlobals(), 3);
+    }
+    EXPECT_EQ(layerGlobals(), 0);
+    EXPECT_TRUE(Console().empty());
+}
+
 TEST_F(LayerScriptTest, AVectorLayerRunsItsScriptOncePerFrame)
 {
     const std::string script = Write("count.lua", kCountingScript);

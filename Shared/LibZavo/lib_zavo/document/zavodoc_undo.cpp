@@ -324,7 +324,11 @@ void ZavoDoc::Restore(UndoState& step)
     WriteSnapshot(*fSpareState, step.fLayerUUIDs.data(), UndoState::kMaxLayers, false);
 
     PF_ImageCache* cache = PF_ImageCache::Instance();
+    // The pictures the last restore kept have been taken up by the layers drawn
+    // since; nothing shows the rest any more.
     const bool kept = cache->SetKeepUnused(true);
+    if (!kept)
+        cache->Purge();
     fRestoringState = true;
     fSelLayer = nullptr;
     ReadSnapshot(*step.fState, step.fLayerUUIDs.data(), UndoState::kMaxLayers, step.fWithoutChildren, false);

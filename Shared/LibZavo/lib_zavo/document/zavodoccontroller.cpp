@@ -161,6 +161,8 @@ void ZavoDocController::HandleMessage(PF_Message* message)
 }
 
 // Dropping a finished future releases its operation; the results are not read.
+// Each operation polls through a timer of its own, which goes with it: one
+// left running would poll for nothing until the program ends.
 void ZavoDocController::PollPendingOperations()
 {
     const auto finished = [](const PendingOperation& operation) {
@@ -168,13 +170,10 @@ void ZavoDocController::PollPendingOperations()
     };
     const auto firstFinished = std::stable_partition(fPendingOperations.begin(), fPendingOperations.end(),
                                                      [&](const PendingOperation& op) { return !finished(op); });
-    if (firstFinished == fPendingOperations.end())
-        return;
-    const uint32_t timerID = fPendingOperations.back().fTimerID;
-    PF_Wnd* window = fPendingOperations.back().fWindow;
+    for (auto operation = firstFinished; operation != fPendingOperations.end(); ++operation)
+        if (operation->fTimerID != 0)
+            Host().StopTimer(operation->fWindow, operation->fTimerID);
     fPendingOperations.erase(firstFinished, fPendingOperations.end());
-    if (fPendingOperations.empty() && timerID != 0)
-        Host().StopTimer(window, timerID);
 }
 
 void ZavoDocController::finishAutosaves()

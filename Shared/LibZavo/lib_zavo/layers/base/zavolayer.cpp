@@ -390,6 +390,7 @@ ZavoLayer::ZavoLayer(const ZavoLayer& other)
 
 ZavoLayer::~ZavoLayer()
 {
+    ForgetLayerScriptFunction();
     // A group's children are gone by now, each having cut itself loose.
     if (WasHandedToScripts())
         if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {

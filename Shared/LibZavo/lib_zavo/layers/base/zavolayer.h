@@ -903,6 +903,7 @@ private:
     void InvalidatePoseDurations(const char* name);
     bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);
     void LoadLayerScript(ZavoScriptHost& host);
+    void ForgetLayerScriptFunction();
     PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
     // PoseDuration by action name, for every name the layer or its children know.

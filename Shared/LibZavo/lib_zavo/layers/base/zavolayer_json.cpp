@@ -384,7 +384,7 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     if (ReadMediaPath(r, "layer_script_fileref", "layer_script_path", fLayerScriptPath)) {
         ZavoGlobals::LocateMissingMedia(fLayerScriptPath, documentPath.Buffer(), fDoc);
         fLayerScriptLoaded = false;
-        fLayerScriptFunction = "";
+        ForgetLayerScriptFunction();
     }
 
     ReadChannelObject(r, "transforms",

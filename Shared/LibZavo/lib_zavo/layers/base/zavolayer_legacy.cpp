@@ -151,7 +151,7 @@ bool ZavoLayer::LoadGeneric(PF_IoStream* stream, const char* k)
             return CHANNEL_READ_ERROR(stream);
         ZavoGlobals::LocateMissingMedia(fLayerScriptPath, documentPath.Buffer(), fDoc);
         fLayerScriptLoaded = false;
-        fLayerScriptFunction = "";
+        ForgetLayerScriptFunction();
         return true;
     }
     bool handled = false;

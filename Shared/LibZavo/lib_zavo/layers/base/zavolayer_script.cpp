@@ -65,7 +65,7 @@ void ZavoLayer::SetLayerScript(const char* path)
     fLayerScriptBookmark.reset();
     fLayerScriptPath = path;
     fLayerScriptLoaded = false;
-    fLayerScriptFunction = "";
+    ForgetLayerScriptFunction();
     // Tells the layer's script, which keeps its state here, that it is new.
     fScriptData.Set("NewLayerScript", true);
 }
@@ -75,6 +75,17 @@ PF_String ZavoLayer::LayerScriptFunctionName() const
     char name[40];
     std::snprintf(name, sizeof(name), "LS_%p", static_cast<const void*>(this));
     return PF_String(name);
+}
+
+// Each layer's alias is a global of the one script state: left behind, it
+// would keep the script's functions and data for as long as the program runs.
+void ZavoLayer::ForgetLayerScriptFunction()
+{
+    if (fLayerScriptFunction.IsEmpty())
+        return;
+    if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+        host->ForgetGlobal(fLayerScriptFunction.Buffer());
+    fLayerScriptFunction = "";
 }
 
 void ZavoLayer::LoadLayerScript(ZavoScriptHost& host)

@@ -23,6 +23,9 @@ public:
     // Makes the global `alias` hold the function `name` that the file last run
     // by DoFile defined. False when there is no such function.
     virtual bool AliasGlobalFunction(const char* alias, const char* name) = 0;
+    // Drops a global an alias made, so that the function and what it keeps
+    // can be collected once the layer that called it is gone.
+    virtual void ForgetGlobal(const char* name) = 0;
     // Calls the global function `function` with a script interface for `layer`
     // of `doc` and no view. False, without a call, when the global is not a
     // function; errors inside the call go to the script console.

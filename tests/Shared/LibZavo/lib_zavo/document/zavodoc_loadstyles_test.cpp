@@ -31,6 +31,7 @@ public:
         return 1;
     }
     bool AliasGlobalFunction(const char*, const char*) override { return false; }
+    void ForgetGlobal(const char*) override {}
     bool CallLayerFunction(const char*, ZavoDoc*, ZavoLayer*) override { return false; }
     void ReleaseObject(const void*, std::size_t) override {}
     int fFilesRun = 0;

@@ -224,12 +224,13 @@ TEST(ZavoDocController, PollCollectsFinishedOperations)
     controller.HandleMessage(&poll);
     ASSERT_EQ(controller.fPendingOperations.size(), 1u);
     EXPECT_EQ(controller.fPendingOperations[0].fTimerID, 2u);
-    EXPECT_EQ(host.fRunningTimers, (std::vector<uint32_t>{1, 2, 3}));
+    // Each finished record's timer stops with it; the one still pending polls on.
+    EXPECT_EQ(host.fRunningTimers, (std::vector<uint32_t>{2}));
 
     operations[1].set_value(true);
     controller.HandleMessage(&poll);
     EXPECT_TRUE(controller.fPendingOperations.empty());
-    EXPECT_EQ(host.fRunningTimers, (std::vector<uint32_t>{1, 3}));  // the last record's timer stopped
+    EXPECT_TRUE(host.fRunningTimers.empty());  // no timer outlives the records
 
     PF_Message other(12345);
     controller.HandleMessage(&other);  // ignored

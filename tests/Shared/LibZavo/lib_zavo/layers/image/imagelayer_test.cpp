@@ -7,6 +7,7 @@
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_handler.h"
+#include "pf_imagecache.h"
 #include "pf_mainthreadqueue.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -1089,4 +1090,38 @@ TEST(ImageLayer, OnlyPicturesBentByBonesAreUnsuitedToFlatExport)
         picture->SetLayerParentBone(c.parentBone);
         EXPECT_EQ(picture->OptimizedForSWF(), c.suited);
     }
+}
+
+// An undo keeps the pictures of the layers it rebuilds for their next drawing,
+// but a long session's undos must not pile up pictures no layer shows again:
+// the next undo lets them go.
+TEST(ImageLayer, PicturesOfUndoneLayersDoNotPileUp)
+{
+    ScratchFolder folder;
+    PF_ImageCache* cache = PF_ImageCache::Instance();
+    const size_t entries = cache->EntryCount();
+    ZavoDoc doc;
+    for (int i = 0; i < 4; ++i) {
+        doc.PrepUndo("New Layer", nullptr, false);
+        auto* layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->SetSourceImage(WritePicture(folder, std::to_string(i) + ".png", 40, 20).c_str());
+        doc.Undo();
+        ASSERT_EQ(doc.CountLayers(), 0);
+    }
+    EXPECT_LE(cache->EntryCount(), entries + 1);
+
+    // A layer the undo rebuilds finds its picture without decoding it again.
+    static int decodes = 0;
+    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char*) { ++decodes; });
+    auto* layer = new ImageLayer;
+    doc.AddLayer(layer);
+    layer->SetSourceImage(WritePicture(folder, "kept.png", 40, 20).c_str());
+    const int before = decodes;
+    doc.PrepUndo("Rename", layer, false);
+    layer->fName = "renamed";
+    doc.Undo();
+    EXPECT_EQ(static_cast<ImageLayer*>(doc.Layer(0))->LoadImage(32, &doc), 0);
+    EXPECT_EQ(decodes, before);
+    PF_ImageCache::SetDecodeObserver(previous);
 }
