@@ -176,23 +176,29 @@ void FFMPEGSoundEncoder::Run()
 
 // The sound goes in in chunks of an encoder frame's samples, no more than the
 // lead ahead of the frames unless it is finishing. While the frames run past
-// it, it is padded with silence a chunk at a time, as far as they go; at the
-// end its last samples go in as they are.
+// it, its last samples go in, then silence as far as the frames go; at the end
+// its last samples go in as they are.
 FFMPEGSoundEncoder::Step FFMPEGSoundEncoder::NextStep() const
 {
     if (fFailed)
         return Step::kWait;
     const AVRational samples{1, fEncoder->sample_rate};
-    const bool behind = !fPaddingEnded && av_compare_ts(fWantedTime, fWantedBase, fNextTimestamp, samples) > 0;
+    const bool behind = !fPaddingEnded && SoundFramesWanted() > 0;
     const int64_t lead = av_rescale_q(fWantedTime, fWantedBase, samples) + kLeadSeconds * fEncoder->sample_rate;
     const int64_t rest = fSound.frames - fPosition;
     if (rest >= fFrameSamples && (behind || fFinishing || fNextTimestamp < lead))
         return Step::kSound;
     if (behind)
-        return Step::kPadding;
+        return rest > 0 ? Step::kSound : Step::kPadding;
     if (fFinishing)
         return rest > 0 ? Step::kSound : Step::kFinish;
     return Step::kWait;
+}
+
+// Sound frames the frames want beyond those handed to the resampler.
+int64_t FFMPEGSoundEncoder::SoundFramesWanted() const
+{
+    return av_rescale_q_rnd(fWantedTime, fWantedBase, AVRational{1, fSound.rate}, AV_ROUND_UP) - fPosition;
 }
 
 bool FFMPEGSoundEncoder::Idle() const
@@ -215,10 +221,15 @@ bool FFMPEGSoundEncoder::Perform(Step step)
 
 bool FFMPEGSoundEncoder::Pad()
 {
+    int frames = fFrameSamples;
+    {
+        const std::lock_guard lock(fLock);
+        frames = static_cast<int>(std::clamp<int64_t>(SoundFramesWanted(), 1, fFrameSamples));
+    }
     const int waiting = av_audio_fifo_size(fFifo);
-    if (!Feed(fFrameSamples))
+    if (!Feed(frames))
         return false;
-    if (av_audio_fifo_size(fFifo) <= waiting) {
+    if (frames == fFrameSamples && av_audio_fifo_size(fFifo) <= waiting) {
         // The resampler gives nothing: stop padding rather than spin.
         const std::lock_guard lock(fLock);
         fPaddingEnded = true;
@@ -269,10 +280,12 @@ bool FFMPEGSoundEncoder::Feed(int frames)
 }
 
 // Encodes whole encoder frames from the fifo; `final` also sends what is left,
-// padded with silence for encoders that take only full frames.
+// padded with silence for encoders that take only full frames (an encoder of
+// any frame size, such as PCM, takes a short last one).
 bool FFMPEGSoundEncoder::EncodeFrames(bool final)
 {
-    const bool smallLast = fEncoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    const bool smallLast =
+        fEncoder->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     for (;;) {
         const int waiting = av_audio_fifo_size(fFifo);
         if (waiting <= 0 || (waiting < fFrameSamples && !final))

@@ -73,6 +73,7 @@ private:
 
     void Run();
     Step NextStep() const;
+    int64_t SoundFramesWanted() const;
     bool Idle() const;
     bool Perform(Step step);
     bool Pad();

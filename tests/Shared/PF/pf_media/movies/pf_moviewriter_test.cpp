@@ -176,6 +176,32 @@ TEST_F(PF_MovieWriterTest, TheSoundGoesInWholeAndTheSameWhateverThePaceOfTheFram
     EXPECT_EQ(Probe(prompt, "v:0", "nb_read_frames"), "24\n");
 }
 
+// A sound track ends where its soundtrack does, as ffmpeg's own encoding of
+// it with that codec: no silence runs on past the picture to fill a block.
+TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
+{
+    const std::string soundtrack = Tone("mix.wav", 44100, 2, 0.5);
+    const struct {
+        const char* preset;
+        const char* codec;
+        const char* extension;
+    } movies[] = {{"Preset|MOV (PNG alpha-PCM)", "pcm_s16le", "mov"},
+                  {"Preset|AVI (Raw-PCM)", "pcm_s16le", "avi"},
+                  {"Preset|ASF (Raw-PCM)", "pcm_s16le", "asf"},
+                  {"Preset|MOV (ZadRes alpha-ALAC)", "alac", "mov"}};
+    auto decoded = [](const std::string& movie) {
+        return RunProgram({"ffmpeg", "-v", "error", "-i", movie, "-vn", "-f", "s16le", "-ac", "1", "-"}).size() / 2;
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.preset);
+        const std::string path = At(std::string("movie.") + movie.extension);
+        const std::string reference = At(std::string("reference.") + movie.extension);
+        ASSERT_TRUE(Write(path, movie.preset, soundtrack, 12)) << fLastReason;
+        RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", movie.codec, reference});
+        EXPECT_EQ(decoded(path), decoded(reference));
+    }
+}
+
 TEST_F(PF_MovieWriterTest, LosslessFramesDecodeToThePicturesGivenWithTheirAlpha)
 {
     const std::string path = At("lossless.avi");
