@@ -217,7 +217,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     fMovieWidth = frame ? frame->fWidth & ~1 : 0;
     fMovieHeight = frame ? frame->fHeight & ~1 : 0;
     const bool soundOnly = !frame && fSoundtrack;
-    if (frameRate <= 0 || (!soundOnly && (fMovieWidth < 2 || fMovieHeight < 2))) {
+    if (frameRate <= 0 || (!soundOnly && (!frame || frame->fWidth < 1 || frame->fHeight < 1))) {
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
         return false;
     }
@@ -251,6 +251,12 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         if (encoder && EncoderTakesSize(encoder, frame->fWidth, frame->fHeight)) {
             fMovieWidth = frame->fWidth;
             fMovieHeight = frame->fHeight;
+        }
+        if (fMovieWidth < 1 || fMovieHeight < 1) {
+            SetError(kErrFrameData, "the codec cannot encode a side of 1 pixel",
+                     "The codec cannot encode a side of 1 pixel.\n");
+            Close();
+            return false;
         }
         fVideo = std::make_unique<OutputStream>();
         if (!AddStream(*fVideo, &videoCodec, videoID, chosenVideo ? chosenVideo->name : nullptr))

@@ -79,7 +79,7 @@ protected:
                float rate = 24.0f, PF_Error** error = nullptr)
     {
         PF_BaseImage frame;
-        EXPECT_EQ(frame.Initialize(kOddWidth, kOddHeight, 32), 0);
+        EXPECT_EQ(frame.Initialize(fFrameWidth, fFrameHeight, 32), 0);
         PF_MovieWriter writer;
         writer.fSoundtrackPath = soundtrack.c_str();
         writer.fEncoderThreads = fEncoderThreads;
@@ -111,6 +111,7 @@ protected:
     }
 
     int fEncoderThreads = 1;
+    int fFrameWidth = kOddWidth, fFrameHeight = kOddHeight;
     useconds_t fPauseBeforeFrames = 0;  // lets the sound's thread run ahead of the frames
     int fLastCode = 0;
     std::string fLastReason;
@@ -199,6 +200,35 @@ TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
         ASSERT_TRUE(Write(path, movie.preset, soundtrack, 12)) << fLastReason;
         RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", movie.codec, reference});
         EXPECT_EQ(decoded(path), decoded(reference));
+    }
+}
+
+// A side of one pixel is kept by the encoders that take it; those that need
+// that side even refuse the frame, which rounding down would leave empty.
+TEST_F(PF_MovieWriterTest, OnePixelSidesWhereTheEncoderTakesThem)
+{
+    const struct {
+        const char* preset;
+        const char* name;
+        int width, height;
+        bool kept;
+    } movies[] = {
+        {"Preset|AVI (PNG alpha-PCM)", "png.avi", 1, 1, true},      {"Preset|AVI (Raw-PCM)", "raw.avi", 2, 1, true},
+        {"Preset|MOV (MJPEG-AAC)", "mjpeg.mov", 1, 2, true},        {"Preset|MP4 (MPEG4-AAC)", "mpeg4.mp4", 1, 17, true},
+        {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 64, 1, true}, {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 1, 64, false},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 1, 64, false},       {"Preset|ASF (WMV-WMA)", "wmv.asf", 1, 1, false},
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(std::string(movie.name) + " " + std::to_string(movie.width) + "x" + std::to_string(movie.height));
+        fFrameWidth = movie.width;
+        fFrameHeight = movie.height;
+        const std::string path = At(movie.name);
+        EXPECT_EQ(Write(path, movie.preset, "", 3), movie.kept) << fLastReason;
+        if (movie.kept)
+            EXPECT_EQ(Probe(path, "v:0", "width,height,nb_read_frames"),
+                      std::to_string(movie.width) + "," + std::to_string(movie.height) + ",3\n");
+        else
+            EXPECT_EQ(fLastReason, "the codec cannot encode a side of 1 pixel");
     }
 }
 
