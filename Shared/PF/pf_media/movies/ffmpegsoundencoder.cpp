@@ -245,21 +245,17 @@ bool FFMPEGSoundEncoder::Finish()
 }
 
 // Resamples the next `frames` frames of the soundtrack into the fifo; past its
-// end the soundtrack is silence. Zero frames flushes the resampler.
+// end (or what of it could be read) the soundtrack is silence. Zero frames
+// flushes the resampler.
 bool FFMPEGSoundEncoder::Feed(int frames)
 {
-    std::vector<float> silence;
     const uint8_t* input = nullptr;
     if (frames > 0) {
         const int64_t available = std::clamp<int64_t>(fSound.frames - fPosition, 0, frames);
-        const float* from = fSound.samples + fPosition * fSound.channels;
-        if (available == frames) {
-            input = reinterpret_cast<const uint8_t*>(from);
-        } else {
-            silence.assign(static_cast<size_t>(frames) * fSound.channels, 0.0f);
-            std::copy_n(from, available * fSound.channels, silence.data());
-            input = reinterpret_cast<const uint8_t*>(silence.data());
-        }
+        fPiece.assign(static_cast<size_t>(frames) * fSound.channels, 0.0f);
+        if (available > 0 && fSound.read)
+            (void)fSound.read(fPiece.data(), available);
+        input = reinterpret_cast<const uint8_t*>(fPiece.data());
         const std::lock_guard lock(fLock);
         fPosition += frames;
     }

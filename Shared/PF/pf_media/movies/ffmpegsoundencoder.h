@@ -29,9 +29,10 @@ struct SwrContext;
 // sound thread's alone from Start until the sound ends or the object goes.
 class FFMPEGSoundEncoder {
 public:
-    // Interleaved float samples, borrowed until the object goes.
+    // `read` gives the next frames of interleaved float samples, a piece at a
+    // time and in order, on the sound thread; it returns the frames it gave.
     struct Sound {
-        const float* samples = nullptr;
+        std::function<int64_t(float* into, int64_t frames)> read;
         int channels = 0;
         int rate = 0;
         int64_t frames = 0;
@@ -95,6 +96,7 @@ private:
     // The sound thread's own.
     SwrContext* fResampler = nullptr;
     AVAudioFifo* fFifo = nullptr;  // resampled sound waiting for its encoder frame
+    std::vector<float> fPiece;      // the samples being resampled
     AVFrame* fFrame = nullptr;
 
     // Shared, under fLock; the sound thread alone writes fPosition and

@@ -121,12 +121,19 @@ struct FFMPEGWriter::OutputStream {
     }
 };
 
-// The soundtrack, read whole at Open as interleaved floats.
+// The soundtrack, open from Open to Close: the sound's thread reads it a piece
+// at a time, so that a long movie holds no more of it than a piece.
 struct FFMPEGWriter::Soundtrack {
-    std::vector<float> samples;
+    SNDFILE* file = nullptr;
     int channels = 0;
     int rate = 0;
     int64_t frames = 0;
+
+    ~Soundtrack()
+    {
+        if (file)
+            sf_close(file);
+    }
 };
 
 FFMPEGWriter::FFMPEGWriter() = default;
@@ -175,7 +182,7 @@ bool FFMPEGWriter::ApplyPreset(const char* options)
     return true;
 }
 
-bool FFMPEGWriter::ReadSoundtrack()
+bool FFMPEGWriter::OpenSoundtrack()
 {
     SF_INFO info{};
     SNDFILE* file = PF_SoundFile::OpenForReading(fSoundtrackPath.Buffer(), &info);
@@ -186,21 +193,10 @@ bool FFMPEGWriter::ReadSoundtrack()
         return false;
     }
     auto soundtrack = std::make_unique<Soundtrack>();
+    soundtrack->file = file;
     soundtrack->channels = info.channels;
     soundtrack->rate = info.samplerate;
-    const int64_t wanted = std::min<int64_t>(info.frames, kMaxSoundtrackFrames);
-    int64_t read = 0;
-    while (read < wanted) {
-        const int64_t chunk = std::min<int64_t>(65536, wanted - read);
-        soundtrack->samples.resize(static_cast<size_t>((read + chunk) * info.channels));
-        const sf_count_t got = sf_readf_float(file, soundtrack->samples.data() + read * info.channels, chunk);
-        read += std::max<sf_count_t>(got, 0);
-        if (got < chunk)
-            break;
-    }
-    sf_close(file);
-    soundtrack->samples.resize(static_cast<size_t>(read * info.channels));
-    soundtrack->frames = read;
+    soundtrack->frames = std::clamp<int64_t>(info.frames, 0, kMaxSoundtrackFrames);
     fSoundtrack = std::move(soundtrack);
     return true;
 }
@@ -211,7 +207,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     Close();
     ClearError();
     ApplyPreset(options);
-    if (!fSoundtrackPath.IsEmpty() && !ReadSoundtrack())
+    if (!fSoundtrackPath.IsEmpty() && !OpenSoundtrack())
         return false;
     fFrameRate = frameRate;
     fMovieWidth = frame ? frame->fWidth & ~1 : 0;
@@ -449,8 +445,9 @@ bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
     }
     const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
     const int frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
-    const FFMPEGSoundEncoder::Sound sound{fSoundtrack->samples.data(), fSoundtrack->channels, fSoundtrack->rate,
-                                          fSoundtrack->frames};
+    SNDFILE* file = fSoundtrack->file;
+    auto read = [file](float* into, int64_t frames) { return static_cast<int64_t>(sf_readf_float(file, into, frames)); };
+    const FFMPEGSoundEncoder::Sound sound{read, fSoundtrack->channels, fSoundtrack->rate, fSoundtrack->frames};
     fSound = std::make_unique<FFMPEGSoundEncoder>(encoder, frameSamples, sound);
     return true;
 }

@@ -98,7 +98,7 @@ private:
     struct OutputStream;
     struct Soundtrack;
 
-    bool ReadSoundtrack();
+    bool OpenSoundtrack();
     bool ApplyPreset(const char* options);
     bool EncoderTakesSize(const AVCodec* codec, int width, int height) const;
     bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID, const char* encoderName = nullptr);

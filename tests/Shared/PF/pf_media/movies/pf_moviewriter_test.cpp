@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <malloc.h>
 #include <unistd.h>
 #include <sys/resource.h>
 
@@ -201,6 +202,31 @@ TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
         RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", movie.codec, reference});
         EXPECT_EQ(decoded(path), decoded(reference));
     }
+}
+
+// The soundtrack is read a piece at a time while the movie is written: a
+// long one costs the writer no more memory than a short one.
+TEST_F(PF_MovieWriterTest, ALongSoundtrackIsNotHeldWhole)
+{
+    const std::string soundtrack = Tone("minute.wav", 44100, 2, 60.0);
+    auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(kOddWidth, kOddHeight, 32), 0);
+    const size_t before = heapInUse();
+    PF_MovieWriter writer;
+    writer.fSoundtrackPath = soundtrack.c_str();
+    ASSERT_TRUE(writer.Open(At("minute.mp4").c_str(), 24.0f, 0, &frame, "Preset|MP4 (MPEG4-AAC)"));
+    writer.Encoder()->AddFrame(&frame);
+    const size_t held = heapInUse() - before;
+    EXPECT_TRUE(writer.Encoder()->Close());
+    // The minute as floats would be 21 MB.
+    EXPECT_LT(held, 8u << 20);
+    const std::string samples = RunProgram(
+        {"ffmpeg", "-v", "error", "-i", At("minute.mp4"), "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
+    EXPECT_NEAR(samples.size() / 2.0 / 44100, 60.0, 0.05);
 }
 
 // A side of one pixel is kept by the encoders that take it; those that need
