@@ -33,6 +33,7 @@ constexpr int kErrAudioCodec = 6607;
 constexpr int kErrSoundtrack = 6608;
 constexpr int64_t kMaxSoundtrackFrames = 53000000;
 constexpr int kVariableFrameSamples = 10000;
+constexpr int kSmallestH265Side = 16;
 
 struct CodecWord {
     const char* word;
@@ -392,6 +393,18 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
     return true;
 }
 
+// The H.265 encoder refuses a frame below 16 pixels a side, which no other
+// encoder does: that is said rather than blamed on the system.
+const char* FFMPEGWriter::OpenVideoFailure(const AVCodecContext* encoder)
+{
+    if (encoder->codec_id != AV_CODEC_ID_HEVC)
+        return "could not open video codec";
+    if (encoder->width < kSmallestH265Side || encoder->height < kSmallestH265Side)
+        return "H.265 needs frames of at least 16 by 16 pixels";
+    return "Can't encode H.265 video. Your GPU may not be supported. An NVIDIA GPU is recommended for H.265 "
+           "encoding.";
+}
+
 bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
 {
     AVCodecContext* encoder = fVideo->encoder;
@@ -403,11 +416,7 @@ bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
     const int opened = avcodec_open2(encoder, codec, &options);
     av_dict_free(&options);
     if (opened < 0) {
-        SetError(kErrCodec, encoder->codec_id == AV_CODEC_ID_HEVC
-                                ? "Can't encode H.265 video. Your GPU may not be supported. An NVIDIA GPU is "
-                                  "recommended for H.265 encoding."
-                                : "could not open video codec",
-                 "Could not open video codec: %s\n", ErrorText(opened).c_str());
+        SetError(kErrCodec, OpenVideoFailure(encoder), "Could not open video codec: %s\n", ErrorText(opened).c_str());
         return false;
     }
     fVideo->frame = av_frame_alloc();

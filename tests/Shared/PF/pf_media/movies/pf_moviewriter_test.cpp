@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -230,31 +231,40 @@ TEST_F(PF_MovieWriterTest, ALongSoundtrackIsNotHeldWhole)
 }
 
 // A side of one pixel is kept by the encoders that take it; those that need
-// that side even refuse the frame, which rounding down would leave empty.
-TEST_F(PF_MovieWriterTest, OnePixelSidesWhereTheEncoderTakesThem)
+// that side even refuse the frame, which rounding down would leave empty, and
+// H.265 refuses sides below 16 pixels: each says why.
+TEST_F(PF_MovieWriterTest, SmallSidesWhereTheEncoderTakesThem)
 {
+    const char* oddSide = "the codec cannot encode a side of 1 pixel";
+    const char* smallH265 = "H.265 needs frames of at least 16 by 16 pixels";
     const struct {
         const char* preset;
         const char* name;
         int width, height;
-        bool kept;
+        const char* refusal;  // null: the movie is written at that size
     } movies[] = {
-        {"Preset|AVI (PNG alpha-PCM)", "png.avi", 1, 1, true},      {"Preset|AVI (Raw-PCM)", "raw.avi", 2, 1, true},
-        {"Preset|MOV (MJPEG-AAC)", "mjpeg.mov", 1, 2, true},        {"Preset|MP4 (MPEG4-AAC)", "mpeg4.mp4", 1, 17, true},
-        {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 64, 1, true}, {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 1, 64, false},
-        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 1, 64, false},       {"Preset|ASF (WMV-WMA)", "wmv.asf", 1, 1, false},
+        {"Preset|AVI (PNG alpha-PCM)", "png.avi", 1, 1, nullptr},
+        {"Preset|AVI (Raw-PCM)", "raw.avi", 2, 1, nullptr},
+        {"Preset|MOV (MJPEG-AAC)", "mjpeg.mov", 1, 2, nullptr},
+        {"Preset|MP4 (MPEG4-AAC)", "mpeg4.mp4", 1, 17, nullptr},
+        {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 64, 1, nullptr},
+        {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 1, 64, oddSide},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 1, 64, oddSide},
+        {"Preset|ASF (WMV-WMA)", "wmv.asf", 1, 1, oddSide},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 64, 14, smallH265},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 16, 16, nullptr},
     };
     for (const auto& movie : movies) {
         SCOPED_TRACE(std::string(movie.name) + " " + std::to_string(movie.width) + "x" + std::to_string(movie.height));
         fFrameWidth = movie.width;
         fFrameHeight = movie.height;
         const std::string path = At(movie.name);
-        EXPECT_EQ(Write(path, movie.preset, "", 3), movie.kept) << fLastReason;
-        if (movie.kept)
+        EXPECT_EQ(Write(path, movie.preset, "", 3), movie.refusal == nullptr) << fLastReason;
+        if (!movie.refusal)
             EXPECT_EQ(Probe(path, "v:0", "width,height,nb_read_frames"),
                       std::to_string(movie.width) + "," + std::to_string(movie.height) + ",3\n");
         else
-            EXPECT_EQ(fLastReason, "the codec cannot encode a side of 1 pixel");
+            EXPECT_EQ(fLastReason.substr(0, std::strlen(movie.refusal)), movie.refusal);
     }
 }
 
