@@ -27,7 +27,7 @@ std::string ErrorText(int code)
 }  // namespace
 
 FFMPEGSoundEncoder::FFMPEGSoundEncoder(AVCodecContext* encoder, int frameSamples, const Sound& sound)
-    : fEncoder(encoder), fFrameSamples(frameSamples), fSound(sound)
+    : fEncoder(encoder), fFrameSamples(frameSamples), fSound(sound), fSoundFrames(sound.frames)
 {
 }
 
@@ -185,7 +185,7 @@ FFMPEGSoundEncoder::Step FFMPEGSoundEncoder::NextStep() const
     const AVRational samples{1, fEncoder->sample_rate};
     const bool behind = !fPaddingEnded && SoundFramesWanted() > 0;
     const int64_t lead = av_rescale_q(fWantedTime, fWantedBase, samples) + kLeadSeconds * fEncoder->sample_rate;
-    const int64_t rest = fSound.frames - fPosition;
+    const int64_t rest = fSoundFrames - fPosition;
     if (rest >= fFrameSamples && (behind || fFinishing || fNextTimestamp < lead))
         return Step::kSound;
     if (behind)
@@ -210,7 +210,7 @@ bool FFMPEGSoundEncoder::Perform(Step step)
 {
     switch (step) {
     case Step::kSound:
-        return Feed(static_cast<int>(std::min<int64_t>(fFrameSamples, fSound.frames - fPosition))) &&
+        return Feed(static_cast<int>(std::min<int64_t>(fFrameSamples, fSoundFrames - fPosition))) &&
                EncodeFrames(false);
     case Step::kPadding: return Pad();
     case Step::kFinish: return Finish();
@@ -251,12 +251,14 @@ bool FFMPEGSoundEncoder::Feed(int frames)
 {
     const uint8_t* input = nullptr;
     if (frames > 0) {
-        const int64_t available = std::clamp<int64_t>(fSound.frames - fPosition, 0, frames);
+        const int64_t available = std::clamp<int64_t>(fSoundFrames - fPosition, 0, frames);
         fPiece.assign(static_cast<size_t>(frames) * fSound.channels, 0.0f);
-        if (available > 0 && fSound.read)
-            (void)fSound.read(fPiece.data(), available);
+        const int64_t got =
+            available > 0 && fSound.read ? std::max<int64_t>(fSound.read(fPiece.data(), available), 0) : 0;
         input = reinterpret_cast<const uint8_t*>(fPiece.data());
         const std::lock_guard lock(fLock);
+        if (got < available)
+            fSoundFrames = fPosition + got;  // the file ends short of what it claimed
         fPosition += frames;
     }
     const int capacity = swr_get_out_samples(fResampler, frames);

@@ -99,11 +99,12 @@ private:
     std::vector<float> fPiece;      // the samples being resampled
     AVFrame* fFrame = nullptr;
 
-    // Shared, under fLock; the sound thread alone writes fPosition and
-    // fNextTimestamp, and reads them without it.
+    // Shared, under fLock; the sound thread alone writes fPosition,
+    // fSoundFrames and fNextTimestamp, and reads them without it.
     std::mutex fLock;
     std::condition_variable fChanged;
     int64_t fPosition = 0;          // sound frames handed to the resampler
+    int64_t fSoundFrames;           // the sound's length, cut where a read came short
     int64_t fNextTimestamp = 0;     // in samples: where the next encoder frame starts
     std::deque<AVPacket*> fPackets;  // encoded, not yet taken
     int64_t fLastPacketTime = INT64_MIN;  // in samples, of the last packet encoded

@@ -455,7 +455,9 @@ bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
     const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
     const int frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
     SNDFILE* file = fSoundtrack->file;
-    auto read = [file](float* into, int64_t frames) { return static_cast<int64_t>(sf_readf_float(file, into, frames)); };
+    auto read = [file](float* into, int64_t frames) {
+        return static_cast<int64_t>(sf_readf_float(file, into, frames));
+    };
     const FFMPEGSoundEncoder::Sound sound{read, fSoundtrack->channels, fSoundtrack->rate, fSoundtrack->frames};
     fSound = std::make_unique<FFMPEGSoundEncoder>(encoder, frameSamples, sound);
     return true;
