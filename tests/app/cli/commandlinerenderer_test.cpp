@@ -278,6 +278,8 @@ TEST(CommandLineRenderer, FrameSizesFitTheOutput)
         {3840, 2160, {"-f", "gif"}, 1920, 1080},
         {1000, 3000, {"-f", "gif"}, 360, 1080},
         {1245, 1328, {"-f", "gif"}, 1013, 1080},  // 1012.5 exactly: away from zero, as the window fits it
+        {32768, 2, {"-f", "gif"}, 1920, 1},   // a side never fits to nothing
+        {2, 32768, {"-f", "gif"}, 1, 1080},
         {1000, 3000, {"-f", "png"}, 1000, 3000},
     };
     for (const auto& c : kCases) {

@@ -306,9 +306,13 @@ void ZavoRenderMgr::OpenPsdFrame()
     // Named as every other frame file, so that the export's notice and the
     // overwrite test find it.
     const PF_Path path = ZavoExport::FramePathForPath(o->savePath, FileFrameNumber());
-    if (fPsd->Create(path.Buffer(), Documents().FrameWidth(doc), Documents().FrameHeight(doc)) != PF_PsdWriter::kOK) {
+    const int created = fPsd->Create(path.Buffer(), Documents().FrameWidth(doc), Documents().FrameHeight(doc));
+    if (created != PF_PsdWriter::kOK) {
         fPsd.reset();
-        Fail(kErrNotWritten, "the Photoshop file could not be created", nullptr, path.Buffer());
+        Fail(kErrNotWritten,
+             created == PF_PsdWriter::kErrTooLarge ? "a Photoshop file holds at most 30000 pixels a side"
+                                                   : "the Photoshop file could not be created",
+             nullptr, path.Buffer());
         return;
     }
     for (int i = 0; i < Documents().CountLayers(doc); ++i) {

@@ -49,14 +49,15 @@ constexpr int kFrameLimit = 1000000;
 
 }  // namespace
 
+// A side that scales below half a pixel keeps one: a frame is never empty.
 void ZavoRenderSession::FitAnimatedGIF(int& width, int& height)
 {
     if (width > 1920) {
-        height = RoundedToNearest(static_cast<double>(height) * 1920.0 / width);
+        height = std::max(1, RoundedToNearest(static_cast<double>(height) * 1920.0 / width));
         width = 1920;
     }
     if (height > 1080) {
-        width = RoundedToNearest(static_cast<double>(width) * 1080.0 / height);
+        width = std::max(1, RoundedToNearest(static_cast<double>(width) * 1080.0 / height));
         height = 1080;
     }
 }

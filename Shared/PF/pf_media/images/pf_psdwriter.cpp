@@ -112,6 +112,8 @@ int PF_PsdWriter::Create(const char* path, int width, int height)
 {
     if (!path || width < 1 || height < 1)
         return kErrUnwritable;
+    if (width > kLargestSide || height > kLargestSide)
+        return kErrTooLarge;
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     fTemporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
     errno = 0;

@@ -19,13 +19,17 @@ class PF_PsdWriter {
 public:
     static constexpr int kOK = 0;
     static constexpr int kErrUnwritable = -5;
+    static constexpr int kErrTooLarge = -6;
+    // The format's bound on a side: readers refuse a file beyond it.
+    static constexpr int kLargestSide = 30000;
 
     PF_PsdWriter();
     ~PF_PsdWriter();
     PF_PsdWriter(const PF_PsdWriter&) = delete;
     PF_PsdWriter& operator=(const PF_PsdWriter&) = delete;
 
-    // Opens the file beside `path` and writes the header and the placeholders.
+    // Opens the file beside `path` and writes the header and the placeholders;
+    // a side above kLargestSide gives kErrTooLarge and opens nothing.
     [[nodiscard]] int Create(const char* path, int width, int height);
     // Appends one layer record; layerID -2 or below writes no layer id.
     void WriteLayerInfo(const char* name, const char blendKey[4], uint8_t opacity, int layerID);

@@ -27,7 +27,7 @@ std::string ErrorText(int code)
 }  // namespace
 
 FFMPEGSoundEncoder::FFMPEGSoundEncoder(AVCodecContext* encoder, int frameSamples, const Sound& sound)
-    : fEncoder(encoder), fFrameSamples(frameSamples), fSound(sound)
+    : fEncoder(encoder), fFrameSamples(frameSamples), fSound(sound), fSoundFrames(sound.frames)
 {
 }
 
@@ -176,23 +176,29 @@ void FFMPEGSoundEncoder::Run()
 
 // The sound goes in in chunks of an encoder frame's samples, no more than the
 // lead ahead of the frames unless it is finishing. While the frames run past
-// it, it is padded with silence a chunk at a time, as far as they go; at the
-// end its last samples go in as they are.
+// it, its last samples go in, then silence as far as the frames go; at the end
+// its last samples go in as they are.
 FFMPEGSoundEncoder::Step FFMPEGSoundEncoder::NextStep() const
 {
     if (fFailed)
         return Step::kWait;
     const AVRational samples{1, fEncoder->sample_rate};
-    const bool behind = !fPaddingEnded && av_compare_ts(fWantedTime, fWantedBase, fNextTimestamp, samples) > 0;
+    const bool behind = !fPaddingEnded && SoundFramesWanted() > 0;
     const int64_t lead = av_rescale_q(fWantedTime, fWantedBase, samples) + kLeadSeconds * fEncoder->sample_rate;
-    const int64_t rest = fSound.frames - fPosition;
+    const int64_t rest = fSoundFrames - fPosition;
     if (rest >= fFrameSamples && (behind || fFinishing || fNextTimestamp < lead))
         return Step::kSound;
     if (behind)
-        return Step::kPadding;
+        return rest > 0 ? Step::kSound : Step::kPadding;
     if (fFinishing)
         return rest > 0 ? Step::kSound : Step::kFinish;
     return Step::kWait;
+}
+
+// Sound frames the frames want beyond those handed to the resampler.
+int64_t FFMPEGSoundEncoder::SoundFramesWanted() const
+{
+    return av_rescale_q_rnd(fWantedTime, fWantedBase, AVRational{1, fSound.rate}, AV_ROUND_UP) - fPosition;
 }
 
 bool FFMPEGSoundEncoder::Idle() const
@@ -204,7 +210,7 @@ bool FFMPEGSoundEncoder::Perform(Step step)
 {
     switch (step) {
     case Step::kSound:
-        return Feed(static_cast<int>(std::min<int64_t>(fFrameSamples, fSound.frames - fPosition))) &&
+        return Feed(static_cast<int>(std::min<int64_t>(fFrameSamples, fSoundFrames - fPosition))) &&
                EncodeFrames(false);
     case Step::kPadding: return Pad();
     case Step::kFinish: return Finish();
@@ -215,10 +221,15 @@ bool FFMPEGSoundEncoder::Perform(Step step)
 
 bool FFMPEGSoundEncoder::Pad()
 {
+    int frames = fFrameSamples;
+    {
+        const std::lock_guard lock(fLock);
+        frames = static_cast<int>(std::clamp<int64_t>(SoundFramesWanted(), 1, fFrameSamples));
+    }
     const int waiting = av_audio_fifo_size(fFifo);
-    if (!Feed(fFrameSamples))
+    if (!Feed(frames))
         return false;
-    if (av_audio_fifo_size(fFifo) <= waiting) {
+    if (frames == fFrameSamples && av_audio_fifo_size(fFifo) <= waiting) {
         // The resampler gives nothing: stop padding rather than spin.
         const std::lock_guard lock(fLock);
         fPaddingEnded = true;
@@ -234,22 +245,20 @@ bool FFMPEGSoundEncoder::Finish()
 }
 
 // Resamples the next `frames` frames of the soundtrack into the fifo; past its
-// end the soundtrack is silence. Zero frames flushes the resampler.
+// end (or what of it could be read) the soundtrack is silence. Zero frames
+// flushes the resampler.
 bool FFMPEGSoundEncoder::Feed(int frames)
 {
-    std::vector<float> silence;
     const uint8_t* input = nullptr;
     if (frames > 0) {
-        const int64_t available = std::clamp<int64_t>(fSound.frames - fPosition, 0, frames);
-        const float* from = fSound.samples + fPosition * fSound.channels;
-        if (available == frames) {
-            input = reinterpret_cast<const uint8_t*>(from);
-        } else {
-            silence.assign(static_cast<size_t>(frames) * fSound.channels, 0.0f);
-            std::copy_n(from, available * fSound.channels, silence.data());
-            input = reinterpret_cast<const uint8_t*>(silence.data());
-        }
+        const int64_t available = std::clamp<int64_t>(fSoundFrames - fPosition, 0, frames);
+        fPiece.assign(static_cast<size_t>(frames) * fSound.channels, 0.0f);
+        const int64_t got =
+            available > 0 && fSound.read ? std::max<int64_t>(fSound.read(fPiece.data(), available), 0) : 0;
+        input = reinterpret_cast<const uint8_t*>(fPiece.data());
         const std::lock_guard lock(fLock);
+        if (got < available)
+            fSoundFrames = fPosition + got;  // the file ends short of what it claimed
         fPosition += frames;
     }
     const int capacity = swr_get_out_samples(fResampler, frames);
@@ -269,10 +278,12 @@ bool FFMPEGSoundEncoder::Feed(int frames)
 }
 
 // Encodes whole encoder frames from the fifo; `final` also sends what is left,
-// padded with silence for encoders that take only full frames.
+// padded with silence for encoders that take only full frames (an encoder of
+// any frame size, such as PCM, takes a short last one).
 bool FFMPEGSoundEncoder::EncodeFrames(bool final)
 {
-    const bool smallLast = fEncoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    const bool smallLast =
+        fEncoder->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     for (;;) {
         const int waiting = av_audio_fifo_size(fFifo);
         if (waiting <= 0 || (waiting < fFrameSamples && !final))

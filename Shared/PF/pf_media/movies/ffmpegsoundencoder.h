@@ -29,9 +29,10 @@ struct SwrContext;
 // sound thread's alone from Start until the sound ends or the object goes.
 class FFMPEGSoundEncoder {
 public:
-    // Interleaved float samples, borrowed until the object goes.
+    // `read` gives the next frames of interleaved float samples, a piece at a
+    // time and in order, on the sound thread; it returns the frames it gave.
     struct Sound {
-        const float* samples = nullptr;
+        std::function<int64_t(float* into, int64_t frames)> read;
         int channels = 0;
         int rate = 0;
         int64_t frames = 0;
@@ -73,6 +74,7 @@ private:
 
     void Run();
     Step NextStep() const;
+    int64_t SoundFramesWanted() const;
     bool Idle() const;
     bool Perform(Step step);
     bool Pad();
@@ -94,13 +96,15 @@ private:
     // The sound thread's own.
     SwrContext* fResampler = nullptr;
     AVAudioFifo* fFifo = nullptr;  // resampled sound waiting for its encoder frame
+    std::vector<float> fPiece;      // the samples being resampled
     AVFrame* fFrame = nullptr;
 
-    // Shared, under fLock; the sound thread alone writes fPosition and
-    // fNextTimestamp, and reads them without it.
+    // Shared, under fLock; the sound thread alone writes fPosition,
+    // fSoundFrames and fNextTimestamp, and reads them without it.
     std::mutex fLock;
     std::condition_variable fChanged;
     int64_t fPosition = 0;          // sound frames handed to the resampler
+    int64_t fSoundFrames;           // the sound's length, cut where a read came short
     int64_t fNextTimestamp = 0;     // in samples: where the next encoder frame starts
     std::deque<AVPacket*> fPackets;  // encoded, not yet taken
     int64_t fLastPacketTime = INT64_MIN;  // in samples, of the last packet encoded

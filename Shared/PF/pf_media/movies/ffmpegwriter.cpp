@@ -33,6 +33,7 @@ constexpr int kErrAudioCodec = 6607;
 constexpr int kErrSoundtrack = 6608;
 constexpr int64_t kMaxSoundtrackFrames = 53000000;
 constexpr int kVariableFrameSamples = 10000;
+constexpr int kSmallestH265Side = 16;
 
 struct CodecWord {
     const char* word;
@@ -121,12 +122,19 @@ struct FFMPEGWriter::OutputStream {
     }
 };
 
-// The soundtrack, read whole at Open as interleaved floats.
+// The soundtrack, open from Open to Close: the sound's thread reads it a piece
+// at a time, so that a long movie holds no more of it than a piece.
 struct FFMPEGWriter::Soundtrack {
-    std::vector<float> samples;
+    SNDFILE* file = nullptr;
     int channels = 0;
     int rate = 0;
     int64_t frames = 0;
+
+    ~Soundtrack()
+    {
+        if (file)
+            sf_close(file);
+    }
 };
 
 FFMPEGWriter::FFMPEGWriter() = default;
@@ -175,7 +183,7 @@ bool FFMPEGWriter::ApplyPreset(const char* options)
     return true;
 }
 
-bool FFMPEGWriter::ReadSoundtrack()
+bool FFMPEGWriter::OpenSoundtrack()
 {
     SF_INFO info{};
     SNDFILE* file = PF_SoundFile::OpenForReading(fSoundtrackPath.Buffer(), &info);
@@ -186,21 +194,10 @@ bool FFMPEGWriter::ReadSoundtrack()
         return false;
     }
     auto soundtrack = std::make_unique<Soundtrack>();
+    soundtrack->file = file;
     soundtrack->channels = info.channels;
     soundtrack->rate = info.samplerate;
-    const int64_t wanted = std::min<int64_t>(info.frames, kMaxSoundtrackFrames);
-    int64_t read = 0;
-    while (read < wanted) {
-        const int64_t chunk = std::min<int64_t>(65536, wanted - read);
-        soundtrack->samples.resize(static_cast<size_t>((read + chunk) * info.channels));
-        const sf_count_t got = sf_readf_float(file, soundtrack->samples.data() + read * info.channels, chunk);
-        read += std::max<sf_count_t>(got, 0);
-        if (got < chunk)
-            break;
-    }
-    sf_close(file);
-    soundtrack->samples.resize(static_cast<size_t>(read * info.channels));
-    soundtrack->frames = read;
+    soundtrack->frames = std::clamp<int64_t>(info.frames, 0, kMaxSoundtrackFrames);
     fSoundtrack = std::move(soundtrack);
     return true;
 }
@@ -211,13 +208,13 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     Close();
     ClearError();
     ApplyPreset(options);
-    if (!fSoundtrackPath.IsEmpty() && !ReadSoundtrack())
+    if (!fSoundtrackPath.IsEmpty() && !OpenSoundtrack())
         return false;
     fFrameRate = frameRate;
     fMovieWidth = frame ? frame->fWidth & ~1 : 0;
     fMovieHeight = frame ? frame->fHeight & ~1 : 0;
     const bool soundOnly = !frame && fSoundtrack;
-    if (frameRate <= 0 || (!soundOnly && (fMovieWidth < 2 || fMovieHeight < 2))) {
+    if (frameRate <= 0 || (!soundOnly && (!frame || frame->fWidth < 1 || frame->fHeight < 1))) {
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
         return false;
     }
@@ -251,6 +248,12 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         if (encoder && EncoderTakesSize(encoder, frame->fWidth, frame->fHeight)) {
             fMovieWidth = frame->fWidth;
             fMovieHeight = frame->fHeight;
+        }
+        if (fMovieWidth < 1 || fMovieHeight < 1) {
+            SetError(kErrFrameData, "the codec cannot encode a side of 1 pixel",
+                     "The codec cannot encode a side of 1 pixel.\n");
+            Close();
+            return false;
         }
         fVideo = std::make_unique<OutputStream>();
         if (!AddStream(*fVideo, &videoCodec, videoID, chosenVideo ? chosenVideo->name : nullptr))
@@ -390,6 +393,18 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
     return true;
 }
 
+// The H.265 encoder refuses a frame below 16 pixels a side, which no other
+// encoder does: that is said rather than blamed on the system.
+const char* FFMPEGWriter::OpenVideoFailure(const AVCodecContext* encoder)
+{
+    if (encoder->codec_id != AV_CODEC_ID_HEVC)
+        return "could not open video codec";
+    if (encoder->width < kSmallestH265Side || encoder->height < kSmallestH265Side)
+        return "H.265 needs frames of at least 16 by 16 pixels";
+    return "Can't encode H.265 video. Your GPU may not be supported. An NVIDIA GPU is recommended for H.265 "
+           "encoding.";
+}
+
 bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
 {
     AVCodecContext* encoder = fVideo->encoder;
@@ -401,11 +416,7 @@ bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
     const int opened = avcodec_open2(encoder, codec, &options);
     av_dict_free(&options);
     if (opened < 0) {
-        SetError(kErrCodec, encoder->codec_id == AV_CODEC_ID_HEVC
-                                ? "Can't encode H.265 video. Your GPU may not be supported. An NVIDIA GPU is "
-                                  "recommended for H.265 encoding."
-                                : "could not open video codec",
-                 "Could not open video codec: %s\n", ErrorText(opened).c_str());
+        SetError(kErrCodec, OpenVideoFailure(encoder), "Could not open video codec: %s\n", ErrorText(opened).c_str());
         return false;
     }
     fVideo->frame = av_frame_alloc();
@@ -443,8 +454,11 @@ bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
     }
     const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
     const int frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
-    const FFMPEGSoundEncoder::Sound sound{fSoundtrack->samples.data(), fSoundtrack->channels, fSoundtrack->rate,
-                                          fSoundtrack->frames};
+    SNDFILE* file = fSoundtrack->file;
+    auto read = [file](float* into, int64_t frames) {
+        return static_cast<int64_t>(sf_readf_float(file, into, frames));
+    };
+    const FFMPEGSoundEncoder::Sound sound{read, fSoundtrack->channels, fSoundtrack->rate, fSoundtrack->frames};
     fSound = std::make_unique<FFMPEGSoundEncoder>(encoder, frameSamples, sound);
     return true;
 }

@@ -98,11 +98,12 @@ private:
     struct OutputStream;
     struct Soundtrack;
 
-    bool ReadSoundtrack();
+    bool OpenSoundtrack();
     bool ApplyPreset(const char* options);
     bool EncoderTakesSize(const AVCodec* codec, int width, int height) const;
     bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID, const char* encoderName = nullptr);
     bool OpenVideo(const AVCodec* codec);
+    static const char* OpenVideoFailure(const AVCodecContext* encoder);
     bool OpenAudio(const AVCodec* codec);
     bool StartSound();
     void WriteSoundPackets(std::vector<AVPacket*> packets);

@@ -277,6 +277,11 @@ int64_t av_rescale_q(int64_t a, AVRational bq, AVRational cq)
     return Forward<av_rescale_q>("av_rescale_q", a, bq, cq);
 }
 
+int64_t av_rescale_q_rnd(int64_t a, AVRational bq, AVRational cq, enum AVRounding rnd)
+{
+    return Forward<av_rescale_q_rnd>("av_rescale_q_rnd", a, bq, cq, rnd);
+}
+
 int av_sample_fmt_is_planar(enum AVSampleFormat sample_fmt)
 {
     return Forward<av_sample_fmt_is_planar>("av_sample_fmt_is_planar", sample_fmt);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +168,39 @@ TEST_F(PF_PsdWriterTest, NoLayersGiveOneEmptyLayerOverAWhiteMergedImage)
     PF_BaseImage merged;
     ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &merged, 0, false), 0);
     EXPECT_EQ(Hex(merged, 0, 0, 1, 1).substr(2), "ffffff");
+}
+
+// A side beyond the format's bound would give a file that readers refuse
+// (ffmpeg among them): such a frame is refused before anything is written.
+TEST_F(PF_PsdWriterTest, SidesUpToTheFormatsBound)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    const struct {
+        int width, height;
+        bool written;
+    } sizes[] = {{30000, 1, true}, {1, 30000, true}, {30001, 1, false}, {1, 30001, false}};
+    for (const auto& size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        const std::string path = At(name + ".psd");
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(size.width, size.height, 32), 0);
+        PF_PsdWriter writer;
+        const int created = writer.Create(path.c_str(), size.width, size.height);
+        if (!size.written) {
+            EXPECT_EQ(created, PF_PsdWriter::kErrTooLarge);
+            EXPECT_NE(access(path.c_str(), F_OK), 0);
+            continue;
+        }
+        ASSERT_EQ(created, 0);
+        writer.WriteLayerInfo("layer", "norm", 255, 0);
+        AddLayer(writer, image);
+        ASSERT_EQ(writer.Finish(&image), 0);
+        EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+                              path}),
+                  std::to_string(size.width) + "," + std::to_string(size.height) + "\n");
+    }
 }
 
 TEST_F(PF_PsdWriterTest, AFullDiskIsReportedAndTheOldFileStays)

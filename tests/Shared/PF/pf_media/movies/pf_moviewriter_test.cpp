@@ -17,9 +17,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <malloc.h>
 #include <unistd.h>
 #include <sys/resource.h>
 
@@ -79,7 +81,7 @@ protected:
                float rate = 24.0f, PF_Error** error = nullptr)
     {
         PF_BaseImage frame;
-        EXPECT_EQ(frame.Initialize(kOddWidth, kOddHeight, 32), 0);
+        EXPECT_EQ(frame.Initialize(fFrameWidth, fFrameHeight, 32), 0);
         PF_MovieWriter writer;
         writer.fSoundtrackPath = soundtrack.c_str();
         writer.fEncoderThreads = fEncoderThreads;
@@ -111,6 +113,7 @@ protected:
     }
 
     int fEncoderThreads = 1;
+    int fFrameWidth = kOddWidth, fFrameHeight = kOddHeight;
     useconds_t fPauseBeforeFrames = 0;  // lets the sound's thread run ahead of the frames
     int fLastCode = 0;
     std::string fLastReason;
@@ -174,6 +177,95 @@ TEST_F(PF_MovieWriterTest, TheSoundGoesInWholeAndTheSameWhateverThePaceOfTheFram
         RunProgram({"ffmpeg", "-v", "error", "-i", prompt, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
     EXPECT_NEAR(samples.size() / 2.0 / 44100, 12.0, 0.05);
     EXPECT_EQ(Probe(prompt, "v:0", "nb_read_frames"), "24\n");
+}
+
+// A sound track ends where its soundtrack does, as ffmpeg's own encoding of
+// it with that codec: no silence runs on past the picture to fill a block.
+TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
+{
+    const std::string soundtrack = Tone("mix.wav", 44100, 2, 0.5);
+    const struct {
+        const char* preset;
+        const char* codec;
+        const char* extension;
+    } movies[] = {{"Preset|MOV (PNG alpha-PCM)", "pcm_s16le", "mov"},
+                  {"Preset|AVI (Raw-PCM)", "pcm_s16le", "avi"},
+                  {"Preset|ASF (Raw-PCM)", "pcm_s16le", "asf"},
+                  {"Preset|MOV (ZadRes alpha-ALAC)", "alac", "mov"}};
+    auto decoded = [](const std::string& movie) {
+        return RunProgram({"ffmpeg", "-v", "error", "-i", movie, "-vn", "-f", "s16le", "-ac", "1", "-"}).size() / 2;
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.preset);
+        const std::string path = At(std::string("movie.") + movie.extension);
+        const std::string reference = At(std::string("reference.") + movie.extension);
+        ASSERT_TRUE(Write(path, movie.preset, soundtrack, 12)) << fLastReason;
+        RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", movie.codec, reference});
+        EXPECT_EQ(decoded(path), decoded(reference));
+    }
+}
+
+// The soundtrack is read a piece at a time while the movie is written: a
+// long one costs the writer no more memory than a short one.
+TEST_F(PF_MovieWriterTest, ALongSoundtrackIsNotHeldWhole)
+{
+    const std::string soundtrack = Tone("minute.wav", 44100, 2, 60.0);
+    auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(kOddWidth, kOddHeight, 32), 0);
+    const size_t before = heapInUse();
+    PF_MovieWriter writer;
+    writer.fSoundtrackPath = soundtrack.c_str();
+    ASSERT_TRUE(writer.Open(At("minute.mp4").c_str(), 24.0f, 0, &frame, "Preset|MP4 (MPEG4-AAC)"));
+    writer.Encoder()->AddFrame(&frame);
+    const size_t held = heapInUse() - before;
+    EXPECT_TRUE(writer.Encoder()->Close());
+    // The minute as floats would be 21 MB.
+    EXPECT_LT(held, 8u << 20);
+    const std::string samples = RunProgram(
+        {"ffmpeg", "-v", "error", "-i", At("minute.mp4"), "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
+    EXPECT_NEAR(samples.size() / 2.0 / 44100, 60.0, 0.05);
+}
+
+// A side of one pixel is kept by the encoders that take it; those that need
+// that side even refuse the frame, which rounding down would leave empty, and
+// H.265 refuses sides below 16 pixels: each says why.
+TEST_F(PF_MovieWriterTest, SmallSidesWhereTheEncoderTakesThem)
+{
+    const char* oddSide = "the codec cannot encode a side of 1 pixel";
+    const char* smallH265 = "H.265 needs frames of at least 16 by 16 pixels";
+    const struct {
+        const char* preset;
+        const char* name;
+        int width, height;
+        const char* refusal;  // null: the movie is written at that size
+    } movies[] = {
+        {"Preset|AVI (PNG alpha-PCM)", "png.avi", 1, 1, nullptr},
+        {"Preset|AVI (Raw-PCM)", "raw.avi", 2, 1, nullptr},
+        {"Preset|MOV (MJPEG-AAC)", "mjpeg.mov", 1, 2, nullptr},
+        {"Preset|MP4 (MPEG4-AAC)", "mpeg4.mp4", 1, 17, nullptr},
+        {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 64, 1, nullptr},
+        {"Preset|MOV (ZadRes alpha-ALAC)", "prores.mov", 1, 64, oddSide},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 1, 64, oddSide},
+        {"Preset|ASF (WMV-WMA)", "wmv.asf", 1, 1, oddSide},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 64, 14, smallH265},
+        {"Preset|MP4 (H.265-AAC)", "h265.mp4", 16, 16, nullptr},
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(std::string(movie.name) + " " + std::to_string(movie.width) + "x" + std::to_string(movie.height));
+        fFrameWidth = movie.width;
+        fFrameHeight = movie.height;
+        const std::string path = At(movie.name);
+        EXPECT_EQ(Write(path, movie.preset, "", 3), movie.refusal == nullptr) << fLastReason;
+        if (!movie.refusal)
+            EXPECT_EQ(Probe(path, "v:0", "width,height,nb_read_frames"),
+                      std::to_string(movie.width) + "," + std::to_string(movie.height) + ",3\n");
+        else
+            EXPECT_EQ(fLastReason.substr(0, std::strlen(movie.refusal)), movie.refusal);
+    }
 }
 
 TEST_F(PF_MovieWriterTest, LosslessFramesDecodeToThePicturesGivenWithTheirAlpha)
