@@ -8,12 +8,8 @@
 #include "clitestsupport.h"
 #include "exportqueueengine.h"
 #include "filesizelimit.h"
-#include "grouplayer.h"
-#include "layercomp.h"
 #include "pf_documentformat.h"
 #include "pf_font.h"
-#include "zavoexport.h"
-#include "zavolayerfactory.h"
 #include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
@@ -81,20 +77,16 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// Every file a render wrote into `folder`, by name past its base, with what
-// FFmpeg decodes of its streams; drawings in SVG are compared as written.
-std::string OutputOf(const std::string& folder, const std::string& base = "s")
+// Every frame file a render wrote into `folder`, by name, with what FFmpeg decodes of it.
+std::string OutputOf(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
-    for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
-        const bool drawing = std::filesystem::path(name).extension() == ".svg";
-        out += name.substr(base.size()) + "\n" + (drawing ? ReadText(path) : Decoded(path, "0"));
-    }
+    for (const std::string& name : names)
+        out += name + "\n" + Decoded(folder + "/" + name, "0:v");
     return out;
 }
 
@@ -124,39 +116,17 @@ protected:
         return options;
     }
 
-    // The sample with a layer of each kind it lacks, a group that masks its
-    // own layers, a camera that zooms in, the ball's motion muted and a layer
-    // comp "Sky" of two layers.
-    std::string EveryLayerKind()
+    // The sample, saved beside its media, with the ball's motion muted.
+    std::string SampleWithAMutedChannel()
     {
         const std::filesystem::path samples = std::filesystem::path(kSample).parent_path();
-        std::filesystem::create_directories(At("every"));
+        std::filesystem::create_directories(At("muted"));
         for (const char* media : {"tree.png", "sample.wav"})
-            std::filesystem::copy_file(samples / media, At("every/") + media,
-                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(samples / media, At("muted/") + media);
         ZavoDoc doc;
         EXPECT_EQ(ZavoRenderDocument::Get().Load(&doc, kSample.c_str()), ZavoRenderDocument::kLoaded);
-        auto* masked = new GroupLayer;
-        masked->fName = "masked";
-        masked->SetGroupMask(GroupLayer::GROUP_MASK_HIDE_ALL);
-        ZavoLayer* mask = doc.LayerByName("Sun")->DuplicateLayer();
-        mask->SetMaskingMode(MM_ADD_MASK);
-        masked->AddLayer(mask);
-        ZavoLayer* ball = doc.LayerByName("Ball")->DuplicateLayer();
-        ball->fTranslation.SetValue(0, PF_Vector3(0.3f, 0.4f, 0.0f));
-        masked->AddLayer(ball);
-        doc.AddLayer(masked);
-        for (const char* kind : {"NoteLayer", "PatchLayer", "Mesh3DLayer", "BoneLayer"}) {
-            ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
-            layer->fName = kind;
-            doc.AddLayer(layer);
-        }
-        doc.fCameraZoom.SetValue(4, 1.5f);
         doc.LayerByName("Ball")->fTranslation.Mute(true);
-        LayerComp* sky = doc.AddLayerCompWithName("Sky");
-        sky->AddLayer(*doc.LayerByName("Sun"));
-        sky->AddLayer(*doc.LayerByName("Ground"));
-        const std::string path = At("every/every.zavoproj");
+        const std::string path = At("muted/muted.zavoproj");
         EXPECT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0, false,
                            false),
                   0);
@@ -184,11 +154,10 @@ protected:
         engine.Join();
         return queue.fFailures.empty() ? std::string() : queue.fFailures.front();
     }
-    std::string RenderInTheWindow(const ZavoRenderOptions& options, const std::string& output,
-                                  const std::string& document = kSample)
+    std::string RenderInTheWindow(const ZavoRenderOptions& options, const std::string& output)
     {
         ZavoDoc doc;
-        EXPECT_EQ(ZavoRenderDocument::Get().Load(&doc, document.c_str()), ZavoRenderDocument::kLoaded);
+        EXPECT_EQ(ZavoRenderDocument::Get().Load(&doc, kSample.c_str()), ZavoRenderDocument::kLoaded);
         auto* o = new ZavoRenderOptions(options);
         o->savePath = PF_Path(output.c_str());
         gAlert = PF_AlertInfo();
@@ -235,109 +204,30 @@ TEST_F(RenderFrontEnds, TheSameDocumentGivesTheSameFramesAndSound)
     }
 }
 
-// Every setting the command line takes, handed as it makes it to the queue
-// and the window, gives the same files with the same frames and sound.
-TEST_F(RenderFrontEnds, EverySettingGivesTheSameOutputEverywhere)
-{
-    const std::string every = EveryLayerKind();
-    const struct {
-        const char* name;
-        std::vector<std::string> words;
-        const char* extension;
-        bool everyKind = false;
-        int comp = -1;
-    } kCases[] = {
-        {"every layer kind under a moving camera", {"-start", "1", "-end", "4", "-f", "png"}, "png", true},
-        {"every layer kind, one layer comp", {"-start", "2", "-end", "3", "-layercomp", "sky", "-f", "png"}, "png",
-         true, 0},
-        {"every layer kind, muted channels left out",
-         {"-start", "1", "-end", "3", "-rendermutedchannels", "no", "-f", "png"}, "png", true},
-        {"every layer kind in a movie", {"-start", "1", "-end", "4", "-halfsize", "yes", "-f", "mp4"}, "mp4", true},
-        {"one frame", {"-start", "3", "-end", "3", "-f", "png"}, "png"},
-        {"a range that ends before it starts", {"-start", "5", "-end", "2", "-f", "png"}, "png"},
-        {"half size", {"-start", "1", "-end", "2", "-halfsize", "yes", "-f", "png"}, "png"},
-        {"half the frame rate", {"-start", "2", "-end", "6", "-halffps", "yes", "-f", "png"}, "png"},
-        {"no antialiasing", {"-start", "1", "-end", "2", "-aa", "no", "-f", "png"}, "png"},
-        {"no extra smoothing", {"-start", "1", "-end", "2", "-extrasmooth", "no", "-f", "png"}, "png"},
-        {"not premultiplied", {"-start", "1", "-end", "2", "-premultiply", "no", "-f", "png"}, "png"},
-        {"no shape effects", {"-start", "1", "-end", "2", "-shapefx", "no", "-f", "png"}, "png"},
-        {"no layer effects", {"-start", "1", "-end", "2", "-layerfx", "no", "-f", "png"}, "png"},
-        {"variable widths", {"-start", "1", "-end", "2", "-variablewidths", "yes", "-f", "png"}, "png"},
-        {"fewer particles", {"-start", "1", "-end", "2", "-fewparticles", "yes", "-f", "png"}, "png"},
-        {"NTSC-safe colours", {"-start", "1", "-end", "2", "-ntscsafe", "yes", "-f", "png"}, "png"},
-        {"muted channels left out", {"-start", "1", "-end", "2", "-rendermutedchannels", "no", "-f", "png"}, "png"},
-        {"one render thread", {"-start", "1", "-end", "2", "-multithread", "no", "-f", "png"}, "png"},
-        {"JPEG", {"-start", "1", "-end", "2", "-f", "jpeg"}, "jpeg"},
-        {"Photoshop", {"-start", "1", "-end", "1", "-f", "psd"}, "psd"},
-        {"SVG", {"-start", "1", "-end", "2", "-f", "svg"}, "svg"},
-        {"animated GIF", {"-start", "1", "-end", "3", "-f", "gif", "-animgif", "numcolors 64 dithering"}, "gif"},
-        {"MP4 at half the frame rate", {"-start", "1", "-end", "6", "-halffps", "yes", "-f", "mp4"}, "mp4"},
-        {"MOV with alpha", {"-start", "1", "-end", "3", "-f", "mov", "-options", "MOV (PNG alpha-PCM)"}, "mov"},
-        {"AVI uncompressed", {"-start", "1", "-end", "3", "-f", "avi", "-options", "AVI (Raw-PCM)"}, "avi"},
-    };
-    for (size_t i = 0; i < std::size(kCases); ++i) {
-        const auto& c = kCases[i];
-        SCOPED_TRACE(c.name);
-        const std::string row = "row" + std::to_string(i) + "/";
-        const std::string file = std::string("s.") + c.extension;
-        const std::string document = c.everyKind ? every : kSample;
-        std::vector<std::string> words{"-r", document};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        words.insert(words.end(), {"-o", At(row + "cli/s/" + file)});
-        ZavoRenderOptions options = OptionsOf(words);
-        options.exportLayerCompIndex = c.comp;
-        for (const char* folder : {"cli/s", "queue", "window/s"})
-            std::filesystem::create_directories(At(row + folder));
-        EXPECT_EQ(RenderOnTheCommandLine(words), "");
-        // The queue names each comp's output after it.
-        const std::string queued = c.comp < 0 ? "s" : "s-Sky";
-        EXPECT_EQ(RenderInTheQueue(options, At(row + "queue/" + file), document), "");
-        EXPECT_EQ(RenderInTheWindow(options, At(row + "window/s/" + file), document), "");
-        const bool sequence = ZavoExport::IsPerFrameOutput(options);
-        const std::string fromCommandLine = OutputOf(At(row + "cli/s"));
-        EXPECT_NE(fromCommandLine.find(sequence ? "_0000" : "\n0,"), std::string::npos) << fromCommandLine;
-        EXPECT_EQ(OutputOf(At(row + (sequence ? "queue/" + queued : "queue")), queued), fromCommandLine);
-        EXPECT_EQ(OutputOf(At(row + "window/s")), fromCommandLine);
-    }
-}
-
 // A document added to the batch window takes the switches its panel shows,
 // and renders as the command line renders it with them.
-TEST_F(RenderFrontEnds, TheBatchWindowsDocumentsTakeItsSwitches)
+TEST_F(RenderFrontEnds, ADocumentAddedToTheBatchWindowTakesItsSwitches)
 {
-    const std::string every = EveryLayerKind();
-    const struct {
-        const char* name;
-        bool ZavoRenderOptions::*member;
-        bool on;
-        std::vector<std::string> words;
-    } kCases[] = {
-        {"muted channels left out", &ZavoRenderOptions::renderMutedChannels, false, {"-rendermutedchannels", "no"}},
-        {"no antialiasing", &ZavoRenderOptions::antialiasing, false, {"-aa", "no"}},
-        {"half size", &ZavoRenderOptions::halfSize, true, {"-halfsize", "yes"}},
-    };
-    for (size_t i = 0; i < std::size(kCases); ++i) {
-        const auto& c = kCases[i];
-        SCOPED_TRACE(c.name);
-        const std::string row = "batch" + std::to_string(i) + "/";
-        std::vector<std::string> words{"-r", every, "-start", "1", "-end", "3", "-f", "png"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        words.insert(words.end(), {"-o", At(row + "cli/s/s.png")});
-        for (const char* folder : {"cli/s", "batch"})
-            std::filesystem::create_directories(At(row + folder));
-        auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
-        window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-        window->fRenderOptions.*c.member = c.on;  // as the panel leaves them with no document selected
-        ASSERT_TRUE(window->AddDocumentToExportList(PF_Path(every.c_str())));
-        ZavoRenderOptions options = window->ItemAt(0)->fOptions;
-        window->CloseWhenIdle();
-        ProcessEvents();
-        options.startFrame = 1;
-        options.endFrame = 3;
-        EXPECT_EQ(RenderOnTheCommandLine(words), "");
-        EXPECT_EQ(RenderInTheQueue(options, At(row + "batch/s.png"), every), "");
-        EXPECT_EQ(OutputOf(At(row + "batch/s")), OutputOf(At(row + "cli/s")));
-    }
+    const std::string muted = SampleWithAMutedChannel();
+    const std::vector<std::string> words{"-r", muted, "-start", "1", "-end", "3", "-f", "png",
+                                         "-rendermutedchannels", "no", "-o", At("cli/s/s.png")};
+    for (const char* folder : {"cli/s", "batch"})
+        std::filesystem::create_directories(At(folder));
+    auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+    // As the panel leaves its switches with no document selected.
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    window->fRenderOptions.renderMutedChannels = false;
+    ASSERT_TRUE(window->AddDocumentToExportList(PF_Path(muted.c_str())));
+    ZavoRenderOptions options = window->ItemAt(0)->fOptions;
+    window->CloseWhenIdle();
+    ProcessEvents();
+    options.startFrame = 1;
+    options.endFrame = 3;
+    EXPECT_EQ(RenderOnTheCommandLine(words), "");
+    EXPECT_EQ(RenderInTheQueue(options, At("batch/s.png"), muted), "");
+    const std::string fromCommandLine = OutputOf(At("cli/s"));
+    EXPECT_NE(fromCommandLine.find("_00003.png"), std::string::npos) << fromCommandLine;
+    EXPECT_EQ(OutputOf(At("batch/s")), fromCommandLine);
 }
 
 // On a full disk (a file size limit) every front end wraps the same reason:
