@@ -59,14 +59,16 @@ public:
     PF_String fPath;
 };
 
-// The window's switches that a new document takes over.
+// The window's switches that a new document takes over: every one its panel
+// shows, so that the document renders as the command line would with them.
 void TakeSwitches(ZavoRenderOptions& to, const ZavoRenderOptions& from)
 {
     using O = ZavoRenderOptions;
     for (bool O::*member : {&O::antialiasing, &O::shapeEffects, &O::layerEffects, &O::variableWidths, &O::halfSize,
-                            &O::halfFps, &O::reducedParticles, &O::extraImageQuality, &O::useNTSCColors,
-                            &O::dontPremultiply, &O::enableMultithreading, &O::overwriteExistingFiles,
-                            &O::animGIF_dithering, &O::animGIF_transparency, &O::animGIF_frameDifferencing})
+                            &O::halfFps, &O::reducedParticles, &O::renderMutedChannels, &O::extraImageQuality,
+                            &O::useNTSCColors, &O::dontPremultiply, &O::enableMultithreading,
+                            &O::overwriteExistingFiles, &O::animGIF_dithering, &O::animGIF_transparency,
+                            &O::animGIF_frameDifferencing})
         to.*member = from.*member;
     to.animGIF_numColors = from.animGIF_numColors;
     to.mediaPluginOptions = from.mediaPluginOptions;

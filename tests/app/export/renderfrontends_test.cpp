@@ -3,14 +3,18 @@
 // the same reason when the output cannot be written.
 #include "exporttestsupport.h"
 
+#include "batchexportwnd.h"
+#include "batchitemrecord.h"
 #include "clitestsupport.h"
 #include "exportqueueengine.h"
 #include "filesizelimit.h"
+#include "pf_documentformat.h"
 #include "pf_font.h"
 #include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +77,19 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+// Every frame file a render wrote into `folder`, by name, with what FFmpeg decodes of it.
+std::string OutputOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+        out += name + "\n" + Decoded(folder + "/" + name, "0:v");
+    return out;
+}
+
 }  // namespace
 
 class RenderFrontEnds : public ExportWindowTest {
@@ -99,6 +116,23 @@ protected:
         return options;
     }
 
+    // The sample, saved beside its media, with the ball's motion muted.
+    std::string SampleWithAMutedChannel()
+    {
+        const std::filesystem::path samples = std::filesystem::path(kSample).parent_path();
+        std::filesystem::create_directories(At("muted"));
+        for (const char* media : {"tree.png", "sample.wav"})
+            std::filesystem::copy_file(samples / media, At("muted/") + media);
+        ZavoDoc doc;
+        EXPECT_EQ(ZavoRenderDocument::Get().Load(&doc, kSample.c_str()), ZavoRenderDocument::kLoaded);
+        doc.LayerByName("Ball")->fTranslation.Mute(true);
+        const std::string path = At("muted/muted.zavoproj");
+        EXPECT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0, false,
+                           false),
+                  0);
+        return path;
+    }
+
     // Each returns what its front end reported of a failure.
     std::string RenderOnTheCommandLine(const std::vector<std::string>& words)
     {
@@ -106,10 +140,11 @@ protected:
         (void)run.renderer.Render();
         return run.err.Text();
     }
-    std::string RenderInTheQueue(const ZavoRenderOptions& options, const std::string& output)
+    std::string RenderInTheQueue(const ZavoRenderOptions& options, const std::string& output,
+                                 const std::string& document = kSample)
     {
         ExportQueueJob job;
-        job.fDocPath = PF_Path(kSample.c_str());
+        job.fDocPath = PF_Path(document.c_str());
         job.fOptions = options;
         job.fOptions.savePath = PF_Path(output.c_str());
         job.fOptions.overwriteExistingFiles = true;
@@ -167,6 +202,32 @@ TEST_F(RenderFrontEnds, TheSameDocumentGivesTheSameFramesAndSound)
             EXPECT_EQ(Decoded(At("window/s/" + file), streams), fromCommandLine) << streams;
         }
     }
+}
+
+// A document added to the batch window takes the switches its panel shows,
+// and renders as the command line renders it with them.
+TEST_F(RenderFrontEnds, ADocumentAddedToTheBatchWindowTakesItsSwitches)
+{
+    const std::string muted = SampleWithAMutedChannel();
+    const std::vector<std::string> words{"-r", muted, "-start", "1", "-end", "3", "-f", "png",
+                                         "-rendermutedchannels", "no", "-o", At("cli/s/s.png")};
+    for (const char* folder : {"cli/s", "batch"})
+        std::filesystem::create_directories(At(folder));
+    auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+    // As the panel leaves its switches with no document selected.
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    window->fRenderOptions.renderMutedChannels = false;
+    ASSERT_TRUE(window->AddDocumentToExportList(PF_Path(muted.c_str())));
+    ZavoRenderOptions options = window->ItemAt(0)->fOptions;
+    window->CloseWhenIdle();
+    ProcessEvents();
+    options.startFrame = 1;
+    options.endFrame = 3;
+    EXPECT_EQ(RenderOnTheCommandLine(words), "");
+    EXPECT_EQ(RenderInTheQueue(options, At("batch/s.png"), muted), "");
+    const std::string fromCommandLine = OutputOf(At("cli/s"));
+    EXPECT_NE(fromCommandLine.find("_00003.png"), std::string::npos) << fromCommandLine;
+    EXPECT_EQ(OutputOf(At("batch/s")), fromCommandLine);
 }
 
 // On a full disk (a file size limit) every front end wraps the same reason:
