@@ -131,6 +131,9 @@ public:
     // Deletes the selected points; the user edge shape's outline is bridged
     // around the outline points deleted.
     void DeleteSelectedPoints();
+    // Keeps only the selected points and the segments between two of them, for
+    // a copy of the selection; the point groups go.
+    void TrimToSelection(int frame);
     // The nearest visible point to `pos`, -1 when none is nearer than 1000.
     int ClosestPoint(const PF_Vector2& pos, int skip, int last, bool endsOnly) const;
     PF_Vector2 SelectedCenter() const;

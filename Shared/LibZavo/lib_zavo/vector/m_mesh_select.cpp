@@ -4,6 +4,7 @@
 
 #include "m_curve.h"
 #include "m_point.h"
+#include "m_pointgroup.h"
 #include "m_shape.h"
 #include "zavoconsole.h"
 #include "zavoglobals.h"
@@ -94,6 +95,36 @@ int OutlineNeighbour(const M_Mesh& mesh, const M_Shape& outline, const M_Point& 
 }
 
 }  // namespace
+
+void M_Mesh::TrimToSelection(int frame)
+{
+    for (int c = 0; c < CountCurves(); ++c) {
+        for (bool trimmed = true; trimmed && c < CountCurves();) {
+            trimmed = false;
+            M_Curve* curve = Curve(c);
+            const int n = curve->CountPoints();
+            for (int s = 0; s < curve->CountSegments(); ++s) {
+                if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
+                    continue;
+                DeleteEdge(c, s, frame, false);
+                trimmed = true;
+                break;
+            }
+        }
+    }
+    for (int i = CountPoints() - 1; i >= 0; --i) {
+        if (!Point(i)->fSelected)
+            DeletePoint(i, false);
+    }
+    while (CountGroups() > 0)
+        DeleteGroup(Group(CountGroups() - 1)->Name());
+    RelinkCurvesAndPoints();
+    for (int s = 0; s < CountShapes(); ++s) {
+        if (Shape(s)->fEdgesNeedSort)
+            Shape(s)->SortEdges();
+    }
+    CleanupStrays();
+}
 
 void M_Mesh::DeleteSelectedPoints()
 {
