@@ -237,10 +237,16 @@ private:
     void DetachPoint(int p, std::vector<int>& detachedCurves);
     void DetachCurve(int c, std::vector<int>& detachedCurves);
     void CompactDetached(const std::vector<int>& points, const std::vector<int>& curves);
+    // Deleted now, or detached into fDeferredCurves while a batch of edits runs.
+    void RemoveEmptiedCurve(int c);
+    void CompactDeferred(const std::vector<int>& detachedCurves);
 
     std::vector<int> fTouchedCurves;  // curve indices an edit changed, kept renumbered
     std::vector<int> fTouchedPoints;  // point indices that may have lost their last curve
     bool fEditsUntracked = false;     // the next repair scans the whole mesh
+    // While set, the edits' repairs leave strays and emptied curves in their
+    // slots for one compaction at the end of the batch.
+    std::vector<int>* fDeferredCurves = nullptr;
     std::unordered_set<M_Curve*> fProfileLinkedCurves;  // the curves whose ProfileCurveID is set
 
     bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);

@@ -342,7 +342,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
                         RestoreHandles(*curve, k, k.position - 1, frame);
                 }
             } else {
-                DeleteCurve(c);
+                RemoveEmptiedCurve(c);
             }
         }
     } else {
@@ -549,6 +549,16 @@ void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
         if (fCurves[c]->fNumPoints <= 1)
             DetachCurve(c, detachedCurves);
     }
+}
+
+void M_Mesh::RemoveEmptiedCurve(int c)
+{
+    if (!fDeferredCurves) {
+        DeleteCurve(c);
+        return;
+    }
+    DetachCurve(c, *fDeferredCurves);
+    fTouchedCurves.erase(std::remove(fTouchedCurves.begin(), fTouchedCurves.end(), c), fTouchedCurves.end());
 }
 
 // DeleteCurve without the renumbering: the shapes and the points let go of the
@@ -827,7 +837,7 @@ bool GroupIsBroken(const M_PointGroup* group, int pointCount)
 // in one pass, leaving every index as deleting them one at a time would.
 void M_Mesh::CompactDetached(const std::vector<int>& points, const std::vector<int>& curves)
 {
-    if (points.empty())
+    if (points.empty() && curves.empty())
         return;
     fTouchedCurves.clear();
     fTouchedPoints.clear();
@@ -864,8 +874,24 @@ void M_Mesh::CompactDetached(const std::vector<int>& points, const std::vector<i
             curve->SetProfileCurveID(gone ? -1 : target - below(sortedCurves, target));
         }
     }
-    DeleteAndCompact(*this, points);
-    FollowRemovedPoints(points);
+    if (!points.empty()) {
+        DeleteAndCompact(*this, points);
+        FollowRemovedPoints(points);
+    }
+}
+
+// The end of a batch of edits: the points they left without curves and the
+// curves they emptied go at once, as the edits' own repairs would have removed
+// them. The references all agree again.
+void M_Mesh::CompactDeferred(const std::vector<int>& detachedCurves)
+{
+    std::vector<int> strays;
+    for (int p = 0; p < fNumPoints; ++p) {
+        if (fPoints[p]->fNumCurves == 0)
+            strays.push_back(p);
+    }
+    CompactDetached(strays, detachedCurves);
+    fEditsUntracked = false;
 }
 
 void M_Mesh::CleanupStrays()
@@ -919,9 +945,13 @@ void M_Mesh::RepairAfterEdit()
         }
     }
     fTouchedCurves = std::move(curves);
-    RemoveTouchedStrayPoints();
-    if (DeleteShortTouchedCurves())
+    if (fDeferredCurves) {
+        DeleteShortTouchedCurves();
+    } else {
         RemoveTouchedStrayPoints();
+        if (DeleteShortTouchedCurves())
+            RemoveTouchedStrayPoints();
+    }
     RepairShapesAndGroups();
     fTouchedCurves.clear();
     fTouchedPoints.clear();
@@ -948,8 +978,10 @@ bool M_Mesh::DeleteShortTouchedCurves()
     shortCurves.erase(std::remove_if(shortCurves.begin(), shortCurves.end(),
                                      [this](int c) { return fCurves[c]->fNumPoints >= 2; }),
                       shortCurves.end());
+    // Each deletion lowers the later indices; a detached curve keeps its slot.
+    const int shift = fDeferredCurves ? 0 : 1;
     for (std::size_t i = 0; i < shortCurves.size(); ++i)
-        DeleteCurve(shortCurves[i] - static_cast<int>(i));
+        RemoveEmptiedCurve(shortCurves[i] - shift * static_cast<int>(i));
     return !shortCurves.empty();
 }
 

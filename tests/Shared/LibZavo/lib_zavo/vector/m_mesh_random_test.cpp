@@ -479,4 +479,129 @@ TEST(MMeshRandomEdits, DeletingSmallSelectionsAtOnceMatchesOnePointAtATime)
     }
 }
 
+// Trimming to the selection one segment at a time, each edit with its own
+// repair: the reference for the trim that compacts once.
+void ReferenceTrimToSelection(M_Mesh& mesh, int frame)
+{
+    for (int c = 0; c < mesh.CountCurves(); ++c) {
+        for (bool trimmed = true; trimmed && c < mesh.CountCurves();) {
+            trimmed = false;
+            M_Curve* curve = mesh.Curve(c);
+            const int n = curve->CountPoints();
+            for (int s = 0; s < curve->CountSegments(); ++s) {
+                if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
+                    continue;
+                mesh.DeleteEdge(c, s, frame, false);
+                trimmed = true;
+                break;
+            }
+        }
+    }
+    for (int i = mesh.CountPoints() - 1; i >= 0; --i) {
+        if (!mesh.Point(i)->fSelected)
+            mesh.DeletePoint(i, false);
+    }
+    while (mesh.CountGroups() > 0)
+        mesh.DeleteGroup(mesh.Group(mesh.CountGroups() - 1)->Name());
+    mesh.RelinkCurvesAndPoints();
+    for (int s = 0; s < mesh.CountShapes(); ++s) {
+        if (mesh.Shape(s)->fEdgesNeedSort)
+            mesh.Shape(s)->SortEdges();
+    }
+    mesh.CleanupStrays();
+}
+
+// Random meshes as above, some untracked, with dead ends marked now and then,
+// trimmed to random selections at a random frame.
+TEST(MMeshRandomEdits, TrimmingToTheSelectionMatchesEdgeByEdge)
+{
+    ConsoleCapture console;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        RandomEditor reference(seed);
+        M_Mesh mesh;
+        M_Mesh old;
+        std::mt19937 random(seed);
+        const int steps = int(random() % 80);
+        for (int step = 0; step < steps; ++step) {
+            editor.Step(mesh);
+            reference.Step(old);
+            if (random() % 8 == 0) {
+                editor.LinkProfile(mesh);
+                reference.LinkProfile(old);
+            }
+        }
+        if (random() % 4 == 0) {
+            const bool unselectedAreDead = random() % 2 == 0;
+            mesh.EvaluateDeadEnds(unselectedAreDead);
+            old.EvaluateDeadEnds(unselectedAreDead);
+        }
+        if (random() % 6 == 0) {
+            mesh.ForgetEditTracking();
+            old.ForgetEditTracking();
+        }
+        const unsigned share = random() % 5;
+        for (int p = 0; p < mesh.CountPoints(); ++p) {
+            const bool selected = share == 4 || random() % 4 < share;
+            mesh.Point(p)->fSelected = old.Point(p)->fSelected = selected;
+        }
+        const int frame = int(random() % 3) * 6;
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        mesh.TrimToSelection(frame);
+        ReferenceTrimToSelection(old, frame);
+        ASSERT_EQ(Describe(mesh), Describe(old));
+    }
+}
+
+TEST(MMeshRandomEdits, TrimmingSmallSelectionsMatchesEdgeByEdge)
+{
+    const struct {
+        const char* what;
+        std::vector<int> selected;
+    } cases[] = {
+        {"nothing", {}},
+        {"a lone point of a curve", {1}},
+        {"one segment", {1, 2}},
+        {"a curve's two ends", {0, 3}},
+        {"a whole curve", {4, 2, 5}},
+        {"both open curves", {0, 1, 2, 3, 4, 5}},
+        {"two points of the closed curve", {6, 7}},
+        {"the filled closed curve", {6, 7, 8}},
+        {"every other point", {0, 2, 4, 6, 8}},
+        {"everything", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    enum State { kTracked, kUntracked, kDeadEnds, kCleanupOff, kLonePoint };
+    for (const auto& c : cases) {
+        for (State state : {kTracked, kUntracked, kDeadEnds, kCleanupOff, kLonePoint}) {
+            SCOPED_TRACE(std::string(c.what) + ", state " + std::to_string(state));
+            M_Mesh mesh, old;
+            for (M_Mesh* m : {&mesh, &old}) {
+                BuildSmallMesh(*m);
+                m->SelectNone();
+                for (int p : {0, 1, 2})
+                    m->Point(p)->fSelected = true;
+                m->AddGroup("arm");
+                m->SelectNone();
+                if (state == kUntracked)
+                    m->ForgetEditTracking();
+                if (state == kDeadEnds)
+                    m->EvaluateDeadEnds(false);
+                if (state == kCleanupOff)
+                    m->fCleanupEnabled = false;
+                if (state == kLonePoint) {
+                    PF_Vector2 lone(50.0f, 50.0f);
+                    m->AddLonePoint(lone, 0);
+                }
+                for (int p : c.selected)
+                    m->Point(p)->fSelected = true;
+            }
+            mesh.TrimToSelection(7);
+            ReferenceTrimToSelection(old, 7);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+            EXPECT_EQ(Keys(mesh), Keys(old));
+        }
+    }
+}
+
 }  // namespace
