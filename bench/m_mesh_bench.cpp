@@ -316,6 +316,27 @@ void BM_TrimToSelection(benchmark::State& state)
     PerOperation(state, 1);
 }
 
+// A drawing whose every other point also lies on a curve of its own, as edits
+// with the clean-up off leave them: the clean-up deletes those one-point curves.
+void BM_CleanupOnePointCurves(benchmark::State& state)
+{
+    const M_Mesh& drawing = Drawing(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        M_Mesh mesh;
+        mesh.Copy(drawing);
+        for (int p = 0; p < mesh.CountPoints(); p += 2)
+            mesh.AddCurve()->AddPoint(mesh.fPoints[p], 0, 0);
+        state.ResumeTiming();
+        mesh.CleanupStrays();
+        benchmark::DoNotOptimize(mesh.CountCurves());
+        state.PauseTiming();
+        mesh.Empty();
+        state.ResumeTiming();
+    }
+    PerOperation(state, 1);
+}
+
 void BM_Copy(benchmark::State& state)
 {
     M_Mesh& source = Drawing(int(state.range(0)));
@@ -380,6 +401,8 @@ void mesh_bench::RegisterMeshBenchmarks()
     benchmark::RegisterBenchmark("BM_DeleteSelectedPoints", BM_DeleteSelectedPoints)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_TrimToSelection", BM_TrimToSelection)
+        ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_CleanupOnePointCurves", BM_CleanupOnePointCurves)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_LegacyLoad", BM_LegacyLoad)
@@ -482,6 +505,8 @@ void PrintSummary()
                         "every other point selected");
     PrintSelectedGrowth("BM_TrimToSelection", "trimming a copy to half of 100,000 points / half of 10,000",
                         "two points in four selected");
+    PrintSelectedGrowth("BM_CleanupOnePointCurves", "cleaning up 50,000 one-point curves / 5,000",
+                        "a curve of its own on every other point");
     PrintGrowth("BM_Copy", "", "per point");
     PrintGrowth("BM_LegacyLoad", "", "per point");
     PrintGrowth("BM_JSONLoad", "/0", "per point");

@@ -160,6 +160,8 @@ public:
     void DeleteEdge(int curve, int segment, int frame, bool keepHandles);
     void DeletePoint(int point, bool keepShape);
     void DeleteCurve(int curve);
+    // DeleteCurve on each of the curves (ascending indices), renumbering the mesh once.
+    void DeleteCurves(const std::vector<int>& curves);
     void DeleteShape(int shape);
     // The repair pass: merges repeated curve points, removes points without
     // curves, curves of fewer than two points, shapes without the edges they

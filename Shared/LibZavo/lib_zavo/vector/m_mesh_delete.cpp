@@ -531,6 +531,54 @@ void M_Mesh::DeleteCurve(int c)
     RenumberProfileLinks(c);
 }
 
+void M_Mesh::DeleteCurves(const std::vector<int>& curves)
+{
+    if (curves.empty())
+        return;
+    if (curves.front() < 0 || curves.back() >= fNumCurves || !std::is_sorted(curves.begin(), curves.end()) ||
+        std::adjacent_find(curves.begin(), curves.end()) != curves.end()) {
+        ZavoConsole::PrintError("M_Mesh:DeleteCurves - out of range");
+        return;
+    }
+    // The touched lists as deleting one curve at a time leaves them: the deleted
+    // curves' points noted in order, the curves gone and the later ones moved down.
+    std::vector<int> touchedPoints = fTouchedPoints;
+    std::vector<int> touchedCurves;
+    for (int c : fTouchedCurves) {
+        const auto below = std::lower_bound(curves.begin(), curves.end(), c);
+        if (below == curves.end() || *below != c)
+            touchedCurves.push_back(c - static_cast<int>(below - curves.begin()));
+    }
+    const bool tracked = EditsTracked();
+    std::vector<int> detached;
+    for (int c : curves) {
+        const M_Curve* curve = fCurves[c];
+        touchedPoints.insert(touchedPoints.end(), curve->fPointIDs.begin(), curve->fPointIDs.begin() + curve->fNumPoints);
+        if (tracked) {
+            DetachCurve(c, detached);
+            continue;
+        }
+        DropCurveFromShapes(c);
+        ForgetProfileLink(fCurves[c]);
+        detached.push_back(c);
+    }
+    if (!tracked) {
+        // The points' lists may disagree with the curves: every entry naming a
+        // deleted curve goes, as DeleteCurve's pass over all points does.
+        for (int p = 0; p < fNumPoints; ++p) {
+            M_Point* point = fPoints[p];
+            for (int e = point->fNumCurves - 1; e >= 0; --e) {
+                if (std::binary_search(curves.begin(), curves.end(), point->fCurveIDs[e]))
+                    point->DeleteCurve(e);
+            }
+        }
+    }
+    CompactDetached({}, detached);
+    fTouchedPoints = std::move(touchedPoints);
+    fTouchedCurves = std::move(touchedCurves);
+    fEditsUntracked = !tracked;
+}
+
 // DeletePoint with curve positions kept: the point stays in its slot without
 // curves, and a curve left with one point or none stays as a detached slot.
 void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
@@ -904,17 +952,14 @@ void M_Mesh::CleanupStrays()
         }
     }
     RemoveStrayPoints(*this);
-    bool curvesDeleted = false;
-    for (int c = 0; c < fNumCurves;) {
-        if (fCurves[c]->fNumPoints < 2) {
-            DeleteCurve(c);
-            curvesDeleted = true;
-        } else {
-            ++c;
-        }
+    std::vector<int> shortCurves;
+    for (int c = 0; c < fNumCurves; ++c) {
+        if (fCurves[c]->fNumPoints < 2)
+            shortCurves.push_back(c);
     }
+    DeleteCurves(shortCurves);
     // A deleted one-point curve leaves its point without curves.
-    if (curvesDeleted)
+    if (!shortCurves.empty())
         RemoveStrayPoints(*this);
     RepairShapesAndGroups();
     fTouchedCurves.clear();

@@ -604,4 +604,110 @@ TEST(MMeshRandomEdits, TrimmingSmallSelectionsMatchesEdgeByEdge)
     }
 }
 
+void ReferenceDeleteCurves(M_Mesh& mesh, const std::vector<int>& curves)
+{
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        mesh.DeleteCurve(curves[i] - int(i));
+}
+
+// Random meshes, some with one-point curves and some untracked, lose a random
+// set of curves; deleting a few points then shows that the touched lists agree too.
+TEST(MMeshRandomEdits, DeletingCurvesAtOnceMatchesOneAtATime)
+{
+    ConsoleCapture console;
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        RandomEditor reference(seed);
+        M_Mesh mesh;
+        M_Mesh old;
+        std::mt19937 random(seed);
+        const int steps = int(random() % 60);
+        for (int step = 0; step < steps; ++step) {
+            editor.Step(mesh);
+            reference.Step(old);
+            if (random() % 8 == 0) {
+                editor.LinkProfile(mesh);
+                reference.LinkProfile(old);
+            }
+        }
+        for (int p = 0; p < mesh.CountPoints(); ++p) {
+            if (random() % 4 == 0) {
+                mesh.AddCurve()->AddPoint(mesh.Point(p), 0, 0);
+                old.AddCurve()->AddPoint(old.Point(p), 0, 0);
+            }
+        }
+        if (random() % 3 == 0) {
+            mesh.ForgetEditTracking();
+            old.ForgetEditTracking();
+        }
+        std::vector<int> curves;
+        const unsigned share = random() % 5;
+        for (int c = 0; c < mesh.CountCurves(); ++c) {
+            if (share == 4 || random() % 4 < share || (share == 0 && mesh.Curve(c)->CountPoints() < 2))
+                curves.push_back(c);
+        }
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        mesh.DeleteCurves(curves);
+        ReferenceDeleteCurves(old, curves);
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        for (int step = 0; step < 3 && mesh.CountPoints() > 0; ++step) {
+            const int p = int(random() % unsigned(mesh.CountPoints()));
+            mesh.DeletePoint(p, true);
+            old.DeletePoint(p, true);
+            ASSERT_EQ(Describe(mesh), Describe(old)) << "then deleting point " << p;
+        }
+    }
+}
+
+TEST(MMeshRandomEdits, DeletingListedCurvesMatchesOneAtATime)
+{
+    const struct {
+        const char* what;
+        std::vector<int> curves;
+        bool refused;
+    } cases[] = {
+        {"none", {}, false},
+        {"the first", {0}, false},
+        {"the last", {4}, false},
+        {"the closed curve under a filled shape", {2}, false},
+        {"both curves of a shape", {0, 1}, false},
+        {"the one-point curves", {3, 4}, false},
+        {"all", {0, 1, 2, 3, 4}, false},
+        {"out of range", {1, 5}, true},
+        {"unsorted", {2, 1}, true},
+        {"repeated", {1, 1}, true},
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        // Untracked, a point may also list a curve position the curve lacks.
+        for (const char* state : {"tracked", "untracked", "stale entry"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + state);
+            M_Mesh mesh, old;
+            for (M_Mesh* m : {&mesh, &old}) {
+                BuildSmallMesh(*m);
+                m->Curve(1)->SetProfileCurveID(2);
+                m->Curve(0)->SetProfileCurveID(4);
+                m->AddCurve()->AddPoint(m->Point(3), 0, 0);
+                m->AddCurve()->AddPoint(m->Point(6), 0, 0);
+                if (state != std::string("tracked"))
+                    m->ForgetEditTracking();
+                if (state == std::string("stale entry"))
+                    m->Point(5)->AppendCurve(1, 7);
+            }
+            const std::string before = Describe(mesh);
+            mesh.DeleteCurves(c.curves);
+            if (c.refused) {
+                EXPECT_EQ(Describe(mesh), before);
+                continue;
+            }
+            ReferenceDeleteCurves(old, c.curves);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+            mesh.DeletePoint(0, true);
+            old.DeletePoint(0, true);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+        }
+    }
+}
+
 }  // namespace
