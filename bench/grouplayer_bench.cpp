@@ -202,11 +202,28 @@ void CompositePixman(benchmark::State& state)
     pixman_image_unref(mask);
 }
 
+// A group of flat children emptied from the last one back, as closing a
+// document or reloading a group does.
+void RemoveEveryLayer(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        GroupLayer group;
+        for (int i = 0; i < count; ++i)
+            group.AddLayer(ZavoLayerFactory::createObject("NoteLayer"), false);
+        state.ResumeTiming();
+        while (group.CountLayers() > 0)
+            delete group.RemoveLayer(group.CountLayers() - 1);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(LoadOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadRapidjson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompositeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveEveryLayer)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CompositePixman)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -217,6 +234,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("Loading 5,000 flat children", "LoadOurs/0", "LoadRapidjson/0", 3.0);
     reporter.PrintRatio("Loading 50 groups of 100 children", "LoadOurs/1", "LoadRapidjson/1", 3.0);
     reporter.PrintRatio("Compositing 20 masked full-HD children", "CompositeOurs", "CompositePixman", 1.5);
+    // 10 when linear in the children, 100 when quadratic.
+    reporter.PrintRatio("Removing 50,000 children / 5,000", "RemoveEveryLayer/50000", "RemoveEveryLayer/5000", 15.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -295,6 +295,48 @@ void BM_DeleteSelectedPoints(benchmark::State& state)
     PerOperation(state, 1);
 }
 
+// Half of a drawing selected, two points in every four, and the copy trimmed to
+// it as copying the points does: segments go, curves split and points go.
+void BM_TrimToSelection(benchmark::State& state)
+{
+    const M_Mesh& drawing = Drawing(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        M_Mesh mesh;
+        mesh.Copy(drawing);
+        for (int p = 0; p < mesh.CountPoints(); ++p)
+            mesh.fPoints[p]->fSelected = p % 4 < 2;
+        state.ResumeTiming();
+        mesh.TrimToSelection(0);
+        benchmark::DoNotOptimize(mesh.CountPoints());
+        state.PauseTiming();
+        mesh.Empty();
+        state.ResumeTiming();
+    }
+    PerOperation(state, 1);
+}
+
+// A drawing whose every other point also lies on a curve of its own, as edits
+// with the clean-up off leave them: the clean-up deletes those one-point curves.
+void BM_CleanupOnePointCurves(benchmark::State& state)
+{
+    const M_Mesh& drawing = Drawing(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        M_Mesh mesh;
+        mesh.Copy(drawing);
+        for (int p = 0; p < mesh.CountPoints(); p += 2)
+            mesh.AddCurve()->AddPoint(mesh.fPoints[p], 0, 0);
+        state.ResumeTiming();
+        mesh.CleanupStrays();
+        benchmark::DoNotOptimize(mesh.CountCurves());
+        state.PauseTiming();
+        mesh.Empty();
+        state.ResumeTiming();
+    }
+    PerOperation(state, 1);
+}
+
 void BM_Copy(benchmark::State& state)
 {
     M_Mesh& source = Drawing(int(state.range(0)));
@@ -357,6 +399,10 @@ void mesh_bench::RegisterMeshBenchmarks()
         ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
     // The goal's two sizes only: the reference for a whole deletion is the smaller one.
     benchmark::RegisterBenchmark("BM_DeleteSelectedPoints", BM_DeleteSelectedPoints)
+        ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_TrimToSelection", BM_TrimToSelection)
+        ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_CleanupOnePointCurves", BM_CleanupOnePointCurves)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_LegacyLoad", BM_LegacyLoad)
@@ -433,19 +479,17 @@ void PrintGrowth(const std::string& family, const std::string& suffix, const cha
                    GoalSense::AtMost, within, "x");
 }
 
-// Deleting half of ten times the points: 10 when linear, 100 when quadratic.
-void PrintDeleteSelectedGrowth()
+// A whole-mesh edit on half of ten times the points: 10 when linear, 100 when quadratic.
+void PrintSelectedGrowth(const char* family, const char* label, const char* note)
 {
-    constexpr const char* kLabel = "deleting half of 100,000 selected points / half of 10,000";
-    const auto small = gSeconds.find(Name("BM_DeleteSelectedPoints", kSelectedSizes[0], ""));
-    const auto large = gSeconds.find(Name("BM_DeleteSelectedPoints", kSelectedSizes[1], ""));
+    const auto small = gSeconds.find(Name(family, kSelectedSizes[0], ""));
+    const auto large = gSeconds.find(Name(family, kSelectedSizes[1], ""));
     if (small == gSeconds.end() || large == gSeconds.end()) {
-        ReportGoalNotMeasured(kLabel, "a size did not run");
+        ReportGoalNotMeasured(label, "a size did not run");
         return;
     }
-    std::printf("BM_DeleteSelectedPoints             %7.2f ms  %7.2f ms   every other point selected\n",
-                small->second * 1e3, large->second * 1e3);
-    ReportGoal(kLabel, large->second / small->second, GoalSense::AtMost, 15.0, "x");
+    std::printf("%-34s  %7.2f ms  %7.2f ms   %s\n", family, small->second * 1e3, large->second * 1e3, note);
+    ReportGoal(label, large->second / small->second, GoalSense::AtMost, 15.0, "x");
 }
 
 void PrintSummary()
@@ -457,7 +501,12 @@ void PrintSummary()
     PrintGrowth("BM_WeldCurveEnds", "/anywhere:1", "anywhere: pays the renumbering of what follows");
     PrintGrowth("BM_DeletePoint", "/anywhere:0", "newest point; goal: largest / smallest within 2", 2.0);
     PrintGrowth("BM_DeletePoint", "/anywhere:1", "anywhere: pays the renumbering of what follows");
-    PrintDeleteSelectedGrowth();
+    PrintSelectedGrowth("BM_DeleteSelectedPoints", "deleting half of 100,000 selected points / half of 10,000",
+                        "every other point selected");
+    PrintSelectedGrowth("BM_TrimToSelection", "trimming a copy to half of 100,000 points / half of 10,000",
+                        "two points in four selected");
+    PrintSelectedGrowth("BM_CleanupOnePointCurves", "cleaning up 50,000 one-point curves / 5,000",
+                        "a curve of its own on every other point");
     PrintGrowth("BM_Copy", "", "per point");
     PrintGrowth("BM_LegacyLoad", "", "per point");
     PrintGrowth("BM_JSONLoad", "/0", "per point");

@@ -292,6 +292,21 @@ void BM_AimTwentyBonesWholePasses(benchmark::State& state)
     AimTwentyBones(state, true);
 }
 
+// Bones added one after another, each named by the skeleton as the bone tool
+// and scripts have them named.
+void BM_AddBones(benchmark::State& state)
+{
+    const int bones = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        M_Skeleton skeleton;
+        for (int i = 0; i < bones; ++i)
+            benchmark::DoNotOptimize(skeleton.AddBone(0));
+        state.PauseTiming();  // freeing the bones is not adding them
+        skeleton.Empty();
+        state.ResumeTiming();
+    }
+}
+
 void RegisterAll()
 {
     for (int bones : kBoneCounts) {
@@ -318,6 +333,8 @@ void RegisterAll()
     benchmark::RegisterBenchmark("BM_AimTwentyBonesWholePasses", BM_AimTwentyBonesWholePasses)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_CCD32", BM_CCD32)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_AddBones", BM_AddBones)
+        ->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 void PrintRatios(const RatioReporter& reporter)
@@ -347,6 +364,8 @@ void PrintRatios(const RatioReporter& reporter)
                         "BM_UpdateBoneMatrix200WithControl", "BM_UpdateBoneMatrix200");
     reporter.PrintRatio("20 aiming bones of 200, branch updates / a whole pass per aim", "BM_AimTwentyBones",
                         "BM_AimTwentyBonesWholePasses", 0.25);
+    // Ten times the bones: 10 when naming is linear, 100 when quadratic.
+    reporter.PrintRatio("adding 20,000 bones / 2,000", "BM_AddBones/20000", "BM_AddBones/2000");
 }
 
 }  // namespace

@@ -10,9 +10,7 @@
 #include "grouplayer.h"
 #include "m_bone.h"
 #include "m_bonegroup.h"
-#include "m_curve.h"
 #include "m_mesh.h"
-#include "m_pointgroup.h"
 #include "m_point.h"
 #include "m_shape.h"
 #include "m_skeleton.h"
@@ -43,38 +41,6 @@ namespace {
 
 constexpr int kSnapshotVersion = 1040;
 constexpr int kFlexiBound = -2;
-
-// The segments whose two points are not both selected go, then the
-// unselected points and the point groups.
-void TrimToSelection(M_Mesh& mesh, int frame)
-{
-    for (int c = 0; c < mesh.CountCurves(); ++c) {
-        for (bool trimmed = true; trimmed && c < mesh.CountCurves();) {
-            trimmed = false;
-            M_Curve* curve = mesh.Curve(c);
-            const int n = curve->CountPoints();
-            for (int s = 0; s < curve->CountSegments(); ++s) {
-                if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
-                    continue;
-                mesh.DeleteEdge(c, s, frame, false);
-                trimmed = true;
-                break;
-            }
-        }
-    }
-    for (int i = mesh.CountPoints() - 1; i >= 0; --i) {
-        if (!mesh.Point(i)->fSelected)
-            mesh.DeletePoint(i, false);
-    }
-    while (mesh.CountGroups() > 0)
-        mesh.DeleteGroup(mesh.Group(mesh.CountGroups() - 1)->Name());
-    mesh.RelinkCurvesAndPoints();
-    for (int s = 0; s < mesh.CountShapes(); ++s) {
-        if (mesh.Shape(s)->fEdgesNeedSort)
-            mesh.Shape(s)->SortEdges();
-    }
-    mesh.CleanupStrays();
-}
 
 std::vector<M_Style*> StylesUsed(const M_Mesh& mesh, ZavoDoc* doc)
 {
@@ -280,7 +246,7 @@ bool MainLayer::CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawin
 {
     M_Mesh copy;
     copy.Copy(mesh);
-    TrimToSelection(copy, fDoc->CurrentFrame());
+    copy.TrimToSelection(fDoc->CurrentFrame());
     if (copy.CountPoints() == 0)
         return false;
     const std::vector<M_Style*> styles = StylesUsed(copy, fDoc);

@@ -92,9 +92,16 @@ void NameUnnamed(std::vector<std::unique_ptr<M_Bone>>& bones)
 }
 
 // "B<k>" for the smallest k from `first` up that no bone of the list bears.
-// One pass over the names: a skeleton of many bones is named as fast as a small one.
+// Names are open to scripts, so each call reads them all; "B<first>" is almost
+// always free, which one comparison per bone shows without building a table.
 std::string FreeBoneName(const std::vector<std::unique_ptr<M_Bone>>& bones, int first)
 {
+    std::string name = "B" + std::to_string(first);
+    const auto bears = [&name](const std::unique_ptr<M_Bone>& b) {
+        return b && std::strcmp(b->fName.Buffer(), name.c_str()) == 0;
+    };
+    if (std::none_of(bones.begin(), bones.end(), bears))
+        return name;
     std::unordered_set<std::string_view> taken;
     for (const auto& b : bones)
         if (b)

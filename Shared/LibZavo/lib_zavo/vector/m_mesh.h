@@ -131,6 +131,9 @@ public:
     // Deletes the selected points; the user edge shape's outline is bridged
     // around the outline points deleted.
     void DeleteSelectedPoints();
+    // Keeps only the selected points and the segments between two of them, for
+    // a copy of the selection; the point groups go.
+    void TrimToSelection(int frame);
     // The nearest visible point to `pos`, -1 when none is nearer than 1000.
     int ClosestPoint(const PF_Vector2& pos, int skip, int last, bool endsOnly) const;
     PF_Vector2 SelectedCenter() const;
@@ -157,6 +160,8 @@ public:
     void DeleteEdge(int curve, int segment, int frame, bool keepHandles);
     void DeletePoint(int point, bool keepShape);
     void DeleteCurve(int curve);
+    // DeleteCurve on each of the curves (ascending indices), renumbering the mesh once.
+    void DeleteCurves(const std::vector<int>& curves);
     void DeleteShape(int shape);
     // The repair pass: merges repeated curve points, removes points without
     // curves, curves of fewer than two points, shapes without the edges they
@@ -234,10 +239,16 @@ private:
     void DetachPoint(int p, std::vector<int>& detachedCurves);
     void DetachCurve(int c, std::vector<int>& detachedCurves);
     void CompactDetached(const std::vector<int>& points, const std::vector<int>& curves);
+    // Deleted now, or detached into fDeferredCurves while a batch of edits runs.
+    void RemoveEmptiedCurve(int c);
+    void CompactDeferred(const std::vector<int>& detachedCurves);
 
     std::vector<int> fTouchedCurves;  // curve indices an edit changed, kept renumbered
     std::vector<int> fTouchedPoints;  // point indices that may have lost their last curve
     bool fEditsUntracked = false;     // the next repair scans the whole mesh
+    // While set, the edits' repairs leave strays and emptied curves in their
+    // slots for one compaction at the end of the batch.
+    std::vector<int>* fDeferredCurves = nullptr;
     std::unordered_set<M_Curve*> fProfileLinkedCurves;  // the curves whose ProfileCurveID is set
 
     bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);

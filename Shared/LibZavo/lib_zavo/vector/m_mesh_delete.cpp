@@ -342,7 +342,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
                         RestoreHandles(*curve, k, k.position - 1, frame);
                 }
             } else {
-                DeleteCurve(c);
+                RemoveEmptiedCurve(c);
             }
         }
     } else {
@@ -531,6 +531,54 @@ void M_Mesh::DeleteCurve(int c)
     RenumberProfileLinks(c);
 }
 
+void M_Mesh::DeleteCurves(const std::vector<int>& curves)
+{
+    if (curves.empty())
+        return;
+    if (curves.front() < 0 || curves.back() >= fNumCurves || !std::is_sorted(curves.begin(), curves.end()) ||
+        std::adjacent_find(curves.begin(), curves.end()) != curves.end()) {
+        ZavoConsole::PrintError("M_Mesh:DeleteCurves - out of range");
+        return;
+    }
+    // The touched lists as deleting one curve at a time leaves them: the deleted
+    // curves' points noted in order, the curves gone and the later ones moved down.
+    std::vector<int> touchedPoints = fTouchedPoints;
+    std::vector<int> touchedCurves;
+    for (int c : fTouchedCurves) {
+        const auto below = std::lower_bound(curves.begin(), curves.end(), c);
+        if (below == curves.end() || *below != c)
+            touchedCurves.push_back(c - static_cast<int>(below - curves.begin()));
+    }
+    const bool tracked = EditsTracked();
+    std::vector<int> detached;
+    for (int c : curves) {
+        const M_Curve* curve = fCurves[c];
+        touchedPoints.insert(touchedPoints.end(), curve->fPointIDs.begin(), curve->fPointIDs.begin() + curve->fNumPoints);
+        if (tracked) {
+            DetachCurve(c, detached);
+            continue;
+        }
+        DropCurveFromShapes(c);
+        ForgetProfileLink(fCurves[c]);
+        detached.push_back(c);
+    }
+    if (!tracked) {
+        // The points' lists may disagree with the curves: every entry naming a
+        // deleted curve goes, as DeleteCurve's pass over all points does.
+        for (int p = 0; p < fNumPoints; ++p) {
+            M_Point* point = fPoints[p];
+            for (int e = point->fNumCurves - 1; e >= 0; --e) {
+                if (std::binary_search(curves.begin(), curves.end(), point->fCurveIDs[e]))
+                    point->DeleteCurve(e);
+            }
+        }
+    }
+    CompactDetached({}, detached);
+    fTouchedPoints = std::move(touchedPoints);
+    fTouchedCurves = std::move(touchedCurves);
+    fEditsUntracked = !tracked;
+}
+
 // DeletePoint with curve positions kept: the point stays in its slot without
 // curves, and a curve left with one point or none stays as a detached slot.
 void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
@@ -549,6 +597,16 @@ void M_Mesh::DetachPoint(int p, std::vector<int>& detachedCurves)
         if (fCurves[c]->fNumPoints <= 1)
             DetachCurve(c, detachedCurves);
     }
+}
+
+void M_Mesh::RemoveEmptiedCurve(int c)
+{
+    if (!fDeferredCurves) {
+        DeleteCurve(c);
+        return;
+    }
+    DetachCurve(c, *fDeferredCurves);
+    fTouchedCurves.erase(std::remove(fTouchedCurves.begin(), fTouchedCurves.end(), c), fTouchedCurves.end());
 }
 
 // DeleteCurve without the renumbering: the shapes and the points let go of the
@@ -827,7 +885,7 @@ bool GroupIsBroken(const M_PointGroup* group, int pointCount)
 // in one pass, leaving every index as deleting them one at a time would.
 void M_Mesh::CompactDetached(const std::vector<int>& points, const std::vector<int>& curves)
 {
-    if (points.empty())
+    if (points.empty() && curves.empty())
         return;
     fTouchedCurves.clear();
     fTouchedPoints.clear();
@@ -864,8 +922,24 @@ void M_Mesh::CompactDetached(const std::vector<int>& points, const std::vector<i
             curve->SetProfileCurveID(gone ? -1 : target - below(sortedCurves, target));
         }
     }
-    DeleteAndCompact(*this, points);
-    FollowRemovedPoints(points);
+    if (!points.empty()) {
+        DeleteAndCompact(*this, points);
+        FollowRemovedPoints(points);
+    }
+}
+
+// The end of a batch of edits: the points they left without curves and the
+// curves they emptied go at once, as the edits' own repairs would have removed
+// them. The references all agree again.
+void M_Mesh::CompactDeferred(const std::vector<int>& detachedCurves)
+{
+    std::vector<int> strays;
+    for (int p = 0; p < fNumPoints; ++p) {
+        if (fPoints[p]->fNumCurves == 0)
+            strays.push_back(p);
+    }
+    CompactDetached(strays, detachedCurves);
+    fEditsUntracked = false;
 }
 
 void M_Mesh::CleanupStrays()
@@ -878,17 +952,14 @@ void M_Mesh::CleanupStrays()
         }
     }
     RemoveStrayPoints(*this);
-    bool curvesDeleted = false;
-    for (int c = 0; c < fNumCurves;) {
-        if (fCurves[c]->fNumPoints < 2) {
-            DeleteCurve(c);
-            curvesDeleted = true;
-        } else {
-            ++c;
-        }
+    std::vector<int> shortCurves;
+    for (int c = 0; c < fNumCurves; ++c) {
+        if (fCurves[c]->fNumPoints < 2)
+            shortCurves.push_back(c);
     }
+    DeleteCurves(shortCurves);
     // A deleted one-point curve leaves its point without curves.
-    if (curvesDeleted)
+    if (!shortCurves.empty())
         RemoveStrayPoints(*this);
     RepairShapesAndGroups();
     fTouchedCurves.clear();
@@ -919,9 +990,13 @@ void M_Mesh::RepairAfterEdit()
         }
     }
     fTouchedCurves = std::move(curves);
-    RemoveTouchedStrayPoints();
-    if (DeleteShortTouchedCurves())
+    if (fDeferredCurves) {
+        DeleteShortTouchedCurves();
+    } else {
         RemoveTouchedStrayPoints();
+        if (DeleteShortTouchedCurves())
+            RemoveTouchedStrayPoints();
+    }
     RepairShapesAndGroups();
     fTouchedCurves.clear();
     fTouchedPoints.clear();
@@ -948,8 +1023,10 @@ bool M_Mesh::DeleteShortTouchedCurves()
     shortCurves.erase(std::remove_if(shortCurves.begin(), shortCurves.end(),
                                      [this](int c) { return fCurves[c]->fNumPoints >= 2; }),
                       shortCurves.end());
+    // Each deletion lowers the later indices; a detached curve keeps its slot.
+    const int shift = fDeferredCurves ? 0 : 1;
     for (std::size_t i = 0; i < shortCurves.size(); ++i)
-        DeleteCurve(shortCurves[i] - static_cast<int>(i));
+        RemoveEmptiedCurve(shortCurves[i] - shift * static_cast<int>(i));
     return !shortCurves.empty();
 }
 

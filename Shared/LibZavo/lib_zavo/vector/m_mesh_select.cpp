@@ -4,6 +4,7 @@
 
 #include "m_curve.h"
 #include "m_point.h"
+#include "m_pointgroup.h"
 #include "m_shape.h"
 #include "zavoconsole.h"
 #include "zavoglobals.h"
@@ -94,6 +95,48 @@ int OutlineNeighbour(const M_Mesh& mesh, const M_Shape& outline, const M_Point& 
 }
 
 }  // namespace
+
+// Segment by segment, as deleting each edge would; on a mesh that tracks its
+// edits, the strays and emptied curves wait for one compaction instead of
+// renumbering the mesh after every segment.
+void M_Mesh::TrimToSelection(int frame)
+{
+    // The groups go in the end anyway; gone first, no removal has to follow them.
+    while (CountGroups() > 0)
+        DeleteGroup(Group(CountGroups() - 1)->Name());
+    std::vector<int> detachedCurves;
+    for (int c = 0; c < CountCurves(); ++c) {
+        for (bool trimmed = true; trimmed && c < CountCurves();) {
+            trimmed = false;
+            M_Curve* curve = Curve(c);
+            const int n = curve->CountPoints();
+            for (int s = 0; s < curve->CountSegments(); ++s) {
+                if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
+                    continue;
+                // An untracked mesh is made clean by the first edit's full repair.
+                if (!fDeferredCurves && fCleanupEnabled && EditsTracked())
+                    fDeferredCurves = &detachedCurves;
+                DeleteEdge(c, s, frame, false);
+                trimmed = true;
+                break;
+            }
+        }
+    }
+    if (fDeferredCurves) {
+        fDeferredCurves = nullptr;
+        CompactDeferred(detachedCurves);
+    }
+    for (int i = CountPoints() - 1; i >= 0; --i) {
+        if (!Point(i)->fSelected)
+            DeletePoint(i, false);
+    }
+    RelinkCurvesAndPoints();
+    for (int s = 0; s < CountShapes(); ++s) {
+        if (Shape(s)->fEdgesNeedSort)
+            Shape(s)->SortEdges();
+    }
+    CleanupStrays();
+}
 
 void M_Mesh::DeleteSelectedPoints()
 {

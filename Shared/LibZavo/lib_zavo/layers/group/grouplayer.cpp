@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -217,9 +218,11 @@ void GroupLayer::AutoAddToLayerComps()
         doc->Comp(i)->AutoAddChildLayers(doc, this);
 }
 
+// Searched from the top: a group emptied from its last child back finds each
+// at once. A child is listed once, so any direction finds the same one.
 bool GroupLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
 {
-    for (int i = 0; i < CountLayers(); ++i) {
+    for (int i = CountLayers() - 1; i >= 0; --i) {
         if (fLayers[static_cast<size_t>(i)].get() != layer)
             continue;
         (void)fLayers[static_cast<size_t>(i)].release();
@@ -248,9 +251,13 @@ ZavoLayer* GroupLayer::RemoveLayer(int i)
     return layer;
 }
 
+// Every way of building the list names a child once; the search starts at the
+// top, where the child removed last usually lies.
 void GroupLayer::TakeOutOfDepthList(const ZavoLayer* layer)
 {
-    fDepthList.erase(std::remove(fDepthList.begin(), fDepthList.end(), layer), fDepthList.end());
+    const auto found = std::find(fDepthList.rbegin(), fDepthList.rend(), layer);
+    if (found != fDepthList.rend())
+        fDepthList.erase(std::next(found).base());
 }
 
 void GroupLayer::PutIntoDepthList(ZavoLayer* layer, int index)

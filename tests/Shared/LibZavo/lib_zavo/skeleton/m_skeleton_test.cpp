@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -86,6 +89,53 @@ TEST(M_Skeleton, NamesAreMadeUnique)
     s.AddBone(0);
     s.AddBone(0)->SetName("B3");
     EXPECT_STREQ(s.AddBone(0)->Name().Buffer(), "B4");
+}
+
+// The name a new bone took before: "B<k>" for the smallest k from the bone
+// count plus one up that no bone bears, looked up in a table of every name.
+std::string ReferenceNewBoneName(const M_Skeleton& s)
+{
+    std::unordered_set<std::string> taken;
+    for (int i = 0; i < s.CountBones(); ++i)
+        taken.insert(s.Bone(i)->Name().Buffer());
+    for (int k = s.CountBones() + 1;; ++k) {
+        const std::string name = "B" + std::to_string(k);
+        if (!taken.count(name))
+            return name;
+    }
+}
+
+// Tables and seeded random skeletons whose names are near misses of the free
+// name, runs of taken ones and duplicates; each new bone's name is compared.
+TEST(M_Skeleton, NewBoneNamesMatchTheReference)
+{
+    const std::vector<std::vector<std::string>> tables = {
+        {},
+        {"B2"},
+        {"B1", "B2", "B3", "B4"},
+        {"", "B3", "B4", "B5"},
+        {"b3", "B03", "B3 ", " B3", "B"},
+        {"B5", "B5", "B6", "B8"},
+    };
+    std::vector<std::vector<std::string>> cases = tables;
+    std::mt19937 random(7);
+    const char* pool[] = {"", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10", "B11", "b4", "B04", "x"};
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> names(random() % 10);
+        for (std::string& name : names)
+            name = pool[random() % (sizeof(pool) / sizeof(pool[0]))];
+        cases.push_back(names);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        M_Skeleton s;
+        for (const std::string& name : cases[i])
+            s.AddBone(0)->SetName(name.c_str());
+        for (int added = 0; added < 4; ++added) {
+            const std::string expected = ReferenceNewBoneName(s);
+            EXPECT_STREQ(s.AddBone(0)->Name().Buffer(), expected.c_str());
+        }
+    }
 }
 
 TEST(M_Skeleton, LegacyErrorsNameTheFailingStep)

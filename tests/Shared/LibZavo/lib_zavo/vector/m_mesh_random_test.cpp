@@ -479,4 +479,235 @@ TEST(MMeshRandomEdits, DeletingSmallSelectionsAtOnceMatchesOnePointAtATime)
     }
 }
 
+// Trimming to the selection one segment at a time, each edit with its own
+// repair: the reference for the trim that compacts once.
+void ReferenceTrimToSelection(M_Mesh& mesh, int frame)
+{
+    for (int c = 0; c < mesh.CountCurves(); ++c) {
+        for (bool trimmed = true; trimmed && c < mesh.CountCurves();) {
+            trimmed = false;
+            M_Curve* curve = mesh.Curve(c);
+            const int n = curve->CountPoints();
+            for (int s = 0; s < curve->CountSegments(); ++s) {
+                if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
+                    continue;
+                mesh.DeleteEdge(c, s, frame, false);
+                trimmed = true;
+                break;
+            }
+        }
+    }
+    for (int i = mesh.CountPoints() - 1; i >= 0; --i) {
+        if (!mesh.Point(i)->fSelected)
+            mesh.DeletePoint(i, false);
+    }
+    while (mesh.CountGroups() > 0)
+        mesh.DeleteGroup(mesh.Group(mesh.CountGroups() - 1)->Name());
+    mesh.RelinkCurvesAndPoints();
+    for (int s = 0; s < mesh.CountShapes(); ++s) {
+        if (mesh.Shape(s)->fEdgesNeedSort)
+            mesh.Shape(s)->SortEdges();
+    }
+    mesh.CleanupStrays();
+}
+
+// Random meshes as above, some untracked, with dead ends marked now and then,
+// trimmed to random selections at a random frame.
+TEST(MMeshRandomEdits, TrimmingToTheSelectionMatchesEdgeByEdge)
+{
+    ConsoleCapture console;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        RandomEditor reference(seed);
+        M_Mesh mesh;
+        M_Mesh old;
+        std::mt19937 random(seed);
+        const int steps = int(random() % 80);
+        for (int step = 0; step < steps; ++step) {
+            editor.Step(mesh);
+            reference.Step(old);
+            if (random() % 8 == 0) {
+                editor.LinkProfile(mesh);
+                reference.LinkProfile(old);
+            }
+        }
+        if (random() % 4 == 0) {
+            const bool unselectedAreDead = random() % 2 == 0;
+            mesh.EvaluateDeadEnds(unselectedAreDead);
+            old.EvaluateDeadEnds(unselectedAreDead);
+        }
+        if (random() % 6 == 0) {
+            mesh.ForgetEditTracking();
+            old.ForgetEditTracking();
+        }
+        const unsigned share = random() % 5;
+        for (int p = 0; p < mesh.CountPoints(); ++p) {
+            const bool selected = share == 4 || random() % 4 < share;
+            mesh.Point(p)->fSelected = old.Point(p)->fSelected = selected;
+        }
+        const int frame = int(random() % 3) * 6;
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        mesh.TrimToSelection(frame);
+        ReferenceTrimToSelection(old, frame);
+        ASSERT_EQ(Describe(mesh), Describe(old));
+    }
+}
+
+TEST(MMeshRandomEdits, TrimmingSmallSelectionsMatchesEdgeByEdge)
+{
+    const struct {
+        const char* what;
+        std::vector<int> selected;
+    } cases[] = {
+        {"nothing", {}},
+        {"a lone point of a curve", {1}},
+        {"one segment", {1, 2}},
+        {"a curve's two ends", {0, 3}},
+        {"a whole curve", {4, 2, 5}},
+        {"both open curves", {0, 1, 2, 3, 4, 5}},
+        {"two points of the closed curve", {6, 7}},
+        {"the filled closed curve", {6, 7, 8}},
+        {"every other point", {0, 2, 4, 6, 8}},
+        {"everything", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    enum State { kTracked, kUntracked, kDeadEnds, kCleanupOff, kLonePoint };
+    for (const auto& c : cases) {
+        for (State state : {kTracked, kUntracked, kDeadEnds, kCleanupOff, kLonePoint}) {
+            SCOPED_TRACE(std::string(c.what) + ", state " + std::to_string(state));
+            M_Mesh mesh, old;
+            for (M_Mesh* m : {&mesh, &old}) {
+                BuildSmallMesh(*m);
+                m->SelectNone();
+                for (int p : {0, 1, 2})
+                    m->Point(p)->fSelected = true;
+                m->AddGroup("arm");
+                m->SelectNone();
+                if (state == kUntracked)
+                    m->ForgetEditTracking();
+                if (state == kDeadEnds)
+                    m->EvaluateDeadEnds(false);
+                if (state == kCleanupOff)
+                    m->fCleanupEnabled = false;
+                if (state == kLonePoint) {
+                    PF_Vector2 lone(50.0f, 50.0f);
+                    m->AddLonePoint(lone, 0);
+                }
+                for (int p : c.selected)
+                    m->Point(p)->fSelected = true;
+            }
+            mesh.TrimToSelection(7);
+            ReferenceTrimToSelection(old, 7);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+            EXPECT_EQ(Keys(mesh), Keys(old));
+        }
+    }
+}
+
+void ReferenceDeleteCurves(M_Mesh& mesh, const std::vector<int>& curves)
+{
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        mesh.DeleteCurve(curves[i] - int(i));
+}
+
+// Random meshes, some with one-point curves and some untracked, lose a random
+// set of curves; deleting a few points then shows that the touched lists agree too.
+TEST(MMeshRandomEdits, DeletingCurvesAtOnceMatchesOneAtATime)
+{
+    ConsoleCapture console;
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        RandomEditor reference(seed);
+        M_Mesh mesh;
+        M_Mesh old;
+        std::mt19937 random(seed);
+        const int steps = int(random() % 60);
+        for (int step = 0; step < steps; ++step) {
+            editor.Step(mesh);
+            reference.Step(old);
+            if (random() % 8 == 0) {
+                editor.LinkProfile(mesh);
+                reference.LinkProfile(old);
+            }
+        }
+        for (int p = 0; p < mesh.CountPoints(); ++p) {
+            if (random() % 4 == 0) {
+                mesh.AddCurve()->AddPoint(mesh.Point(p), 0, 0);
+                old.AddCurve()->AddPoint(old.Point(p), 0, 0);
+            }
+        }
+        if (random() % 3 == 0) {
+            mesh.ForgetEditTracking();
+            old.ForgetEditTracking();
+        }
+        std::vector<int> curves;
+        const unsigned share = random() % 5;
+        for (int c = 0; c < mesh.CountCurves(); ++c) {
+            if (share == 4 || random() % 4 < share || (share == 0 && mesh.Curve(c)->CountPoints() < 2))
+                curves.push_back(c);
+        }
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        mesh.DeleteCurves(curves);
+        ReferenceDeleteCurves(old, curves);
+        ASSERT_EQ(Describe(mesh), Describe(old));
+        for (int step = 0; step < 3 && mesh.CountPoints() > 0; ++step) {
+            const int p = int(random() % unsigned(mesh.CountPoints()));
+            mesh.DeletePoint(p, true);
+            old.DeletePoint(p, true);
+            ASSERT_EQ(Describe(mesh), Describe(old)) << "then deleting point " << p;
+        }
+    }
+}
+
+TEST(MMeshRandomEdits, DeletingListedCurvesMatchesOneAtATime)
+{
+    const struct {
+        const char* what;
+        std::vector<int> curves;
+        bool refused;
+    } cases[] = {
+        {"none", {}, false},
+        {"the first", {0}, false},
+        {"the last", {4}, false},
+        {"the closed curve under a filled shape", {2}, false},
+        {"both curves of a shape", {0, 1}, false},
+        {"the one-point curves", {3, 4}, false},
+        {"all", {0, 1, 2, 3, 4}, false},
+        {"out of range", {1, 5}, true},
+        {"unsorted", {2, 1}, true},
+        {"repeated", {1, 1}, true},
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        // Untracked, a point may also list a curve position the curve lacks.
+        for (const char* state : {"tracked", "untracked", "stale entry"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + state);
+            M_Mesh mesh, old;
+            for (M_Mesh* m : {&mesh, &old}) {
+                BuildSmallMesh(*m);
+                m->Curve(1)->SetProfileCurveID(2);
+                m->Curve(0)->SetProfileCurveID(4);
+                m->AddCurve()->AddPoint(m->Point(3), 0, 0);
+                m->AddCurve()->AddPoint(m->Point(6), 0, 0);
+                if (state != std::string("tracked"))
+                    m->ForgetEditTracking();
+                if (state == std::string("stale entry"))
+                    m->Point(5)->AppendCurve(1, 7);
+            }
+            const std::string before = Describe(mesh);
+            mesh.DeleteCurves(c.curves);
+            if (c.refused) {
+                EXPECT_EQ(Describe(mesh), before);
+                continue;
+            }
+            ReferenceDeleteCurves(old, c.curves);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+            mesh.DeletePoint(0, true);
+            old.DeletePoint(0, true);
+            EXPECT_EQ(Describe(mesh), Describe(old));
+        }
+    }
+}
+
 }  // namespace

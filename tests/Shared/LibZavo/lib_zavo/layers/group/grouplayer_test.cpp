@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -133,6 +135,69 @@ TEST(GroupLayerTree, RemovedLayerLeavesBothLists)
         owned.reset();  // deleting it before a rebuild leaves nothing dangling
         group.DepthSort(nullptr);
         EXPECT_EQ(group.CountDepthLayers(), 2);
+    }
+}
+
+std::vector<const ZavoLayer*> Children(const GroupLayer& group)
+{
+    std::vector<const ZavoLayer*> children;
+    for (int i = 0; i < group.CountLayers(); ++i)
+        children.push_back(group.Layer(i));
+    return children;
+}
+
+// Random groups in child order, depth sorted or in an animated order, emptied
+// in a random order by index or by pointer. The reference is what removing did
+// before: the first match out of the children, every match out of the drawing
+// order.
+TEST(GroupLayerTree, RemovalsInAnyOrderLeaveBothListsAsTheReferenceDoes)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        GroupLayer group;
+        const int count = 1 + int(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            TestLayer* layer = Named("child");
+            layer->fTranslation.SetValue(0, PF_Vector3(0.0f, 0.0f, float(random() % 5)));
+            if (i > 0 && random() % 3 == 0)
+                group.InsertLayer(layer, group.Layer(int(random() % unsigned(i))), random() % 2 == 0, false);
+            else
+                group.AddLayer(layer);
+        }
+        const unsigned mode = random() % 3;
+        if (mode == 1)
+            group.SetDepthSorted(true);
+        if (mode == 2) {
+            std::vector<const ZavoLayer*> order = Children(group);
+            std::shuffle(order.begin(), order.end(), random);
+            order.resize(order.size() - random() % order.size());
+            std::string value;
+            for (const ZavoLayer* layer : order)
+                value += std::string(layer->UUID()) + "|";
+            group.fLayerOrderingEnabled = true;
+            group.fLayerOrdering.SetValue(0, value.c_str());
+            group.SetCurFrame(0, false, kMuteHonoured);
+        }
+        TestLayer stranger;
+        EXPECT_FALSE(group.RemoveLayer(&stranger, false));
+        while (group.CountLayers() > 0) {
+            std::vector<const ZavoLayer*> children = Children(group);
+            std::vector<const ZavoLayer*> depth = DrawingOrder(group);
+            const int i = int(random() % unsigned(group.CountLayers()));
+            ZavoLayer* layer = group.Layer(i);
+            if (random() % 2 == 0)
+                ASSERT_EQ(group.RemoveLayer(i), layer);
+            else
+                ASSERT_TRUE(group.RemoveLayer(layer, false));
+            std::unique_ptr<ZavoLayer> owned(layer);
+            children.erase(std::find(children.begin(), children.end(), layer));
+            depth.erase(std::remove(depth.begin(), depth.end(), layer), depth.end());
+            EXPECT_EQ(Children(group), children);
+            EXPECT_EQ(DrawingOrder(group), depth);
+            EXPECT_EQ(layer->Parent(), nullptr);
+        }
+        EXPECT_EQ(group.RemoveLayer(0), nullptr);
     }
 }
 
