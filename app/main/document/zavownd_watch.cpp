@@ -8,6 +8,7 @@
 #include "mesh3dlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
+#include "pf_imagecache.h"
 #include "pf_message.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -88,6 +89,34 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
     return freed;
 }
 
+// A Photoshop layer the cache keys by its file and that layer.
+bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
+{
+    return image.IsPSDImage() && !image.fPSDLayerIdentifier.IsEmpty() && Same(image.SourceImage(), file) &&
+           image.ReadsSharedPicture(file.Buffer());
+}
+
+// Their layers decode behind the window's progress, as an import's do, and
+// each finds its own pixels in the cache; meanwhile they show the old ones.
+void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& file,
+                                const std::vector<ImageLayer*>& layers)
+{
+    if (layers.empty())
+        return;
+    std::vector<PF_String> identifiers;
+    for (const ImageLayer* image : layers)
+        if (std::find(identifiers.begin(), identifiers.end(), image->fPSDLayerIdentifier) == identifiers.end()) {
+            PF_ImageCache::Instance()->Retire(file.Buffer(), &image->fPSDLayerIdentifier);
+            identifiers.push_back(image->fPSDLayerIdentifier);
+        }
+    const std::vector<std::unique_ptr<PF_CachedImage>> held = window.DecodePhotoshopLayers(file.Buffer(), identifiers);
+    for (ImageLayer* image : layers) {
+        image->MediaModifiedAtPath(file);
+        if (!held.empty())
+            image->LoadImage(32, doc);
+    }
+}
+
 }  // namespace
 
 // The changed file decodes once, on a worker behind the window's progress, and
@@ -97,12 +126,19 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
 {
     const std::vector<ZavoLayer*> layers = LayersOf(doc);
     std::vector<ImageLayer*> pictures;
+    std::vector<ImageLayer*> photoshopLayers;
     std::vector<AudioLayer*> sounds;
     for (ZavoLayer* layer : layers) {
         if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
-            image->MediaModifiedAtPath(path);
+            // The layers that take the new decode keep their pixels until it
+            // is done: the canvas, which paints while the progress shows,
+            // would decode the file itself on the main thread.
             if (Same(image->SourceImage(), path) && !image->IsPSDImage() && image->ReadsSharedPicture(path.Buffer()))
                 pictures.push_back(image);
+            else if (ShowsPhotoshopLayerOf(*image, path))
+                photoshopLayers.push_back(image);
+            else
+                image->MediaModifiedAtPath(path);
         } else if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && Same(audio->AudioFile(), path)) {
             sounds.push_back(audio);
         } else if (auto* model = dynamic_cast<Mesh3DLayer*>(layer)) {
@@ -110,6 +146,7 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
         }
     }
     TakeChangedPicture(doc, path, pictures);
+    TakeChangedPhotoshopLayers(*this, doc, path, photoshopLayers);
     TakeChangedSound(path, sounds);
 }
 
@@ -141,11 +178,13 @@ void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::v
 {
     if (layers.empty())
         return;
+    PF_ImageCache::Instance()->Retire(path.Buffer());
     const std::unique_ptr<PF_CachedImage> held = DecodePicture(*layers.front(), path.Buffer());
-    if (!held)
-        return;
-    for (ImageLayer* layer : layers)
-        layer->LoadImage(32, doc);
+    for (ImageLayer* layer : layers) {
+        layer->MediaModifiedAtPath(path);
+        if (held)
+            layer->LoadImage(32, doc);
+    }
 }
 
 // A cancelled decode leaves the layers the sound they had; one that yields no

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,11 +328,29 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
     ZavoDoc* doc = Window()->CurrentDocument();
     const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
     ASSERT_EQ(sounds.size(), 2u);
+    std::vector<ImageLayer*> photoshopLayers;
+    const std::function<void(ZavoLayer*)> collect = [&](ZavoLayer* layer) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->IsPSDImage())
+            photoshopLayers.push_back(image);
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            for (int i = 0; i < group->CountLayers(); ++i)
+                collect(group->Layer(i));
+    };
+    // Imported layer by layer, then saved again from another program.
+    const auto importAndRewritePhotoshopFile = [&] {
+        AnswerAlert(0);
+        SendWithPath(MainCommand::kImportImage, WriteLayeredPhotoshopFile("scene.psd"));
+        ProcessEvents();
+        for (int i = 0; i < doc->CountLayers(); ++i)
+            collect(doc->Layer(i));
+        return photoshopLayers.size() == 2 && !WriteLayeredPhotoshopFile("scene.psd").empty();
+    };
     const struct {
         const char* file;
         DecodeObserver (*watch)(DecodeObserver);
         std::function<bool()> rewrite;
         std::function<void()> check;
+        size_t decodes;  // one per file, or per layer of a layered file
     } kCases[] = {
         {"walk.png", PF_ImageCache::SetDecodeObserver,
          [&] {
@@ -341,12 +360,20 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
          [&] {
              for (ImageLayer* image : pictures)
                  EXPECT_NE(image->Image()->fPixels, nullptr);
-         }},
+         },
+         1},
         {"voice.wav", PF_AudioExtractor::SetDecodeObserver, [&] { return WriteSettledSound(At("voice.wav"), 880); },
          [&] {
              for (AudioLayer* sound : sounds)
                  EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
-         }},
+         },
+         1},
+        {"scene.psd", PF_ImageCache::SetDecodeObserver, importAndRewritePhotoshopFile,
+         [&] {
+             for (ImageLayer* image : photoshopLayers)
+                 EXPECT_NE(image->Image()->fPixels, nullptr);
+         },
+         2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -361,7 +388,11 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
                 Window()->RedrawViews();
             },
             c.watch);
-        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
+        EXPECT_EQ(decodes.size(), c.decodes);
+        for (const Decode& decode : decodes) {
+            EXPECT_EQ(decode.first.substr(0, std::strlen(c.file)), c.file);
+            EXPECT_FALSE(decode.second) << decode.first << " decoded on the main thread";
+        }
         c.check();
     }
 }
