@@ -61,7 +61,8 @@ protected:
         std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
         return path;
     }
-    // Two image layers showing walk.png and two audio layers playing voice.wav.
+    // Two image layers showing walk.png, the second in black and white (a copy
+    // of its own), and two audio layers playing voice.wav.
     std::pair<std::vector<ImageLayer*>, std::vector<AudioLayer*>> AddTwoLayersShowingEach(ZavoDoc* doc)
     {
         std::vector<ImageLayer*> pictures;
@@ -69,6 +70,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             auto* image = new ImageLayer();
             image->SetDoc(doc);
+            if (i == 1)
+                image->Metadata()->Set("ImgEffect_BW", true);
             image->SetSourceImage(At("walk.png").c_str());
             doc->AddLayer(image);
             pictures.push_back(image);

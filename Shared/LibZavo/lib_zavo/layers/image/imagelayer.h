@@ -76,7 +76,8 @@ public:
     const PF_Path& SourceImage() const { return fImagePath; }
     // Whether this layer, given `path` as its source, would read it as a
     // picture of the shared image cache (not a movie, a sequence, a Photoshop
-    // layer, or a picture it changes).
+    // layer, or a toon's smaller picture); a picture it masks or colours is
+    // copied from there.
     bool ReadsSharedPicture(const char* path) const;
     // Decodes that picture into the cache, held there while the result lives,
     // so that the source's load finds it: a worker may run it while the main
