@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,6 +89,18 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
             !image->IsPSDImage() && image->ReadsSharedPicture(image->SourceImage().Buffer()))
             freed.push_back(image);
     return freed;
+}
+
+// The files of the pictures and Photoshop layers read through the cache that
+// changed since they were read, each with the layers that show it.
+std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
+{
+    std::map<std::string, std::vector<ImageLayer*>> files;
+    for (ImageLayer* image : loaded)
+        if ((!image->IsPSDImage() || !image->fPSDLayerIdentifier.IsEmpty()) &&
+            image->ReadsSharedPicture(image->SourceImage().Buffer()) && image->PictureFileChanged())
+            files[image->SourceImage().Buffer()].push_back(image);
+    return files;
 }
 
 // A Photoshop layer the cache keys by its file and that layer.
@@ -160,9 +174,19 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
     const std::vector<PF_Path> sounds = NewerSoundFiles(layers);
     for (const PF_Path& file : sounds)
         TakeChangedSound(file, SoundLayersOf(layers, file));
+    // Changed pictures decode before the check lets go of them, so that the
+    // canvas painting behind the progress shows them as they were; the check
+    // then finds them up to date.
+    const std::map<std::string, std::vector<ImageLayer*>> pictures = ChangedPictureFiles(loaded);
+    for (const auto& [file, shown] : pictures) {
+        if (shown.front()->IsPSDImage())
+            TakeChangedPhotoshopLayers(*this, doc, PF_Path(file.c_str()), shown);
+        else
+            TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
+    }
     // Pictures the check lets go of are decoded here, not as the canvas draws.
     // The check may take a Photoshop file's layers out: only those left count.
-    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty();
+    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty();
     std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
     while (!freed.empty()) {
         const PF_Path file = freed.front()->SourceImage();

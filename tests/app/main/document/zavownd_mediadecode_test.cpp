@@ -470,6 +470,20 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
     ZavoDoc* doc = Window()->CurrentDocument();
     const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
     ASSERT_EQ(sounds.size(), 2u);
+    AnswerAlert(0);  // the layered file's layers one by one
+    SendWithPath(MainCommand::kImportImage, WriteLayeredPhotoshopFile("scene.psd"));
+    ProcessEvents();
+    std::vector<ImageLayer*> shown = pictures;
+    const std::function<void(ZavoLayer*)> collect = [&](ZavoLayer* layer) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->IsPSDImage())
+            shown.push_back(image);
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            for (int i = 0; i < group->CountLayers(); ++i)
+                collect(group->Layer(i));
+    };
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        collect(doc->Layer(i));
+    ASSERT_EQ(shown.size(), pictures.size() + 2);
     // Each file written again later than before: the check goes by whole seconds.
     int rewrites = 0;
     const auto rewrite = [&](const std::string& name, const std::function<void()>& write) {
@@ -481,14 +495,18 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
         const char* file;
         DecodeObserver (*watch)(DecodeObserver);
         bool cancel;
-    } kCases[] = {{"walk.png", PF_ImageCache::SetDecodeObserver, false},
-                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, true},
-                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, false}};
+        size_t decodes;  // one per file, or per layer of a layered file
+    } kCases[] = {{"walk.png", PF_ImageCache::SetDecodeObserver, false, 1},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, true, 1},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, false, 1},
+                  {"scene.psd", PF_ImageCache::SetDecodeObserver, false, 2}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.file) + (c.cancel ? " cancelled" : ""));
         const PF_AudioExtractor* held = sounds.front()->Extractor();
         rewrite(c.file, [&] {
-            if (c.watch == PF_ImageCache::SetDecodeObserver)
+            if (c.decodes == 2)
+                WriteLayeredPhotoshopFile(c.file);
+            else if (c.watch == PF_ImageCache::SetDecodeObserver)
                 WriteSettledPicture(At(c.file));
             else
                 WriteSettledSound(At(c.file), c.cancel ? 660 : 880);
@@ -507,9 +525,13 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
                 Window()->OnActivateWindow();  // a cancelled sound is not asked for again
             },
             c.watch);
-        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
-        for (ImageLayer* image : pictures)
-            EXPECT_NE(image->Image()->fPixels, nullptr);
+        EXPECT_EQ(decodes.size(), c.decodes);
+        for (const Decode& decode : decodes) {
+            EXPECT_EQ(decode.first.substr(0, std::strlen(c.file)), c.file);
+            EXPECT_FALSE(decode.second) << decode.first << " decoded on the main thread";
+        }
+        for (ImageLayer* image : shown)
+            EXPECT_NE(image->Image()->fPixels, nullptr) << image->Name();
         for (AudioLayer* sound : sounds)
             EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
         if (c.cancel) {
