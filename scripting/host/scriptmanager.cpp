@@ -2,6 +2,8 @@
 
 #include "bindingruntime.h"
 #include "pf_filelister.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_paintunderway.h"
 #include "pf_simpledialog.h"
 #include "scriptdigest.h"
 #include "scriptprefs.h"
@@ -295,16 +297,19 @@ int ScriptManager::DoFile(const char* path)
     luaL_unref(state, LUA_REGISTRYINDEX, fLastEnvironment);
     fLastEnvironment = LUA_NOREF;
     fLastFile = path ? path : "";
-    if (path && IsTrusted(path))
-        return PF_Lua::DoFile(path, "t", 0);
+    if (path && IsTrusted(path)) {
+        if (LastFileStoppedAsItIs())
+            return kStoppedFile;
+        int status = 0;
+        if (CompleteTrustedCall([&] { status = PF_Lua::DoFile(path, "t", 0); }))
+            fStoppedFiles[fLastFile] = ScriptDigest::OfFile(path);
+        return status;
+    }
     ScriptSandbox::PushEnvironment(state);
     int status = 0;
-    const auto stopped = fStoppedFiles.find(fLastFile);
-    if (stopped != fStoppedFiles.end() && stopped->second == ScriptDigest::OfFile(path)) {
+    if (LastFileStoppedAsItIs()) {
         status = kStoppedFile;
     } else {
-        if (stopped != fStoppedFiles.end())
-            fStoppedFiles.erase(stopped);
         const ScriptBudget::UntrustedRun bounded(*fBudget);
         status = PF_Lua::DoFile(path, "t", -1);
         if (bounded.Stopped())
@@ -312,6 +317,32 @@ int ScriptManager::DoFile(const char* path)
     }
     fLastEnvironment = luaL_ref(state, LUA_REGISTRYINDEX);
     return status;
+}
+
+// A stopped file that changed since is forgotten: it may run again.
+bool ScriptManager::LastFileStoppedAsItIs()
+{
+    const auto stopped = fStoppedFiles.find(fLastFile);
+    if (stopped == fStoppedFiles.end())
+        return false;
+    if (stopped->second == ScriptDigest::OfFile(fLastFile.c_str()))
+        return true;
+    fStoppedFiles.erase(stopped);
+    return false;
+}
+
+// A paint cannot wait for Cancel, so there the call is stopped after a while
+// instead; off the main thread neither applies.
+bool ScriptManager::CompleteTrustedCall(const std::function<void()>& call)
+{
+    if (PF_MainThreadHandoff::IsMainThread() && PF_PaintUnderWay::Painting()) {
+        const ScriptTimeLimit limit(State());
+        call();
+        return limit.Stopped();
+    }
+    const ScriptWatch watch(State());
+    call();
+    return watch.Cancelled();
 }
 
 namespace {
@@ -354,10 +385,13 @@ bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
         return false;
     }
     lua_setglobal(state, alias);
-    if (fLastEnvironment != LUA_NOREF)
+    if (fLastEnvironment != LUA_NOREF) {
         fUntrustedFunctions[alias] = fLastFile;
-    else
+        fTrustedFunctions.erase(alias);
+    } else {
+        fTrustedFunctions[alias] = fLastFile;
         fUntrustedFunctions.erase(alias);
+    }
     return true;
 }
 
@@ -379,12 +413,16 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view)
 {
     ScriptLock lock;
-    // A script stopped at a bound would only be stopped again, and one started
-    // while a trusted script lets the loop run could not be bounded: the
-    // render goes on without it.
+    // A script stopped at a bound or by the user would only be stopped again,
+    // and one started while a trusted script lets the loop run could not be
+    // bounded: the render goes on without it.
     const auto untrusted = fUntrustedFunctions.find(function);
-    if ((untrusted != fUntrustedFunctions.end() &&
-         (fStoppedFiles.count(untrusted->second) != 0 || ScriptWatch::Pumping())) ||
+    const auto trusted = fTrustedFunctions.find(function);
+    const bool documentScript = untrusted != fUntrustedFunctions.end() || trusted != fTrustedFunctions.end();
+    const std::string file = untrusted != fUntrustedFunctions.end() ? untrusted->second
+                             : documentScript                       ? trusted->second
+                                                                    : std::string();
+    if ((documentScript && (fStoppedFiles.count(file) != 0 || ScriptWatch::Pumping())) ||
         PrepareToCallFunction(function) != 0)
         return false;
     ScriptInterface context(doc, view);
@@ -397,9 +435,9 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
         const ScriptBudget::UntrustedRun bounded(*fBudget, layer ? layer->CurFrame() : ScriptBudget::kNoFrame);
         CompleteCall();
         if (bounded.Stopped())
-            fStoppedFiles[untrusted->second] = ScriptDigest::OfFile(untrusted->second.c_str());
-    } else {
-        CompleteCall();
+            fStoppedFiles[file] = ScriptDigest::OfFile(file.c_str());
+    } else if (CompleteTrustedCall([this] { CompleteCall(); }) && documentScript && !file.empty()) {
+        fStoppedFiles[file] = ScriptDigest::OfFile(file.c_str());
     }
     EndInterface(context);
     StepGarbageCollector();

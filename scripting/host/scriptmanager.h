@@ -8,6 +8,7 @@
 #include "toolscript.h"
 #include "zavoscripthost.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -155,6 +156,13 @@ private:
     bool CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
                     std::size_t eventSize, const char* eventType, bool* result);
     void OpenPackage(int (*opener)(lua_State*), const char* name);
+    // Whether the document file last run was stopped before and has not
+    // changed since.
+    bool LastFileStoppedAsItIs();
+    // Runs a trusted document script's `call`, which has no bound of its own:
+    // one that runs on shows the long script's progress. True when it was
+    // stopped, so that its file is left out until it changes.
+    bool CompleteTrustedCall(const std::function<void()>& call);
     // Pushes the interface of a call that begins, and forgets it when the call ends.
     void PushInterface(ScriptInterface& context);
     void EndInterface(ScriptInterface& context);
@@ -174,7 +182,8 @@ private:
     std::string fLastFile;  // the document file last run
     // The layer functions of sandboxed files, and their files.
     std::map<std::string, std::string> fUntrustedFunctions;
-    // Files stopped at a bound, with the digest of what was stopped: their
+    std::map<std::string, std::string> fTrustedFunctions;  // the same of trusted files
+    // Files stopped at a bound or by the user, with the digest of what was stopped: their
     // functions are not called again, nor are they run again unless changed.
     std::map<std::string, PF_String> fStoppedFiles;
     std::vector<std::unique_ptr<MenuScript>> fMenuScripts;

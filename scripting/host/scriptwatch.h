@@ -34,6 +34,8 @@ public:
     // Keeps `task` until the watched call has returned; main thread, while
     // Watching().
     static void AfterTheCall(std::function<void()> task);
+    // Whether the user stopped this call with Cancel.
+    bool Cancelled() const { return fCancelled; }
 
 private:
     static void Check(lua_State* state, lua_Debug* record);

@@ -7,6 +7,7 @@
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_numbertext.h"
+#include "pf_paintunderway.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
@@ -248,6 +249,7 @@ void PF_Wnd::RemoveLayer(PF_Layer* layer)
 
 void PF_Wnd::Redraw(PF_Rect r)
 {
+    const PF_PaintUnderWay painting;
     if (RemakeImagesForNewScale())
         r = ContentBounds();
     for (PF_Layer* layer : fLayers) {

@@ -8,6 +8,7 @@
 #include "mesh3dlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
+#include "pf_imagecache.h"
 #include "pf_message.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,6 +91,46 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
     return freed;
 }
 
+// The files of the pictures and Photoshop layers read through the cache that
+// changed since they were read, each with the layers that show it.
+std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
+{
+    std::map<std::string, std::vector<ImageLayer*>> files;
+    for (ImageLayer* image : loaded)
+        if ((!image->IsPSDImage() || !image->fPSDLayerIdentifier.IsEmpty()) &&
+            image->ReadsSharedPicture(image->SourceImage().Buffer()) && image->PictureFileChanged())
+            files[image->SourceImage().Buffer()].push_back(image);
+    return files;
+}
+
+// A Photoshop layer the cache keys by its file and that layer.
+bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
+{
+    return image.IsPSDImage() && !image.fPSDLayerIdentifier.IsEmpty() && Same(image.SourceImage(), file) &&
+           image.ReadsSharedPicture(file.Buffer());
+}
+
+// Their layers decode behind the window's progress, as an import's do, and
+// each finds its own pixels in the cache; meanwhile they show the old ones.
+void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& file,
+                                const std::vector<ImageLayer*>& layers)
+{
+    if (layers.empty())
+        return;
+    std::vector<PF_String> identifiers;
+    for (const ImageLayer* image : layers)
+        if (std::find(identifiers.begin(), identifiers.end(), image->fPSDLayerIdentifier) == identifiers.end()) {
+            PF_ImageCache::Instance()->Retire(file.Buffer(), &image->fPSDLayerIdentifier);
+            identifiers.push_back(image->fPSDLayerIdentifier);
+        }
+    const std::vector<std::unique_ptr<PF_CachedImage>> held = window.DecodePhotoshopLayers(file.Buffer(), identifiers);
+    for (ImageLayer* image : layers) {
+        image->MediaModifiedAtPath(file);
+        if (!held.empty())
+            image->LoadImage(32, doc);
+    }
+}
+
 }  // namespace
 
 // The changed file decodes once, on a worker behind the window's progress, and
@@ -97,12 +140,19 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
 {
     const std::vector<ZavoLayer*> layers = LayersOf(doc);
     std::vector<ImageLayer*> pictures;
+    std::vector<ImageLayer*> photoshopLayers;
     std::vector<AudioLayer*> sounds;
     for (ZavoLayer* layer : layers) {
         if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
-            image->MediaModifiedAtPath(path);
+            // The layers that take the new decode keep their pixels until it
+            // is done: the canvas, which paints while the progress shows,
+            // would decode the file itself on the main thread.
             if (Same(image->SourceImage(), path) && !image->IsPSDImage() && image->ReadsSharedPicture(path.Buffer()))
                 pictures.push_back(image);
+            else if (ShowsPhotoshopLayerOf(*image, path))
+                photoshopLayers.push_back(image);
+            else
+                image->MediaModifiedAtPath(path);
         } else if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && Same(audio->AudioFile(), path)) {
             sounds.push_back(audio);
         } else if (auto* model = dynamic_cast<Mesh3DLayer*>(layer)) {
@@ -110,6 +160,7 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
         }
     }
     TakeChangedPicture(doc, path, pictures);
+    TakeChangedPhotoshopLayers(*this, doc, path, photoshopLayers);
     TakeChangedSound(path, sounds);
 }
 
@@ -123,9 +174,19 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
     const std::vector<PF_Path> sounds = NewerSoundFiles(layers);
     for (const PF_Path& file : sounds)
         TakeChangedSound(file, SoundLayersOf(layers, file));
+    // Changed pictures decode before the check lets go of them, so that the
+    // canvas painting behind the progress shows them as they were; the check
+    // then finds them up to date.
+    const std::map<std::string, std::vector<ImageLayer*>> pictures = ChangedPictureFiles(loaded);
+    for (const auto& [file, shown] : pictures) {
+        if (shown.front()->IsPSDImage())
+            TakeChangedPhotoshopLayers(*this, doc, PF_Path(file.c_str()), shown);
+        else
+            TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
+    }
     // Pictures the check lets go of are decoded here, not as the canvas draws.
     // The check may take a Photoshop file's layers out: only those left count.
-    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty();
+    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty();
     std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
     while (!freed.empty()) {
         const PF_Path file = freed.front()->SourceImage();
@@ -141,11 +202,13 @@ void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::v
 {
     if (layers.empty())
         return;
+    PF_ImageCache::Instance()->Retire(path.Buffer());
     const std::unique_ptr<PF_CachedImage> held = DecodePicture(*layers.front(), path.Buffer());
-    if (!held)
-        return;
-    for (ImageLayer* layer : layers)
-        layer->LoadImage(32, doc);
+    for (ImageLayer* layer : layers) {
+        layer->MediaModifiedAtPath(path);
+        if (held)
+            layer->LoadImage(32, doc);
+    }
 }
 
 // A cancelled decode leaves the layers the sound they had; one that yields no

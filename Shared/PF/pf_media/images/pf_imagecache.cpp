@@ -40,6 +40,7 @@ void PF_ImageCache::Shutdown()
     }
     cache->fHolders.clear();
     cache->fEntries.clear();
+    cache->fRetired.clear();
     cache->fBytes = 0;
 }
 
@@ -143,7 +144,27 @@ void PF_ImageCache::FreeImage(PF_CachedImage* image)
     if (entry != fEntries.end() && entry->second.get() == image) {
         fBytes -= BytesOf(*image);
         fEntries.erase(entry);
+        return;
     }
+    const auto retired = std::find_if(fRetired.begin(), fRetired.end(), [image](const auto& r) { return r.get() == image; });
+    if (retired != fRetired.end()) {
+        fBytes -= BytesOf(*image);
+        fRetired.erase(retired);
+    }
+}
+
+void PF_ImageCache::Retire(const char* path, const PF_String* identifier)
+{
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    const auto entry = fEntries.find(KeyOf(path, identifier));
+    if (entry == fEntries.end())
+        return;
+    std::unique_ptr<PF_CachedImage> old = std::move(entry->second);
+    fEntries.erase(entry);
+    if (old->fRefCount > 0)
+        fRetired.push_back(std::move(old));
+    else
+        fBytes -= BytesOf(*old);
 }
 
 void PF_ImageCache::EvictUnusedOverLimit()
@@ -161,6 +182,14 @@ void PF_ImageCache::EvictUnusedOverLimit()
 void PF_ImageCache::Purge()
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
+    for (auto retired = fRetired.begin(); retired != fRetired.end();) {
+        if ((*retired)->fRefCount > 0) {
+            ++retired;
+            continue;
+        }
+        fBytes -= BytesOf(**retired);
+        retired = fRetired.erase(retired);
+    }
     for (auto entry = fEntries.begin(); entry != fEntries.end();) {
         if (entry->second->fRefCount > 0) {
             ++entry;

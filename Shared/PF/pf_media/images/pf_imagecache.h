@@ -30,6 +30,10 @@ public:
                   PF_String* identifier = nullptr, bool trim = true);
     // Takes an image out of the cache's lists (deleting it when it is an entry).
     void FreeImage(PF_CachedImage* image);
+    // The file changed: the next load of it (of that Photoshop layer, with an
+    // identifier) decodes it afresh, while the images showing the old entry
+    // keep its pixels until they let go.
+    void Retire(const char* path, const PF_String* identifier = nullptr);
     // Deletes every entry no image shows.
     void Purge();
     // While set, entries whose last holder goes away stay (undo and redo rebuild
@@ -61,6 +65,7 @@ private:
     uint64_t fBytes = 0;
     // Keys compare byte by byte: "A.png" and "a.png" are different files.
     std::map<std::string, std::unique_ptr<PF_CachedImage>> fEntries;
+    std::vector<std::unique_ptr<PF_CachedImage>> fRetired;  // entries of changed files still shown
     std::vector<PF_CachedImage*> fHolders;  // in the order they were attached; not owned
     std::map<std::string, std::shared_ptr<Decoding>> fDecoding;
     bool fKeepUnused = false;

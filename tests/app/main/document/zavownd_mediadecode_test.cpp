@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,7 +61,8 @@ protected:
         std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
         return path;
     }
-    // Two image layers showing walk.png and two audio layers playing voice.wav.
+    // Two image layers showing walk.png, the second in black and white (a copy
+    // of its own), and two audio layers playing voice.wav.
     std::pair<std::vector<ImageLayer*>, std::vector<AudioLayer*>> AddTwoLayersShowingEach(ZavoDoc* doc)
     {
         std::vector<ImageLayer*> pictures;
@@ -68,6 +70,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             auto* image = new ImageLayer();
             image->SetDoc(doc);
+            if (i == 1)
+                image->Metadata()->Set("ImgEffect_BW", true);
             image->SetSourceImage(At("walk.png").c_str());
             doc->AddLayer(image);
             pictures.push_back(image);
@@ -327,11 +331,29 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
     ZavoDoc* doc = Window()->CurrentDocument();
     const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
     ASSERT_EQ(sounds.size(), 2u);
+    std::vector<ImageLayer*> photoshopLayers;
+    const std::function<void(ZavoLayer*)> collect = [&](ZavoLayer* layer) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->IsPSDImage())
+            photoshopLayers.push_back(image);
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            for (int i = 0; i < group->CountLayers(); ++i)
+                collect(group->Layer(i));
+    };
+    // Imported layer by layer, then saved again from another program.
+    const auto importAndRewritePhotoshopFile = [&] {
+        AnswerAlert(0);
+        SendWithPath(MainCommand::kImportImage, WriteLayeredPhotoshopFile("scene.psd"));
+        ProcessEvents();
+        for (int i = 0; i < doc->CountLayers(); ++i)
+            collect(doc->Layer(i));
+        return photoshopLayers.size() == 2 && !WriteLayeredPhotoshopFile("scene.psd").empty();
+    };
     const struct {
         const char* file;
         DecodeObserver (*watch)(DecodeObserver);
         std::function<bool()> rewrite;
         std::function<void()> check;
+        size_t decodes;  // one per file, or per layer of a layered file
     } kCases[] = {
         {"walk.png", PF_ImageCache::SetDecodeObserver,
          [&] {
@@ -341,12 +363,20 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
          [&] {
              for (ImageLayer* image : pictures)
                  EXPECT_NE(image->Image()->fPixels, nullptr);
-         }},
+         },
+         1},
         {"voice.wav", PF_AudioExtractor::SetDecodeObserver, [&] { return WriteSettledSound(At("voice.wav"), 880); },
          [&] {
              for (AudioLayer* sound : sounds)
                  EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
-         }},
+         },
+         1},
+        {"scene.psd", PF_ImageCache::SetDecodeObserver, importAndRewritePhotoshopFile,
+         [&] {
+             for (ImageLayer* image : photoshopLayers)
+                 EXPECT_NE(image->Image()->fPixels, nullptr);
+         },
+         2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -361,7 +391,11 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
                 Window()->RedrawViews();
             },
             c.watch);
-        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
+        EXPECT_EQ(decodes.size(), c.decodes);
+        for (const Decode& decode : decodes) {
+            EXPECT_EQ(decode.first.substr(0, std::strlen(c.file)), c.file);
+            EXPECT_FALSE(decode.second) << decode.first << " decoded on the main thread";
+        }
         c.check();
     }
 }
@@ -436,6 +470,20 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
     ZavoDoc* doc = Window()->CurrentDocument();
     const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
     ASSERT_EQ(sounds.size(), 2u);
+    AnswerAlert(0);  // the layered file's layers one by one
+    SendWithPath(MainCommand::kImportImage, WriteLayeredPhotoshopFile("scene.psd"));
+    ProcessEvents();
+    std::vector<ImageLayer*> shown = pictures;
+    const std::function<void(ZavoLayer*)> collect = [&](ZavoLayer* layer) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->IsPSDImage())
+            shown.push_back(image);
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            for (int i = 0; i < group->CountLayers(); ++i)
+                collect(group->Layer(i));
+    };
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        collect(doc->Layer(i));
+    ASSERT_EQ(shown.size(), pictures.size() + 2);
     // Each file written again later than before: the check goes by whole seconds.
     int rewrites = 0;
     const auto rewrite = [&](const std::string& name, const std::function<void()>& write) {
@@ -447,14 +495,18 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
         const char* file;
         DecodeObserver (*watch)(DecodeObserver);
         bool cancel;
-    } kCases[] = {{"walk.png", PF_ImageCache::SetDecodeObserver, false},
-                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, true},
-                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, false}};
+        size_t decodes;  // one per file, or per layer of a layered file
+    } kCases[] = {{"walk.png", PF_ImageCache::SetDecodeObserver, false, 1},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, true, 1},
+                  {"voice.wav", PF_AudioExtractor::SetDecodeObserver, false, 1},
+                  {"scene.psd", PF_ImageCache::SetDecodeObserver, false, 2}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.file) + (c.cancel ? " cancelled" : ""));
         const PF_AudioExtractor* held = sounds.front()->Extractor();
         rewrite(c.file, [&] {
-            if (c.watch == PF_ImageCache::SetDecodeObserver)
+            if (c.decodes == 2)
+                WriteLayeredPhotoshopFile(c.file);
+            else if (c.watch == PF_ImageCache::SetDecodeObserver)
                 WriteSettledPicture(At(c.file));
             else
                 WriteSettledSound(At(c.file), c.cancel ? 660 : 880);
@@ -473,9 +525,13 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
                 Window()->OnActivateWindow();  // a cancelled sound is not asked for again
             },
             c.watch);
-        EXPECT_EQ(decodes, (std::vector<Decode>{{c.file, false}}));
-        for (ImageLayer* image : pictures)
-            EXPECT_NE(image->Image()->fPixels, nullptr);
+        EXPECT_EQ(decodes.size(), c.decodes);
+        for (const Decode& decode : decodes) {
+            EXPECT_EQ(decode.first.substr(0, std::strlen(c.file)), c.file);
+            EXPECT_FALSE(decode.second) << decode.first << " decoded on the main thread";
+        }
+        for (ImageLayer* image : shown)
+            EXPECT_NE(image->Image()->fPixels, nullptr) << image->Name();
         for (AudioLayer* sound : sounds)
             EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
         if (c.cancel) {

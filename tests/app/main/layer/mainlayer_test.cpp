@@ -1752,6 +1752,99 @@ TEST_F(MainLayerTest, AScriptCannotDropTheBoundOnItsCall)
     }
 }
 
+// A trusted document script has no bound of its own: as the document moves to
+// a frame, or a script file opened runs, one that runs on shows the long
+// script's progress, whose Cancel stops it; inside a paint, which cannot wait
+// for Cancel, it stops after a while. Its file is then left out until it
+// changes, so the window goes on working without it.
+TEST_F(MainLayerTest, ATrustedDocumentScriptThatRunsOnIsStoppedAndLeftOut)
+{
+    const std::string spin = "pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end) finished = 1\n";
+    const std::string renaming = "(si) si.layer:SetName(si.layer:Name() .. '+') ";
+    OpenWindow();
+    ScriptManager& scripts = LoadScripts();
+    ZavoScriptHost::Install(&scripts);
+    const auto useLayerScript = [&](const std::string& path) {
+        Window()->CurrentDocument()->SelLayer()->SetLayerScript(path.c_str());
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::function<void(const std::string&)> run;
+        bool cancelled;       // else stopped by time, nobody pressing
+        const char* renamed;  // what the script added to its layer's name
+    } cases[] = {
+        {"layer script as it loads", spin + "function LayerScript" + renaming + "end\n",
+         [&](const std::string& path) {
+             useLayerScript(path);
+             Send(MainCommand::kPlayStepForward);
+         },
+         true, ""},
+        {"layer script's call as the document moves to a frame", "function LayerScript" + renaming + spin + "end\n",
+         [&](const std::string& path) {
+             useLayerScript(path);
+             Send(MainCommand::kPlayStepForward);
+         },
+         true, "+"},
+        {"layer script's call as the canvas paints", "function LayerScript" + renaming + spin + "end\n",
+         [&](const std::string& path) {
+             useLayerScript(path);
+             Layer()->fCurView->DrawMe();
+             ProcessEvents();
+         },
+         false, "+"},
+        {"opened script file", "function ZavoScript" + renaming + spin + "end\n",
+         [&](const std::string& path) {
+             Window()->OnFileOpen(path.c_str(), false);
+             Send(MainCommand::kRunOpenedScript);
+         },
+         true, "+"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = At("trusted" + std::to_string(++row) + ".lua");
+        Write(path, c.text);
+        ASSERT_TRUE(scripts.TrustFile(path.c_str()));
+        {
+            ScriptLock lock;
+            ASSERT_EQ(luaL_dostring(scripts.State(), "finished = nil"), LUA_OK);
+        }
+        Send(MainCommand::kFileNew);
+        const std::string name = Window()->CurrentDocument()->SelLayer()->Name();
+        const ChannelConsoleCapture errors;
+        {
+            CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+            user.fPresses = c.cancelled ? 0 : 1;  // 1: no press
+            c.run(path);
+            ProcessEvents();
+            EXPECT_EQ(user.fPresses, 1);
+        }
+        EXPECT_EQ(Global("finished"), "");
+        EXPECT_EQ(ScriptProgress(), nullptr);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        const std::string left = doc->SelLayer()->Name();
+        EXPECT_EQ(left, name + c.renamed);
+        const std::string error = c.cancelled ? "cancelled" : "took too long";
+        const auto saysWhy = [&](const std::string& line) {
+            return line.size() >= error.size() && line.compare(line.size() - error.size(), error.size(), error) == 0;
+        };
+        EXPECT_TRUE(std::any_of(errors.Lines().begin(), errors.Lines().end(), saysWhy)) << Joined(errors.Lines());
+
+        // The window goes on, without the script.
+        const int frame = doc->CurrentFrame();
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        Send(MainCommand::kPlayStepForward);
+        Layer()->fCurView->DrawMe();
+        ProcessEvents();
+        EXPECT_EQ(user.fPresses, 0);
+        EXPECT_EQ(doc->CurrentFrame(), frame + 1);
+        EXPECT_EQ(doc->SelLayer()->Name(), left) << "the stopped file is left out";
+        EXPECT_EQ(Global("finished"), "");
+    }
+    ZavoScriptHost::Install(nullptr);
+}
+
 // A script that closes its document goes on with it, and so does the command
 // that ran the script: the document closes after the call.
 TEST_F(MainLayerTest, ADocumentAScriptClosesGoesAfterTheScript)

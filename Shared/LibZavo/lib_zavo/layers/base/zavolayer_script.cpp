@@ -107,18 +107,18 @@ void ZavoLayer::RunLayerScript()
         return;
     std::lock_guard<std::recursive_mutex> lock(gScriptLock);
     // A script that moves its document to a frame evaluates its own layer
-    // again: that inner run is left out, or the script would call itself
-    // without end.
+    // again, and so may a paint while a long file still loads: that inner run
+    // is left out, or the script would call itself without end.
     if (IsRunningLayerScript(this))
         return;
     ZavoScriptHost* host = ZavoScriptHost::Installed();
     if (!host)
         return;
+    const RunningLayerScript running(this);
     if (!fLayerScriptLoaded)
         LoadLayerScript(*host);
     if (fLayerScriptFunction.IsEmpty() || !fDoc)
         return;
-    const RunningLayerScript running(this);
     if (!host->CallLayerFunction(fLayerScriptFunction.Buffer(), fDoc, this))
         return;
     // The script may have moved bones: the skeleton's matrices follow at once.

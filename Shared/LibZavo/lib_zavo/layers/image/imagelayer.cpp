@@ -347,6 +347,12 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
     return true;
 }
 
+bool ImageLayer::PictureFileChanged() const
+{
+    return PixelWidth() >= 0 && !IsBeingWritten(fImagePath) &&
+           fImagePath.WaitForFileWritingToFinish(0) != fModificationDate;
+}
+
 // Run by the main loop once the file has settled: the layer takes the file up
 // as if it had been asked now, and tells the windows when its picture changed.
 class ImageLayer::SettledFileTask final : public PF_MainThreadTask {

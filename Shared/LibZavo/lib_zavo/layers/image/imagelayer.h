@@ -76,7 +76,8 @@ public:
     const PF_Path& SourceImage() const { return fImagePath; }
     // Whether this layer, given `path` as its source, would read it as a
     // picture of the shared image cache (not a movie, a sequence, a Photoshop
-    // layer, or a picture it changes).
+    // layer, or a toon's smaller picture); a picture it masks or colours is
+    // copied from there.
     bool ReadsSharedPicture(const char* path) const;
     // Decodes that picture into the cache, held there while the result lives,
     // so that the source's load finds it: a worker may run it while the main
@@ -108,6 +109,9 @@ public:
     void UnloadImage();
     void ResetPSDBounds();
     bool UpdateExternalDependencies(bool force) override;
+    // Whether the document's check of its files would let go of the picture
+    // shown: its file changed since it was read, and has settled.
+    bool PictureFileChanged() const;
     // Gives the canvas textures back, the base's and the picture's (main thread).
     void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;

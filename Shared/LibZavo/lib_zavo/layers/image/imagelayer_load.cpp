@@ -31,6 +31,23 @@
 
 namespace {
 
+// A private copy of the cache's picture, which decodes the file once however
+// many layers show it, also when a worker decoded it ahead.
+int CopySharedPicture(const char* path, PF_CachedImage* destination, PF_String* identifier, bool trim)
+{
+    PF_CachedImage shared;
+    const int result = PF_ImageCache::Instance()->LoadImage(path, &shared, 0, true, identifier, trim);
+    if (result != 0)
+        return result;
+    destination->Free();
+    *destination = static_cast<const PF_BaseImage&>(shared);
+    if (!destination->fPixels)
+        return PF_BaseImage::kErrNoMemory;
+    destination->fLoadedWidth = shared.fLoadedWidth;
+    destination->fLoadedHeight = shared.fLoadedHeight;
+    return 0;
+}
+
 constexpr int kPlaceholderSize = 64;
 
 int Gray(int r, int g, int b)
@@ -235,13 +252,16 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     const int limit = fToonEffect ? 1024 : 0;
     int result;
     // The cache's pixels are shared with every layer showing the file: pixels
-    // this layer changes are read into a copy of its own.
-    if (!fReadsFileDirectly && !fToonEffect && fMaskingPoints.empty() && !HasColourEffects())
+    // this layer masks or colours are a copy of its own, and a toon's smaller
+    // picture is read for the layer alone.
+    if (fReadsFileDirectly || fToonEffect)
+        result = PF_ImageIo::LoadImage(loadPath.Buffer(), destination, limit, true, &fPSDLayerIdentifier,
+                                       fPSDTrimAlpha);
+    else if (fMaskingPoints.empty() && !HasColourEffects())
         result = PF_ImageCache::Instance()->LoadImage(loadPath.Buffer(), destination, limit, true,
                                                       &fPSDLayerIdentifier, fPSDTrimAlpha);
     else
-        result = PF_ImageIo::LoadImage(loadPath.Buffer(), destination, limit, true, &fPSDLayerIdentifier,
-                                       fPSDTrimAlpha);
+        result = CopySharedPicture(loadPath.Buffer(), destination, &fPSDLayerIdentifier, fPSDTrimAlpha);
     if (result != 0) {
         if ((psd || !fPSDLayerIdentifier.IsEmpty()) && fImagePath.FileExists())
             ReportPSDFailure(result);
@@ -267,7 +287,7 @@ bool ImageLayer::ReadsSharedPicture(const char* path) const
     const bool movie = std::strcmp(file.Supertype().Buffer(), "video") == 0 ||
                        std::strcmp(file.Type().Buffer(), "image/gif") == 0;
     return !text.empty() && text.find('|') == std::string::npos && text.back() != '*' && !movie &&
-           !fReadsFileDirectly && !fToonEffect && fMaskingPoints.empty() && !HasColourEffects();
+           !fReadsFileDirectly && !fToonEffect;
 }
 
 std::unique_ptr<PF_CachedImage> ImageLayer::DecodeSharedPicture(const char* path) const

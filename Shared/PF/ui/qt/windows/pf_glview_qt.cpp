@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "pf_glview.h"
 #include "pf_glviewstate.h"
+#include "pf_paintunderway.h"
 #include "pf_wnd.h"
 
 #include <QGuiApplication>
@@ -99,6 +100,7 @@ void PFi_GLView::paintGL()
 {
     if (!fView)
         return;
+    const PF_PaintUnderWay painting;
     fView->ContextReady();  // a spare's context was made for an earlier view
     fView->MakeCurrentContext();
     PF_GL_PrepareViewDrawing(fView->Width(), fView->Height(), true);

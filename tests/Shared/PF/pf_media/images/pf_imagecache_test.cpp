@@ -67,6 +67,28 @@ TEST_F(PF_ImageCacheTest, HoldersShareOneEntryThatGoesWithTheLastOfThem)
     EXPECT_EQ(fCache->EntryCount(), fStartEntries);
 }
 
+// A changed file decodes afresh while the images showing the old pixels keep
+// them; the old entry's bytes go with the last of them.
+TEST_F(PF_ImageCacheTest, ARetiredEntryStaysWithItsHoldersWhileTheFileDecodesAfresh)
+{
+    const std::string path = Picture("changed.png", 10, 6, 9);
+    auto old = std::make_unique<PF_CachedImage>();
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), old.get(), 0, false), 0);
+    Picture("changed.png", 4, 2, 9);
+    fCache->Retire(path.c_str());
+    auto fresh = std::make_unique<PF_CachedImage>();
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), fresh.get(), 0, false), 0);
+    EXPECT_EQ(old->fLoadedWidth, 10);
+    EXPECT_NE(old->fPixels, nullptr);
+    EXPECT_EQ(fresh->fLoadedWidth, 4);
+    EXPECT_EQ(fCache->Bytes(), fStartBytes + 10 * 4 * 6 + 4 * 4 * 2);
+    old.reset();
+    EXPECT_EQ(fCache->Bytes(), fStartBytes + 4 * 4 * 2);
+    fresh.reset();
+    EXPECT_EQ(fCache->Bytes(), fStartBytes);
+    EXPECT_EQ(fCache->EntryCount(), fStartEntries);
+}
+
 TEST_F(PF_ImageCacheTest, KeysCompareBytesAndPhotoshopLayersHaveTheirOwn)
 {
     // Two files whose names differ only in case are two pictures.
