@@ -1,14 +1,14 @@
 // Moving layers as a drop does: order kept, collapsed and expanded
-// containers, selected ancestors, layer-order keys after frame 0, and which
-// drags may start.
+// containers, selected ancestors, layer-order keys after frame 0, names apart in a switch,
+// and which drags may start.
 #include "layerpaneltest.h"
-
-#include <algorithm>
 
 #include "pf_button.h"
 #include "pf_dragdata.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+
+#include <algorithm>
 
 class LayerDragTest : public LayerPanelTest {
 protected:
