@@ -1173,9 +1173,7 @@ void TextOptionsView::UpdatePreview()
     if (!fPreviewLayer) {
         CreatePreviewLayer();
     } else if (fEditsExistingLayer && !fPreviewStarted) {
-        fDoc->SetDirty();
-        fDoc->BeginPreviewingChanges(fPreviewLayer);
-        fPreviewStarted = true;
+        StartPreview(fPreviewLayer);
     }
     if (fPreviewLayer)
         fPreviewLayer->SetTextParams(&ZavoGlobals::InsertText);
@@ -1187,10 +1185,8 @@ void TextOptionsView::UpdatePreview()
 void TextOptionsView::CreatePreviewLayer()
 {
     if (!fPreviewStarted) {
-        fDoc->SetDirty();
         ZavoLayer* current = fDoc->SelLayer();
-        fDoc->BeginPreviewingChanges(current ? current->Parent() : nullptr);
-        fPreviewStarted = true;
+        StartPreview(current ? current->Parent() : nullptr);
     }
     GroupLayer* root = fDoc->Root();
     const bool wasSkipping = root->fNoLayerCompAutoAdd;
@@ -1219,6 +1215,16 @@ void TextOptionsView::CreatePreviewLayer()
         holder->SetFocus(fTextEntry);
 }
 
+// The document shows as changed while the preview runs; taken back, the
+// preview leaves the mark as it found it.
+void TextOptionsView::StartPreview(ZavoLayer* layer)
+{
+    fDirtyBeforePreview = fDoc->fDirty;
+    fDoc->SetDirty();
+    fDoc->BeginPreviewingChanges(layer);
+    fPreviewStarted = true;
+}
+
 void TextOptionsView::UndoPreview()
 {
     fBusy = true;
@@ -1238,8 +1244,11 @@ void TextOptionsView::UndoPreview()
             fPreviewLayer = nullptr;
             StopMainSoundtrack();
         }
+        const bool wasClean = fPreviewStarted && !fDirtyBeforePreview;
         fPreviewStarted = false;
         fDoc->CancelPreview(true);
+        if (wasClean)
+            fDoc->fDirty = false;
         SendToMainWindow(AppMessage::kRefreshPanels);
         GiveBackMainTool();
     }

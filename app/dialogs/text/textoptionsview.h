@@ -16,6 +16,7 @@ class PF_TextList;
 class PF_Wnd;
 class TextLayer;
 class ZavoDoc;
+class ZavoLayer;
 
 // One word balloon offered in the balloon pop-up.
 struct BalloonStyleInfo {
@@ -180,6 +181,7 @@ private:
     void Suspend();
     void ResumeInWindow();
     void CreatePreviewLayer();
+    void StartPreview(ZavoLayer* layer);
     void RestoreSelection();
     void SendToMainWindow(int what) const;
     void StopMainSoundtrack() const;
@@ -202,6 +204,7 @@ private:
     bool fSelectingFont = false;  // the font list's report of a selection made by the view is not the user's
     bool fBusy = false;
     bool fPreviewStarted = false;
+    bool fDirtyBeforePreview = false;  // what the document's unsaved-changes mark was before the preview
     bool fPreviewSuspended = false;
     bool fDetached = false;
     bool fOwnPopupOpen = false;

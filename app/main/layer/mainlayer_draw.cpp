@@ -314,6 +314,7 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
             return;
         layer->SetDoc(fDoc);
         layer->SetTextParams(&ZavoGlobals::InsertText);
+        MarkDocumentChanged();
         fDoc->SetSelLayer(layer, false, true);
         SendMessage(AppMessage::kCurrentLayerChanged);
         SendMessage(AppMessage::kRefreshPanels);

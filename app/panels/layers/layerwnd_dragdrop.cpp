@@ -60,6 +60,14 @@ void ResetPayload(PF_DragData& data)
     data.fDragImageFrame = PF_Rect();
 }
 
+// A switch finds its children by name: a newcomer under a sibling's name
+// could never be shown.
+void KeepSwitchChildNamesUnique(const GroupLayer* container, ZavoLayer* layer)
+{
+    if (container->LayerType() == LT_SWITCH)
+        layer->MakeNameUniqueInGroup();
+}
+
 }  // namespace
 
 bool LayerWnd::WantsBeginDrag(PF_Table* table, unsigned int, PF_Point point, int button, PF_Object*)
@@ -241,6 +249,7 @@ void LayerWnd::InsertNextTo(ZavoLayer* layer, ZavoLayer* target, bool inFront)
 {
     if (GroupLayer* container = target->Parent()) {
         container->InsertLayer(layer, target, inFront, false);
+        KeepSwitchChildNamesUnique(container, layer);
         if (container->LayerType() == LT_PARTICLE)
             Reevaluate(container, fDoc->CurrentFrame());
         return;
@@ -269,6 +278,7 @@ void LayerWnd::AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocat
     } else {
         container->AddLayer(layer, false);
     }
+    KeepSwitchChildNamesUnique(container, layer);
     if (container->LayerType() == LT_SWITCH && container->CountLayers() == 1) {
         auto* switchLayer = static_cast<SwitchLayer*>(container);
         switchLayer->fActiveChildIndex = -1;

@@ -638,6 +638,7 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
     EXPECT_TRUE(fDoc->IsUndoable());
+    EXPECT_TRUE(fDoc->fDirty);
 }
 
 // Without a text layer asked for, OK puts the text's shapes into the current
@@ -905,4 +906,50 @@ TEST_F(LivePreviewTest, TheLayerSettingsTextPageIsTheTextOptionsOfTheLayer)
     page.Update(true);
     EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Edited");
     EXPECT_FALSE(page.IsPreviewShown()) << "not in a key window";
+}
+
+// A preview taken back leaves the document as it was, unsaved changes and
+// all: a document without any still closes without asking, whether the
+// insert dialog or a text layer's settings previewed on it.
+TEST_F(LivePreviewTest, ACancelledPreviewLeavesAnUnchangedDocumentUnchanged)
+{
+    const struct {
+        const char* what;
+        bool editsLayer;
+    } cases[] = {{"insert text", false}, {"a text layer's settings", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        // The preview's end reads the layers back: a layer is found anew each time.
+        ScriptInterface script(fDoc, nullptr);
+        auto* layer = test.editsLayer ? dynamic_cast<TextLayer*>(script.CreateNewLayer(11, false)) : nullptr;
+        fDoc->fDirty = false;
+        PF_Dialog* dialog = layer ? static_cast<PF_Dialog*>(new TextTabHost(fDoc, layer, Window()))
+                                  : new TextDlog(fDoc, Window(), false, false);
+        bool previewing = false, changedMeanwhile = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            window->BringToFront();
+            ProcessEvents();
+            Notice(PF_MessageId::kWindowActivation, window, true);
+            changedMeanwhile = fDoc->fDirty;
+            Notice(PF_MessageId::kWindowActivation, window, false);
+            Notice(PF_MessageId::kWindowActivation, window, true);
+            previewing = fDoc->fDirty;
+            run.fEnd(PF_Dialog::kCancel);
+        }));
+        dialog->DoModal();
+        EXPECT_TRUE(changedMeanwhile && previewing) << "the preview shows as a change";
+        EXPECT_FALSE(fDoc->fDirty);
+    }
+    // A change made before stays marked.
+    fDoc->fDirty = true;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(PF_MessageId::kWindowActivation, window, true);
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    (new TextDlog(fDoc, Window(), false, false))->DoModal();
+    EXPECT_TRUE(fDoc->fDirty);
 }

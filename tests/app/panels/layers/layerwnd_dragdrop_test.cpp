@@ -1,12 +1,14 @@
 // Moving layers as a drop does: order kept, collapsed and expanded
-// containers, selected ancestors, layer-order keys after frame 0, and which
-// drags may start.
+// containers, selected ancestors, layer-order keys after frame 0, names apart in a switch,
+// and which drags may start.
 #include "layerpaneltest.h"
 
 #include "pf_button.h"
 #include "pf_dragdata.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+
+#include <algorithm>
 
 class LayerDragTest : public LayerPanelTest {
 protected:
@@ -106,6 +108,30 @@ TEST_F(LayerDragTest, TheFirstChildOfAnEmptySwitchBecomesItsActiveChild)
     fPanel->MoveLayers(layers, switchLayer, INSERT_INTO, false);
     ASSERT_EQ(switchLayer->CountLayers(), 1);
     EXPECT_EQ(switchLayer->ActiveChild(0), fA);
+}
+
+// A switch picks its child by name: a layer dropped into it, or beside one of
+// its children, under a sibling's name is renamed, so that the switch can
+// still show it.
+TEST_F(LayerDragTest, ALayerDroppedIntoASwitchUnderASiblingsNameIsRenamed)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    switchLayer->Expand(false);
+    fG2->SetName("g1");
+    fB->SetName("g1");
+    std::vector<ZavoLayer*> into = {fG1}, again = {fG2}, beside = {fB};
+    fPanel->MoveLayers(into, switchLayer, INSERT_INTO, false);
+    fPanel->MoveLayers(again, switchLayer, INSERT_INTO, false);
+    fPanel->MoveLayers(beside, fG1, INSERT_IN_FRONT, false);
+    std::vector<std::string> names = ChildNames(switchLayer);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"g1", "g1 2", "g1 3"}));
+    for (ZavoLayer* child : {fG1, fG2, fB}) {
+        switchLayer->SetValue(0, child->Name());
+        EXPECT_EQ(switchLayer->ActiveChild(0), child) << child->Name();
+    }
 }
 
 TEST_F(LayerDragTest, RowsDragOnlyInStackingOrderAndNeverFromTheEyeColumn)
