@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_string.h"
 
+struct stat;
+
 // A file-system path: a POSIX path in UTF-8 with "/" as the only separator. The
 // text is kept exactly as given; nothing is normalised on assignment.
 class PF_Path : public PF_String {
@@ -67,6 +69,14 @@ public:
     // last 4 seconds (another program may still be writing it). Returns its
     // modification time in whole seconds, or 0 for a missing file or a folder.
     int WaitForFileWritingToFinish(int unused) const;
+    // One look at the file: the time WaitForFileWritingToFinish returns for a
+    // file that has settled, and whether the file changed so lately that the
+    // wait would poll.
+    int ModificationTime(bool* mayBeWriting) const;
+    // Every stat of the file-system operations goes through `call` (stat when
+    // null), for tests that count the looks at a slow share. Returns the previous one.
+    using StatCall = int (*)(const char* path, struct stat* status);
+    static StatCall SetStatCall(StatCall call);
     // Whether a file can be created or written at this absolute path (probes it).
     bool IsWritablePath() const;
     // False when the name is longer than the system allows (255 bytes) or the

@@ -2,6 +2,7 @@
 #include "pf_path.h"
 #include "pf_filedescriptor_p.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -112,10 +113,18 @@ PF_String CurrentFolder()
 
 enum class Item { kNone, kFile, kFolder };
 
+std::atomic<PF_Path::StatCall> gStatCall{nullptr};
+
+int StatusOf(const char* path, struct stat* status)
+{
+    const PF_Path::StatCall call = gStatCall.load();
+    return call ? call(path, status) : stat(path, status);
+}
+
 Item ItemAt(const char* path)  // symbolic links followed
 {
     struct stat status;
-    if (!*path || stat(path, &status) != 0)
+    if (!*path || StatusOf(path, &status) != 0)
         return Item::kNone;
     return S_ISDIR(status.st_mode) ? Item::kFolder : Item::kFile;
 }
@@ -335,7 +344,7 @@ bool PFi_CopyFileBytes(int from, int to)
 bool PF_Path::ItemExists() const
 {
     struct stat status;
-    return !IsEmpty() && stat(Buffer(), &status) == 0;
+    return !IsEmpty() && StatusOf(Buffer(), &status) == 0;
 }
 
 bool PF_Path::IsSymbolicLink() const
@@ -400,30 +409,38 @@ bool PF_Path::FileExists() const
     return ItemAt(Buffer()) == Item::kFile;
 }
 
+// A file that has settled, as nearly all have, takes one look.
 int PF_Path::WaitForFileWritingToFinish(int) const
 {
-    if (ItemAt(Buffer()) != Item::kFile)
-        return 0;
-    struct stat status;
-    for (int poll = 0; poll < kWritePolls; ++poll) {
-        if (ItemAt(Buffer()) == Item::kFile) {
-            if (stat(Buffer(), &status) != 0 || status.st_mtime == 0)
-                break;
-            // Unsigned, so a modification time in the future counts as finished.
-            const uint32_t age = static_cast<uint32_t>(std::time(nullptr)) - static_cast<uint32_t>(status.st_mtime);
-            if (age > kStillWritingSeconds)
-                break;
-        }
-        if (poll + 1 < kWritePolls)
-            OneSecond();
+    bool mayBeWriting = false;
+    int time = ModificationTime(&mayBeWriting);
+    for (int poll = 1; mayBeWriting && poll < kWritePolls; ++poll) {
+        OneSecond();
+        time = ModificationTime(&mayBeWriting);
     }
-    return stat(Buffer(), &status) == 0 ? static_cast<int>(status.st_mtime) : 0;
+    return time;
+}
+
+int PF_Path::ModificationTime(bool* mayBeWriting) const
+{
+    *mayBeWriting = false;
+    struct stat status;
+    if (IsEmpty() || StatusOf(Buffer(), &status) != 0 || S_ISDIR(status.st_mode))
+        return 0;
+    const uint32_t age = static_cast<uint32_t>(std::time(nullptr)) - static_cast<uint32_t>(status.st_mtime);
+    *mayBeWriting = status.st_mtime != 0 && age <= kStillWritingSeconds;
+    return static_cast<int>(status.st_mtime);
+}
+
+PF_Path::StatCall PF_Path::SetStatCall(StatCall call)
+{
+    return gStatCall.exchange(call);
 }
 
 bool PF_Path::NameFitsTheSystem() const
 {
     struct stat status;
-    return stat(Buffer(), &status) == 0 || errno != ENAMETOOLONG;
+    return StatusOf(Buffer(), &status) == 0 || errno != ENAMETOOLONG;
 }
 
 bool PF_Path::IsWritablePath() const

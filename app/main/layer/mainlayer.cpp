@@ -1,5 +1,6 @@
 #include "mainlayer.h"
 #include "mainlayerscriptshell.h"
+#include "contentlistingworker.h"
 
 #include "apptext.h"
 #include "audiolayer.h"
@@ -177,6 +178,7 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
 
 MainLayer::~MainLayer()
 {
+    fLibraryLister.reset();
     fScriptShell.reset();
     if (gCanvasHost == this)
         gCanvasHost = nullptr;

@@ -7,6 +7,7 @@
 #include "pf_undoer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 
 class AudioRecordingWnd;
 class BoneLayer;
+class ContentListing;
+class ContentListingWorker;
 class CtrlView;
 class PF_AudioMixer;
 class PF_BaseImage;
@@ -71,6 +74,8 @@ public:
     static constexpr int kTemplateCount = 200;
     static constexpr int kFirstLibraryFile = 11000;
     static constexpr int kLibraryFileCount = 9000;
+    // Posted to the layer once the library's folder has been listed.
+    static constexpr int kLibraryListed = 21299;
 
     // `rect`: the window's content rectangle, edges inclusive.
     explicit MainLayer(PF_Rect rect);
@@ -123,10 +128,15 @@ public:
     // Refills the submenu with (number 1 to 25, file name) entries.
     static void FillRecentMenu(PF_Menu* recent, const std::vector<std::pair<int, PF_String>>& entries);
     void FillTemplateMenu(PF_Menu* menu);
+    // Lists the library's folder on a worker; the menu shows a disabled
+    // placeholder until the listing has come.
     void FillLibraryMenu(PF_Menu* menu);
+    // Fills the library menu from the worker's listing, once it is ready.
+    void TakeLibraryListing();
     // The content files of `folder` and its sub-folders, each registered
     // under its command kFirstLibraryFile + n.
     void BuildContentMenu(PF_Menu* menu, const char* folder);
+    void FillContentMenu(PF_Menu* menu, const ContentListing& listing);
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);
@@ -192,6 +202,9 @@ public:
     const std::vector<ToolScript*>& RelevantTools() const;
     std::vector<PF_String> fTemplatePaths;  // command kFirstTemplate + i opens entry i
     std::vector<PF_String> fContentMenuPaths;  // command kFirstLibraryFile + i imports entry i
+    PF_Menu* fLibraryMenu = nullptr;
+    std::unique_ptr<ContentListingWorker> fLibraryLister;
+    std::atomic<PF_Wnd*> fPostWindow{nullptr};  // where the lister posts; null while detached
 
     // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
     static constexpr int kMaxListedWindows = 180;

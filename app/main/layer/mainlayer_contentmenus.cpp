@@ -1,13 +1,14 @@
 // MainLayer: the menus made from files: Open Recent from the preferences
 // (whether its files are still there is asked off the main thread),
 // New From Template from the template folders and File > Import > Library
-// from the library folder.
+// from the library folder (listed off the main thread too).
 #include "mainlayer.h"
 
 #include "apptext.h"
+#include "contentlistingworker.h"
 #include "pf_app.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_dirlister.h"
-#include "pf_documentformat.h"
 #include "pf_filepresence.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -15,12 +16,7 @@
 #include "zavo.h"
 #include "zavocommands.h"
 
-#include <algorithm>
-#include <cstring>
-#include <dirent.h>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -29,61 +25,24 @@ namespace {
 
 constexpr size_t kMaxContent = MainLayer::kLibraryFileCount - 1;
 
-bool IsFolder(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool IsFile(const char* path)
 {
     struct stat info;
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A content file by its extension (lower case) and MIME type.
-bool IsContentFile(const char* path, const PF_String& extension, const PF_String& type)
+// The items of a listed folder, the files under their commands from `first` on.
+void AddContentItems(PF_Menu* menu, const ContentListing::Folder& folder, int first)
 {
-    if (PF_DocumentFormat::IsJSONBased(path) || PF_DocumentFormat::IsLegacyExtension(extension) ||
-        extension == "zavostyle" || extension == "orviastyle")
-        return true;
-    return type.BeginsWith("video/") || type.BeginsWith("audio/") || type.BeginsWith("image/");
-}
-
-// A PNG beside a document or movie of its name is that file's preview
-// picture; the folder's listing tells what lies beside it.
-bool IsPreviewPicture(const std::set<std::string>& names, const std::string& baseName)
-{
-    for (const int type : {20, 1, 3, 10, 12, 7, 4, 13}) {
-        if (names.count(baseName + PF_DocumentFormat::FileExtensionForType(type, true).Buffer()))
-            return true;
+    for (const ContentListing::Item& item : folder.fItems) {
+        if (!item.fFolder) {
+            menu->AddItem(item.fText.c_str(), 0, first + static_cast<int>(item.fFile), 0, "");
+            continue;
+        }
+        auto* submenu = new PF_Menu("");
+        AddContentItems(submenu, *item.fFolder, first);
+        menu->AddSubMenu(item.fText.c_str(), submenu);
     }
-    for (const char* extension : {".mov", ".mp4", ".jpg"}) {
-        if (names.count(baseName + extension))
-            return true;
-    }
-    return false;
-}
-
-// An entry of a folder listing; a link's type is that of what it leads to.
-struct ListedEntry {
-    std::string fName;
-    bool fLink = false;  // or of a kind the listing does not tell
-};
-
-// The entries of a folder in the file system's order, hidden ones included.
-std::vector<ListedEntry> Entries(const char* folder)
-{
-    std::vector<ListedEntry> entries;
-    DIR* listing = opendir(folder);
-    if (!listing)
-        return entries;
-    while (const dirent* entry = readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.push_back({entry->d_name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
-    }
-    closedir(listing);
-    return entries;
 }
 
 }  // namespace
@@ -150,96 +109,51 @@ void MainLayer::FillTemplateMenu(PF_Menu* menu)
 }
 
 // The user's own library when the preferences ask for it and it exists, else
-// the factory's.
+// the factory's. Whether it exists is asked by the lister, as the library may
+// lie on a share.
 void MainLayer::FillLibraryMenu(PF_Menu* menu)
 {
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
     if (!app)
         return;
-    PF_Path folder;
+    std::vector<std::string> folders;
     bool factory = true;
     if (app->fPrefs.Get("LibraryShowsFactoryContent", &factory) && !factory) {
-        folder = app->UserSupportFilesFolder("Library");
-        if (!IsFolder(folder.Buffer()))
-            folder = PF_Path();
+        const PF_Path user = app->UserSupportFilesFolder("Library");
+        if (!user.IsEmpty())
+            folders.emplace_back(user.Buffer());
     }
-    if (folder.IsEmpty())
-        folder = app->ZavoLibraryFolder();
-    BuildContentMenu(menu, folder.Buffer());
+    folders.emplace_back(app->ZavoLibraryFolder().Buffer());
+    fLibraryMenu = menu;
+    menu->AddItem(AppText("/Menus/File/Import/LibraryListing=Looking for Files..."), 0, 0, 0, "");
+    fLibraryLister = std::make_unique<ContentListingWorker>(folders, kMaxContent - fContentMenuPaths.size(), [this] {
+        if (PF_Wnd* window = fPostWindow.load()) {
+            auto* message = new PF_Message(kLibraryListed);
+            message->SetPtr("handler", static_cast<PF_Handler*>(this));
+            PF_CrossThreadMessages::Post(window, message, false);
+        }
+    });
 }
 
-// One listing of the folder serves every check of its entries: the kind of a
-// file comes from its name, and a preview picture's partner from the listing.
-// The menu is the one that inserting each file at its alphabetical place and
-// appending each sub-folder's menu, in the listing's order, makes; it is
-// built by one sort and a merge instead of an insertion per file. Such an
-// insertion stops at the first item greater than the file, so the files stay
-// sorted, and a sub-folder's menu ends up after every file that does not sort
-// above everything listed up to and with that sub-folder.
+void MainLayer::TakeLibraryListing()
+{
+    const std::unique_ptr<ContentListing> listing = fLibraryLister ? fLibraryLister->Take() : nullptr;
+    if (!listing || !fLibraryMenu)
+        return;
+    fLibraryMenu->RemoveAllItems();
+    FillContentMenu(fLibraryMenu, *listing);
+    RebuildMainMenu();
+}
+
 void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
 {
-    struct Entry {
-        std::string fText;
-        int fCommand = 0;
-        PF_Menu* fSubmenu = nullptr;
-        size_t fOrder = 0;    // in the listing
-        std::string fBound;   // a sub-folder's: the greatest text listed up to and with it
-    };
-    const auto before = [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; };
-    std::vector<Entry> files, folders;
-    std::string greatest;
-    const std::vector<ListedEntry> entries = Entries(folder);
-    std::set<std::string> present;
-    for (const ListedEntry& entry : entries)
-        present.insert(entry.fName);
-    // The type of a file that is no link follows from its extension alone.
-    std::map<std::string, PF_String> typeByExtension;
-    for (size_t order = 0; order < entries.size(); ++order) {
-        const auto& [name, link] = entries[order];
-        PF_Path path(folder);
-        path.Append(name.c_str());
-        const size_t dot = name.rfind('.');
-        PF_String extension(dot == std::string::npos ? "" : name.c_str() + dot + 1);
-        extension.ToLower();
-        const auto known = typeByExtension.find(extension.Buffer());
-        const PF_String type = !link && known != typeByExtension.end() ? known->second : path.Type();
-        if (!link)
-            typeByExtension.emplace(extension.Buffer(), type);
-        if (IsContentFile(path.Buffer(), extension, type)) {
-            if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
-                fContentMenuPaths.size() >= kMaxContent)
-                continue;
-            Entry file{name.substr(0, dot), kFirstLibraryFile + static_cast<int>(fContentMenuPaths.size()), nullptr, order,
-                       ""};
-            if (before(greatest, file.fText))
-                greatest = file.fText;
-            files.push_back(std::move(file));
-            fContentMenuPaths.emplace_back(path.Buffer());
-        } else if (dot == std::string::npos) {
-            auto* submenu = new PF_Menu("");
-            BuildContentMenu(submenu, path.Buffer());
-            if (submenu->CountItems() == 0) {
-                delete submenu;
-                continue;
-            }
-            if (before(greatest, name))
-                greatest = name;
-            folders.push_back({name, 0, submenu, order, greatest});
-        }
-    }
-    std::stable_sort(files.begin(), files.end(), [&](const Entry& a, const Entry& b) { return before(a.fText, b.fText); });
-    // A file stands before a sub-folder's menu unless it sorts above the
-    // sub-folder's bound, or equals it and was listed after the sub-folder.
-    const auto fileFirst = [&](const Entry& file, const Entry& sub) {
-        return before(file.fText, sub.fBound) || (file.fText == sub.fBound && file.fOrder < sub.fOrder);
-    };
-    size_t file = 0, sub = 0;
-    while (file < files.size() || sub < folders.size()) {
-        const bool takeFolder = sub < folders.size() && (file == files.size() || !fileFirst(files[file], folders[sub]));
-        const Entry& entry = takeFolder ? folders[sub++] : files[file++];
-        if (entry.fSubmenu)
-            menu->AddSubMenu(entry.fText.c_str(), entry.fSubmenu);
-        else
-            menu->AddItem(entry.fText.c_str(), 0, entry.fCommand, 0, "");
-    }
+    FillContentMenu(menu, ContentListing(folder, kMaxContent - fContentMenuPaths.size()));
+}
+
+void MainLayer::FillContentMenu(PF_Menu* menu, const ContentListing& listing)
+{
+    const int first = kFirstLibraryFile + static_cast<int>(fContentMenuPaths.size());
+    for (const std::string& path : listing.Files())
+        fContentMenuPaths.emplace_back(path.c_str());
+    AddContentItems(menu, listing.Root(), first);
 }

@@ -79,6 +79,10 @@ void MainLayer::HandleMessage(PF_Message* message)
         SilenceSoundtrackTracks();
         return;
     }
+    if (what == kLibraryListed) {
+        TakeLibraryListing();
+        return;
+    }
     const CommandContext context = CommandContext::FromDocument(fDoc);
     if (InRange(what, kFirstTemplate, kTemplateCount))
         OpenTemplate(what - kFirstTemplate);  // the template id itself goes on to the window

@@ -351,6 +351,9 @@ void MainLayer::AttachedToWindow()
                                          MainCommand::kEditKeyBindings);
     }
     PF_Layer::AttachedToWindow();
+    // A listing ready before the attach was posted nowhere: it is taken now.
+    fPostWindow.store(Window());
+    TakeLibraryListing();
     UpdateDockMenu();
     if (PF_Wnd* window = Window())
         window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, ""}, PFDragItem{PFDragItem::kImage, ""}});
@@ -366,6 +369,7 @@ void MainLayer::DetachedFromWindow()
     if (PF_Wnd* window = Window())
         window->UnregisterDropTarget(this);
     ForgetScriptHandlers();
+    fPostWindow.store(nullptr);
     PF_Layer::DetachedFromWindow();
 }
 

@@ -14,6 +14,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_modalanswers.h"
+#include "pf_path.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -30,7 +31,21 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
+
+// Counts the looks at one file, as a share that is slow to answer each would feel them.
+struct LooksAtFile {
+    static inline std::string sPath;
+    static inline int sLooks = 0;
+    static int Stat(const char* path, struct stat* status)
+    {
+        if (sPath == path)
+            ++sLooks;
+        return stat(path, status);
+    }
+};
 
 class MediaDecodeTest : public ZavoWndLifeTest {
 protected:
@@ -538,4 +553,26 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
             EXPECT_EQ(sounds.front()->Extractor(), held);
         }
     }
+}
+
+// The check for outside edits runs for every picture each time the window comes
+// forward: a picture that has settled costs one look at its file per layer.
+TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("walk.png"));
+    const std::vector<ImageLayer*> pictures = AddTwoLayersShowingEach(Window()->CurrentDocument()).first;
+    Window()->OnActivateWindow();
+    ProcessEvents();
+    Window()->RedrawViews();
+    for (ImageLayer* image : pictures)
+        ASSERT_NE(image->Image()->fPixels, nullptr);
+    LooksAtFile::sPath = At("walk.png");
+    LooksAtFile::sLooks = 0;
+    const PF_Path::StatCall previous = PF_Path::SetStatCall(LooksAtFile::Stat);
+    Window()->OnActivateWindow();
+    PF_Path::SetStatCall(previous);
+    EXPECT_EQ(LooksAtFile::sLooks, static_cast<int>(pictures.size()));
+    for (ImageLayer* image : pictures)
+        EXPECT_NE(image->Image()->fPixels, nullptr);
 }

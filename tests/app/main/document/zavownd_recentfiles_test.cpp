@@ -3,6 +3,7 @@
 // the library and template menus built from folders.
 #include "zavowndlifecycletest.h"
 
+#include "contentlisting.h"
 #include "pf_filepresence.h"
 #include "pf_menu.h"
 #include "zavocommands.h"
@@ -14,6 +15,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -315,4 +317,23 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
             EXPECT_EQ(text, entry.menu);
         }
     }
+}
+
+// Two links back to the library would make the walk double with each level:
+// it stops after as many folders as files are listed.
+TEST_F(ZavoWndRecentTest, ALibraryThatLeadsBackIntoItselfIsListedToABound)
+{
+    Open();
+    const std::string root = At("looping");
+    Write((std::filesystem::create_directories(root), root + "/run.zavo"), "x");
+    for (const char* link : {"a", "b"})
+        std::filesystem::create_directory_symlink(root, root + "/" + link);
+    static std::atomic<size_t> listed;
+    listed = 0;
+    const ContentListing::Observer previous = ContentListing::SetObserver([](const char*) { ++listed; });
+    Layer()->fContentMenuPaths.clear();
+    PF_Menu menu("Library");
+    Layer()->BuildContentMenu(&menu, root.c_str());
+    ContentListing::SetObserver(previous);
+    EXPECT_EQ(listed, ContentListing::kMaxFolders + 1);
 }

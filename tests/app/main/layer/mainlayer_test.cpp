@@ -9,6 +9,7 @@
 #include "bindingruntime.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
+#include "contentlisting.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_skeleton.h"
@@ -27,6 +28,7 @@
 #include "pf_clock.h"
 #include "pf_contentview_qt.h"
 #include "pf_colorswatch.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_cursor.h"
 #include "pf_dockingwnd.h"
 #include "pf_font.h"
@@ -72,14 +74,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +100,40 @@ std::string Describe(const PF_Rect& r)
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")..(" + std::to_string(r.right) + ", " +
            std::to_string(r.bottom) + ")";
 }
+
+std::string MenuText(const PF_Menu& menu, const std::string& indent = "")
+{
+    std::string text;
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        const PF_MenuItem& item = *menu.ItemAt(i);
+        text += indent + (item.fSubmenu ? ">" : std::to_string(item.fCommand) + " ") + item.fText.Buffer() + "\n";
+        if (item.fSubmenu)
+            text += MenuText(*item.fSubmenu, indent + "  ");
+    }
+    return text;
+}
+
+// Stands in for a share that is slow to list: notes the thread each folder is
+// listed on, and holds the first listing until let go.
+struct SlowLibrary {
+    static inline std::mutex sLock;
+    static inline std::condition_variable sLetGo;
+    static inline bool sGoing = false;
+    static inline std::vector<std::thread::id> sListers;
+
+    static void List(const char*)
+    {
+        std::unique_lock<std::mutex> hold(sLock);
+        sListers.push_back(std::this_thread::get_id());
+        sLetGo.wait_for(hold, std::chrono::seconds(10), [] { return sGoing; });
+    }
+    static void LetGo()
+    {
+        const std::lock_guard<std::mutex> hold(sLock);
+        sGoing = true;
+        sLetGo.notify_all();
+    }
+};
 
 }  // namespace
 
@@ -2420,6 +2460,40 @@ TEST_F(MainLayerTest, PreviewMoviesAreNumberedUnlessTheyMayBeOverwritten)
 }
 
 // --- Menus ---
+
+// The library may lie on a share that is slow to list: the window comes up
+// while its folders are listed off the main thread, and the menu shows them
+// once listed, as a listing on the spot would.
+TEST_F(MainLayerTest, TheLibraryMenuIsListedOffTheMainThreadAndFilledOnceListed)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    const std::string library = At("content/Library");
+    for (const char* file : {"run.zavo", "Walks/walk.zavo", "Walks/walk.png", "Props/Hats/hat.png", "notes.txt"})
+        Write(library + "/" + file, "x");
+    fZavo->fPrefs.Set("LibraryShowsFactoryContent", false);
+    const ContentListing::Observer previous = ContentListing::SetObserver(SlowLibrary::List);
+    OpenWindow();
+    PF_Menu& menu = *Layer()->fLibraryMenu;
+    EXPECT_EQ(MenuText(menu), "0 Looking for Files...\n");
+    SlowLibrary::LetGo();
+    for (int turn = 0; turn < 10000 && MenuText(menu).find("Looking") != std::string::npos; ++turn) {
+        ProcessEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        const std::lock_guard<std::mutex> hold(SlowLibrary::sLock);
+        EXPECT_EQ(SlowLibrary::sListers.size(), 4u);
+        EXPECT_EQ(std::count(SlowLibrary::sListers.begin(), SlowLibrary::sListers.end(), std::this_thread::get_id()), 0);
+    }
+    ContentListing::SetObserver(previous);
+    const std::string filled = MenuText(menu);
+    Layer()->fContentMenuPaths.clear();
+    PF_Menu listedHere("");
+    Layer()->BuildContentMenu(&listedHere, library.c_str());
+    EXPECT_EQ(filled, MenuText(listedHere));
+    EXPECT_NE(filled.find("  >Hats\n    110"), std::string::npos) << filled;
+}
 
 TEST_F(MainLayerTest, MenuScriptsShareTheirGroupSubmenusAndStopAtTheLastId)
 {

@@ -336,11 +336,19 @@ void ImageLayer::ResetPSDBounds()
 }
 
 // Without loaded pixels there is nothing to drop, and nothing to wait for.
+// One look answers for a file that has settled, as nearly all have: the check
+// runs for every picture each time the window comes forward.
 bool ImageLayer::UpdateExternalDependencies(bool force)
 {
-    if (PixelWidth() < 0 || WaitsForSettledFile(force))
+    if (PixelWidth() < 0)
         return false;
-    const int t = fImagePath.WaitForFileWritingToFinish(0);
+    bool mayBeWriting = false;
+    int t = fImagePath.ModificationTime(&mayBeWriting);
+    if (mayBeWriting) {
+        if (WaitsForSettledFile(force))
+            return false;
+        t = fImagePath.WaitForFileWritingToFinish(0);
+    }
     if (!force && t == fModificationDate)
         return false;
     FreeImage();
