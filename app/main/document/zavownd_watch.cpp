@@ -92,14 +92,25 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
 }
 
 // The files of the pictures and Photoshop layers read through the cache that
-// changed since they were read, each with the layers that show it.
+// changed since they were read and have settled, each with the layers that
+// show it. Each file is looked at once, however many layers show it.
 std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
 {
     std::map<std::string, std::vector<ImageLayer*>> files;
-    for (ImageLayer* image : loaded)
-        if ((!image->IsPSDImage() || !image->fPSDLayerIdentifier.IsEmpty()) &&
-            image->ReadsSharedPicture(image->SourceImage().Buffer()) && image->PictureFileChanged())
-            files[image->SourceImage().Buffer()].push_back(image);
+    std::map<std::string, int> settledTimes;  // 0 for a file still being written
+    for (ImageLayer* image : loaded) {
+        const PF_Path& file = image->SourceImage();
+        if ((image->IsPSDImage() && image->fPSDLayerIdentifier.IsEmpty()) || !image->ReadsSharedPicture(file.Buffer()))
+            continue;
+        const auto known = settledTimes.try_emplace(file.Buffer(), 0);
+        if (known.second) {
+            bool mayBeWriting = false;
+            const int time = file.ModificationTime(&mayBeWriting);
+            known.first->second = mayBeWriting ? 0 : time;
+        }
+        if (known.first->second != 0 && image->ShowsPictureOlderThan(known.first->second))
+            files[file.Buffer()].push_back(image);
+    }
     return files;
 }
 

@@ -556,7 +556,8 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
 }
 
 // The check for outside edits runs for every picture each time the window comes
-// forward: a picture that has settled costs one look at its file per layer.
+// forward: a picture that has settled costs one look at its file per layer,
+// and one more for the window's own check for changed pictures.
 TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
 {
     ASSERT_NE(OpenWithLayersPanel(), nullptr);
@@ -572,7 +573,7 @@ TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
     const PF_Path::StatCall previous = PF_Path::SetStatCall(LooksAtFile::Stat);
     Window()->OnActivateWindow();
     PF_Path::SetStatCall(previous);
-    EXPECT_EQ(LooksAtFile::sLooks, static_cast<int>(pictures.size()));
+    EXPECT_EQ(LooksAtFile::sLooks, static_cast<int>(pictures.size()) + 1);
     for (ImageLayer* image : pictures)
         EXPECT_NE(image->Image()->fPixels, nullptr);
 }

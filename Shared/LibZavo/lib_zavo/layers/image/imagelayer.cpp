@@ -355,10 +355,9 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
     return true;
 }
 
-bool ImageLayer::PictureFileChanged() const
+bool ImageLayer::ShowsPictureOlderThan(int fileTime) const
 {
-    return PixelWidth() >= 0 && !IsBeingWritten(fImagePath) &&
-           fImagePath.WaitForFileWritingToFinish(0) != fModificationDate;
+    return PixelWidth() >= 0 && fileTime != fModificationDate;
 }
 
 // Run by the main loop once the file has settled: the layer takes the file up

@@ -110,8 +110,9 @@ public:
     void ResetPSDBounds();
     bool UpdateExternalDependencies(bool force) override;
     // Whether the document's check of its files would let go of the picture
-    // shown: its file changed since it was read, and has settled.
-    bool PictureFileChanged() const;
+    // shown, given its file's settled modification time: the file changed
+    // since it was read.
+    bool ShowsPictureOlderThan(int fileTime) const;
     // Gives the canvas textures back, the base's and the picture's (main thread).
     void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;
