@@ -40,22 +40,13 @@ constexpr float kPi = 3.1415927f;
 constexpr float kHandleLimit = 1.553343f;  // 89 degrees
 constexpr int kNoLimit = 10000000;
 
-// The layer's offset with those of its ancestors up to a particle layer.
-int OwnAndAncestorOffsets(ZavoLayer* layer)
-{
-    int total = 0;
-    for (ZavoLayer* l = layer; l && l->LayerType() != LT_PARTICLE; l = static_cast<ZavoLayer*>(l->Parent()))
-        total += l->TimingOffset();
-    return total;
-}
-
+// Setting the offset evaluates the layer again at the document frame it
+// showed: a second evaluation here would count the offsets twice.
 void ShiftLayerTime(ZavoLayer* layer, int by)
 {
     if (!layer || layer->CurrentAction()[0] != '\0')
         return;
-    const int before = OwnAndAncestorOffsets(layer);
     layer->SetTimingOffset(layer->TimingOffset() + by);
-    layer->SetCurFrame(layer->CurFrame() - before, false, kMuteHonoured);
 }
 
 // The value of a graph row's channel at a frame, in the units the graph shows.

@@ -3,6 +3,7 @@
 #include "animstring.h"
 #include "grouplayer.h"
 #include "markerdlog.h"
+#include "particlelayer.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_textcontrol.h"
@@ -136,6 +137,8 @@ TEST_F(TimelinePointerTest, ScrubbingOverOneFrameTwiceSetsItOnce)
     EXPECT_EQ(Count(AppMessage::kCurrentFrameChanged), 2);  // the press at 10, the first move to 11
 }
 
+// The dragged layer shows the document's frame again, with the offsets of
+// its groups counted once, and a particle layer's own offset too.
 TEST_F(TimelinePointerTest, DraggingALayersTimingRightLowersItsOwnOffsetOnly)
 {
     auto* group = new GroupLayer;
@@ -143,16 +146,28 @@ TEST_F(TimelinePointerTest, DraggingALayersTimingRightLowersItsOwnOffsetOnly)
     auto* child = new MeshLayer;
     group->AddLayer(child);
     group->SetTimingOffset(2);
-    fDoc->SetSelLayer(child, false, true);
-    MakePanel();
-    const int steps = fDoc->fUndoCount;
-    Press(PF_Point(FrameX(10), RulerY()), 2);
-    Move(PF_Point(FrameX(12), RulerY()));
-    Move(PF_Point(FrameX(13), RulerY()));
-    Release(PF_Point(FrameX(13), RulerY()), 2);
-    EXPECT_EQ(child->TimingOffset(), -3);
-    EXPECT_EQ(group->TimingOffset(), 2);
-    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    auto* particles = new ParticleLayer;
+    fDoc->AddLayer(particles);
+    particles->SetTimingOffset(4);
+    const struct {
+        ZavoLayer* layer;
+        int offsetAfter;
+    } cases[] = {{child, -3}, {particles, 1}};
+    fDoc->SetCurFrame(20, false, kMuteHonoured);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer->LayerType());
+        fDoc->SetSelLayer(c.layer, false, true);
+        MakePanel();
+        const int steps = fDoc->fUndoCount;
+        Press(PF_Point(FrameX(10), RulerY()), 2);
+        Move(PF_Point(FrameX(12), RulerY()));
+        Move(PF_Point(FrameX(13), RulerY()));
+        Release(PF_Point(FrameX(13), RulerY()), 2);
+        EXPECT_EQ(c.layer->TimingOffset(), c.offsetAfter);
+        EXPECT_EQ(c.layer->CurFrame(), fDoc->CurrentFrame() + c.layer->TotalTimingOffset());
+        EXPECT_EQ(group->TimingOffset(), 2);
+        EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    }
 }
 
 TEST_F(TimelinePointerTest, OnionMarkersComeAndGoByClicksAndEndSortedWithTheEmptySlotsFirst)
