@@ -6,9 +6,11 @@
 #include "edittagspopup.h"
 #include "layerpopup.h"
 #include "layercompsview.h"
+#include "layermediafacts.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_dialog.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -149,7 +151,12 @@ int CheckedCommand(const PF_PopupMenu* popup)
 LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
     : PF_DockingView(AppText("/Windows/Layers/Title=Layers"), PF_Rect(600, 450, 832, 706), true,
                      FOLLOW_TOP | FOLLOW_RIGHT, window, "LayerWnd"),
-      fDoc(doc)
+      fDoc(doc),
+      fMediaFacts(std::make_unique<LayerMediaFacts>([this] {
+          auto* message = new PF_Message(kMediaFactsChanged);
+          message->SetPtr("handler", static_cast<PF_Handler*>(this));
+          PF_CrossThreadMessages::Post(OwnerWindow(), message, false);
+      }))
 {
     SetTabGroupName("kDockingTabGroupName_LayerWnd");
     LoadIcons();
@@ -173,6 +180,7 @@ LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
 
 LayerWnd::~LayerWnd()
 {
+    fMediaFacts.reset();  // posts no more answers
     std::erase(OpenPanels(), this);
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);

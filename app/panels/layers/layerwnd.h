@@ -21,6 +21,7 @@ class LayerPopup;
 class GroupLayer;
 class ImageLayer;
 class LayerComp;
+class LayerMediaFacts;
 class LayerCompsView;
 class PF_AudioExtractor;
 class PF_BaseWidget;
@@ -165,6 +166,8 @@ public:
     void EditLayerName(ZavoLayer* layer);
     // The row icon of the Name column (faint while the layer is hidden).
     const PF_image* RowIcon(ZavoLayer* layer);
+    // Whether the panel has media files still being looked up.
+    bool LookingUpMedia() const;
     // The name the Name column shows: a note's text, an image layer's own
     // name or else its Photoshop layer's, every other layer's name.
     static PF_String ShownName(ZavoLayer* layer);
@@ -425,6 +428,9 @@ private:
     PF_image* fMaskMinusIcon = nullptr;
     PF_image* fMaskMaskedIcon = nullptr;
     PF_image* fMissingMediaBadge = nullptr;
+    // The rows' missing-file marks and movie icons, looked up in the background.
+    std::unique_ptr<LayerMediaFacts> fMediaFacts;
+    static constexpr int kMediaFactsChanged = 14090;
     PF_image* fOrderingBadge = nullptr;
     PF_image* fOriginalLayerBadge = nullptr;
     PF_image* fTagsIcon = nullptr;

@@ -125,6 +125,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
             StepSwitchChild(what == LayerCommand::kActivatePreviousSwitchChild);
     }
     switch (what) {
+    case kMediaFactsChanged:
+        fTable->Redraw();
+        return;
     case PF_MessageId::kDialogClosed:
         if (fLayerSettings && message->GetPtr("Dialog") == fLayerSettings)
             fLayerSettings = nullptr;

@@ -6,6 +6,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "layercompsview.h"
+#include "layermediafacts.h"
 #include "meshlayer.h"
 #include "notelayer.h"
 #include "patchlayer.h"
@@ -71,7 +72,7 @@ bool IsWarpMesh(MeshLayer* layer, ZavoDoc* doc)
     return filled > 0 && doc && DistortsAnother(layer, doc->Root());
 }
 
-IconSlot IconSlotOf(ZavoLayer* layer, ZavoDoc* doc)
+IconSlot IconSlotOf(ZavoLayer* layer, ZavoDoc* doc, LayerMediaFacts& facts)
 {
     switch (layer->LayerType()) {
     case LT_VECTOR:
@@ -80,7 +81,7 @@ IconSlot IconSlotOf(ZavoLayer* layer, ZavoDoc* doc)
         return IsWarpMesh(static_cast<MeshLayer*>(layer), doc) ? kVectorWarp : kVector;
     case LT_IMAGE: {
         auto* image = static_cast<ImageLayer*>(layer);
-        return image->IsMovieLayer() ? kVideo : (image->IsImageSequenceLayer() ? kImageSequence : kImage);
+        return facts.IsMovie(image->SourceImage()) ? kVideo : (image->IsImageSequenceLayer() ? kImageSequence : kImage);
     }
     case LT_GROUP:
         return static_cast<GroupLayer*>(layer)->GetGroupMask() != 0 ? kGroupMasked : kGroup;
@@ -173,7 +174,7 @@ bool LayerWnd::IsItemExpandable(PF_Table*, PF_Object* item)
 
 const PF_image* LayerWnd::RowIcon(ZavoLayer* layer)
 {
-    const IconSlot slot = IconSlotOf(layer, fDoc);
+    const IconSlot slot = IconSlotOf(layer, fDoc, *fMediaFacts);
     if (slot == kNoIcon)
         return &fBlankIcon;
     const bool shown = layer->IsFullyVisible(fDoc, false, true, -1, false);
@@ -187,6 +188,11 @@ const PF_image* LayerWnd::RowIcon(ZavoLayer* layer)
     PF_ImageOps::Blit(icon, &fHighlightIcon, 0, 0);
     PF_ImageOps::ColorMultiply(&fHighlightIcon, PF_ColorOps::HighlightColor);
     return &fHighlightIcon;
+}
+
+bool LayerWnd::LookingUpMedia() const
+{
+    return fMediaFacts->Busy();
 }
 
 void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& badges)
@@ -206,7 +212,7 @@ void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& bad
     layer->UpdateFollowingCurve();
     if (layer->fFollowingCurve)
         add(fFollowPathIcon, w - fFollowPathIcon->fWidth / 2 - fFollowPathIcon->fWidth / 4, 0);
-    if (layer->IsMissingMedia())
+    if (layer->HasMissingMedia([this](const PF_Path& path) { return fMediaFacts->IsMissing(path); }))
         add(fMissingMediaBadge, 0, 0);
     if (layer->IsReferencedLayer()) {
         PF_image* badge = layer->IsReferenceOutdated()
@@ -412,6 +418,7 @@ void LayerWnd::RefreshLayersTable(bool)
     if (!fTable)
         return;
     gRefreshing = true;
+    fMediaFacts->Renew();
     int vertical = 0, horizontal = 0;
     if (fDoc) {
         vertical = fTable->VerticalScrollBar() ? fTable->VerticalScrollBar()->Value() : 0;

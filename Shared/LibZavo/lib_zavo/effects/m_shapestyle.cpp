@@ -1,6 +1,7 @@
 #include "m_shapestyle.h"
 
 #include "pf_image.h"
+#include "pf_path.h"
 #include "shapestyleeditors.h"
 #include "ss_angledpen.h"
 #include "ss_crayon.h"
@@ -130,6 +131,11 @@ void M_ShapeStyle::GatherMediaFileDescriptors(ZavoDoc*, std::vector<PF_Message>*
 void M_ShapeStyle::MediaModifiedAtPath(PF_Path&) {}
 
 bool M_ShapeStyle::IsMissingMedia()
+{
+    return HasMissingMedia([](const PF_Path& path) { return !path.IsEmpty() && !path.FileExists(); });
+}
+
+bool M_ShapeStyle::HasMissingMedia(const MissingFileTest&)
 {
     return false;
 }

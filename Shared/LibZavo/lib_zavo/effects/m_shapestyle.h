@@ -5,6 +5,7 @@
 #include "pf_rect.h"      // by value in Process and Process2
 #include "pf_rgbcolor.h"  // by value in Edit
 
+#include <functional>
 #include <vector>
 
 class AnimChannel;
@@ -104,7 +105,10 @@ public:
     virtual bool GatherMediaFiles(ZavoDoc* doc, const char* folder, const std::vector<PF_Path>& keep, bool unique);
     virtual void GatherMediaFileDescriptors(ZavoDoc* doc, std::vector<PF_Message>* list);
     virtual void MediaModifiedAtPath(PF_Path& path);
-    virtual bool IsMissingMedia();
+    bool IsMissingMedia();
+    // Whether the effect's file is not there, as `missing` tells of a path (never an empty one).
+    using MissingFileTest = std::function<bool(const PF_Path&)>;
+    virtual bool HasMissingMedia(const MissingFileTest& missing);
     virtual bool ReferencesMediaOutsideDir(const char* folder);
     // Decodes the still picture the effect draws from, ahead of its first draw;
     // a movie opens at its draw.

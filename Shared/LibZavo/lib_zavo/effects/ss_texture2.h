@@ -29,7 +29,7 @@ public:
         return GatherFile(doc, folder, keep, unique);
     }
     void GatherMediaFileDescriptors(ZavoDoc*, std::vector<PF_Message>* list) override { DescribeFile(list); }
-    bool IsMissingMedia() override { return IsFileMissing(); }
+    bool HasMissingMedia(const MissingFileTest& missing) override { return missing(fTexturePath); }
     void DecodeMedia() override;
 
     // The movie frame shown at a document frame (with the layer's timing offset

@@ -102,11 +102,6 @@ void SS_TextureFile::DescribeFile(std::vector<PF_Message>* list)
     list->push_back(leaf);
 }
 
-bool SS_TextureFile::IsFileMissing()
-{
-    return !fTexturePath.IsEmpty() && !fTexturePath.FileExists();
-}
-
 void SS_TextureFile::CopyFileOf(const SS_TextureFile& other)
 {
     fTexturePath = other.fTexturePath;

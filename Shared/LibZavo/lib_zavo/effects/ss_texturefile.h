@@ -48,5 +48,4 @@ protected:
     void AddMediaUsed(PF_StringList* list);
     bool GatherFile(ZavoDoc* doc, const char* folder, const std::vector<PF_Path>& keep, bool unique);
     void DescribeFile(std::vector<PF_Message>* list);
-    bool IsFileMissing();
 };

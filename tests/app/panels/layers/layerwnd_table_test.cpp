@@ -2,11 +2,14 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
+#include "imagelayer.h"
+#include "layermediafacts.h"
 #include "layerpopup.h"
 #include "notelayer.h"
 #include "patchlayer.h"
 #include "pf_basewidget.h"
 #include "pf_columnheaderbar.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_picturebadge.h"
@@ -18,9 +21,16 @@
 #include "zavodocwriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -167,6 +177,61 @@ TEST_F(LayerTableTest, MaskedChildrenWearTheBadgeOfTheirMaskingMode)
                 badge.reset(static_cast<PF_PictureBadge*>(badges->GetPtr("0")));
             EXPECT_EQ(badge ? badge->fImage : nullptr, mask ? expected[mode] : nullptr);
         }
+    }
+}
+
+namespace {
+
+std::mutex gLookedUpLock;
+std::vector<std::pair<std::string, std::thread::id>> gLookedUp;
+
+void NoteLookUp(const char* path)
+{
+    const std::lock_guard<std::mutex> hold(gLookedUpLock);
+    gLookedUp.emplace_back(path, std::this_thread::get_id());
+}
+
+}  // namespace
+
+// A share that stops answering must not freeze the panel's layouts: the files
+// are looked for on a worker, and a missing one gets its badge (on its row and
+// its group's) once the answer is in.
+TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
+{
+    const std::string present = std::string(ZAVO_SOURCE_DIR) + "/resources/Images/missing_media_badge.png";
+    const std::string missing = testing::TempDir() + "no such picture.png";
+    GroupLayer* group = AddGroup("Group");
+    auto* lost = new ImageLayer;
+    lost->fImagePath = missing.c_str();
+    group->AddLayer(lost);
+    auto* found = new ImageLayer;
+    found->fImagePath = present.c_str();
+    fDoc->AddLayer(found);
+    gLookedUp.clear();
+    const LayerMediaFacts::Observer previous = LayerMediaFacts::SetObserver(NoteLookUp);
+    MakePanel();
+    for (int i = 0; i < 1000 && fPanel->LookingUpMedia(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PF_CrossThreadMessages::Deliver();
+    LayerMediaFacts::SetObserver(previous);
+
+    std::set<std::string> paths;
+    for (const auto& [path, thread] : gLookedUp) {
+        paths.insert(path);
+        EXPECT_NE(thread, std::this_thread::get_id()) << path;
+    }
+    EXPECT_EQ(paths, (std::set<std::string>{missing, present}));
+    PF_image* badge = fApp->ResourceImage("missing_media_badge", true, nullptr);
+    PF_TableColumn* name = fPanel->Table()->ColumnWithID("Name");
+    for (auto [layer, marked] : {std::pair<ZavoLayer*, bool>{lost, true}, {group, true}, {found, false}}) {
+        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(fPanel->Table(), name, layer));
+        bool shown = false;
+        if (PF_Message* badges = value->GetMessage(PF_StaticPicture::BadgesKey.Buffer()))
+            for (int i = 0; i < badges->CountKeys(); ++i) {
+                std::unique_ptr<PF_PictureBadge> each(static_cast<PF_PictureBadge*>(badges->GetPtr(std::to_string(i).c_str())));
+                shown = shown || each->fImage == badge;
+            }
+        EXPECT_EQ(shown, marked) << layer->Name();
     }
 }
 

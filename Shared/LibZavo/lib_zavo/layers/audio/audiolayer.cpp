@@ -404,9 +404,9 @@ void AudioLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
     list->push_back(end);
 }
 
-bool AudioLayer::IsMissingMedia()
+bool AudioLayer::HasMissingMedia(const MissingFileTest& missing)
 {
-    return IsMissing(fAudioPath) || ZavoLayer::IsMissingMedia();
+    return missing(fAudioPath) || ZavoLayer::HasMissingMedia(missing);
 }
 
 void AudioLayer::BuildMissingMediaList(PF_StringList* names)

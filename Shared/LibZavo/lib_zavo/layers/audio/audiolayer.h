@@ -103,7 +103,7 @@ public:
 
     bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
-    bool IsMissingMedia() override;
+    bool HasMissingMedia(const MissingFileTest& missing) override;
     void BuildMissingMediaList(PF_StringList* names) override;
     bool HasUnsupportedMedia(PF_StringList& extensions) override;
     void GetAllMediaUsed(PF_StringList* list) override;

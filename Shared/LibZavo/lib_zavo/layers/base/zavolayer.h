@@ -304,7 +304,13 @@ public:
     // stay where they are. False when a copy failed (that path is kept).
     virtual bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict);
     virtual void GatherMediaFileDescriptors(std::vector<PF_Message>* list);
-    virtual bool IsMissingMedia();
+    // Whether a file the layer (or a layer inside it) uses is not there.
+    bool IsMissingMedia();
+    // The same, with `missing` telling whether a path names a file that is not
+    // there (never an empty path): the layers panel answers from what it looked
+    // up in the background.
+    using MissingFileTest = std::function<bool(const PF_Path&)>;
+    virtual bool HasMissingMedia(const MissingFileTest& missing);
     virtual void BuildMissingMediaList(PF_StringList* names);
     virtual bool HasUnsupportedMedia(PF_StringList& extensions);
     virtual void GetReferencedDocumentsUsed(PF_StringList* list);

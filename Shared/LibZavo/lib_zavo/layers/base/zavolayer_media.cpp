@@ -149,7 +149,12 @@ void ZavoLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 
 bool ZavoLayer::IsMissingMedia()
 {
-    return IsMissing(fHsvImagePath) || IsMissing(fLayerScriptPath);
+    return HasMissingMedia(IsMissing);
+}
+
+bool ZavoLayer::HasMissingMedia(const MissingFileTest& missing)
+{
+    return missing(fHsvImagePath) || missing(fLayerScriptPath);
 }
 
 void ZavoLayer::BuildMissingMediaList(PF_StringList* names)

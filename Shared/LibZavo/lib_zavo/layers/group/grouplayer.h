@@ -184,7 +184,7 @@ public:
     // Media: the group's own and every child's (grouplayer_media.cpp).
     bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
-    bool IsMissingMedia() override;
+    bool HasMissingMedia(const MissingFileTest& missing) override;
     void BuildMissingMediaList(PF_StringList* names) override;
     void GetFontsUsed(PF_StringList* list) override;
     void GetBrushesUsed(PF_StringList* list) override;

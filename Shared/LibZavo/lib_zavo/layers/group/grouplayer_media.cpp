@@ -23,12 +23,12 @@ void GroupLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
     });
 }
 
-bool GroupLayer::IsMissingMedia()
+bool GroupLayer::HasMissingMedia(const MissingFileTest& missing)
 {
     for (auto& child : fLayers)
-        if (child->IsMissingMedia())
+        if (child->HasMissingMedia(missing))
             return true;
-    return ZavoLayer::IsMissingMedia();
+    return ZavoLayer::HasMissingMedia(missing);
 }
 
 void GroupLayer::BuildMissingMediaList(PF_StringList* names)

@@ -233,7 +233,12 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
 
 bool ImageLayer::IsMovieLayer() const
 {
-    return Same(fImagePath.Supertype(), PF_String("video")) || Same(fImagePath.Type(), PF_String("image/gif"));
+    return IsMoviePath(fImagePath);
+}
+
+bool ImageLayer::IsMoviePath(const PF_Path& path)
+{
+    return Same(path.Supertype(), PF_String("video")) || Same(path.Type(), PF_String("image/gif"));
 }
 
 bool ImageLayer::IsPSDImage() const
@@ -828,10 +833,10 @@ void ImageLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 }
 
 // A sequence whose frame file went away (deleted while it played) is missing media too.
-bool ImageLayer::IsMissingMedia()
+bool ImageLayer::HasMissingMedia(const MissingFileTest& missing)
 {
-    return IsMissing(fImagePath) || std::any_of(fImageSequence.begin(), fImageSequence.end(), IsMissing) ||
-           ZavoLayer::IsMissingMedia();
+    return missing(fImagePath) || std::any_of(fImageSequence.begin(), fImageSequence.end(), missing) ||
+           ZavoLayer::HasMissingMedia(missing);
 }
 
 void ImageLayer::BuildMissingMediaList(PF_StringList* names)

@@ -85,6 +85,8 @@ public:
     std::unique_ptr<PF_CachedImage> DecodeSharedPicture(const char* path) const;
     void LoadMedia(ZavoDoc* doc) { LoadImage(32, doc); }
     bool IsMovieLayer() const;
+    // Whether a layer showing `path` plays it as a movie (a link counts by its target's extension).
+    static bool IsMoviePath(const PF_Path& path);
     bool IsImageSequenceLayer() const { return fImageSequence.size() > 1; }
     bool IsPSDImage() const;
     int MovieDuration();
@@ -218,7 +220,7 @@ public:
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
     bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
-    bool IsMissingMedia() override;
+    bool HasMissingMedia(const MissingFileTest& missing) override;
     void BuildMissingMediaList(PF_StringList* names) override;
     bool HasUnsupportedMedia(PF_StringList& extensions) override;
     void GetAllMediaUsed(PF_StringList* list) override;

@@ -217,13 +217,13 @@ void Mesh3DLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
     });
 }
 
-bool Mesh3DLayer::IsMissingMedia()
+bool Mesh3DLayer::HasMissingMedia(const MissingFileTest& missing)
 {
-    if (ZavoLayer::IsMissingMedia())
+    if (ZavoLayer::HasMissingMedia(missing))
         return true;
     for (int i = 0; i < fMesh.CountMaterials(); ++i) {
         const M_Material3D& material = *fMesh.Material(i);
-        if (IsMissingFile(material.lua_texturePath) || IsMissingFile(material.lua_opacityPath))
+        if (missing(material.lua_texturePath) || missing(material.lua_opacityPath))
             return true;
     }
     return false;

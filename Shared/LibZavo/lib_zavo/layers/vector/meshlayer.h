@@ -234,7 +234,7 @@ public:
     bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
     // The layer's branch (type 1) around the base layer's, the effects' files and the textures.
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
-    bool IsMissingMedia() override;
+    bool HasMissingMedia(const MissingFileTest& missing) override;
     void GetBrushesUsed(PF_StringList* list) override;
     void GetAllMediaUsed(PF_StringList* list) override;
     // The picture's texture, the brush textures of the shapes' own styles (the

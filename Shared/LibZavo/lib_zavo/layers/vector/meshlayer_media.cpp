@@ -81,11 +81,11 @@ void MeshLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
     AppendBranch(list, "LEnd", Name());
 }
 
-bool MeshLayer::IsMissingMedia()
+bool MeshLayer::HasMissingMedia(const MissingFileTest& missing)
 {
-    bool missing = false;
-    ForEachOwnEffect([&](M_ShapeStyle* effect) { missing = missing || effect->IsMissingMedia(); });
-    return missing || ZavoLayer::IsMissingMedia();
+    bool lacking = false;
+    ForEachOwnEffect([&](M_ShapeStyle* effect) { lacking = lacking || effect->HasMissingMedia(missing); });
+    return lacking || ZavoLayer::HasMissingMedia(missing);
 }
 
 void MeshLayer::GetBrushesUsed(PF_StringList* list)
