@@ -8,7 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -298,6 +300,58 @@ TEST_F(PF_AppPrefs, ASaveWritesOnlyItsOwnChangesOverWhatAnotherSavedMeanwhile)
         c.check(written);
         EXPECT_STREQ(written.GetString("Added"), "yes");
         EXPECT_STREQ(written.GetString("Theirs"), c.theirs);
+    }
+}
+
+// Two editors keep their recent files under the same numbered keys: a save
+// puts what this process put in front on top of the file's list and takes out
+// what it removed, so neither list overwrites the other.
+TEST_F(PF_AppPrefs, ANumberedListMergesWithTheListAnotherProcessSavedMeanwhile)
+{
+    using List = std::vector<std::string>;
+    const struct {
+        const char* name;
+        List theirs;
+        List mine;
+        List expected;
+    } kCases[] = {
+        {"each opened a new file", {"x", "a", "b", "c", "d"}, {"y", "a", "b", "c", "d"},
+         {"y", "x", "a", "b", "c", "d"}},
+        {"one reopened a listed file", {"x", "a", "b", "c", "d"}, {"c", "a", "b", "d"}, {"c", "x", "a", "b", "d"}},
+        {"one cleared its list", {"x", "a", "b", "c", "d"}, {}, {"x"}},
+        {"the other cleared its list", {}, {"y", "a", "b", "c", "d"}, {"y"}},
+        {"one dropped a file that went", {"x", "a", "b", "c", "d"}, {"a", "b", "d"}, {"x", "a", "b", "d"}},
+    };
+    const auto put = [](PF_Message& prefs, const List& list) {
+        for (int n = 1; n <= 6; ++n)
+            prefs.Remove(("Recent" + std::to_string(n)).c_str());
+        for (size_t i = 0; i < list.size(); ++i)
+            prefs.Set(("Recent" + std::to_string(i + 1)).c_str(), list[i].c_str());
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_App here("Zavo", nullptr, false);
+        PF_Message start;
+        put(start, {"a", "b", "c", "d"});
+        ASSERT_TRUE(start.Save(here.UserPrefsFile()));
+        here.MergeAsList("Recent", 6);
+        here.LoadPrefs();
+        {
+            PF_App other("Zavo", nullptr, false);
+            other.MergeAsList("Recent", 6);
+            other.LoadPrefs();
+            put(other.fPrefs, c.theirs);
+            ASSERT_TRUE(other.SaveUserPrefs());
+        }
+        put(here.fPrefs, c.mine);
+        ASSERT_TRUE(here.SaveUserPrefs());
+        PF_Message written;
+        ASSERT_TRUE(written.Load(here.UserPrefsFile()));
+        List listed;
+        for (int n = 1; n <= 6; ++n)
+            if (const char* entry = written.FindText(("Recent" + std::to_string(n)).c_str()))
+                listed.emplace_back(entry);
+        EXPECT_EQ(listed, c.expected);
     }
 }
 
