@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,6 +116,9 @@ public:
     // merges them as a list: what this process put in front goes on top of the
     // file's list, and what it removed goes from it.
     void MergeAsList(const char* prefix, int count);
+    // Called when a preference save finds another process's save under way
+    // and waits for it to end.
+    static void SetLockWaitForTesting(std::function<void()> waiting);
     // The text before the first "." of the version text.
     PF_String MajorVersion() const;
 

@@ -5,11 +5,17 @@
 #include "pf_numbertext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 const char* const kPFCustomColorKeys[33] = {
@@ -166,7 +172,44 @@ void WriteList(PF_Message& message, const std::string& prefix, int count, const 
     }
 }
 
+std::function<void()>& LockWait()
+{
+    static std::function<void()> waiting;
+    return waiting;
+}
+
+// Held from reading the file to writing it again: a save by another process
+// in between would be built on the older contents and put them back.
+class SaveLock {
+public:
+    explicit SaveLock(const PF_Path& file)
+        : fDescriptor(open((std::string(file.Buffer()) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (fDescriptor < 0 || flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (LockWait())
+            LockWait()();
+        while (flock(fDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SaveLock()
+    {
+        if (fDescriptor >= 0)
+            close(fDescriptor);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int fDescriptor;
+};
+
 }  // namespace
+
+void PF_App::SetLockWaitForTesting(std::function<void()> waiting)
+{
+    LockWait() = std::move(waiting);
+}
 
 void PF_App::MergeAsList(const char* prefix, int count)
 {
@@ -225,6 +268,7 @@ bool PF_App::SavePrefsMessage(const PF_Message& message, PF_Message& stored, con
 {
     if (message.CountKeys() == 0)
         return true;
+    const SaveLock lock(path);
     PF_Message merged;
     if (merged.LoadHandEdited(path)) {
         const PF_Message theirs = merged;

@@ -4,12 +4,18 @@
 #include "pf_pathlist.h"
 #include "pf_ui_fixture.h"
 
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -353,6 +359,52 @@ TEST_F(PF_AppPrefs, ANumberedListMergesWithTheListAnotherProcessSavedMeanwhile)
                 listed.emplace_back(entry);
         EXPECT_EQ(listed, c.expected);
     }
+}
+
+// Another process that is between reading the file and writing it back holds
+// the lock beside it: a save waits, then builds on what that one wrote.
+TEST_F(PF_AppPrefs, ASaveWaitsForAnotherProcessesSaveUnderWayAndKeepsWhatItWrote)
+{
+    PF_App here("Zavo", nullptr, false);
+    PF_Message start;
+    start.Set("Width", "640");
+    ASSERT_TRUE(start.Save(here.UserPrefsFile()));
+    here.LoadPrefs();
+    here.fPrefs.Set("Mine", "1");
+    const std::string lockFile = std::string(here.UserPrefsFile().Buffer()) + ".lock";
+    const int otherProcess = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(otherProcess, LOCK_EX), 0);
+    PF_Message theirs;
+    ASSERT_TRUE(theirs.Load(here.UserPrefsFile()));
+    theirs.Set("Theirs", "1");
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool saved = false;
+    PF_App::SetLockWaitForTesting([&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        waiting = true;
+        changed.notify_all();
+    });
+    std::thread save([&] {
+        EXPECT_TRUE(here.SaveUserPrefs());
+        const std::lock_guard<std::mutex> hold(lock);
+        saved = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return waiting || saved; });
+    }
+    EXPECT_TRUE(theirs.Save(here.UserPrefsFile()));
+    close(otherProcess);
+    save.join();
+    PF_App::SetLockWaitForTesting(nullptr);
+    PF_Message written;
+    ASSERT_TRUE(written.Load(here.UserPrefsFile()));
+    EXPECT_STREQ(written.GetString("Theirs"), "1");
+    EXPECT_STREQ(written.GetString("Mine"), "1");
 }
 
 // One line spoilt by hand costs that line only: the preferences after it are
