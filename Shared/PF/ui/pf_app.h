@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class PF_BaseImage;
@@ -109,6 +111,14 @@ public:
     // only later changes are this process's own. An application that fills in
     // defaults after loading calls it, so that they do not pass for changes.
     void TakePrefsAsStored();
+    // The keys `prefix`1 to `prefix``count` hold one list, newest first (recent
+    // files). Another process changes the same keys for its own list, so a save
+    // merges them as a list: what this process put in front goes on top of the
+    // file's list, and what it removed goes from it.
+    void MergeAsList(const char* prefix, int count);
+    // Called when a preference save finds another process's save under way
+    // and waits for it to end.
+    static void SetLockWaitForTesting(std::function<void()> waiting);
     // The text before the first "." of the version text.
     PF_String MajorVersion() const;
 
@@ -250,6 +260,11 @@ private:
     // fPrefs and fAppPrefs as last loaded or saved, to tell this process's changes.
     PF_Message fStoredPrefs;
     PF_Message fStoredAppPrefs;
+    struct NumberedList {
+        std::string fPrefix;
+        int fCount = 0;
+    };
+    std::vector<NumberedList> fMergedLists;
 };
 
 // The names of the interface colours kept in the user preferences, in their order.

@@ -4,10 +4,19 @@
 #include "pf_colorops.h"
 #include "pf_numbertext.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 const char* const kPFCustomColorKeys[33] = {
     "WindowBackground", "Text", "DisabledText", "EditableText", "SelectedText",
@@ -98,7 +107,117 @@ void ApplyChanges(const PF_Message& mine, const PF_Message& stored, PF_Message& 
     }
 }
 
+using ListEntries = std::vector<std::string>;
+
+std::string ListKey(const std::string& prefix, int position)
+{
+    return prefix + std::to_string(position);
+}
+
+ListEntries ReadList(const PF_Message& message, const std::string& prefix, int count)
+{
+    ListEntries entries;
+    for (int n = 1; n <= count; ++n) {
+        const char* text = message.FindText(ListKey(prefix, n).c_str());
+        if (text && *text && std::find(entries.begin(), entries.end(), text) == entries.end())
+            entries.emplace_back(text);
+    }
+    return entries;
+}
+
+ptrdiff_t PositionIn(const ListEntries& entries, const std::string& entry)
+{
+    const auto found = std::find(entries.begin(), entries.end(), entry);
+    return found == entries.end() ? -1 : found - entries.begin();
+}
+
+// New since `stored`, or now ahead of an entry that was ahead of it: what this
+// process put in front. Entries that only moved down behind those are not.
+bool PutInFront(const ListEntries& mine, size_t index, const ListEntries& stored)
+{
+    const ptrdiff_t was = PositionIn(stored, mine[index]);
+    if (was < 0)
+        return true;
+    for (size_t later = index + 1; later < mine.size(); ++later) {
+        const ptrdiff_t laterWas = PositionIn(stored, mine[later]);
+        if (laterWas >= 0 && laterWas < was)
+            return true;
+    }
+    return false;
+}
+
+ListEntries MergedList(const ListEntries& mine, const ListEntries& stored, const ListEntries& theirs, int count)
+{
+    ListEntries merged;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (PutInFront(mine, i, stored))
+            merged.push_back(mine[i]);
+    for (const std::string& entry : theirs) {
+        const bool removedHere = PositionIn(stored, entry) >= 0 && PositionIn(mine, entry) < 0;
+        if (!removedHere && PositionIn(merged, entry) < 0)
+            merged.push_back(entry);
+    }
+    if (merged.size() > static_cast<size_t>(count))
+        merged.resize(static_cast<size_t>(count));
+    return merged;
+}
+
+void WriteList(PF_Message& message, const std::string& prefix, int count, const ListEntries& entries)
+{
+    for (int n = 1; n <= count; ++n) {
+        const std::string key = ListKey(prefix, n);
+        message.Remove(key.c_str());
+        if (static_cast<size_t>(n) <= entries.size())
+            message.Set(key.c_str(), entries[static_cast<size_t>(n - 1)].c_str());
+    }
+}
+
+std::function<void()>& LockWait()
+{
+    static std::function<void()> waiting;
+    return waiting;
+}
+
+// Held from reading the file to writing it again: a save by another process
+// in between would be built on the older contents and put them back.
+class SaveLock {
+public:
+    explicit SaveLock(const PF_Path& file)
+        : fDescriptor(open((std::string(file.Buffer()) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (fDescriptor < 0 || flock(fDescriptor, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (LockWait())
+            LockWait()();
+        while (flock(fDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SaveLock()
+    {
+        if (fDescriptor >= 0)
+            close(fDescriptor);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int fDescriptor;
+};
+
 }  // namespace
+
+void PF_App::SetLockWaitForTesting(std::function<void()> waiting)
+{
+    LockWait() = std::move(waiting);
+}
+
+void PF_App::MergeAsList(const char* prefix, int count)
+{
+    for (const NumberedList& list : fMergedLists)
+        if (list.fPrefix == prefix)
+            return;
+    fMergedLists.push_back({prefix, count});
+}
 
 void PF_App::LoadPrefs()
 {
@@ -149,10 +268,20 @@ bool PF_App::SavePrefsMessage(const PF_Message& message, PF_Message& stored, con
 {
     if (message.CountKeys() == 0)
         return true;
+    const SaveLock lock(path);
     PF_Message merged;
-    if (merged.LoadHandEdited(path))
+    if (merged.LoadHandEdited(path)) {
+        const PF_Message theirs = merged;
         ApplyChanges(message, stored, merged);
-    else
+        for (const NumberedList& list : fMergedLists) {
+            const ListEntries mine = ReadList(message, list.fPrefix, list.fCount);
+            const ListEntries before = ReadList(stored, list.fPrefix, list.fCount);
+            if (mine == before)
+                continue;
+            const ListEntries now = ReadList(theirs, list.fPrefix, list.fCount);
+            WriteList(merged, list.fPrefix, list.fCount, MergedList(mine, before, now, list.fCount));
+        }
+    } else
         merged = message;
     if (!merged.Save(path)) {
         syslog(LOG_ERR, "could not save the %s to %s; the previous file is kept", what, path.Buffer());

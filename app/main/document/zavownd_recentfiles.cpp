@@ -102,6 +102,8 @@ void ZavoWnd::LoadRecentFilesFromPrefs()
 {
     if (!PF_App::gApp)
         return;
+    // Another editor keeps its own list under the same keys.
+    PF_App::gApp->MergeAsList("RecentFile", kMaxRecentFiles);
     const PF_Message& prefs = PF_App::gApp->fPrefs;
     fRecentFiles.Clear();
     for (auto& access : fRecentAccess)

@@ -4,11 +4,19 @@
 #include "pf_pathlist.h"
 #include "pf_ui_fixture.h"
 
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -299,6 +307,104 @@ TEST_F(PF_AppPrefs, ASaveWritesOnlyItsOwnChangesOverWhatAnotherSavedMeanwhile)
         EXPECT_STREQ(written.GetString("Added"), "yes");
         EXPECT_STREQ(written.GetString("Theirs"), c.theirs);
     }
+}
+
+// Two editors keep their recent files under the same numbered keys: a save
+// puts what this process put in front on top of the file's list and takes out
+// what it removed, so neither list overwrites the other.
+TEST_F(PF_AppPrefs, ANumberedListMergesWithTheListAnotherProcessSavedMeanwhile)
+{
+    using List = std::vector<std::string>;
+    const struct {
+        const char* name;
+        List theirs;
+        List mine;
+        List expected;
+    } kCases[] = {
+        {"each opened a new file", {"x", "a", "b", "c", "d"}, {"y", "a", "b", "c", "d"},
+         {"y", "x", "a", "b", "c", "d"}},
+        {"one reopened a listed file", {"x", "a", "b", "c", "d"}, {"c", "a", "b", "d"}, {"c", "x", "a", "b", "d"}},
+        {"one cleared its list", {"x", "a", "b", "c", "d"}, {}, {"x"}},
+        {"the other cleared its list", {}, {"y", "a", "b", "c", "d"}, {"y"}},
+        {"one dropped a file that went", {"x", "a", "b", "c", "d"}, {"a", "b", "d"}, {"x", "a", "b", "d"}},
+    };
+    const auto put = [](PF_Message& prefs, const List& list) {
+        for (int n = 1; n <= 6; ++n)
+            prefs.Remove(("Recent" + std::to_string(n)).c_str());
+        for (size_t i = 0; i < list.size(); ++i)
+            prefs.Set(("Recent" + std::to_string(i + 1)).c_str(), list[i].c_str());
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_App here("Zavo", nullptr, false);
+        PF_Message start;
+        put(start, {"a", "b", "c", "d"});
+        ASSERT_TRUE(start.Save(here.UserPrefsFile()));
+        here.MergeAsList("Recent", 6);
+        here.LoadPrefs();
+        {
+            PF_App other("Zavo", nullptr, false);
+            other.MergeAsList("Recent", 6);
+            other.LoadPrefs();
+            put(other.fPrefs, c.theirs);
+            ASSERT_TRUE(other.SaveUserPrefs());
+        }
+        put(here.fPrefs, c.mine);
+        ASSERT_TRUE(here.SaveUserPrefs());
+        PF_Message written;
+        ASSERT_TRUE(written.Load(here.UserPrefsFile()));
+        List listed;
+        for (int n = 1; n <= 6; ++n)
+            if (const char* entry = written.FindText(("Recent" + std::to_string(n)).c_str()))
+                listed.emplace_back(entry);
+        EXPECT_EQ(listed, c.expected);
+    }
+}
+
+// Another process that is between reading the file and writing it back holds
+// the lock beside it: a save waits, then builds on what that one wrote.
+TEST_F(PF_AppPrefs, ASaveWaitsForAnotherProcessesSaveUnderWayAndKeepsWhatItWrote)
+{
+    PF_App here("Zavo", nullptr, false);
+    PF_Message start;
+    start.Set("Width", "640");
+    ASSERT_TRUE(start.Save(here.UserPrefsFile()));
+    here.LoadPrefs();
+    here.fPrefs.Set("Mine", "1");
+    const std::string lockFile = std::string(here.UserPrefsFile().Buffer()) + ".lock";
+    const int otherProcess = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(otherProcess, LOCK_EX), 0);
+    PF_Message theirs;
+    ASSERT_TRUE(theirs.Load(here.UserPrefsFile()));
+    theirs.Set("Theirs", "1");
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool saved = false;
+    PF_App::SetLockWaitForTesting([&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        waiting = true;
+        changed.notify_all();
+    });
+    std::thread save([&] {
+        EXPECT_TRUE(here.SaveUserPrefs());
+        const std::lock_guard<std::mutex> hold(lock);
+        saved = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return waiting || saved; });
+    }
+    EXPECT_TRUE(theirs.Save(here.UserPrefsFile()));
+    close(otherProcess);
+    save.join();
+    PF_App::SetLockWaitForTesting(nullptr);
+    PF_Message written;
+    ASSERT_TRUE(written.Load(here.UserPrefsFile()));
+    EXPECT_STREQ(written.GetString("Theirs"), "1");
+    EXPECT_STREQ(written.GetString("Mine"), "1");
 }
 
 // One line spoilt by hand costs that line only: the preferences after it are

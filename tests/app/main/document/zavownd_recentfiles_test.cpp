@@ -223,6 +223,31 @@ TEST_F(ZavoWndRecentTest, TheRecentItemsShowOnlyTheStoredFilesAndClearFollowsThe
     EXPECT_EQ(rows.join("|").toStdString(), "three.zavo|one.zavo|-|Clear Menu");
 }
 
+// A second editor shares the preference file and keeps its own list under the
+// same keys: what each opened survives the other's save.
+TEST_F(ZavoWndRecentTest, AFileTheOtherEditorOpenedMeanwhileStaysInTheList)
+{
+    Open();
+    const std::string first = File("first.zavo");
+    Window()->AddToRecentFiles(first.c_str());
+    ASSERT_TRUE(PF_App::gApp->SaveUserPrefs());
+    PF_Message otherEditors;
+    ASSERT_TRUE(otherEditors.Load(PF_App::gApp->UserPrefsFile()));
+    otherEditors.Set("RecentFile1", File("theirs.zavo").c_str());
+    otherEditors.Set("RecentFile2", first.c_str());
+    ASSERT_TRUE(otherEditors.Save(PF_App::gApp->UserPrefsFile()));
+
+    Window()->AddToRecentFiles(File("mine.zavo").c_str());
+    ASSERT_TRUE(PF_App::gApp->SaveUserPrefs());
+    PF_Message written;
+    ASSERT_TRUE(written.Load(PF_App::gApp->UserPrefsFile()));
+    std::vector<std::string> listed;
+    for (const char* key : {"RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4"})
+        if (const char* path = written.FindText(key))
+            listed.push_back(std::filesystem::path(path).filename().string());
+    EXPECT_EQ(listed, (std::vector<std::string>{"mine.zavo", "theirs.zavo", "first.zavo"}));
+}
+
 // The menu is the one the plain procedure makes, whatever order the file
 // system lists the folder in: each file inserted at its alphabetical place,
 // each sub-folder's menu appended, in the listing's order.
