@@ -2,6 +2,7 @@
 // takes the new contents without being reopened.
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -10,6 +11,7 @@
 #include "pf_cachedimage.h"
 #include "pf_imagecache.h"
 #include "pf_message.h"
+#include "pf_moviereader.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -103,6 +105,17 @@ std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::v
     return files;
 }
 
+// The movie files shown that changed since they were opened, each with the
+// layers that show it.
+std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vector<ImageLayer*>& loaded)
+{
+    std::map<std::string, std::vector<ImageLayer*>> files;
+    for (ImageLayer* image : loaded)
+        if (image->ShowsMovieOf(image->SourceImage()) && image->PictureFileChanged())
+            files[image->SourceImage().Buffer()].push_back(image);
+    return files;
+}
+
 // A Photoshop layer the cache keys by its file and that layer.
 bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
 {
@@ -141,6 +154,7 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
     const std::vector<ZavoLayer*> layers = LayersOf(doc);
     std::vector<ImageLayer*> pictures;
     std::vector<ImageLayer*> photoshopLayers;
+    std::vector<ImageLayer*> movies;
     std::vector<AudioLayer*> sounds;
     for (ZavoLayer* layer : layers) {
         if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
@@ -151,6 +165,8 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
                 pictures.push_back(image);
             else if (ShowsPhotoshopLayerOf(*image, path))
                 photoshopLayers.push_back(image);
+            else if (image->ShowsMovieOf(path))
+                movies.push_back(image);
             else
                 image->MediaModifiedAtPath(path);
         } else if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && Same(audio->AudioFile(), path)) {
@@ -161,6 +177,7 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
     }
     TakeChangedPicture(doc, path, pictures);
     TakeChangedPhotoshopLayers(*this, doc, path, photoshopLayers);
+    TakeChangedMovie(doc, path, movies);
     TakeChangedSound(path, sounds);
 }
 
@@ -184,9 +201,13 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
         else
             TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
     }
+    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(loaded);
+    for (const auto& [file, shown] : movies)
+        TakeChangedMovie(doc, PF_Path(file.c_str()), shown);
     // Pictures the check lets go of are decoded here, not as the canvas draws.
     // The check may take a Photoshop file's layers out: only those left count.
-    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty();
+    const bool changed =
+        doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty() || !movies.empty();
     std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
     while (!freed.empty()) {
         const PF_Path file = freed.front()->SourceImage();
@@ -230,6 +251,41 @@ void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer
                 return std::make_unique<PF_AudioExtractor>(nullptr, false);
             return layer == layers.back() ? std::move(sound) : sound->Copy();
         });
+}
+
+// The movie opens afresh on a worker behind the window's progress, and its
+// sound decodes there once for each way the layers play it; a cancelled decode
+// leaves them the sound they had.
+void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
+{
+    if (layers.empty())
+        return;
+    for (ImageLayer* layer : layers)
+        layer->KeepMovieWhileItOpens();
+    std::vector<std::unique_ptr<PF_MovieReader>> readers(layers.size());
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingMovie=Importing movie"), path.Buffer(), [&] {
+        for (size_t i = 0; i < layers.size(); ++i)
+            readers[i] = layers[i]->OpenChangedMovie();
+        return 0;
+    });
+    const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
+    std::map<bool, std::unique_ptr<PF_AudioExtractor>> sounds;  // by whether it runs backwards
+    std::map<bool, int> results;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        ImageLayer* layer = layers[i];
+        const bool reversed = layer->MovieReversed();
+        if (results.find(reversed) == results.end())
+            results[reversed] = AudioLayer::DecodeSound(path, reversed, decode, &sounds[reversed]);
+        AudioLayer::Decoder taken;
+        if (results[reversed] == AudioLayer::kDecodeCancelled)
+            layer->KeepHeldSound();
+        else
+            taken = [&sounds, reversed](const char*, bool) {
+                const std::unique_ptr<PF_AudioExtractor>& sound = sounds[reversed];
+                return sound ? sound->Copy() : std::make_unique<PF_AudioExtractor>(nullptr, false);
+            };
+        layer->TakeChangedMovie(std::move(readers[i]), doc, taken);
+    }
 }
 
 void ZavoWnd::OnWatchedFileChanged(PF_Message* message)

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,12 @@ protected:
             sounds.push_back(sound);
         }
         return {pictures, sounds};
+    }
+    // What the canvas does as it draws a layer: loads its pixels, then puts in the movie frame of the moment.
+    static void ShowAtItsFrame(ImageLayer* layer, ZavoDoc* doc)
+    {
+        layer->LoadMedia(doc);
+        layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
     }
     static void Post(PF_Handler* to, int what, const std::string& path = std::string())
     {
@@ -537,5 +544,82 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
         if (c.cancel) {
             EXPECT_EQ(sounds.front()->Extractor(), held);
         }
+    }
+}
+
+// A movie replaced by another, by a rename as other programs save, shows the
+// new movie's pictures and plays its sound, whether the window hears of the
+// change or finds it as it comes forward; the sound decodes once, off the main
+// thread.
+TEST_F(MediaDecodeTest, AMovieReplacedOnDiskShowsAndPlaysTheNewMovie)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    const std::string path = At("clip.mp4");
+    if (!WriteSettledMovie(path))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* movie = new ImageLayer();
+    movie->SetDoc(doc);
+    movie->SetSourceImage(path.c_str());
+    doc->AddLayer(movie);
+    ShowAtItsFrame(movie, doc);
+    ASSERT_EQ(movie->PixelWidth(), 16);
+    const struct {
+        const char* way;
+        const char* colour;
+        int width;
+        const char* seconds;
+        std::function<void()> tell;
+    } kCases[] = {
+        {"notice", "blue", 24, "1",
+         [&] {
+             PF_Message notice(MainCommand::kWatchedFileChanged);
+             notice.Set("path", path.c_str());
+             notice.SetPtr("UserData", doc);
+             Window()->HandleMessage(&notice);
+         }},
+        {"window forward", "lime", 32, "2", [&] { Window()->OnActivateWindow(); }},
+    };
+    int replaced = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.way);
+        const std::string saving = At("saving.mp4");
+        ASSERT_TRUE(WriteSettledMedia(std::string("-f lavfi -i color=c=") + c.colour + ":s=" +
+                                          std::to_string(c.width) + "x16:d=" + c.seconds +
+                                          ":r=10 -f lavfi -i sine=frequency=660:sample_rate=8000:duration=" +
+                                          c.seconds + " -c:v mpeg4 -c:a aac -shortest",
+                                      saving));
+        const std::string reference = At("reference.rgba");
+        ASSERT_EQ(system(("ffmpeg -loglevel error -y -i '" + saving +
+                          "' -frames:v 1 -f rawvideo -pix_fmt rgba '" + reference + "'")
+                             .c_str()),
+                  0);
+        std::filesystem::last_write_time(saving, std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::minutes(30 - ++replaced));
+        std::filesystem::rename(saving, path);
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                c.tell();
+                ProcessEvents();
+                Window()->RedrawViews();
+                ShowAtItsFrame(movie, doc);
+            },
+            PF_AudioExtractor::SetDecodeObserver);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"clip.mp4", false}}));
+        ASSERT_EQ(movie->PixelWidth(), c.width);
+        ASSERT_NE(movie->Image()->fPixels, nullptr);
+        std::ifstream in(reference, std::ios::binary);
+        const std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(expected.size(), static_cast<size_t>(c.width) * 16 * 4);
+        rgb_color shown{};
+        ASSERT_TRUE(movie->Image()->ReadColor(c.width / 2, 8, &shown));
+        const size_t middle = (8 * static_cast<size_t>(c.width) + static_cast<size_t>(c.width) / 2) * 4;
+        EXPECT_NEAR(shown.r, static_cast<uint8_t>(expected[middle]), 3);
+        EXPECT_NEAR(shown.g, static_cast<uint8_t>(expected[middle + 1]), 3);
+        EXPECT_NEAR(shown.b, static_cast<uint8_t>(expected[middle + 2]), 3);
+        const PF_AudioExtractor* sound = movie->Extractor();
+        ASSERT_NE(sound, nullptr);
+        ASSERT_GT(sound->fSampleRate, 0);
+        EXPECT_NEAR(static_cast<double>(sound->fFrames) / sound->fSampleRate, std::atof(c.seconds), 0.1);
     }
 }

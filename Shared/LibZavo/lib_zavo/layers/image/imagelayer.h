@@ -115,6 +115,19 @@ public:
     // Gives the canvas textures back, the base's and the picture's (main thread).
     void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;
+    // A movie file (not an image sequence) shown from `path`.
+    bool ShowsMovieOf(const PF_Path& path) const;
+    // The source's movie opened afresh, its file having changed: a worker may
+    // open it while the layer goes on showing the old one. Null when it no
+    // longer opens as a movie.
+    std::unique_ptr<PF_MovieReader> OpenChangedMovie() const;
+    // While it opens, the old movie stays shown: the document's check of its
+    // files, which the progress may start again, leaves it alone.
+    void KeepMovieWhileItOpens();
+    // Shows the changed movie through `reader` (null: the load opens the file
+    // again) and plays the sound `decodeSound` gives; without one the sound
+    // held stays.
+    void TakeChangedMovie(std::unique_ptr<PF_MovieReader> reader, ZavoDoc* doc, const Decoder& decodeSound);
     void SetName(const char* name) override;
     bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
     // False also when a bone layer that bends the picture with its bones has any.
@@ -299,6 +312,7 @@ private:
     bool PreparePSDLayer(ZavoDoc* doc);
     bool DecodePreparedPSDLayer();
     void FreeImage();
+    void CloseChangedMovie();
     // The picture and crop of a referenced image layer.
     void TakePictureOf(const ImageLayer& source);
     // Reads movie frame `index` into the shown pixels, with the premultiplied and

@@ -529,6 +529,37 @@ int ImageLayer::CurMovieFrame()
     return d;
 }
 
+bool ImageLayer::ShowsMovieOf(const PF_Path& path) const
+{
+    return IsMovieLayer() && !IsImageSequenceLayer() && std::strcmp(path.Buffer(), fImagePath.Buffer()) == 0;
+}
+
+std::unique_ptr<PF_MovieReader> ImageLayer::OpenChangedMovie() const
+{
+    auto reader = std::make_unique<PF_MovieReader>();
+    reader->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
+    if (!reader->Open(fImagePath.Buffer()))
+        return nullptr;
+    return reader;
+}
+
+void ImageLayer::KeepMovieWhileItOpens()
+{
+    fModificationDate = ModificationTime(fImagePath);
+}
+
+void ImageLayer::TakeChangedMovie(std::unique_ptr<PF_MovieReader> reader, ZavoDoc* doc, const Decoder& decodeSound)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(fLock);
+        FreeImage();
+        fMovie = reader ? std::move(reader) : std::make_unique<PF_MovieReader>();
+    }
+    if (decodeSound && !fToonPreview)
+        SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr, decodeSound);
+    LoadImage(32, doc);
+}
+
 bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
 {
     try {
