@@ -99,7 +99,7 @@ std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::v
 {
     std::map<std::string, std::vector<ImageLayer*>> files;
     for (ImageLayer* image : loaded)
-        if ((!image->IsPSDImage() || !image->fPSDLayerIdentifier.IsEmpty()) &&
+        if ((!image->IsPSDImage() || (!image->fPSDLayerIdentifier.IsEmpty() && !image->HasToonEffect(nullptr))) &&
             image->ReadsSharedPicture(image->SourceImage().Buffer()) && image->PictureFileChanged())
             files[image->SourceImage().Buffer()].push_back(image);
     return files;
@@ -116,11 +116,11 @@ std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vec
     return files;
 }
 
-// A Photoshop layer the cache keys by its file and that layer.
+// A Photoshop layer the cache keys by its file and that layer, at its size.
 bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
 {
     return image.IsPSDImage() && !image.fPSDLayerIdentifier.IsEmpty() && Same(image.SourceImage(), file) &&
-           image.ReadsSharedPicture(file.Buffer());
+           !image.HasToonEffect(nullptr) && image.ReadsSharedPicture(file.Buffer());
 }
 
 // Their layers decode behind the window's progress, as an import's do, and
@@ -131,6 +131,8 @@ void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& fi
     if (layers.empty())
         return;
     std::vector<PF_String> identifiers;
+    for (ImageLayer* image : layers)
+        image->KeepShowingMeanwhile();
     for (const ImageLayer* image : layers)
         if (std::find(identifiers.begin(), identifiers.end(), image->fPSDLayerIdentifier) == identifiers.end()) {
             PF_ImageCache::Instance()->Retire(file.Buffer(), &image->fPSDLayerIdentifier);
@@ -223,11 +225,17 @@ void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::v
 {
     if (layers.empty())
         return;
+    for (ImageLayer* layer : layers)
+        layer->KeepShowingMeanwhile();
     PF_ImageCache::Instance()->Retire(path.Buffer());
-    const std::unique_ptr<PF_CachedImage> held = DecodePicture(*layers.front(), path.Buffer());
+    // A toon's smaller picture is a decode of its own.
+    std::map<bool, std::unique_ptr<PF_CachedImage>> held;
+    for (const ImageLayer* layer : layers)
+        if (const bool toon = layer->HasToonEffect(nullptr); held.find(toon) == held.end())
+            held[toon] = DecodePicture(*layer, path.Buffer());
     for (ImageLayer* layer : layers) {
         layer->MediaModifiedAtPath(path);
-        if (held)
+        if (held[layer->HasToonEffect(nullptr)])
             layer->LoadImage(32, doc);
     }
 }
@@ -261,7 +269,7 @@ void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vec
     if (layers.empty())
         return;
     for (ImageLayer* layer : layers)
-        layer->KeepMovieWhileItOpens();
+        layer->KeepShowingMeanwhile();
     std::vector<std::unique_ptr<PF_MovieReader>> readers(layers.size());
     RunBehindModalProgress(AppText("/Windows/Main/ImportingMovie=Importing movie"), path.Buffer(), [&] {
         for (size_t i = 0; i < layers.size(); ++i)

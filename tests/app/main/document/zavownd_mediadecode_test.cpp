@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -621,5 +622,77 @@ TEST_F(MediaDecodeTest, AMovieReplacedOnDiskShowsAndPlaysTheNewMovie)
         ASSERT_NE(sound, nullptr);
         ASSERT_GT(sound->fSampleRate, 0);
         EXPECT_NEAR(static_cast<double>(sound->fFrames) / sound->fSampleRate, std::atof(c.seconds), 0.1);
+    }
+}
+
+// A toon picture changed on disk decodes once, behind the window's progress,
+// whether the window hears of the change or finds it as it comes forward; it
+// shows the pixels a toon layer reading the file itself shows.
+TEST_F(MediaDecodeTest, AChangedToonPictureDecodesOnceOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    const std::string path = At("large.png");
+    int rewrites = 0;
+    // Larger than the toon's picture, a pattern of its own each time, and newer
+    // than before: the check goes by whole seconds.
+    const auto write = [&] {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(1200, 600, 32), 0);
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x)
+                ASSERT_TRUE(image.WriteColor(x, y,
+                                             rgb_color{static_cast<uint8_t>(x * 7 + rewrites * 50),
+                                                       static_cast<uint8_t>(y * 3), static_cast<uint8_t>(x ^ y), 255}));
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::minutes(30 - ++rewrites));
+    };
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const auto toonOf = [&](ImageLayer* image, bool readsFileItself) {
+        image->SetDoc(doc);
+        image->fReadsFileDirectly = readsFileItself;
+        image->SetSourceImage(path.c_str());
+        image->SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+        image->LoadMedia(doc);
+    };
+    write();
+    auto* toon = new ImageLayer();
+    toonOf(toon, false);
+    doc->AddLayer(toon);
+    const struct {
+        const char* way;
+        std::function<void()> tell;
+    } kWays[] = {
+        {"notice",
+         [&] {
+             PF_Message notice(MainCommand::kWatchedFileChanged);
+             notice.Set("path", path.c_str());
+             notice.SetPtr("UserData", doc);
+             Window()->HandleMessage(&notice);
+         }},
+        {"window forward", [&] { Window()->OnActivateWindow(); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        write();
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            way.tell();
+            ProcessEvents();
+            Window()->RedrawViews();
+        });
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"large.png", false}}));
+        ImageLayer reference;
+        toonOf(&reference, true);
+        const PF_BaseImage* shown = toon->Image();
+        const PF_BaseImage* expected = reference.Image();
+        ASSERT_NE(shown->fPixels, nullptr);
+        ASSERT_EQ(shown->fWidth, 1024);
+        ASSERT_EQ(shown->fHeight, expected->fHeight);
+        EXPECT_EQ(toon->Width(), reference.Width());
+        for (int y = 0; y < shown->fHeight; ++y)
+            ASSERT_EQ(std::memcmp(shown->PixelAddress(0, y), expected->PixelAddress(0, y),
+                                  static_cast<size_t>(shown->fWidth) * 4),
+                      0)
+                << "row " << y;
     }
 }

@@ -75,9 +75,9 @@ public:
     void SetSourceSequence(const std::vector<PF_String>& files);
     const PF_Path& SourceImage() const { return fImagePath; }
     // Whether this layer, given `path` as its source, would read it as a
-    // picture of the shared image cache (not a movie, a sequence, a Photoshop
-    // layer, or a toon's smaller picture); a picture it masks or colours is
-    // copied from there.
+    // picture of the shared image cache (not a movie, a sequence or a Photoshop
+    // layer); a picture it masks, colours or draws as a toon (at most 1024
+    // pixels on a side) is copied from there.
     bool ReadsSharedPicture(const char* path) const;
     // Decodes that picture into the cache, held there while the result lives,
     // so that the source's load finds it: a worker may run it while the main
@@ -112,6 +112,10 @@ public:
     // Whether the document's check of its files would let go of the picture
     // shown: its file changed since it was read, and has settled.
     bool PictureFileChanged() const;
+    // The changed file is read again on a worker: meanwhile the old picture
+    // stays shown, and that check, which the window's progress may start
+    // again, leaves it alone.
+    void KeepShowingMeanwhile();
     // Gives the canvas textures back, the base's and the picture's (main thread).
     void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;
@@ -121,9 +125,6 @@ public:
     // open it while the layer goes on showing the old one. Null when it no
     // longer opens as a movie.
     std::unique_ptr<PF_MovieReader> OpenChangedMovie() const;
-    // While it opens, the old movie stays shown: the document's check of its
-    // files, which the progress may start again, leaves it alone.
-    void KeepMovieWhileItOpens();
     // Shows the changed movie through `reader` (null: the load opens the file
     // again) and plays the sound `decodeSound` gives; without one the sound
     // held stays.
