@@ -2,6 +2,7 @@
 // takes the new contents without being reopened.
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -10,6 +11,7 @@
 #include "pf_cachedimage.h"
 #include "pf_imagecache.h"
 #include "pf_message.h"
+#include "pf_moviereader.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -91,16 +93,17 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
     return freed;
 }
 
-// The files of the pictures and Photoshop layers read through the cache that
-// changed since they were read and have settled, each with the layers that
-// show it. Each file is looked at once, however many layers show it.
-std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
+// The files of the layers `shows` picks that changed since they were read and
+// have settled, each with the layers that show it. Each file is looked at
+// once, however many layers show it.
+std::map<std::string, std::vector<ImageLayer*>> ChangedFiles(const std::vector<ImageLayer*>& loaded,
+                                                             bool (*shows)(const ImageLayer&))
 {
     std::map<std::string, std::vector<ImageLayer*>> files;
     std::map<std::string, int> settledTimes;  // 0 for a file still being written
     for (ImageLayer* image : loaded) {
         const PF_Path& file = image->SourceImage();
-        if ((image->IsPSDImage() && image->fPSDLayerIdentifier.IsEmpty()) || !image->ReadsSharedPicture(file.Buffer()))
+        if (!shows(*image))
             continue;
         const auto known = settledTimes.try_emplace(file.Buffer(), 0);
         if (known.second) {
@@ -114,11 +117,26 @@ std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::v
     return files;
 }
 
-// A Photoshop layer the cache keys by its file and that layer.
+// The pictures and Photoshop layers read through the cache.
+std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
+{
+    return ChangedFiles(loaded, [](const ImageLayer& image) {
+        return (!image.IsPSDImage() || (!image.fPSDLayerIdentifier.IsEmpty() && !image.HasToonEffect(nullptr))) &&
+               image.ReadsSharedPicture(image.SourceImage().Buffer());
+    });
+}
+
+// The movies shown.
+std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vector<ImageLayer*>& loaded)
+{
+    return ChangedFiles(loaded, [](const ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
+}
+
+// A Photoshop layer the cache keys by its file and that layer, at its size.
 bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
 {
     return image.IsPSDImage() && !image.fPSDLayerIdentifier.IsEmpty() && Same(image.SourceImage(), file) &&
-           image.ReadsSharedPicture(file.Buffer());
+           !image.HasToonEffect(nullptr) && image.ReadsSharedPicture(file.Buffer());
 }
 
 // Their layers decode behind the window's progress, as an import's do, and
@@ -129,6 +147,8 @@ void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& fi
     if (layers.empty())
         return;
     std::vector<PF_String> identifiers;
+    for (ImageLayer* image : layers)
+        image->KeepShowingMeanwhile();
     for (const ImageLayer* image : layers)
         if (std::find(identifiers.begin(), identifiers.end(), image->fPSDLayerIdentifier) == identifiers.end()) {
             PF_ImageCache::Instance()->Retire(file.Buffer(), &image->fPSDLayerIdentifier);
@@ -152,6 +172,7 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
     const std::vector<ZavoLayer*> layers = LayersOf(doc);
     std::vector<ImageLayer*> pictures;
     std::vector<ImageLayer*> photoshopLayers;
+    std::vector<ImageLayer*> movies;
     std::vector<AudioLayer*> sounds;
     for (ZavoLayer* layer : layers) {
         if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
@@ -162,6 +183,8 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
                 pictures.push_back(image);
             else if (ShowsPhotoshopLayerOf(*image, path))
                 photoshopLayers.push_back(image);
+            else if (image->ShowsMovieOf(path))
+                movies.push_back(image);
             else
                 image->MediaModifiedAtPath(path);
         } else if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && Same(audio->AudioFile(), path)) {
@@ -172,6 +195,7 @@ void ZavoWnd::TakeChangedMedia(ZavoDoc* doc, const PF_Path& path)
     }
     TakeChangedPicture(doc, path, pictures);
     TakeChangedPhotoshopLayers(*this, doc, path, photoshopLayers);
+    TakeChangedMovie(doc, path, movies);
     TakeChangedSound(path, sounds);
 }
 
@@ -195,9 +219,13 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
         else
             TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
     }
+    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(loaded);
+    for (const auto& [file, shown] : movies)
+        TakeChangedMovie(doc, PF_Path(file.c_str()), shown);
     // Pictures the check lets go of are decoded here, not as the canvas draws.
     // The check may take a Photoshop file's layers out: only those left count.
-    const bool changed = doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty();
+    const bool changed =
+        doc->UpdateExternalDependencies(false) || !sounds.empty() || !pictures.empty() || !movies.empty();
     std::vector<ImageLayer*> freed = FreedPictures(loaded, LayersOf(doc));
     while (!freed.empty()) {
         const PF_Path file = freed.front()->SourceImage();
@@ -213,11 +241,17 @@ void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::v
 {
     if (layers.empty())
         return;
+    for (ImageLayer* layer : layers)
+        layer->KeepShowingMeanwhile();
     PF_ImageCache::Instance()->Retire(path.Buffer());
-    const std::unique_ptr<PF_CachedImage> held = DecodePicture(*layers.front(), path.Buffer());
+    // A toon's smaller picture is a decode of its own.
+    std::map<bool, std::unique_ptr<PF_CachedImage>> held;
+    for (const ImageLayer* layer : layers)
+        if (const bool toon = layer->HasToonEffect(nullptr); held.find(toon) == held.end())
+            held[toon] = DecodePicture(*layer, path.Buffer());
     for (ImageLayer* layer : layers) {
         layer->MediaModifiedAtPath(path);
-        if (held)
+        if (held[layer->HasToonEffect(nullptr)])
             layer->LoadImage(32, doc);
     }
 }
@@ -241,6 +275,41 @@ void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer
                 return std::make_unique<PF_AudioExtractor>(nullptr, false);
             return layer == layers.back() ? std::move(sound) : sound->Copy();
         });
+}
+
+// The movie opens afresh on a worker behind the window's progress, and its
+// sound decodes there once for each way the layers play it; a cancelled decode
+// leaves them the sound they had.
+void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
+{
+    if (layers.empty())
+        return;
+    for (ImageLayer* layer : layers)
+        layer->KeepShowingMeanwhile();
+    std::vector<std::unique_ptr<PF_MovieReader>> readers(layers.size());
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingMovie=Importing movie"), path.Buffer(), [&] {
+        for (size_t i = 0; i < layers.size(); ++i)
+            readers[i] = layers[i]->OpenChangedMovie();
+        return 0;
+    });
+    const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
+    std::map<bool, std::unique_ptr<PF_AudioExtractor>> sounds;  // by whether it runs backwards
+    std::map<bool, int> results;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        ImageLayer* layer = layers[i];
+        const bool reversed = layer->MovieReversed();
+        if (results.find(reversed) == results.end())
+            results[reversed] = AudioLayer::DecodeSound(path, reversed, decode, &sounds[reversed]);
+        AudioLayer::Decoder taken;
+        if (results[reversed] == AudioLayer::kDecodeCancelled)
+            layer->KeepHeldSound();
+        else
+            taken = [&sounds, reversed](const char*, bool) {
+                const std::unique_ptr<PF_AudioExtractor>& sound = sounds[reversed];
+                return sound ? sound->Copy() : std::make_unique<PF_AudioExtractor>(nullptr, false);
+            };
+        layer->TakeChangedMovie(std::move(readers[i]), doc, taken);
+    }
 }
 
 void ZavoWnd::OnWatchedFileChanged(PF_Message* message)

@@ -477,6 +477,7 @@ private:
     bool TakeExternalChanges(ZavoDoc* doc);
     void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
     void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
+    void TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
     // The styles of `source` (the document file `name`) the current document lacks.

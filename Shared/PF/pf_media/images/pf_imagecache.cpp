@@ -46,15 +46,18 @@ void PF_ImageCache::Shutdown()
 
 PF_ImageCache::~PF_ImageCache() = default;
 
-std::string PF_ImageCache::KeyOf(const char* path, const PF_String* identifier)
+// A smaller picture's key follows the file's after a line break, which no
+// path the application shows holds.
+std::string PF_ImageCache::KeyOf(const char* path, const PF_String* identifier, int maxSize)
 {
+    const std::string size = maxSize > 0 ? "\n" + std::to_string(maxSize) : std::string();
     const std::string text(path ? path : "");
     if (!identifier)
-        return text;
+        return text + size;
     const bool layerForm = !text.empty() && text.back() == '*';
     if (!layerForm && std::strcmp(PF_Path(text.c_str()).Type().Buffer(), "image/x-photoshop") != 0)
-        return text;
-    return text.substr(0, PF_PsdLayerIdentifier::OpeningStar(text)) + "*" + identifier->Buffer() + "*";
+        return text + size;
+    return text.substr(0, PF_PsdLayerIdentifier::OpeningStar(text)) + "*" + identifier->Buffer() + "*" + size;
 }
 
 uint64_t PF_ImageCache::BytesOf(const PF_CachedImage& entry)
@@ -65,7 +68,7 @@ uint64_t PF_ImageCache::BytesOf(const PF_CachedImage& entry)
 int PF_ImageCache::LoadImage(const char* path, PF_CachedImage* image, int maxSize, bool, PF_String* identifier,
                              bool trim)
 {
-    const std::string key = KeyOf(path, identifier);
+    const std::string key = KeyOf(path, identifier, maxSize);
     image->Free();
     std::unique_lock<std::recursive_mutex> lock(fLock);
     for (;;) {
@@ -94,8 +97,11 @@ int PF_ImageCache::LoadImage(const char* path, PF_CachedImage* image, int maxSiz
     fDecoded.notify_all();
     if (mine->result != PF_ImageIo::kOK)
         return mine->result;
-    entry->fLoadedWidth = entry->fPixels ? entry->fWidth : -1;
-    entry->fLoadedHeight = entry->fPixels ? entry->fHeight : -1;
+    // A picture read smaller keeps the file's size, which the loader gave it.
+    if (maxSize <= 0 || entry->fLoadedWidth < 0) {
+        entry->fLoadedWidth = entry->fPixels ? entry->fWidth : -1;
+        entry->fLoadedHeight = entry->fPixels ? entry->fHeight : -1;
+    }
     entry->fPath = key.c_str();
     fBytes += BytesOf(*entry);
     PF_CachedImage* shown = entry.get();
@@ -156,9 +162,17 @@ void PF_ImageCache::FreeImage(PF_CachedImage* image)
 void PF_ImageCache::Retire(const char* path, const PF_String* identifier)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
-    const auto entry = fEntries.find(KeyOf(path, identifier));
-    if (entry == fEntries.end())
-        return;
+    const std::string key = KeyOf(path, identifier);
+    if (const auto entry = fEntries.find(key); entry != fEntries.end())
+        RetireEntry(entry);
+    const std::string smaller = key + "\n";
+    for (auto entry = fEntries.lower_bound(smaller);
+         entry != fEntries.end() && entry->first.compare(0, smaller.size(), smaller) == 0;)
+        RetireEntry(entry++);
+}
+
+void PF_ImageCache::RetireEntry(std::map<std::string, std::unique_ptr<PF_CachedImage>>::iterator entry)
+{
     std::unique_ptr<PF_CachedImage> old = std::move(entry->second);
     fEntries.erase(entry);
     if (old->fRefCount > 0)

@@ -24,14 +24,15 @@ public:
     static void Shutdown();
 
     // Makes `image` a holder of the picture at `path` (a path form of image
-    // loading), decoding it when no entry has its key yet. Loads through the cache
+    // loading), decoding it when no entry has its key yet; a picture read at most
+    // `maxSize` on a side has an entry of its own. Loads through the cache
     // always defringe, so `defringe` is not consulted. A result code of image loading.
     int LoadImage(const char* path, PF_CachedImage* image, int maxSize, bool defringe,
                   PF_String* identifier = nullptr, bool trim = true);
     // Takes an image out of the cache's lists (deleting it when it is an entry).
     void FreeImage(PF_CachedImage* image);
     // The file changed: the next load of it (of that Photoshop layer, with an
-    // identifier) decodes it afresh, while the images showing the old entry
+    // identifier), at any size, decodes it afresh, while the images showing the old entry
     // keep its pixels until they let go.
     void Retire(const char* path, const PF_String* identifier = nullptr);
     // Deletes every entry no image shows.
@@ -54,7 +55,8 @@ private:
 
     PF_ImageCache() = default;
     ~PF_ImageCache();
-    static std::string KeyOf(const char* path, const PF_String* identifier);
+    static std::string KeyOf(const char* path, const PF_String* identifier, int maxSize = 0);
+    void RetireEntry(std::map<std::string, std::unique_ptr<PF_CachedImage>>::iterator entry);
     static uint64_t BytesOf(const PF_CachedImage& entry);
     void Attach(PF_CachedImage* holder, PF_CachedImage* entry);
     void Release(PF_CachedImage* holder);

@@ -24,10 +24,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,12 @@ protected:
             sounds.push_back(sound);
         }
         return {pictures, sounds};
+    }
+    // What the canvas does as it draws a layer: loads its pixels, then puts in the movie frame of the moment.
+    static void ShowAtItsFrame(ImageLayer* layer, ZavoDoc* doc)
+    {
+        layer->LoadMedia(doc);
+        layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
     }
     static void Post(PF_Handler* to, int what, const std::string& path = std::string())
     {
@@ -576,4 +584,153 @@ TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
     EXPECT_EQ(LooksAtFile::sLooks, static_cast<int>(pictures.size()) + 1);
     for (ImageLayer* image : pictures)
         EXPECT_NE(image->Image()->fPixels, nullptr);
+}
+
+// A movie replaced by another, by a rename as other programs save, shows the
+// new movie's pictures and plays its sound, whether the window hears of the
+// change or finds it as it comes forward; the sound decodes once, off the main
+// thread.
+TEST_F(MediaDecodeTest, AMovieReplacedOnDiskShowsAndPlaysTheNewMovie)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    const std::string path = At("clip.mp4");
+    if (!WriteSettledMovie(path))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* movie = new ImageLayer();
+    movie->SetDoc(doc);
+    movie->SetSourceImage(path.c_str());
+    doc->AddLayer(movie);
+    ShowAtItsFrame(movie, doc);
+    ASSERT_EQ(movie->PixelWidth(), 16);
+    const struct {
+        const char* way;
+        const char* colour;
+        int width;
+        const char* seconds;
+        std::function<void()> tell;
+    } kCases[] = {
+        {"notice", "blue", 24, "1",
+         [&] {
+             PF_Message notice(MainCommand::kWatchedFileChanged);
+             notice.Set("path", path.c_str());
+             notice.SetPtr("UserData", doc);
+             Window()->HandleMessage(&notice);
+         }},
+        {"window forward", "lime", 32, "2", [&] { Window()->OnActivateWindow(); }},
+    };
+    int replaced = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.way);
+        const std::string saving = At("saving.mp4");
+        ASSERT_TRUE(WriteSettledMedia(std::string("-f lavfi -i color=c=") + c.colour + ":s=" +
+                                          std::to_string(c.width) + "x16:d=" + c.seconds +
+                                          ":r=10 -f lavfi -i sine=frequency=660:sample_rate=8000:duration=" +
+                                          c.seconds + " -c:v mpeg4 -c:a aac -shortest",
+                                      saving));
+        const std::string reference = At("reference.rgba");
+        ASSERT_EQ(system(("ffmpeg -loglevel error -y -i '" + saving +
+                          "' -frames:v 1 -f rawvideo -pix_fmt rgba '" + reference + "'")
+                             .c_str()),
+                  0);
+        std::filesystem::last_write_time(saving, std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::minutes(30 - ++replaced));
+        std::filesystem::rename(saving, path);
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                c.tell();
+                ProcessEvents();
+                Window()->RedrawViews();
+                ShowAtItsFrame(movie, doc);
+            },
+            PF_AudioExtractor::SetDecodeObserver);
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"clip.mp4", false}}));
+        ASSERT_EQ(movie->PixelWidth(), c.width);
+        ASSERT_NE(movie->Image()->fPixels, nullptr);
+        std::ifstream in(reference, std::ios::binary);
+        const std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(expected.size(), static_cast<size_t>(c.width) * 16 * 4);
+        rgb_color shown{};
+        ASSERT_TRUE(movie->Image()->ReadColor(c.width / 2, 8, &shown));
+        const size_t middle = (8 * static_cast<size_t>(c.width) + static_cast<size_t>(c.width) / 2) * 4;
+        EXPECT_NEAR(shown.r, static_cast<uint8_t>(expected[middle]), 3);
+        EXPECT_NEAR(shown.g, static_cast<uint8_t>(expected[middle + 1]), 3);
+        EXPECT_NEAR(shown.b, static_cast<uint8_t>(expected[middle + 2]), 3);
+        const PF_AudioExtractor* sound = movie->Extractor();
+        ASSERT_NE(sound, nullptr);
+        ASSERT_GT(sound->fSampleRate, 0);
+        EXPECT_NEAR(static_cast<double>(sound->fFrames) / sound->fSampleRate, std::atof(c.seconds), 0.1);
+    }
+}
+
+// A toon picture changed on disk decodes once, behind the window's progress,
+// whether the window hears of the change or finds it as it comes forward; it
+// shows the pixels a toon layer reading the file itself shows.
+TEST_F(MediaDecodeTest, AChangedToonPictureDecodesOnceOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    const std::string path = At("large.png");
+    int rewrites = 0;
+    // Larger than the toon's picture, a pattern of its own each time, and newer
+    // than before: the check goes by whole seconds.
+    const auto write = [&] {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(1200, 600, 32), 0);
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x)
+                ASSERT_TRUE(image.WriteColor(x, y,
+                                             rgb_color{static_cast<uint8_t>(x * 7 + rewrites * 50),
+                                                       static_cast<uint8_t>(y * 3), static_cast<uint8_t>(x ^ y), 255}));
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::minutes(30 - ++rewrites));
+    };
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const auto toonOf = [&](ImageLayer* image, bool readsFileItself) {
+        image->SetDoc(doc);
+        image->fReadsFileDirectly = readsFileItself;
+        image->SetSourceImage(path.c_str());
+        image->SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+        image->LoadMedia(doc);
+    };
+    write();
+    auto* toon = new ImageLayer();
+    toonOf(toon, false);
+    doc->AddLayer(toon);
+    const struct {
+        const char* way;
+        std::function<void()> tell;
+    } kWays[] = {
+        {"notice",
+         [&] {
+             PF_Message notice(MainCommand::kWatchedFileChanged);
+             notice.Set("path", path.c_str());
+             notice.SetPtr("UserData", doc);
+             Window()->HandleMessage(&notice);
+         }},
+        {"window forward", [&] { Window()->OnActivateWindow(); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        write();
+        const std::vector<Decode> decodes = DecodesOf([&] {
+            way.tell();
+            ProcessEvents();
+            Window()->RedrawViews();
+        });
+        EXPECT_EQ(decodes, (std::vector<Decode>{{"large.png", false}}));
+        ImageLayer reference;
+        toonOf(&reference, true);
+        const PF_BaseImage* shown = toon->Image();
+        const PF_BaseImage* expected = reference.Image();
+        ASSERT_NE(shown->fPixels, nullptr);
+        ASSERT_EQ(shown->fWidth, 1024);
+        ASSERT_EQ(shown->fHeight, expected->fHeight);
+        EXPECT_EQ(toon->Width(), reference.Width());
+        for (int y = 0; y < shown->fHeight; ++y)
+            ASSERT_EQ(std::memcmp(shown->PixelAddress(0, y), expected->PixelAddress(0, y),
+                                  static_cast<size_t>(shown->fWidth) * 4),
+                      0)
+                << "row " << y;
+    }
 }

@@ -328,6 +328,15 @@ void ImageLayer::FreeImage()
     fPreparedWidth = fPreparedHeight = -1;
 }
 
+// An open movie reads the file as it was when opened, even once another is
+// renamed over it: the next load opens it afresh.
+void ImageLayer::CloseChangedMovie()
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    if (!IsImageSequenceLayer())
+        fMovie->Close();
+}
+
 void ImageLayer::UnloadImage()
 {
     FreeImage();
@@ -357,6 +366,7 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
     if (!force && t == fModificationDate)
         return false;
     FreeImage();
+    CloseChangedMovie();
     return true;
 }
 
@@ -424,8 +434,10 @@ bool ImageLayer::WaitsForSettledFile(bool force)
 
 void ImageLayer::MediaModifiedAtPath(const PF_Path& path)
 {
-    if (Same(path, fImagePath))
-        FreeImage();
+    if (!Same(path, fImagePath))
+        return;
+    FreeImage();
+    CloseChangedMovie();
 }
 
 // ---- References -----------------------------------------------------------------------------

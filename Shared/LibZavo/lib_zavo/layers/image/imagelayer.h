@@ -75,9 +75,9 @@ public:
     void SetSourceSequence(const std::vector<PF_String>& files);
     const PF_Path& SourceImage() const { return fImagePath; }
     // Whether this layer, given `path` as its source, would read it as a
-    // picture of the shared image cache (not a movie, a sequence, a Photoshop
-    // layer, or a toon's smaller picture); a picture it masks or colours is
-    // copied from there.
+    // picture of the shared image cache (not a movie, a sequence or a Photoshop
+    // layer); a picture it masks, colours or draws as a toon (at most 1024
+    // pixels on a side) is copied from there.
     bool ReadsSharedPicture(const char* path) const;
     // Decodes that picture into the cache, held there while the result lives,
     // so that the source's load finds it: a worker may run it while the main
@@ -115,9 +115,23 @@ public:
     // shown, given its file's settled modification time: the file changed
     // since it was read.
     bool ShowsPictureOlderThan(int fileTime) const;
+    // The changed file is read again on a worker: meanwhile the old picture
+    // stays shown, and that check, which the window's progress may start
+    // again, leaves it alone.
+    void KeepShowingMeanwhile();
     // Gives the canvas textures back, the base's and the picture's (main thread).
     void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;
+    // A movie file (not an image sequence) shown from `path`.
+    bool ShowsMovieOf(const PF_Path& path) const;
+    // The source's movie opened afresh, its file having changed: a worker may
+    // open it while the layer goes on showing the old one. Null when it no
+    // longer opens as a movie.
+    std::unique_ptr<PF_MovieReader> OpenChangedMovie() const;
+    // Shows the changed movie through `reader` (null: the load opens the file
+    // again) and plays the sound `decodeSound` gives; without one the sound
+    // held stays.
+    void TakeChangedMovie(std::unique_ptr<PF_MovieReader> reader, ZavoDoc* doc, const Decoder& decodeSound);
     void SetName(const char* name) override;
     bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
     // False also when a bone layer that bends the picture with its bones has any.
@@ -302,6 +316,7 @@ private:
     bool PreparePSDLayer(ZavoDoc* doc);
     bool DecodePreparedPSDLayer();
     void FreeImage();
+    void CloseChangedMovie();
     // The picture and crop of a referenced image layer.
     void TakePictureOf(const ImageLayer& source);
     // Reads movie frame `index` into the shown pixels, with the premultiplied and

@@ -33,10 +33,10 @@ namespace {
 
 // A private copy of the cache's picture, which decodes the file once however
 // many layers show it, also when a worker decoded it ahead.
-int CopySharedPicture(const char* path, PF_CachedImage* destination, PF_String* identifier, bool trim)
+int CopySharedPicture(const char* path, PF_CachedImage* destination, int maxSize, PF_String* identifier, bool trim)
 {
     PF_CachedImage shared;
-    const int result = PF_ImageCache::Instance()->LoadImage(path, &shared, 0, true, identifier, trim);
+    const int result = PF_ImageCache::Instance()->LoadImage(path, &shared, maxSize, true, identifier, trim);
     if (result != 0)
         return result;
     destination->Free();
@@ -49,6 +49,7 @@ int CopySharedPicture(const char* path, PF_CachedImage* destination, PF_String* 
 }
 
 constexpr int kPlaceholderSize = 64;
+constexpr int kToonPictureLimit = 1024;  // on the longer side
 
 int Gray(int r, int g, int b)
 {
@@ -249,19 +250,18 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     const bool psd = std::strcmp(fImagePath.Type().Buffer(), "image/x-photoshop") == 0;
     if (!fPSDLayerIdentifier.IsEmpty() && psd)
         loadPath = loadPath + "*" + fPSDLayerIdentifier.Buffer() + "*";
-    const int limit = fToonEffect ? 1024 : 0;
+    const int limit = fToonEffect ? kToonPictureLimit : 0;
     int result;
     // The cache's pixels are shared with every layer showing the file: pixels
-    // this layer masks or colours are a copy of its own, and a toon's smaller
-    // picture is read for the layer alone.
-    if (fReadsFileDirectly || fToonEffect)
+    // this layer masks, colours or draws as a toon are a copy of its own.
+    if (fReadsFileDirectly)
         result = PF_ImageIo::LoadImage(loadPath.Buffer(), destination, limit, true, &fPSDLayerIdentifier,
                                        fPSDTrimAlpha);
-    else if (fMaskingPoints.empty() && !HasColourEffects())
+    else if (fMaskingPoints.empty() && !HasColourEffects() && !fToonEffect)
         result = PF_ImageCache::Instance()->LoadImage(loadPath.Buffer(), destination, limit, true,
                                                       &fPSDLayerIdentifier, fPSDTrimAlpha);
     else
-        result = CopySharedPicture(loadPath.Buffer(), destination, &fPSDLayerIdentifier, fPSDTrimAlpha);
+        result = CopySharedPicture(loadPath.Buffer(), destination, limit, &fPSDLayerIdentifier, fPSDTrimAlpha);
     if (result != 0) {
         if ((psd || !fPSDLayerIdentifier.IsEmpty()) && fImagePath.FileExists())
             ReportPSDFailure(result);
@@ -287,7 +287,7 @@ bool ImageLayer::ReadsSharedPicture(const char* path) const
     const bool movie = std::strcmp(file.Supertype().Buffer(), "video") == 0 ||
                        std::strcmp(file.Type().Buffer(), "image/gif") == 0;
     return !text.empty() && text.find('|') == std::string::npos && text.back() != '*' && !movie &&
-           !fReadsFileDirectly && !fToonEffect;
+           !fReadsFileDirectly;
 }
 
 std::unique_ptr<PF_CachedImage> ImageLayer::DecodeSharedPicture(const char* path) const
@@ -297,7 +297,8 @@ std::unique_ptr<PF_CachedImage> ImageLayer::DecodeSharedPicture(const char* path
     auto held = std::make_unique<PF_CachedImage>();
     const PF_Path file(path);  // the source's form, which its load keys the cache by
     PF_String identifier;      // a plain source shows no Photoshop layer
-    if (PF_ImageCache::Instance()->LoadImage(file.Buffer(), held.get(), 0, true, &identifier, fPSDTrimAlpha) != 0)
+    const int limit = fToonEffect ? kToonPictureLimit : 0;
+    if (PF_ImageCache::Instance()->LoadImage(file.Buffer(), held.get(), limit, true, &identifier, fPSDTrimAlpha) != 0)
         return nullptr;
     return held;
 }
@@ -527,6 +528,37 @@ int ImageLayer::CurMovieFrame()
     if (d >= n)
         return fPersistLastFrame ? n - 1 : d;
     return d;
+}
+
+bool ImageLayer::ShowsMovieOf(const PF_Path& path) const
+{
+    return IsMovieLayer() && !IsImageSequenceLayer() && std::strcmp(path.Buffer(), fImagePath.Buffer()) == 0;
+}
+
+std::unique_ptr<PF_MovieReader> ImageLayer::OpenChangedMovie() const
+{
+    auto reader = std::make_unique<PF_MovieReader>();
+    reader->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
+    if (!reader->Open(fImagePath.Buffer()))
+        return nullptr;
+    return reader;
+}
+
+void ImageLayer::KeepShowingMeanwhile()
+{
+    fModificationDate = ModificationTime(fImagePath);
+}
+
+void ImageLayer::TakeChangedMovie(std::unique_ptr<PF_MovieReader> reader, ZavoDoc* doc, const Decoder& decodeSound)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(fLock);
+        FreeImage();
+        fMovie = reader ? std::move(reader) : std::make_unique<PF_MovieReader>();
+    }
+    if (decodeSound && !fToonPreview)
+        SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr, decodeSound);
+    LoadImage(32, doc);
 }
 
 bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
