@@ -32,8 +32,10 @@ constexpr int kErrCodec = 6606;
 constexpr int kErrAudioCodec = 6607;
 constexpr int kErrSoundtrack = 6608;
 constexpr int64_t kMaxSoundtrackFrames = 53000000;
-// Above any rate in use; a header claiming more would have an encoder that keeps
-// the rate (PCM, ALAC) write gigabytes of samples a second of movie.
+// Around every rate in use: below, the resampler gives a rate the encoder takes
+// nothing; above, an encoder that keeps the rate (PCM, ALAC) writes gigabytes of
+// samples a second of movie.
+constexpr int kMinSoundtrackRate = 1000;
 constexpr int kMaxSoundtrackRate = 768000;
 constexpr int kVariableFrameSamples = 10000;
 constexpr int kSmallestH265Side = 16;
@@ -196,9 +198,9 @@ bool FFMPEGWriter::OpenSoundtrack()
         SetError(kErrSoundtrack, "soundtrack is unreadable");
         return false;
     }
-    if (info.samplerate > kMaxSoundtrackRate) {
+    if (info.samplerate < kMinSoundtrackRate || info.samplerate > kMaxSoundtrackRate) {
         sf_close(file);
-        SetError(kErrSoundtrack, "the soundtrack's sample rate is above 768000 Hz");
+        SetError(kErrSoundtrack, "the soundtrack's sample rate is outside 1000 to 768000 Hz");
         return false;
     }
     auto soundtrack = std::make_unique<Soundtrack>();
