@@ -469,16 +469,7 @@ void M_Mesh::DropCurveFromShapes(int c)
 {
     for (int s = 0; s < fNumShapes;) {
         M_Shape* shape = fShapes[s];
-        bool lostEdges = false;
-        for (int e = shape->fNumEdges - 1; e >= 0; --e) {
-            if (shape->fEdgeCurveIDs[e] == c) {
-                shape->DeleteEdge(e);
-                lostEdges = true;
-            }
-        }
-        if (lostEdges)
-            shape->SortEdges();
-        if (lostEdges && shape->fNumEdges == 0) {
+        if (shape->DeleteEdgesOfCurve(c) && shape->fNumEdges == 0) {
             DeleteShape(s);
             continue;
         }

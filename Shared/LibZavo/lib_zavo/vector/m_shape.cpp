@@ -168,6 +168,24 @@ void M_Shape::DeleteEdge(int i)
     SortEdges();
 }
 
+// Each DeleteEdge sorts the edges anew, which would move later edges of the
+// curve past a loop over the list.
+bool M_Shape::DeleteEdgesOfCurve(int curve)
+{
+    bool removed = false;
+    for (int e = fNumEdges - 1; e >= 0; --e) {
+        if (fEdgeCurveIDs[e] == curve) {
+            RemoveEdgeAt(e);
+            removed = true;
+        }
+    }
+    if (removed) {
+        InvalidatePoints();
+        SortEdges();
+    }
+    return removed;
+}
+
 void M_Shape::SwapEdges(int a, int b)
 {
     std::swap(fEdgeCurveIDs[a], fEdgeCurveIDs[b]);

@@ -41,6 +41,8 @@ public:
     // how render and edit work grows.
     static long EdgeSearches();
     void DeleteEdge(int i);
+    // Deletes every edge on the curve, sorting the rest once; false when none was.
+    bool DeleteEdgesOfCurve(int curve);
     void ExpandEdgeList(int extra);
     // Orders the edges into connected outline loops.
     void SortEdges();

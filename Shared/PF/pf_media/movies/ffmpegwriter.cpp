@@ -32,6 +32,11 @@ constexpr int kErrCodec = 6606;
 constexpr int kErrAudioCodec = 6607;
 constexpr int kErrSoundtrack = 6608;
 constexpr int64_t kMaxSoundtrackFrames = 53000000;
+// Around every rate in use: below, the resampler gives a rate the encoder takes
+// nothing; above, an encoder that keeps the rate (PCM, ALAC) writes gigabytes of
+// samples a second of movie.
+constexpr int kMinSoundtrackRate = 1000;
+constexpr int kMaxSoundtrackRate = 768000;
 constexpr int kVariableFrameSamples = 10000;
 constexpr int kSmallestH265Side = 16;
 
@@ -191,6 +196,11 @@ bool FFMPEGWriter::OpenSoundtrack()
         if (file)
             sf_close(file);
         SetError(kErrSoundtrack, "soundtrack is unreadable");
+        return false;
+    }
+    if (info.samplerate < kMinSoundtrackRate || info.samplerate > kMaxSoundtrackRate) {
+        sf_close(file);
+        SetError(kErrSoundtrack, "the soundtrack's sample rate is outside 1000 to 768000 Hz");
         return false;
     }
     auto soundtrack = std::make_unique<Soundtrack>();

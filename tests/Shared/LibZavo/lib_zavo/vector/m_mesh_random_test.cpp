@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -615,7 +616,11 @@ void ReferenceDeleteCurves(M_Mesh& mesh, const std::vector<int>& curves)
 TEST(MMeshRandomEdits, DeletingCurvesAtOnceMatchesOneAtATime)
 {
     ConsoleCapture console;
-    for (unsigned seed = 1; seed <= 2000; ++seed) {
+    // The first 2,000 seeds, and later ones that found a fault.
+    std::vector<unsigned> seeds(2000);
+    std::iota(seeds.begin(), seeds.end(), 1u);
+    seeds.push_back(15969);  // a shape kept an edge of a deleted curve
+    for (unsigned seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomEditor editor(seed);
         RandomEditor reference(seed);

@@ -369,6 +369,8 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
         bool soundThreadRefused = false;
     } failures[] = {
         {At("a.mp4"), At("missing.wav"), 6608, "soundtrack is unreadable"},
+        {At("a.mp4"), Tone("fast.wav", 2000000, 1, 0.001), 6608, "the soundtrack's sample rate is outside 1000 to 768000 Hz"},
+        {At("a.mp4"), Tone("slow.wav", 5, 1, 3), 6608, "the soundtrack's sample rate is outside 1000 to 768000 Hz"},
         {At("a.unknownextension"), "", 6601, "could not deduce format from extension"},
         {At("no/such/folder/a.mp4"), "", 6601, "could not open video file"},
         {kept, Tone("mix.wav", 44100, 2, 0.5), 6606, "could not start the sound encoding", true},
