@@ -401,6 +401,7 @@ void ScriptManager::ForgetGlobal(const char* name)
     lua_pushnil(State());
     lua_setglobal(State(), name);
     fUntrustedFunctions.erase(name);
+    fTrustedFunctions.erase(name);
 }
 
 // The locks are held across the whole call, so that the script object is cut
