@@ -378,6 +378,22 @@ void ReferenceDeleteSelectedPoints(M_Mesh& mesh)
     mesh.CleanupStrays();
 }
 
+// The same random edits, with width-profile links now and then, made to two
+// meshes: the one the code under test changes and its reference.
+void EditTwins(unsigned seed, int steps, std::mt19937& random, M_Mesh& mesh, M_Mesh& twin)
+{
+    RandomEditor editor(seed);
+    RandomEditor reference(seed);
+    for (int step = 0; step < steps; ++step) {
+        editor.Step(mesh);
+        reference.Step(twin);
+        if (random() % 8 == 0) {
+            editor.LinkProfile(mesh);
+            reference.LinkProfile(twin);
+        }
+    }
+}
+
 // Random meshes (shapes, groups, profile links, closed and split curves, an
 // outlined triangulation or none) and random selections, from none to all.
 TEST(MMeshRandomEdits, DeletingTheSelectionAtOnceMatchesOnePointAtATime)
@@ -385,20 +401,10 @@ TEST(MMeshRandomEdits, DeletingTheSelectionAtOnceMatchesOnePointAtATime)
     ConsoleCapture console;
     for (unsigned seed = 1; seed <= 3000; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomEditor editor(seed);
-        RandomEditor reference(seed);
         M_Mesh mesh;
         M_Mesh old;
         std::mt19937 random(seed);
-        const int steps = int(random() % 80);
-        for (int step = 0; step < steps; ++step) {
-            editor.Step(mesh);
-            reference.Step(old);
-            if (random() % 8 == 0) {
-                editor.LinkProfile(mesh);
-                reference.LinkProfile(old);
-            }
-        }
+        EditTwins(seed, int(random() % 80), random, mesh, old);
         const bool outlined = random() % 3 == 0;
         mesh.fContinuousTriangulation = old.fContinuousTriangulation = outlined;
         const unsigned share = random() % 5;  // none, a quarter ... all
@@ -519,20 +525,10 @@ TEST(MMeshRandomEdits, TrimmingToTheSelectionMatchesEdgeByEdge)
     ConsoleCapture console;
     for (unsigned seed = 1; seed <= 3000; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomEditor editor(seed);
-        RandomEditor reference(seed);
         M_Mesh mesh;
         M_Mesh old;
         std::mt19937 random(seed);
-        const int steps = int(random() % 80);
-        for (int step = 0; step < steps; ++step) {
-            editor.Step(mesh);
-            reference.Step(old);
-            if (random() % 8 == 0) {
-                editor.LinkProfile(mesh);
-                reference.LinkProfile(old);
-            }
-        }
+        EditTwins(seed, int(random() % 80), random, mesh, old);
         if (random() % 4 == 0) {
             const bool unselectedAreDead = random() % 2 == 0;
             mesh.EvaluateDeadEnds(unselectedAreDead);
@@ -622,20 +618,10 @@ TEST(MMeshRandomEdits, DeletingCurvesAtOnceMatchesOneAtATime)
     seeds.push_back(15969);  // a shape kept an edge of a deleted curve
     for (unsigned seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomEditor editor(seed);
-        RandomEditor reference(seed);
         M_Mesh mesh;
         M_Mesh old;
         std::mt19937 random(seed);
-        const int steps = int(random() % 60);
-        for (int step = 0; step < steps; ++step) {
-            editor.Step(mesh);
-            reference.Step(old);
-            if (random() % 8 == 0) {
-                editor.LinkProfile(mesh);
-                reference.LinkProfile(old);
-            }
-        }
+        EditTwins(seed, int(random() % 60), random, mesh, old);
         for (int p = 0; p < mesh.CountPoints(); ++p) {
             if (random() % 4 == 0) {
                 mesh.AddCurve()->AddPoint(mesh.Point(p), 0, 0);
