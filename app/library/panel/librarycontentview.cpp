@@ -487,7 +487,12 @@ void LibraryContentView::DetachedFromWindow()
     // Index updating stops; the workers are joined before the window goes, so
     // none posts to it afterwards.
     fModel->Detach();
-    fPostWindow.store(nullptr);
+    {
+        // The thumbnail reader runs on: once the window is cleared here, no
+        // post of its is half-way to the old window.
+        const std::lock_guard<std::recursive_mutex> hold(fPostLock);
+        fPostWindow.store(nullptr);
+    }
     for (int code : kObservedCodes)
         PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, &code);
     for (PF_Menu* menu : {fHistoryMenu.get(), fSearchFilterMenu, fLocationMenu}) {
@@ -851,6 +856,7 @@ void LibraryContentView::ThumbnailsWaiting()
 // Never waits for the delivery: the main thread may be joining the poster.
 void LibraryContentView::PostToSelf(int what)
 {
+    const std::lock_guard<std::recursive_mutex> hold(fPostLock);
     PF_Wnd* window = fPostWindow.load();
     if (!window)
         return;

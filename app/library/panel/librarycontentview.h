@@ -4,6 +4,7 @@
 #include "pf_view.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -209,6 +210,7 @@ private:
     LibraryDockingView* fDockingView;  // not owned
     std::unique_ptr<LibraryContentModel> fModel;
     std::atomic<PF_Wnd*> fPostWindow {nullptr};  // the window workers post to while attached
+    std::recursive_mutex fPostLock;               // a post and the window's clearing, one at a time
     int fMinHeight = 256;
     int fBaseRowHeight = 22;
     int fSearchFilterWidth = 0;
