@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -205,6 +206,7 @@ public:
     PF_Menu* fLibraryMenu = nullptr;
     std::unique_ptr<ContentListingWorker> fLibraryLister;
     std::atomic<PF_Wnd*> fPostWindow{nullptr};  // where the lister posts; null while detached
+    std::recursive_mutex fPostLock;             // a post and the window's clearing, one at a time
 
     // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
     static constexpr int kMaxListedWindows = 180;

@@ -127,6 +127,7 @@ void MainLayer::FillLibraryMenu(PF_Menu* menu)
     fLibraryMenu = menu;
     menu->AddItem(AppText("/Menus/File/Import/LibraryListing=Looking for Files..."), 0, 0, 0, "");
     fLibraryLister = std::make_unique<ContentListingWorker>(folders, kMaxContent - fContentMenuPaths.size(), [this] {
+        const std::lock_guard<std::recursive_mutex> hold(fPostLock);
         if (PF_Wnd* window = fPostWindow.load()) {
             auto* message = new PF_Message(kLibraryListed);
             message->SetPtr("handler", static_cast<PF_Handler*>(this));

@@ -369,7 +369,12 @@ void MainLayer::DetachedFromWindow()
     if (PF_Wnd* window = Window())
         window->UnregisterDropTarget(this);
     ForgetScriptHandlers();
-    fPostWindow.store(nullptr);
+    {
+        // The lister runs on: once the window is cleared here, no post of
+        // its is half-way to the window.
+        const std::lock_guard<std::recursive_mutex> hold(fPostLock);
+        fPostWindow.store(nullptr);
+    }
     PF_Layer::DetachedFromWindow();
 }
 

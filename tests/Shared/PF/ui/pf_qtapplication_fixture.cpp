@@ -1,6 +1,7 @@
 #include "pf_qtapplication_fixture.h"
 
 #include "pf_beep.h"
+#include "pf_crossthreadmessages.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -54,6 +55,10 @@ void PF_QtApplicationTest::SetUp()
     PF_UiFolderTest::SetUp();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     fApplication = std::make_unique<QApplication>(fArgc, fArgv);
+    // A worker's post that came as the last test's application went asked
+    // that application to wake and serve the queue, and the wake-up went with
+    // it: the queue would wait for ever for a wake-up it thinks is coming.
+    PF_CrossThreadMessages::Deliver();
     PF_ModalAnswers::Activate([](const std::string& text) { ADD_FAILURE() << text; });
     fPreviousClock = PF_SetClockSource(&fClock);
     sBeeps = 0;
