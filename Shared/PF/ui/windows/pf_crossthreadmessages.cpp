@@ -82,6 +82,28 @@ void PF_CrossThreadMessages::Post(PF_Wnd* window, PF_Message* message, bool wait
         queue.fDone.wait(lock, [&] { return item->fDone; });
 }
 
+void PF_CrossThreadMessages::Post(const std::atomic<PF_Wnd*>& window, PF_Message* message)
+{
+    std::unique_ptr<PF_Message> owned(message);
+    if (!owned)
+        return;
+    Install();
+    if (PF_MainThreadHandoff::IsMainThread()) {
+        Post(window.load(), owned.release(), false);
+        return;
+    }
+    Queue& queue = TheQueue();
+    const std::lock_guard<std::mutex> lock(queue.fLock);
+    PF_Wnd* target = window.load();
+    if (!target || !HasMainLoop())
+        return;
+    queue.fWaiting.push_back(std::make_shared<Posted>(Posted {target, ReceiverOf(target, *owned), std::move(owned)}));
+    if (!queue.fWakeAsked) {
+        queue.fWakeAsked = true;
+        WakeMainLoop();
+    }
+}
+
 int PF_CrossThreadMessages::Deliver()
 {
     Queue& queue = TheQueue();
@@ -124,4 +146,17 @@ void PF_CrossThreadMessages::ReceiverGone(PF_Handler* receiver)
     }
     if (dropped)
         queue.fDone.notify_all();
+}
+
+void PF_CrossThreadMessages::MainLoopStarts()
+{
+    Queue& queue = TheQueue();
+    std::lock_guard<std::mutex> lock(queue.fLock);
+    for (const std::shared_ptr<Posted>& item : queue.fWaiting) {
+        item->fMessage.reset();
+        item->fDone = true;
+    }
+    queue.fWaiting.clear();
+    queue.fWakeAsked = false;
+    queue.fDone.notify_all();
 }

@@ -262,5 +262,7 @@ void PF_PathModifiedNotifier::ReportIfNewer(const WatchedPath& folder, Watcher& 
     message->SetPtr("UserData", const_cast<void*>(watcher.fUserData));
     message->SetPtr("handler", watcher.fHandler);
     message->Set("path", watcher.fName.empty() ? candidate.substr(0, candidate.size() - 1).c_str() : candidate.c_str());
-    PF_CrossThreadMessages::Post(window, message, false);
+    // The window is read again as the message is queued: one that went
+    // meanwhile has cleared it.
+    PF_CrossThreadMessages::Post(PF_App::gInputDeviceWnd, message);
 }

@@ -55,10 +55,10 @@ void PF_QtApplicationTest::SetUp()
     PF_UiFolderTest::SetUp();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     fApplication = std::make_unique<QApplication>(fArgc, fArgv);
-    // A worker's post that came as the last test's application went asked
-    // that application to wake and serve the queue, and the wake-up went with
-    // it: the queue would wait for ever for a wake-up it thinks is coming.
-    PF_CrossThreadMessages::Deliver();
+    // Workers' posts that came as the last test's application went were for
+    // its windows, and the wake-up they asked of it went with it: the queue
+    // would otherwise wait for ever for a wake-up it thinks is coming.
+    PF_CrossThreadMessages::MainLoopStarts();
     PF_ModalAnswers::Activate([](const std::string& text) { ADD_FAILURE() << text; });
     fPreviousClock = PF_SetClockSource(&fClock);
     sBeeps = 0;
