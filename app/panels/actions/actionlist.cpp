@@ -128,7 +128,7 @@ void ActionList::UpdateList()
     ZavoLayer* layer = CurrentLayer();
     if (!layer) {
         table->SetDrawingSuspended(false);
-        table->Refresh();
+        table->Redraw();
         return;
     }
     HoldRows(true);
@@ -157,8 +157,10 @@ void ActionList::UpdateList()
         bar->SetValue(scrolled, false, true);
     if (SelItem() > 0)
         ScrollItemIntoView(SelItem(), false);
+    // The rows are painted into the layer while it is drawn: a refresh alone
+    // would show the rows of before.
     table->SetDrawingSuspended(false);
-    table->Refresh();
+    table->Redraw();
 }
 
 void ActionList::HandleMessage(PF_Message* message)

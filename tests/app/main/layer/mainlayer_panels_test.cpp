@@ -4,7 +4,10 @@
 // and tool icons.
 #include "mainlayertest.h"
 
+#include "actionlist.h"
+#include "actionwnd.h"
 #include "ctrlview.h"
+#include "newactiondlog.h"
 #include "pf_audiomixer.h"
 #include "pf_colorops.h"
 #include "pf_font.h"
@@ -15,6 +18,8 @@
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_staticpicture.h"
 #include "pf_tabview.h"
+#include "pf_table.h"
+#include "pf_textcontrol.h"
 #include "switchlayer.h"
 #include "meshlayer.h"
 #include "zavocommands.h"
@@ -35,6 +40,17 @@ PF_TestPixel LayerPixel(const MainLayer* layer, int x, int y)
 {
     rgb_color color{};
     EXPECT_TRUE(layer->Image().ReadColor(x * layer->PixelScale(), y * layer->PixelScale(), &color));
+    return PF_TestPixel{255, color.r, color.g, color.b};
+}
+
+// A pixel of the view as its layer holds it for the screen.
+PF_TestPixel ViewPixel(const PF_View* view, int x, int y)
+{
+    const PF_Layer* layer = view->Layer();
+    const PF_Rect frame = view->LayerFrame();
+    const int scale = layer->PixelScale();
+    rgb_color color{};
+    EXPECT_TRUE(layer->Image().ReadColor((frame.left + x) * scale, (frame.top + y) * scale, &color));
     return PF_TestPixel{255, color.r, color.g, color.b};
 }
 
@@ -504,5 +520,42 @@ TEST_F(MainLayerTest, AnActionsPanelStoredTallerThanTheWindowLeavesTheLayersPane
         if (c.height) {
             EXPECT_EQ(actions->Height(), c.height);
         }
+    }
+}
+
+// The action a user has just named shows in the actions list, highlighted as
+// the one being edited, whether the panel floats or is docked.
+TEST_F(MainLayerTest, ANewActionShowsHighlightedInTheActionsList)
+{
+    const ShippedResources resources;
+    ASSERT_NE(LayersPanelOfANewDocument(), nullptr);
+    for (const bool docked : {false, true}) {
+        SCOPED_TRACE(docked ? "docked" : "floating");
+        fZavo->fPrefs.Set("ActionWnd_Docked", docked);
+        Send(MainCommand::kWindowActions);
+        auto* panel = dynamic_cast<ActionWnd*>(Window()->fActionWnd);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->DockedLayer() != nullptr, docked);
+        const std::string name = docked ? "Jump" : "Wave";
+        Answer(PF_ModalAnswer::Callback("dialog", [&name](PF_ModalRun& run) {
+            NewActionDlog* dialog = NewActionDlog::Current();
+            if (!dialog) {
+                run.fEnd(PF_Dialog::kCancel);
+                return;
+            }
+            dialog->NameField()->SetValue(name.c_str(), false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message press(ActionCommand::kNewAction);
+        panel->HandleMessage(&press);
+        ProcessEvents();
+        PF_Table* table = panel->List()->Table();
+        ASSERT_EQ(table->CountVisibleRows(), docked ? 3 : 2);
+        const PF_Rect mainline = table->RectForRow(0), added = table->RectForRow(table->CountVisibleRows() - 1);
+        EXPECT_EQ(ViewPixel(table, added.left + 2, (added.top + added.bottom) / 2), Pixel(PF_ColorOps::Selection));
+        EXPECT_NE(ViewPixel(table, mainline.left + 2, (mainline.top + mainline.bottom) / 2),
+                  Pixel(PF_ColorOps::Selection));
+        Send(MainCommand::kWindowActions);
     }
 }
