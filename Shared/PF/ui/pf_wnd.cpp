@@ -63,6 +63,10 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 
 PF_Wnd::~PF_Wnd()
 {
+    // Workers post file notices to the input-device window: a window that
+    // goes stops being it before its waiting messages are dropped.
+    PF_Wnd* self = this;
+    PF_App::gInputDeviceWnd.compare_exchange_strong(self, nullptr);
     if (fSystemWindow && AnnouncesShowing())
         PostWindowNotice(PF_MessageId::kWindowHidden);
     // The pop-up windows go first: they must not outlive the window they

@@ -876,4 +876,18 @@ TEST_F(PF_WndMainScreenOnTheRightTest, AStoredLocationComesBackOnTheScreenThatHo
     }
 }
 
+// File notices from workers go to the input-device window: one that goes
+// is that window no longer, or a notice would be posted to freed memory.
+TEST_F(PF_WndTest, AWindowThatGoesIsNoLongerTheInputDeviceWindow)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(10, 20, 129, 109), 0, &gone);
+    window->Show();
+    PF_App::gInputDeviceWnd = window;
+    window->CloseWhenIdle();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(PF_App::gInputDeviceWnd.load(), nullptr);
+    PF_App::gInputDeviceWnd = nullptr;
+}
+
 }  // namespace
