@@ -1321,8 +1321,11 @@ TEST_F(ZavoEditorProgram, AtADesktopScaleOfOneAndAHalfTheCanvasShowsWhatTheRende
         ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
         int cx = 0, cy = 0;
         ASSERT_TRUE(WaitForCanvas(cx, cy));
+        const std::string empty = SettledCanvas(cx, cy);
         ASSERT_TRUE(Press("r"));
         Drag(cx - 300, cy - 120, cx + 300, cy + 120);
+        // A slow machine may take a while to draw the new shape at this scale.
+        ASSERT_TRUE(WaitFor([&] { return SettledCanvas(cx, cy) != empty; }, kStepWait));
         match = CanvasAgainstRender(document, 0, [&] {
             return AnswerPanel("ctrl+s", "Save As", document) &&
                    WaitFor([&] { return Title() == "scaled.zavo - Zavo"; });
