@@ -574,11 +574,13 @@ void ZavoRenderMgr::FinishPsdFrame()
     fOptions->psdWriter = nullptr;
     if (!fPsd)
         return;
-    const bool written = fPsd->Finish(fOptions->targetImage) == PF_PsdWriter::kOK;
+    const int finished = fPsd->Finish(fOptions->targetImage);
     const PF_String cause = PF_Error::CauseOfErrno(fPsd->Failure());
     fPsd.reset();
     const PF_Path path = ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber());
-    if (!written)
+    if (finished == PF_PsdWriter::kErrTooLarge)
+        Fail(kErrNotWritten, "a Photoshop file's layers hold at most 4 GB", nullptr, path.Buffer());
+    else if (finished != PF_PsdWriter::kOK)
         Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr, path.Buffer(), cause);
     else if (fFrameWritten)
         fFrameWritten(fFrame.load(), path.Buffer());

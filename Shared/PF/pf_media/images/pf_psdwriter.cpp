@@ -98,6 +98,15 @@ void PF_PsdWriter::Patch32(long position, uint32_t value)
         MarkFailed();
 }
 
+void PF_PsdWriter::PatchLength(long position, long length)
+{
+    if (length < 0 || static_cast<uint64_t>(length) > fLongestSection) {
+        fTooLong = true;
+        return;
+    }
+    Patch32(position, static_cast<uint32_t>(length));
+}
+
 void PF_PsdWriter::Patch16(long position, uint16_t value)
 {
     const long end = Position();
@@ -126,7 +135,7 @@ int PF_PsdWriter::Create(const char* path, int width, int height)
     fWidth = width;
     fHeight = height;
     fLayerCount = fChannelLayer = 0;
-    fFailed = false;
+    fFailed = fTooLong = false;
     fFailure = 0;
     Write("8BPS", 4);
     Write16(1);
@@ -258,7 +267,7 @@ void PF_PsdWriter::WriteCompressedChannel(const PF_image* image, int channel)
             row[static_cast<size_t>(x)] = pixel[x * 4 + byte];
         Patch16(table + 2 * y, static_cast<uint16_t>(WriteRLESequence(fWidth, row.data())));
     }
-    Patch32(fChannelLengthPos[channel + 1][static_cast<size_t>(fChannelLayer)], static_cast<uint32_t>(Position() - start));
+    PatchLength(fChannelLengthPos[channel + 1][static_cast<size_t>(fChannelLayer)], Position() - start);
 }
 
 // The merged image has no alpha: each colour is laid over white, as an
@@ -307,12 +316,12 @@ int PF_PsdWriter::Finish(const PF_image* merged)
         ++layerInfoEnd;
     }
     Write32(0);  // global layer mask
-    Patch32(fLayerInfoLengthPos, static_cast<uint32_t>(layerInfoEnd - fLayerInfoLengthPos - 4));
-    Patch32(fLayerMaskInfoLengthPos, static_cast<uint32_t>(Position() - fLayerMaskInfoLengthPos - 4));
+    PatchLength(fLayerInfoLengthPos, layerInfoEnd - fLayerInfoLengthPos - 4);
+    PatchLength(fLayerMaskInfoLengthPos, Position() - fLayerMaskInfoLengthPos - 4);
     Patch16(fLayerInfoLengthPos + 4, static_cast<uint16_t>(fLayerCount));
     WriteMergedImage(merged);
     errno = 0;
-    const bool written = !fFailed && fChannelLayer == fLayerCount && std::fflush(fFile) == 0;
+    const bool written = !fFailed && !fTooLong && fChannelLayer == fLayerCount && std::fflush(fFile) == 0;
     fFile = nullptr;  // the temporary file's object closes the stream
     const bool placed = written && fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&
                         fTemporary->MoveOver(fTarget, true);
@@ -321,5 +330,5 @@ int PF_PsdWriter::Finish(const PF_image* merged)
     fTemporary.reset();
     for (std::vector<long>& table : fChannelLengthPos)
         table.clear();
-    return placed ? kOK : kErrUnwritable;
+    return placed ? kOK : fTooLong ? kErrTooLarge : kErrUnwritable;
 }

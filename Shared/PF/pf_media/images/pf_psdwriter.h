@@ -22,6 +22,8 @@ public:
     static constexpr int kErrTooLarge = -6;
     // The format's bound on a side: readers refuse a file beyond it.
     static constexpr int kLargestSide = 30000;
+    // The format's lengths are 32 bits: a longer layer section gives kErrTooLarge.
+    static constexpr uint64_t kLongestSection = UINT32_MAX;
 
     PF_PsdWriter();
     ~PF_PsdWriter();
@@ -38,7 +40,8 @@ public:
     void WriteCompressedChannel(const PF_image* image, int channel);
     // Appends the PackBits encoding of `count` bytes; returns the bytes written.
     int WriteRLESequence(int count, const uint8_t* bytes);
-    // Patches the lengths, writes the merged image and puts the file in place.
+    // Patches the lengths, writes the merged image and puts the file in place;
+    // layers too long for the format's lengths give kErrTooLarge and no file.
     // `merged` is the flattened frame, a canvas-sized 32-bit image in straight
     // colour; its transparent parts show white, and without one (or with one
     // of another size) the merged image is all white.
@@ -58,6 +61,7 @@ public:
     long fLayerMaskInfoLengthPos = 0;
     long fLayerInfoLengthPos = 0;
     std::vector<long> fChannelLengthPos[4];  // per channel id -1, 0, 1, 2: per layer; grows with the layers
+    uint64_t fLongestSection = kLongestSection;  // lowered by tests, which cannot write 4 GB
 
 private:
     void MarkFailed();  // keeps the errno of the first failure
@@ -65,6 +69,7 @@ private:
     void Write16(uint16_t value);
     void Write32(uint32_t value);
     void Patch32(long position, uint32_t value);
+    void PatchLength(long position, long length);
     void Patch16(long position, uint16_t value);
     long Position();
     void WriteMergedImage(const PF_image* merged);
@@ -72,5 +77,6 @@ private:
     std::unique_ptr<PFi_SiblingTemporaryFile> fTemporary;
     std::string fTarget;
     bool fFailed = false;  // a write, seek or position failed: Finish reports it
+    bool fTooLong = false;  // a length did not fit its 32 bits
     int fFailure = 0;
 };

@@ -203,6 +203,24 @@ TEST_F(PF_PsdWriterTest, SidesUpToTheFormatsBound)
     }
 }
 
+// Two large noisy layers pass the format's 32-bit lengths: such a file is
+// refused whole rather than written with lengths that wrapped.
+TEST_F(PF_PsdWriterTest, LayersPastTheFormatsLengthsAreRefusedAndTheOldFileStays)
+{
+    const std::string target = WriteFile("keep.psd", "previous");
+    PF_BaseImage image;
+    Paint(image, 1);
+    PF_PsdWriter writer;
+    writer.fLongestSection = 2000;
+    ASSERT_EQ(writer.Create(target.c_str(), 21, 13), 0);
+    for (int i = 0; i < 20; ++i)
+        writer.WriteLayerInfo("layer", "norm", 255, i);
+    for (int i = 0; i < 20; ++i)
+        AddLayer(writer, image);
+    EXPECT_EQ(writer.Finish(), PF_PsdWriter::kErrTooLarge);
+    EXPECT_EQ(ReadFile(target), "previous");
+}
+
 TEST_F(PF_PsdWriterTest, AFullDiskIsReportedAndTheOldFileStays)
 {
     const std::string target = WriteFile("keep.psd", "previous");
