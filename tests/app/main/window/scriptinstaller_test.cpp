@@ -84,6 +84,9 @@ TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehin
     File("pkg/tool/Brush/Brush.lua");
     File("pkg/tool/Brush/icon.png", "png");
     File("pkg/tool/Brush/.inside", "kept with its folder");
+    File("pkg/tool/Brush/.git/config", "left out with its folder");
+    File("shared/Linked/Linked.lua", "linked");
+    fs::create_directory_symlink("../../shared/Linked", At("pkg/tool/Linked"));
     File("pkg/tool/.hidden.lua");
     File("pkg/utility/helpers.lua");
     File("pkg/ScriptResources/images/a.png");
@@ -97,6 +100,8 @@ TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehin
         {"Tool/Brush/Brush.lua", "-- script"},
         {"Tool/Brush/icon.png", "png"},
         {"Tool/Brush/.inside", "kept with its folder"},
+        {"Tool/Linked", "/"},
+        {"Tool/Linked/Linked.lua", "linked"},
         {"Utility", "/"},
         {"Utility/helpers.lua", "-- script"},
         {"ScriptResources", "/"},
