@@ -210,8 +210,11 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
     std::error_code error;
     if (!IsFolder(scripts) && !fs::create_directories(scripts, error))
         return kFailed;
-    // A package inside the scripts folder would be moved aside as it is installed.
-    if (IsInside(root, scripts))
+    // A package inside the scripts folder, or an item linked into it or to a
+    // folder holding it, would be moved aside or copied into itself.
+    if (IsInside(root, scripts) || std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+            return IsInside(item, scripts) || IsInside(scripts, item);
+        }))
         return kFailed;
     std::vector<std::string> destinations;
     for (const std::string& item : items)

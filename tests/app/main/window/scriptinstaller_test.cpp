@@ -179,6 +179,22 @@ TEST_F(ScriptInstallerTest, APackageInsideTheScriptsFolderIsRefused)
     }
 }
 
+// An item that is a link into the scripts folder, or to a folder holding it,
+// would be copied into itself or moved aside while it is copied.
+TEST_F(ScriptInstallerTest, AnItemLinkedIntoTheScriptsFolderIsRefused)
+{
+    File("content/Scripts/Tool/Mine/Mine.lua", "mine");
+    for (const char* target : {"content/Scripts/Tool", "content/Scripts/Tool/Mine", "content"}) {
+        SCOPED_TRACE(target);
+        fs::remove_all(At("pkg"));
+        fs::create_directories(At("pkg/tool"));
+        fs::create_directory_symlink(At(target), At("pkg/tool/Linked"));
+        const auto before = Tree(fScripts);
+        EXPECT_EQ(Install("pkg", true), ScriptInstaller::kFailed);
+        EXPECT_EQ(Tree(fScripts), before);
+    }
+}
+
 TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
 {
     File("pkg/tool/big.lua", std::string(64 * 1024, 'x'));
