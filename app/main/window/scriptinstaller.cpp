@@ -1,6 +1,7 @@
 #include "scriptinstaller.h"
 
 #include "pf_app.h"
+#include "pf_fileop.h"
 #include "pf_path.h"
 #include "pf_string.h"
 #include "pf_stringlist.h"
@@ -84,14 +85,15 @@ bool MakeParentFolders(const std::string& path)
     return IsFolder(parent.string());
 }
 
+// A folder item, a link to one included, arrives with its contents as the
+// program copies folders (hidden sub-folders such as ".git" left out), so a
+// relative link cannot dangle once installed.
 bool CopyItem(const std::string& source, const std::string& destination)
 {
-    std::error_code error;
     if (IsFolder(source))
-        fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    else
-        fs::copy(source, destination, fs::copy_options::copy_symlinks, error);
-    return !error;
+        return PF_FileOp::CopyDirectory(source.c_str(), destination.c_str());
+    PF_Path file(source.c_str());
+    return file.CopyFile(destination.c_str());
 }
 
 // A package names its sub-folders in lower case, the script folders that
@@ -208,8 +210,11 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
     std::error_code error;
     if (!IsFolder(scripts) && !fs::create_directories(scripts, error))
         return kFailed;
-    // A package inside the scripts folder would be moved aside as it is installed.
-    if (IsInside(root, scripts))
+    // A package inside the scripts folder, or an item linked into it or to a
+    // folder holding it, would be moved aside or copied into itself.
+    if (IsInside(root, scripts) || std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+            return IsInside(item, scripts) || IsInside(scripts, item);
+        }))
         return kFailed;
     std::vector<std::string> destinations;
     for (const std::string& item : items)

@@ -84,6 +84,9 @@ TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehin
     File("pkg/tool/Brush/Brush.lua");
     File("pkg/tool/Brush/icon.png", "png");
     File("pkg/tool/Brush/.inside", "kept with its folder");
+    File("pkg/tool/Brush/.git/config", "left out with its folder");
+    File("shared/Linked/Linked.lua", "linked");
+    fs::create_directory_symlink("../../shared/Linked", At("pkg/tool/Linked"));
     File("pkg/tool/.hidden.lua");
     File("pkg/utility/helpers.lua");
     File("pkg/ScriptResources/images/a.png");
@@ -97,6 +100,8 @@ TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehin
         {"Tool/Brush/Brush.lua", "-- script"},
         {"Tool/Brush/icon.png", "png"},
         {"Tool/Brush/.inside", "kept with its folder"},
+        {"Tool/Linked", "/"},
+        {"Tool/Linked/Linked.lua", "linked"},
         {"Utility", "/"},
         {"Utility/helpers.lua", "-- script"},
         {"ScriptResources", "/"},
@@ -170,6 +175,22 @@ TEST_F(ScriptInstallerTest, APackageInsideTheScriptsFolderIsRefused)
     for (const char* package : {"content/Scripts/pkg", "content/Scripts/pkg/inner"}) {
         SCOPED_TRACE(package);
         EXPECT_EQ(Install(package, true), ScriptInstaller::kFailed);
+        EXPECT_EQ(Tree(fScripts), before);
+    }
+}
+
+// An item that is a link into the scripts folder, or to a folder holding it,
+// would be copied into itself or moved aside while it is copied.
+TEST_F(ScriptInstallerTest, AnItemLinkedIntoTheScriptsFolderIsRefused)
+{
+    File("content/Scripts/Tool/Mine/Mine.lua", "mine");
+    for (const char* target : {"content/Scripts/Tool", "content/Scripts/Tool/Mine", "content"}) {
+        SCOPED_TRACE(target);
+        fs::remove_all(At("pkg"));
+        fs::create_directories(At("pkg/tool"));
+        fs::create_directory_symlink(At(target), At("pkg/tool/Linked"));
+        const auto before = Tree(fScripts);
+        EXPECT_EQ(Install("pkg", true), ScriptInstaller::kFailed);
         EXPECT_EQ(Tree(fScripts), before);
     }
 }
