@@ -260,7 +260,6 @@ void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
     const bool subLayers = answer == static_cast<int>(SubLayers::kInclude);
     MarkDocumentChanged();
     const int frame = fDoc->CurrentFrame();
-    const int layerFrame = layer->CurFrame();
     switch (what) {
     case MainCommand::kAnimationResetAllChannels:
         layer->ResetAnimation(subLayers, false);
@@ -285,11 +284,9 @@ void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
         layer->DeleteKeysAtFrame(subLayers, frame);
         break;
     }
+    // The layer takes the document's frame and shifts it itself.
     layer->SetCurFrame(0, false, kMuteHonoured);
-    layer->SetCurFrame(what == MainCommand::kAnimationResetAllChannels || what == MainCommand::kAnimationAddKeyframe
-                           ? layerFrame
-                           : frame,
-                       false, kMuteHonoured);
+    layer->SetCurFrame(frame, false, kMuteHonoured);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);
 }

@@ -51,11 +51,12 @@ void KeyPoint(M_Point* point, int frame)
     }
 }
 
-// Evaluates the layer at rest and back, so that what depends on frame 0 follows.
-void Reevaluate(ZavoLayer* layer, int frame)
+// Evaluates the layer at rest and back, so that what depends on frame 0
+// follows. The layer takes the document's frame and shifts it itself.
+void Reevaluate(ZavoLayer* layer, const ZavoDoc* doc)
 {
     layer->SetCurFrame(0, false, kMuteHonoured);
-    layer->SetCurFrame(frame, false, kMuteHonoured);
+    layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
 }
 
 // The current layer as a bone-carrying layer away from its rest frame.
@@ -82,7 +83,7 @@ void MainLayer::KeyframePoint(bool selectedOnly, bool visibleOnly)
             continue;
         KeyPoint(point, frame);
     }
-    Reevaluate(layer, frame);
+    Reevaluate(layer, fDoc);
     SendMessage(AppMessage::kRefreshPanels);
 }
 
@@ -103,7 +104,7 @@ void MainLayer::KeyframeBone(bool selectedOnly, bool visibleOnly)
         KeyInPlace(bone->fAnimPos, frame);
         KeyInPlace(bone->fAnimScale, frame);
     }
-    Reevaluate(layer, frame);
+    Reevaluate(layer, fDoc);
     SendMessage(AppMessage::kRefreshPanels);
 }
 
@@ -124,6 +125,6 @@ void MainLayer::ResetBone(bool selectedOnly)
         if (bone->fAnimScale.CountKeys() > 1)
             bone->fAnimScale.SetValue(frame, bone->fAnimScale.GetValue(0));
     }
-    Reevaluate(layer, frame);
+    Reevaluate(layer, fDoc);
     SendMessage(AppMessage::kRefreshPanels);
 }

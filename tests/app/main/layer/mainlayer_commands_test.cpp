@@ -721,3 +721,45 @@ TEST_F(MainLayerCommandsTest, KeyingAllChannelsLeavesAnUnusedLayerOrderOffOnReop
         EXPECT_FALSE(static_cast<const GroupLayer*>(read)->IsLayerOrderingEnabled());
     }
 }
+
+// A layer shifted in time still shows the document's frame after a command
+// that keys it and evaluates it again, not that frame shifted twice.
+TEST_F(MainLayerCommandsTest, KeyingAShiftedLayerLeavesItAtTheDocumentsFrame)
+{
+    const struct {
+        int command;
+        bool bones;
+    } kCases[] = {
+        {MainCommand::kDrawFreezePoints, false},         {MainCommand::kDrawFreezeSelectedPoints, false},
+        {MainCommand::kDrawFreezeVisiblePoints, false},  {MainCommand::kAnimationAddKeyframe, false},
+        {MainCommand::kAnimationResetAllChannels, false}, {MainCommand::kBoneFreezePose, true},
+        {MainCommand::kBoneFreezeSelectedBones, true},    {MainCommand::kBoneFreezeVisibleBones, true},
+        {MainCommand::kBoneResetBone, true},              {MainCommand::kBoneResetAllBones, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        ZavoLayer* layer = FirstVectorLayer();
+        if (c.bones) {
+            auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+            bones->SetDoc(doc);
+            doc->AddLayer(bones);
+            doc->SetSelLayer(bones, false, true);
+            bones->Skeleton()->AddBone(0);
+            bones->Skeleton()->Bone(0)->fSelected = true;
+            layer = bones;
+        } else {
+            M_Mesh* mesh = FirstVectorLayer()->Mesh();
+            AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+            SelectPoints(*mesh, {0, 1});
+        }
+        layer->SetTimingOffset(5);
+        doc->SetCurFrame(10, false, kMuteHonoured);
+        ASSERT_EQ(layer->CurFrame(), 15);
+        Command(c.command);
+        EXPECT_EQ(layer->CurFrame(), 15);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
