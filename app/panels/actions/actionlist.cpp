@@ -316,7 +316,7 @@ PF_Menu* ActionList::ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColu
     if (single) {
         if (actionRow) {
             AddMenuItem("/Windows/Actions/Mainline=--- Mainline ---", ActionCommand::kMainline, true);
-            fMenu->AddItem("-", 0, 0, 0, nullptr);
+            fMenu->AddItem("", 0, 0, 0, nullptr);  // a separator
         }
         const char* name = item ? static_cast<ImageTextInfo*>(item)->fText.Buffer() : "";
         const bool connected = actionRow && !ActionWnd::ReferencePath(fDoc, name).IsEmpty();

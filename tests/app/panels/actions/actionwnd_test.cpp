@@ -526,6 +526,34 @@ TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
     EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
 }
 
+// An action row's menu starts with the mainline command and a separator; the
+// mainline row's menu has neither.
+TEST_F(ActionWndTest, TheRowMenusListTheirCommandsBehindASeparator)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ActionList* list = Panel()->List();
+    const std::vector<std::string> common = {"Make Active",         "Insert Reference", "Insert Copy",
+                                             "Rename...",           "Convert to Relative", "Export...",
+                                             "Remove External Connection", "Import...", "Delete"};
+    std::vector<std::string> actionRow = {"--- Mainline ---", ""};
+    actionRow.insert(actionRow.end(), common.begin(), common.end());
+    const struct {
+        int row;
+        std::vector<std::string> texts;
+    } cases[] = {{1, actionRow}, {0, common}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->SetSelItem(c.row, false, false);
+        PF_Menu* menu = list->ContextMenuForItem(list->Table(), list->Items()[static_cast<size_t>(c.row)], nullptr);
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::string> texts;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            texts.emplace_back(menu->ItemAt(i)->fText.Buffer());
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 {
     ScratchFolder scratch;
