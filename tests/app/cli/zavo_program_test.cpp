@@ -85,6 +85,8 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
         EXPECT_TRUE(FileThere(folder / ("out/r_0000" + std::to_string(frame) + ".png"))) << frame;
 
     Touch(folder / "damaged.orva", "application/x-vnd.pf_zavodoc\nversion 99\n");
+    // A 3D layer whose block the file ends inside.
+    Touch(folder / "cut.orva", "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 8\n{\n\tedge_offset 0\n");
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -95,6 +97,8 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
                                                    folder / "missing.orva" + "\n"},
         {{"-render", folder / "damaged.orva", doc, "-f", "png", "-start", "0", "-end", "0"}, 108,
          "Error (108): Unable to load document (corrupt): " + folder / "damaged.orva" + "\n"},
+        {{"-r", folder / "cut.orva", "-f", "png", "-start", "0", "-end", "0"}, 108,
+         "Error (108): Unable to load document (corrupt): " + folder / "cut.orva" + "\n"},
         {{"-r", doc, "-o", folder / "nowhere/r.png"}, 104,
          "Error (104): The output folder does not exist: " + folder / "nowhere" + "\n"},
         {{"-ff-newformat", doc}, 1, "Error (-5): Document is not a .json based file: walk.orva\n"},

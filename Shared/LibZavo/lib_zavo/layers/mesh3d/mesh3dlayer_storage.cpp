@@ -220,11 +220,9 @@ bool Mesh3DLayer::Load(PF_IoStream* stream)
     fSourceMeshPath = PF_Path();
     PF_String token;
     for (;;) {
-        if (!ChannelTextIo::ReadWord(stream, &token)) {
-            if (stream->AtEOF())
-                break;
+        // The data ending before the closing brace is a block cut short.
+        if (!ChannelTextIo::ReadWord(stream, &token))
             return LayerFailed(stream, 1158);
-        }
         const char* t = token.Buffer();
         if (std::strcmp(t, "{") == 0)
             continue;

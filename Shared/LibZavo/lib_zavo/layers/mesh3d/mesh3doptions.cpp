@@ -154,7 +154,7 @@ bool Mesh3DOptions::Load(PF_IoStream* stream)
     PF_String token;
     for (bool first = true;; first = false) {
         if (!ChannelTextIo::ReadWord(stream, &token))
-            return stream->AtEOF() || Failed(stream, kCodeToken);
+            return Failed(stream, kCodeToken);  // also the data ending before "]"
         const char* t = token.Buffer();
         int mode = 0;
         if (first && std::from_chars(t, t + token.Length(), mode).ec == std::errc() &&

@@ -433,6 +433,12 @@ TEST(Mesh3DLayerStorage, ReadErrorsNameTheFailingRead)
         {"{\nmesh\n[\nmaterials 1\nnoquote\n", "Read error at line 5. In code file Shared/LibZavo/lib_zavo/m_mesh3d, line 850."},
         {"{\nmesh\n[\ndefault_color 1 2\n]\n", "Read error at line 5. In code file Shared/LibZavo/lib_zavo/m_mesh3d, line 800."},
         {"{\nmesh\n[\nsurprise\n", "Unknown keyword: surprise at line 4"},
+        // Cut short: the block ends with the data, before its closing brace.
+        {"{\nedge_offset 2\n", "Read error at line 3. In code file Shared/LibZavo/lib_zavo/mesh3dlayer, line 1158."},
+        {"{\nmesh\n[\npoints 1\n0 0 0\n",
+         "Read error at line 6. In code file Shared/LibZavo/lib_zavo/mesh3dlayer, line 1158."},
+        {"{\n3d_options\n[\n3d_reset_z true\n",
+         "Read error at line 5. In code file Shared/LibZavo/lib_zavo/mesh3dlayer, line 490."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.block);
