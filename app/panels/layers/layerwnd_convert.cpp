@@ -173,7 +173,7 @@ void LayerWnd::ConvertSequenceToSwitch()
         fDoc->SetCurFrame(1, true, kMuteHonoured);
         const int index = std::clamp(image->CurMovieFrame(), 0, n - 1);
         switchLayer->SetValue(1, image->fImageSequence[static_cast<size_t>(index)].Name().Buffer());
-        switchLayer->SetCurFrame(switchLayer->CurFrame(), false, kMuteHonoured);
+        switchLayer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     } else if (offset < 0) {
         switchLayer->fVisibility.SetValue(1, false);
         switchLayer->fVisibility.SetValue(start, true);

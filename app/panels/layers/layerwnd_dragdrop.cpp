@@ -283,7 +283,7 @@ void LayerWnd::AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocat
         auto* switchLayer = static_cast<SwitchLayer*>(container);
         switchLayer->fActiveChildIndex = -1;
         switchLayer->SetValue(0, layer->Name());
-        switchLayer->SetCurFrame(switchLayer->CurFrame(), false, kMuteHonoured);
+        switchLayer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     }
     if (container->LayerType() == LT_PARTICLE)
         Reevaluate(container, fDoc->CurrentFrame());

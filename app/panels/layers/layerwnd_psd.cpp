@@ -211,7 +211,7 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
                 auto* switchLayer = static_cast<SwitchLayer*>(folder);
                 switchLayer->fActiveChildIndex = -1;
                 switchLayer->SetValue(0, visibleChild.Buffer());
-                switchLayer->SetCurFrame(switchLayer->CurFrame(), false, kMuteHonoured);
+                switchLayer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
                 visibleChild = "";
             }
             open.pop_back();

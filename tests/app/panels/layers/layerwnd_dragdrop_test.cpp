@@ -110,6 +110,21 @@ TEST_F(LayerDragTest, TheFirstChildOfAnEmptySwitchBecomesItsActiveChild)
     EXPECT_EQ(switchLayer->ActiveChild(0), fA);
 }
 
+// The switch takes the document's frame and shifts it by its own timing:
+// shifted once more, it would show another frame until the next one.
+TEST_F(LayerDragTest, AnEmptySwitchShiftedInTimeStaysAtTheDocumentsFrameWhenItGetsItsFirstChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc->AddLayer(switchLayer);
+    switchLayer->Expand(false);
+    switchLayer->SetTimingOffset(5);
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    ASSERT_EQ(switchLayer->CurFrame(), 15);
+    std::vector<ZavoLayer*> layers = {fA};
+    fPanel->MoveLayers(layers, switchLayer, INSERT_INTO, false);
+    EXPECT_EQ(switchLayer->CurFrame(), 15);
+}
+
 // A switch picks its child by name: a layer dropped into it, or beside one of
 // its children, under a sibling's name is renamed, so that the switch can
 // still show it.
