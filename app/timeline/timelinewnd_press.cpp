@@ -660,13 +660,10 @@ void TimelineWnd::GatherScaleSnapshot(PF_Point)
     if (smallest != largest && count > 1) {
         fMovingKeys = false;
         fScalingKeys = true;
-        if (fDragFrame == smallest) {
-            fScaleStart = smallest;
-            fScalePivot = largest;
-        } else {
-            fScaleStart = largest;
-            fScalePivot = smallest;
-        }
+        // The grabbed frame follows the pointer, so that a press that does not
+        // travel scales nothing; the far end of the selection stays.
+        fScaleStart = fDragFrame;
+        fScalePivot = fDragFrame == smallest ? largest : smallest;
         return;
     }
     if (allStep) {

@@ -259,6 +259,39 @@ TEST_F(TimelinePointerTest, AHoldDraggedRightStopsOneFrameBeforeTheNextKey)
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
 }
 
+// An Option-drag over several selected keys scales them about the first one,
+// the grabbed frame following the pointer: a click that does not travel
+// leaves every key where it was, wherever the key was grabbed.
+TEST_F(TimelinePointerTest, AnOptionDragScalesWithTheGrabbedFrameFollowingThePointer)
+{
+    const struct {
+        const char* name;
+        int from, to;
+        std::vector<int> frames;
+    } cases[] = {
+        {"a click on the middle key", 20, 20, {0, 10, 20, 30}},
+        {"a click within the last key's hold", 32, 32, {0, 10, 20, 30}},
+        {"the middle key dragged", 20, 25, {0, 10, 25, 40}},
+        {"the last key dragged", 30, 40, {0, 10, 25, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (fLayer->fBlur.CountKeys() > 1)
+            fLayer->fBlur.DeleteKeyByID(1);
+        const int row = KeyBlur({10, 20, 30}, {10, 20, 30});
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(30, s);
+        s.hold = 4;
+        fLayer->fBlur.SetKeyInterp(30, s);
+        fPanel->UpdatePalette(false);
+        Press(KeyPoint(row, c.from), 1, PF_Modifier::Option);
+        ASSERT_TRUE(fPanel->fScalingKeys);
+        Move(KeyPoint(row, c.to), PF_Modifier::Option);
+        Release(KeyPoint(row, c.to), 1, PF_Modifier::Option);
+        EXPECT_EQ(Frames(fLayer->fBlur), c.frames);
+    }
+}
+
 // While an action is edited its keys are the ones shown: a drag finds the key it
 // moves, the key that stops a hold and the key a graph drag measures from among
 // them, not among the main timeline's (more keys, elsewhere).
