@@ -81,6 +81,10 @@ void PrefsDlog::BuildLayersTab()
         tab->AddChild(box);
         return box;
     };
+    // The new layers' defaults and the layers panel's settings stand side by
+    // side: one above the other they made the dialog taller than a laptop's screen.
+    tab->PushH(ALIGN_TOP, 24);
+    tab->PushV(ALIGN_LEFT, 8);
     fLayerDefaultBoxes.push_back(addBox(kDefaultSwitches[0].fLabel));
     fLayerDefaultBoxes.push_back(addBox(kDefaultSwitches[1].fLabel));
     fLayerDefaultBoxes.push_back(addBox(kLegacyCurves));
@@ -100,7 +104,9 @@ void PrefsDlog::BuildLayersTab()
     tab->Pop();
     fCompsIncludeSwitchChildren = addBox("/Dialogs/Preferences/NewCompsIncludeSwitchChildren=New layer comps "
                                          "automatically include children of comp Switch layers");
+    tab->Pop();
 
+    tab->PushV(ALIGN_LEFT, 8);
     tab->AddChild(new PF_StaticText(AppText("/Dialogs/Preferences/LayersWindow=Layers Window:"), TEXT_LEFT, kFollow));
     fNameColumnAutosizes = addBox("/Dialogs/Preferences/AutosizeNameAColumn=Auto-size Name column");
     fLayerDefaultBoxes.push_back(addBox("/Dialogs/Preferences/InlineLayerNaming=Enable inline layer naming"));
@@ -121,6 +127,8 @@ void PrefsDlog::BuildLayersTab()
     tab->Pop();
     fTagsTooltips = addBox("/Dialogs/Preferences/EnableTagsColumnTooltips=Enable Tags column tooltips");
     fCommentsTooltips = addBox("/Dialogs/Preferences/EnableCommentsColumnTooltips=Enable Comments column tooltips");
+    tab->Pop();
+    tab->Pop();
 }
 
 void PrefsDlog::FillLayers()

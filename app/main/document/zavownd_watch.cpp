@@ -9,6 +9,7 @@
 #include "mesh3dlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
+#include "pf_filepresence.h"
 #include "pf_imagecache.h"
 #include "pf_message.h"
 #include "pf_moviereader.h"
@@ -60,12 +61,24 @@ std::vector<AudioLayer*> SoundLayersOf(const std::vector<ZavoLayer*>& layers, co
     return users;
 }
 
+// The sound files are looked at on a worker, as a share may be slow to
+// answer; one not answered in time counts as unchanged until the next look.
+// Each sound layer keeps the answer for the document's own check.
 std::vector<PF_Path> NewerSoundFiles(const std::vector<ZavoLayer*>& layers)
 {
+    std::vector<AudioLayer*> sounds;
+    std::vector<std::string> paths;
+    for (ZavoLayer* layer : layers)
+        if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && !dynamic_cast<ImageLayer*>(layer)) {
+            sounds.push_back(audio);
+            if (std::find(paths.begin(), paths.end(), audio->AudioFile().Buffer()) == paths.end())
+                paths.emplace_back(audio->AudioFile().Buffer());
+        }
+    const std::vector<int> times = PF_FilePresence::ModificationTimes(paths);
     std::vector<PF_Path> files;
-    for (ZavoLayer* layer : layers) {
-        auto* audio = dynamic_cast<AudioLayer*>(layer);
-        if (audio && !dynamic_cast<ImageLayer*>(layer) && audio->SoundFileIsNewer() &&
+    for (AudioLayer* audio : sounds) {
+        const size_t at = std::find(paths.begin(), paths.end(), audio->AudioFile().Buffer()) - paths.begin();
+        if (audio->NoteFileTime(times[at]) &&
             std::find(files.begin(), files.end(), audio->AudioFile()) == files.end())
             files.push_back(audio->AudioFile());
     }

@@ -541,8 +541,7 @@ void ActionWnd::SetSort()
     if (on)
         table->ReplaceSortDescriptors("Text", true);
     table->SetSortEnabled(on);
-    if (!table->DrawingSuspended())
-        table->Refresh();
+    table->Redraw();  // the rows are painted in their new order
     if (fList->SelItem() > 0)
         fList->ScrollItemIntoView(fList->SelItem(), false);
 }

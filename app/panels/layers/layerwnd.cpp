@@ -152,11 +152,7 @@ LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
     : PF_DockingView(AppText("/Windows/Layers/Title=Layers"), PF_Rect(600, 450, 832, 706), true,
                      FOLLOW_TOP | FOLLOW_RIGHT, window, "LayerWnd"),
       fDoc(doc),
-      fMediaFacts(std::make_unique<LayerMediaFacts>([this] {
-          auto* message = new PF_Message(kMediaFactsChanged);
-          message->SetPtr("handler", static_cast<PF_Handler*>(this));
-          PF_CrossThreadMessages::Post(OwnerWindow(), message, false);
-      }))
+      fMediaFacts(std::make_unique<LayerMediaFacts>([this] { PostMediaFactsChanged(); }))
 {
     SetTabGroupName("kDockingTabGroupName_LayerWnd");
     LoadIcons();
@@ -640,6 +636,8 @@ void LayerWnd::AttachedToWindow()
         type.fText = "LayerWndDragDataType";
         layer->Window()->RegisterDropTarget(fTable, {type});
     }
+    // Answers that came while detached were posted nowhere: the refresh shows them.
+    fPostWindow.store(Layer() ? Layer()->Window() : nullptr);
     RefreshLayersTable();
 }
 
@@ -649,7 +647,23 @@ void LayerWnd::DetachedFromWindow()
     KillWindowTimer(fWindowRefreshTimer);
     if (PF_Layer* layer = Layer(); layer && layer->Window())
         layer->Window()->UnregisterDropTarget(fTable);
+    {
+        // The looking thread runs on: once the window is cleared here, no
+        // post of its is half-way to a window that may go next.
+        const std::lock_guard<std::recursive_mutex> hold(fPostLock);
+        fPostWindow.store(nullptr);
+    }
     PF_DockingView::DetachedFromWindow();
+}
+
+void LayerWnd::PostMediaFactsChanged()
+{
+    const std::lock_guard<std::recursive_mutex> hold(fPostLock);
+    if (PF_Wnd* window = fPostWindow.load()) {
+        auto* message = new PF_Message(kMediaFactsChanged);
+        message->SetPtr("handler", static_cast<PF_Handler*>(this));
+        PF_CrossThreadMessages::Post(window, message, false);
+    }
 }
 
 void LayerWnd::OnResize(PF_Point oldSize, PF_Point newSize)

@@ -9,9 +9,11 @@
 #include "zavopanel.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -326,6 +328,7 @@ public:
 
 private:
     void LoadIcons();
+    void PostMediaFactsChanged();  // on the looking thread
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
     void PlaceLayerComps(bool docked);
@@ -431,6 +434,8 @@ private:
     // The rows' missing-file marks and movie icons, looked up in the background.
     std::unique_ptr<LayerMediaFacts> fMediaFacts;
     static constexpr int kMediaFactsChanged = 14090;
+    std::atomic<PF_Wnd*> fPostWindow{nullptr};  // where the answers are posted; null while detached
+    std::recursive_mutex fPostLock;             // a post and the window's clearing, one at a time
     PF_image* fOrderingBadge = nullptr;
     PF_image* fOriginalLayerBadge = nullptr;
     PF_image* fTagsIcon = nullptr;

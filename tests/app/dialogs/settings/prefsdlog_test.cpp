@@ -4,21 +4,27 @@
 
 #include "filesizelimit.h"
 #include "managedcontentgate.h"
+#include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
 #include "pf_dynamictext.h"
+#include "pf_font.h"
 #include "pf_listview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
 #include "pf_tabview.h"
+#include "pf_wnd.h"
 #include "toollist.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
+
+#include <QSize>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -808,4 +814,32 @@ TEST_F(PrefsDlogTest, LaidOutTabsKeepTheirFieldSizesAndButtonGaps)
     const PF_Rect tags = dialog->ShowTagsRadio()->LayerFrame();
     EXPECT_EQ(tags.left - box.left, 8);
     EXPECT_EQ(dialog->ShowCommentsRadio()->LayerFrame().top, tags.top);
+}
+
+// A laptop screen of 1280 by 800 keeps some 40 points for the desktop's bars:
+// the dialog, its OK button included, fits in what is left, in the interface
+// fonts of either size.
+TEST_F(PrefsDlogTest, TheDialogFitsAScreenOf1280By760)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    PF_Font* const saved[] = {PF_App::gRegularFont, PF_App::gBoldFont, PF_App::gItalicFont, PF_App::gMenuFont};
+    for (const int points : {10, 13}) {
+        SCOPED_TRACE(points);
+        const std::unique_ptr<PF_Font> regular(PF_Font::GetNativeFont("DejaVu Sans", points, PF_Font::kStylePlain, false));
+        const std::unique_ptr<PF_Font> bold(PF_Font::GetNativeFont("DejaVu Sans", points + 2, PF_Font::kStyleBold, false));
+        const std::unique_ptr<PF_Font> italic(PF_Font::GetNativeFont("DejaVu Sans", points, PF_Font::kStyleItalic, false));
+        ASSERT_TRUE(regular && bold && italic) << "the DejaVu fonts are needed";
+        PF_App::gRegularFont = PF_App::gMenuFont = regular.get();
+        PF_App::gBoldFont = bold.get();
+        PF_App::gItalicFont = italic.get();
+        QSize size;
+        RunDialog([&](PrefsDlog& dialog) { size = static_cast<QWidget*>(dialog.DialogWindow()->fSystemWindow)->size(); },
+                  PrefsDlog::kCancel);
+        EXPECT_LE(size.width(), 1280);
+        EXPECT_LE(size.height(), 760);
+    }
+    PF_App::gRegularFont = saved[0];
+    PF_App::gBoldFont = saved[1];
+    PF_App::gItalicFont = saved[2];
+    PF_App::gMenuFont = saved[3];
 }

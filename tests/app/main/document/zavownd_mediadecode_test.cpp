@@ -13,6 +13,8 @@
 #include "pf_audioextractor.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
+#include "pf_filepresence.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_modalanswers.h"
 #include "pf_path.h"
 #include "psd_builder.h"
@@ -24,13 +26,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -46,6 +51,45 @@ struct LooksAtFile {
         if (sPath == path)
             ++sLooks;
         return stat(path, status);
+    }
+};
+
+// Counts the main thread's looks at a sound file and at the pictures' kinds,
+// each of which a share slow to answer would hold the window for.
+struct MainThreadLooks {
+    static inline std::string sSound;
+    static inline int sLooks = 0;
+    static int Stat(const char* path, struct stat* status)
+    {
+        if (sSound == path && PF_MainThreadHandoff::IsMainThread())
+            ++sLooks;
+        return stat(path, status);
+    }
+    static void MovieCheck(const char*)
+    {
+        if (PF_MainThreadHandoff::IsMainThread())
+            ++sLooks;
+    }
+};
+
+// A share that does not answer until the test lets it.
+struct SilentShare {
+    static inline std::mutex sLock;
+    static inline std::condition_variable sWoken;
+    static inline bool sAnswers = false;
+    static int Time(const char*)
+    {
+        std::unique_lock<std::mutex> hold(sLock);
+        sWoken.wait(hold, [] { return sAnswers; });
+        return 0;
+    }
+    static void Answer()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(sLock);
+            sAnswers = true;
+        }
+        sWoken.notify_all();
     }
 };
 
@@ -584,6 +628,72 @@ TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
     EXPECT_EQ(LooksAtFile::sLooks, static_cast<int>(pictures.size()) + 1);
     for (ImageLayer* image : pictures)
         EXPECT_NE(image->Image()->fPixels, nullptr);
+}
+
+// The window comes forward, its menus update and the timeline's tool bar
+// follows the current layer without a look at a media file on the main thread:
+// the sounds are looked at on a worker, and each picture knows its kind.
+TEST_F(MediaDecodeTest, ComingForwardAndUpdatingTheMenusLookAtNoSoundOrPictureKindOnTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("walk.png"));
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
+    ASSERT_EQ(sounds.size(), 2u);
+    if (!Window()->fTimelineWnd)
+        Send(MainCommand::kWindowTimeline);
+    ASSERT_NE(dynamic_cast<PF_Handler*>(Window()->fTimelineWnd), nullptr);
+    Window()->OnActivateWindow();
+    ProcessEvents();
+    Window()->RedrawViews();
+    doc->SetSelLayer(sounds.front(), false, true);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+    } kSteps[] = {
+        {"window forward", [&] { Window()->OnActivateWindow(); }},
+        {"menus", [&] { Window()->fMainLayer->UpdateMenus(); }},
+        {"timeline tool bar",
+         [&] { Post(dynamic_cast<PF_Handler*>(Window()->fTimelineWnd), TimelineCommand::kRefreshPalette); }},
+    };
+    MainThreadLooks::sSound = At("voice.wav");
+    const PF_Path::StatCall previousStat = PF_Path::SetStatCall(MainThreadLooks::Stat);
+    const ImageLayer::MoviePathObserver previousCheck = ImageLayer::SetMoviePathObserver(MainThreadLooks::MovieCheck);
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.step);
+        MainThreadLooks::sLooks = 0;
+        step.run();
+        EXPECT_EQ(MainThreadLooks::sLooks, 0);
+    }
+    ImageLayer::SetMoviePathObserver(previousCheck);
+    PF_Path::SetStatCall(previousStat);
+}
+
+// A sound file on a share that has stopped answering counts as unchanged: the
+// window comes forward without waiting for it, and the layer keeps its sound.
+TEST_F(MediaDecodeTest, ASoundOnAShareThatDoesNotAnswerKeepsItsSoundAsTheWindowComesForward)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    const PF_AudioExtractor* held = sound->Extractor();
+    WriteSettledSound(At("voice.wav"), 880);
+    std::filesystem::last_write_time(At("voice.wav"), std::filesystem::file_time_type::clock::now());
+    SilentShare::sAnswers = false;
+    const PF_FilePresence::TimeProbe previous = PF_FilePresence::SetTimeProbe(SilentShare::Time);
+    Window()->OnActivateWindow();
+    ProcessEvents();
+    SilentShare::Answer();
+    EXPECT_EQ(sound->Extractor(), held);
+    while (PF_FilePresence::ModificationTimes({At("voice.wav")})[0] == PF_FilePresence::kUnanswered)
+        std::this_thread::yield();
+    PF_FilePresence::SetTimeProbe(previous);
 }
 
 // A movie replaced by another, by a rename as other programs save, shows the

@@ -9,6 +9,7 @@
 #include "ctrlview.h"
 #include "newactiondlog.h"
 #include "pf_audiomixer.h"
+#include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
@@ -558,4 +559,45 @@ TEST_F(MainLayerTest, ANewActionShowsHighlightedInTheActionsList)
                   Pixel(PF_ColorOps::Selection));
         Send(MainCommand::kWindowActions);
     }
+}
+
+// Ticking Sort paints the rows in their new order: the action being edited,
+// made last, moves up to right under the mainline.
+TEST_F(MainLayerTest, SortingTheActionsListShowsTheRowsInTheirNewOrder)
+{
+    const ShippedResources resources;
+    ASSERT_NE(LayersPanelOfANewDocument(), nullptr);
+    Send(MainCommand::kWindowActions);
+    auto* panel = dynamic_cast<ActionWnd*>(Window()->fActionWnd);
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"Wave", "Jump"}) {
+        Answer(PF_ModalAnswer::Callback("dialog", [name](PF_ModalRun& run) {
+            NewActionDlog* dialog = NewActionDlog::Current();
+            if (!dialog) {
+                run.fEnd(PF_Dialog::kCancel);
+                return;
+            }
+            dialog->NameField()->SetValue(name, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message press(ActionCommand::kNewAction);
+        panel->HandleMessage(&press);
+        ProcessEvents();
+    }
+    PF_Table* table = panel->List()->Table();
+    ASSERT_EQ(table->CountVisibleRows(), 3);
+    const auto highlighted = [&](int row) {
+        const PF_Rect rect = table->RectForRow(row);
+        return ViewPixel(table, rect.left + 2, (rect.top + rect.bottom) / 2) == Pixel(PF_ColorOps::Selection);
+    };
+    ASSERT_TRUE(highlighted(2));
+    PF_CheckBox* sort = panel->SortBox();
+    PF_Rect box(0, 0, sort->Height() / 2, sort->Height() / 2);
+    sort->ViewToWnd(box);
+    Click(static_cast<QWidget*>(sort->Layer()->Window()->fSystemWindow), QPoint(box.right, box.bottom));
+    ProcessEvents();
+    ASSERT_TRUE(table->SortEnabled());
+    EXPECT_TRUE(highlighted(1));
+    EXPECT_FALSE(highlighted(2));
 }

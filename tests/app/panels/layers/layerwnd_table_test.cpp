@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -191,6 +192,45 @@ void NoteLookUp(const char* path)
     gLookedUp.emplace_back(path, std::this_thread::get_id());
 }
 
+// Holds each lookup until the test lets it go.
+std::mutex gGateLock;
+std::condition_variable gGateOpened;
+bool gGateOpen = true;
+
+void WaitAtGate(const char*)
+{
+    std::unique_lock<std::mutex> hold(gGateLock);
+    gGateOpened.wait(hold, [] { return gGateOpen; });
+}
+
+void SetGate(bool open)
+{
+    {
+        const std::lock_guard<std::mutex> hold(gGateLock);
+        gGateOpen = open;
+    }
+    gGateOpened.notify_all();
+}
+
+bool ShowsBadge(LayerWnd* panel, ZavoLayer* layer, const PF_image* badge)
+{
+    PF_TableColumn* name = panel->Table()->ColumnWithID("Name");
+    auto* value = static_cast<PF_Message*>(panel->ObjectValueForColumnItem(panel->Table(), name, layer));
+    bool shown = false;
+    if (PF_Message* badges = value->GetMessage(PF_StaticPicture::BadgesKey.Buffer()))
+        for (int i = 0; i < badges->CountKeys(); ++i) {
+            std::unique_ptr<PF_PictureBadge> each(static_cast<PF_PictureBadge*>(badges->GetPtr(std::to_string(i).c_str())));
+            shown = shown || each->fImage == badge;
+        }
+    return shown;
+}
+
+void AwaitLookUps(LayerWnd* panel)
+{
+    for (int i = 0; i < 1000 && panel->LookingUpMedia(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 }  // namespace
 
 // A share that stops answering must not freeze the panel's layouts: the files
@@ -210,8 +250,7 @@ TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
     gLookedUp.clear();
     const LayerMediaFacts::Observer previous = LayerMediaFacts::SetObserver(NoteLookUp);
     MakePanel();
-    for (int i = 0; i < 1000 && fPanel->LookingUpMedia(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AwaitLookUps(fPanel);
     PF_CrossThreadMessages::Deliver();
     LayerMediaFacts::SetObserver(previous);
 
@@ -222,17 +261,29 @@ TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
     }
     EXPECT_EQ(paths, (std::set<std::string>{missing, present}));
     PF_image* badge = fApp->ResourceImage("missing_media_badge", true, nullptr);
-    PF_TableColumn* name = fPanel->Table()->ColumnWithID("Name");
-    for (auto [layer, marked] : {std::pair<ZavoLayer*, bool>{lost, true}, {group, true}, {found, false}}) {
-        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(fPanel->Table(), name, layer));
-        bool shown = false;
-        if (PF_Message* badges = value->GetMessage(PF_StaticPicture::BadgesKey.Buffer()))
-            for (int i = 0; i < badges->CountKeys(); ++i) {
-                std::unique_ptr<PF_PictureBadge> each(static_cast<PF_PictureBadge*>(badges->GetPtr(std::to_string(i).c_str())));
-                shown = shown || each->fImage == badge;
-            }
-        EXPECT_EQ(shown, marked) << layer->Name();
-    }
+    for (auto [layer, marked] : {std::pair<ZavoLayer*, bool>{lost, true}, {group, true}, {found, false}})
+        EXPECT_EQ(ShowsBadge(fPanel, layer, badge), marked) << layer->Name();
+}
+
+// The window a panel has left may go at once: an answer that comes meanwhile
+// is posted to no window, and the panel shows it once it is back in one.
+TEST_F(LayerTableTest, AnAnswerThatComesWhileThePanelIsOutOfItsWindowIsPostedNowhere)
+{
+    auto* lost = new ImageLayer;
+    lost->fImagePath = (testing::TempDir() + "no such picture.png").c_str();
+    fDoc->AddLayer(lost);
+    SetGate(false);
+    const LayerMediaFacts::Observer previous = LayerMediaFacts::SetObserver(WaitAtGate);
+    MakePanel();
+    fHolder->RemoveChild(fPanel);
+    SetGate(true);
+    AwaitLookUps(fPanel);
+    LayerMediaFacts::SetObserver(previous);
+    EXPECT_EQ(PF_CrossThreadMessages::Deliver(), 0);
+    fHolder->AddChild(fPanel);
+    AwaitLookUps(fPanel);
+    PF_CrossThreadMessages::Deliver();
+    EXPECT_TRUE(ShowsBadge(fPanel, lost, fApp->ResourceImage("missing_media_badge", true, nullptr)));
 }
 
 TEST_F(LayerTableTest, TwoRenamesWithinATenthOfASecondRefreshOnce)

@@ -9,22 +9,24 @@
 #include "zavodoc.h"
 #include "zavomessageids.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // Modification time in whole seconds; 0 when the file cannot be examined.
 int ModificationTime(const PF_Path& path)
 {
-    struct stat info {};
-    if (path.IsEmpty() || stat(path.Buffer(), &info) != 0)
-        return 0;
-    return static_cast<int>(info.st_mtime);
+    bool mayBeWriting = false;
+    return path.ModificationTime(&mayBeWriting);
+}
+
+bool IsNewer(int fileTime, int heldTime)
+{
+    return static_cast<unsigned>(fileTime) > static_cast<unsigned>(heldTime);
 }
 
 // Only an absolute path to an existing, readable file that is not a folder can be decoded.
@@ -350,7 +352,13 @@ void AudioLayer::RenderMe(ZavoDoc* doc, XGraphics*, const PF_image*, const PF_im
 
 bool AudioLayer::SoundFileIsNewer() const
 {
-    return static_cast<unsigned>(ModificationTime(fAudioPath)) > static_cast<unsigned>(fAudioModificationDate);
+    return IsNewer(ModificationTime(fAudioPath), fAudioModificationDate);
+}
+
+bool AudioLayer::NoteFileTime(int fileTime)
+{
+    fNotedFileTime = fileTime < 0 ? fAudioModificationDate : fileTime;
+    return IsNewer(fNotedFileTime, fAudioModificationDate);
 }
 
 void AudioLayer::KeepHeldSound()
@@ -360,7 +368,8 @@ void AudioLayer::KeepHeldSound()
 
 bool AudioLayer::UpdateExternalDependencies(bool force)
 {
-    if (!force && !SoundFileIsNewer())
+    const int noted = std::exchange(fNotedFileTime, -1);
+    if (!force && !(noted < 0 ? SoundFileIsNewer() : IsNewer(noted, fAudioModificationDate)))
         return false;
     SetAudioFile(fAudioPath.Buffer(), false, false, nullptr);
     return true;

@@ -97,6 +97,10 @@ public:
     bool UpdateExternalDependencies(bool force) override;
     // Whether the sound file was written after the sound held was read from it.
     bool SoundFileIsNewer() const;
+    // The same for the file's time as a look made elsewhere found it (a
+    // negative time: no answer, which counts as unchanged). The next check for
+    // outside changes answers from it instead of looking again.
+    bool NoteFileTime(int fileTime);
     // Keeps the sound held for the file as it is now: its decode was cancelled.
     void KeepHeldSound();
     virtual void MediaModifiedAtPath(const PF_Path& path);
@@ -114,6 +118,7 @@ public:
     PF_Path fAudioPath;
     std::unique_ptr<PF_SecureAccess> fAudioAccess;
     int fAudioModificationDate = 0;
+    int fNotedFileTime = -1;  // none
     bool fSpatialPositioning = false;
     PF_String fAudioText;
     bool fExportLoop = false;

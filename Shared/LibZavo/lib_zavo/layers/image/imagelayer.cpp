@@ -22,6 +22,7 @@
 #include "zavomessageids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -32,6 +33,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+std::atomic<ImageLayer::MoviePathObserver> gMoviePathObserver{nullptr};
 
 // The test PF_Path::WaitForFileWritingToFinish repeats, made once: a file
 // modified within the last 4 seconds may still be being written. A time in
@@ -233,11 +236,24 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
 
 bool ImageLayer::IsMovieLayer() const
 {
-    return IsMoviePath(fImagePath);
+    const std::lock_guard<std::mutex> hold(fMovieAnswerLock);
+    if (!fMovieAnswered || fMovieAnswerPath != fImagePath.Buffer()) {
+        fMovieAnswer = IsMoviePath(fImagePath);
+        fMovieAnswerPath = fImagePath.Buffer();
+        fMovieAnswered = true;
+    }
+    return fMovieAnswer;
+}
+
+ImageLayer::MoviePathObserver ImageLayer::SetMoviePathObserver(MoviePathObserver observer)
+{
+    return gMoviePathObserver.exchange(observer);
 }
 
 bool ImageLayer::IsMoviePath(const PF_Path& path)
 {
+    if (MoviePathObserver observer = gMoviePathObserver.load())
+        observer(path.Buffer());
     return Same(path.Supertype(), PF_String("video")) || Same(path.Type(), PF_String("image/gif"));
 }
 

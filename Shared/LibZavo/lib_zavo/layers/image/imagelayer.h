@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class ImageTriangleFiller;
@@ -87,6 +88,9 @@ public:
     bool IsMovieLayer() const;
     // Whether a layer showing `path` plays it as a movie (a link counts by its target's extension).
     static bool IsMoviePath(const PF_Path& path);
+    // Tests: called with each path IsMoviePath looks at. Returns the previous one.
+    using MoviePathObserver = void (*)(const char* path);
+    static MoviePathObserver SetMoviePathObserver(MoviePathObserver observer);
     bool IsImageSequenceLayer() const { return fImageSequence.size() > 1; }
     bool IsPSDImage() const;
     int MovieDuration();
@@ -400,6 +404,12 @@ private:
     int fPreparedHeight = -1;
     // Loading and freeing the picture; recursive because a load frees first.
     std::recursive_mutex fLock;
+    // Whether the path plays as a movie, kept for the path it was found for: the
+    // menus ask at every update, and a link's answer takes a look at the file.
+    mutable std::mutex fMovieAnswerLock;
+    mutable std::string fMovieAnswerPath;  // guarded by fMovieAnswerLock
+    mutable bool fMovieAnswer = false;     // guarded by fMovieAnswerLock
+    mutable bool fMovieAnswered = false;   // guarded by fMovieAnswerLock
 
     // A picture another program is still writing: a worker waits for the file to
     // settle and the main loop takes it up then (imagelayer.cpp). Main thread.

@@ -122,6 +122,7 @@ bool QuarterTurn(const PF_image& source, PF_BaseImage& turned, bool clockwise)
 int ImageLayer::LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound)
 {
     std::lock_guard<std::recursive_mutex> hold(fLock);
+    IsMovieLayer();  // found with the file, so that the menus' updates need no look at it
     const int wanted = IsLowDepth(depth) ? depth : 32;
     if (fImage->fPixels && fImage->fDepth == wanted) {
         // A picture read before the layer had a document takes its size now.
