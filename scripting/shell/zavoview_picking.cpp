@@ -826,7 +826,7 @@ int ZavoView::PickFace(PF_Point pt, int size)
     fDoc->fCurView = this;
     fDoc->fStereoEye = 0;
     ZavoLayerDrawMode mode = Mesh3DLayer::kDrawPick;
-    ZavoDrawStatus status = 1;
+    ZavoDrawStatus status = 0;  // no thinning of a large mesh: every face can be picked
     layer->DrawMe(fDoc, g, &fScratchImage, &mode, layer, &status, nullptr);
     g->fPickPoint3D = PF_Point(-1, -1);
     return static_cast<Mesh3DLayer*>(layer)->fPickedFace;

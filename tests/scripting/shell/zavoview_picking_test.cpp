@@ -10,6 +10,8 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "m_mesh3d.h"
+#include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "scriptapitest.h"
 #include "xgraphics.h"
@@ -284,6 +286,27 @@ TEST_F(ZavoViewPickingTest, BonesArePickedOrTheNearestOne)
         EXPECT_EQ(fView->PickBone(c.pt, c.vec, bones, c.exact, 3, -1), c.expected) << c.vec.x << " " << c.exact;
     EXPECT_EQ(fView->PickBone(ViewPoint(-0.4f, 0), PF_Vector2(-0.4f, 0), bones, true, 3, 0), -1);  // left out
     EXPECT_EQ(fView->PickBone(ViewPoint(0, 0), PF_Vector2(0, 0), nullptr, false, 3, -1), -1);
+}
+
+// Every face of a 3D layer can be picked, also in a mesh large enough for
+// the canvas to thin it while the user drags.
+TEST_F(ZavoViewPickingTest, EveryFaceOfALarge3DLayerIsPickable)
+{
+    auto* layer = new Mesh3DLayer;
+    fDoc.AddLayer(layer);
+    fDoc.SetSelLayer(layer, false, false);
+    fView->ResetView(2);
+    M_Mesh3D& mesh = *layer->Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.6f, 0.5f, 0), PF_Vector3(-0.55f, 0.5f, 0), PF_Vector3(-0.6f, 0.45f, 0),
+                                PF_Vector3(-0.1f, -0.1f, 0), PF_Vector3(0.1f, -0.1f, 0), PF_Vector3(0.1f, 0.1f, 0)})
+        mesh.AddPoint(p);
+    const int picked = 7;  // past the share of faces a thinned mesh draws
+    for (int i = 0; i < 10; ++i)
+        i == picked ? mesh.AddFace(3, 4, 5) : mesh.AddFace(0, 1, 2);  // the others: a sliver in a corner
+    layer->fMaxDrawFaces = 5;
+    layer->f3DOptions.fShadingMode = 0;
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.05f, -0.05f), 3), picked);
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.5f, -0.5f), 3), -1);
 }
 
 // An outline with a gap narrower than the gap size still encloses; walking a
