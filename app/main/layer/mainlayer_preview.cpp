@@ -136,9 +136,13 @@ void MainLayer::ShowPreviewFailure(const PF_String& reason)
                explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
-// Movies go to the render cache folder, else to the temporary folder.
+// Movies go to the render cache folder, else to the temporary folder. A
+// cache that keeps no file would lose the movie to the cleaning that follows
+// it, before the player has opened it.
 PF_Path MainLayer::PreviewFolder() const
 {
+    if (ZavoGlobals::MaxRenderCacheFiles == 0)
+        return PF_App::TempDir();
     const PF_Path cache = RenderCache::Folder();
     struct stat info;
     if (!cache.IsEmpty() && stat(cache.Buffer(), &info) == 0 && S_ISDIR(info.st_mode))

@@ -1098,9 +1098,40 @@ bool PF_TextControl::HandleCommandKey(int key)
     }
 }
 
+// The keys the Edit menu's commands send a focused field: the native editor
+// edits its own text, so they become its own commands.
+void PF_TextControl::PassCommandKeyToNativeField(int key)
+{
+    switch (key) {
+    case 'a':
+    case 'A':
+        fNativeField->SelectAll();
+        break;
+    case 'c':
+    case 'C':
+        fNativeField->Copy();
+        break;
+    case 'v':
+    case 'V':
+        fNativeField->Paste();
+        break;
+    case 'x':
+    case 'X':
+        fNativeField->Cut();
+        break;
+    default:
+        break;
+    }
+}
+
 void PF_TextControl::OnKeyDown(int key, unsigned int modifiers, int)
 {
-    if (fNativeField || !IsEnabled())
+    if (fNativeField) {
+        if (modifiers & (PF_Modifier::Command | PF_Modifier::Option))
+            PassCommandKeyToNativeField(key);
+        return;
+    }
+    if (!IsEnabled())
         return;
     if (modifiers & (PF_Modifier::Command | PF_Modifier::Option)) {
         if (!HandleCommandKey(key) && fConstantMessages)

@@ -179,6 +179,7 @@ private:
     void CopySelection() const;
     void Paste();
     bool HandleCommandKey(int key);
+    void PassCommandKeyToNativeField(int key);
     float NumberValue() const;
     void DrawSingleLine(PF_Graphics* graphics, const PF_String& text);
     void DrawMultiLine(PF_Graphics* graphics, rgb_color colour);

@@ -29,9 +29,12 @@ class MovieLayer : public RecordingLayer {
 public:
     using RecordingLayer::RecordingLayer;
     void OpenPreviewMovie(const PF_String& path) override { fOpened.push_back(path.Buffer()); }
-    PF_Path PreviewFolder() const override { return fFolder.c_str(); }
+    PF_Path PreviewFolder() const override
+    {
+        return fFolder.empty() ? MainLayer::PreviewFolder() : PF_Path(fFolder.c_str());
+    }
     std::vector<std::string> fOpened;
-    std::string fFolder;
+    std::string fFolder;  // empty: where the program puts movies
 };
 
 class MovieWnd : public TestWnd {
@@ -184,6 +187,27 @@ TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
     Tick(12);
     ASSERT_EQ(Movies()->fOpened.size(), 2u);
     EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
+}
+
+// A render cache set to keep no file is still emptied after a preview, but
+// the movie is made in the temporary folder, where the cleaning cannot take
+// it from the player it was handed to.
+TEST_F(MainLayerPreviewTest, ARenderCacheOfNoFilesLeavesThePreviewMovie)
+{
+    OpenMovieWindow();
+    Movies()->fFolder.clear();
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    std::filesystem::create_directories(At("content/Render Cache"));
+    const std::string render = At("content/Render Cache/Untitled.zavo - Frame 3 - Render 1.png");
+    std::ofstream(render) << "x";
+    ZavoGlobals::MaxRenderCacheFiles = 0;
+    SendToLayer(MainCommand::kFilePreviewAnimation);
+    Tick(12);
+    ASSERT_EQ(Movies()->fOpened.size(), 1u);
+    const std::string movie = Movies()->fOpened[0];
+    EXPECT_TRUE(std::filesystem::is_regular_file(movie)) << movie;
+    EXPECT_FALSE(std::filesystem::exists(render));
+    std::filesystem::remove(movie);
 }
 
 // A movie that cannot be written, or whose sound cannot be mixed, leaves no

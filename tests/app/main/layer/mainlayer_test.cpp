@@ -39,6 +39,7 @@
 #include "pf_luaconsole.h"
 #include "pf_mainthreadhandoff_qt.h"
 #include "pf_mainthreadqueue.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
@@ -65,6 +66,8 @@
 #include "zavoscripthost.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -2114,6 +2117,47 @@ TEST_F(MainLayerTest, SelectAllInTheFocusedFrameFieldSelectsItsText)
         EXPECT_EQ(doc->CurrentFrame(), 24);
     }
     Layer()->SetFocus(nullptr);
+}
+
+// A text field of a tool's options is edited in the toolkit's own editor;
+// Edit > Cut, Copy and Paste act on that editor's selection as in a field
+// edited in place, instead of emptying the clipboard.
+TEST_F(MainLayerTest, EditCommandsReachAFieldEditedNatively)
+{
+    const struct {
+        int command;
+        const char* clipboard;
+        const char* text;
+    } cases[] = {
+        {MainCommand::kEditCopy, "right", "left right"},
+        {MainCommand::kEditCut, "right", "left "},
+        {MainCommand::kEditPaste, "kept", "left kept"},
+    };
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    auto* field = new PF_TextControl(150, "", 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    Layer()->fTopBar->AddChild(field);
+    field->MoveTo(300, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        field->SetValue("left right", false, false);
+        const PF_Rect r = field->LayerFrame();
+        Click(content, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        PFi_NativeTextField* native = field->NativeField();
+        auto* editor = native ? qobject_cast<QLineEdit*>(static_cast<QWidget*>(native->Widget())) : nullptr;
+        ASSERT_NE(editor, nullptr);
+        editor->setSelection(5, 5);
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        SendToLayer(c.command);
+        ProcessEvents();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.clipboard));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
+        Layer()->SetFocus(nullptr);
+        ProcessEvents();
+    }
+    Layer()->fTopBar->RemoveChild(field);
+    delete field;
 }
 
 TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)

@@ -201,6 +201,31 @@ public:
         else if (fBlock)
             fBlock->selectAll();
     }
+    void Cut() override
+    {
+        if (fLine && fLine->isReadOnly())
+            fLine->copy();
+        else if (fLine)
+            fLine->cut();
+        else if (fBlock && fBlock->isReadOnly())
+            fBlock->copy();
+        else if (fBlock)
+            fBlock->cut();
+    }
+    void Copy() override
+    {
+        if (fLine)
+            fLine->copy();
+        else if (fBlock)
+            fBlock->copy();
+    }
+    void Paste() override
+    {
+        if (fLine)
+            fLine->paste();
+        else if (fBlock)
+            fBlock->paste();
+    }
     void MoveCaretToEnd() override
     {
         if (fLine)

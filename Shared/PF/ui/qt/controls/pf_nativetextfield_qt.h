@@ -32,6 +32,10 @@ public:
     virtual PF_String Text() const = 0;
     virtual void SetText(const char* text) = 0;
     virtual void SelectAll() = 0;
+    // The clipboard commands of the editor; a cut in a read-only editor copies.
+    virtual void Cut() = 0;
+    virtual void Copy() = 0;
+    virtual void Paste() = 0;
     virtual void MoveCaretToEnd() = 0;
     virtual void* Widget() const = 0;  // the toolkit's editor
 };
