@@ -622,9 +622,12 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(ExportText("/Windows/Exporter/Remove=Remove"), 0, 5551, 0, nullptr);
     menu->AddItem(ExportText("/Windows/Exporter/Duplicate=Duplicate"), 0, 5552, 0, nullptr);
-    // The item being rendered keeps its settings.
+    // The item being rendered keeps its settings: neither its menu nor that of
+    // rows chosen with it offers a format or a folder.
     const bool running = fRenderState && fRenderState->load() != 0;
-    if (running && IndexOf(item) == 0)
+    const std::vector<ExportQueueItem*> selected = SelectedItems();
+    const bool headChosen = std::find(selected.begin(), selected.end(), ItemAt(0)) != selected.end();
+    if (running && (IndexOf(item) == 0 || headChosen))
         return menu;
     menu->AddItem("", 0, 0, 0, nullptr);
     auto* formats = new ExportPresetMenu("Preset");

@@ -522,6 +522,10 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     window->Layer()->fState = ExporterLayer::kRendering;
     EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), column)->CountItems(), 4);
     EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(1), column)->CountItems(), 7);
+    // Rows chosen together with the row being exported offer no format or folder either.
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(1), column)->CountItems(), 4);
     window->Layer()->fState = ExporterLayer::kIdle;
     EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), nullptr), nullptr);
 
