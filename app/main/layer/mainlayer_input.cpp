@@ -568,6 +568,10 @@ bool MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
     if (text)
         event.key = text;
     const bool taken = fCurTool->OnKeyDown(&context, &event);
+    // A key the tool took may have changed the drawing (the selection
+    // deleted): the canvas shows it now, as after a drag's release.
+    if (taken)
+        RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);
     if (fDoc->SelLayer() != layerBefore) {
         if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {

@@ -2470,6 +2470,62 @@ TEST_F(MainLayerTest, ChangesInARowDrawTheCanvasOnceAndAReadBackShowsTheirFinalS
     EXPECT_TRUE(SamePixels(before, shown));
 }
 
+// A tool that takes a key and changes the drawing with it (the selection
+// deleted) has the canvas show the change at once, as a drag's release does.
+TEST_F(MainLayerTest, AKeyThatDeletesTheSelectionRedrawsTheCanvas)
+{
+    const ShippedResources resources;
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    LoadFactoryScripts();
+    const struct {
+        const char* tool;
+        int key;  // 0: Edit > Clear
+    } kCases[] = {
+        {"PF_SelectPoints", PF_Key::Delete},
+        {"PF_SelectPoints", PF_Key::Backspace},
+        {"PF_SelectPoints", 0},
+        {"PF_SelectShape", PF_Key::Delete},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.key));
+        Send(MainCommand::kFileNew);
+        ZavoView* canvas = Layer()->fViews[0];
+        const PF_Rect frame = canvas->Frame();
+        const PF_Point m((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+        Layer()->ActivateToolByName("PF_DrawShape");
+        canvas->OnMouseDown(PF_Point(m.x - 80, m.y - 80), 1, 0, nullptr);
+        canvas->OnMouseMove(m, 0, nullptr);
+        canvas->OnMouseUp(PF_Point(m.x + 80, m.y + 80), 1, 0, nullptr);
+        Layer()->ActivateToolByName(c.tool);
+        if (std::string(c.tool) == "PF_SelectShape") {  // a click on the fill picks the shape
+            canvas->OnMouseDown(m, 1, 0, nullptr);
+            canvas->OnMouseUp(m, 1, 0, nullptr);
+        }
+        ProcessEvents();
+        PF_BaseImage drawn;
+        canvas->CapturePixels(drawn, false);
+        if (c.key)
+            Layer()->OnKeyDown(c.key, 0, c.key);
+        else
+            SendToLayer(MainCommand::kEditClear);
+        ProcessEvents();
+        ZavoDoc* doc = Window()->CurrentDocument();
+        const M_Mesh* mesh = static_cast<MeshLayer*>(doc->Layer(0))->Mesh();
+        ASSERT_EQ(mesh->CountShapes(), 0) << "the key deleted the selection";
+        PF_BaseImage shown;
+        canvas->CapturePixels(shown, false);
+        canvas->DrawViewContents();
+        PF_BaseImage fresh;
+        canvas->CapturePixels(fresh, false);
+        EXPECT_FALSE(SamePixels(drawn, shown)) << "the deletion shows";
+        EXPECT_TRUE(SamePixels(shown, fresh)) << "the canvas shows what a pass drawn afresh shows";
+        doc->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
+}
+
 // --- Preview movies ---
 
 TEST_F(MainLayerTest, PreviewMoviesAreAtMost720HighInMultiplesOfEight)
