@@ -332,6 +332,26 @@ TEST_F(AudioRecordingWndTest, ATakeThatCannotBeWrittenIsReportedAndNotAdded)
     ProcessEvents();
 }
 
+// A take that captured nothing (no sound reached the input) has nothing to
+// save: no file, no layer and no word of a failure.
+TEST_F(AudioRecordingWndTest, AnEmptyTakeWritesNothingAndSaysNothing)
+{
+    gAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 0);
+    ASSERT_TRUE(window->Layer()->fAddButton->IsEnabled());
+    const std::string path = At("empty.wav");
+    AddTakeAt(window, path);
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_TRUE(fOwner.fWhats.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A saved take is a file like any other: a new one takes the mode the umask
 // leaves, one saved over keeps its own.
 TEST_F(AudioRecordingWndTest, ASavedTakeGetsTheModeOfANewFileOrOfTheOneItReplaces)
