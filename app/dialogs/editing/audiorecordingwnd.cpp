@@ -273,6 +273,9 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
     if (what >= kFirstDevice && what <= kLastDevice) {
         fRecorder.reset();
         fCurrentInputDevice = what - kFirstDevice;
+        // Without a default input, Record waited for this choice; the popup
+        // is only offered while idle.
+        fLayer->fRecordButton->Enable(true);
         return;
     }
     if (fOwner)

@@ -183,6 +183,26 @@ TEST_F(AudioRecordingWndTest, EveryInputIsListedAndTheDefaultOneIsChosen)
     ProcessEvents();
 }
 
+// Inputs without a default one: Record waits for the user to choose one.
+TEST_F(AudioRecordingWndTest, ChoosingAnInputWhenThereIsNoDefaultOneEnablesRecord)
+{
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = -1;
+        return std::vector<std::pair<int, PF_String>>{{0, PF_String("Input 0")}, {1, PF_String("Input 1")}};
+    };
+    AudioRecordingWnd* window = Open(nullptr);
+    EXPECT_FALSE(window->Layer()->fRecordButton->IsEnabled());
+    EXPECT_TRUE(window->Layer()->fDevicePopup->IsEnabled());
+    Send(window, AudioRecordingWnd::kFirstDevice + 1);
+    EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 1);
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    Send(window, AudioRecordingWnd::kRecord);
+    EXPECT_TRUE(window->IsRecording());
+    Send(window, AudioRecordingWnd::kRecord);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Record and Play show their pictures, which turn into the stop picture while
 // they run.
 TEST_F(AudioRecordingWndTest, RecordAndPlayShowTheStopPictureWhileTheyRun)
