@@ -273,6 +273,9 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
     if (what >= kFirstDevice && what <= kLastDevice) {
         fRecorder.reset();
         fCurrentInputDevice = what - kFirstDevice;
+        // Without a default input, Record waited for this choice; the popup
+        // is only offered while idle.
+        fLayer->fRecordButton->Enable(true);
         return;
     }
     if (fOwner)
@@ -555,6 +558,8 @@ void AudioRecordingWnd::AddToProject(PF_Message* message)
         return;
     const PF_String path = message->GetString("path");
     ApplyPitchShift();
+    if (!fClip->fSamples || fClip->fSampleCount == 0)
+        return;  // a take that captured nothing has nothing to save
     if (!fClip->ExportWAVFile(path.Buffer(), false)) {
         PF_DoAlert(this, 1, DialogText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
                    path.Buffer(), nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);

@@ -183,6 +183,26 @@ TEST_F(AudioRecordingWndTest, EveryInputIsListedAndTheDefaultOneIsChosen)
     ProcessEvents();
 }
 
+// Inputs without a default one: Record waits for the user to choose one.
+TEST_F(AudioRecordingWndTest, ChoosingAnInputWhenThereIsNoDefaultOneEnablesRecord)
+{
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = -1;
+        return std::vector<std::pair<int, PF_String>>{{0, PF_String("Input 0")}, {1, PF_String("Input 1")}};
+    };
+    AudioRecordingWnd* window = Open(nullptr);
+    EXPECT_FALSE(window->Layer()->fRecordButton->IsEnabled());
+    EXPECT_TRUE(window->Layer()->fDevicePopup->IsEnabled());
+    Send(window, AudioRecordingWnd::kFirstDevice + 1);
+    EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 1);
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    Send(window, AudioRecordingWnd::kRecord);
+    EXPECT_TRUE(window->IsRecording());
+    Send(window, AudioRecordingWnd::kRecord);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Record and Play show their pictures, which turn into the stop picture while
 // they run.
 TEST_F(AudioRecordingWndTest, RecordAndPlayShowTheStopPictureWhileTheyRun)
@@ -328,6 +348,26 @@ TEST_F(AudioRecordingWndTest, ATakeThatCannotBeWrittenIsReportedAndNotAdded)
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 0);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A take that captured nothing (no sound reached the input) has nothing to
+// save: no file, no layer and no word of a failure.
+TEST_F(AudioRecordingWndTest, AnEmptyTakeWritesNothingAndSaysNothing)
+{
+    gAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 0);
+    ASSERT_TRUE(window->Layer()->fAddButton->IsEnabled());
+    const std::string path = At("empty.wav");
+    AddTakeAt(window, path);
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_TRUE(fOwner.fWhats.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
     window->CloseWhenIdle();
     ProcessEvents();
 }
