@@ -14,7 +14,6 @@
 #include "meshlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_notificationcenter.h"
-#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
@@ -22,7 +21,6 @@
 #include "zavodoc.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -138,7 +136,7 @@ bool ZavoLayer::ConstructionCurvesOn() const
 
 void ZavoLayer::UpdateCurFrame(bool previousFirst)
 {
-    const int frame = Saturated(static_cast<long long>(fCurFrame) - TotalTimingOffset());
+    const int frame = EvaluatedDocFrame();
     if (previousFirst && frame > 0)
         SetCurFrame(frame - 1, false, kMuteHonoured);
     SetCurFrame(frame, false, kMuteHonoured);
@@ -181,8 +179,7 @@ void ZavoLayer::SetTimingOffset(int offset)
 {
     if (!fCurrentAction.IsEmpty())
         return;
-    const long long back = static_cast<long long>(fCurFrame) - TotalTimingOffset();
-    const int frame = static_cast<int>(std::clamp<long long>(back, INT_MIN, INT_MAX));
+    const int frame = EvaluatedDocFrame();
     fTimingOffset = offset;
     SetCurFrame(frame, false, kMuteHonoured);
 }
