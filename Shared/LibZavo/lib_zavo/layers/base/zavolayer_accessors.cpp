@@ -274,12 +274,13 @@ M_Skeleton* ZavoLayer::ControllingSkeleton() const
 
 void ZavoLayer::SetOriginWithTransformCorrection(const PF_Vector2& origin)
 {
+    const int frame = EvaluatedDocFrame();
     PF_Matrix m;
-    GetFullTransform(fCurFrame, &m, nullptr);
+    GetFullTransform(frame, &m, nullptr);
     PF_Vector3 before;
     m.Transform(before);
     fOrigin = origin;
-    GetFullTransform(fCurFrame, &m, nullptr);
+    GetFullTransform(frame, &m, nullptr);
     PF_Vector3 after;
     m.Transform(after);
     const PF_Vector3 change(before.x - after.x, before.y - after.y, before.z - after.z);
