@@ -644,7 +644,7 @@ void LayerDlog::AfterApply(ZavoLayer* reference)
     fDoc->FullDepthSort();
     fDoc->SetDirty();
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
-    reference->SetCurFrame(reference->CurFrame() - reference->TotalTimingOffset(), false, kMuteHonoured);
+    reference->SetCurFrame(reference->EvaluatedDocFrame(), false, kMuteHonoured);
     PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
     PF_Message refresh(AppMessage::kRefreshPanels);

@@ -208,7 +208,7 @@ void LayerDlog::Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!reference)
         return;
     const bool copyAll = CopyAll(fCopyAll[kSwitchTab]);
-    const int frame = switcher->CurFrame() - switcher->TotalTimingOffset();
+    const int frame = switcher->EvaluatedDocFrame();
     const int checked = c.source->Menu()->FirstCheckedMsg();
     if (checked == kSwitchDataFile && !fPendingSwitchDataPath.IsEmpty() &&
         (copyAll || fPendingSwitchDataPath != reference->fSourceFile))

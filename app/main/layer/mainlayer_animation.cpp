@@ -302,9 +302,7 @@ void MainLayer::SetLayerStartTime(ZavoLayer* layer)
     if (!*layer->CurrentAction()) {
         const int parentOffset = ParentTimingOffset(layer);
         const int frame = fDoc->CurrentFrame();
-        const int layerFrame = layer->CurFrame() - layer->TotalTimingOffset();
         layer->SetTimingOffset(frame != 0 ? 1 - parentOffset - frame : -parentOffset);
-        layer->SetCurFrame(layerFrame, false, kMuteHonoured);
     }
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);

@@ -36,7 +36,7 @@ int DrawingFrame(ZavoDoc* doc, ZavoLayer* drawing)
 {
     if (drawing != doc->SelLayer())
         return 0;
-    return doc->CurrentFrame() + drawing->TotalTimingOffset();
+    return drawing->DocToLayerFrame(doc->CurrentFrame());
 }
 
 int TopSelectedShape(M_Mesh* mesh)

@@ -324,12 +324,13 @@ void GroupLayerSelectionWindow::ClearKey()
     AnimString* keys = fSwitchLayer->SwitchValues();
     if (keys->CountKeys() < 2)
         return;
-    const int frame = fDoc->CurrentFrame();
+    // The keys lie in the switch's own time; the key at its frame 0 stays.
+    const int frame = fSwitchLayer->DocToLayerFrame(fDoc->CurrentFrame());
     int k = 0;
     for (int i = 0; i < keys->CountKeys(); ++i)
         if (keys->GetKeyWhen(i) <= frame)
             k = i;
-    if (keys->GetKeyWhen(k) + fSwitchLayer->TimingOffset() <= 0)
+    if (keys->GetKeyWhen(k) <= 0)
         return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, fSwitchLayer, true);

@@ -687,9 +687,10 @@ void LayerWnd::ToggleParticles()
     auto* particles = static_cast<ParticleLayer*>(layer);
     fDoc->PrepUndo(nullptr, layer, true);
     fDoc->SetDirty();
-    const int frame = layer->CurFrame();
+    const int layerFrame = layer->CurFrame();
     AnimBool* running = particles->RunningTrack();
-    running->SetValue(frame, !running->GetValue(frame));
+    running->SetValue(layerFrame, !running->GetValue(layerFrame));
+    const int frame = fDoc->CurrentFrame();
     layer->SetCurFrame(0, false, kMuteHonoured);
     if (frame != 0)
         layer->SetCurFrame(frame, false, kMuteHonoured);

@@ -138,6 +138,10 @@ void LayerWnd::ConvertSequenceToSwitch()
     auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
     switchLayer->SetName(image->Name());
     switchLayer->SetDoc(fDoc);
+    // Keyed in the time it runs in where it takes the sequence's place: the
+    // offsets of the sequence's groups count.
+    switchLayer->SetParent(image->Parent());
+    const auto own = [switchLayer](int frame) { return switchLayer->DocToLayerFrame(frame); };
     const int remembered = fDoc->CurrentFrame();
     const int offset = image->TotalTimingOffset();
     const int start = 1 - offset;
@@ -175,16 +179,21 @@ void LayerWnd::ConvertSequenceToSwitch()
         switchLayer->SetValue(1, image->fImageSequence[static_cast<size_t>(index)].Name().Buffer());
         switchLayer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     } else if (offset < 0) {
-        switchLayer->fVisibility.SetValue(1, false);
-        switchLayer->fVisibility.SetValue(start, true);
+        // Hidden from frame 1 until the sequence starts: a span that, in the
+        // switch's own time, may take in its frame 0.
+        const int from = own(1), to = own(start);
+        switchLayer->fVisibility.SetValue(from, false);
+        if (from < 0 && to > 0)
+            switchLayer->fVisibility.SetValue(0, false);
+        switchLayer->fVisibility.SetValue(to, true);
     }
     if (image->fMovieLooping) {
         // A last image held from an earlier frame has no key to carry the cycle.
         const int last = start + duration - 1;
         switchLayer->SetValue(last, previousName.Buffer());
-        switchLayer->SwitchValues()->SetKeyInterp(last, 5, 0.0f, static_cast<float>(start));
+        switchLayer->SwitchValues()->SetKeyInterp(own(last), 5, 0.0f, static_cast<float>(own(start)));
     } else if (!image->fPersistLastFrame)
-        switchLayer->fVisibility.SetValue(start + duration, false);
+        switchLayer->fVisibility.SetValue(own(start + duration), false);
     fDoc->SetCurFrame(remembered, true, kMuteHonoured);
     GroupLayer* container = image->Parent() ? image->Parent() : fDoc->Root();
     container->InsertLayer(switchLayer, image, true, true);

@@ -751,3 +751,28 @@ TEST_F(LayerDlogTest, TypingAShadowBlurEnablesItsThresholdBoxAtOnce)
     fDialog->Field(LayerDlog::kShadowTab, "Blur")->OnKeyDown('4', 0, '4');
     EXPECT_TRUE(threshold->IsEnabled());
 }
+
+// At the document's frame 0 every layer shows its own frame 0: an apply to a
+// group or switch shifted in time leaves a shifted child there too.
+TEST_F(LayerDlogTest, AnApplyAtFrameZeroLeavesTheChildrenOfAShiftedGroupAtFrameZero)
+{
+    for (const char* kind : {"GroupLayer", "SwitchLayer"}) {
+        SCOPED_TRACE(kind);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        auto* group = static_cast<GroupLayer*>(ZavoLayerFactory::createObject(kind));
+        fDoc->AddLayer(group);
+        auto* child = new MeshLayer;
+        child->SetName("child");
+        group->AddLayer(child);
+        group->SetTimingOffset(5);
+        child->SetTimingOffset(3);
+        Select({group});
+        fDoc->SetCurFrame(0, false, kMuteHonoured);
+        ASSERT_EQ(child->CurFrame(), 0);
+        OpenDialog();
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(child->CurFrame(), 0);
+        CloseDialog();
+    }
+}

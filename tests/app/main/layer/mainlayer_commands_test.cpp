@@ -763,3 +763,33 @@ TEST_F(MainLayerCommandsTest, KeyingAShiftedLayerLeavesItAtTheDocumentsFrame)
         fWindow = nullptr;
     }
 }
+
+// At the document's frame 0 a layer shifted in time shows its own frame 0:
+// the commands key it there and leave it there, not at its offset.
+TEST_F(MainLayerCommandsTest, AtFrameZeroAShiftedLayerIsKeyedAndShownAtItsFrameZero)
+{
+    const struct {
+        int command;
+        float curvature;  // of the middle point at frame 0 afterwards
+    } kCases[] = {
+        {MainCommand::kDrawPeak, 0.0f},
+        {MainCommand::kAnimationSetLayerStartTime, -1.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        MeshLayer* layer = FirstVectorLayer();
+        M_Mesh* mesh = layer->Mesh();
+        AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 1}}, false);
+        SelectPoints(*mesh, {1});
+        const float before = mesh->Curve(0)->GetCurvature(1, 0);
+        layer->SetTimingOffset(5);
+        doc->SetCurFrame(0, false, kMuteHonoured);
+        Command(c.command);
+        EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 0), c.curvature < 0.0f ? before : c.curvature);
+        EXPECT_EQ(layer->CurFrame(), 0);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}

@@ -138,6 +138,37 @@ TEST_F(SwitchWindowTest, ClearRemovesTheKeyBeforeTheFrameButNeverTheFirst)
     EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "the key at the start stays";
 }
 
+// The keys lie in the switch's own time: Clear takes away the key the switch
+// shows at the document's frame, and never the one at its own frame 0.
+TEST_F(SwitchWindowTest, ClearOnASwitchShiftedInTimeRemovesTheKeyItShows)
+{
+    const struct {
+        int offset;
+        int docFrame;  // the switch's frame is this plus the offset
+        std::vector<int> keysLeft;
+    } cases[] = {
+        {5, 10, {0, 12}},    // frame 15: the key at 15
+        {-20, 32, {0, 15}},  // frame 12: the key at 12
+        {5, 0, {0, 12, 15}},  // frame 0: the key at the start stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        AnimString* keys = fSwitch->SwitchValues();
+        keys->Clear(0);
+        keys->SetValue(0, "a");
+        keys->SetValue(12, "b");
+        keys->SetValue(15, "c");
+        fSwitch->SetTimingOffset(c.offset);
+        fDoc->SetCurFrame(c.docFrame, false, kMuteHonoured);
+        PF_Message clear(GroupLayerSelectionWindow::kClearMessage);
+        fPanel2->HandleMessage(&clear);
+        std::vector<int> left;
+        for (int i = 0; i < keys->CountKeys(); ++i)
+            left.push_back(keys->GetKeyWhen(i));
+        EXPECT_EQ(left, c.keysLeft);
+    }
+}
+
 TEST_F(SwitchWindowTest, ThePreviewShowsTheChosenChildUnderTheSwitchsName)
 {
     ASSERT_TRUE(fPanel2->ShowsSelection());

@@ -231,6 +231,24 @@ TEST_F(LayerContextMenuTest, AParticleLayerOffersToTurnItsParticlesOffAndOnAgain
     EXPECT_FALSE(Has(menu, LayerWnd::kTurnParticlesOnOff)) << "only particle layers";
 }
 
+// The key goes in at the frame the layer shows, and the layer, shifted in
+// time, is run up to the document's frame again, not that frame shifted twice.
+TEST_F(LayerContextMenuTest, TurningParticlesOffKeysAShiftedLayerAtItsOwnFrame)
+{
+    auto* layer = static_cast<ParticleLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, true);
+    layer->SetTimingOffset(5);
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    ASSERT_EQ(layer->CurFrame(), 15);
+    MakePanel();
+    const bool running = layer->RunningTrack()->GetValue(15);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kTurnParticlesOnOff).get());
+    EXPECT_TRUE(layer->RunningTrack()->HasKey(15));
+    EXPECT_NE(layer->RunningTrack()->GetValue(15), running);
+    EXPECT_EQ(layer->CurFrame(), 15);
+}
+
 TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreFiles)
 {
     std::vector<std::string> revealed;

@@ -29,7 +29,7 @@ protected:
     }
     // A current image layer playing the files in `shown` order, one a frame,
     // each distinct file a small picture of its own.
-    ImageLayer* AddSequence(const std::vector<const char*>& shown)
+    ImageLayer* AddSequence(const std::vector<const char*>& shown, GroupLayer* group = nullptr)
     {
         if (fFolder.empty()) {
             std::string pattern = testing::TempDir() + "zavo_panels_seq_XXXXXX";
@@ -48,7 +48,10 @@ protected:
         }
         auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
         sequence->SetName("seq");
-        fDoc->AddLayer(sequence);
+        if (group)
+            group->AddLayer(sequence);
+        else
+            fDoc->AddLayer(sequence);
         sequence->SetSourceSequence(files);
         fDoc->SetSelLayer(sequence, false, true);
         return sequence;
@@ -132,6 +135,33 @@ TEST_F(LayerConvertTest, ALateSequenceShowsItsFirstImageEarlyOnlyWhenItPersists)
         EXPECT_TRUE(made->fVisibility.GetValue(3));
         DropPanel();
         fDoc = std::make_unique<ZavoDoc>();
+    }
+}
+
+// A sequence inside a group shifted in time: the switch that takes its place
+// there shows, frame for frame, the images the sequence showed.
+TEST_F(LayerConvertTest, ASequenceInAShiftedGroupBecomesASwitchShowingTheSameFrames)
+{
+    GroupLayer* group = AddGroup("G");
+    group->SetTimingOffset(-2);
+    ImageLayer* sequence = AddSequence({"f1.png", "f2.png", "f3.png"}, group);
+    sequence->fPersistFirstFrame = false;
+    sequence->fPersistLastFrame = false;
+    std::vector<std::string> before;
+    for (int frame = 1; frame <= 7; ++frame) {
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+        const int index = sequence->CurMovieFrame();
+        before.push_back(index >= 0 && index < 3 ? sequence->fImageSequence[static_cast<size_t>(index)].Name().Buffer()
+                                                 : "");
+    }
+    ASSERT_EQ(before, (std::vector<std::string>{"", "", "f1.png", "f2.png", "f3.png", "", ""}));
+    SwitchLayer* made = ConvertToSwitch();
+    ASSERT_EQ(made->Parent(), group);
+    for (int frame = 1; frame <= 7; ++frame) {
+        SCOPED_TRACE(frame);
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+        ZavoLayer* shown = made->fVisibility.value ? made->ActiveChild(frame) : nullptr;
+        EXPECT_EQ(shown ? std::string(shown->Name()) : "", before[static_cast<size_t>(frame - 1)]);
     }
 }
 

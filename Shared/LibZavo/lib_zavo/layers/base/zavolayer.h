@@ -200,6 +200,8 @@ public:
     // Frame evaluation. `frame` is a document frame.
     int TotalTimingOffset() const;
     int DocToLayerFrame(int frame) const;
+    // The document frame the layer was last evaluated at, as SetCurFrame takes it.
+    int EvaluatedDocFrame() const;
     int TimingOffset() const { return fCurrentAction.IsEmpty() ? fTimingOffset : 0; }
     int CurFrame() const { return fCurFrame; }
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);

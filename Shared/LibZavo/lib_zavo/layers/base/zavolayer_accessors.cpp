@@ -14,7 +14,6 @@
 #include "meshlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_notificationcenter.h"
-#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
@@ -22,7 +21,6 @@
 #include "zavodoc.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -138,7 +136,7 @@ bool ZavoLayer::ConstructionCurvesOn() const
 
 void ZavoLayer::UpdateCurFrame(bool previousFirst)
 {
-    const int frame = Saturated(static_cast<long long>(fCurFrame) - TotalTimingOffset());
+    const int frame = EvaluatedDocFrame();
     if (previousFirst && frame > 0)
         SetCurFrame(frame - 1, false, kMuteHonoured);
     SetCurFrame(frame, false, kMuteHonoured);
@@ -181,8 +179,7 @@ void ZavoLayer::SetTimingOffset(int offset)
 {
     if (!fCurrentAction.IsEmpty())
         return;
-    const long long back = static_cast<long long>(fCurFrame) - TotalTimingOffset();
-    const int frame = static_cast<int>(std::clamp<long long>(back, INT_MIN, INT_MAX));
+    const int frame = EvaluatedDocFrame();
     fTimingOffset = offset;
     SetCurFrame(frame, false, kMuteHonoured);
 }
@@ -277,12 +274,13 @@ M_Skeleton* ZavoLayer::ControllingSkeleton() const
 
 void ZavoLayer::SetOriginWithTransformCorrection(const PF_Vector2& origin)
 {
+    const int frame = EvaluatedDocFrame();
     PF_Matrix m;
-    GetFullTransform(fCurFrame, &m, nullptr);
+    GetFullTransform(frame, &m, nullptr);
     PF_Vector3 before;
     m.Transform(before);
     fOrigin = origin;
-    GetFullTransform(fCurFrame, &m, nullptr);
+    GetFullTransform(frame, &m, nullptr);
     PF_Vector3 after;
     m.Transform(after);
     const PF_Vector3 change(before.x - after.x, before.y - after.y, before.z - after.z);

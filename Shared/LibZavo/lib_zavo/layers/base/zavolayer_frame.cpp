@@ -112,6 +112,15 @@ int ZavoLayer::DocToLayerFrame(int frame) const
     return Saturated(static_cast<long long>(frame) + TotalTimingOffset());
 }
 
+// At the document's frame 0 every layer shows its own frame 0, whatever its
+// offsets: taking the offsets off that would give another document frame.
+int ZavoLayer::EvaluatedDocFrame() const
+{
+    if (fCurFrame == 0 && (!fDoc || fDoc->CurrentFrame() == 0))
+        return 0;
+    return Saturated(static_cast<long long>(fCurFrame) - TotalTimingOffset());
+}
+
 void ZavoLayer::EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted)
 {
     if (!playing) {

@@ -161,7 +161,7 @@ void BoneLayer::ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int in
     // by value and put back, so that the export leaves the document as it was.
     std::unique_ptr<AnimVal> angles;
     std::vector<BoneState> states;
-    const int frame = CurFrame();
+    const int docFrame = EvaluatedDocFrame();
     const int steps = fDynamicsStepCount, iterations = fIKIterations;
     if (bake) {
         angles = std::make_unique<AnimVal>(b.fAnimAngle);
@@ -198,7 +198,6 @@ void BoneLayer::ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int in
     if (!bake)
         return;
     b.fAnimAngle = *angles;
-    const int docFrame = frame - TotalTimingOffset();
     SetCurFrame(docFrame, false, kMuteHonoured);
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         states[static_cast<size_t>(i)].Restore(*fSkeleton.Bone(i));

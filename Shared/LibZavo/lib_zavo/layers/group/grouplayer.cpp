@@ -169,7 +169,7 @@ bool GroupLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
     // when the outermost group takes it in: evaluating at every level as well
     // would cost the cube of the depth.
     if (!(fLoading && IsLoadedInsideAnotherLoad()) && !IsCopiedInsideAnotherCopy())
-        layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
+        layer->SetCurFrame(EvaluatedDocFrame(), false, kMuteHonoured);
     InsertNewLayerIntoOrdering(layer, CountLayers() - 1);
     AutoAddToLayerComps();
     return true;

@@ -138,7 +138,7 @@ void Mesh3DLayer::ExportTransform(PF_Matrix* full, BoneDeformation* bones)
 {
     ZavoLayer* source = NameSource();
     ZavoDoc* doc = source->Doc();
-    const int frame = doc ? doc->CurrentFrame() : (source->CurFrame() == 0 ? 0 : source->CurFrame() + source->TotalTimingOffset());
+    const int frame = doc ? doc->CurrentFrame() : source->EvaluatedDocFrame();
     source->GetFullTransform(frame, full, doc);
     BeginBoneDeformation(bones, doc, frame, fOwner ? frame : CurFrame() - TotalTimingOffset());
 }

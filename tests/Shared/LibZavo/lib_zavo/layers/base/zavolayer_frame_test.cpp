@@ -8,6 +8,7 @@
 #include "layertestsupport.h"
 #include "m_dynamicsframe.h"
 #include "m_skeleton.h"
+#include "switchlayer.h"
 #include "xgraphics.h"
 #include "zavofbxexport.h"
 #include "zavophysicsbody.h"
@@ -117,6 +118,57 @@ TEST(ZavoLayerFrame, TimingOffsetsAddUpToTheFirstParticleLayer)
 
     child->fCurrentAction = "walk";
     EXPECT_EQ(child->TotalTimingOffset(), 0);
+}
+
+// A layer evaluated again at the document frame it shows, after its offset
+// changes or a child arrives, counts the offsets of its groups once, and at
+// the document's frame 0 everything inside shows its own frame 0.
+TEST(ZavoLayerFrame, ReevaluatingAShiftedLayerKeepsTheDocumentsFrame)
+{
+    const struct {
+        const char* what;
+        int docFrame;
+        std::function<void(GroupLayer* group, ZavoLayer* child)> act;
+        int childFrame;
+    } cases[] = {
+        {"the group's offset changes at frame 0", 0, [](GroupLayer* g, ZavoLayer*) { g->SetTimingOffset(7); }, 0},
+        {"the child's offset changes at frame 0", 0, [](GroupLayer*, ZavoLayer* c) { c->SetTimingOffset(4); }, 0},
+        {"the group is brought up to date at frame 0", 0, [](GroupLayer* g, ZavoLayer*) { g->UpdateCurFrame(false); },
+         0},
+        {"a child joins the group", 10, [](GroupLayer* g, ZavoLayer*) { g->AddLayer(new TestLayer); }, 15},
+        {"the group's offset changes", 10, [](GroupLayer* g, ZavoLayer*) { g->SetTimingOffset(7); }, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        auto* group = new GroupLayer;
+        doc.AddLayer(group);
+        auto* child = new TestLayer;
+        group->AddLayer(child);
+        group->SetTimingOffset(5);
+        child->SetTimingOffset(3);
+        doc.SetCurFrame(c.docFrame, false, kMuteHonoured);
+        c.act(group, child);
+        ZavoLayer* last = group->Layer(group->CountLayers() - 1);
+        EXPECT_EQ(last->CurFrame(), c.childFrame);
+    }
+}
+
+// A switch picking another child at the document's frame 0 leaves that child
+// at its own frame 0, not at its offset.
+TEST(ZavoLayerFrame, ASwitchShiftedInTimeLeavesItsChildAtFrameZero)
+{
+    ZavoDoc doc;
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    doc.AddLayer(switchLayer);
+    auto* child = new TestLayer;
+    child->SetName("A");
+    switchLayer->AddLayer(child);
+    switchLayer->SetTimingOffset(5);
+    child->SetTimingOffset(3);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    switchLayer->SetValue(0, "A");
+    EXPECT_EQ(child->CurFrame(), 0);
 }
 
 // Frames and offsets from documents and scripts may lie anywhere in the int

@@ -277,3 +277,28 @@ TEST(ZavoLayerTransform, ImagePlaneModesInsideAGroup)
             EXPECT_NEAR(faced.m[i], expected.m[i], 1e-6) << i;
     }
 }
+
+// Moving the origin keeps the layer where it stands at the frame it shows:
+// a layer shifted in time is corrected with its own frame's rotation.
+TEST(ZavoLayerTransform, AnOriginMovedOnAShiftedLayerLeavesItInPlace)
+{
+    ZavoDoc doc;
+    auto* layer = new TestLayer;
+    doc.AddLayer(layer);
+    layer->fRotationZ.SetValue(0, 0.0f);
+    layer->fRotationZ.SetValue(20, 1.5707964f);
+    for (int key : {0, 20})
+        layer->fRotationZ.SetKeyInterp(key, INTERP_LINEAR, 0.0f, 0.0f);
+    layer->SetTimingOffset(5);
+    doc.SetCurFrame(10, false, kMuteHonoured);
+    ASSERT_EQ(layer->CurFrame(), 15);
+    PF_Matrix m;
+    layer->GetFullTransform(10, &m, nullptr);
+    const PF_Vector3 before = Map(m, 1.0f, 1.0f);
+    layer->SetOriginWithTransformCorrection(PF_Vector2(2.0f, 0.0f));
+    layer->SetCurFrame(10, false, kMuteHonoured);
+    layer->GetFullTransform(10, &m, nullptr);
+    const PF_Vector3 after = Map(m, 1.0f, 1.0f);
+    EXPECT_NEAR(after.x, before.x, 1e-5);
+    EXPECT_NEAR(after.y, before.y, 1e-5);
+}

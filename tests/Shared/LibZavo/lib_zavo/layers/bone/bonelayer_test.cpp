@@ -606,6 +606,28 @@ TEST(BoneLayerExport, HTML5BakesDynamicsAtOddFramesAndLeavesTheDocumentAsItWas)
     EXPECT_EQ(layer->fSkeleton.Bone(1)->fAngle, angle);
 }
 
+// Baking steps through other frames; at frame 0 a bone layer shifted in time
+// is put back with what it holds at their own frame 0, not at their offsets.
+TEST(BoneLayerExport, HTML5AtFrameZeroLeavesAShiftedLayersChildrenAtFrameZero)
+{
+    ZavoGlobals::EnableBoneDynamics = true;
+    ZavoDoc doc;
+    BoneLayer* layer = TwoBoneLayer();
+    layer->fSkeleton.Bone(0)->fAnimPos.SetValue(10, PF_Vector2(2.0f, 0.0f));
+    layer->fSkeleton.Bone(1)->fBoneDynamics.SetValue(0, true);
+    doc.AddLayer(layer);
+    auto* child = new TestLayer;
+    layer->AddLayer(child);
+    layer->SetTimingOffset(5);
+    child->SetTimingOffset(3);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    ASSERT_TRUE(layer->BakesAngles(1));
+    (void)Export(*layer, 3);
+    ZavoGlobals::EnableBoneDynamics = false;
+    EXPECT_EQ(layer->CurFrame(), 0);
+    EXPECT_EQ(child->CurFrame(), 0);
+}
+
 TEST(BoneLayerExport, SkeletonJSONIsStandardJSON)
 {
     BoneLayer layer;

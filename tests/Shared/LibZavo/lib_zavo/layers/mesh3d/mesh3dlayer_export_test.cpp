@@ -209,6 +209,28 @@ TEST(Mesh3DLayerExport, POVBlocks)
         << two;
 }
 
+// Outside a document the layer is written as it stands: at its own frame,
+// which its timing offset has shifted from the frame it was evaluated at.
+TEST(Mesh3DLayerExport, ALayerOutsideADocumentIsWrittenAtTheFrameItShows)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(1, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 1, 0));
+    mesh.AddFace(0, 1, 2);
+    mesh.RebuildNormals(true);
+    layer.fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+    layer.fTranslation.SetValue(20, PF_Vector3(2, 0, 0));
+    for (int key : {0, 20})
+        layer.fTranslation.SetKeyInterp(key, INTERP_LINEAR, 0.0f, 0.0f);
+    layer.SetTimingOffset(5);
+    layer.SetCurFrame(10, false, kMuteHonoured);
+    ASSERT_EQ(layer.CurFrame(), 15);
+    const std::string text = ExportPOVText(layer);
+    EXPECT_NE(text.find("\t\t3,\n\t\t<1.500000, 0.000000, 0.000000>,"), std::string::npos) << text;
+}
+
 // A texture name that would end the quoted string is not written into the scene.
 TEST(Mesh3DLayerExport, POVTextureNamesCannotInjectSceneCode)
 {
