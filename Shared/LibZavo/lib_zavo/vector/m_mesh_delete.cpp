@@ -974,7 +974,7 @@ void M_Mesh::RepairAfterEdit()
         CleanupStrays();
         return;
     }
-    const int frame = fNumPoints > 0 ? fPoints[0]->fAnimPos.EditedChannel()->fCurFrame : 0;
+    const int frame = RepairFrame();
     std::vector<int> curves = InRangeAscending(fTouchedCurves, fNumCurves);
     for (int c : curves) {
         while (MergeOneRepeat(*this, c, frame)) {
@@ -983,6 +983,8 @@ void M_Mesh::RepairAfterEdit()
     fTouchedCurves = std::move(curves);
     if (fDeferredCurves) {
         DeleteShortTouchedCurves();
+        while (fFirstKeptPoint < fNumPoints && fPoints[fFirstKeptPoint]->fNumCurves == 0)
+            ++fFirstKeptPoint;
     } else {
         RemoveTouchedStrayPoints();
         if (DeleteShortTouchedCurves())
@@ -991,6 +993,14 @@ void M_Mesh::RepairAfterEdit()
     RepairShapesAndGroups();
     fTouchedCurves.clear();
     fTouchedPoints.clear();
+}
+
+// The repeats merge at the frame of the first point, as the mesh is shown; in a
+// batch, the strays of its earlier edits are not there any more.
+int M_Mesh::RepairFrame() const
+{
+    const int first = fDeferredCurves ? fFirstKeptPoint : 0;
+    return first < fNumPoints ? fPoints[first]->fAnimPos.EditedChannel()->fCurFrame : 0;
 }
 
 // The touched points that lie on no curve go, as RemoveStrayPoints removes

@@ -114,8 +114,10 @@ void M_Mesh::TrimToSelection(int frame)
                 if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
                     continue;
                 // An untracked mesh is made clean by the first edit's full repair.
-                if (!fDeferredCurves && fCleanupEnabled && EditsTracked())
+                if (!fDeferredCurves && fCleanupEnabled && EditsTracked()) {
                     fDeferredCurves = &detachedCurves;
+                    fFirstKeptPoint = 0;
+                }
                 DeleteEdge(c, s, frame, false);
                 trimmed = true;
                 break;

@@ -523,7 +523,11 @@ void ReferenceTrimToSelection(M_Mesh& mesh, int frame)
 TEST(MMeshRandomEdits, TrimmingToTheSelectionMatchesEdgeByEdge)
 {
     ConsoleCapture console;
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
+    // The first 3,000 seeds, and later ones that found a fault.
+    std::vector<unsigned> seeds(3000);
+    std::iota(seeds.begin(), seeds.end(), 1u);
+    seeds.push_back(14687);  // a stray first point gave the repeats' merge its frame
+    for (unsigned seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         M_Mesh mesh;
         M_Mesh old;
