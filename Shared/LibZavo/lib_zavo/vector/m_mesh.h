@@ -3,6 +3,7 @@
 #include "animstring.h"
 #include "pf_vector2.h"
 
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -224,6 +225,10 @@ public:
 
 private:
     void RepairAfterEdit();  // the closing CleanupStrays of an edit
+    // The trim of a long curve, a piece at a time (m_mesh_select.cpp).
+    struct TrimPiece;
+    void CutOffRest(int c, int frame, std::map<int, TrimPiece>& waiting);
+    void TakeNextPiece(int c, int frame, std::map<int, TrimPiece>& waiting);
     int RepairFrame() const;
     void RemoveTouchedStrayPoints();
     bool DeleteShortTouchedCurves();

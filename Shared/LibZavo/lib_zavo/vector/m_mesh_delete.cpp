@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+using mesh_edit::AppendCopiedSlot;
 using mesh_edit::CurveEntry;
 using mesh_edit::IsZero;
 using mesh_edit::MoveCurveEntry;
@@ -169,32 +170,6 @@ void OpenCurveAt(M_Mesh& mesh, int c, int first)
         point->fCurvePointIndices[e] = Wrapped(point->fCurvePointIndices[e] - first, n);
 }
 
-// Appends a slot for mesh point `pointID` whose five channels hold `source`'s
-// values of position `k` at `frame`, keyed both there and at frame 0.
-void AppendCopiedSlot(M_Curve& target, M_Curve& source, int k, int frame)
-{
-    const int slot = target.fNumPoints;
-    if (slot >= target.fPointCapacity)
-        target.ExpandPointList(std::max(slot, 1));
-    auto copyOf = [frame](AnimVal& from) {
-        const float value = from.GetValue(frame);
-        auto channel = std::make_unique<AnimVal>();
-        channel->SetValue(0, value);
-        channel->SetCurFrame(frame, kMuteHonoured);
-        channel->SetValue(frame, value);
-        return channel;
-    };
-    target.fCurvature[slot] = copyOf(*source.fCurvature[k]);
-    for (int side = 0; side < 2; ++side) {
-        target.fWeights[2 * slot + side] = copyOf(*source.fWeights[2 * k + side]);
-        target.fOffsets[2 * slot + side] = copyOf(*source.fOffsets[2 * k + side]);
-    }
-    target.fPointIDs[slot] = source.fPointIDs[k];
-    target.fSegmentOn[slot] = source.fSegmentOn[k];
-    target.fSegmentLengths[slot] = 0.0f;
-    target.fNumPoints = slot + 1;
-    target.fCurveLength = -1.0f;
-}
 
 // The segment between two points for many pairs at once, with the answers of
 // M_Mesh::GetSegmentFromPointPair (the first segment in curve order running
