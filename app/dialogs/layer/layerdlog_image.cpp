@@ -275,10 +275,11 @@ void LayerDlog::WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll
 
 // A toon draws a smaller picture of its own, and without it the picture's own
 // pixels come back: decoded behind the window's progress, not at the next paint.
+// A Photoshop layer is not the file's shared picture: it decodes as it did.
 void LayerDlog::LoadToonPicture(ImageLayer* image)
 {
     const PF_BaseImage* shown = image->Image();
-    if (!fDecodePicture || (shown && shown->fPixels))
+    if (!fDecodePicture || (shown && shown->fPixels) || !image->fPSDLayerIdentifier.IsEmpty())
         return;
     const std::unique_ptr<PF_CachedImage> picture = fDecodePicture(*image, image->SourceImage().Buffer());
     if (picture)
