@@ -4,7 +4,10 @@
 // and the same pictures through Cairo's bilinear affine composite, at 2x and
 // 4x drawn at twice and four times the size and averaged by Cairo's box filter
 // (the same samples a pixel), and prints the ratio per frame. Also times the toon effect on a 1024 x 1024 picture: a full run and
-// a re-run during a preview (smoothing and edges kept).
+// a re-run during a preview (smoothing and edges kept). And the time the
+// calling thread spends taking a new document frame while scrubbing: over a
+// 1280 x 720 movie layer, beside the same over a still picture of that size.
+#include "benchprocess.h"
 #include "benchratio.h"
 #include "bonelayer.h"
 #include "m_curve.h"
@@ -286,6 +289,51 @@ void BM_Toon(benchmark::State& state)
 // Argument: 0 a full run, 1 a re-run during a preview.
 BENCHMARK(BM_Toon)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+constexpr int kScrubFrames = 96;
+
+// A 1280 x 720 MPEG-4 movie of four seconds at 24 frames a second (a key frame
+// every 12), or a picture of its size; made once.
+std::string ScrubSource(bool movie)
+{
+    const std::string path = BenchScratchFile("imagelayer_bench", movie ? "scrub.mp4" : "scrub.png");
+    if (std::filesystem::exists(path))
+        return path;
+    if (!movie) {
+        PF_BaseImage picture;
+        FillPicture(picture, 1280, 720);
+        return PF_ImageIo::SaveImage(path.c_str(), &picture) == PF_ImageIo::kOK ? path : "";
+    }
+    const bool made = RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=1280x720:rate=24:duration=4", "-c:v", "mpeg4", "-g", "12",
+                                  "-pix_fmt", "yuv420p", path});
+    return made ? path : "";
+}
+
+// The document's frame jumps as a drag along the timeline does, to frames not
+// shown just before; each jump is the operation.
+void BM_Scrub(benchmark::State& state)
+{
+    const std::string source = ScrubSource(state.range(0) != 0);
+    if (source.empty()) {
+        state.SkipWithError("no source to scrub over");
+        return;
+    }
+    ZavoDoc doc;
+    doc.SetFps(24.0f);
+    auto* layer = new ImageLayer;
+    doc.AddLayer(layer);
+    layer->SetSourceImage(source.c_str());
+    layer->LoadImage(32, &doc);
+    int frame = 0;
+    for (auto _ : state) {
+        frame = (frame + 37) % kScrubFrames;
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        benchmark::DoNotOptimize(layer->Image());
+    }
+}
+// Argument: 1 a movie layer, 0 a still picture layer.
+BENCHMARK(BM_Scrub)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -301,6 +349,10 @@ int main(int argc, char** argv)
                         "BM_Layers_Cairo/2", 2.0);
     reporter.PrintRatio("RenderMe / Cairo, 10 layers, 4x (16 samples a pixel each)", "BM_Layers_RenderMe/4/1",
                         "BM_Layers_Cairo/4", 2.0);
+    // The canvas waits for each new movie frame to decode; shown meanwhile, the
+    // last decoded one would cost what a still picture does.
+    reporter.PrintRatio("scrubbing: a new frame over a movie layer / over a still picture", "BM_Scrub/1",
+                        "BM_Scrub/0", 2.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();
     return 0;
 }

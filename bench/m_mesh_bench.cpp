@@ -316,6 +316,36 @@ void BM_TrimToSelection(benchmark::State& state)
     PerOperation(state, 1);
 }
 
+constexpr int kStrokeSizes[] = {2000, 8000};
+
+// One long stroke, two points in every four selected, the copy trimmed to it:
+// the stroke is cut into a quarter of its length of pieces.
+void BM_TrimLongStroke(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    M_Mesh stroke;
+    // A stroke starts with two points; each later point extends it.
+    while (stroke.CountPoints() < points) {
+        const int p = stroke.CountPoints();
+        PF_Vector2 pos(float(p), float(p % 7) * 0.5f);
+        stroke.AddPoint(pos, p - 1, 0);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        M_Mesh mesh;
+        mesh.Copy(stroke);
+        for (int p = 0; p < mesh.CountPoints(); ++p)
+            mesh.fPoints[p]->fSelected = p % 4 < 2;
+        state.ResumeTiming();
+        mesh.TrimToSelection(0);
+        benchmark::DoNotOptimize(mesh.CountCurves());
+        state.PauseTiming();
+        mesh.Empty();
+        state.ResumeTiming();
+    }
+    PerOperation(state, 1);
+}
+
 // A drawing whose every other point also lies on a curve of its own, as edits
 // with the clean-up off leave them: the clean-up deletes those one-point curves.
 void BM_CleanupOnePointCurves(benchmark::State& state)
@@ -402,6 +432,8 @@ void mesh_bench::RegisterMeshBenchmarks()
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_TrimToSelection", BM_TrimToSelection)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_TrimLongStroke", BM_TrimLongStroke)
+        ->Arg(kStrokeSizes[0])->Arg(kStrokeSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_CleanupOnePointCurves", BM_CleanupOnePointCurves)
         ->Arg(kSelectedSizes[0])->Arg(kSelectedSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -492,6 +524,21 @@ void PrintSelectedGrowth(const char* family, const char* label, const char* note
     ReportGoal(label, large->second / small->second, GoalSense::AtMost, 15.0, "x");
 }
 
+// Four times the stroke: 4 when linear, 16 when quadratic.
+void PrintStrokeGrowth()
+{
+    constexpr const char* kLabel = "trimming one stroke of 8,000 points / of 2,000";
+    const auto small = gSeconds.find(Name("BM_TrimLongStroke", kStrokeSizes[0], ""));
+    const auto large = gSeconds.find(Name("BM_TrimLongStroke", kStrokeSizes[1], ""));
+    if (small == gSeconds.end() || large == gSeconds.end()) {
+        ReportGoalNotMeasured(kLabel, "a size did not run");
+        return;
+    }
+    std::printf("%-34s  %7.2f ms  %7.2f ms   %s\n", "BM_TrimLongStroke", small->second * 1e3, large->second * 1e3,
+                "two points in four selected");
+    ReportGoal(kLabel, large->second / small->second, GoalSense::AtMost, 6.0, "x");
+}
+
 void PrintSummary()
 {
     std::printf("\ntime per operation at each size, growth exponent k between sizes\n");
@@ -505,6 +552,7 @@ void PrintSummary()
                         "every other point selected");
     PrintSelectedGrowth("BM_TrimToSelection", "trimming a copy to half of 100,000 points / half of 10,000",
                         "two points in four selected");
+    PrintStrokeGrowth();
     PrintSelectedGrowth("BM_CleanupOnePointCurves", "cleaning up 50,000 one-point curves / 5,000",
                         "a curve of its own on every other point");
     PrintGrowth("BM_Copy", "", "per point");

@@ -149,7 +149,15 @@ private:
     void DefineGroupTexts();
     std::unique_ptr<ToolScript> LoadLayoutTool(const char* fileName);
     bool UpgradeToolList(ToolList& user, const ToolList& factory, int factoryVersion);
-    void LoadUnlistedTools(std::set<std::string>& loaded);
+    // The tool files of the tool folders, in folder order.
+    std::vector<std::string> ToolFolderFiles() const;
+    void LoadUnlistedTools(const std::vector<std::string>& files, std::set<std::string>& loaded);
+    // Every file a reload of the tools may look for, looked for at once.
+    void LookForToolFiles(const ToolList& layout, const std::vector<std::string>& files);
+    void AddPictureLooks(const std::string& toolPath, std::vector<std::string>& paths) const;
+    bool ToolFileThere(const PF_Path& path) const;
+    // Where a tool's pictures lie: beside its file, and in the custom resources.
+    void PictureBases(const char* toolPath, std::string* base, std::string* customBase) const;
     void FillPalettes();
     // Calls script:method(prefs).
     void CallPrefs(const Script& script, const char* method);
@@ -173,6 +181,9 @@ private:
     PF_Message fOwnPrefs;
     PF_Message* fUserPrefs = &fOwnPrefs;
     bool fModulePathsAdded = false;
+    // What LookForToolFiles found, while the tools load; the file system is
+    // asked of any other path.
+    std::map<std::string, bool> fToolFilesThere;
     // The interfaces of the calls under way, innermost last; guarded by the script lock.
     std::vector<ScriptInterface*> fInterfaces;
     // The globals of the document file last run: its sandbox, or none.

@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_dirlister.h"
+#include "pf_filepresence.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_keybinding.h"
@@ -96,22 +97,17 @@ void ScriptManager::LoadToolScriptImages(ToolScript* tool)
 {
     if (!tool)
         return;
-    const char* path = tool->fPath.Buffer();
-    const char* dot = std::strrchr(path, '.');
-    const std::string base = dot ? std::string(path, dot) : std::string();
+    std::string base;
     std::string customBase;
-    const std::string factory = fFactoryFolder.Buffer();
-    if (!factory.empty() && base.compare(0, factory.size(), factory) == 0 && !fCustomResourcesFolder.IsEmpty())
-        customBase = std::string(Inside(Inside(fCustomResourcesFolder, "Support"), "Scripts").Buffer()) +
-                     base.substr(factory.size());
+    PictureBases(tool->fPath.Buffer(), &base, &customBase);
     const auto candidate = [&](const char* suffix) {
         const PF_Path custom((customBase + suffix).c_str());
-        return PF_String(!customBase.empty() && custom.FileExists() ? custom.Buffer() : (base + suffix).c_str());
+        return PF_String(!customBase.empty() && ToolFileThere(custom) ? custom.Buffer() : (base + suffix).c_str());
     };
     tool->fIcon.Free();
     LoadIcon(candidate(".png"), &tool->fIcon, tool->fColorizeIcon);
     const PF_Path cursor(candidate("_cursor.png"));
-    if (cursor.FileExists())
+    if (ToolFileThere(cursor))
         tool->fCursor = IsReadableImage(cursor) ? std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1) : nullptr;
     tool->fLargeIcon.Free();
     if (LoadIcon(candidate("_large.png"), &tool->fLargeIcon, tool->fColorizeIcon) || !tool->fIcon.fPixels)
@@ -120,6 +116,68 @@ void ScriptManager::LoadToolScriptImages(ToolScript* tool)
     const int height = tool->fIcon.fHeight * 2;
     if (tool->fLargeIcon.Initialize(width, height, 32) == PF_BaseImage::kOK)
         PF_ImageOps::StretchBlit(&tool->fIcon, &tool->fLargeIcon, 0, 0, width, height, true);
+}
+
+void ScriptManager::PictureBases(const char* toolPath, std::string* base, std::string* customBase) const
+{
+    const char* dot = std::strrchr(toolPath, '.');
+    *base = dot ? std::string(toolPath, dot) : std::string();
+    customBase->clear();
+    const std::string factory = fFactoryFolder.Buffer();
+    if (!factory.empty() && base->compare(0, factory.size(), factory) == 0 && !fCustomResourcesFolder.IsEmpty())
+        *customBase = std::string(Inside(Inside(fCustomResourcesFolder, "Support"), "Scripts").Buffer()) +
+                      base->substr(factory.size());
+}
+
+void ScriptManager::AddPictureLooks(const std::string& toolPath, std::vector<std::string>& paths) const
+{
+    std::string base;
+    std::string customBase;
+    PictureBases(toolPath.c_str(), &base, &customBase);
+    if (!customBase.empty()) {
+        for (const char* suffix : {".png", "_cursor.png", "_large.png"})
+            paths.push_back(customBase + suffix);
+    }
+    paths.push_back(base + "_cursor.png");
+}
+
+bool ScriptManager::ToolFileThere(const PF_Path& path) const
+{
+    const auto found = fToolFilesThere.find(path.Buffer());
+    return found != fToolFilesThere.end() ? found->second : path.FileExists();
+}
+
+// The content folder may lie on a share that answers slowly: its scripts and
+// their pictures are looked for on another thread, for a bounded while (a file
+// not answered for counts as there). Only the loading itself, which needs the
+// script state, stays here.
+void ScriptManager::LookForToolFiles(const ToolList& layout, const std::vector<std::string>& files)
+{
+    std::vector<std::string> tools;
+    for (const ToolListEntry& entry : layout.fEntries) {
+        if (entry.type != TOOLLIST_TOOL && entry.type != TOOLLIST_BUTTON)
+            continue;
+        const std::string fileName = std::string(entry.name.Buffer()) + ".lua";
+        if (!fUserFolder.IsEmpty())
+            tools.push_back(Inside(Inside(fUserFolder, "Tool"), fileName.c_str()).Buffer());
+        if (!fFactoryFolder.IsEmpty()) {
+            for (const char* folder : {"Tool", "Tool_strale"})
+                tools.push_back(Inside(Inside(fFactoryFolder, folder), fileName.c_str()).Buffer());
+        }
+    }
+    for (const std::string& file : files) {
+        tools.push_back(file);
+        if (!fUserFolder.IsEmpty())
+            tools.push_back(Inside(Inside(fUserFolder, "Tool"), PF_Path(file.c_str()).Name().Buffer()).Buffer());
+    }
+    std::vector<std::string> paths = tools;
+    for (const std::string& tool : tools)
+        AddPictureLooks(tool, paths);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    const std::vector<bool> there = PF_FilePresence::ExistingFiles(paths);
+    for (size_t i = 0; i < paths.size(); ++i)
+        fToolFilesThere[paths[i]] = there[i];
 }
 
 void ScriptManager::ReloadToolScripts()
@@ -139,10 +197,13 @@ void ScriptManager::ReloadToolScripts()
     }
     if (layout->fDamaged)
         PrintError((PF_String(layout->fPath.Buffer()) + ": damaged; the tools after the damage are loaded unlisted").Buffer());
+    const std::vector<std::string> files = ToolFolderFiles();
+    LookForToolFiles(*layout, files);
     std::set<std::string> loaded;
     LoadListedTools(*layout, loaded);
     DefineGroupTexts();
-    LoadUnlistedTools(loaded);
+    LoadUnlistedTools(files, loaded);
+    fToolFilesThere.clear();
     FillPalettes();
 }
 
@@ -370,16 +431,16 @@ std::unique_ptr<ToolScript> ScriptManager::LoadLayoutTool(const char* fileName)
 {
     if (!fUserFolder.IsEmpty()) {
         const PF_Path user = Inside(Inside(fUserFolder, "Tool"), fileName);
-        if (user.FileExists())
+        if (ToolFileThere(user))
             if (std::unique_ptr<ToolScript> tool = LoadToolScript(user.Buffer()))
                 return tool;
     }
     if (fFactoryFolder.IsEmpty())
         return nullptr;
     PF_Path factory = Inside(Inside(fFactoryFolder, "Tool"), fileName);
-    if (!factory.FileExists())
+    if (!ToolFileThere(factory))
         factory = Inside(Inside(fFactoryFolder, "Tool_strale"), fileName);
-    return factory.FileExists() ? LoadToolScript(factory.Buffer()) : nullptr;
+    return ToolFileThere(factory) ? LoadToolScript(factory.Buffer()) : nullptr;
 }
 
 ToolScript* ScriptManager::AddTool(const char* path, std::set<std::string>& loaded)
@@ -392,35 +453,47 @@ ToolScript* ScriptManager::AddTool(const char* path, std::set<std::string>& load
     return fToolScripts.back().get();
 }
 
-// Every tool file of the factory's "Tool" and "Tool_strale" folders and the
-// user's "Tool" folder that is not loaded yet, in folder order; a user file
-// stands in for a factory file of its name.
-void ScriptManager::LoadUnlistedTools(std::set<std::string>& loaded)
+// The factory's "Tool" and "Tool_strale" folders and the user's "Tool" folder.
+std::vector<std::string> ScriptManager::ToolFolderFiles() const
+{
+    PF_DirLister lister;
+    if (!fFactoryFolder.IsEmpty()) {
+        lister.Add(Inside(fFactoryFolder, "Tool").Buffer());
+        lister.Add(Inside(fFactoryFolder, "Tool_strale").Buffer());
+    }
+    if (!fUserFolder.IsEmpty())
+        lister.Add(Inside(fUserFolder, "Tool").Buffer());
+    std::vector<std::string> files;
+    while (const char* entry = lister.GetNextFilePath()) {
+        // The extension must be a lower-case "lua".
+        if (PF_Path(entry).Name().EndsWith(".lua"))
+            files.emplace_back(entry);
+    }
+    return files;
+}
+
+// Every tool file of the tool folders that is not loaded yet, in folder order;
+// a user file stands in for a factory file of its name.
+void ScriptManager::LoadUnlistedTools(const std::vector<std::string>& files, std::set<std::string>& loaded)
 {
     PF_Path factoryTools;
     PF_Path secondTools;
     PF_Path userTools;
-    PF_DirLister lister;
     if (!fFactoryFolder.IsEmpty()) {
         factoryTools = Inside(fFactoryFolder, "Tool");
         secondTools = Inside(fFactoryFolder, "Tool_strale");
-        lister.Add(factoryTools.Buffer());
-        lister.Add(secondTools.Buffer());
     }
-    if (!fUserFolder.IsEmpty()) {
+    if (!fUserFolder.IsEmpty())
         userTools = Inside(fUserFolder, "Tool");
-        lister.Add(userTools.Buffer());
-    }
     const PF_String otherGroup = ScriptManager::LocalText(kOtherGroup);
-    while (const char* entry = lister.GetNextFilePath()) {
-        PF_Path path(entry);
+    for (const std::string& file : files) {
+        PF_Path path(file.c_str());
         const PF_String name = path.Name();
-        // The extension must be a lower-case "lua".
-        if (!name.EndsWith(".lua") || loaded.count(name.Buffer()))
+        if (loaded.count(name.Buffer()))
             continue;
         const bool factorySide = (!factoryTools.IsEmpty() && path.Parent() == factoryTools) ||
                                  (!secondTools.IsEmpty() && path.Parent() == secondTools);
-        if (factorySide && !userTools.IsEmpty() && Inside(userTools, name.Buffer()).FileExists())
+        if (factorySide && !userTools.IsEmpty() && ToolFileThere(Inside(userTools, name.Buffer())))
             path = Inside(userTools, name.Buffer());
         if (ToolScript* tool = AddTool(path.Buffer(), loaded)) {
             tool->fGroupDisplayName = otherGroup;

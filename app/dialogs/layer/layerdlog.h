@@ -285,6 +285,7 @@ private:
     void WriteImage(ImageLayer* image, ImageLayer* reference);
     void WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll);
     void PreviewToon();
+    void LoadToonPicture(ImageLayer* image);
     void ChooseSourceImage(PF_Message* message);
     void RevealSourceImage();
     void RevealFile(const PF_Path& path);

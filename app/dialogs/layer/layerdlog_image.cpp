@@ -270,6 +270,20 @@ void LayerDlog::WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll
         return;
     const auto& v = shown.values;
     image->SetToonEffect(shown.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    LoadToonPicture(image);
+}
+
+// A toon draws a smaller picture of its own, and without it the picture's own
+// pixels come back: decoded behind the window's progress, not at the next paint.
+// A Photoshop layer is not the file's shared picture: it decodes as it did.
+void LayerDlog::LoadToonPicture(ImageLayer* image)
+{
+    const PF_BaseImage* shown = image->Image();
+    if (!fDecodePicture || (shown && shown->fPixels) || !image->fPSDLayerIdentifier.IsEmpty())
+        return;
+    const std::unique_ptr<PF_CachedImage> picture = fDecodePicture(*image, image->SourceImage().Buffer());
+    if (picture)
+        image->LoadImage(32, fDoc);
 }
 
 // The reference layer shows the toon effect the fields hold, before it is applied.
@@ -284,6 +298,7 @@ void LayerDlog::PreviewToon()
     const ToonValues t = ToonFromFields();
     const auto& v = t.values;
     image->SetToonEffect(t.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    LoadToonPicture(image);
     PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
 }

@@ -6,6 +6,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_filepresence.h"
 #include "pf_imageio.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -23,7 +24,9 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -440,6 +443,48 @@ TEST_F(LoadedScriptsTest, TheLayoutOrdersThePalette)
     EXPECT_STREQ(fManager->ToolScripts()[1]->fGroupDisplayName.Buffer(), "Draw");
     EXPECT_EQ(fManager->Palette().size(), 6u);
     EXPECT_EQ(Console().size(), 1u);  // the broken user file
+}
+
+// The tool folders may lie on a share that answers slowly: whether the tools
+// and their pictures are there is asked on another thread, and the tools that
+// are found load as before.
+TEST_F(LoadedScriptsTest, ToolFilesAreLookedForOffTheMainThread)
+{
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "tool pf_a\ntool strale\n");
+    PutScript("factory/Tool/pf_a.lua", "FactoryA");
+    PutScript("user/Tool/pf_a.lua", "UserA");
+    PutScript("factory/Tool_strale/strale.lua", "Strale");
+    PutScript("factory/Tool/pen.lua", "FactoryPen");
+    PutScript("user/Tool/pen.lua", "UserPen");
+    PutScript("factory/Tool/extra.lua", "Extra");
+    PutImage("factory/Tool/extra.png", 8);
+    PutImage("factory/Tool/extra_cursor.png", 4);
+    PutImage("custom/Support/Scripts/Tool/extra.png", 5);
+    fManager->SetCustomResourcesFolder((fFolder + "/custom").c_str());
+    static std::mutex lock;
+    static std::vector<std::thread::id> askers;
+    const PF_FilePresence::Probe previous = PF_FilePresence::SetProbe([](const char* path) {
+        const std::lock_guard<std::mutex> hold(lock);
+        askers.push_back(std::this_thread::get_id());
+        return fs::is_regular_file(path);
+    });
+    fManager->ReloadScripts();
+    PF_FilePresence::SetProbe(previous);
+    std::vector<std::string> palette = PaletteOf(*fManager);
+    std::sort(palette.begin(), palette.end());  // the unlisted ones come in folder order
+    EXPECT_EQ(palette, (std::vector<std::string>{"/Tools/Group/Other=Other:Strale", "/Tools/Group/Other=Other:UserA",
+                                                 ":Extra", ":UserPen"}));
+    const auto& tools = fManager->ToolScripts();
+    const auto extraTool = std::find_if(tools.begin(), tools.end(), [](const auto& tool) { return tool->fTableName == "Extra"; });
+    ASSERT_NE(extraTool, tools.end());
+    const ToolScript& extra = **extraTool;
+    EXPECT_EQ(extra.fIcon.fWidth, 5);
+    EXPECT_EQ(extra.fLargeIcon.fWidth, 10);
+    EXPECT_NE(extra.fCursor, nullptr);
+    EXPECT_TRUE(Console().empty());
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_GE(askers.size(), 10u);
+    EXPECT_EQ(std::count(askers.begin(), askers.end(), std::this_thread::get_id()), 0);
 }
 
 // A group line joining an earlier group of its display text keeps its own

@@ -3,6 +3,7 @@
 #include "animstring.h"
 #include "pf_vector2.h"
 
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -224,6 +225,11 @@ public:
 
 private:
     void RepairAfterEdit();  // the closing CleanupStrays of an edit
+    // The trim of a long curve, a piece at a time (m_mesh_select.cpp).
+    struct TrimPiece;
+    void CutOffRest(int c, int frame, std::map<int, TrimPiece>& waiting);
+    void TakeNextPiece(int c, int frame, std::map<int, TrimPiece>& waiting);
+    int RepairFrame() const;
     void RemoveTouchedStrayPoints();
     bool DeleteShortTouchedCurves();
     void RepairShapesAndGroups();
@@ -249,6 +255,9 @@ private:
     // While set, the edits' repairs leave strays and emptied curves in their
     // slots for one compaction at the end of the batch.
     std::vector<int>* fDeferredCurves = nullptr;
+    // The first point the batch's earlier repairs left on a curve: the first
+    // point an edit-by-edit repair would see, the strays before it removed.
+    int fFirstKeptPoint = 0;
     std::unordered_set<M_Curve*> fProfileLinkedCurves;  // the curves whose ProfileCurveID is set
 
     bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+using mesh_edit::AppendCopiedSlot;
 using mesh_edit::CurveEntry;
 using mesh_edit::IsZero;
 using mesh_edit::MoveCurveEntry;
@@ -169,32 +170,6 @@ void OpenCurveAt(M_Mesh& mesh, int c, int first)
         point->fCurvePointIndices[e] = Wrapped(point->fCurvePointIndices[e] - first, n);
 }
 
-// Appends a slot for mesh point `pointID` whose five channels hold `source`'s
-// values of position `k` at `frame`, keyed both there and at frame 0.
-void AppendCopiedSlot(M_Curve& target, M_Curve& source, int k, int frame)
-{
-    const int slot = target.fNumPoints;
-    if (slot >= target.fPointCapacity)
-        target.ExpandPointList(std::max(slot, 1));
-    auto copyOf = [frame](AnimVal& from) {
-        const float value = from.GetValue(frame);
-        auto channel = std::make_unique<AnimVal>();
-        channel->SetValue(0, value);
-        channel->SetCurFrame(frame, kMuteHonoured);
-        channel->SetValue(frame, value);
-        return channel;
-    };
-    target.fCurvature[slot] = copyOf(*source.fCurvature[k]);
-    for (int side = 0; side < 2; ++side) {
-        target.fWeights[2 * slot + side] = copyOf(*source.fWeights[2 * k + side]);
-        target.fOffsets[2 * slot + side] = copyOf(*source.fOffsets[2 * k + side]);
-    }
-    target.fPointIDs[slot] = source.fPointIDs[k];
-    target.fSegmentOn[slot] = source.fSegmentOn[k];
-    target.fSegmentLengths[slot] = 0.0f;
-    target.fNumPoints = slot + 1;
-    target.fCurveLength = -1.0f;
-}
 
 // The segment between two points for many pairs at once, with the answers of
 // M_Mesh::GetSegmentFromPointPair (the first segment in curve order running
@@ -974,7 +949,7 @@ void M_Mesh::RepairAfterEdit()
         CleanupStrays();
         return;
     }
-    const int frame = fNumPoints > 0 ? fPoints[0]->fAnimPos.EditedChannel()->fCurFrame : 0;
+    const int frame = RepairFrame();
     std::vector<int> curves = InRangeAscending(fTouchedCurves, fNumCurves);
     for (int c : curves) {
         while (MergeOneRepeat(*this, c, frame)) {
@@ -983,6 +958,8 @@ void M_Mesh::RepairAfterEdit()
     fTouchedCurves = std::move(curves);
     if (fDeferredCurves) {
         DeleteShortTouchedCurves();
+        while (fFirstKeptPoint < fNumPoints && fPoints[fFirstKeptPoint]->fNumCurves == 0)
+            ++fFirstKeptPoint;
     } else {
         RemoveTouchedStrayPoints();
         if (DeleteShortTouchedCurves())
@@ -991,6 +968,14 @@ void M_Mesh::RepairAfterEdit()
     RepairShapesAndGroups();
     fTouchedCurves.clear();
     fTouchedPoints.clear();
+}
+
+// The repeats merge at the frame of the first point, as the mesh is shown; in a
+// batch, the strays of its earlier edits are not there any more.
+int M_Mesh::RepairFrame() const
+{
+    const int first = fDeferredCurves ? fFirstKeptPoint : 0;
+    return first < fNumPoints ? fPoints[first]->fAnimPos.EditedChannel()->fCurFrame : 0;
 }
 
 // The touched points that lie on no curve go, as RemoveStrayPoints removes

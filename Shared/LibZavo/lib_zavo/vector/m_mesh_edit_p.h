@@ -2,9 +2,12 @@
 // Small helpers shared by the mesh editing files (adding, deleting, ordering).
 // Internal to the model library.
 
+#include "m_curve.h"
 #include "m_point.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace mesh_edit {
 
@@ -35,6 +38,51 @@ inline bool MoveCurveEntry(M_Point* point, int curve, int from, int newCurve, in
     point->fCurveIDs[e] = newCurve;
     point->fCurvePointIndices[e] = to;
     return true;
+}
+
+// Appends a slot whose five channels hold `source`'s values of position `k`
+// at `frame`, keyed both there and at frame 0.
+inline void AppendCopiedSlot(M_Curve& target, M_Curve& source, int k, int frame)
+{
+    const int slot = target.fNumPoints;
+    if (slot >= target.fPointCapacity)
+        target.ExpandPointList(std::max(slot, 1));
+    auto copyOf = [frame](AnimVal& from) {
+        const float value = from.GetValue(frame);
+        auto channel = std::make_unique<AnimVal>();
+        channel->SetValue(0, value);
+        channel->SetCurFrame(frame, kMuteHonoured);
+        channel->SetValue(frame, value);
+        return channel;
+    };
+    target.fCurvature[slot] = copyOf(*source.fCurvature[k]);
+    for (int side = 0; side < 2; ++side) {
+        target.fWeights[2 * slot + side] = copyOf(*source.fWeights[2 * k + side]);
+        target.fOffsets[2 * slot + side] = copyOf(*source.fOffsets[2 * k + side]);
+    }
+    target.fPointIDs[slot] = source.fPointIDs[k];
+    target.fSegmentOn[slot] = source.fSegmentOn[k];
+    target.fSegmentLengths[slot] = 0.0f;
+    target.fNumPoints = slot + 1;
+    target.fCurveLength = -1.0f;
+}
+
+// Appends position `k` of `source` with its channels, which leave `source`.
+inline void AppendMovedSlot(M_Curve& target, M_Curve& source, int k)
+{
+    const int slot = target.fNumPoints;
+    if (slot >= target.fPointCapacity)
+        target.ExpandPointList(std::max(slot, 1));
+    target.fCurvature[slot] = std::move(source.fCurvature[k]);
+    for (int side = 0; side < 2; ++side) {
+        target.fWeights[2 * slot + side] = std::move(source.fWeights[2 * k + side]);
+        target.fOffsets[2 * slot + side] = std::move(source.fOffsets[2 * k + side]);
+    }
+    target.fPointIDs[slot] = source.fPointIDs[k];
+    target.fSegmentOn[slot] = source.fSegmentOn[k];
+    target.fSegmentLengths[slot] = 0.0f;
+    target.fNumPoints = slot + 1;
+    target.fCurveLength = -1.0f;
 }
 
 // Keys the channel at `frame` and, when that is not frame 0, drops its key at 0,

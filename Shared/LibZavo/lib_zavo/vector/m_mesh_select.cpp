@@ -3,6 +3,7 @@
 #include "m_mesh.h"
 
 #include "m_curve.h"
+#include "m_mesh_edit_p.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
 #include "m_shape.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -96,6 +99,114 @@ int OutlineNeighbour(const M_Mesh& mesh, const M_Shape& outline, const M_Point& 
 
 }  // namespace
 
+// A long open curve is trimmed a piece at a time, so that no edit copies or
+// shifts the whole rest of it: what follows its first kept run and the point
+// after that waits here, copied as a split copies it, and each piece becomes
+// the curve the split before it would have left, when that split would have
+// made it. The waiting points still name their old place on the cut curve.
+struct M_Mesh::TrimPiece {
+    int curve = -1;
+    std::unique_ptr<M_Curve> slots;
+    std::vector<int> positions;  // each slot's place on `curve`
+    int next = 0;                // the first slot not handed on yet
+};
+
+namespace {
+
+bool KeptSegment(const M_Mesh& mesh, const M_Curve& curve, int k)
+{
+    return mesh.fPoints[curve.fPointIDs[k]]->fSelected && mesh.fPoints[curve.fPointIDs[k + 1]]->fSelected;
+}
+
+// The last position of the first run of kept segments from `from` on; -1 when none.
+int FirstRunEnd(const M_Mesh& mesh, const M_Curve& curve, int from)
+{
+    const int n = curve.fNumPoints;
+    int k = from;
+    while (k + 1 < n && !KeptSegment(mesh, curve, k))
+        ++k;
+    if (k + 1 >= n)
+        return -1;
+    while (k + 1 < n && KeptSegment(mesh, curve, k))
+        ++k;
+    return k;
+}
+
+// Each point once, every one in the mesh: a piece's points then have one entry for it.
+bool ListsEachPointOnce(const M_Mesh& mesh, const M_Curve& curve, int c)
+{
+    for (int k = 0; k < curve.fNumPoints; ++k) {
+        const int id = curve.fPointIDs[k];
+        if (id < 0 || id >= mesh.fNumPoints)
+            return false;
+        const M_Point* point = mesh.fPoints[id];
+        if (std::count(point->fCurveIDs.begin(), point->fCurveIDs.begin() + point->fNumCurves, c) != 1)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Shapes follow segments by their points through the whole mesh, which a
+// waiting piece is not part of: only a mesh without shapes is cut.
+void M_Mesh::CutOffRest(int c, int frame, std::map<int, TrimPiece>& waiting)
+{
+    M_Curve* curve = fCurves[c];
+    const int n = curve->fNumPoints;
+    if (!fDeferredCurves || fNumShapes > 0 || curve->fClosed || waiting.count(c) > 0)
+        return;
+    const int end = FirstRunEnd(*this, *curve, 0);
+    if (end < 0 || end + 2 >= n || !ListsEachPointOnce(*this, *curve, c))
+        return;
+    TrimPiece piece;
+    piece.curve = c;
+    piece.slots = std::make_unique<M_Curve>();
+    for (int k = end + 1; k < n; ++k) {
+        mesh_edit::AppendCopiedSlot(*piece.slots, *curve, k, frame);
+        piece.positions.push_back(k);
+    }
+    // The point after the run stays: its segment goes as the split would take it.
+    for (int k = n - 1; k > end + 1; --k)
+        curve->DeletePoint(k, false);
+    waiting.emplace(c, std::move(piece));
+}
+
+// The curve the split of curve c would have made: the next piece, up to the
+// point after its first kept run, the rest waiting for this one's turn.
+void M_Mesh::TakeNextPiece(int c, int frame, std::map<int, TrimPiece>& waiting)
+{
+    const auto found = waiting.find(c);
+    if (found == waiting.end())
+        return;
+    TrimPiece piece = std::move(found->second);
+    waiting.erase(found);
+    M_Curve& slots = *piece.slots;
+    const int n = slots.fNumPoints;
+    const int end = FirstRunEnd(*this, slots, piece.next);
+    const int last = end >= 0 && end + 2 < n ? end + 1 : n - 1;
+    M_Curve* tail = AddCurve();
+    const int t = fNumCurves - 1;
+    for (int k = piece.next; k <= last; ++k) {
+        // The next piece starts with this one's last point too.
+        if (k == last && last < n - 1)
+            mesh_edit::AppendCopiedSlot(*tail, slots, k, frame);
+        else
+            mesh_edit::AppendMovedSlot(*tail, slots, k);
+        const int id = slots.fPointIDs[k];
+        const int position = tail->fNumPoints - 1;
+        if (!mesh_edit::MoveCurveEntry(fPoints[id], piece.curve, piece.positions[k], t, position)) {
+            // The first point: the curve before let go of it, the split would have handed it on.
+            fPoints[id]->AppendCurve(t, position);
+            fFirstKeptPoint = std::min(fFirstKeptPoint, id);
+        }
+    }
+    if (last < n - 1) {
+        piece.next = last;
+        waiting.emplace(t, std::move(piece));
+    }
+}
+
 // Segment by segment, as deleting each edge would; on a mesh that tracks its
 // edits, the strays and emptied curves wait for one compaction instead of
 // renumbering the mesh after every segment.
@@ -105,6 +216,7 @@ void M_Mesh::TrimToSelection(int frame)
     while (CountGroups() > 0)
         DeleteGroup(Group(CountGroups() - 1)->Name());
     std::vector<int> detachedCurves;
+    std::map<int, TrimPiece> waiting;
     for (int c = 0; c < CountCurves(); ++c) {
         for (bool trimmed = true; trimmed && c < CountCurves();) {
             trimmed = false;
@@ -114,13 +226,17 @@ void M_Mesh::TrimToSelection(int frame)
                 if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
                     continue;
                 // An untracked mesh is made clean by the first edit's full repair.
-                if (!fDeferredCurves && fCleanupEnabled && EditsTracked())
+                if (!fDeferredCurves && fCleanupEnabled && EditsTracked()) {
                     fDeferredCurves = &detachedCurves;
+                    fFirstKeptPoint = 0;
+                }
+                CutOffRest(c, frame, waiting);
                 DeleteEdge(c, s, frame, false);
                 trimmed = true;
                 break;
             }
         }
+        TakeNextPiece(c, frame, waiting);
     }
     if (fDeferredCurves) {
         fDeferredCurves = nullptr;

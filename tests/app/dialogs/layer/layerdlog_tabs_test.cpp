@@ -25,6 +25,9 @@
 #include "pf_tabview.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
+#include "pf_cachedimage.h"
+#include "pf_imagecache.h"
+#include "pf_imageio.h"
 #include "pf_radiobutton.h"
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
@@ -33,7 +36,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -657,6 +662,43 @@ TEST_F(LayerDlogImageTest, AMoviesToonSettingsNoteTheSlowEffectBesideTheInformat
         ASSERT_NE(pictures[0]->Image(), nullptr);
         EXPECT_GT(pictures[0]->Image()->fWidth, 0);
     }
+}
+
+// Turning the toon effect on or off decodes the picture the layer is to show
+// through the window's decoder, off the main thread, before the canvas paints it.
+TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
+{
+    const std::string path = At("still.png");
+    PF_BaseImage still;
+    ASSERT_EQ(still.Initialize(64, 48, 32), PF_BaseImage::kOK);
+    std::fill(still.fPixels, still.fPixels + 64 * 48 * 4, 180);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &still), PF_ImageIo::kOK);
+    fImage->SetSourceImage(path.c_str());
+    fImage->LoadImage(32, fDoc.get());
+    static std::mutex lock;
+    static std::vector<std::thread::id> decoders;
+    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char*) {
+        const std::lock_guard<std::mutex> hold(lock);
+        decoders.push_back(std::this_thread::get_id());
+    });
+    OpenDialog();
+    fDialog->DecodePicturesWith([](const ImageLayer& layer, const char* file) {
+        std::unique_ptr<PF_CachedImage> picture;
+        std::thread([&] { picture = layer.DecodeSharedPicture(file); }).join();
+        return picture;
+    });
+    for (bool on : {true, false, true}) {
+        Tick(LayerDlog::kImageTab, "Toon effect", on);
+        Press(LayerDlog::kToonLevel);
+        fImage->LoadImage(32, fDoc.get());  // as the canvas's paint does
+        ASSERT_NE(fImage->Image(), nullptr);
+        EXPECT_EQ(fImage->Image()->fWidth, 64) << on;
+    }
+    CloseDialog();
+    PF_ImageCache::SetDecodeObserver(previous);
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_GE(decoders.size(), 3u);
+    EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
 }
 
 // A layer of a layered file is stored as the file, "*", its identifier and "*".

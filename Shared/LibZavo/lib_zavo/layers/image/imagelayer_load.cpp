@@ -617,10 +617,11 @@ void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int 
     // decoded, not decoded again on the main thread at the next draw.
     if (!on && !wasOn)
         return;
+    // A picture freed by turning the effect on loads with it at its next load,
+    // which the dialog asks of a worker.
     if (fToonPreview && fToonPreviewColor.fPixels && on) {
-        if (!fImage->fPixels)
-            LoadImage(32, fDoc);
-        ApplyToonEffect(fImage.get());
+        if (fImage->fPixels)
+            ApplyToonEffect(fImage.get());
     } else if (IsMovieLayer()) {
         fLoadedMovieFrame = kNoMovieFrame;
     } else {

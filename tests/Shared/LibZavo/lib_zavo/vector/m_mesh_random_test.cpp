@@ -523,7 +523,11 @@ void ReferenceTrimToSelection(M_Mesh& mesh, int frame)
 TEST(MMeshRandomEdits, TrimmingToTheSelectionMatchesEdgeByEdge)
 {
     ConsoleCapture console;
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
+    // The first 3,000 seeds, and later ones that found a fault.
+    std::vector<unsigned> seeds(3000);
+    std::iota(seeds.begin(), seeds.end(), 1u);
+    seeds.push_back(14687);  // a stray first point gave the repeats' merge its frame
+    for (unsigned seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         M_Mesh mesh;
         M_Mesh old;
@@ -548,6 +552,64 @@ TEST(MMeshRandomEdits, TrimmingToTheSelectionMatchesEdgeByEdge)
         mesh.TrimToSelection(frame);
         ReferenceTrimToSelection(old, frame);
         ASSERT_EQ(Describe(mesh), Describe(old));
+    }
+}
+
+// Long strokes drawn at random frames, handles bent by inserted points, some
+// welded into one another, without shapes: the trim cuts such strokes a piece
+// at a time. Selections of every kind of run and gap.
+TEST(MMeshRandomEdits, TrimmingLongStrokesMatchesEdgeByEdge)
+{
+    ConsoleCapture console;
+    const struct {
+        const char* what;
+        bool (*selected)(int p, std::mt19937& random);
+    } selections[] = {
+        {"two in four", [](int p, std::mt19937&) { return p % 4 < 2; }},
+        {"long runs, short gaps", [](int p, std::mt19937&) { return p % 9 != 4; }},
+        {"lone points between runs", [](int p, std::mt19937&) { return (p % 5 != 2 && p % 5 != 3) || p % 10 == 2; }},
+        {"random halves", [](int, std::mt19937& random) { return random() % 2 == 0; }},
+        {"random, mostly", [](int, std::mt19937& random) { return random() % 5 != 0; }},
+    };
+    for (const auto& selection : selections) {
+        for (unsigned seed = 1; seed <= 200; ++seed) {
+            SCOPED_TRACE(std::string(selection.what) + ", seed " + std::to_string(seed));
+            M_Mesh mesh, old;
+            for (M_Mesh* m : {&mesh, &old}) {
+                std::mt19937 random(seed);
+                for (int stroke = 0; stroke < 3; ++stroke) {
+                    const int first = m->CountPoints();
+                    const int length = 8 + int(random() % 40);
+                    while (m->CountPoints() < first + length) {
+                        const int p = m->CountPoints();
+                        PF_Vector2 pos(float(random() % 200) - 100.0f, float(random() % 200) - 100.0f);
+                        m->AddPoint(pos, p == first ? -1 : p - 1, int(random() % 3) * 6);
+                    }
+                }
+                for (int insert = int(random() % 6); insert > 0; --insert) {
+                    const int c = int(random() % unsigned(m->CountCurves()));
+                    PF_Vector2 pos(float(random() % 200) - 100.0f, 0.0f);
+                    m->AddPoint(pos, c, int(random() % unsigned(m->Curve(c)->CountSegments())), int(random() % 3) * 6,
+                                true, random() % 2 == 0);
+                }
+                for (int weld = int(random() % 3); weld > 0; --weld) {
+                    const int a = int(random() % unsigned(m->CountPoints()));
+                    const int b = int(random() % unsigned(m->CountPoints()));
+                    if (a != b)
+                        m->WeldPoints(a, b, int(random() % 3) * 6);
+                }
+                if (random() % 4 == 0)
+                    m->ForgetEditTracking();
+            }
+            std::mt19937 random(seed);
+            for (int p = 0; p < mesh.CountPoints(); ++p)
+                mesh.Point(p)->fSelected = old.Point(p)->fSelected = selection.selected(p, random);
+            const int frame = int(random() % 3) * 6;
+            ASSERT_EQ(Describe(mesh), Describe(old));
+            mesh.TrimToSelection(frame);
+            ReferenceTrimToSelection(old, frame);
+            ASSERT_EQ(Describe(mesh), Describe(old));
+        }
     }
 }
 
