@@ -30,6 +30,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -158,6 +159,13 @@ std::unique_ptr<ZavoDoc> LoadDocument(const PF_Path& path, PF_String* error)
     if (owned)
         *error = owned->Reason();
     return nullptr;
+}
+
+// The offset a child of `parent` takes from the groups around it: a particle
+// layer's templates run in their own time.
+int OffsetOfGroupsAround(const GroupLayer* parent)
+{
+    return parent && parent->LayerType() != LT_PARTICLE ? parent->TotalTimingOffset() : 0;
 }
 
 }  // namespace
@@ -478,7 +486,8 @@ void InsertLayerDlog::InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byRef
     fSource->SetCurFrame(0, true, kMuteHonoured);
     fSource->Root()->RemoveLayer(layer, true);
     fSource->DepthSort();
-    // Layers arriving late in the timeline show from the current frame on.
+    // Layers arriving late in the timeline show from the current frame on,
+    // also in a group shifted in time.
     const int frame = fTarget->CurrentFrame();
     if (frame >= 2) {
         layer->fVisibility.SetValue(0, false);
@@ -486,7 +495,8 @@ void InsertLayerDlog::InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byRef
         if (std::string(layer->CurrentAction()).empty()) {
             const int before = layer->TotalTimingOffset();
             const int localFrame = layer->CurFrame();
-            layer->SetTimingOffset(1 - frame);
+            const long long offset = 1LL - frame - OffsetOfGroupsAround(current ? current->Parent() : nullptr);
+            layer->SetTimingOffset(static_cast<int>(std::clamp<long long>(offset, INT_MIN, INT_MAX)));
             layer->SetCurFrame(localFrame - before, true, kMuteHonoured);
         }
     }

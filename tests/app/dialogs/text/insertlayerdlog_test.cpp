@@ -271,6 +271,52 @@ TEST_F(InsertLayerDlogTest, ChosenLayersStackAboveTheCurrentLayerAndShowFromTheC
     }
 }
 
+// A layer inserted into a group shifted in time still shows from the
+// document's current frame on, as its first frame.
+TEST_F(InsertLayerDlogTest, ALayerInsertedIntoAShiftedGroupShowsFromTheCurrentFrame)
+{
+    const struct {
+        const char* name;
+        std::vector<int> offsets;  // outermost group first
+    } kCases[] = {
+        {"group running ahead", {4}},
+        {"group running behind", {-4}},
+        {"groups inside each other", {-7, 3}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GroupLayer* outer = nullptr;
+        GroupLayer* inner = nullptr;
+        for (const int offset : c.offsets) {
+            auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+            group->fTimingOffset = offset;
+            if (inner)
+                inner->AddLayer(group);
+            else
+                fDoc->AddLayer(group);
+            outer = outer ? outer : group;
+            inner = group;
+        }
+        ZavoLayer* there = ZavoLayer::CreateLayer(1);
+        inner->AddLayer(there);
+        fDoc->SetSelLayer(there, false, true);
+        fDoc->SetCurFrame(10, true, kMuteHonoured);
+        Run(Source({"Late"}), 0);
+        ZavoLayer* late = fDoc->SelLayer();
+        ASSERT_STREQ(late->Name(), "Late");
+        ASSERT_EQ(late->Parent(), inner);
+        EXPECT_EQ(late->CurFrame(), 1);
+        fDoc->SetCurFrame(9, true, kMuteHonoured);
+        EXPECT_FALSE(late->fVisibility.value);
+        fDoc->SetCurFrame(10, true, kMuteHonoured);
+        EXPECT_TRUE(late->fVisibility.value);
+        ASSERT_EQ(fDoc->Layer(fDoc->CountLayers() - 1), outer);
+        const std::unique_ptr<ZavoLayer> taken = TakeOutTop();
+        fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
+        ASSERT_EQ(Stack(), fBase);
+    }
+}
+
 // The list names each layer as the layers panel does: a note by its text.
 TEST_F(InsertLayerDlogTest, ANoteIsListedByItsText)
 {
