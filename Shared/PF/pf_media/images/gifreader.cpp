@@ -150,8 +150,15 @@ bool GIFReader::Open(const char* path)
         LockedPage first(fMultiBitmap, 0);
         if (FIBITMAP* page = first.Get()) {
             // The canvas is the file's logical screen; page 0 may cover only part of it.
-            width = ShortTag(page, "LogicalWidth", static_cast<int>(FreeImage_GetWidth(page)));
-            height = ShortTag(page, "LogicalHeight", static_cast<int>(FreeImage_GetHeight(page)));
+            const int pageWidth = static_cast<int>(FreeImage_GetWidth(page));
+            const int pageHeight = static_cast<int>(FreeImage_GetHeight(page));
+            width = ShortTag(page, "LogicalWidth", pageWidth);
+            height = ShortTag(page, "LogicalHeight", pageHeight);
+            // Some encoders write an empty screen: the first page is the canvas then.
+            if (width == 0 || height == 0) {
+                width = pageWidth;
+                height = pageHeight;
+            }
             if (const void* time = TagValue(page, "FrameTime")) {
                 milliseconds = *static_cast<const uint32_t*>(time);
                 timed = true;

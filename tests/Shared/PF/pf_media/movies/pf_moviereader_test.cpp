@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -66,6 +67,16 @@ TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
                 "-repage", "20x16+1+1", ")", "(", "-size", "3x3", "xc:black", "-repage", "20x16+10+10", ")", gif},
                &made);
     ASSERT_TRUE(made);
+    // Some encoders write a logical screen of 0 by 0: the first page sizes the canvas.
+    const std::string unsized = At("unsized.gif");
+    RunProgram({"convert", "-delay", "4", "-size", "3x2", "xc:red", "xc:lime", unsized}, &made);
+    ASSERT_TRUE(made);
+    {
+        std::fstream file(unsized, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(6);
+        file.write("\0\0\0\0", 4);
+        ASSERT_TRUE(file.good());
+    }
     const struct {
         std::string path;
         int width, height, pages;
@@ -73,6 +84,7 @@ TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
         std::vector<int> order;
     } cases[] = {
         {gif, 20, 16, 6, 25.0f, {0, 1, 2, 3, 4, 5, 5, 3, 1, 4, 0, 2, 5}},
+        {unsized, 3, 2, 2, 25.0f, {0, 1, 0}},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> reference = Coalesced(c.path, c.width, c.height);
