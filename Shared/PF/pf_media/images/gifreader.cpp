@@ -150,8 +150,15 @@ bool GIFReader::Open(const char* path)
         LockedPage first(fMultiBitmap, 0);
         if (FIBITMAP* page = first.Get()) {
             // The canvas is the file's logical screen; page 0 may cover only part of it.
-            width = ShortTag(page, "LogicalWidth", static_cast<int>(FreeImage_GetWidth(page)));
-            height = ShortTag(page, "LogicalHeight", static_cast<int>(FreeImage_GetHeight(page)));
+            const int pageWidth = static_cast<int>(FreeImage_GetWidth(page));
+            const int pageHeight = static_cast<int>(FreeImage_GetHeight(page));
+            width = ShortTag(page, "LogicalWidth", pageWidth);
+            height = ShortTag(page, "LogicalHeight", pageHeight);
+            // Some encoders write an empty screen: the first page is the canvas then.
+            if (width == 0 || height == 0) {
+                width = pageWidth;
+                height = pageHeight;
+            }
             if (const void* time = TagValue(page, "FrameTime")) {
                 milliseconds = *static_cast<const uint32_t*>(time);
                 timed = true;
@@ -228,8 +235,6 @@ bool GIFReader::DrawPage(int page)
     fPreviousBottom = top + height - 1;
     if (fPreviousDisposal == kDisposePrevious)
         fSaved = fComposite;
-    if (width > fComposite.fWidth || height > fComposite.fHeight)
-        return false;
     // Through 32 bits per pixel first: that conversion applies the transparency table.
     Bitmap converted(FreeImage_ConvertTo32Bits(raw));
     PF_BaseImage pixels;
@@ -238,7 +243,8 @@ bool GIFReader::DrawPage(int page)
     FreeImage_ConvertToRawBits(pixels.fPixels, converted.get(), pixels.fRowBytes, 32, FI_RGBA_RED_MASK,
                                FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
     // GIF pixels are either transparent or opaque: an opaque one replaces the
-    // canvas pixel, a transparent one leaves it.
+    // canvas pixel, a transparent one leaves it. A page is cut to the canvas,
+    // even one larger than it.
     for (int y = std::max(0, -top); y < height && top + y < fComposite.fHeight; ++y) {
         const uint8_t* p = pixels.PixelAddress(0, y);
         for (int x = std::max(0, -left); x < width && left + x < fComposite.fWidth; ++x) {

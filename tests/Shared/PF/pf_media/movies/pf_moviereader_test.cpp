@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -66,6 +67,21 @@ TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
                 "-repage", "20x16+1+1", ")", "(", "-size", "3x3", "xc:black", "-repage", "20x16+10+10", ")", gif},
                &made);
     ASSERT_TRUE(made);
+    // Two 3 by 2 pages under a logical screen given as 0 by 0, which some
+    // encoders write (the first page sizes the canvas), or as 2 by 2 (the
+    // pages are cut to it).
+    const auto withScreen = [&](const char* name, char width, char height) {
+        const std::string path = At(name);
+        RunProgram({"convert", "-delay", "4", "-size", "3x2", "xc:red", "xc:lime", path}, &made);
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const char screen[4] = {width, 0, height, 0};
+        file.seekp(6);
+        file.write(screen, 4);
+        EXPECT_TRUE(made && file.good());
+        return path;
+    };
+    const std::string unsized = withScreen("unsized.gif", 0, 0);
+    const std::string small = withScreen("small.gif", 2, 2);
     const struct {
         std::string path;
         int width, height, pages;
@@ -73,6 +89,8 @@ TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
         std::vector<int> order;
     } cases[] = {
         {gif, 20, 16, 6, 25.0f, {0, 1, 2, 3, 4, 5, 5, 3, 1, 4, 0, 2, 5}},
+        {unsized, 3, 2, 2, 25.0f, {0, 1, 0}},
+        {small, 2, 2, 2, 25.0f, {0, 1, 0}},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> reference = Coalesced(c.path, c.width, c.height);
