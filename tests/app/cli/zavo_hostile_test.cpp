@@ -171,6 +171,20 @@ std::string ShapeWithEffect(const std::string& effect, const std::string& length
     return text;
 }
 
+// The eight-point shape motion-blurred with one of its counts at `value`, from
+// copies of earlier frames or from sub-frames, its layer `offset` frames on.
+std::string MotionBlurredShape(bool subFrames, const std::string& count, const std::string& value,
+                               const std::string& offset = "0")
+{
+    std::string text = OneShapeOfPoints(8);
+    const std::string layer = "{\"type\":\"MeshLayer\",";
+    const auto on = [](bool yes) { return std::string("{\"type\":\"Bool\",\"when\":[0],\"val\":[") + (yes ? "true" : "false") + "]}"; };
+    text.insert(text.find(layer) + layer.size(), "\"timing_offset\":" + offset + ",\"motion_blur\":{\"on\":" + on(true) +
+                                                     ",\"sub_frames\":" + on(subFrames) + ",\"" + count +
+                                                     "\":{\"type\":\"Val\",\"when\":[0],\"val\":[" + value + "]}},");
+    return text;
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -244,6 +258,11 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"perspective-shadow-blurred-past-the-int-range", ShapeWithEffect("perspective_shadow", "blur", "1e10"), 0},
         {"shadow-spread-past-the-int-range", ShapeWithEffect("layer_shadow", "expansion", "1e10"), 0},
         {"shading-contracted-past-the-int-range", ShapeWithEffect("layer_shading", "contraction", "1e10"), 0},
+        // Motion blur draws at most as many copies and sub-frames as the layer
+        // window offers, and its frame arithmetic stays inside the int range.
+        {"motion-blur-of-a-billion-frame-copies", MotionBlurredShape(false, "frames", "1e9", "2000000000"), 0},
+        {"motion-blur-of-copies-skipping-past-the-int-range", MotionBlurredShape(false, "skip", "3e9"), 0},
+        {"motion-blur-over-a-billion-extended-frames", MotionBlurredShape(true, "extended_frames", "1e9"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,15 @@ int RoundHalfAway(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// The layer window's bound on motion blur's frames, skip and extended frames:
+// a document's larger count would draw the layer billions of times.
+constexpr double kMostMotionBlurFrames = 1024.0;
+
+int MotionBlurCount(float value)
+{
+    return value > 0.0f ? RoundHalfAway(std::min(static_cast<double>(value), kMostMotionBlurFrames)) : 0;
+}
+
 // The drawing context of the layer's own extra passes, prepared as the
 // renderer prepares its own for a frame.
 std::unique_ptr<XGraphics> PrivateContext(XGraphics* g, ZavoRenderOptions* options)
@@ -247,8 +256,8 @@ void ZavoLayer::DrawMotionBlur(ZavoDoc* doc, XGraphics* g, const PF_image* targe
     MotionBlurRun run{doc, g, target, scratch, offscreen, options, PrivateContext(g, options)};
     std::unique_ptr<ZavoRenderOptions::Auxiliary> auxiliary = std::move(options->auxiliary);
     fInMotionBlurRender = true;
-    run.samples = RoundHalfAway(fMotionBlurFrames.value);
-    run.skip = RoundHalfAway(fMotionBlurSkip.value);
+    run.samples = MotionBlurCount(fMotionBlurFrames.value);
+    run.skip = MotionBlurCount(fMotionBlurSkip.value);
     run.radius = RoundHalfAway(static_cast<double>(doc->Height()) * fMotionBlurRadius.value);
     if (fMotionBlurSubframes.value)
         AccumulateSubFrames(run);
@@ -272,7 +281,7 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
     ZavoDoc* doc = run.doc;
     const int current = doc->CurrentFrame();
     const bool dynamics = ContainsBoneDynamics();
-    const int extended = RoundHalfAway(fMotionBlurExtendedFrames.value);
+    const int extended = MotionBlurCount(fMotionBlurExtendedFrames.value);
     const int extra = std::max(extended, 0);
     const int n = SubFrameSamplesPerFrame(run.samples, extended);
     std::vector<uint16_t> sums;
@@ -332,15 +341,17 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
     const bool dynamics = ContainsBoneDynamics();
     const int span = run.skip * run.samples;
     if (dynamics)
-        for (int j = 0; j < std::max(1, layerFrame - span); ++j)
+        for (int j = 0; j < std::max<int64_t>(1, int64_t{layerFrame} - span); ++j)
             doc->SetCurFrame(j, false, kMuteHonoured);
     const float alphaStart = fMotionBlurAlphaStart.value;
     const float alphaEnd = fMotionBlurAlphaEnd.value;
     if (span > 0) {
         int i = 0;
-        for (int c = layerFrame - span; c < layerFrame; c += run.skip, ++i) {
-            if (c <= 0)
+        // In 64 bits: a layer frame may sit at either end of the int range.
+        for (int64_t copy = int64_t{layerFrame} - span; copy < layerFrame; copy += run.skip, ++i) {
+            if (copy <= 0)
                 continue;
+            const int c = static_cast<int>(copy);
             if (dynamics)
                 for (int j = doc->CurrentFrame() + 1; j < c; ++j)
                     doc->SetCurFrame(j, false, kMuteHonoured);
