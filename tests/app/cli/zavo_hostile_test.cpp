@@ -185,6 +185,19 @@ std::string MotionBlurredShape(bool subFrames, const std::string& count, const s
     return text;
 }
 
+// A bone layer of one bone with dynamics, motion-blurred from copies of the
+// five frames before, its layer `offset` frames on, over an empty vector layer.
+std::string MotionBlurredBoneDynamics(const std::string& offset)
+{
+    const std::string on = "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}";
+    return HostileDocument("{\"type\":\"BoneLayer\",\"timing_offset\":" + offset + ",\"motion_blur\":{\"on\":" + on +
+                           ",\"sub_frames\":{\"type\":\"Bool\",\"when\":[0],\"val\":[false]},"
+                           "\"frames\":{\"type\":\"Val\",\"when\":[0],\"val\":[5]},"
+                           "\"skip\":{\"type\":\"Val\",\"when\":[0],\"val\":[1]}},\"skeleton\":{\"bones\":["
+                           "{\"name\":\"B\",\"parent\":-1,\"length\":0.5,\"bone_dynamics\":" + on +
+                           "}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -263,6 +276,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"motion-blur-of-a-billion-frame-copies", MotionBlurredShape(false, "frames", "1e9", "2000000000"), 0},
         {"motion-blur-of-copies-skipping-past-the-int-range", MotionBlurredShape(false, "skip", "3e9"), 0},
         {"motion-blur-over-a-billion-extended-frames", MotionBlurredShape(true, "extended_frames", "1e9"), 0},
+        // Bone dynamics are stepped to the first copy no farther than their own
+        // layer walks them; beyond, they start over near the frame.
+        {"motion-blur-of-bone-dynamics-two-billion-frames-on", MotionBlurredBoneDynamics("2000000000"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -32,6 +32,19 @@ int MotionBlurCount(float value)
     return value > 0.0f ? RoundHalfAway(std::min(static_cast<double>(value), kMostMotionBlurFrames)) : 0;
 }
 
+// Bone dynamics see every frame when they are stepped from `from` up to the
+// frame before `end`; farther than a bone layer itself walks, they start over
+// near the frame by themselves, and the steps are left out.
+constexpr int64_t kMostDynamicsSteps = 1000000;
+
+void StepDynamics(ZavoDoc* doc, int64_t from, int64_t end)
+{
+    if (end - from > kMostDynamicsSteps)
+        return;
+    for (int64_t j = from; j < end; ++j)
+        doc->SetCurFrame(static_cast<int>(j), false, kMuteHonoured);
+}
+
 // The drawing context of the layer's own extra passes, prepared as the
 // renderer prepares its own for a frame.
 std::unique_ptr<XGraphics> PrivateContext(XGraphics* g, ZavoRenderOptions* options)
@@ -288,8 +301,7 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
     int total = 0;
     for (int k = extra; k >= 0; --k) {
         if (extended > 0 && dynamics)
-            for (int j = 0; j <= current - k - 2; ++j)
-                doc->SetCurFrame(j, false, kMuteHonoured);
+            StepDynamics(doc, 0, int64_t{current} - k - 1);
         const int fk = current - k;
         doc->SetCurFrame(fk - 1, false, kMuteHonoured);
         PrepSubFrameValues(true);
@@ -341,8 +353,7 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
     const bool dynamics = ContainsBoneDynamics();
     const int span = run.skip * run.samples;
     if (dynamics)
-        for (int j = 0; j < std::max<int64_t>(1, int64_t{layerFrame} - span); ++j)
-            doc->SetCurFrame(j, false, kMuteHonoured);
+        StepDynamics(doc, 0, std::max<int64_t>(1, int64_t{layerFrame} - span));
     const float alphaStart = fMotionBlurAlphaStart.value;
     const float alphaEnd = fMotionBlurAlphaEnd.value;
     if (span > 0) {
@@ -353,8 +364,7 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
                 continue;
             const int c = static_cast<int>(copy);
             if (dynamics)
-                for (int j = doc->CurrentFrame() + 1; j < c; ++j)
-                    doc->SetCurFrame(j, false, kMuteHonoured);
+                StepDynamics(doc, int64_t{doc->CurrentFrame()} + 1, c);
             doc->SetCurFrame(c, false, kMuteHonoured);
             DrawMoment(c, run);
             if (!run.offscreen->fPixels)
