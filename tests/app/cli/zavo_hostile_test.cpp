@@ -619,6 +619,34 @@ TEST(ZavoHostileDocuments, FarFramesAreHeldWithinAMillionOfFrameZero)
     }
 }
 
+// At frame 0 a layer shows its own frame 0 whatever its offset; the way back
+// to the document's frame stays in the int range for offsets at its ends (a
+// sanitized build stops at any overflow).
+TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
+{
+    ScratchFolder folder;
+    const std::string shape = OneShapeOfPoints(8);
+    const std::string vector = shape.substr(shape.find("{\"type\":\"MeshLayer\""));
+    const std::string kinds[] = {
+        vector.substr(0, vector.size() - 2),
+        "{\"type\":\"SwitchLayer\",\"layers\":[" + vector.substr(0, vector.size() - 2) + "]}",
+        "{\"type\":\"TextLayer\",\"text\":\"Offset\"}",
+        ImageLayerOf(kTree),
+        "{\"type\":\"NoteLayer\"}",
+    };
+    for (const char* offset : {"-2147483648", "2147483647"})
+        for (const std::string& layer : kinds) {
+            SCOPED_TRACE(std::string(offset) + " " + layer.substr(0, 40));
+            const std::string text = HostileDocument("{\"timing_offset\":" + std::string(offset) + "," + layer.substr(1));
+            const std::string document = folder / "offset.zavoproj";
+            Touch(document, text);
+            const BoundedRun outcome =
+                RenderBounded({"-r", document, "-f", "png", "-start", "0", "-end", "0", "-o", folder / "out.png"});
+            EXPECT_EQ(outcome.signal, 0);
+            EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        }
+}
+
 // A document's own layer script is untrusted: one that never ends and one that
 // takes memory without end are each stopped at their bound with one line on the
 // standard error, and the render goes on without them. The error past the bound

@@ -200,6 +200,8 @@ public:
     // Frame evaluation. `frame` is a document frame.
     int TotalTimingOffset() const;
     int DocToLayerFrame(int frame) const;
+    // The document frame of a layer frame, held to the int range.
+    int LayerToDocFrame(int frame) const;
     int TimingOffset() const { return fCurrentAction.IsEmpty() ? fTimingOffset : 0; }
     int CurFrame() const { return fCurFrame; }
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);

@@ -103,6 +103,11 @@ int ZavoLayer::TotalTimingOffset() const
     return static_cast<int>(offset);
 }
 
+int ZavoLayer::LayerToDocFrame(int frame) const
+{
+    return Saturated(static_cast<long long>(frame) - TotalTimingOffset());
+}
+
 int ZavoLayer::DocToLayerFrame(int frame) const
 {
     if (frame == 0)

@@ -198,7 +198,7 @@ void BoneLayer::ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int in
     if (!bake)
         return;
     b.fAnimAngle = *angles;
-    const int docFrame = frame - TotalTimingOffset();
+    const int docFrame = LayerToDocFrame(frame);
     SetCurFrame(docFrame, false, kMuteHonoured);
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         states[static_cast<size_t>(i)].Restore(*fSkeleton.Bone(i));

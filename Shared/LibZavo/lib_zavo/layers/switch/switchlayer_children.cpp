@@ -142,7 +142,7 @@ void SwitchLayer::SetValue(int frame, const char* name)
 
 void SwitchLayer::Reevaluate()
 {
-    SetCurFrame(CurFrame() - TotalTimingOffset(), false, kMuteHonoured);
+    SetCurFrame(LayerToDocFrame(CurFrame()), false, kMuteHonoured);
 }
 
 void SwitchLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)

@@ -75,7 +75,7 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
         if (evalFrame == 0 || fMesh.AnimatedShapeOrder())
             fMesh.SortShapes();
     } else {
-        const PF_Matrix m = ControllingBoneAncestorTransform(evalFrame - TotalTimingOffset());
+        const PF_Matrix m = ControllingBoneAncestorTransform(LayerToDocFrame(evalFrame));
         M_Skeleton* skeleton = f3DMode == kLatheMode ? nullptr : ControllingSkeleton();
         EvaluatePoints(evalFrame, skipChannels, playing, muted);
         BlendSmartBones(frame, skipChannels, playing);
