@@ -619,9 +619,10 @@ TEST(ZavoHostileDocuments, FarFramesAreHeldWithinAMillionOfFrameZero)
     }
 }
 
-// At frame 0 a layer shows its own frame 0 whatever its offset; the way back
-// to the document's frame stays in the int range for offsets at its ends (a
-// sanitized build stops at any overflow).
+// At frame 0 a layer shows its own frame 0 whatever its offset; the ways to
+// and from the document's frame stay in the int range for offsets at its ends,
+// also where depth of field measures the layer (a sanitized build stops at any
+// overflow).
 TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
 {
     ScratchFolder folder;
@@ -637,11 +638,12 @@ TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
     for (const char* offset : {"-2147483648", "2147483647"})
         for (const std::string& layer : kinds) {
             SCOPED_TRACE(std::string(offset) + " " + layer.substr(0, 40));
-            const std::string text = HostileDocument("{\"timing_offset\":" + std::string(offset) + "," + layer.substr(1));
+            std::string text = HostileDocument("{\"timing_offset\":" + std::string(offset) + "," + layer.substr(1));
+            text.insert(text.find("\"fps\""), "\"depth_of_field\":true,");
             const std::string document = folder / "offset.zavoproj";
             Touch(document, text);
             const BoundedRun outcome =
-                RenderBounded({"-r", document, "-f", "png", "-start", "0", "-end", "0", "-o", folder / "out.png"});
+                RenderBounded({"-r", document, "-f", "png", "-start", "0", "-end", "1", "-o", folder / "out.png"});
             EXPECT_EQ(outcome.signal, 0);
             EXPECT_EQ(outcome.status, 0) << outcome.errors;
         }

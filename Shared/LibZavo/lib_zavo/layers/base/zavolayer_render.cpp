@@ -147,7 +147,7 @@ float ZavoLayer::DepthOfFieldBlur(ZavoDoc* doc)
             p = box.Center();
     }
     PF_Matrix m;
-    GetFullTransform(fCurFrame - TotalTimingOffset(), &m, nullptr);
+    GetFullTransform(LayerToDocFrame(fCurFrame), &m, nullptr);
     const PF_Vector3 q(m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
                        m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
                        m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]);

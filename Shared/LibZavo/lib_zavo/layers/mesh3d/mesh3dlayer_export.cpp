@@ -9,6 +9,7 @@
 #include "pf_filestream.h"
 #include "pf_iostream.h"
 #include "pf_message.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -138,9 +139,9 @@ void Mesh3DLayer::ExportTransform(PF_Matrix* full, BoneDeformation* bones)
 {
     ZavoLayer* source = NameSource();
     ZavoDoc* doc = source->Doc();
-    const int frame = doc ? doc->CurrentFrame() : (source->CurFrame() == 0 ? 0 : source->CurFrame() + source->TotalTimingOffset());
+    const int frame = doc ? doc->CurrentFrame() : (source->CurFrame() == 0 ? 0 : Saturated(static_cast<long long>(source->CurFrame()) + source->TotalTimingOffset()));
     source->GetFullTransform(frame, full, doc);
-    BeginBoneDeformation(bones, doc, frame, fOwner ? frame : CurFrame() - TotalTimingOffset());
+    BeginBoneDeformation(bones, doc, frame, fOwner ? frame : LayerToDocFrame(CurFrame()));
 }
 
 PF_Vector3 Mesh3DLayer::ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const
