@@ -380,9 +380,11 @@ void PF_Raster3D::Scanline(int row, int* leftEdge, int* rightEdge, unsigned char
     if (row < 0 || row >= fDest.fHeight || row >= fDepthHeight)
         return;
     const int width = std::min(fDest.fWidth, fDepthWidth);
-    const int lx = leftEdge[kX], rx = rightEdge[kX];
-    const int first = lx > 0x7FFF ? ((lx - 0x8000) >> 16) + 1 : (lx - 0x8000) >> 16;
-    int last = rx < 0x8000 ? ((rx - 0x8000) >> 16) - 1 : (rx - 0x8000) >> 16;
+    // Edges far outside the target sit at the ends of the int range: the pixel
+    // centres are found in 64 bits.
+    const int64_t lx = leftEdge[kX], rx = rightEdge[kX];
+    const int first = static_cast<int>(lx > 0x7FFF ? ((lx - 0x8000) >> 16) + 1 : (lx - 0x8000) >> 16);
+    int last = static_cast<int>(rx < 0x8000 ? ((rx - 0x8000) >> 16) - 1 : (rx - 0x8000) >> 16);
     if (last < first || last < 0 || first >= width)
         return;
     const int64_t spanLength = static_cast<int64_t>(last) - first;

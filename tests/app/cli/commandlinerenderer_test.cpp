@@ -274,6 +274,8 @@ TEST(CommandLineRenderer, FrameSizesFitTheOutput)
         int fitWidth, fitHeight;
     } kCases[] = {
         {1280, 721, {"-halfsize", "yes"}, 640, 360},
+        {3, 1, {"-halfsize", "yes"}, 1, 1},  // halved, a side still keeps a pixel
+        {1, 32768, {"-halfsize", "yes"}, 1, 16384},
         {642, 100, {"-f", "avi", "-options", "AVI (MJPEG-PCM)"}, 642, 100},  // a preset, not "Movie|AVI Movie"
         {3840, 2160, {"-f", "gif"}, 1920, 1080},
         {1000, 3000, {"-f", "gif"}, 360, 1080},

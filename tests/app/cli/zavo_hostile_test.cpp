@@ -171,6 +171,33 @@ std::string ShapeWithEffect(const std::string& effect, const std::string& length
     return text;
 }
 
+// The eight-point shape motion-blurred with one of its counts at `value`, from
+// copies of earlier frames or from sub-frames, its layer `offset` frames on.
+std::string MotionBlurredShape(bool subFrames, const std::string& count, const std::string& value,
+                               const std::string& offset = "0")
+{
+    std::string text = OneShapeOfPoints(8);
+    const std::string layer = "{\"type\":\"MeshLayer\",";
+    const auto on = [](bool yes) { return std::string("{\"type\":\"Bool\",\"when\":[0],\"val\":[") + (yes ? "true" : "false") + "]}"; };
+    text.insert(text.find(layer) + layer.size(), "\"timing_offset\":" + offset + ",\"motion_blur\":{\"on\":" + on(true) +
+                                                     ",\"sub_frames\":" + on(subFrames) + ",\"" + count +
+                                                     "\":{\"type\":\"Val\",\"when\":[0],\"val\":[" + value + "]}},");
+    return text;
+}
+
+// A bone layer of one bone with dynamics, motion-blurred from copies of the
+// five frames before, its layer `offset` frames on, over an empty vector layer.
+std::string MotionBlurredBoneDynamics(const std::string& offset)
+{
+    const std::string on = "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}";
+    return HostileDocument("{\"type\":\"BoneLayer\",\"timing_offset\":" + offset + ",\"motion_blur\":{\"on\":" + on +
+                           ",\"sub_frames\":{\"type\":\"Bool\",\"when\":[0],\"val\":[false]},"
+                           "\"frames\":{\"type\":\"Val\",\"when\":[0],\"val\":[5]},"
+                           "\"skip\":{\"type\":\"Val\",\"when\":[0],\"val\":[1]}},\"skeleton\":{\"bones\":["
+                           "{\"name\":\"B\",\"parent\":-1,\"length\":0.5,\"bone_dynamics\":" + on +
+                           "}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -244,6 +271,14 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"perspective-shadow-blurred-past-the-int-range", ShapeWithEffect("perspective_shadow", "blur", "1e10"), 0},
         {"shadow-spread-past-the-int-range", ShapeWithEffect("layer_shadow", "expansion", "1e10"), 0},
         {"shading-contracted-past-the-int-range", ShapeWithEffect("layer_shading", "contraction", "1e10"), 0},
+        // Motion blur draws at most as many copies and sub-frames as the layer
+        // window offers, and its frame arithmetic stays inside the int range.
+        {"motion-blur-of-a-billion-frame-copies", MotionBlurredShape(false, "frames", "1e9", "2000000000"), 0},
+        {"motion-blur-of-copies-skipping-past-the-int-range", MotionBlurredShape(false, "skip", "3e9"), 0},
+        {"motion-blur-over-a-billion-extended-frames", MotionBlurredShape(true, "extended_frames", "1e9"), 0},
+        // Bone dynamics are stepped to the first copy no farther than their own
+        // layer walks them; beyond, they start over near the frame.
+        {"motion-blur-of-bone-dynamics-two-billion-frames-on", MotionBlurredBoneDynamics("2000000000"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -582,6 +617,36 @@ TEST(ZavoHostileDocuments, FarFramesAreHeldWithinAMillionOfFrameZero)
             written.insert(entry.path().filename().string());
         EXPECT_EQ(written, c.written);
     }
+}
+
+// At frame 0 a layer shows its own frame 0 whatever its offset; the ways to
+// and from the document's frame stay in the int range for offsets at its ends,
+// also where depth of field measures the layer (a sanitized build stops at any
+// overflow).
+TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
+{
+    ScratchFolder folder;
+    const std::string shape = OneShapeOfPoints(8);
+    const std::string vector = shape.substr(shape.find("{\"type\":\"MeshLayer\""));
+    const std::string kinds[] = {
+        vector.substr(0, vector.size() - 2),
+        "{\"type\":\"SwitchLayer\",\"layers\":[" + vector.substr(0, vector.size() - 2) + "]}",
+        "{\"type\":\"TextLayer\",\"text\":\"Offset\"}",
+        ImageLayerOf(kTree),
+        "{\"type\":\"NoteLayer\"}",
+    };
+    for (const char* offset : {"-2147483648", "2147483647"})
+        for (const std::string& layer : kinds) {
+            SCOPED_TRACE(std::string(offset) + " " + layer.substr(0, 40));
+            std::string text = HostileDocument("{\"timing_offset\":" + std::string(offset) + "," + layer.substr(1));
+            text.insert(text.find("\"fps\""), "\"depth_of_field\":true,");
+            const std::string document = folder / "offset.zavoproj";
+            Touch(document, text);
+            const BoundedRun outcome =
+                RenderBounded({"-r", document, "-f", "png", "-start", "0", "-end", "1", "-o", folder / "out.png"});
+            EXPECT_EQ(outcome.signal, 0);
+            EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        }
 }
 
 // A document's own layer script is untrusted: one that never ends and one that

@@ -451,7 +451,7 @@ TEST_F(ExportWindowTest, AFrameThatCannotBeHeldAlertsAndAnnouncesNothing)
         int w, h;
         bool half;
         const char* size;
-    } kCases[] = {{1, 1, true, "0 x 0 pixels"}, {50000, 20000, false, "50000 x 20000 pixels"}};
+    } kCases[] = {{0, 1, false, "0 x 1 pixels"}, {50000, 20000, false, "50000 x 20000 pixels"}};
     const PF_AlertHook previous = PF_SetAlertHook(RecordNotice);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.size);

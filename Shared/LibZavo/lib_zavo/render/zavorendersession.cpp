@@ -72,9 +72,9 @@ void ZavoRenderSession::FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& opti
 {
     int w = Documents().FrameWidth(doc);
     int h = Documents().FrameHeight(doc);
-    if (options.halfSize) {
-        w /= 2;
-        h /= 2;
+    if (options.halfSize) {  // a side of one pixel keeps it: a frame is never empty
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
     }
     if (options.outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
         w += 4 - w % 4;

@@ -19,6 +19,7 @@ namespace {
 constexpr int kMaxColors = 256;
 constexpr uint8_t kOpaqueFrom = 128;
 constexpr size_t kNearestSlots = 1 << 16;
+constexpr int kLongestDelay = 65535;  // hundredths of a second, as a GIF page holds them
 
 struct BitmapDeleter {
     void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
@@ -352,14 +353,17 @@ void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
 // hundredths that bring the pages' total nearest the frames' own total, so the
 // rounding is spread over the pages (4, 4, 5, ... at 24 frames a second) and
 // the animation keeps the document's time instead of drifting by a fraction
-// of a hundredth on every page.
+// of a hundredth on every page. A delay holds at most 65535 hundredths: a
+// longer frame shows for that long, and the time the page cannot hold is not
+// made up on the pages after it.
 int PF_AnimGIFWriter::NextDelayCentiseconds(float seconds)
 {
-    fElapsedSeconds += static_cast<double>(std::max(seconds, 0.02f));
-    const int total = static_cast<int>(std::lround(fElapsedSeconds * 100.0));
-    const int delay = total - fCentisecondsWritten;
+    constexpr double kLongestSeconds = kLongestDelay / 100.0;
+    fElapsedSeconds += seconds >= 0.02f ? std::min(static_cast<double>(seconds), kLongestSeconds) : 0.02;
+    const long long total = std::llround(fElapsedSeconds * 100.0);
+    const long long delay = total - fCentisecondsWritten;
     fCentisecondsWritten = total;
-    return delay;
+    return static_cast<int>(std::min(delay, static_cast<long long>(kLongestDelay)));
 }
 
 bool PF_AnimGIFWriter::AppendPage(int left, int top, int right, int bottom, int milliseconds)

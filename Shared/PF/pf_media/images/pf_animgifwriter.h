@@ -74,7 +74,7 @@ private:
     int fPagesWritten = 0;
     int fFailure = 0;
     double fElapsedSeconds = 0.0;   // the counted frames' own times added up
-    int fCentisecondsWritten = 0;  // the pages' delays added up
+    long long fCentisecondsWritten = 0;  // the pages' delays added up
     int fWidth = 0, fHeight = 0;
     int fTransparentIndex = -1;
     PF_Palette fPalette;

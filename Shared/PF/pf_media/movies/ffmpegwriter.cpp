@@ -38,6 +38,7 @@ constexpr int64_t kMaxSoundtrackFrames = 53000000;
 constexpr int kMinSoundtrackRate = 1000;
 constexpr int kMaxSoundtrackRate = 768000;
 constexpr int kVariableFrameSamples = 10000;
+constexpr float kSlowestFrameRate = 1.0f / 65535.0f;  // a 16-bit fraction's smallest
 constexpr int kSmallestH265Side = 16;
 
 struct CodecWord {
@@ -69,14 +70,15 @@ const CodecWord* FindWord(const CodecWord (&table)[N], const char* word)
 
 // The frame rate as a fraction: whole rates over 1, the NTSC rates (29.97,
 // 23.976, 59.94) as n x 1000/1001, anything else as near as a 16-bit
-// denominator allows (MPEG-4 refuses larger ones).
+// denominator allows (MPEG-4 refuses larger ones). A rate below one frame a
+// second never rounds to none; one below 1/65535 has no such fraction.
 AVRational ExactRate(float rate)
 {
     const double whole = std::round(rate);
-    if (std::fabs(rate - whole) < 1e-3)
+    if (whole >= 1.0 && std::fabs(rate - whole) < 1e-3)
         return AVRational{static_cast<int>(whole), 1};
     const double ntsc = std::round(rate * 1.001);
-    if (std::fabs(rate * 1.001 - ntsc) < 1e-2)
+    if (ntsc >= 1.0 && std::fabs(rate * 1.001 - ntsc) < 1e-2)
         return AVRational{static_cast<int>(ntsc) * 1000, 1001};
     return av_d2q(rate, 65535);
 }
@@ -226,6 +228,11 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     const bool soundOnly = !frame && fSoundtrack;
     if (frameRate <= 0 || (!soundOnly && (!frame || frame->fWidth < 1 || frame->fHeight < 1))) {
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
+        return false;
+    }
+    if (!soundOnly && frameRate < kSlowestFrameRate) {
+        SetError(kErrFrameData, "the frame rate is below one frame in 65535 seconds",
+                 "The frame rate is below one frame in 65535 seconds.\n");
         return false;
     }
     PF_MediaBaseIO::RouteLibraryLog();

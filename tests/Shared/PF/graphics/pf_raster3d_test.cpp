@@ -461,3 +461,26 @@ TEST_F(Raster3D, NarrowTargetsFillBilinearTypesWithPlainTexels)
         EXPECT_EQ(Raw(2, 2), texel);
     }
 }
+
+// A document may place a corner a billion billion pixels away: the edges of
+// its faces reach the ends of the int range, and a span between them still
+// covers the pixels between them, never wrapping round.
+TEST_F(Raster3D, SpansFromTheEndsOfTheIntRangeFillWhatLiesBetween)
+{
+    const struct {
+        int left, right;
+        int painted;
+    } cases[] = {
+        {INT32_MIN, INT32_MAX, 8}, {INT32_MIN, 4 << 16, 4}, {4 << 16, INT32_MAX, 4},
+        {INT32_MIN, INT32_MIN, 0}, {INT32_MAX, INT32_MAX, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " to " << c.right);
+        Target(8, 1);
+        fRaster.SetColor(255, 0, 0);
+        // Fixed-point edge values: x first, depth fifth.
+        int left[11] = {c.left, 0, 0, 0, 0x10000}, right[11] = {c.right, 0, 0, 0, 0x10000};
+        fRaster.Scanline(0, left, right, 0);
+        EXPECT_EQ(CountPainted(), c.painted);
+    }
+}

@@ -59,7 +59,7 @@ void AudioLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDr
     g->Push();
     ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : CurFrame(), g);
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &own, doc);
     g->ApplyMatrix(own);
     if (current == this && mode == kOverlayMode) {
         if (CanvasOverlay::Shows(*this))

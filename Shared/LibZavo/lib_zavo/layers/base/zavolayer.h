@@ -202,6 +202,8 @@ public:
     int DocToLayerFrame(int frame) const;
     // The document frame the layer was last evaluated at, as SetCurFrame takes it.
     int EvaluatedDocFrame() const;
+    // The document frame of a layer frame, held to the int range.
+    int LayerToDocFrame(int frame) const;
     int TimingOffset() const { return fCurrentAction.IsEmpty() ? fTimingOffset : 0; }
     int CurFrame() const { return fCurFrame; }
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);

@@ -103,6 +103,11 @@ int ZavoLayer::TotalTimingOffset() const
     return static_cast<int>(offset);
 }
 
+int ZavoLayer::LayerToDocFrame(int frame) const
+{
+    return Saturated(static_cast<long long>(frame) - TotalTimingOffset());
+}
+
 int ZavoLayer::DocToLayerFrame(int frame) const
 {
     if (frame == 0)
@@ -118,7 +123,7 @@ int ZavoLayer::EvaluatedDocFrame() const
 {
     if (fCurFrame == 0 && (!fDoc || fDoc->CurrentFrame() == 0))
         return 0;
-    return Saturated(static_cast<long long>(fCurFrame) - TotalTimingOffset());
+    return LayerToDocFrame(fCurFrame);
 }
 
 void ZavoLayer::EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted)

@@ -81,7 +81,7 @@ int ZavoLayer::AnimDuration()
     ForEachChannel(nullptr, true, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {
         last = std::max(last, channel->Duration());
     });
-    return last == 0 ? 0 : last - TotalTimingOffset();
+    return last == 0 ? 0 : LayerToDocFrame(last);
 }
 
 bool ZavoLayer::OptimizedForSWF()

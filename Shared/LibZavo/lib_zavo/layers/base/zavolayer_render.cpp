@@ -23,6 +23,28 @@ int RoundHalfAway(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// The layer window's bound on motion blur's frames, skip and extended frames:
+// a document's larger count would draw the layer billions of times.
+constexpr double kMostMotionBlurFrames = 1024.0;
+
+int MotionBlurCount(float value)
+{
+    return value > 0.0f ? RoundHalfAway(std::min(static_cast<double>(value), kMostMotionBlurFrames)) : 0;
+}
+
+// Bone dynamics see every frame when they are stepped from `from` up to the
+// frame before `end`; farther than a bone layer itself walks, they start over
+// near the frame by themselves, and the steps are left out.
+constexpr int64_t kMostDynamicsSteps = 1000000;
+
+void StepDynamics(ZavoDoc* doc, int64_t from, int64_t end)
+{
+    if (end - from > kMostDynamicsSteps)
+        return;
+    for (int64_t j = from; j < end; ++j)
+        doc->SetCurFrame(static_cast<int>(j), false, kMuteHonoured);
+}
+
 // The drawing context of the layer's own extra passes, prepared as the
 // renderer prepares its own for a frame.
 std::unique_ptr<XGraphics> PrivateContext(XGraphics* g, ZavoRenderOptions* options)
@@ -125,7 +147,7 @@ float ZavoLayer::DepthOfFieldBlur(ZavoDoc* doc)
             p = box.Center();
     }
     PF_Matrix m;
-    GetFullTransform(fCurFrame - TotalTimingOffset(), &m, nullptr);
+    GetFullTransform(LayerToDocFrame(fCurFrame), &m, nullptr);
     const PF_Vector3 q(m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
                        m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
                        m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]);
@@ -247,8 +269,8 @@ void ZavoLayer::DrawMotionBlur(ZavoDoc* doc, XGraphics* g, const PF_image* targe
     MotionBlurRun run{doc, g, target, scratch, offscreen, options, PrivateContext(g, options)};
     std::unique_ptr<ZavoRenderOptions::Auxiliary> auxiliary = std::move(options->auxiliary);
     fInMotionBlurRender = true;
-    run.samples = RoundHalfAway(fMotionBlurFrames.value);
-    run.skip = RoundHalfAway(fMotionBlurSkip.value);
+    run.samples = MotionBlurCount(fMotionBlurFrames.value);
+    run.skip = MotionBlurCount(fMotionBlurSkip.value);
     run.radius = RoundHalfAway(static_cast<double>(doc->Height()) * fMotionBlurRadius.value);
     if (fMotionBlurSubframes.value)
         AccumulateSubFrames(run);
@@ -272,15 +294,14 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
     ZavoDoc* doc = run.doc;
     const int current = doc->CurrentFrame();
     const bool dynamics = ContainsBoneDynamics();
-    const int extended = RoundHalfAway(fMotionBlurExtendedFrames.value);
+    const int extended = MotionBlurCount(fMotionBlurExtendedFrames.value);
     const int extra = std::max(extended, 0);
     const int n = SubFrameSamplesPerFrame(run.samples, extended);
     std::vector<uint16_t> sums;
     int total = 0;
     for (int k = extra; k >= 0; --k) {
         if (extended > 0 && dynamics)
-            for (int j = 0; j <= current - k - 2; ++j)
-                doc->SetCurFrame(j, false, kMuteHonoured);
+            StepDynamics(doc, 0, int64_t{current} - k - 1);
         const int fk = current - k;
         doc->SetCurFrame(fk - 1, false, kMuteHonoured);
         PrepSubFrameValues(true);
@@ -332,18 +353,18 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
     const bool dynamics = ContainsBoneDynamics();
     const int span = run.skip * run.samples;
     if (dynamics)
-        for (int j = 0; j < std::max(1, layerFrame - span); ++j)
-            doc->SetCurFrame(j, false, kMuteHonoured);
+        StepDynamics(doc, 0, std::max<int64_t>(1, int64_t{layerFrame} - span));
     const float alphaStart = fMotionBlurAlphaStart.value;
     const float alphaEnd = fMotionBlurAlphaEnd.value;
     if (span > 0) {
         int i = 0;
-        for (int c = layerFrame - span; c < layerFrame; c += run.skip, ++i) {
-            if (c <= 0)
+        // In 64 bits: a layer frame may sit at either end of the int range.
+        for (int64_t copy = int64_t{layerFrame} - span; copy < layerFrame; copy += run.skip, ++i) {
+            if (copy <= 0)
                 continue;
+            const int c = static_cast<int>(copy);
             if (dynamics)
-                for (int j = doc->CurrentFrame() + 1; j < c; ++j)
-                    doc->SetCurFrame(j, false, kMuteHonoured);
+                StepDynamics(doc, int64_t{doc->CurrentFrame()} + 1, c);
             doc->SetCurFrame(c, false, kMuteHonoured);
             DrawMoment(c, run);
             if (!run.offscreen->fPixels)

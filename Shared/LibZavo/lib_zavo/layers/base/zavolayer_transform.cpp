@@ -8,6 +8,7 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "meshlayer.h"
+#include "saturatedframe.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -332,13 +333,13 @@ GroupLayer* ZavoLayer::PhysicsGroup(int frame)
 int ZavoLayer::SimulationStartFrame(GroupLayer* group, int frame)
 {
     const AnimBool& channel = group->fEnablePhysics;
-    const int groupFrame = frame + group->TotalTimingOffset();
+    const int groupFrame = Saturated(static_cast<long long>(frame) + group->TotalTimingOffset());
     int id = 0;
     for (int i = 0; i < channel.fNumKeys; ++i)
         if (channel.fWhen[i] <= groupFrame)
             id = i;
     const int startKey = channel.fNumKeys > 0 ? channel.fWhen[id] : 0;
-    return startKey - group->TotalTimingOffset() + TotalTimingOffset() - 1;
+    return Saturated(static_cast<long long>(startKey) - group->TotalTimingOffset() + TotalTimingOffset() - 1);
 }
 
 void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)

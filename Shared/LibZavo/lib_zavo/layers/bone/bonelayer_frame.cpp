@@ -465,7 +465,7 @@ bool BoneLayer::DriveBonesFromWorld(int f)
         return false;
     const AnimChannel* keys = world->fEnablePhysics.EditedChannel();
     const int k = keys->fNumKeys > 0 ? keys->fWhen[keys->FindKey(world->DocToLayerFrame(f))] : 0;
-    const int x0 = TotalTimingOffset() - 1 + (k - world->TotalTimingOffset());
+    const int x0 = Saturated(static_cast<long long>(TotalTimingOffset()) - 1 + k - world->TotalTimingOffset());
     bool moved = false;
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         M_Bone* b = fSkeleton.Bone(i);

@@ -208,7 +208,7 @@ void ImageLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDr
     g->Push();
     ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : fCurFrame, g);
     PF_Matrix transform;
-    GetLayerTransform(fCurFrame - TotalTimingOffset(), &transform, doc);
+    GetLayerTransform(LayerToDocFrame(fCurFrame), &transform, doc);
     g->ApplyMatrix(transform);
     g->fAxisAligned = false;
 

@@ -208,7 +208,7 @@ void ImageLayer::GenerateWarpMesh(int divisions)
     const float vmin = fImageCropped ? fCroppingBounds.fMin.y : 0.0f;
     const float umax = fImageCropped ? fCroppingBounds.fMax.x : 1.0f;
     const float vmax = fImageCropped ? fCroppingBounds.fMax.y : 1.0f;
-    const BoneBend bend = BeginBoneBend(fDoc, fCurFrame - TotalTimingOffset());
+    const BoneBend bend = BeginBoneBend(fDoc, LayerToDocFrame(fCurFrame));
     const float step = 1.0f / static_cast<float>(divisions);
     size_t i = 0;
     for (float t = 0.0f; t < 1.0001f && i < count; t += step) {

@@ -183,7 +183,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     g->Push();
     const int current = doc ? doc->CurrentFrame() : 0;
     ApplyCameraImmuneParentTransform(current, g);
-    const int layerFrame = fCurFrame - TotalTimingOffset();
+    const int layerFrame = LayerToDocFrame(fCurFrame);
     PF_Matrix transform;
     GetLayerTransform(layerFrame, &transform, doc);
     g->ApplyMatrix(transform);

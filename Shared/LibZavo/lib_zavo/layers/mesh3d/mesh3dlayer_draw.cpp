@@ -222,9 +222,9 @@ void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
     if (fOwner)
         fOwner->GetLayerTransform(frame, &p.layer, doc);
     else
-        GetLayerTransform(CurFrame() - TotalTimingOffset(), &p.layer, doc);
+        GetLayerTransform(LayerToDocFrame(CurFrame()), &p.layer, doc);
     BeginBoneDeformation(&p.bones, doc, doc ? doc->CurrentFrame() : CurFrame(),
-                         fOwner ? frame : CurFrame() - TotalTimingOffset());
+                         fOwner ? frame : LayerToDocFrame(CurFrame()));
     SeedStrokes(CurFrame());
 }
 

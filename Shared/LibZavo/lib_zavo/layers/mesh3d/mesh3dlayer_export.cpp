@@ -9,6 +9,7 @@
 #include "pf_filestream.h"
 #include "pf_iostream.h"
 #include "pf_message.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ void Mesh3DLayer::ExportTransform(PF_Matrix* full, BoneDeformation* bones)
     ZavoDoc* doc = source->Doc();
     const int frame = doc ? doc->CurrentFrame() : source->EvaluatedDocFrame();
     source->GetFullTransform(frame, full, doc);
-    BeginBoneDeformation(bones, doc, frame, fOwner ? frame : CurFrame() - TotalTimingOffset());
+    BeginBoneDeformation(bones, doc, frame, fOwner ? frame : LayerToDocFrame(CurFrame()));
 }
 
 PF_Vector3 Mesh3DLayer::ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const

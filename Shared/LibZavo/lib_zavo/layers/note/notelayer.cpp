@@ -219,7 +219,7 @@ void NoteLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     g->Push();
     ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : CurFrame(), g);
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &own, doc);
     g->ApplyMatrix(own);
     PF_Font* font = FontFor(FontSizeFor(*g));
     const PF_image* drawn = &g->fImage;

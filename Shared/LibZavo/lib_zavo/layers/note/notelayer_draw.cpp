@@ -37,7 +37,7 @@ void NoteLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDra
     g->Push();
     ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : CurFrame(), g);
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &own, doc);
     g->ApplyMatrix(own);
     if (mode == kOverlayMode) {
         if (current == this && CanvasOverlay::Shows(*this))

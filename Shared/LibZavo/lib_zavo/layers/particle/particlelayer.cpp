@@ -64,7 +64,7 @@ ParticleLayer::ParticleLayer()
     fRunningTrack.SetValue(0, true);
     fParticles.resize(kDefaultParticles);
     GrowRecordsAndDrawSeeds();
-    SetCurFrame(CurFrame() - TotalTimingOffset(), false, kMuteHonoured);
+    SetCurFrame(LayerToDocFrame(CurFrame()), false, kMuteHonoured);
 }
 
 ParticleLayer::ParticleLayer(const ParticleLayer& other)

@@ -122,7 +122,7 @@ void ParticleLayer::DrawEditedTemplate(ZavoLayer* child, ZavoDoc* doc, XGraphics
                                        ZavoLayerDrawMode* mode, ZavoLayer* current, ZavoDrawStatus* status,
                                        ZavoRenderOptions* options)
 {
-    const int frame = CurFrame() - TotalTimingOffset();
+    const int frame = LayerToDocFrame(CurFrame());
     if (child->CurFrame() != frame)
         child->SetCurFrame(frame, false, kMuteHonoured);
     child->fPlacementMatrix.Identity();  // in its own place, not a particle's
@@ -142,7 +142,7 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
     if (fFreeFloating) {
         // Each particle's birth transform places it; the layer's own no longer moves it.
         PF_Matrix inverse;
-        GetFullTransform(CurFrame() - TotalTimingOffset(), &inverse, nullptr);
+        GetFullTransform(LayerToDocFrame(CurFrame()), &inverse, nullptr);
         inverse.Invert();
         g->Push();
         g->ApplyMatrix(inverse);

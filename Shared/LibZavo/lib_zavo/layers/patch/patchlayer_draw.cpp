@@ -36,7 +36,7 @@ void PatchLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Zavo
     PatchBorrowedBone bone(*this, *fTarget);
     RunLayerScript();
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &own, doc);
     if (mode == kOverlayMode) {
         if (current == this && CanvasOverlay::Shows(*this))
             DrawCanvasOverlay(g, own);

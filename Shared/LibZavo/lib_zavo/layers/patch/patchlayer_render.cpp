@@ -65,7 +65,7 @@ void ClearInside(const PF_image* image, const PF_Rect& r)
 void PatchLayer::MeasurePatch(ZavoDoc* doc, const XGraphics* g, const PF_image* drawn)
 {
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);  // the camera moves a top-level patch too
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &own, doc);  // the camera moves a top-level patch too
     PF_Matrix m = g->CurrentTransform();
     m.Multiply(own);
     float lo[2] = {1000000.0f, 1000000.0f}, hi[2] = {-1000000.0f, -1000000.0f};

@@ -189,7 +189,7 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     ZavoLayer* incoming = ChildNamedOrLast(fSwitchValues.GetValue(transition.nextKeyFrame));
     // Each render thread renders a document of its own, so moving its frame
     // disturbs no other render.
-    doc->SetCurFrame(transition.nextKeyFrame - TotalTimingOffset(), true, kMuteHonoured);
+    doc->SetCurFrame(LayerToDocFrame(transition.nextKeyFrame), true, kMuteHonoured);
     RenderTurn(doc, g, target, scratch, options, incoming, &transition, true);
     doc->SetCurFrame(transition.rememberedFrame, true, kMuteHonoured);
 }
@@ -208,7 +208,7 @@ void SwitchLayer::RenderTurn(ZavoDoc* doc, XGraphics* g, const PF_image* target,
 
     const int docFrame = doc ? doc->CurrentFrame() : CurFrame();
     PF_Matrix transform;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &transform, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &transform, doc);
     g->Push();
     ApplyCameraImmuneParentTransform(docFrame, g);
     g->ApplyMatrix(transform);

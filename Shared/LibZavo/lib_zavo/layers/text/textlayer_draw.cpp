@@ -44,7 +44,7 @@ void TextLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoL
     g->Push();
     ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : CurFrame(), g);
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &own, doc);
     g->ApplyMatrix(own);
     if (!fromPicture && fMeshLayer->Mesh()->CountPoints() > 0)
         fMeshLayer->DrawMe(doc, g, target, modeArg, current, status, options);

@@ -240,7 +240,7 @@ bool MeshLayer::ApplyBoneWarp(ZavoDoc* doc, bool sortShapes)
     });
     if (!boneTool || f3DMode == kLatheMode)
         return false;
-    const PF_Matrix m = ControllingBoneAncestorTransform(fCurFrame - TotalTimingOffset());
+    const PF_Matrix m = ControllingBoneAncestorTransform(LayerToDocFrame(fCurFrame));
     for (int i = 0; i < fMesh.CountPoints(); ++i)
         fMesh.fPoints[i]->fTempPos = fMesh.fPoints[i]->fPos;
     fSmartBonesActive = BlendSmartBoneActions(0, 3) == 1;

@@ -148,7 +148,7 @@ void MeshLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLa
     if (!fOwnerLayer) {
         ApplyCameraImmuneParentTransform(docFrame, g);
         PF_Matrix m;
-        GetLayerTransform(CurFrame() - TotalTimingOffset(), &m, doc);
+        GetLayerTransform(LayerToDocFrame(CurFrame()), &m, doc);
         g->ApplyMatrix(m);
     }
     const int global = ZavoGlobals::DrawingQuality();
@@ -246,7 +246,7 @@ bool MeshLayer::PictureIsSharpOnScreen(ZavoDoc* doc, XGraphics* g)
     g->Push();
     ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : 0, g);
     PF_Matrix m;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &m, doc);
+    GetLayerTransform(LayerToDocFrame(CurFrame()), &m, doc);
     g->ApplyMatrix(m);
     // CurrentScale counts hundredths of the target's height per 0.02 units.
     const float screenDensity = g->CurrentScale(false, fCachedImageCenter) * static_cast<float>(g->Height()) * 0.5f;

@@ -8,6 +8,7 @@
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -75,7 +76,7 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
         if (evalFrame == 0 || fMesh.AnimatedShapeOrder())
             fMesh.SortShapes();
     } else {
-        const PF_Matrix m = ControllingBoneAncestorTransform(evalFrame - TotalTimingOffset());
+        const PF_Matrix m = ControllingBoneAncestorTransform(LayerToDocFrame(evalFrame));
         M_Skeleton* skeleton = f3DMode == kLatheMode ? nullptr : ControllingSkeleton();
         EvaluatePoints(evalFrame, skipChannels, playing, muted);
         BlendSmartBones(frame, skipChannels, playing);
@@ -226,7 +227,7 @@ void MeshLayer::DeleteParentBone(int boneID)
 PF_BBox MeshLayer::Bounds(int frame, bool withControlPoints)
 {
     PF_BBox box;
-    const int layerFrame = frame + TotalTimingOffset();
+    const int layerFrame = Saturated(static_cast<long long>(frame) + TotalTimingOffset());
     float widthMax = 1.0f;
     for (int p = fMesh.CountPoints() - 1; p >= 0; --p) {
         M_Point& point = *fMesh.fPoints[p];

@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshtessellator.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavophysicsbody.h"
 #include "zavophysicsworld.h"
@@ -250,7 +251,7 @@ void MeshLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categ
     ZavoLayer* boneLayer = ControllingBoneLayer(false);
     fPhysicsGroupIndex = fParentBone >= 0 && boneLayer ? boneGroupIndex : 0;
 
-    const int keyFrame = startFrame + TotalTimingOffset();
+    const int keyFrame = Saturated(static_cast<long long>(startFrame) + TotalTimingOffset());
     fTranslation.SetValue(keyFrame, fTranslation.GetValue(keyFrame));
     fRotationZ.SetValue(keyFrame, fRotationZ.GetValue(keyFrame));
     MarkModified();  // keyed under the physics group's undo step (see ZavoLayer::RecordPhysicsKeys)

@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "pf_randomnumbergenerator.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -198,7 +199,7 @@ void MeshLayer::UpdateWarpMesh(bool force)
         fMesh.CountShapes() == fWarpShapeCount)
         return;
     fMesh.fContinuousTriangulation = fContinuousTriangulation;
-    const int layerFrame = fDoc->CurrentFrame() + TotalTimingOffset();
+    const int layerFrame = Saturated(static_cast<long long>(fDoc->CurrentFrame()) + TotalTimingOffset());
     for (int p = 0; p < fMesh.CountPoints(); ++p) {
         M_Point& point = *fMesh.fPoints[p];
         point.SetCurvature(0.0f, layerFrame);

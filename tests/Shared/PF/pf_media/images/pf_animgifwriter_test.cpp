@@ -213,6 +213,38 @@ TEST_F(PF_AnimGIFWriterTest, DelaysSpreadTheRoundingSoTheTotalKeepsTheDocumentsT
     }
 }
 
+// A GIF's delay holds at most 65535 hundredths: a frame of a very slow rate
+// (a document may ask for a frame a billion seconds long, or one so slow that
+// its time is infinite) shows for that longest delay, as gifsicle reads it,
+// never for what is left of its time wrapped round.
+TEST_F(PF_AnimGIFWriterTest, FramesLongerThanTheLongestDelayShowForThatDelay)
+{
+    const struct {
+        float seconds;
+        const char* delay;
+    } cases[] = {{600.0f, "delay 600.00s"}, {700.0f, "delay 655.35s"}, {1e9f, "delay 655.35s"},
+                 {INFINITY, "delay 655.35s"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::string path = At("slow.gif");
+        {
+            PF_AnimGIFWriter writer;
+            ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+            PF_BaseImage frame;
+            for (int i = 0; i < 3; ++i) {
+                Paint(frame, i);
+                writer.AddFrame(&frame, c.seconds);
+            }
+            ASSERT_EQ(writer.Finish(), 0);
+        }
+        const std::string info = RunProgram({"gifsicle", "--info", path});
+        int pages = 0;
+        for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1), ++pages)
+            EXPECT_EQ(info.compare(at, std::strlen(c.delay), c.delay), 0) << info;
+        EXPECT_EQ(pages, 3) << info;
+    }
+}
+
 // A frame of fewer colours than the palette holds is written exactly, whatever
 // the dithering and transparency switches say (as ImageMagick reads the GIF).
 TEST_F(PF_AnimGIFWriterTest, AFrameOfFewColoursKeepsEveryColourExactly)

@@ -335,6 +335,39 @@ TEST_F(PF_MovieWriterTest, ExactFrameRatesAndResampledSoundtracks)
     EXPECT_NEAR(samples.size() / 2.0 / 44100, 1.0, 0.05);
 }
 
+// A document may ask for a frame every few minutes: the rate keeps its
+// fraction instead of rounding to no frames a second, which no encoder opens.
+// A rate too slow for a 16-bit fraction is refused with its reason.
+TEST_F(PF_MovieWriterTest, SlowFrameRatesKeepTheirFraction)
+{
+    const struct {
+        float rate;
+        const char* preset;
+        const char* name;
+        const char* probed;  // empty: refused
+    } cases[] = {
+        {0.25f, "Preset|MOV (MPEG4-AAC)", "quarter.mov", "1/4\n"},
+        {0.001f, "Preset|MOV (MPEG4-AAC)", "slow.mov", "1/1000\n"},
+        {0.0004f, "Preset|MP4 (MPEG4-AAC)", "slow.mp4", "1/2500\n"},
+        {0.0004f, "Preset|AVI (MJPEG-PCM)", "slow.avi", "1/2500\n"},
+        {1e-9f, "Preset|MP4 (MPEG4-AAC)", "still.mp4", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        const bool written = Write(path, c.preset, "", 2, c.rate);
+        if (!*c.probed) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(fLastCode, 6402);
+            EXPECT_EQ(fLastReason, "the frame rate is below one frame in 65535 seconds");
+            continue;
+        }
+        ASSERT_TRUE(written) << fLastReason;
+        EXPECT_TRUE(fClosed);
+        EXPECT_EQ(Probe(path, "v:0", "r_frame_rate"), c.probed);
+    }
+}
+
 // Every frame given is a frame a player shows, whatever the movie's length: the
 // containers that record a track's length must count the last frame whole.
 TEST_F(PF_MovieWriterTest, TheLastFrameIsShownAtEveryLength)
