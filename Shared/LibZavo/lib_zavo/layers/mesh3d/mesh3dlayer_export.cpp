@@ -9,7 +9,6 @@
 #include "pf_filestream.h"
 #include "pf_iostream.h"
 #include "pf_message.h"
-#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>
