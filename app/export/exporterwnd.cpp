@@ -108,8 +108,9 @@ ExporterWnd::~ExporterWnd()
 
 void ExporterWnd::OnCreate()
 {
-    const PF_Rect bounds = ContentBounds();
     PF_App* app = PF_App::gApp;
+    const bool located = app && app->fPrefs.HasKey((fLocationKey + "_location").Buffer());
+    const PF_Rect bounds = ContentBounds();
     const PF_String order = app ? app->fPrefs.GetString("ExportQueue_ColumnOrder") : PF_String();
     fLayer = new ExporterLayer(PF_Point(bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1), fStandalone,
                                order.Buffer());
@@ -118,6 +119,8 @@ void ExporterWnd::OnCreate()
     fLayer->UpdateRecentProfilesMenu();
     fLayer->Table()->fRenderState = &fLayer->fState;
     AddLayer(fLayer, false, false, false);
+    if (!located)
+        CenterOnParentScreen(false);
     ListenForHandOver();
 }
 

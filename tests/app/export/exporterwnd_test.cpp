@@ -21,6 +21,7 @@
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
+#include "pf_screen.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -273,6 +274,34 @@ TEST_F(ExporterWndTest, TheToolBarShowsItsPicturesAndTheWindowNeverGetsNarrowerT
     EXPECT_EQ(again.x, minimum.x);
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// A window with no place of its own yet opens in the middle of its screen;
+// one the user placed before opens where it was left.
+TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& area = screen.visibleFrame;
+    const PF_Point centred(area.left + (area.right - area.left) / 2 - 200, area.top + (area.bottom - area.top) / 2 - 150);
+    const struct {
+        const char* stored;
+        PF_Point expected;
+    } cases[] = {{nullptr, centred}, {"40 50", PF_Point(40, 50)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no stored place");
+        PF_App::gApp->fPrefs.Remove("ZavoExporterWnd_location");
+        PF_App::gApp->fPrefs.Remove("ZavoExporterWnd_shape");
+        if (c.stored)
+            PF_App::gApp->fPrefs.Set("ZavoExporterWnd_location", c.stored);
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+        window->Show();
+        const PF_Point at = window->GetLocation();
+        EXPECT_EQ(at.x, c.expected.x);
+        EXPECT_EQ(at.y, c.expected.y);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
 }
 
 // A queue longer than the window scrolls; its rows are a little tighter than
