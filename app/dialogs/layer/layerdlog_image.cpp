@@ -43,7 +43,7 @@ ImageLayer* AsImage(ZavoLayer* layer)
     return layer && layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer) : nullptr;
 }
 
-bool IsMovie(const ImageLayer* image)
+bool IsMovie(ImageLayer* image)
 {
     return image->IsMovieLayer() || image->IsImageSequenceLayer();
 }

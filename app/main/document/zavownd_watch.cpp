@@ -110,7 +110,7 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
 // have settled, each with the layers that show it. Each file is looked at
 // once, however many layers show it.
 std::map<std::string, std::vector<ImageLayer*>> ChangedFiles(const std::vector<ImageLayer*>& loaded,
-                                                             bool (*shows)(const ImageLayer&))
+                                                             bool (*shows)(ImageLayer&))
 {
     std::map<std::string, std::vector<ImageLayer*>> files;
     std::map<std::string, int> settledTimes;  // 0 for a file still being written
@@ -133,7 +133,7 @@ std::map<std::string, std::vector<ImageLayer*>> ChangedFiles(const std::vector<I
 // The pictures and Photoshop layers read through the cache.
 std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
 {
-    return ChangedFiles(loaded, [](const ImageLayer& image) {
+    return ChangedFiles(loaded, [](ImageLayer& image) {
         return (!image.IsPSDImage() || (!image.fPSDLayerIdentifier.IsEmpty() && !image.HasToonEffect(nullptr))) &&
                image.ReadsSharedPicture(image.SourceImage().Buffer());
     });
@@ -142,7 +142,7 @@ std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::v
 // The movies shown.
 std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vector<ImageLayer*>& loaded)
 {
-    return ChangedFiles(loaded, [](const ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
+    return ChangedFiles(loaded, [](ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
 }
 
 // A Photoshop layer the cache keys by its file and that layer, at its size.

@@ -313,7 +313,7 @@ const char* LayerWnd::SourceMediaKind(ZavoLayer* layer)
         return AppText("/Windows/Layers/FileTypeAudioFile=Audio File");
     if (!layer || layer->LayerType() != LT_IMAGE)
         return "";
-    const auto* image = static_cast<const ImageLayer*>(layer);
+    auto* image = static_cast<ImageLayer*>(layer);
     if (image->IsMovieLayer())
         return AppText("/Windows/Layers/FileTypeVideo=Video");
     return image->IsImageSequenceLayer() ? AppText("/Windows/Layers/FileTypeImageSequence=Image Sequence")

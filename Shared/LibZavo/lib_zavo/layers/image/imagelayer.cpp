@@ -234,7 +234,7 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
 }
 
-bool ImageLayer::IsMovieLayer() const
+bool ImageLayer::IsMovieLayer()
 {
     const std::lock_guard<std::mutex> hold(fMovieAnswerLock);
     if (!fMovieAnswered || fMovieAnswerPath != fImagePath.Buffer()) {

@@ -85,7 +85,9 @@ public:
     // thread goes on. Null when the layer reads the path otherwise or it cannot be read.
     std::unique_ptr<PF_CachedImage> DecodeSharedPicture(const char* path) const;
     void LoadMedia(ZavoDoc* doc) { LoadImage(32, doc); }
-    bool IsMovieLayer() const;
+    // Keeps its answer for the path it was found for (not const: it writes that
+    // answer, under its own lock).
+    bool IsMovieLayer();
     // Whether a layer showing `path` plays it as a movie (a link counts by its target's extension).
     static bool IsMoviePath(const PF_Path& path);
     // Tests: called with each path IsMoviePath looks at. Returns the previous one.
@@ -127,7 +129,7 @@ public:
     void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;
     // A movie file (not an image sequence) shown from `path`.
-    bool ShowsMovieOf(const PF_Path& path) const;
+    bool ShowsMovieOf(const PF_Path& path);
     // The source's movie opened afresh, its file having changed: a worker may
     // open it while the layer goes on showing the old one. Null when it no
     // longer opens as a movie.
@@ -406,10 +408,10 @@ private:
     std::recursive_mutex fLock;
     // Whether the path plays as a movie, kept for the path it was found for: the
     // menus ask at every update, and a link's answer takes a look at the file.
-    mutable std::mutex fMovieAnswerLock;
-    mutable std::string fMovieAnswerPath;  // guarded by fMovieAnswerLock
-    mutable bool fMovieAnswer = false;     // guarded by fMovieAnswerLock
-    mutable bool fMovieAnswered = false;   // guarded by fMovieAnswerLock
+    std::mutex fMovieAnswerLock;
+    std::string fMovieAnswerPath;  // guarded by fMovieAnswerLock
+    bool fMovieAnswer = false;     // guarded by fMovieAnswerLock
+    bool fMovieAnswered = false;   // guarded by fMovieAnswerLock
 
     // A picture another program is still writing: a worker waits for the file to
     // settle and the main loop takes it up then (imagelayer.cpp). Main thread.

@@ -531,7 +531,7 @@ int ImageLayer::CurMovieFrame()
     return d;
 }
 
-bool ImageLayer::ShowsMovieOf(const PF_Path& path) const
+bool ImageLayer::ShowsMovieOf(const PF_Path& path)
 {
     return IsMovieLayer() && !IsImageSequenceLayer() && std::strcmp(path.Buffer(), fImagePath.Buffer()) == 0;
 }
