@@ -57,6 +57,25 @@ void CopyImageLook(ImageLayer* from, ImageLayer* to)
                       toon.quantize);
 }
 
+// The text layer written out and read back as a vector layer: what the kinds
+// share (its place, keys and effects) comes from the text layer, the shapes
+// and the vector settings from its inner layer. Null when it does not read back.
+std::unique_ptr<ZavoLayer> VectorLayerOf(ZavoLayer& text)
+{
+    ZavoDocWriter writer(false);
+    text.Save(writer, nullptr);
+    ZavoDocReader reader;
+    PF_Error* error = nullptr;
+    const bool read = reader.loadFromWriter(writer, &error);
+    delete error;
+    std::unique_ptr<ZavoLayer> vector(MeshLayer::newMeshLayer());
+    bool inner = false;
+    if (!read || !vector->Load(reader) ||
+        !reader.readObject("mesh_layer", false, [&] { inner = vector->LoadSelf(reader); }) || !inner)
+        return nullptr;
+    return vector;
+}
+
 // Particles are rebuilt from the start after their children change.
 void EvaluateFromStart(ZavoLayer* layer, int frame)
 {
@@ -231,17 +250,16 @@ void LayerWnd::ConvertTextToVector()
     auto* text = static_cast<TextLayer*>(fDoc->SelLayer());
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, text->Parent(), false);
-    ZavoLayer* clone = text->InnerLayer() ? text->InnerLayer()->Clone() : nullptr;
-    if (!clone) {
+    std::unique_ptr<ZavoLayer> vector = text->InnerLayer() ? VectorLayerOf(*text) : nullptr;
+    if (!vector) {
         PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
                    AppText("/Windows/Layers/TextConversionFailure=The selected text layer failed to be converted to a "
                            "vector layer."),
                    nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
-    clone->SetName(text->Name());
-    clone->SetQualityFlags(clone->QualityFlags() & ~LDQ_WIREFRAME);
-    ReplaceLayer(text, clone);
+    vector->SetQualityFlags(vector->QualityFlags() & ~LDQ_WIREFRAME);
+    ReplaceLayer(text, vector.release());
     SendMessage(AppMessage::kRefreshPanels);
     SendSyncedSelection();
     SendMessage(AppMessage::kRedrawViews);

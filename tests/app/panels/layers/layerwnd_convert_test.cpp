@@ -1,11 +1,14 @@
 // Conversions: a group into a bone or switch layer in its place, an image
-// sequence into a switch of its distinct runs, and grouping the selection.
+// sequence into a switch of its distinct runs, text into vector, and grouping
+// the selection.
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
 #include "pf_dialog.h"
 #include "pf_messageids.h"
 #include "switchlayer.h"
+#include "textlayer.h"
+#include "zavolayerfactory.h"
 #include "zavocommands.h"
 #include "zavolayerref.h"
 
@@ -284,4 +287,34 @@ TEST_F(LayerConvertTest, AMissingSourceDocumentIsOfferedToBeLocated)
         EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
         EXPECT_TRUE(layer->IsReferencedLayer());
     }
+}
+
+TEST_F(LayerConvertTest, TextBecomesAVectorLayerWhereTheTextStood)
+{
+    auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = text->TextParams();
+    params.FontName = "DejaVu Sans";
+    params.Text = "Hi";
+    text->SetTextParams(&params);
+    fDoc->AddLayer(text);
+    text->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.25f, 0.0f));
+    text->fTranslation.SetValue(24, PF_Vector3(-0.5f, 0.0f, 0.0f));
+    text->fRotationZ.SetValue(0, 0.3f);
+    text->fAlpha.SetValue(0, 0.5f);
+    text->UpdateMesh();
+    const int points = text->InnerLayer()->Mesh()->CountPoints();
+    fDoc->SetSelLayer(text, false, true);
+    MakePanel();
+    PF_Message convert(LayerCommand::kConvertToVector);
+    fPanel->HandleMessage(&convert);
+    ZavoLayer* made = fDoc->SelLayer();
+    ASSERT_EQ(made->LayerType(), LT_VECTOR);
+    EXPECT_EQ(std::string(made->Name()), "Hi");
+    EXPECT_EQ(static_cast<MeshLayer*>(made)->Mesh()->CountPoints(), points);
+    EXPECT_GT(points, 0);
+    EXPECT_FLOAT_EQ(made->fTranslation.GetValue(0).x, 0.5f);
+    EXPECT_FLOAT_EQ(made->fTranslation.GetValue(0).y, 0.25f);
+    EXPECT_FLOAT_EQ(made->fTranslation.GetValue(24).x, -0.5f) << "the keys come along";
+    EXPECT_FLOAT_EQ(made->fRotationZ.GetValue(0), 0.3f);
+    EXPECT_FLOAT_EQ(made->fAlpha.GetValue(0), 0.5f);
 }
