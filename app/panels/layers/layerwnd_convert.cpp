@@ -76,6 +76,21 @@ std::unique_ptr<ZavoLayer> VectorLayerOf(ZavoLayer& text)
     return vector;
 }
 
+// The switch stands where the sequence stood and moves as it moved: it takes
+// the sequence's placement and, so that those keys stay in step, its own timing.
+void TakePlacement(ImageLayer* from, ZavoLayer* to)
+{
+    to->SetTimingOffset(from->TimingOffset());
+    to->fTranslation = from->fTranslation;
+    to->fScale = from->fScale;
+    to->fRotationX = from->fRotationX;
+    to->fRotationY = from->fRotationY;
+    to->fRotationZ = from->fRotationZ;
+    to->fFlipH = from->fFlipH;
+    to->fFlipV = from->fFlipV;
+    to->fShear = from->fShear;
+}
+
 // Particles are rebuilt from the start after their children change.
 void EvaluateFromStart(ZavoLayer* layer, int frame)
 {
@@ -160,6 +175,7 @@ void LayerWnd::ConvertSequenceToSwitch()
     // Keyed in the time it runs in where it takes the sequence's place: the
     // offsets of the sequence's groups count.
     switchLayer->SetParent(image->Parent());
+    TakePlacement(image, switchLayer);
     const auto own = [switchLayer](int frame) { return switchLayer->DocToLayerFrame(frame); };
     const int remembered = fDoc->CurrentFrame();
     const int offset = image->TotalTimingOffset();

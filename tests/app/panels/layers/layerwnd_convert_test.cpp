@@ -134,8 +134,8 @@ TEST_F(LayerConvertTest, ALateSequenceShowsItsFirstImageEarlyOnlyWhenItPersists)
         EXPECT_STREQ(made->GetValue(3), "f1.png");
         EXPECT_STREQ(made->GetValue(4), "f2.png");
         EXPECT_STREQ(made->GetValue(1), persists ? "f1.png" : "");
-        EXPECT_EQ(made->fVisibility.GetValue(1), persists);
-        EXPECT_TRUE(made->fVisibility.GetValue(3));
+        EXPECT_EQ(made->fVisibility.GetValue(made->DocToLayerFrame(1)), persists);
+        EXPECT_TRUE(made->fVisibility.GetValue(made->DocToLayerFrame(3)));
         DropPanel();
         fDoc = std::make_unique<ZavoDoc>();
     }
@@ -317,4 +317,38 @@ TEST_F(LayerConvertTest, TextBecomesAVectorLayerWhereTheTextStood)
     EXPECT_FLOAT_EQ(made->fTranslation.GetValue(24).x, -0.5f) << "the keys come along";
     EXPECT_FLOAT_EQ(made->fRotationZ.GetValue(0), 0.3f);
     EXPECT_FLOAT_EQ(made->fAlpha.GetValue(0), 0.5f);
+}
+
+// The switch stands where the sequence stood, frame for frame, its moves
+// kept in step with the sequence's own timing.
+TEST_F(LayerConvertTest, AConvertedSequenceStaysWhereItStood)
+{
+    for (const int offset : {0, -1}) {
+        SCOPED_TRACE(offset);
+        ImageLayer* sequence = AddSequence({"p1.png", "p2.png", "p3.png"});
+        sequence->SetTimingOffset(offset);
+        sequence->fPersistFirstFrame = true;
+        sequence->fPersistLastFrame = true;
+        sequence->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.25f, 0.0f));
+        sequence->fTranslation.SetValue(3, PF_Vector3(-0.5f, 0.0f, 0.0f));
+        sequence->fScale.SetValue(0, PF_Vector3(2.0f, 2.0f, 1.0f));
+        sequence->fRotationZ.SetValue(0, 0.3f);
+        std::vector<PF_Matrix> before;
+        for (int frame = 1; frame <= 5; ++frame) {
+            fDoc->SetCurFrame(frame, false, kMuteHonoured);
+            before.emplace_back();
+            sequence->GetFullTransform(frame, &before.back(), fDoc.get());
+        }
+        SwitchLayer* made = ConvertToSwitch();
+        for (int frame = 1; frame <= 5; ++frame) {
+            SCOPED_TRACE(frame);
+            fDoc->SetCurFrame(frame, false, kMuteHonoured);
+            PF_Matrix after;
+            made->ActiveChild(frame)->GetFullTransform(frame, &after, fDoc.get());
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(after.m[i], before[static_cast<size_t>(frame - 1)].m[i], 1e-5f) << i;
+        }
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+    }
 }
