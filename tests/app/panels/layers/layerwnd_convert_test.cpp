@@ -317,6 +317,10 @@ TEST_F(LayerConvertTest, TextBecomesAVectorLayerWhereTheTextStood)
     EXPECT_FLOAT_EQ(made->fTranslation.GetValue(24).x, -0.5f) << "the keys come along";
     EXPECT_FLOAT_EQ(made->fRotationZ.GetValue(0), 0.3f);
     EXPECT_FLOAT_EQ(made->fAlpha.GetValue(0), 0.5f);
+    fDoc->Undo();
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_EQ(fDoc->Root()->Layer(0)->LayerType(), LT_TEXT) << "one undo step";
+    fPanel->RefreshLayersTable();
 }
 
 // The switch stands where the sequence stood, frame for frame, its moves
