@@ -672,7 +672,8 @@ void ExporterWnd::ShowSelectedDocuments()
 void ExporterWnd::StartPauseContinue()
 {
     ExportQueueTable* table = fLayer->Table();
-    switch (fLayer->fState.load()) {
+    const int state = fLayer->fState.load();
+    switch (state) {
     case ExporterLayer::kPaused:
         fLayer->fState = ExporterLayer::kRendering;
         fEngine.SetPaused(false);
@@ -701,12 +702,20 @@ void ExporterWnd::StartPauseContinue()
         break;
     }
     fLayer->UpdatePlayPauseButton();
+    // A new run shows progress once the engine names the file it writes.
+    if (state != ExporterLayer::kIdle)
+        ShowKeptProgress();
+    fLayer->UpdateActionButtonState();
+}
+
+// Pausing and continuing mark or unmark the progress last reported.
+void ExporterWnd::ShowKeptProgress()
+{
     PF_Message progress(kProgress);
     progress.Set("exportFileName", fExportFileName.Buffer());
     progress.Set("percent", fPercentDone);
     progress.Set("elapsedSeconds", fElapsedSeconds);
     ShowProgress(progress);
-    fLayer->UpdateActionButtonState();
 }
 
 // Waits for the engine while the main loop keeps turning: the engine may be

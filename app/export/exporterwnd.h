@@ -98,6 +98,7 @@ private:
     void StartPauseContinue();
     void StopRendering();
     void ShowProgress(const PF_Message& message);
+    void ShowKeptProgress();
     void RunHasEnded(const PF_Message& message);
     void ReleaseRun();
     void RemoveSelected();

@@ -798,6 +798,26 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     ProcessEvents();
 }
 
+// Until the run names the file it writes, the head row shows no progress (and
+// the title no percentage without a file name).
+TEST_F(ExporterWndTest, ARunShowsProgressOnlyOnceItNamesTheFileBeingWritten)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = true;
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    ProcessEvents();
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The notice at the end of a run tells a stopped run from a finished one,
 // naming what was written before the stop.
 TEST_F(ExporterWndTest, TheNoticeOfAStoppedRunSaysItWasStopped)
