@@ -809,8 +809,9 @@ void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modif
     }
 }
 
-void PF_Wnd::OnTouches(PF_Message* frame, PF_Point where)
+void PF_Wnd::OnTouches(PF_Message* frame, PF_Point where, unsigned int modifiers)
 {
+    fLastModifiers = modifiers;
     if (PF_View* view = DeepestViewAt(where, nullptr)) {
         frame->fWhat = PF_MessageId::kInputDeviceEvent;
         view->HandleMessage(frame);

@@ -191,12 +191,13 @@ public:
     // A gesture goes to the top-most layer under the point, which hands it to
     // every view under the pointer and their ancestors; a change below 1e-6
     // is dropped. A touch frame goes to the deepest view under the point as
-    // PF_MessageId::kInputDeviceEvent.
+    // PF_MessageId::kInputDeviceEvent; the keys held during it become the
+    // window's latest modifiers.
     static constexpr int kMagnifyGesture = 1;
     static constexpr int kRotateGesture = 2;  // degrees
     static constexpr int kSmartMagnifyGesture = 3;
     void OnGesture(int kind, float value, PF_Point where, unsigned int modifiers);
-    void OnTouches(PF_Message* frame, PF_Point where);
+    void OnTouches(PF_Message* frame, PF_Point where, unsigned int modifiers);
     // The pointer left the window: its pop-up layers and then its layers hear
     // it, so that what shows the pointer over it (a hovered tab) lets go.
     void OnMouseExited();

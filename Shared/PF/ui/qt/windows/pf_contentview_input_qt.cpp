@@ -174,6 +174,7 @@ void PFi_ContentView::Touch(QTouchEvent* event)
     frame.Set("FingerChange", change);
     // The content view is the whole window: window and view points agree.
     const PF_Point where = WherePF(points.first().scenePosition());
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     PF_Wnd* window = fWnd;
-    InWindowEvent(window, [&] { window->OnTouches(&frame, where); });
+    InWindowEvent(window, [&] { window->OnTouches(&frame, where, modifiers); });
 }

@@ -6,6 +6,7 @@
 #include "pf_app.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
@@ -283,6 +284,24 @@ TEST_F(PF_ContentViewInputTest, TouchesBecomeTouchFrames)
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.line);
     }
+}
+
+// The keys held during a touch become the window's latest modifiers, as a
+// pointer's do: a tool asked about the touch reads them there, and a modifier
+// pressed alone since the last move reaches the window no other way.
+TEST_F(PF_ContentViewInputTest, ATouchTellsTheWindowWhichKeysAreHeld)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 15), QPointF(20, 15), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    Deliver(&move);
+    ASSERT_EQ(fWindow->LastModifiers(), 0u);
+    const QPointingDevice pad("pad", 23, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::NormalizedPosition, 5,
+                              0);
+    const QList<QEventPoint> points = {QEventPoint(1, QEventPoint::State::Pressed, QPointF(20, 15), QPointF(20, 15))};
+    QTouchEvent touch(QEvent::TouchBegin, &pad, Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier, points);
+    Deliver(&touch);
+    EXPECT_EQ(fWindow->LastModifiers(), PF_Modifier::Shift | PF_Modifier::Option | PF_Modifier::Meta);
 }
 
 namespace {
