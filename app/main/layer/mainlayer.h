@@ -231,6 +231,7 @@ public:
     static int ReadFrameText(const char* text, bool smpte, const ZavoDoc* doc);
     int PlayStartFrame() const;
     int PlayEndFrame(const CommandContext& context) const;
+    void TakePlayRange(const CommandContext& context);
     void StartPlayback(const CommandContext& context);
     void PlaybackTick(const CommandContext& context);
     bool NextClockFrame(const CommandContext& context, int cur, int* nextFrame);

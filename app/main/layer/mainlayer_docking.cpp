@@ -181,9 +181,9 @@ void MainLayer::DockView(PF_DockingView*)
             Resize(fViews[0], b.right - b.left + 1, b.bottom - b.top + 1);
             fViews[0]->OnFrameChange();
         } else {
-            const int layout = fLayout;
-            fLayout = 0;  // build anew at the new bounds
-            CreateViewports(layout, false, false);
+            // Views of the document that stay are refitted, keeping the
+            // user's split and what each view shows.
+            CreateViewports(fLayout, false, false);
         }
     }
     FitToolColumn();

@@ -198,6 +198,15 @@ void MainLayer::JumpTo(int frame)
         window->PaletteRedraw(true);
 }
 
+// The range ends where the document or the edited action ends now, which
+// may have changed since the last play.
+void MainLayer::TakePlayRange(const CommandContext& context)
+{
+    fPlayEndFrame = DocumentEndFrame();
+    if (EditsAction(context))
+        fActionPlayEnd = std::max(1, context.CurrentLayer()->AnimDuration());
+}
+
 void MainLayer::StartPlayback(const CommandContext& context)
 {
     const float fps = fDoc->Fps();
@@ -210,9 +219,7 @@ void MainLayer::StartPlayback(const CommandContext& context)
     fDoc->fPlaybackFps = -1.0f;
     fPlayFramesShown = 0;
     fPlayRate = fps;
-    fPlayEndFrame = DocumentEndFrame();
-    if (EditsAction(context))
-        fActionPlayEnd = std::max(1, context.CurrentLayer()->AnimDuration());
+    TakePlayRange(context);
     if (PF_Wnd* window = Window())
         fPlayTimerID = window->SetTimer(PlayTimerInterval(fps, ZavoGlobals::FrameSkipping, fRecordingPreview), this,
                                         MainCommand::kPlaybackTick, nullptr);

@@ -99,10 +99,12 @@ void MainLayer::StartPreviewRecording()
 
     PF_Path folder = PreviewFolder();
     fPreviewPath = PreviewMoviePath(folder, fDoc->Name(), ZavoGlobals::OverwritePreviewAnimationRenders);
-    // A preview whose sound could not be mixed is not played without it.
+    // A preview whose sound could not be mixed is not played without it. The
+    // sound covers the range the recording is about to play.
     PF_Path soundtrack;
     if (!ZavoGlobals::MuteSoundtrack) {
         const CommandContext context = CommandContext::FromDocument(fDoc);
+        TakePlayRange(context);
         PF_Error* rawError = nullptr;
         soundtrack = PF_MixSoundtrack(fDoc, PlayStartFrame(), PlayEndFrame(context), &rawError);
         if (const std::unique_ptr<PF_Error> error(rawError); error) {

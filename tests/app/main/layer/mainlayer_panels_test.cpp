@@ -153,6 +153,31 @@ TEST_F(MainLayerTest, ALayersPanelDockedBeforeTheStylePanelFillsTheRoomLeftBelow
     EXPECT_EQ(layers.fView->Frame().bottom, group->Height() - 1) << "the panel fills its group to the bottom";
 }
 
+// Docking beside split viewports refits them: the first keeps its size, so
+// the user's split stays, and every viewport keeps its own zoom.
+TEST_F(MainLayerTest, DockingAPanelKeepsTheSplitAndEachViewportsZoom)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kFourWayView);
+    const PF_Rect before = Layer()->ViewportBounds();
+    Layer()->ResizeViewPorts(PF_Point(before.left + 200, before.top + 150), 3);
+    const PF_Point first(Layer()->fViews[0]->Width(), Layer()->fViews[0]->Height());
+    Layer()->fViews[3]->ZoomAt(PF_Point(10, 10), 3.0f);
+    const float zoom = Layer()->fViews[3]->Zoom();
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 250, 200);
+    Window()->fLayerWnd = &layers;
+    layers.fView->Dock(Layer(), 0);
+
+    const PF_Rect after = Layer()->ViewportBounds();
+    ASSERT_LT(after.right, before.right);
+    EXPECT_EQ(Layer()->fViews[0]->Width(), first.x);
+    EXPECT_EQ(Layer()->fViews[0]->Height(), first.y);
+    EXPECT_FLOAT_EQ(Layer()->fViews[3]->Zoom(), zoom);
+    EXPECT_EQ(Layer()->fViews[3]->Frame().right, after.right);
+    EXPECT_EQ(Layer()->fViews[3]->Frame().bottom, after.bottom);
+}
+
 // --- Background ---
 
 TEST_F(MainLayerTest, TheBackgroundOutlinesTheViewportsAndHighlightsADrop)

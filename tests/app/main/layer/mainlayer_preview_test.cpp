@@ -45,9 +45,10 @@ protected:
     MainLayer* MakeMainLayer(PF_Rect rect) override { return new MovieLayer(rect); }
 };
 
-std::string Probe(const std::string& path, const char* entries)
+std::string Probe(const std::string& path, const char* entries, const char* stream = "v:0")
 {
-    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" +
+    const std::string command = "ffprobe -v error -count_frames -select_streams " + std::string(stream) +
+                                " -show_entries stream=" +
                                 std::string(entries) + " -of csv=p=0 '" + path + "' 2>/dev/null";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -187,6 +188,26 @@ TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
     Tick(12);
     ASSERT_EQ(Movies()->fOpened.size(), 2u);
     EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
+}
+
+// The sound is mixed for the range the recording plays, also when the
+// range changed after the document was opened and nothing has played since.
+TEST_F(MainLayerPreviewTest, TheMoviesSoundLastsAsLongAsItsFrames)
+{
+    if (system("command -v ffprobe >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs ffprobe";
+    const std::string tone = At("tone.wav");
+    WriteSquareTone(tone, 88200);  // two seconds
+    OpenMovieWindow();
+    ZavoGlobals::MuteSoundtrack = false;
+    AddTone(tone);
+    SendToLayer(MainCommand::kFilePreviewAnimation);
+    Tick(12);
+    ASSERT_EQ(Movies()->fOpened.size(), 1u);
+    const std::string movie = Movies()->fOpened[0];
+    const double seconds = 6.0 / fDoc->Fps();
+    EXPECT_NEAR(std::stod("0" + Probe(movie, "duration", "a:0")), seconds, 0.1);
+    EXPECT_NEAR(std::stod("0" + Probe(movie, "duration")), seconds, 0.1);
 }
 
 // A render cache set to keep no file is still emptied after a preview, but
