@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kFirstEntry = CharacterWizardDialog::kFirstEntry;
 constexpr int kFirstDocument = CharacterWizardDialog::kFirstDocument;
+// An entry past the last one would send the command of a user preset.
+constexpr size_t kMostDocuments = CharacterWizardDialog::kLastPartEntry - kFirstDocument + 1;
 
 const char* FileName(const ZavoDoc& doc)
 {
@@ -56,7 +58,7 @@ PF_PopupMenu* CharacterWizardDialog::NewDocMenu(const char* category, DocumentLi
     PF_DirLister lister;
     for (const PF_Path& folder : CategoryFolders(category))
         lister.Add(folder.Buffer());
-    while (const char* path = lister.GetNextFilePath()) {
+    while (const char* path = list.size() < kMostDocuments ? lister.GetNextFilePath() : nullptr) {
         const PF_DocumentFormatType type = PF_DocumentFormat::TypeForPath(path);
         const char* name = std::strrchr(path, '/');
         if (name && name[1] == '.')

@@ -37,6 +37,9 @@ const PresetParts kBoyParts{"Cartoon Simple.orva", "Sneakers.orva", "Boy Spiky.o
 const PresetParts kCreatureParts{"Cartoon Simple.orva", nullptr, nullptr, "Cartoon Red.orva", "Animated Toon.orva",
                                  nullptr};
 
+// An entry past the last one would send a command no preset answers to.
+constexpr int kMostUserPresets = CharacterWizardDialog::kLastUserPreset - CharacterWizardDialog::kFirstUserPreset + 1;
+
 float Random01()
 {
     return static_cast<float>(W::gRandom()) * (1.0f / 2147483648.0f);
@@ -68,7 +71,7 @@ void CharacterWizardDialog::BuildPresetMenu()
     if (fPresetFolder.IsEmpty())
         return;
     PF_FileLister lister(fPresetFolder.Buffer(), true);
-    while (const char* name = lister.GetNextFile()) {
+    while (const char* name = CountUserPresets() < kMostUserPresets ? lister.GetNextFile() : nullptr) {
         PF_Path path = fPresetFolder;
         path.Append(name);
         auto preset = std::make_unique<PF_Message>();

@@ -440,6 +440,51 @@ TEST_F(CharacterWizardDialogTest, AUserPresetNamesTheCharacterWithItsWholeName)
     EXPECT_EQ(std::string(fDoc->Layer(0)->Name()), name);
 }
 
+// However many files the content and preset folders hold, every menu entry
+// keeps to its own commands: a part never applies a preset.
+TEST_F(CharacterWizardDialogTest, CrowdedMenusKeepToTheirOwnCommands)
+{
+    const std::string hands = At("content/Character Wizard/Hands");
+    std::filesystem::create_directories(hands);
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(hands + "/Hand " + std::to_string(i) + ".zavo") << "x";
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            for (int i = 0; i < 101; ++i) {
+                PF_Message preset;
+                preset.Set("PresetName", "Knight");
+                preset.Set("Name", "Knight");
+                PF_Path file = dialog.PresetFolder();
+                file.Append(("Knight " + std::to_string(i)).c_str());
+                ASSERT_TRUE(preset.Save(file.Buffer()));
+            }
+            dialog.BuildPresetMenu();
+            const struct {
+                const char* what;
+                PF_Menu* menu;
+                int first, last;
+            } kMenus[] = {
+                {"hands", dialog.HandMenu()->Menu(), CharacterWizardDialog::kFirstEntry,
+                 CharacterWizardDialog::kLastPartEntry},
+                {"presets", dialog.PresetMenu()->Menu(), CharacterWizardDialog::kBoySpiky,
+                 CharacterWizardDialog::kLastUserPreset},
+            };
+            for (const auto& entry : kMenus) {
+                SCOPED_TRACE(entry.what);
+                for (int i = 0; i < entry.menu->CountItems(); ++i) {
+                    const int command = entry.menu->ItemAt(i)->fCommand;
+                    EXPECT_TRUE(command == 0 || (command >= entry.first && command <= entry.last)) << command;
+                }
+            }
+            PF_Menu* menu = dialog.HandMenu()->Menu();
+            const int last = menu->ItemAt(menu->CountItems() - 1)->fCommand;
+            Choose(dialog.HandMenu(), last);
+            Send(dialog, last);
+            EXPECT_STREQ(dialog.Wizard().Name.Buffer(), "Boy");
+        },
+        PF_Dialog::kCancel);
+}
+
 TEST_F(CharacterWizardDialogTest, TheCreaturePresetTurnsTheClothingOffAndRandomizeStaysInRange)
 {
     RunDialog(
