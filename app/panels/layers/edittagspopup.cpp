@@ -205,11 +205,10 @@ void EditTagsPopup::UpdateData(bool save)
     EntryField()->SetValue(shown, true, false);
 }
 
+// A layer without tags takes the entered ones, each once, as a tagged one does.
 PF_String EditTagsPopup::AddedTags(const PF_String& tags, const PF_String& entered)
 {
-    if (tags.IsEmpty())
-        return entered;
-    std::vector<std::string> own = Split(tags);
+    std::vector<std::string> own = tags.IsEmpty() ? std::vector<std::string>() : Split(tags);
     std::vector<std::string> lookup = own;
     std::sort(lookup.begin(), lookup.end());
     for (const std::string& tag : Split(entered))

@@ -24,6 +24,7 @@ TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
         {"b,c,b", "b", "b,c,b", "c,b"},
         {"B", "b", "B,b", "B"},
         {"x", "a,a", "x,a", "x"},
+        {"", "a,a", "a", ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.tags << " / " << test.entered);
