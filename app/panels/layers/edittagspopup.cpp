@@ -159,6 +159,8 @@ void EditTagsPopup::Prepare(ZavoDoc* doc, Mode mode)
     fActionButton->SetLabel(AppText(TextsOf(fMode).action), false);
     SetIgnoreReturnKey(fMode == Mode::kRemove);
     fDefaultButton = fMode == Mode::kRemove || fMode == Mode::kComments ? nullptr : fActionButton;
+    // The button looks like the default only while Return presses it.
+    fActionButton->fDefaultButton = fDefaultButton == fActionButton;
 }
 
 void EditTagsPopup::HandleMessage(PF_Message* message)
