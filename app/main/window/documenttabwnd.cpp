@@ -99,8 +99,17 @@ void DocumentTabWnd::SetShape(int width, int)
     PF_DockingView::SetShape(width, frame.bottom - frame.top + 1);
     if (!fLayout)
         return;
+    LayOutBar(width);
+}
+
+// The bar is as wide as its tabs, but never wider than the strip: tabs that
+// do not fit go into the bar's menu of the others.
+void DocumentTabWnd::LayOutBar(int width)
+{
     fLayout->SetShape(width, fLayout->PF_View::Height());
     fLayout->DoLayout();
+    if (fTabBar->PF_View::Width() > width)
+        fTabBar->SetShape(width, fTabBar->PF_View::Height());
 }
 
 // The bar is only as wide as its tabs: the rest of the strip, and the place of
@@ -114,8 +123,7 @@ void DocumentTabWnd::InitBackground()
 
 void DocumentTabWnd::ShowLayout()
 {
-    fLayout->SetShape(PF_View::Width(), fLayout->PF_View::Height());
-    fLayout->DoLayout();
+    LayOutBar(PF_View::Width());
     InitBackground();
     PF_View::Refresh();
 }

@@ -73,6 +73,7 @@ public:
 private:
     PF_TabBar* MakeTabBar();
     void ShowLayout();
+    void LayOutBar(int width);
     ZavoDoc* DocumentAt(int index) const;
     void OpenContextMenu(int position, PF_Point mouse);
     void CloseEvery(bool keepContextDocument);

@@ -159,6 +159,8 @@ void EditTagsPopup::Prepare(ZavoDoc* doc, Mode mode)
     fActionButton->SetLabel(AppText(TextsOf(fMode).action), false);
     SetIgnoreReturnKey(fMode == Mode::kRemove);
     fDefaultButton = fMode == Mode::kRemove || fMode == Mode::kComments ? nullptr : fActionButton;
+    // The button looks like the default only while Return presses it.
+    fActionButton->fDefaultButton = fDefaultButton == fActionButton;
 }
 
 void EditTagsPopup::HandleMessage(PF_Message* message)
@@ -205,11 +207,10 @@ void EditTagsPopup::UpdateData(bool save)
     EntryField()->SetValue(shown, true, false);
 }
 
+// A layer without tags takes the entered ones, each once, as a tagged one does.
 PF_String EditTagsPopup::AddedTags(const PF_String& tags, const PF_String& entered)
 {
-    if (tags.IsEmpty())
-        return entered;
-    std::vector<std::string> own = Split(tags);
+    std::vector<std::string> own = tags.IsEmpty() ? std::vector<std::string>() : Split(tags);
     std::vector<std::string> lookup = own;
     std::sort(lookup.begin(), lookup.end());
     for (const std::string& tag : Split(entered))

@@ -4,6 +4,7 @@
 #include "documenttabwnd.h"
 
 #include "desktoprequests.h"
+#include "mainlayer.h"
 #include "ctrlview.h"
 #include "pf_contentview_qt.h"
 #include "pf_dockingview.h"
@@ -422,4 +423,31 @@ TEST_F(DocumentTabWndTest, ClosingTheFloatingTabsWindowTurnsTheTabsOff)
     Send(MainCommand::kToggleDocumentTabs);
     EXPECT_NE(Window()->fDocumentTabWnd, nullptr) << "one command shows them again";
     EXPECT_TRUE(ZavoGlobals::ShowDocumentTabs);
+}
+
+// More tabs than the strip holds: the bar keeps to the strip and lists the
+// others in its menu, and choosing a hidden document in the View menu brings
+// its tab to the front, while activating it otherwise leaves the tab where it is.
+TEST_F(DocumentTabWndTest, AHiddenTabComesToTheFrontFromTheViewMenuOnly)
+{
+    for (int i = 0; i < 30; ++i)
+        Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(panel->TabBar()->Width(), panel->PF_View::Width());
+    const int visible = panel->VisibleTabs();
+    ASSERT_GT(visible, 0);
+    ASSERT_LT(visible, 28);
+    const std::vector<std::string> names = Names();
+
+    Window()->OnFileActivate(28, false);
+    EXPECT_EQ(panel->TabBar()->ActiveTab(), 28);
+    EXPECT_EQ(Labels(*panel)[0], names[0]);
+
+    PF_Message entry(MainLayer::kFirstDocumentEntry + 29);
+    Layer()->HandleMessage(&entry);
+    EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), names[29]);
+    EXPECT_EQ(panel->TabBar()->ActiveTab(), 0);
+    EXPECT_EQ(Labels(*panel)[0], names[29]);
 }

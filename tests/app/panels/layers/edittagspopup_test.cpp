@@ -24,6 +24,7 @@ TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
         {"b,c,b", "b", "b,c,b", "c,b"},
         {"B", "b", "B,b", "B"},
         {"x", "a,a", "x,a", "x"},
+        {"", "a,a", "a", ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.tags << " / " << test.entered);
@@ -144,5 +145,28 @@ TEST_F(EditTagsTest, ApplyingThePopupAsksTheWindowToRefreshItsPanels)
         popup->HandleMessage(&set);
         EXPECT_EQ(std::string(comments ? layer->UserComments() : layer->UserTags()), "jump");
         EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), AppMessage::kRefreshPanels), 1);
+    }
+}
+
+// Removing tags has no default button: Return does not remove, and the Remove
+// button does not look as if it would; the other modes' action button does.
+TEST_F(EditTagsTest, OnlyTheRemoveButtonDoesNotLookLikeTheDefault)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    const struct {
+        int command;
+        bool looksDefault;
+    } kCases[] = {{LayerCommand::kRemoveTags, false}, {LayerCommand::kEditTags, true},
+                  {LayerCommand::kRemoveTags, false}, {LayerCommand::kAddTags, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        PF_Message open(c.command);
+        fPanel->HandleMessage(&open);
+        ASSERT_NE(fPanel->TagsPopup(), nullptr);
+        EXPECT_EQ(fPanel->TagsPopup()->ActionButton()->fDefaultButton, c.looksDefault);
+        PF_Message cancel(PF_Dialog::kCancel);
+        fPanel->TagsPopup()->HandleMessage(&cancel);
     }
 }
