@@ -73,6 +73,8 @@ public:
     // file that has settled, and whether the file changed so lately that the
     // wait would poll.
     int ModificationTime(bool* mayBeWriting) const;
+    // The same "may still be writing" for a modification time looked at elsewhere.
+    static bool MayStillBeWriting(int modificationTime);
     // Every stat of the file-system operations goes through `call` (stat when
     // null), for tests that count the looks at a slow share. Returns the previous one.
     using StatCall = int (*)(const char* path, struct stat* status);

@@ -427,9 +427,15 @@ int PF_Path::ModificationTime(bool* mayBeWriting) const
     struct stat status;
     if (IsEmpty() || StatusOf(Buffer(), &status) != 0 || S_ISDIR(status.st_mode))
         return 0;
-    const uint32_t age = static_cast<uint32_t>(std::time(nullptr)) - static_cast<uint32_t>(status.st_mtime);
-    *mayBeWriting = status.st_mtime != 0 && age <= kStillWritingSeconds;
-    return static_cast<int>(status.st_mtime);
+    const int time = static_cast<int>(status.st_mtime);
+    *mayBeWriting = MayStillBeWriting(time);
+    return time;
+}
+
+bool PF_Path::MayStillBeWriting(int modificationTime)
+{
+    const uint32_t age = static_cast<uint32_t>(std::time(nullptr)) - static_cast<uint32_t>(modificationTime);
+    return modificationTime != 0 && age <= kStillWritingSeconds;
 }
 
 PF_Path::StatCall PF_Path::SetStatCall(StatCall call)

@@ -12,6 +12,7 @@
 #include "pf_filepresence.h"
 #include "pf_imagecache.h"
 #include "pf_message.h"
+#include "pf_path.h"
 #include "pf_moviereader.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -61,28 +62,13 @@ std::vector<AudioLayer*> SoundLayersOf(const std::vector<ZavoLayer*>& layers, co
     return users;
 }
 
-// The sound files are looked at on a worker, as a share may be slow to
-// answer; one not answered in time counts as unchanged until the next look.
-// Each sound layer keeps the answer for the document's own check.
-std::vector<PF_Path> NewerSoundFiles(const std::vector<ZavoLayer*>& layers)
+std::vector<AudioLayer*> AllSoundLayers(const std::vector<ZavoLayer*>& layers)
 {
     std::vector<AudioLayer*> sounds;
-    std::vector<std::string> paths;
     for (ZavoLayer* layer : layers)
-        if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && !dynamic_cast<ImageLayer*>(layer)) {
+        if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && !dynamic_cast<ImageLayer*>(layer))
             sounds.push_back(audio);
-            if (std::find(paths.begin(), paths.end(), audio->AudioFile().Buffer()) == paths.end())
-                paths.emplace_back(audio->AudioFile().Buffer());
-        }
-    const std::vector<int> times = PF_FilePresence::ModificationTimes(paths);
-    std::vector<PF_Path> files;
-    for (AudioLayer* audio : sounds) {
-        const size_t at = std::find(paths.begin(), paths.end(), audio->AudioFile().Buffer()) - paths.begin();
-        if (audio->NoteFileTime(times[at]) &&
-            std::find(files.begin(), files.end(), audio->AudioFile()) == files.end())
-            files.push_back(audio->AudioFile());
-    }
-    return files;
+    return sounds;
 }
 
 std::vector<ImageLayer*> LoadedPictures(const std::vector<ZavoLayer*>& layers)
@@ -92,6 +78,39 @@ std::vector<ImageLayer*> LoadedPictures(const std::vector<ZavoLayer*>& layers)
         if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->Image()->fPixels)
             loaded.push_back(image);
     return loaded;
+}
+
+// The sound files and loaded pictures are looked at on a worker, once each,
+// as a share may be slow to answer; one not answered in time counts as
+// unchanged until the next look. Each layer keeps its file's answer for the
+// document's own check.
+std::map<std::string, int> NoteMediaFileTimes(const std::vector<AudioLayer*>& sounds,
+                                              const std::vector<ImageLayer*>& pictures)
+{
+    std::vector<std::string> paths;
+    for (const AudioLayer* audio : sounds)
+        paths.emplace_back(audio->AudioFile().Buffer());
+    for (const ImageLayer* image : pictures)
+        paths.emplace_back(image->SourceImage().Buffer());
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    const std::vector<int> answers = PF_FilePresence::ModificationTimes(paths);
+    std::map<std::string, int> times;
+    for (size_t i = 0; i < paths.size(); ++i)
+        times.emplace(paths[i], answers[i]);
+    for (ImageLayer* image : pictures)
+        image->NotePictureTime(times.at(image->SourceImage().Buffer()));
+    return times;
+}
+
+std::vector<PF_Path> NewerSoundFiles(const std::vector<AudioLayer*>& sounds, const std::map<std::string, int>& times)
+{
+    std::vector<PF_Path> files;
+    for (AudioLayer* audio : sounds)
+        if (audio->NoteFileTime(times.at(audio->AudioFile().Buffer())) &&
+            std::find(files.begin(), files.end(), audio->AudioFile()) == files.end())
+            files.push_back(audio->AudioFile());
+    return files;
 }
 
 // Of the pictures loaded before, those still in the document whose picture was
@@ -107,42 +126,39 @@ std::vector<ImageLayer*> FreedPictures(const std::vector<ImageLayer*>& loaded, c
 }
 
 // The files of the layers `shows` picks that changed since they were read and
-// have settled, each with the layers that show it. Each file is looked at
-// once, however many layers show it.
+// have settled, by the times looked at, each with the layers that show it.
 std::map<std::string, std::vector<ImageLayer*>> ChangedFiles(const std::vector<ImageLayer*>& loaded,
+                                                             const std::map<std::string, int>& times,
                                                              bool (*shows)(ImageLayer&))
 {
     std::map<std::string, std::vector<ImageLayer*>> files;
-    std::map<std::string, int> settledTimes;  // 0 for a file still being written
     for (ImageLayer* image : loaded) {
         const PF_Path& file = image->SourceImage();
         if (!shows(*image))
             continue;
-        const auto known = settledTimes.try_emplace(file.Buffer(), 0);
-        if (known.second) {
-            bool mayBeWriting = false;
-            const int time = file.ModificationTime(&mayBeWriting);
-            known.first->second = mayBeWriting ? 0 : time;
-        }
-        if (known.first->second != 0 && image->ShowsPictureOlderThan(known.first->second))
+        const int time = times.at(file.Buffer());
+        const bool settled = time != PF_FilePresence::kUnanswered && time != 0 && !PF_Path::MayStillBeWriting(time);
+        if (settled && image->ShowsPictureOlderThan(time))
             files[file.Buffer()].push_back(image);
     }
     return files;
 }
 
 // The pictures and Photoshop layers read through the cache.
-std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded)
+std::map<std::string, std::vector<ImageLayer*>> ChangedPictureFiles(const std::vector<ImageLayer*>& loaded,
+                                                                    const std::map<std::string, int>& times)
 {
-    return ChangedFiles(loaded, [](ImageLayer& image) {
+    return ChangedFiles(loaded, times, [](ImageLayer& image) {
         return (!image.IsPSDImage() || (!image.fPSDLayerIdentifier.IsEmpty() && !image.HasToonEffect(nullptr))) &&
                image.ReadsSharedPicture(image.SourceImage().Buffer());
     });
 }
 
 // The movies shown.
-std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vector<ImageLayer*>& loaded)
+std::map<std::string, std::vector<ImageLayer*>> ChangedMovieFiles(const std::vector<ImageLayer*>& loaded,
+                                                                  const std::map<std::string, int>& times)
 {
-    return ChangedFiles(loaded, [](ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
+    return ChangedFiles(loaded, times, [](ImageLayer& image) { return image.ShowsMovieOf(image.SourceImage()); });
 }
 
 // A Photoshop layer the cache keys by its file and that layer, at its size.
@@ -219,20 +235,22 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
 {
     const std::vector<ZavoLayer*> layers = LayersOf(doc);
     const std::vector<ImageLayer*> loaded = LoadedPictures(layers);
-    const std::vector<PF_Path> sounds = NewerSoundFiles(layers);
+    const std::vector<AudioLayer*> soundLayers = AllSoundLayers(layers);
+    const std::map<std::string, int> times = NoteMediaFileTimes(soundLayers, loaded);
+    const std::vector<PF_Path> sounds = NewerSoundFiles(soundLayers, times);
     for (const PF_Path& file : sounds)
         TakeChangedSound(file, SoundLayersOf(layers, file));
     // Changed pictures decode before the check lets go of them, so that the
     // canvas painting behind the progress shows them as they were; the check
     // then finds them up to date.
-    const std::map<std::string, std::vector<ImageLayer*>> pictures = ChangedPictureFiles(loaded);
+    const std::map<std::string, std::vector<ImageLayer*>> pictures = ChangedPictureFiles(loaded, times);
     for (const auto& [file, shown] : pictures) {
         if (shown.front()->IsPSDImage())
             TakeChangedPhotoshopLayers(*this, doc, PF_Path(file.c_str()), shown);
         else
             TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
     }
-    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(loaded);
+    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(loaded, times);
     for (const auto& [file, shown] : movies)
         TakeChangedMovie(doc, PF_Path(file.c_str()), shown);
     // Pictures the check lets go of are decoded here, not as the canvas draws.

@@ -4,6 +4,9 @@
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
+#include "zavothreadedrendermgr.h"
+
+#include <limits>
 
 PreviewRecorder::PreviewRecorder() = default;
 
@@ -21,6 +24,9 @@ bool PreviewRecorder::Open(const PF_Path& path, float fps, int width, int height
     fWriter = std::make_unique<PF_MovieWriter>();
     fWriter->fSoundtrackPath = soundtrack;
     fWriter->fHardwareAcceleration = hardware;
+    // Frames are added on the main thread while the preview plays: the
+    // encoder spreads each one over the cores the render settings allow.
+    fWriter->fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(true, std::numeric_limits<int>::max());
     if (!fWriter->Open(path.Buffer(), fps, 1, &fFrame, kPreset)) {
         KeepFailure();
         fWriter.reset();

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -45,12 +46,17 @@ namespace {
 // Counts the looks at one file, as a share that is slow to answer each would feel them.
 struct LooksAtFile {
     static inline std::string sPath;
-    static inline int sLooks = 0;
+    static inline std::atomic<int> sLooks = 0;
     static int Stat(const char* path, struct stat* status)
     {
         if (sPath == path)
             ++sLooks;
         return stat(path, status);
+    }
+    static int Time(const char* path)
+    {
+        struct stat status;
+        return Stat(path, &status) == 0 ? static_cast<int>(status.st_mtime) : 0;
     }
 };
 
@@ -58,10 +64,11 @@ struct LooksAtFile {
 // each of which a share slow to answer would hold the window for.
 struct MainThreadLooks {
     static inline std::string sSound;
+    static inline std::string sPicture;
     static inline int sLooks = 0;
     static int Stat(const char* path, struct stat* status)
     {
-        if (sSound == path && PF_MainThreadHandoff::IsMainThread())
+        if ((sSound == path || sPicture == path) && PF_MainThreadHandoff::IsMainThread())
             ++sLooks;
         return stat(path, status);
     }
@@ -608,9 +615,9 @@ TEST_F(MediaDecodeTest, MediaChangedWhileTheWindowWasAwayDecodeOnceOffTheMainThr
 }
 
 // The check for outside edits runs for every picture each time the window comes
-// forward: a picture that has settled costs one look at its file per layer,
-// and one more for the window's own check for changed pictures.
-TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
+// forward: a picture that has settled costs one look at its file, however many
+// layers show it.
+TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOnce)
 {
     ASSERT_NE(OpenWithLayersPanel(), nullptr);
     WriteSettledPicture(At("walk.png"));
@@ -623,16 +630,19 @@ TEST_F(MediaDecodeTest, ComingForwardLooksAtASettledPictureOncePerLayer)
     LooksAtFile::sPath = At("walk.png");
     LooksAtFile::sLooks = 0;
     const PF_Path::StatCall previous = PF_Path::SetStatCall(LooksAtFile::Stat);
+    const PF_FilePresence::TimeProbe previousTime = PF_FilePresence::SetTimeProbe(LooksAtFile::Time);
     Window()->OnActivateWindow();
+    PF_FilePresence::SetTimeProbe(previousTime);
     PF_Path::SetStatCall(previous);
-    EXPECT_EQ(LooksAtFile::sLooks, static_cast<int>(pictures.size()) + 1);
+    EXPECT_EQ(LooksAtFile::sLooks, 1);
     for (ImageLayer* image : pictures)
         EXPECT_NE(image->Image()->fPixels, nullptr);
 }
 
 // The window comes forward, its menus update and the timeline's tool bar
 // follows the current layer without a look at a media file on the main thread:
-// the sounds are looked at on a worker, and each picture knows its kind.
+// the sounds and pictures are looked at on a worker, and each picture knows
+// its kind.
 TEST_F(MediaDecodeTest, ComingForwardAndUpdatingTheMenusLookAtNoSoundOrPictureKindOnTheMainThread)
 {
     ASSERT_NE(OpenWithLayersPanel(), nullptr);
@@ -659,6 +669,7 @@ TEST_F(MediaDecodeTest, ComingForwardAndUpdatingTheMenusLookAtNoSoundOrPictureKi
          [&] { Post(dynamic_cast<PF_Handler*>(Window()->fTimelineWnd), TimelineCommand::kRefreshPalette); }},
     };
     MainThreadLooks::sSound = At("voice.wav");
+    MainThreadLooks::sPicture = At("walk.png");
     const PF_Path::StatCall previousStat = PF_Path::SetStatCall(MainThreadLooks::Stat);
     const ImageLayer::MoviePathObserver previousCheck = ImageLayer::SetMoviePathObserver(MainThreadLooks::MovieCheck);
     for (const auto& step : kSteps) {

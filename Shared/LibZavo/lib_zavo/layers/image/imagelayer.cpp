@@ -29,6 +29,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -372,8 +373,17 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
 {
     if (PixelWidth() < 0)
         return false;
+    const std::optional<int> noted = std::exchange(fNotedPictureTime, std::nullopt);
+    if (noted && *noted < 0 && !force)
+        return false;  // unchanged until a look answers
     bool mayBeWriting = false;
-    int t = fImagePath.ModificationTime(&mayBeWriting);
+    int t = 0;
+    if (noted && *noted >= 0) {
+        t = *noted;
+        mayBeWriting = PF_Path::MayStillBeWriting(t);
+    } else {
+        t = fImagePath.ModificationTime(&mayBeWriting);
+    }
     if (mayBeWriting) {
         if (WaitsForSettledFile(force))
             return false;
@@ -389,6 +399,11 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
 bool ImageLayer::ShowsPictureOlderThan(int fileTime) const
 {
     return PixelWidth() >= 0 && fileTime != fModificationDate;
+}
+
+void ImageLayer::NotePictureTime(int fileTime)
+{
+    fNotedPictureTime = fileTime;
 }
 
 // Run by the main loop once the file has settled: the layer takes the file up

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ public:
     // shown, given its file's settled modification time: the file changed
     // since it was read.
     bool ShowsPictureOlderThan(int fileTime) const;
+    // The picture file's time as a look made elsewhere found it (a negative
+    // time: no answer, which counts as unchanged). The next check for outside
+    // changes answers from it instead of looking again.
+    void NotePictureTime(int fileTime);
     // The changed file is read again on a worker: meanwhile the old picture
     // stays shown, and that check, which the window's progress may start
     // again, leaves it alone.
@@ -251,6 +256,7 @@ public:
     PF_Path fMissingImagePath;              // the stored path when the file was found elsewhere
     std::vector<PF_Path> fImageSequence;    // files of a sequence in playing order
     int fModificationDate = 0;
+    std::optional<int> fNotedPictureTime;  // negative: the look got no answer
     bool fIsMovie = false;                  // frames come from fMovie
     float fMovieFps = 0.0f;
     float fInterpretedFps = -1.0f;          // not above 0: the movie's own rate
