@@ -83,7 +83,9 @@ void TimelineWnd::SetFrame(int frame, bool playing)
         VisibleFrameRange(&first, &last);
     }
     const int w = PF_View::Width() - 1, h = PF_View::Height() - 1;
-    if (!playing || value > v0) {
+    // A view that moved, also back to a playhead the user scrolled past,
+    // shows other frames in every row.
+    if (!playing || value != v0) {
         DrawMe(false);
         ShowOnScreen(PF_Rect(0, 0, w, h));
         return;

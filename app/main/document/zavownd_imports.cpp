@@ -200,14 +200,15 @@ void ZavoWnd::EnsureLayersPanel()
 
 // Each file goes, in order, to the import of its kind; files that share one
 // import are marked as one of many, so a PSD answer may apply to them all.
+// The layers panel opens only once files were chosen: an action file needs it.
 void ZavoWnd::GeneralImport(PF_Message* message)
 {
-    EnsureLayersPanel();
     if (!message->HasKey("path")) {
         PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, message->fWhat,
                                GeneralImportPatterns().Buffer(), nullptr, nullptr, true);
         return;
     }
+    EnsureLayersPanel();
     const std::vector<std::string> paths = PathsOf(message);
     std::map<int, int> perCommand;
     for (const std::string& path : paths)

@@ -500,6 +500,23 @@ TEST_F(TimelineDrawTest, AQuickPlaybackRedrawLeavesTheRowsAsAFullOneWould)
     }
 }
 
+// The user scrolled the view past the playhead during playback: the next step
+// brings the view back and shows its rows, not those of the old view.
+TEST_F(TimelineDrawTest, APlaybackStepThatScrollsTheViewBackRedrawsItsRows)
+{
+    for (int frame : {4, 9, 17, 40})
+        fLayer->fTranslation.SetValue(frame, PF_Vector3(float(frame), 0, 0));
+    MakePanel(640, 240);
+    fPanel->SetFrame(5, false);
+    fPanel->SetFrame(6, true);
+    fPanel->fHScroll->SetValue(30, true, true);
+    fPanel->SetFrame(7, true);
+    ASSERT_EQ(fPanel->fHScroll->Value(), 7);
+    const std::vector<uint32_t> quick = RowsAreaPixels(1);
+    fPanel->DrawMe(false);
+    EXPECT_EQ(quick, RowsAreaPixels(1));
+}
+
 TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected)
 {
     MeshLayer* second = AddVectorLayer("Layer 2");

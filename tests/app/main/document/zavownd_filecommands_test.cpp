@@ -105,6 +105,10 @@ public:
     void HandleMessage(PF_Message* message) override
     {
         const int what = message->fWhat;
+        if (what == MainCommand::kWindowLayers) {
+            gLog.push_back("layers panel");
+            return;
+        }
         if (what >= MainCommand::kImportZavoObject && what <= MainCommand::kImportActions && message->HasKey("path") &&
             !message->GetMessage("path"))
             gLog.push_back("send " + std::to_string(what) + " " + PF_Path(message->GetString("path")).Name().Buffer() +
@@ -456,6 +460,18 @@ TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)
     EXPECT_NE(log.find("send 3145 drawing.svg,"), std::string::npos) << log;
     EXPECT_EQ(log.find("pen.zavobrush"), std::string::npos) << log;
     EXPECT_EQ(fWindow->fPSDImportMethod, 0);
+}
+
+// The layers panel opens for chosen files, before they are routed, and stays
+// closed when the panel is cancelled.
+TEST_F(FileCommandsTest, GeneralImportOpensTheLayersPanelOnlyForChosenFiles)
+{
+    fWindow->fLayerWnd = nullptr;
+    AnswerNextPanel("open", [](QFileDialog* panel) { panel->reject(); });
+    Send(MainCommand::kImportAny);
+    EXPECT_EQ(Joined(gLog), "");
+    SendWithPath(MainCommand::kImportAny, At("pen.zavobrush"));
+    EXPECT_EQ(Joined(gLog), "layers panel");
 }
 
 TEST_F(FileCommandsTest, ThreePsdFilesAtOnceShareTheAnswerAndTheNextImportAsksAgain)
