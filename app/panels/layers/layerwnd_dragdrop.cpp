@@ -15,6 +15,8 @@
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +68,18 @@ void KeepSwitchChildNamesUnique(const GroupLayer* container, ZavoLayer* layer)
 {
     if (container->LayerType() == LT_SWITCH)
         layer->MakeNameUniqueInGroup();
+}
+
+// A layer moved between groups shifted in time goes on showing its keys at
+// the same document frames: its own offset takes up the difference.
+void KeepDocumentTiming(ZavoLayer* layer, int totalOffset, int frame)
+{
+    const long long shift = static_cast<long long>(totalOffset) - layer->TotalTimingOffset();
+    if (shift == 0)
+        return;
+    layer->SetTimingOffset(
+        static_cast<int>(std::clamp<long long>(layer->TimingOffset() + shift, INT_MIN, INT_MAX)));
+    layer->SetCurFrame(frame, false, kMuteHonoured);
 }
 
 }  // namespace
@@ -318,8 +332,10 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
             KeyLayerOrder(layer, target, location);
             continue;
         }
+        const int offset = layer->TotalTimingOffset();
         DetachLayer(layer);
         AttachLayer(layer, target, location, defaulted, previousInto);
+        KeepDocumentTiming(layer, offset, fDoc->CurrentFrame());
     }
     if (done) {
         fDoc->FullDepthSortAllGroups(nullptr);
