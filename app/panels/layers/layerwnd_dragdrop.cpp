@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -70,15 +71,25 @@ void KeepSwitchChildNamesUnique(const GroupLayer* container, ZavoLayer* layer)
         layer->MakeNameUniqueInGroup();
 }
 
+// How far the layer runs ahead of the document; none inside a particle
+// layer, whose templates run in the particles' own time.
+std::optional<int> DocumentTiming(const ZavoLayer* layer)
+{
+    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
+        if (parent->LayerType() == LT_PARTICLE)
+            return std::nullopt;
+    return layer->TotalTimingOffset();
+}
+
 // A layer moved between groups shifted in time goes on showing its keys at
 // the same document frames: its own offset takes up the difference.
-void KeepDocumentTiming(ZavoLayer* layer, int totalOffset, int frame)
+void KeepDocumentTiming(ZavoLayer* layer, std::optional<int> before, int frame)
 {
-    const long long shift = static_cast<long long>(totalOffset) - layer->TotalTimingOffset();
-    if (shift == 0)
+    const std::optional<int> after = DocumentTiming(layer);
+    if (!before || !after || *before == *after)
         return;
-    layer->SetTimingOffset(
-        static_cast<int>(std::clamp<long long>(layer->TimingOffset() + shift, INT_MIN, INT_MAX)));
+    const long long own = static_cast<long long>(layer->TimingOffset()) + *before - *after;
+    layer->SetTimingOffset(static_cast<int>(std::clamp<long long>(own, INT_MIN, INT_MAX)));
     layer->SetCurFrame(frame, false, kMuteHonoured);
 }
 
@@ -332,10 +343,10 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
             KeyLayerOrder(layer, target, location);
             continue;
         }
-        const int offset = layer->TotalTimingOffset();
+        const std::optional<int> timing = DocumentTiming(layer);
         DetachLayer(layer);
         AttachLayer(layer, target, location, defaulted, previousInto);
-        KeepDocumentTiming(layer, offset, fDoc->CurrentFrame());
+        KeepDocumentTiming(layer, timing, fDoc->CurrentFrame());
     }
     if (done) {
         fDoc->FullDepthSortAllGroups(nullptr);
