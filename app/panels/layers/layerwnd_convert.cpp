@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,38 +58,43 @@ void CopyImageLook(ImageLayer* from, ImageLayer* to)
                       toon.quantize);
 }
 
-// The text layer written out and read back as a vector layer: what the kinds
-// share (its place, keys and effects) comes from the text layer, the shapes
-// and the vector settings from its inner layer. Null when it does not read back.
-std::unique_ptr<ZavoLayer> VectorLayerOf(ZavoLayer& text)
+// `from` written out and read back into `into`, a layer of another kind: what
+// the kinds share (its place, keys, effects, flags and identity) comes along.
+// `more` reads what else `into` takes from the same record.
+bool ReadBackAs(ZavoLayer& from, ZavoLayer& into, const std::function<bool(const ZavoDocReader&)>& more)
 {
     ZavoDocWriter writer(false);
-    text.Save(writer, nullptr);
+    from.Save(writer, nullptr);
     ZavoDocReader reader;
     PF_Error* error = nullptr;
     const bool read = reader.loadFromWriter(writer, &error);
     delete error;
-    std::unique_ptr<ZavoLayer> vector(MeshLayer::newMeshLayer());
-    bool inner = false;
-    if (!read || !vector->Load(reader) ||
-        !reader.readObject("mesh_layer", false, [&] { inner = vector->LoadSelf(reader); }) || !inner)
-        return nullptr;
-    return vector;
+    return read && into.Load(reader) && (!more || more(reader));
 }
 
-// The switch stands where the sequence stood and moves as it moved: it takes
-// the sequence's placement and, so that those keys stay in step, its own timing.
-void TakePlacement(ImageLayer* from, ZavoLayer* to)
+// The text layer as a vector layer: the shapes and the vector settings come
+// from its inner layer. Null when it does not read back.
+std::unique_ptr<ZavoLayer> VectorLayerOf(ZavoLayer& text)
 {
-    to->SetTimingOffset(from->TimingOffset());
-    to->fTranslation = from->fTranslation;
-    to->fScale = from->fScale;
-    to->fRotationX = from->fRotationX;
-    to->fRotationY = from->fRotationY;
-    to->fRotationZ = from->fRotationZ;
-    to->fFlipH = from->fFlipH;
-    to->fFlipV = from->fFlipV;
-    to->fShear = from->fShear;
+    std::unique_ptr<ZavoLayer> vector(MeshLayer::newMeshLayer());
+    const auto shapes = [&vector](const ZavoDocReader& reader) {
+        bool inner = false;
+        return reader.readObject("mesh_layer", false, [&] { inner = vector->LoadSelf(reader); }) && inner;
+    };
+    return ReadBackAs(text, *vector, shapes) ? std::move(vector) : nullptr;
+}
+
+// The switch a sequence becomes stands where it stood and moves as it moved,
+// with its timing, look, flags and identity (the comps that show it). Its
+// binding to a bone stays with the stills, which the bone layer reaches
+// through the switch. Null when it does not read back.
+std::unique_ptr<SwitchLayer> SwitchLayerOf(ImageLayer& sequence)
+{
+    std::unique_ptr<SwitchLayer> made(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    if (!ReadBackAs(sequence, *made, nullptr))
+        return nullptr;
+    made->SetLayerParentBone(-1);
+    return made;
 }
 
 // Particles are rebuilt from the start after their children change.
@@ -167,15 +173,20 @@ void LayerWnd::ConvertSequenceToSwitch()
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
     if (!DecodeStills(image->fImageSequence, &decoded))
         return;
+    std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);
+    if (!made) {
+        ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
+                             "switch layer."),
+                     nullptr);
+        return;
+    }
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, image->Parent(), false);
-    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
-    switchLayer->SetName(image->Name());
+    SwitchLayer* switchLayer = made.release();
     switchLayer->SetDoc(fDoc);
     // Keyed in the time it runs in where it takes the sequence's place: the
     // offsets of the sequence's groups count.
     switchLayer->SetParent(image->Parent());
-    TakePlacement(image, switchLayer);
     const auto own = [switchLayer](int frame) { return switchLayer->DocToLayerFrame(frame); };
     const int remembered = fDoc->CurrentFrame();
     const int offset = image->TotalTimingOffset();

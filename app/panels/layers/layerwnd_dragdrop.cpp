@@ -15,8 +15,11 @@
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -66,6 +69,28 @@ void KeepSwitchChildNamesUnique(const GroupLayer* container, ZavoLayer* layer)
 {
     if (container->LayerType() == LT_SWITCH)
         layer->MakeNameUniqueInGroup();
+}
+
+// How far the layer runs ahead of the document; none inside a particle
+// layer, whose templates run in the particles' own time.
+std::optional<int> DocumentTiming(const ZavoLayer* layer)
+{
+    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
+        if (parent->LayerType() == LT_PARTICLE)
+            return std::nullopt;
+    return layer->TotalTimingOffset();
+}
+
+// A layer moved between groups shifted in time goes on showing its keys at
+// the same document frames: its own offset takes up the difference.
+void KeepDocumentTiming(ZavoLayer* layer, std::optional<int> before, int frame)
+{
+    const std::optional<int> after = DocumentTiming(layer);
+    if (!before || !after || *before == *after)
+        return;
+    const long long own = static_cast<long long>(layer->TimingOffset()) + *before - *after;
+    layer->SetTimingOffset(static_cast<int>(std::clamp<long long>(own, INT_MIN, INT_MAX)));
+    layer->SetCurFrame(frame, false, kMuteHonoured);
 }
 
 }  // namespace
@@ -318,8 +343,10 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
             KeyLayerOrder(layer, target, location);
             continue;
         }
+        const std::optional<int> timing = DocumentTiming(layer);
         DetachLayer(layer);
         AttachLayer(layer, target, location, defaulted, previousInto);
+        KeepDocumentTiming(layer, timing, fDoc->CurrentFrame());
     }
     if (done) {
         fDoc->FullDepthSortAllGroups(nullptr);

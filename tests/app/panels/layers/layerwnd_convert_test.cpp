@@ -356,3 +356,37 @@ TEST_F(LayerConvertTest, AConvertedSequenceStaysWhereItStood)
         fDoc = std::make_unique<ZavoDoc>();
     }
 }
+
+// What the sequence shared with every kind of layer goes on to the switch: its
+// look, its keys, its flags, its script and the comps that show it.
+TEST_F(LayerConvertTest, AConvertedSequenceKeepsWhatEveryLayerHas)
+{
+    ImageLayer* sequence = AddSequence({"q1.png", "q2.png"});
+    sequence->fAlpha.SetValue(0, 0.5f);
+    sequence->fAlpha.SetValue(2, 0.75f);
+    sequence->fBlur.SetValue(0, 0.1f);
+    sequence->fLayerShadow.SetValue(0, true);
+    sequence->fMotionBlur.SetValue(0, true);
+    sequence->SetMaskingMode(MM_ADD_MASK);
+    sequence->SetLabelColor(3);
+    sequence->SetLocked(true);
+    sequence->fLayerScriptPath = PF_Path("/nowhere/layer.lua");
+    LayerComp* comp = fDoc->AddLayerCompWithName("Comp");
+    comp->AddLayer(*sequence);
+    SwitchLayer* made = ConvertToSwitch();
+    EXPECT_EQ(std::string(made->Name()), "seq");
+    EXPECT_FLOAT_EQ(made->fAlpha.GetValue(0), 0.5f);
+    EXPECT_FLOAT_EQ(made->fAlpha.GetValue(2), 0.75f) << "the keys come along";
+    EXPECT_FLOAT_EQ(made->fBlur.GetValue(0), 0.1f);
+    EXPECT_TRUE(made->fLayerShadow.GetValue(0));
+    EXPECT_TRUE(made->fMotionBlur.GetValue(0));
+    EXPECT_EQ(made->MaskingMode(), MM_ADD_MASK);
+    EXPECT_EQ(made->LabelColor(), 3);
+    EXPECT_TRUE(made->IsLocked());
+    EXPECT_STREQ(made->fLayerScriptPath.Buffer(), "/nowhere/layer.lua");
+    EXPECT_TRUE(comp->ContainsLayer(*made));
+    EXPECT_EQ(made->CountLayers(), 2) << "one child a file";
+    fDoc->Undo();
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_EQ(fDoc->Layer(0)->LayerType(), LT_IMAGE) << "one step undoes it";
+}

@@ -125,6 +125,59 @@ TEST_F(LayerDragTest, AnEmptySwitchShiftedInTimeStaysAtTheDocumentsFrameWhenItGe
     EXPECT_EQ(switchLayer->CurFrame(), 15);
 }
 
+// A layer moved into or out of a group shifted in time goes on showing its
+// keys at the same document frames: its own offset takes up the difference.
+// A particle layer's templates run in its own time: theirs stays.
+TEST_F(LayerDragTest, AMovedLayerKeepsItsPlaceInTheDocumentsTime)
+{
+    enum Target { kGroup, kInner, kTop, kParticles };
+    const struct {
+        const char* what;
+        int groupOffset;
+        int innerOffset;  // of a group H inside G
+        bool fromGroup;   // g1 moves, else A
+        Target target;
+    } cases[] = {
+        {"into a group running ahead", 4, 0, false, kGroup},
+        {"into a group running behind", -3, 0, false, kGroup},
+        {"out of a group running ahead", 6, 0, true, kTop},
+        {"into a group inside a shifted one", 2, 5, false, kInner},
+        {"from a group into a group inside it", -4, 3, true, kInner},
+        {"from a shifted group into a particle layer", 6, 0, true, kParticles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildTree();
+        GroupLayer* inner = AddGroup("H", fGroup);
+        auto* particles = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
+        fDoc->AddLayer(particles);
+        fGroup->SetTimingOffset(c.groupOffset);
+        inner->SetTimingOffset(c.innerOffset);
+        MeshLayer* moved = c.fromGroup ? fG1 : fA;
+        moved->fTranslation.SetValue(1, PF_Vector3(0.0f, 0.0f, 0.0f));
+        moved->fTranslation.SetValue(20, PF_Vector3(1.9f, 0.0f, 0.0f));
+        fDoc->SetCurFrame(10, false, kMuteHonoured);
+        const int before = moved->TotalTimingOffset();
+        const float x = moved->fTranslation.value.x;
+        const std::vector<std::string> top = TopNames();
+        std::vector<ZavoLayer*> layers = {moved};
+        GroupLayer* const into[] = {fGroup, inner, nullptr, particles};
+        if (c.target == kTop)
+            fPanel->MoveLayers(layers, fB, INSERT_IN_FRONT, false);
+        else
+            fPanel->MoveLayers(layers, into[c.target], INSERT_INTO, false);
+        ASSERT_EQ(moved->Parent(), into[c.target]);
+        if (c.target == kParticles) {
+            EXPECT_EQ(moved->TimingOffset(), 0);
+        } else {
+            EXPECT_EQ(moved->TotalTimingOffset(), before);
+            EXPECT_FLOAT_EQ(moved->fTranslation.value.x, x);
+        }
+        fDoc->Undo();
+        EXPECT_EQ(TopNames(), top) << "one step undoes it";
+    }
+}
+
 // A switch picks its child by name: a layer dropped into it, or beside one of
 // its children, under a sibling's name is renamed, so that the switch can
 // still show it.
