@@ -14,6 +14,7 @@
 #include "zavocommands.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,15 @@ std::string Probe(const std::string& path, const char* entries, const char* stre
     while (!text.empty() && (text.back() == '\n' || text.back() == ','))
         text.pop_back();
     return text;
+}
+
+// ffprobe's seconds, read in the C locale whatever the test runs in.
+double ProbedSeconds(const std::string& path, const char* stream)
+{
+    const std::string text = Probe(path, "duration", stream);
+    double seconds = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return seconds;
 }
 
 // The colour at (x, y) of the movie's first frame, decoded by ffmpeg.
@@ -206,8 +216,8 @@ TEST_F(MainLayerPreviewTest, TheMoviesSoundLastsAsLongAsItsFrames)
     ASSERT_EQ(Movies()->fOpened.size(), 1u);
     const std::string movie = Movies()->fOpened[0];
     const double seconds = 6.0 / fDoc->Fps();
-    EXPECT_NEAR(std::stod("0" + Probe(movie, "duration", "a:0")), seconds, 0.1);
-    EXPECT_NEAR(std::stod("0" + Probe(movie, "duration")), seconds, 0.1);
+    EXPECT_NEAR(ProbedSeconds(movie, "a:0"), seconds, 0.1);
+    EXPECT_NEAR(ProbedSeconds(movie, "v:0"), seconds, 0.1);
 }
 
 // A render cache set to keep no file is still emptied after a preview, but
