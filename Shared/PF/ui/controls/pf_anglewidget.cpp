@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -112,11 +113,27 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
 PF_BaseWidget* PF_AngleWidget::Clone()
 {
     auto* clone = new PF_AngleWidget(fMessageId, fHorizontal);
-    clone->CopyViewState(*this);
-    clone->fMultiTurn = fMultiTurn;
-    clone->fKnob->fMultiTurn = fKnob->fMultiTurn;
-    clone->SetValue(fKnob->Value(), false, false);
+    *clone = *this;
     return clone;
+}
+
+// The knob and field are cloned rather than built afresh, so that a copy of a
+// disabled widget is disabled all through.
+PF_AngleWidget& PF_AngleWidget::operator=(const PF_AngleWidget& other)
+{
+    if (&other == this)
+        return *this;
+    const bool announced = WillChangeValue(true);
+    PF_BaseWidget::operator=(other);
+    CloneChildrenFrom(other);
+    fMultiTurn = other.fMultiTurn;
+    fHorizontal = other.fHorizontal;
+    fMessageId = other.fMessageId;
+    const std::vector<PF_View*>& parts = Children().front()->Children();
+    fKnob = static_cast<PF_AngleKnob*>(parts[0]);
+    fField = static_cast<PF_TextControl*>(parts[1]);
+    DidChangeValue(announced);
+    return *this;
 }
 
 void PF_AngleWidget::SetValueChanged(bool changed)

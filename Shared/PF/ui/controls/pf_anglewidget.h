@@ -26,6 +26,8 @@ public:
     void SetValueChanged(bool changed) override;
     bool HasValueChanged() override;
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
+    // Takes copies of the other's knob and field, with their state.
+    virtual PF_AngleWidget& operator=(const PF_AngleWidget& other);
 
     void SetValue(float radians, bool redraw, bool notify);
     float Value() const;

@@ -235,3 +235,20 @@ TEST_F(PF_AngleTest, ACloneHasItsOwnKnobAndFieldAndTheSameAngle)
     EXPECT_TRUE(clone->IsSubClassOf("PF_AngleWidget"));
     EXPECT_TRUE(clone->Knob()->IsSubClassOf("PF_BaseWidget"));
 }
+
+TEST_F(PF_AngleTest, ACopyOfADisabledWidgetIgnoresThePointerToo)
+{
+    fWidget->SetValue(kPi / 2, false, false);
+    fWidget->Enable(false);
+    auto* clone = Add(static_cast<PF_AngleWidget*>(fWidget->Clone()), 10, 60);
+    clone->DoLayout();
+    clone->InitBackground();
+    EXPECT_FALSE(clone->NumberField()->IsEnabled());
+    const int half = clone->Knob()->Width() / 2;
+    const PF_Point right = InWindow(clone->Knob(), half + 12, half);
+    fLayer->fCodes.clear();
+    ClickAt(right);
+    fWindow->OnMouseWheel(1, right, 0, nullptr);
+    EXPECT_NEAR(clone->Value(), kPi / 2, 1e-6);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
