@@ -113,8 +113,12 @@ ToolWndLists ToolWnd::DefaultLists() const
     ToolWndLists lists;
     if (ScriptManager* scripts = AppScripts()) {
         for (const auto& tool : scripts->ToolScripts())
-            lists.full.push_back(tool.get());
+            if (lists.full.size() < kMostTools)
+                lists.full.push_back(tool.get());
         lists.beginner = scripts->BeginnerPalette();
+        std::erase_if(lists.beginner, [&lists](ToolScript* tool) {
+            return std::find(lists.full.begin(), lists.full.end(), tool) == lists.full.end();
+        });
         lists.palette = scripts->Palette();
     }
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());

@@ -32,6 +32,8 @@ class ToolWnd : public PF_DockingView, public ZavoPanel {
 public:
     static constexpr int kFirstToolCommand = 21400;
     static constexpr int kLastToolCommand = 21599;
+    // Tools past this many would take the commands of the window list.
+    static constexpr size_t kMostTools = kLastToolCommand - kFirstToolCommand + 1;
     static constexpr int kRollover = 4401;
     static constexpr int kVideo = 4402;
     static constexpr int kDescriptionScrolled = 4403;

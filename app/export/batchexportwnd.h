@@ -66,8 +66,8 @@ public:
         kLastFormat = 5705,
         kFirstPreset = 5800,
         kLastPreset = 5949,
+        kAllLayerCompsItem = 6099,  // below the comps, which are as many as a document has
         kFirstLayerComp = 6100,
-        kAllLayerCompsItem = 6350,
         kRefreshTimer = -1004,
         // The engine's requests, handled on the main thread.
         kHeadRequest = 5530,

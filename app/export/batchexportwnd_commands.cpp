@@ -63,7 +63,7 @@ void BatchExportWnd::HandleMessage(PF_Message* message)
         UpdateRenderOptions(false);
         return;
     }
-    if (what >= kFirstLayerComp) {
+    if (what == kAllLayerCompsItem || what >= kFirstLayerComp) {
         if (what == kAllLayerCompsItem || what < kFirstLayerComp + fLayerCompPopup->Menu()->CountItems())
             UpdateRenderOptions(true);
         else if (what != kFirstLayerComp)

@@ -648,7 +648,8 @@ void ExportSettingsDlog::HandleMessage(PF_Message* message)
         UpdateExportFileName();
         return;
     }
-    if (what >= kFirstLayerComp && what <= kFirstLayerComp + 63)
+    // The pop-up marks the comp; its command, however far past the first, goes no further.
+    if (what >= kFirstLayerComp && what < kFirstLayerComp + CompsMenu()->CountItems())
         return;
     if (what >= ExportDestinationMenu::kSameFolderItem && what < ExportDestinationMenu::kChooseFolderItem) {
         PickDestination(what);

@@ -36,6 +36,8 @@ namespace {
 enum PointerKind { kPress, kMove, kRelease };
 
 constexpr int kLastSwitchChoice = 13999;
+// Children above these would send commands the view does not take.
+constexpr int kMostSwitchChoices = kLastSwitchChoice - ZavoView::kFirstSwitchChoice + 1;
 constexpr int kLayerPickSize = 3;
 constexpr int kEndedTouch = 3;
 
@@ -207,7 +209,7 @@ void ZavoView::OpenSwitchMenu(PF_Point pt)
     }
     fSwitchMenu->RemoveAllItems();
     ZavoLayer* active = owner->ActiveChild(fDoc->CurrentFrame());
-    for (int i = owner->CountLayers() - 1; i >= 0; --i) {
+    for (int i = std::min(owner->CountLayers(), kMostSwitchChoices) - 1; i >= 0; --i) {
         ZavoLayer* child = owner->Layer(i);
         PF_MenuItem* item = fSwitchMenu->AddItem(child->Name(), 0, kFirstSwitchChoice + i, 0, nullptr);
         if (item)

@@ -190,7 +190,8 @@ void AudioRecordingWnd::BuildLayout()
     DoLayout();
 }
 
-// Every device with inputs; only the first 31 indexes can be chosen.
+// Every device with inputs, numbered in menu order whatever its own index;
+// the entries past the last command are shown disabled.
 void AudioRecordingWnd::FillDeviceMenu()
 {
     int defaultDevice = -1;
@@ -203,10 +204,13 @@ void AudioRecordingWnd::FillDeviceMenu()
                       nullptr);
         menu->SetChecked(kFirstDevice, true);
     }
+    fDeviceIndexes.clear();
     for (const auto& [index, name] : devices) {
-        menu->AddItem(name.Buffer(), 0, kFirstDevice + index, 0, nullptr);
+        const int command = kFirstDevice + static_cast<int>(fDeviceIndexes.size());
+        menu->AddItem(name.Buffer(), 0, command, 0, nullptr)->fEnabled = command <= kLastDevice;
+        fDeviceIndexes.push_back(index);
         if (index == fCurrentInputDevice)
-            menu->SetChecked(kFirstDevice + index, true);
+            menu->SetChecked(command, true);
     }
     fLayer->fDevicePopup->SetMenu(menu);
     fLayer->fDevicePopup->Enable(!devices.empty());
@@ -271,8 +275,11 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
         break;
     }
     if (what >= kFirstDevice && what <= kLastDevice) {
+        const size_t entry = static_cast<size_t>(what - kFirstDevice);
+        if (entry >= fDeviceIndexes.size())
+            return;
         fRecorder.reset();
-        fCurrentInputDevice = what - kFirstDevice;
+        fCurrentInputDevice = fDeviceIndexes[entry];
         // Without a default input, Record waited for this choice; the popup
         // is only offered while idle.
         fLayer->fRecordButton->Enable(true);

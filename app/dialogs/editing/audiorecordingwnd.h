@@ -26,7 +26,7 @@ public:
         kPitch = 9402,
         kReset = 9403,
         kAdd = 9404,
-        kFirstDevice = 9420,
+        kFirstDevice = 9420,  // entry i of the device menu
         kLastDevice = 9450,
         kTick = -1004,
     };
@@ -120,5 +120,6 @@ private:
     int fAppliedPitch = kNoPitch;
     int fShifts = 0;  // pitch shifts made, for the tests
     std::vector<float> fShifted;
+    std::vector<int> fDeviceIndexes;  // the device of each entry of the device menu
     std::unique_ptr<PF_AudioExtractor> fClip;  // lends its samples, never owns them
 };

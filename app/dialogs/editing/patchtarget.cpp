@@ -48,6 +48,14 @@ PatchTarget::PatchTarget(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* patch)
     AddChild(column);
 }
 
+void PatchTarget::HandleMessage(PF_Message* message)
+{
+    const int sibling = message->fWhat - kFirstItem;
+    if (sibling >= 0 && sibling < static_cast<int>(fCandidates.size()))
+        return;
+    PF_Dialog::HandleMessage(message);
+}
+
 void PatchTarget::UpdateData(bool save)
 {
     if (!fPatch || fPatch->LayerType() != LT_PATCH)

@@ -20,6 +20,9 @@ public:
     PatchTarget(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* patch);
 
     void UpdateData(bool save) override;
+    // Keeps the choice of a sibling, whatever its number: past the 280th its
+    // command would reach the owner window as one of the timeline's.
+    void HandleMessage(PF_Message* message) override;
 
     PF_PopupMenu* TargetPopup() const { return fPopup; }
     const std::vector<ZavoLayer*>& Candidates() const { return fCandidates; }

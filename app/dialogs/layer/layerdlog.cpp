@@ -99,8 +99,9 @@ constexpr int kObserved[] = {ZavoMessageId::kLayerChanged,     ZavoMessageId::kL
                              ZavoMessageId::kLayerNameChanged, AppNotice::kSelectionCountChanged,
                              AppNotice::kLayerDuplicated};
 
-// The tick that follows the notices held while the mouth-shape tool worked.
-constexpr int kFollowHeldNotices = 7000;
+// The tick that follows the notices held while the mouth-shape tool worked;
+// below the controls, as the sibling menus may run on past the last one.
+constexpr int kFollowHeldNotices = 5999;
 
 const char* const kMultipleLayers = "/Dialogs/LayerSettings/MultipleLayersAreSelected=Multiple layers are selected - "
                                     "Changes will be applied to all, as applicable";
@@ -883,7 +884,11 @@ void LayerDlog::HandleMessage(PF_Message* message)
     }
     if (what < 0 && (HoldsWhileToolWorks(*message) || HandleNotification(message)))
         return;
-    if (what < kApply || what > kLastControl) {
+    // The sibling menus number their entries on past the last control as far
+    // as there are siblings: those stay here, as choices.
+    const size_t listed = std::max(fPatchTargets.size(), fSmartWarpCandidates.size() + 1);
+    const bool siblingChoice = what > kLastControl && what < kSmartWarpNone + static_cast<int>(listed);
+    if ((what < kApply || what > kLastControl) && !siblingChoice) {
         PF_Dialog::HandleMessage(message);
         return;
     }

@@ -446,7 +446,7 @@ void TextOptionsView::BuildBalloonList()
         std::vector<BalloonStyleInfo> entries = ReadBalloonStyleInfo(styles);
         std::move(entries.begin(), entries.end(), std::back_inserter(named));
     }
-    while (const char* file = lister.GetNextFilePath()) {
+    while (const char* file = fBalloons.size() < kMostBalloons ? lister.GetNextFilePath() : nullptr) {
         const PF_Path path(file);
         if (!IsBalloonDocument(path))
             continue;

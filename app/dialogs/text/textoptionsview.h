@@ -73,6 +73,8 @@ public:
     };
     static constexpr int kMaxPoses = 100;
     static constexpr int kMaxStyles = 99;
+    // A balloon past the last one would answer as a pose slider.
+    static constexpr size_t kMostBalloons = kFirstPoseSlider - kNoBalloon - 1;
 
     // `doc` is required; `layer` (not owned) is the edited text layer in layer
     // mode, else null.

@@ -95,7 +95,9 @@ void MainLayer::FillTemplateMenu(PF_Menu* menu)
         if (!user.IsEmpty())
             lister.Add(user.Buffer());
     }
-    while (const char* file = lister.GetNextFilePath()) {
+    // A template past the last command would open a document of the window or run a tool.
+    const auto room = [this] { return fTemplatePaths.size() < static_cast<size_t>(kTemplateCount); };
+    while (const char* file = room() ? lister.GetNextFilePath() : nullptr) {
         const PF_Path path(file);
         if (!IsFile(file))
             continue;

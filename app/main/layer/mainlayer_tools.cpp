@@ -288,6 +288,8 @@ void MainLayer::UpdateRelevantTools()
     ScriptInterface context(doc, nullptr);
     std::vector<ToolScript*> relevant;
     for (const auto& tool : scripts->ToolScripts()) {
+        if (relevant.size() == ToolWnd::kMostTools)
+            break;
         if (ZavoGlobals::BeginnerMode || tool->fSpacer || Ask(*scripts, *tool, "IsRelevant", context, true))
             relevant.push_back(tool.get());
     }

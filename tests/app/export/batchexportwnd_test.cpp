@@ -473,6 +473,29 @@ TEST_F(BatchExportWndTest, RowsNameTheirLayerCompAndSplittingGivesOneRowPerComp)
     Close(window);
 }
 
+// However many layer comps a document has, choosing one renders that comp:
+// the 251st is no stand-in for All (Independently).
+TEST_F(BatchExportWndTest, EveryLayerCompOfACrowdedDocumentCanBeChosen)
+{
+    for (int i = 0; i < 300; ++i)
+        fDocuments.fComps.push_back("C" + std::to_string(i));
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    window->ItemAt(0)->fOptions.exportLayerCompIndex = 0;
+    Send(window, BatchExportWnd::kSelectionChanged);
+    for (int comp : {250, 299}) {
+        SCOPED_TRACE(comp);
+        const PF_MenuItem* item = window->fLayerCompPopup->Menu()->ItemAt(comp);
+        ASSERT_NE(item, nullptr);
+        EXPECT_STREQ(item->fText.Buffer(), ("C" + std::to_string(comp)).c_str());
+        PF_Message chosen(item->fCommand);
+        window->fLayerCompPopup->HandleMessage(&chosen);
+        EXPECT_EQ(window->ItemAt(0)->fOptions.exportLayerCompIndex, comp);
+    }
+    Close(window);
+}
+
 // While a document renders, its first row names the layer comp the engine
 // reports, also when one comp's name begins another's, and its number when the
 // document has no comp of that number.

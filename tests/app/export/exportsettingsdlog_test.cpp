@@ -2,6 +2,7 @@
 
 #include "exportdestinationmenu.h"
 #include "exportsettingsdlog.h"
+#include "layercomp.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dynamictext.h"
@@ -397,6 +398,49 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
     EXPECT_EQ(fDatabase.fDefaultOptions.startFrame, 0);
     EXPECT_EQ(fDatabase.fDefaultOptions.endFrame, 0);
     EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
+}
+
+namespace {
+
+// The document window under the dialog: records what reaches it.
+class RecordingOwner : public PF_Wnd {
+public:
+    RecordingOwner() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
+    void HandleMessage(PF_Message* message) override { fSeen.push_back(message->fWhat); }
+    std::vector<int> fSeen;
+};
+
+}  // namespace
+
+// However many layer comps the document has, choosing one stays in the
+// dialog: the 3001st comp's command is the document window's first channel key.
+TEST_F(ExportSettingsDlogTest, ChoosingAnyLayerCompReachesNoOtherWindow)
+{
+    for (int i = 0; i < 3010; ++i) {
+        auto* comp = new LayerComp;
+        comp->SetName(("C" + std::to_string(i)).c_str());
+        fDoc->AddLayerComp(comp);
+    }
+    fOptions.exportLayerCompIndex = 0;
+    RecordingOwner owner;
+    auto* dialog = new ExportSettingsDlog(&owner, {fDoc.get()}, &fOptions, &fDatabase, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Handler* popup = dialog->CompsMenu()->Target();
+        EXPECT_NE(popup, nullptr);
+        owner.fSeen.clear();
+        for (int comp : {63, 64, 3000}) {
+            if (const PF_MenuItem* item = popup ? dialog->CompsMenu()->ItemAt(comp) : nullptr) {
+                PF_Message chosen(item->fCommand);
+                popup->HandleMessage(&chosen);
+            }
+        }
+        EXPECT_EQ(owner.fSeen, std::vector<int>{});
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+        (void)run;
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_EQ(fOptions.exportLayerCompIndex, 3000);
 }
 
 TEST_F(ExportSettingsDlogTest, TheConfigurationMenuOffersTheFactoryDefaults)

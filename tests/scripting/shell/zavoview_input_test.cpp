@@ -574,3 +574,36 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     PF_Message beyond(ZavoView::kFirstSwitchChoice + 5);
     fView->HandleMessage(&beyond);  // reported, nothing keyed
 }
+
+// A switch of more children than the menu has commands offers the first
+// thousand, each of which keys the switch when chosen, the topmost as well.
+TEST_F(ZavoViewInputTest, EveryChildTheSwitchMenuOffersKeysTheSwitch)
+{
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(group);
+    for (int i = 0; i < 1000; ++i) {
+        auto* child = new MeshLayer;
+        child->SetName(("c" + std::to_string(i)).c_str());
+        group->AddLayer(child);
+    }
+    auto* top = new MeshLayer;
+    top->SetName("top");
+    group->AddLayer(top);
+    AddCurve(*top->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    top->Mesh()->AddShape(shape);
+    group->SetValue(fDoc.CurrentFrame(), "top");
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+    ASSERT_TRUE(fView->fSwitchMenu);
+    ASSERT_GT(fView->fSwitchMenu->CountItems(), 1);
+    for (int i : {1, 0}) {
+        const PF_MenuItem* item = fView->fSwitchMenu->ItemAt(i);
+        const std::string name = item->fText.Buffer();
+        PF_Message choice(item->fCommand);
+        fView->HandleMessage(&choice);
+        EXPECT_EQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), name);
+    }
+}

@@ -183,6 +183,35 @@ TEST_F(AudioRecordingWndTest, EveryInputIsListedAndTheDefaultOneIsChosen)
     ProcessEvents();
 }
 
+// Devices are numbered by the sound system, outputs among them: an input of a
+// high number is chosen from the menu as well as the first one, and an entry
+// past the menu's last command cannot be chosen at all.
+TEST_F(AudioRecordingWndTest, EveryEnabledDeviceEntryChoosesItsOwnInput)
+{
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        std::vector<std::pair<int, PF_String>> devices;
+        for (int i = 40; i < 120; i += 2)
+            devices.emplace_back(i, PF_String::StringWithFormat("Input %d", i));
+        *defaultDevice = 40;
+        return devices;
+    };
+    AudioRecordingWnd* window = Open(nullptr);
+    PF_PopupMenu* popup = window->Layer()->fDevicePopup;
+    for (int i = 0; i < popup->Menu()->CountItems(); ++i) {
+        const PF_MenuItem* item = popup->Menu()->ItemAt(i);
+        SCOPED_TRACE(item->fText.Buffer());
+        if (!item->fEnabled)
+            continue;
+        PF_Message chosen(item->fCommand);
+        popup->HandleMessage(&chosen);
+        EXPECT_STREQ(PF_String::StringWithFormat("Input %d", AudioRecordingWnd::fCurrentInputDevice).Buffer(),
+                     item->fText.Buffer());
+    }
+    EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 100);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Inputs without a default one: Record waits for the user to choose one.
 TEST_F(AudioRecordingWndTest, ChoosingAnInputWhenThereIsNoDefaultOneEnablesRecord)
 {

@@ -28,6 +28,7 @@
 #include "pf_segmentedbutton.h"
 #include "pf_shownpixels.h"
 #include "pf_textcontrol.h"
+#include "pf_wnd.h"
 #include "randomthickness.h"
 #include "scalekeysdlog.h"
 #include "switchlayer.h"
@@ -554,6 +555,49 @@ TEST_F(EditDialogsTest, PatchTargetOffersTheVectorSiblingsFrom9720)
     dialog->UpdateData(true);
     EXPECT_EQ(patch->TargetLayer(), second);
     EXPECT_EQ(patch->fTargetID, -1);
+}
+
+namespace {
+
+// The document window under a dialog: records what reaches it.
+class RecordingOwner : public PF_Wnd {
+public:
+    RecordingOwner() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
+    void HandleMessage(PF_Message* message) override { fSeen.push_back(message->fWhat); }
+    std::vector<int> fSeen;
+};
+
+}  // namespace
+
+// However many vector siblings there are, choosing one stays in the dialog:
+// the 281st sibling's command is none of the owner window's.
+TEST_F(EditDialogsTest, ChoosingAnySiblingAsPatchTargetReachesNoOtherWindow)
+{
+    std::vector<MeshLayer*> siblings;
+    for (int i = 0; i < 300; ++i) {
+        siblings.push_back(new MeshLayer);
+        fDoc->AddLayer(siblings.back());
+    }
+    auto* patch = new PatchLayer;
+    fDoc->AddLayer(patch);
+    RecordingOwner owner;
+    auto* dialog = new PatchTarget(&owner, fDoc.get(), patch);
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog, &owner](PF_ModalRun& run) {
+        PF_PopupMenu* popup = dialog->TargetPopup();
+        const int count = popup->Menu()->CountItems();
+        EXPECT_GT(count, 280);
+        owner.fSeen.clear();
+        for (int i : {0, 280, count - 1}) {
+            if (const PF_MenuItem* item = popup->Menu()->ItemAt(i)) {
+                PF_Message chosen(item->fCommand);
+                popup->HandleMessage(&chosen);
+            }
+        }
+        EXPECT_EQ(owner.fSeen, std::vector<int>{});
+        EXPECT_TRUE(popup->Menu()->ItemAt(count - 1)->fChecked);
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
 }
 
 // The target menu is filled as the dialog opens: it shows its first sibling

@@ -637,6 +637,28 @@ TEST_F(LayerDlogTest, TheSmartWarpMenuOffersTriangleAndQuadMeshesAndHidesTheChos
     }
 }
 
+// However many warp meshes there are, the last one offered is the one that
+// warps: its entry's command lies past the dialog's last control.
+TEST_F(LayerDlogTest, TheLastOfManySmartWarpMeshesCanBeChosen)
+{
+    MeshLayer* layer = AddVectorLayer("Sketch");
+    for (int i = 0; i < 800; ++i)
+        AddFilledPolygon(AddVectorLayer(("T" + std::to_string(i)).c_str()), 3);
+    Select({layer});
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kVectorTab));  // where the user chooses
+    PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kVectorTab, "Smart warp layer:");
+    ASSERT_NE(popup, nullptr);
+    const PF_MenuItem* last = popup->Menu()->ItemAt(popup->Menu()->CountItems() - 1);
+    const std::string name = last->fText.Buffer();
+    PF_Message chosen(last->fCommand);
+    popup->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    layer = static_cast<MeshLayer*>(fDoc->LayerByUUID(layer->UUID()));
+    ASSERT_TRUE(layer && layer->GetDistortionMeshLayer());
+    EXPECT_EQ(layer->GetDistortionMeshLayer()->Name(), name);
+}
+
 // The tags menu is filled each time it opens; without tags it says so.
 TEST_F(LayerDlogTest, TheTagsMenuSaysWhenNoTagsAreDefined)
 {

@@ -23,6 +23,7 @@
 #include "pf_modalanswers.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
+#include "pf_pathlist.h"
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_slider.h"
@@ -296,6 +297,17 @@ PF_Path SupportFolder(const char* sub)
     return folder;
 }
 
+std::string gFactoryFolder;
+
+PF_PathList* FactoryFolders(const char* kind, const char*)
+{
+    PF_Path folder(gFactoryFolder.c_str());
+    folder.Append(kind);
+    auto* folders = new PF_PathList;
+    folders->Add(folder.Buffer());
+    return folders;
+}
+
 }  // namespace
 
 // The program's own balloons, in its resources as it ships them, are offered
@@ -323,6 +335,51 @@ TEST_F(TextOptionsViewTest, TheFactoryAndTheUsersBalloonsAreOffered)
     EXPECT_EQ(names, (std::vector<std::string>{"Mine", "Shout"}));
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
     ZavoGlobals::EditableFilesDir = saved;
+}
+
+// However many balloon documents the folder holds, no balloon takes a pose
+// slider's message: moving the slider keeps the balloon and its amounts.
+TEST_F(TextOptionsViewTest, ACrowdedBalloonFolderLeavesThePoseSlidersTheirOwn)
+{
+    gSupportFolder = At("support");
+    gFactoryFolder = At("factory");
+    const std::string factory = At("factory/Word Balloons");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(factory);
+    fs::create_directories(folder);
+    {
+        ZavoDoc balloon;
+        ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+        balloon.AddLayer(layer);
+        layer->ActivatePose("Wide", true);
+        layer->fRotationZ.SetValue(1, 0.5f);
+        layer->ActivatePose(nullptr, true);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (factory + "/A.zavo").c_str(), 1, ZavoDoc::kJSONVersion,
+                                                   false, &reason))
+            << reason.Buffer();
+    }
+    for (int i = 1000; i < 1120; ++i)
+        std::ofstream(folder + "/B" + std::to_string(i) + ".zavo") << "x";
+    PF_WordBalloon::SetFolderSources(SupportFolder, FactoryFolders);
+    TextOptionsView& view = View();
+    const PF_Menu* balloons = view.BalloonPopup()->Menu();
+    for (int i = 0; i < balloons->CountItems(); ++i)
+        EXPECT_LT(balloons->ItemAt(i)->fCommand, TextOptionsView::kFirstPoseSlider) << i;
+    ASSERT_FALSE(view.Balloons().empty());
+    ASSERT_STREQ(view.Balloons()[0].displayName.Buffer(), "A");
+    PF_Message chosen(TextOptionsView::kNoBalloon + 1);
+    view.BalloonPopup()->Menu()->UncheckAll();
+    view.BalloonPopup()->Menu()->SetChecked(TextOptionsView::kNoBalloon + 1, true);
+    view.HandleMessage(&chosen);
+    ASSERT_EQ(view.CountPoses(), 1);
+    view.PoseSlider(0)->SetValue(35, true, false);
+    PF_Message moved(TextOptionsView::kFirstPoseSlider);
+    view.HandleMessage(&moved);
+    EXPECT_STREQ(view.PoseField(0)->Value(), "35");
+    EXPECT_STREQ(ZavoGlobals::InsertText.BalloonStyle.Buffer(), "A");
+    fView.reset();
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }
 
 TEST_F(TextOptionsViewTest, ABalloonShowsItsFirstHundredSingleFramePoses)

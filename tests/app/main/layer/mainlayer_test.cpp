@@ -190,6 +190,31 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
     }
 }
 
+// However many templates the folders hold, each entry opens its own file.
+TEST_F(MainLayerTest, EveryTemplateEntryOpensItsOwnTemplate)
+{
+    DispatchWnd* window = OpenDispatchWindow();
+    const std::string folder = At("resources/Support/Common/Templates");
+    for (int i = 1000; i < 1301; ++i)
+        Write(folder + "/T" + std::to_string(i) + ".zavo", "x");
+    const char* shipped = std::getenv("ZAVO_RESOURCES");
+    const std::string saved = shipped ? shipped : "";
+    setenv("ZAVO_RESOURCES", At("resources").c_str(), 1);
+    Layer()->fTemplatePaths.clear();
+    PF_Menu menu("Templates");
+    Layer()->FillTemplateMenu(&menu);
+    setenv("ZAVO_RESOURCES", saved.c_str(), 1);
+    ASSERT_GT(menu.CountItems(), 0);
+    window->fRecording = true;
+    gLog.clear();
+    SendToLayer(menu.ItemAt(menu.CountItems() - 1)->fCommand);
+    std::vector<std::string> reached;
+    std::copy_if(gLog.begin(), gLog.end(), std::back_inserter(reached),
+                 [](const std::string& line) { return line.rfind("wnd ", 0) == 0; });
+    ASSERT_FALSE(reached.empty());
+    EXPECT_EQ(reached[0], "wnd 3111 " + std::string(Layer()->fTemplatePaths.back().Buffer()) + " template");
+}
+
 // The ids between the menus' ranges have no handler in the layer.
 TEST_F(MainLayerTest, IdsBetweenTheHandledRangesGoOnToTheWindow)
 {
@@ -686,6 +711,26 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
     Layer()->ActivateToolByName("NoSuchTool");
     EXPECT_EQ(Layer()->fCurTool, nullptr);
+}
+
+// However many tool files the folders hold, every tool the palette offers
+// is chosen by its own command: one past the range would raise a window.
+TEST_F(MainLayerTest, EveryOfferedToolKeepsToTheToolCommands)
+{
+    for (int i = 1000; i < 1400; ++i) {
+        const std::string name = "T" + std::to_string(i);
+        Write(At("scripts/factory/Tool/" + name + ".lua"), ToolScriptText(name));
+    }
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    ASSERT_FALSE(tools.empty());
+    Window()->fTools = tools;  // as the window's own palette list
+    gLog.clear();
+    Send(ToolWnd::kFirstToolCommand + static_cast<int>(tools.size()) - 1);
+    EXPECT_EQ(Joined(gLog), "tool " + std::string(tools.back()->fTableName.Buffer()));
 }
 
 namespace {
