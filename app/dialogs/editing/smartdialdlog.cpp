@@ -221,7 +221,10 @@ void SmartDialDlog::BuildDial(const PF_String& name)
     bone->fConstraints = true;
     bone->fMinConstraint = gMin * kPi / 180;
     bone->fMaxConstraint = gMax * kPi / 180;
+    // The layer takes the parent from this channel at every frame.
     bone->fParent = -1;
+    bone->fAnimParent.Clear(0);
+    bone->fAnimParent.SetValue(0, -1.0f);
     bone->ShowLabel(true);
     fLayer->SetQualityFlags(fLayer->QualityFlags() | LDQ_LABELS);
     const float lo = bone->fMinConstraint, hi = bone->fMaxConstraint;

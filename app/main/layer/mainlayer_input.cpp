@@ -132,6 +132,8 @@ void PlaceDroppedLayers(ZavoDoc& doc, ZavoView* view, PF_Point where, const std:
             const PF_Vector3 v = translation.GetValueByID(key);
             translation.SetValueByID(key, PF_Vector3(v.x + at.x, v.y + at.y, v.z));
         }
+        // The canvas draws the values of the current frame, taken before the move.
+        layer->SetCurFrame(doc.CurrentFrame(), false, kMuteHonoured);
     }
     doc.SetDirty();
 }

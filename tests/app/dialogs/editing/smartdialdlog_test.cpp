@@ -55,7 +55,7 @@ protected:
     }
 
     // A document with a bone layer of two bones: "Arm", and "Dial" (bone 1),
-    // parented, turned and moved at rest.
+    // parented as the bone tools parent it, turned and moved at rest.
     void NewDocument()
     {
         fDoc = std::make_unique<ZavoDoc>();
@@ -67,6 +67,7 @@ protected:
         M_Bone* dial = skeleton->AddBone(0);
         dial->SetName("Dial");
         dial->fParent = 0;
+        dial->fAnimParent.SetValue(0, 0);
         dial->fRestMatrix.m[12] = 3;
         dial->fRestMatrix.m[13] = 4;
         dial->fAngle = 0.3f;
@@ -199,6 +200,18 @@ TEST_F(SmartDialDlogTest, OneActionSwingsBothWaysFromTheUprightRestPose)
     EXPECT_TRUE(fLayer->QualityFlags() & LDQ_LABELS);
     EXPECT_EQ(SmartDialDlog::gDuration, 24);
     EXPECT_FALSE(SmartDialDlog::gSeparateActions);
+}
+
+// The layer takes each bone's parent from its parent channel at every frame:
+// the dial stays a root bone after the first change of frame.
+TEST_F(SmartDialDlogTest, TheDialStaysARootBoneOnEveryFrame)
+{
+    ASSERT_EQ(Run("Knob", "-30", "60", "24", false), PF_Dialog::kOK);
+    fLayer->ActivatePose(nullptr, false);
+    for (int frame : {0, 12}) {
+        fLayer->UpdateSkeletonFrame(frame);
+        EXPECT_EQ(fLayer->Skeleton()->Bone(1)->fParent, -1) << frame;
+    }
 }
 
 TEST_F(SmartDialDlogTest, SeparateActionsTakeOneDirectionEachAndTheFirstStaysActive)

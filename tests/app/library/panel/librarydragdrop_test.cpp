@@ -479,54 +479,61 @@ public:
 
 // A picture dragged from the library onto the canvas becomes a layer that
 // stands where it was dropped, not at the canvas's centre: right of and above
-// the centre here, at the drop point's place in the document.
+// the centre here, at the drop point's place in the document. The canvas
+// shows it there at once, at frame 0 and at a later frame alike.
 TEST_F(LibraryDragDropTest, AnEntryDroppedOnTheCanvasStandsWhereItWasDropped)
 {
     ZavoGlobals::AssignFreshValues();
     ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
     auto* document = new CanvasWnd(PF_Rect(0, 0, 1023, 767));
     document->Show();
-    PF_Message create(MainCommand::kFileNew);
-    document->HandleMessage(&create);
-    ZavoDoc* doc = document->CurrentDocument();
-    ASSERT_NE(doc, nullptr);
     MainLayer* layer = document->fMainLayer;
-    ZavoView* view = layer->fViews[0];
-    ASSERT_NE(view, nullptr);
-    const int layersBefore = doc->CountLayers();
-
     OpenLibrary();
-    fPanel->SetDoc(doc, true);
-    Table()->SelectItem(Props("Red.png"), false, false);
-    ASSERT_TRUE(fWindow->HandleBeginDrag(Table(), PF_Point(20, 20), 0, nullptr));
-    std::unique_ptr<QMimeData> data(PFi_ContentView::DragMimeData(*PF_Wnd::fCurDragData));
-    ASSERT_NE(data, nullptr);
-    const PF_Rect frame = view->Frame();  // in the layer
-    const PF_Point inView((frame.right - frame.left) / 2 + 120, (frame.bottom - frame.top) / 2 - 80);
-    const QPoint dropped(layer->Frame().left + frame.left + inView.x, layer->Frame().top + frame.top + inView.y);
-    auto* content = static_cast<QWidget*>(document->fSystemWindow);
-    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
-    QDragEnterEvent enter(dropped, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(content, &enter);
-    QDropEvent drop(QPointF(dropped), offered, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(content, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    PF_Wnd::HandleEndDrag(PF_Point(0, 0), kPFDragOperationLink);
+    for (int frame : {0, 120}) {
+        PF_Message create(MainCommand::kFileNew);
+        document->HandleMessage(&create);
+        ZavoDoc* doc = document->CurrentDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->SetCurFrame(frame, true, kMuteHonoured);
+        ZavoView* view = layer->fViews[0];
+        ASSERT_NE(view, nullptr);
+        const int layersBefore = doc->CountLayers();
 
-    ASSERT_EQ(doc->CountLayers(), layersBefore + 1) << "the picture came in as a layer";
-    ZavoLayer* picture = nullptr;
-    for (int i = 0; i < doc->CountLayers(); ++i) {
-        if (std::string(doc->Layer(i)->Name()).find("Red") != std::string::npos)
-            picture = doc->Layer(i);
+        fPanel->SetDoc(doc, true);
+        Table()->SelectItem(Props("Red.png"), false, false);
+        ASSERT_TRUE(fWindow->HandleBeginDrag(Table(), PF_Point(20, 20), 0, nullptr));
+        std::unique_ptr<QMimeData> data(PFi_ContentView::DragMimeData(*PF_Wnd::fCurDragData));
+        ASSERT_NE(data, nullptr);
+        const PF_Rect bounds = view->Frame();  // in the layer
+        const PF_Point inView((bounds.right - bounds.left) / 2 + 120, (bounds.bottom - bounds.top) / 2 - 80);
+        const QPoint dropped(layer->Frame().left + bounds.left + inView.x, layer->Frame().top + bounds.top + inView.y);
+        auto* content = static_cast<QWidget*>(document->fSystemWindow);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+        QDragEnterEvent enter(dropped, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &enter);
+        QDropEvent drop(QPointF(dropped), offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        PF_Wnd::HandleEndDrag(PF_Point(0, 0), kPFDragOperationLink);
+
+        ASSERT_EQ(doc->CountLayers(), layersBefore + 1) << "the picture came in as a layer";
+        ZavoLayer* picture = nullptr;
+        for (int i = 0; i < doc->CountLayers(); ++i) {
+            if (std::string(doc->Layer(i)->Name()).find("Red") != std::string::npos)
+                picture = doc->Layer(i);
+        }
+        ASSERT_NE(picture, nullptr);
+        const PF_Vector3 at = picture->fTranslation.GetValue(0);
+        EXPECT_GT(at.x, 0.1f) << "right of the centre";
+        EXPECT_GT(at.y, 0.1f) << "above the centre";
+        const PF_Matrix topLevel;  // the identity: the document's own frame
+        const PF_Vector2 expected = view->Point2Vec(inView, &topLevel);
+        EXPECT_NEAR(at.x, expected.x, 1e-4f);
+        EXPECT_NEAR(at.y, expected.y, 1e-4f);
+        const PF_Vector3 shown = picture->fTranslation.value;  // what the canvas draws at this frame
+        EXPECT_NEAR(shown.x, expected.x, 1e-4f) << frame;
+        EXPECT_NEAR(shown.y, expected.y, 1e-4f) << frame;
     }
-    ASSERT_NE(picture, nullptr);
-    const PF_Vector3 at = picture->fTranslation.GetValue(0);
-    EXPECT_GT(at.x, 0.1f) << "right of the centre";
-    EXPECT_GT(at.y, 0.1f) << "above the centre";
-    const PF_Matrix topLevel;  // the identity: the document's own frame
-    const PF_Vector2 expected = view->Point2Vec(inView, &topLevel);
-    EXPECT_NEAR(at.x, expected.x, 1e-4f);
-    EXPECT_NEAR(at.y, expected.y, 1e-4f);
 
     fPanel->SetDoc(nullptr, false);
     DropPanel();
