@@ -1,16 +1,19 @@
-// Every command of the Edit, Draw, Bone and Animation menus and of the frame
-// controls, on a small document of every kind of layer: Undo gives back the
-// document saved before the command, Redo the one saved after it.
+// Every command of the Edit, Draw, Bone and Animation menus, of the frame
+// controls and of the layers panel's menus, on a small document of every kind
+// of layer: Undo gives back the document saved before the command, Redo the
+// one saved after it.
 #include "mainlayercommandstest.h"
 
 #include "animval.h"
 #include "animvec3.h"
 #include "m_bonegroup.h"
+#include "layerwnd.h"
 #include "m_shape.h"
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_modalanswers.h"
 #include "savedtextdates.h"
+#include "shippedresources.h"
 #include "textlayer.h"
 #include "zavodocwriter.h"
 
@@ -75,16 +78,31 @@ const std::map<int, const char*> kSkipped = {
     {MainCommand::kAnimationAudioLevel, "edits a sound layer"},
     {MainCommand::kAnimationRestartAudioTrack, "edits a sound layer"},
     {MainCommand::kAnimationRestartMovie, "edits a movie layer"},
+    {LayerCommand::kQuickSettingsForLayer, "opens a pop-up of settings"},
+    {LayerCommand::kAddTags, "opens a pop-up of tags"},
+    {LayerCommand::kRemoveTags, "opens a pop-up of tags"},
+    {LayerCommand::kNewPatchLayer, "its dialog picks the shape to patch"},
+    {LayerCommand::kNewImageLayer, "asks for a picture file"},
+    {LayerCommand::kNewImageSequence, "asks for picture files"},
+    {LayerCommand::kNewAudioLayer, "asks for a sound file"},
 };
 
-void CollectCommands(const PF_Menu* menu, std::vector<int>* commands)
+// A command and where it goes: the main layer, or the layers panel.
+struct MenuCommand {
+    int what;
+    bool toPanel;
+    bool operator==(const MenuCommand&) const = default;
+};
+
+void CollectCommands(const PF_Menu* menu, bool toPanel, std::vector<MenuCommand>* commands)
 {
     for (int i = 0; i < menu->CountItems(); ++i) {
         const PF_MenuItem* item = menu->ItemAt(i);
+        const MenuCommand command{item->fCommand, toPanel};
         if (item->fSubmenu)
-            CollectCommands(item->fSubmenu, commands);
-        else if (item->fCommand != 0)
-            commands->push_back(item->fCommand);
+            CollectCommands(item->fSubmenu, toPanel, commands);
+        else if (command.what != 0 && std::find(commands->begin(), commands->end(), command) == commands->end())
+            commands->push_back(command);
     }
 }
 
@@ -194,22 +212,39 @@ protected:
         doc->SaveToWriter(writer, nullptr, false, nullptr, 0);
         return WithDatesPinned(std::string(writer.text(), writer.length()));
     }
-    // The commands of the menus that edit the document.
-    std::vector<int> EditingMenuCommands()
+    // A new document in place of the last one: the window holds only so many.
+    ZavoDoc* FreshDocument()
     {
-        std::vector<int> commands;
+        if (ZavoDoc* last = Window()->CurrentDocument()) {
+            last->fDirty = false;
+            Send(MainCommand::kFileClose);
+        }
+        return NewDocument();
+    }
+    // The commands of the menus that edit the document, the layers panel's
+    // those of its New Layer menu and of its context menu on the drawing.
+    std::vector<MenuCommand> EditingMenuCommands(LayerWnd* panel)
+    {
+        std::vector<MenuCommand> commands;
         const PF_MenuBar* bar = Layer()->fMenuBar;
         for (int i = 0; i < bar->CountMenus(); ++i) {
             const std::string title = bar->MenuAt(i)->Title().Buffer();
             if (title == "Edit" || title == "Draw" || title == "Bone" || title == "Animation")
-                CollectCommands(bar->MenuAt(i), &commands);
+                CollectCommands(bar->MenuAt(i), false, &commands);
         }
+        for (int what : {MainCommand::kNewFrame, MainCommand::kDuplicateFrame, MainCommand::kDeleteFrame})
+            commands.push_back({what, false});
+        CollectCommands(panel->NewLayerMenu(), true, &commands);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        CollectCommands(panel->ContextMenuForItem(panel->Table(), LayerNamed(doc->Root(), "Drawing"), nullptr), true,
+                        &commands);
         return commands;
     }
 };
 
 TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachCommand)
 {
+    const ShippedResources resources;  // the layers panel's pictures
     OpenCommandWindow();
     ZavoGlobals::GridOn = true;  // for Snap To Grid
     std::map<int, Preparation> preparations = {
@@ -219,8 +254,7 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         {MainCommand::kEditNormalizeLayerScale, {.layer = "Hello"}},
         {MainCommand::kEditResetLayerScaleNormalization,
          {.layer = "Hello", .first = MainCommand::kEditNormalizeLayerScale}},
-        // Insert Text shows an alert before its dialog: its first button goes on.
-        {MainCommand::kDrawInsertText, {.answers = {PF_ModalAnswer::Button("alert", 0), PressOK()}}},
+        {MainCommand::kDrawInsertText, {.answers = {PressOK()}}},
         {MainCommand::kDrawRandomLineWidth, {.answers = {PressOK()}}},
         {MainCommand::kBoneReleaseLayer, {.first = MainCommand::kBoneFlexiBindLayer}},
         {MainCommand::kBoneUseAllBonesForFlexiBinding, {.first = MainCommand::kBoneUseSelectedBonesForFlexiBinding}},
@@ -243,23 +277,29 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         {MainCommand::kAnimationUnMuteAllChannels, {.layer = "Group"}},
         {MainCommand::kAnimationDuplicateMarkedFrames,
          {.frame = 20, .first = MainCommand::kAnimationMarkCurrentFrame, .firstFrame = 10}},
+        {LayerCommand::kNewTextLayer, {.frame = 0, .answers = {PressOK()}}},
         {MainCommand::kNewFrame, {.layer = "Switch", .frame = 12}},
         {MainCommand::kDuplicateFrame, {.layer = "Switch", .frame = 12}},
         {MainCommand::kDeleteFrame, {.layer = "Switch", .frame = 12}},
     };
-    std::vector<int> commands = EditingMenuCommands();
-    for (int command : {MainCommand::kNewFrame, MainCommand::kDuplicateFrame, MainCommand::kDeleteFrame})
-        commands.push_back(command);
-    for (int command : commands) {
+    BuildFixture(NewDocument());
+    Send(MainCommand::kWindowLayers);
+    auto* panel = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(panel, nullptr);
+    for (const auto [command, toPanel] : EditingMenuCommands(panel)) {
         if (kSkipped.count(command))
             continue;
         SCOPED_TRACE(command);
-        const Preparation& preparation = preparations[command];
-        ZavoDoc* doc = NewDocument();
+        // New layers are made at frame 0: drawing at other frames may be turned off.
+        const Preparation preparation =
+            preparations.count(command) ? preparations[command] : Preparation{.frame = toPanel ? 0 : 7};
+        ZavoDoc* doc = FreshDocument();
+        ASSERT_NE(doc, nullptr);
         BuildFixture(doc);
         ZavoLayer* current = LayerNamed(doc->Root(), preparation.layer);
         ASSERT_NE(current, nullptr);
         doc->SetSelLayer(current, false, true);
+        panel->Refresh(AppMessage::kRefreshPanels);  // the layers built in code
         if (preparation.first) {
             doc->SetCurFrame(preparation.firstFrame, true, kMuteHonoured);
             Command(preparation.first);
@@ -269,7 +309,8 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         for (const PF_ModalAnswer& answer : preparation.answers)
             Answer(answer);
         const int steps = doc->fUndoCount;
-        Command(command);
+        PF_Message message(command);
+        (toPanel ? static_cast<PF_Handler*>(panel) : Layer())->HandleMessage(&message);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         if (doc->fUndoCount != steps + 1) {
             ADD_FAILURE() << "no undo step";
