@@ -6,12 +6,15 @@
 
 #include "animval.h"
 #include "animvec3.h"
+#include "copyframedlog.h"
 #include "m_bonegroup.h"
 #include "layerwnd.h"
 #include "m_shape.h"
+#include "pf_checkbox.h"
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_modalanswers.h"
+#include "pf_textcontrol.h"
 #include "savedtextdates.h"
 #include "shippedresources.h"
 #include "textlayer.h"
@@ -44,6 +47,19 @@ PF_ModalAnswer PressOK()
     });
 }
 
+// Copies the whole document's current frame to frame 30.
+PF_ModalAnswer CopyDocumentFrame()
+{
+    return PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        auto* dialog = dynamic_cast<CopyFrameDlog*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        dialog->EntireDocumentBox()->SetValue(true, false, true);
+        dialog->TargetField()->SetValue("30", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    });
+}
+
 // Commands that record no undo step, and why.
 const std::map<int, const char*> kSkipped = {
     {MainCommand::kEditUndo, "the undo history itself"},
@@ -61,14 +77,13 @@ const std::map<int, const char*> kSkipped = {
     {MainCommand::kDrawShowAllShapes, "hidden marks of shapes stay out of saved documents"},
     {MainCommand::kDrawTraceImage, "traces an image layer's picture"},
     {MainCommand::kDrawCreateSmartWarpLayer, "traces an image layer's picture"},
-    {MainCommand::kBoneMakeSmartBoneDial, "builds actions and opens the actions panel; tested with its dialog"},
+    {MainCommand::kBoneMakeSmartBoneDial, "builds actions of its own and leaves the document in one"},
     {MainCommand::kBoneTrackBoneToVideo, "tracks a movie layer"},
     {MainCommand::kAnimationTrackLayerToVideo, "tracks a movie layer"},
     {MainCommand::kAnimationAllowFrameSkipping, "a playback setting"},
     {MainCommand::kAnimationEnableBoneDynamics, "a playback setting"},
     {MainCommand::kAnimationConsolidateLayerChannels, "a timeline setting"},
     {MainCommand::kAnimationAutoFreezeKeyframes, "a timeline setting"},
-    {MainCommand::kAnimationCopyCurrentFrame, "its dialog's rows and questions have their own tests"},
     {MainCommand::kAnimationRescaleKeyframes, "rescales the keys selected in the timeline panel"},
     {MainCommand::kAnimationSelectAllKeyframes, "a selection, which takes no undo step"},
     {MainCommand::kAnimationMarkCurrentFrame, "marks frames to paste"},
@@ -278,6 +293,7 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         {MainCommand::kAnimationDuplicateMarkedFrames,
          {.frame = 20, .first = MainCommand::kAnimationMarkCurrentFrame, .firstFrame = 10}},
         {LayerCommand::kNewTextLayer, {.frame = 0, .answers = {PressOK()}}},
+        {MainCommand::kAnimationCopyCurrentFrame, {.answers = {CopyDocumentFrame()}}},
         {MainCommand::kNewFrame, {.layer = "Switch", .frame = 12}},
         {MainCommand::kDuplicateFrame, {.layer = "Switch", .frame = 12}},
         {MainCommand::kDeleteFrame, {.layer = "Switch", .frame = 12}},
