@@ -7,8 +7,9 @@
 #include "animval.h"
 #include "animvec3.h"
 #include "copyframedlog.h"
-#include "m_bonegroup.h"
+#include "imagelayer.h"
 #include "layerwnd.h"
+#include "m_bonegroup.h"
 #include "m_shape.h"
 #include "pf_checkbox.h"
 #include "pf_dialog.h"
@@ -20,10 +21,15 @@
 #include "textlayer.h"
 #include "zavodocwriter.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -75,8 +81,6 @@ const std::map<int, const char*> kSkipped = {
     {MainCommand::kDrawShowAllPoints, "hidden marks of points stay out of saved documents"},
     {MainCommand::kDrawHideShape, "hidden marks of shapes stay out of saved documents"},
     {MainCommand::kDrawShowAllShapes, "hidden marks of shapes stay out of saved documents"},
-    {MainCommand::kDrawTraceImage, "traces an image layer's picture"},
-    {MainCommand::kDrawCreateSmartWarpLayer, "traces an image layer's picture"},
     {MainCommand::kBoneMakeSmartBoneDial, "builds actions of its own and leaves the document in one"},
     {MainCommand::kBoneTrackBoneToVideo, "tracks a movie layer"},
     {MainCommand::kAnimationTrackLayerToVideo, "tracks a movie layer"},
@@ -151,7 +155,8 @@ protected:
     // A rig of three bones (one shy and controlled, in a bone group) holding a
     // drawing of an open and a closed curve with three shapes, the middle one
     // selected, some points bound and selected; a group holding a drawing
-    // shifted in time with a muted channel; a switch of two drawings; a text.
+    // shifted in time with a muted channel; a switch of two drawings; a picture
+    // of a dark square; a text.
     // Bones, layers and switch keys are keyed.
     void BuildFixture(ZavoDoc* doc)
     {
@@ -211,6 +216,12 @@ protected:
         book->SetName("Switch");
         book->SwitchValues()->SetValue(10, "Layer 2");
 
+        auto* sketch = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        sketch->SetDoc(doc);
+        sketch->SetName("Sketch");
+        doc->AddLayer(sketch);
+        sketch->SetSourceImage(fSketchPath.c_str());
+
         auto* text = static_cast<TextLayer*>(ZavoLayer::CreateLayer(LT_TEXT));
         text->SetDoc(doc);
         InsertTextParams params;
@@ -226,6 +237,24 @@ protected:
         ZavoDocWriter writer("/tmp/menuundo.zavo", nullptr, false);
         doc->SaveToWriter(writer, nullptr, false, nullptr, 0);
         return WithDatesPinned(std::string(writer.text(), writer.length()));
+    }
+    // A white picture with a black square, for the picture layer.
+    void WriteSketch()
+    {
+        QImage picture(40, 40, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        for (int y = 10; y < 30; ++y) {
+            for (int x = 10; x < 30; ++x)
+                picture.setPixelColor(x, y, Qt::black);
+        }
+        fSketchPath = ::testing::TempDir() + "/menuundo_sketch_" + std::to_string(getpid()) + ".png";
+        ASSERT_TRUE(picture.save(QString::fromStdString(fSketchPath)));
+    }
+    void TearDown() override
+    {
+        if (!fSketchPath.empty())
+            std::filesystem::remove(fSketchPath);
+        MainLayerCommandsTest::TearDown();
     }
     // A new document in place of the last one: the window holds only so many.
     ZavoDoc* FreshDocument()
@@ -255,11 +284,14 @@ protected:
                         &commands);
         return commands;
     }
+
+    std::string fSketchPath;
 };
 
 TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachCommand)
 {
     const ShippedResources resources;  // the layers panel's pictures
+    WriteSketch();
     OpenCommandWindow();
     ZavoGlobals::GridOn = true;  // for Snap To Grid
     std::map<int, Preparation> preparations = {
@@ -270,6 +302,8 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         {MainCommand::kEditResetLayerScaleNormalization,
          {.layer = "Hello", .first = MainCommand::kEditNormalizeLayerScale}},
         {MainCommand::kDrawInsertText, {.answers = {PressOK()}}},
+        {MainCommand::kDrawTraceImage, {.layer = "Sketch", .answers = {PressOK()}}},
+        {MainCommand::kDrawCreateSmartWarpLayer, {.layer = "Sketch"}},
         {MainCommand::kDrawRandomLineWidth, {.answers = {PressOK()}}},
         {MainCommand::kBoneReleaseLayer, {.first = MainCommand::kBoneFlexiBindLayer}},
         {MainCommand::kBoneUseAllBonesForFlexiBinding, {.first = MainCommand::kBoneUseSelectedBonesForFlexiBinding}},
