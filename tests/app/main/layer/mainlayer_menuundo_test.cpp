@@ -320,17 +320,17 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         {MainCommand::kBoneResetBone, {.layer = "Rig", .frame = 15}},
         {MainCommand::kBoneResetAllBones, {.layer = "Rig", .frame = 15}},
         {MainCommand::kAnimationSetLayerStartTime, {.layer = "Inner"}},
-                {MainCommand::kClearAnimationFromLayerBeforeCurrentFrame, {.frame = 12}},
+        {MainCommand::kClearAnimationFromLayerBeforeCurrentFrame, {.frame = 12}},
         {MainCommand::kClearAnimationFromLayerAtCurrentFrame, {.frame = 10}},
         {MainCommand::kClearAnimationFromDocumentAtCurrentFrame, {.frame = 10}},
         {MainCommand::kAnimationUnMuteAllChannels, {.layer = "Group"}},
         {MainCommand::kAnimationDuplicateMarkedFrames,
          {.frame = 20, .first = MainCommand::kAnimationMarkCurrentFrame, .firstFrame = 10}},
-        {LayerCommand::kNewTextLayer, {.frame = 0, .answers = {PressOK()}}},
         {MainCommand::kAnimationCopyCurrentFrame, {.answers = {CopyDocumentFrame()}}},
         {MainCommand::kNewFrame, {.layer = "Switch", .frame = 12}},
         {MainCommand::kDuplicateFrame, {.layer = "Switch", .frame = 12}},
         {MainCommand::kDeleteFrame, {.layer = "Switch", .frame = 12}},
+        {LayerCommand::kNewTextLayer, {.frame = 0, .answers = {PressOK()}}},
     };
     BuildFixture(NewDocument());
     Send(MainCommand::kWindowLayers);
