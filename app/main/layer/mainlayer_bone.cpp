@@ -113,8 +113,12 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
         M_Mesh* mesh = context.Mesh();
         if (!skeleton || !mesh || ScriptInterface::CheckIfLocked(context.DrawingLayer(), true))
             return true;
-        // The bones are deselected below: their layer goes into the step too.
-        fDoc->PrepMultiUndo({context.DrawingLayer(), context.ParentSkeletonLayer()}, true);
+        // The bones are deselected below: their layer goes into the step too,
+        // and so does the current layer, which stays current through an undo.
+        std::vector<ZavoLayer*> edited = {context.DrawingLayer(), context.ParentSkeletonLayer()};
+        if (context.CurrentLayer() != context.DrawingLayer())
+            edited.push_back(context.CurrentLayer());
+        fDoc->PrepMultiUndo(edited, true);
         MarkDocumentChanged();
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             if (mesh->Point(i)->fSelected)
