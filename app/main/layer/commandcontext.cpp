@@ -43,7 +43,8 @@ CommandContext CommandContext::FromDocument(ZavoDoc* doc)
     context.fDrawingLayer = DrawingLayerOf(layer, doc->CurrentFrame());
     context.fMesh = MeshOf(context.fDrawingLayer);
     context.fLayerSkeleton = SkeletonOf(layer);
-    context.fParentSkeleton = FindParentSkeleton(layer);
+    context.fParentSkeletonLayer = FindParentSkeletonLayer(layer);
+    context.fParentSkeleton = SkeletonOf(context.fParentSkeletonLayer);
     return context;
 }
 
@@ -51,7 +52,7 @@ CommandContext CommandContext::FromDocument(ZavoDoc* doc)
 // parent's or its layer lends its bones to grandchildren. A particle group
 // passes only its source child through; a group bound to a bone of its own
 // parent ends the walk.
-M_Skeleton* CommandContext::FindParentSkeleton(ZavoLayer* layer)
+GroupLayer* CommandContext::FindParentSkeletonLayer(ZavoLayer* layer)
 {
     for (GroupLayer* group = layer->Parent(); group; group = group->Parent()) {
         if (group->LayerType() == LT_PARTICLE &&
@@ -59,7 +60,7 @@ M_Skeleton* CommandContext::FindParentSkeleton(ZavoLayer* layer)
             return nullptr;
         M_Skeleton* skeleton = SkeletonOf(group);
         if (skeleton && skeleton->CountBones() > 0)
-            return group == layer->Parent() || static_cast<BoneLayer*>(group)->IsGrandpaBone() ? skeleton : nullptr;
+            return group == layer->Parent() || static_cast<BoneLayer*>(group)->IsGrandpaBone() ? group : nullptr;
         if (group->LayerParentBone() != -1)
             return nullptr;
     }

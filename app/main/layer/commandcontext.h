@@ -27,6 +27,8 @@ public:
     M_Skeleton* LayerSkeleton() const { return fLayerSkeleton; }
     // The skeleton that moves the current layer from above.
     M_Skeleton* ParentSkeleton() const { return fParentSkeleton; }
+    // The bone or switch layer that holds the parent skeleton.
+    GroupLayer* ParentSkeletonLayer() const { return fParentSkeletonLayer; }
 
     // A vector layer's mesh; null for any other layer.
     static M_Mesh* MeshOf(ZavoLayer* layer);
@@ -34,7 +36,7 @@ public:
     static M_Skeleton* SkeletonOf(ZavoLayer* layer);
 
 private:
-    static M_Skeleton* FindParentSkeleton(ZavoLayer* layer);
+    static GroupLayer* FindParentSkeletonLayer(ZavoLayer* layer);
 
     ZavoDoc* fDoc = nullptr;
     ZavoLayer* fCurrentLayer = nullptr;
@@ -42,4 +44,5 @@ private:
     M_Mesh* fMesh = nullptr;
     M_Skeleton* fLayerSkeleton = nullptr;
     M_Skeleton* fParentSkeleton = nullptr;
+    GroupLayer* fParentSkeletonLayer = nullptr;
 };

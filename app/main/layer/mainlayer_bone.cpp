@@ -113,7 +113,12 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
         M_Mesh* mesh = context.Mesh();
         if (!skeleton || !mesh || ScriptInterface::CheckIfLocked(context.DrawingLayer(), true))
             return true;
-        fDoc->PrepUndo(nullptr, context.DrawingLayer(), true);
+        // The bones are deselected below: their layer goes into the step too,
+        // and so does the current layer, which stays current through an undo.
+        std::vector<ZavoLayer*> edited = {context.DrawingLayer(), context.ParentSkeletonLayer()};
+        if (context.CurrentLayer() != context.DrawingLayer())
+            edited.push_back(context.CurrentLayer());
+        fDoc->PrepMultiUndo(edited, true);
         MarkDocumentChanged();
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             if (mesh->Point(i)->fSelected)
@@ -137,7 +142,12 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
              what == MainCommand::kBoneCreateSmoothJointForBonePair) &&
             !context.ParentSkeleton())
             return true;
-        fDoc->PrepMultiUndo(true);
+        // Resetting the rigging of a group resets that of the layers inside it,
+        // which renews none of their change stamps.
+        if (what == MainCommand::kBoneResetAllBoneRigging)
+            fDoc->PrepScriptMultiUndo(false);
+        else
+            fDoc->PrepMultiUndo(true);
         MarkDocumentChanged();
         for (ZavoLayer* target : TargetLayers()) {
             BindLayer(what, target, context.ParentSkeleton());

@@ -254,12 +254,15 @@ void ZavoLayer::SetChannelDefaults()
 }
 
 // A new layer has no marker: the empty text at a frame long before any other,
-// and no key at frame 0.
+// and no key at frame 0. No marker changes, so the markers of a reference
+// layer that follow the original's still follow them.
 void ZavoLayer::ApplyMarkerFixUp()
 {
+    const bool followsOriginal = fTimelineMarkers.fRefClean;
     fTimelineMarkers.SetValue(kMarkerDefaultFrame, "");
     if (std::strlen(fTimelineMarkers.GetValue(0)) == 0)
         fTimelineMarkers.DeleteKey(0);
+    fTimelineMarkers.fRefClean = followsOriginal;
 }
 
 void ZavoLayer::PrepGenerics()
