@@ -8,6 +8,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "mainclipboard.h"
+#include "pf_documentformat.h"
 #include "pf_modalanswers.h"
 #include "pf_undoer.h"
 #include "scriptinterface.h"
@@ -681,7 +682,7 @@ TEST_F(MainLayerCommandsTest, AScriptsCopyAndPasteMeetAKeptBoneSlotClosed)
 // bone that has no namesake there.
 TEST_F(MainLayerCommandsTest, ALayerMovedIntoAnotherBoneLayerFollowsItsBonesByName)
 {
-    enum Path { kDrag, kPasteHere, kPasteElsewhere, kScript, kDragWithin };
+    enum Path { kDrag, kPasteHere, kPasteElsewhere, kScript, kInsertFromFile, kDragWithin };
     const Bindings kBound{1, 0, 2, 2};  // Arm; Hip; Tail; Arm and Tail
     const struct {
         const char* what;
@@ -692,6 +693,7 @@ TEST_F(MainLayerCommandsTest, ALayerMovedIntoAnotherBoneLayerFollowsItsBonesByNa
         {"pasted into the same document", kPasteHere, {0, 1, -1, 1}},
         {"pasted into another document", kPasteElsewhere, {0, 1, -1, 1}},
         {"placed by a script", kScript, {0, 1, -1, 1}},
+        {"inserted from a file it was saved into alone: no name is known", kInsertFromFile, {-1, -1, -1, 0}},
         {"dragged within its own bone layer", kDragWithin, kBound},
     };
     const auto rig = [](MeshLayer* layer, const std::vector<const char*>& names) {
@@ -704,6 +706,21 @@ TEST_F(MainLayerCommandsTest, ALayerMovedIntoAnotherBoneLayerFollowsItsBonesByNa
     const auto bindings = [](MeshLayer* layer) {
         return Bindings{layer->LayerParentBone(), layer->Mesh()->Point(0)->fParent, layer->Mesh()->Point(1)->fParent,
                         layer->FlexiBoneCount()};
+    };
+    // Bound to the bones numbered as in "Rig".
+    const auto sleeve = [&](ZavoDoc* doc, GroupLayer* parent) {
+        auto* layer = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+        layer->SetDoc(doc);
+        layer->SetName("Sleeve");
+        if (parent)
+            parent->AddLayer(layer);
+        AddCurve(*layer->Mesh(), {{0, 0}, {1, 0}}, false);
+        layer->SetLayerParentBone(kBound.layer);
+        layer->Mesh()->Point(0)->fParent = kBound.hipPoint;
+        layer->Mesh()->Point(1)->fParent = kBound.tailPoint;
+        layer->AddToFlexiBoneSubset(1);
+        layer->AddToFlexiBoneSubset(2);
+        return layer;
     };
     const auto otherBones = [&](ZavoDoc* doc) {
         MeshLayer* drawing = VectorLayerInBoneLayer(doc, "Other");
@@ -721,16 +738,7 @@ TEST_F(MainLayerCommandsTest, ALayerMovedIntoAnotherBoneLayerFollowsItsBonesByNa
         MeshLayer* target = otherBones(doc);
         MeshLayer* beside = VectorLayerInBoneLayer(doc, "Rig");
         BoneLayer* rigBones = rig(beside, {"Hip", "Arm", "Tail"});
-        auto* layer = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
-        layer->SetDoc(doc);
-        layer->SetName("Sleeve");
-        rigBones->AddLayer(layer);
-        AddCurve(*layer->Mesh(), {{0, 0}, {1, 0}}, false);
-        layer->SetLayerParentBone(kBound.layer);
-        layer->Mesh()->Point(0)->fParent = kBound.hipPoint;
-        layer->Mesh()->Point(1)->fParent = kBound.tailPoint;
-        layer->AddToFlexiBoneSubset(1);
-        layer->AddToFlexiBoneSubset(2);
+        MeshLayer* layer = sleeve(doc, rigBones);
         doc->SetSelLayer(layer, false, true);
         ZavoDoc* into = doc;
         MeshLayer* moved = layer;
@@ -745,6 +753,22 @@ TEST_F(MainLayerCommandsTest, ALayerMovedIntoAnotherBoneLayerFollowsItsBonesByNa
         case kScript: {
             ScriptLock call;
             ScriptInterface(doc, nullptr).PlaceLayerInGroup(layer, target->Parent(), true, true);
+            break;
+        }
+        case kInsertFromFile: {
+            ZavoDoc alone;
+            alone.AddLayer(sleeve(&alone, nullptr));
+            const std::string path = At("sleeve.zavoproj");
+            ASSERT_EQ(alone.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0,
+                                 true, false),
+                      0);
+            doc->SetSelLayer(target, false, true);
+            PF_Message import(MainCommand::kImportZavoObject);
+            import.Set("path", path.c_str());
+            import.Set("mode", 0);  // an only layer goes in without asking
+            Window()->HandleMessage(&import);
+            moved = dynamic_cast<MeshLayer*>(doc->SelLayer());
+            ASSERT_NE(moved, nullptr);
             break;
         }
         case kPasteHere:

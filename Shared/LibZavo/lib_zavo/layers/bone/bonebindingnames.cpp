@@ -7,6 +7,7 @@
 BoneBindingNames::BoneBindingNames(const ZavoLayer& layer)
 {
     BoneLayer* holder = layer.ControllingBoneLayer();
+    fKeepsNumbers = !holder;
     if (!holder)
         return;
     const M_Skeleton& skeleton = *holder->Skeleton();
@@ -14,10 +15,22 @@ BoneBindingNames::BoneBindingNames(const ZavoLayer& layer)
         fNames.emplace_back(skeleton.Bone(b) ? skeleton.Bone(b)->Name().Buffer() : "");
 }
 
+// A bone layer that holds layers has bones: a snapshot without names was
+// taken from a layer that none held.
+BoneBindingNames::BoneBindingNames(std::vector<std::string> names) : fNames(std::move(names))
+{
+    fKeepsNumbers = fNames.empty();
+}
+
+BoneBindingNames BoneBindingNames::Forgotten()
+{
+    return BoneBindingNames();
+}
+
 void BoneBindingNames::Rebind(ZavoLayer& layer) const
 {
     BoneLayer* holder = layer.ControllingBoneLayer();
-    if (fNames.empty() || !holder)
+    if (fKeepsNumbers || !holder)
         return;
     const M_Skeleton& skeleton = *holder->Skeleton();
     layer.RenumberBones(*holder, [&](int bone) { return NamesakeOf(skeleton, bone); });
