@@ -11,6 +11,7 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "audiolayer.h"
+#include "bonebindingnames.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -207,12 +208,14 @@ void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool
         return;
     if (undoable)
         fDoc->PrepUndo(nullptr, nullptr, false);
+    const BoneBindingNames bindings(*layer);
     Detach(fDoc, layer, false);
     auto* target = static_cast<GroupLayer*>(group);
     if (!atEnd && target->CountLayers() > 0)
         target->InsertLayer(layer, target->Layer(0), false, true);
     else
         target->AddLayer(layer, true);
+    bindings.Rebind(*layer);
 }
 
 void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other)
@@ -222,6 +225,7 @@ void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other
     if (other) {
         if (!layer || other == layer || layer->IsMyChild(other))
             return;
+        const BoneBindingNames bindings(*layer);
         Detach(fDoc, layer, true);
         if (GroupLayer* parent = other->Parent()) {
             parent->InsertLayer(layer, other, false, true);
@@ -229,6 +233,7 @@ void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other
         } else {
             InsertAtTop(fDoc, layer, other, false);
         }
+        bindings.Rebind(*layer);
         fDoc->SetDirty();
         return;
     }

@@ -1,5 +1,6 @@
 #include "insertlayerdlog.h"
 
+#include "bonebindingnames.h"
 #include "dialogtext.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
@@ -520,6 +521,8 @@ void InsertLayerDlog::InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byRef
         layer->SetParent(nullptr);
         fTarget->DepthSort();
     }
+    // No bone layer held the layer in its file: its bone numbers name none here.
+    BoneBindingNames::Forgotten().Rebind(*layer);
     fTarget->SetSelLayer(layer, false, true);
     fTarget->RelinkStyles(nullptr, false, false);
     fTarget->SetDirty();

@@ -16,6 +16,7 @@
 #include <vector>
 
 class AudioRecordingWnd;
+class BoneBindingNames;
 class BoneLayer;
 class ContentListing;
 class ContentListingWorker;
@@ -529,7 +530,7 @@ private:
     void AdoptChannelActions(ZavoLayer* layer);
     void CopyLayer(ZavoLayer* layer);
     void PasteLayer();
-    void InsertPastedLayer(ZavoLayer* layer);
+    void InsertPastedLayer(ZavoLayer* layer, const BoneBindingNames& bindings);
     void PasteLayerStyles(ZavoLayer* layer);
 
     // Draw (mainlayer_draw.cpp, mainlayer_trace.cpp).

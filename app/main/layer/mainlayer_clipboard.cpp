@@ -1,10 +1,12 @@
 // MainLayer: cut, copy and paste of points, bones and whole layers. The
 // snapshots are JSON objects of version 1040: points with the styles their
-// shapes use, a skeleton, or a layer with the styles of its document. They go
+// shapes use, a skeleton, or a layer with the styles of its document and the
+// names of the bones of the bone layer that held it. They go
 // on the system clipboard too, under the program's own types, so that another
 // instance pastes them.
 #include "mainlayer.h"
 
+#include "bonebindingnames.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -436,6 +438,12 @@ void MainLayer::CopyLayer(ZavoLayer* layer)
         writer.writeValue("version", kSnapshotVersion);
         writer.writeValue("type", layer->LayerType());
         layer->Save(writer, "layer");
+        const BoneBindingNames bindings(*layer);
+        writer.writeKey("bone_names");
+        writer.startArray();
+        for (const std::string& name : bindings.Names())
+            writer.write(name.c_str());
+        writer.endArray();
         writer.writeKey("styles");
         writer.startArray();
         for (int i = 0; i < fDoc->CountStyles(); ++i)
@@ -454,6 +462,7 @@ void MainLayer::PasteLayer()
     if (fLayerClipboard.isEmpty())
         return;
     std::unique_ptr<ZavoLayer> layer;
+    std::vector<std::string> boneNames;
     // The layer goes beside the current one, or to the top of the document.
     const size_t level = fDoc->SelLayer() ? LevelOf(fDoc->SelLayer(), fDoc->Root()) : 1;
     // A layer or a style that breaks off half way pastes nothing.
@@ -472,14 +481,19 @@ void MainLayer::PasteLayer()
         reader.readObject("layer", true, [&] { loaded = layer->Load(reader); });
         if (loaded)
             ReadStylesAside(reader, fDoc);
+        reader.readArray("bone_names", false, [&](unsigned) {
+            PF_String name;
+            reader.readValue(name, false);
+            boneNames.emplace_back(name.Buffer());
+        });
         return loaded;
     });
     if (whole && layer)
-        InsertPastedLayer(layer.release());
+        InsertPastedLayer(layer.release(), BoneBindingNames(std::move(boneNames)));
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
-void MainLayer::InsertPastedLayer(ZavoLayer* layer)
+void MainLayer::InsertPastedLayer(ZavoLayer* layer, const BoneBindingNames& bindings)
 {
     const bool group = layer->IsGroupType();
     layer->RelinkLayerReferences(group ? static_cast<GroupLayer*>(layer) : nullptr);
@@ -512,6 +526,7 @@ void MainLayer::InsertPastedLayer(ZavoLayer* layer)
         layer->SetParent(nullptr);
         fDoc->FullDepthSort();
     }
+    bindings.Rebind(*layer);
     fDoc->SetSelLayer(layer, false, true);
     PasteLayerStyles(layer);
     layer->SetCurFrame(0, false, kMuteHonoured);

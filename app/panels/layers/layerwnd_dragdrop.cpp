@@ -2,6 +2,7 @@
 // table, and MoveLayers, which the drop and the panel's commands share.
 #include "layerwnd.h"
 
+#include "bonebindingnames.h"
 #include "grouplayer.h"
 #include "pf_button.h"
 #include "pf_dragiteminfo.h"
@@ -344,9 +345,11 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
             continue;
         }
         const std::optional<int> timing = DocumentTiming(layer);
+        const BoneBindingNames bindings(*layer);
         DetachLayer(layer);
         AttachLayer(layer, target, location, defaulted, previousInto);
         KeepDocumentTiming(layer, timing, fDoc->CurrentFrame());
+        bindings.Rebind(*layer);
     }
     if (done) {
         fDoc->FullDepthSortAllGroups(nullptr);

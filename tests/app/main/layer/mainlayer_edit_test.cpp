@@ -4,13 +4,16 @@
 
 #include "animvec3.h"
 #include "commandcontext.h"
+#include "layerwnd.h"
 #include "m_shape.h"
 #include "m_style.h"
 #include "mainclipboard.h"
+#include "pf_documentformat.h"
 #include "pf_modalanswers.h"
 #include "pf_undoer.h"
 #include "scriptinterface.h"
 #include "scriptlock.h"
+#include "shippedresources.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodoc.h"
@@ -26,12 +29,24 @@
 #include <QMimeData>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
 QJsonObject Snapshot(const PF_Undoer& buffer)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(buffer.text())).object();
+}
+
+// A layer's bone, the bones of two of its points and how many bones may bend it.
+struct Bindings {
+    int layer, hipPoint, tailPoint, flexiBones;
+    bool operator==(const Bindings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Bindings& b)
+{
+    return out << "layer " << b.layer << ", points " << b.hipPoint << " " << b.tailPoint << ", flexi " << b.flexiBones;
 }
 
 }  // namespace
@@ -659,5 +674,126 @@ TEST_F(MainLayerCommandsTest, AScriptsCopyAndPasteMeetAKeptBoneSlotClosed)
             si.Copy(nullptr);
         EXPECT_FALSE(bones->Skeleton()->HasEmptySlots());
         EXPECT_EQ(bones->Skeleton()->CountBones(), before - 1 + (paste ? 2 : 0));
+    }
+}
+
+// Bones are bound by number and each bone layer numbers its own bones: a layer
+// moved into another one follows its bones there by name, and lets go of a
+// bone that has no namesake there.
+TEST_F(MainLayerCommandsTest, ALayerMovedIntoAnotherBoneLayerFollowsItsBonesByName)
+{
+    enum Path { kDrag, kPasteHere, kPasteElsewhere, kScript, kInsertFromFile, kDragWithin };
+    const Bindings kBound{1, 0, 2, 2};  // Arm; Hip; Tail; Arm and Tail
+    const struct {
+        const char* what;
+        Path path;
+        Bindings moved;
+    } kCases[] = {
+        {"dragged in the layers panel", kDrag, {0, 1, -1, 1}},
+        {"pasted into the same document", kPasteHere, {0, 1, -1, 1}},
+        {"pasted into another document", kPasteElsewhere, {0, 1, -1, 1}},
+        {"placed by a script", kScript, {0, 1, -1, 1}},
+        {"inserted from a file it was saved into alone: no name is known", kInsertFromFile, {-1, -1, -1, 0}},
+        {"dragged within its own bone layer", kDragWithin, kBound},
+    };
+    const auto rig = [](MeshLayer* layer, const std::vector<const char*>& names) {
+        M_Skeleton& skeleton = *static_cast<BoneLayer*>(layer->Parent())->Skeleton();
+        skeleton.Bone(0)->fName = names[0];
+        for (size_t i = 1; i < names.size(); ++i)
+            skeleton.AddBone(0)->fName = names[i];
+        return static_cast<BoneLayer*>(layer->Parent());
+    };
+    const auto bindings = [](MeshLayer* layer) {
+        return Bindings{layer->LayerParentBone(), layer->Mesh()->Point(0)->fParent, layer->Mesh()->Point(1)->fParent,
+                        layer->FlexiBoneCount()};
+    };
+    // Bound to the bones numbered as in "Rig".
+    const auto sleeve = [&](ZavoDoc* doc, GroupLayer* parent) {
+        auto* layer = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+        layer->SetDoc(doc);
+        layer->SetName("Sleeve");
+        if (parent)
+            parent->AddLayer(layer);
+        AddCurve(*layer->Mesh(), {{0, 0}, {1, 0}}, false);
+        layer->SetLayerParentBone(kBound.layer);
+        layer->Mesh()->Point(0)->fParent = kBound.hipPoint;
+        layer->Mesh()->Point(1)->fParent = kBound.tailPoint;
+        layer->AddToFlexiBoneSubset(1);
+        layer->AddToFlexiBoneSubset(2);
+        return layer;
+    };
+    const auto otherBones = [&](ZavoDoc* doc) {
+        MeshLayer* drawing = VectorLayerInBoneLayer(doc, "Other");
+        rig(drawing, {"Arm", "Hip"});
+        return drawing;
+    };
+    const ShippedResources panelPictures;
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        Send(MainCommand::kWindowLayers);
+        auto* panel = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+        ASSERT_NE(panel, nullptr);
+        MeshLayer* target = otherBones(doc);
+        MeshLayer* beside = VectorLayerInBoneLayer(doc, "Rig");
+        BoneLayer* rigBones = rig(beside, {"Hip", "Arm", "Tail"});
+        MeshLayer* layer = sleeve(doc, rigBones);
+        doc->SetSelLayer(layer, false, true);
+        ZavoDoc* into = doc;
+        MeshLayer* moved = layer;
+        std::vector<ZavoLayer*> dragged = {layer};
+        switch (entry.path) {
+        case kDrag:
+            panel->MoveLayers(dragged, target, INSERT_IN_FRONT, false);
+            break;
+        case kDragWithin:
+            panel->MoveLayers(dragged, beside, INSERT_BEHIND, false);
+            break;
+        case kScript: {
+            ScriptLock call;
+            ScriptInterface(doc, nullptr).PlaceLayerInGroup(layer, target->Parent(), true, true);
+            break;
+        }
+        case kInsertFromFile: {
+            ZavoDoc alone;
+            alone.AddLayer(sleeve(&alone, nullptr));
+            const std::string path = At("sleeve.zavoproj");
+            ASSERT_EQ(alone.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0,
+                                 true, false),
+                      0);
+            doc->SetSelLayer(target, false, true);
+            PF_Message import(MainCommand::kImportZavoObject);
+            import.Set("path", path.c_str());
+            import.Set("mode", 0);  // an only layer goes in without asking
+            Window()->HandleMessage(&import);
+            moved = dynamic_cast<MeshLayer*>(doc->SelLayer());
+            ASSERT_NE(moved, nullptr);
+            break;
+        }
+        case kPasteHere:
+        case kPasteElsewhere:
+            Command(MainCommand::kEditCopyLayer);
+            if (entry.path == kPasteElsewhere) {
+                into = NewDocument();
+                target = otherBones(into);
+            }
+            into->SetSelLayer(target, false, true);
+            Command(MainCommand::kEditPasteLayer);
+            moved = dynamic_cast<MeshLayer*>(into->SelLayer());
+            ASSERT_NE(moved, nullptr);
+            break;
+        }
+        EXPECT_EQ(moved->Parent(), entry.path == kDragWithin ? static_cast<GroupLayer*>(rigBones) : target->Parent());
+        EXPECT_EQ(bindings(moved), entry.moved);
+        Command(MainCommand::kEditUndo);
+        EXPECT_EQ(static_cast<GroupLayer*>(into->LayerByName("Other"))->CountLayers(), 1);
+        auto* back = dynamic_cast<MeshLayer*>(static_cast<GroupLayer*>(doc->LayerByName("Rig"))->LayerByName("Sleeve"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(bindings(back), kBound);
+        for (int i = 0; i < fWindow->DocumentCount(); ++i)
+            fWindow->DocumentAt(i)->fDirty = false;
+        delete fWindow;
+        fWindow = nullptr;
     }
 }

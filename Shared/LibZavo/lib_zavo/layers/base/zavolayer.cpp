@@ -648,6 +648,27 @@ void ZavoLayer::DeleteParentBone(int boneID)
         fFlexiBoneSubset.clear();
 }
 
+void ZavoLayer::RenumberBones(const BoneLayer& holder, const std::function<int(int)>& renumber)
+{
+    if (ControllingBoneLayer() != &holder)
+        return;
+    if (fParentBone >= 0)
+        fParentBone = renumber(fParentBone);
+    if (fFlexiBoneSubset.empty())
+        return;
+    std::vector<int> ids;
+    for (size_t i = 0; i + 1 < fFlexiBoneSubset.size(); ++i)
+        if (const int id = renumber(fFlexiBoneSubset[i]); id >= 0)
+            ids.push_back(id);
+    // The smooth joint needs both of its bones.
+    if (ids.size() + 1 < fFlexiBoneSubset.size())
+        fFlexiBoneElbow = false;
+    fFlexiBoneSubset = ids;
+    fFlexiBoneSubset.push_back(-1);
+    if (ids.empty())
+        fFlexiBoneSubset.clear();
+}
+
 PF_BBox ZavoLayer::Bounds(int, bool)
 {
     PF_BBox box;

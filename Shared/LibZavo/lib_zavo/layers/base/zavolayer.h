@@ -181,6 +181,9 @@ public:
     virtual void ResetAllRigging();
     // After bone boneID was deleted from the skeleton that controls this layer.
     virtual void DeleteParentBone(int boneID);
+    // Gives each bone binding that `holder` moves the number `renumber` maps it
+    // to; -1 unbinds. Layers that another bone layer holds are left alone.
+    virtual void RenumberBones(const BoneLayer& holder, const std::function<int(int)>& renumber);
     virtual PF_BBox Bounds(int frame, bool unused);
 
     // The channel table.

@@ -406,6 +406,15 @@ void GroupLayer::DeleteParentBone(int boneID)
         child->DeleteParentBone(boneID);
 }
 
+// The children first: whether the holder moves them still depends on the
+// group's own binding as it was.
+void GroupLayer::RenumberBones(const BoneLayer& holder, const std::function<int(int)>& renumber)
+{
+    for (auto& child : fLayers)
+        child->RenumberBones(holder, renumber);
+    ZavoLayer::RenumberBones(holder, renumber);
+}
+
 int GroupLayer::AnimDuration()
 {
     int last = ZavoLayer::AnimDuration();

@@ -54,6 +54,7 @@ public:
     void SetDoc(ZavoDoc* doc) override;
     bool IsMyChild(ZavoLayer* layer) override;
     void DeleteParentBone(int boneID) override;
+    void RenumberBones(const BoneLayer& holder, const std::function<int(int)>& renumber) override;
     int AnimDuration() override;
 
     // Child list.

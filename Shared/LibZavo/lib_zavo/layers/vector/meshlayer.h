@@ -86,6 +86,7 @@ public:
     void SetCurFrame(int frame, bool skipChannels, handleMuted muted) override;
     void ResetAllRigging() override;
     void DeleteParentBone(int boneID) override;
+    void RenumberBones(const BoneLayer& holder, const std::function<int(int)>& renumber) override;
     PF_BBox Bounds(int frame, bool withControlPoints) override;
 
     // The channel table (meshlayer_channels.cpp): 55 rows, 2 to 24 the drawing's.

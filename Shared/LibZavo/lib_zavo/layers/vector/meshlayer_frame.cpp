@@ -224,6 +224,18 @@ void MeshLayer::DeleteParentBone(int boneID)
     }
 }
 
+void MeshLayer::RenumberBones(const BoneLayer& holder, const std::function<int(int)>& renumber)
+{
+    if (ControllingBoneLayer() == &holder) {
+        for (int p = 0; p < fMesh.CountPoints(); ++p) {
+            M_Point& point = *fMesh.fPoints[p];
+            if (point.fParent >= 0)
+                point.fParent = renumber(point.fParent);
+        }
+    }
+    ZavoLayer::RenumberBones(holder, renumber);
+}
+
 PF_BBox MeshLayer::Bounds(int frame, bool withControlPoints)
 {
     PF_BBox box;
