@@ -202,12 +202,17 @@ bool ZavoRenderMgr::Tick()
     return FinishFrame();
 }
 
+void ZavoRenderMgr::KeepFramesWhole(ZavoRenderOptions* o)
+{
+    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD"))
+        o->exportLayersIndividually = false;
+}
+
 void ZavoRenderMgr::FirstTick()
 {
     fFirstTick = false;
     ZavoRenderOptions* o = fOptions;
-    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD"))
-        o->exportLayersIndividually = false;
+    KeepFramesWhole(o);
     ZavoDoc* doc = o->document;
     o->renderStyle = Documents().RenderStyle(doc);
     if (!Documents().Antialiasing(doc))
@@ -565,7 +570,7 @@ void ZavoRenderMgr::WriteFrameFile()
     if (!written)
         Fail(kErrNotWritten, "the frame file could not be written", o->exportLayersIndividually ? fFinishedLayer : nullptr,
              path.Buffer(), cause);
-    else if (fFrameWritten && !o->exportLayersIndividually)
+    else if (fFrameWritten)
         fFrameWritten(fFrame.load(), path.Buffer());
 }
 

@@ -26,6 +26,9 @@ public:
 
     // Writes the defaults of a new render run into the record.
     static void InitRenderOptions(ZavoRenderOptions* options);
+    // Movies, animated GIFs and Photoshop files take whole frames: their layers
+    // are never saved one by one, whatever the record asks.
+    static void KeepFramesWhole(ZavoRenderOptions* options);
 
     void SetOptions(ZavoRenderOptions* options) override;
     bool Tick() override;
@@ -45,8 +48,8 @@ public:
     // What the movie's encoder gives as the reason it failed, empty when none.
     static PF_String MovieFailureCause(const ZavoRenderOptions& options);
 
-    // Called with each frame and the file it went to once that is written (from
-    // the rendering thread).
+    // Called with each frame and the file it went to once that is written, for
+    // each layer's file when the layers go one by one (from the rendering thread).
     void SetFrameWrittenHandler(std::function<void(int frame, const char* path)> handler)
     {
         fFrameWritten = std::move(handler);

@@ -168,6 +168,8 @@ bool ZavoThreadedRenderMgr::Start()
 {
     ZavoRenderOptions* o = fOptions;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    // Before the threads copy the record: theirs hand frames over without the writer.
+    ZavoRenderMgr::KeepFramesWhole(o);
     o->renderStyle = documents.RenderStyle(o->document);
     if (!documents.Antialiasing(o->document))
         o->antialiasing = false;
@@ -302,7 +304,7 @@ void ZavoThreadedRenderMgr::FrameWritten(int frame, const char* path)
     {
         std::lock_guard<std::mutex> lock(fMutex);
         MarkDone(frame);
-        fWrittenFiles[frame] = path;
+        fWrittenFiles.emplace(frame, path);
     }
     fProgress.notify_all();
 }

@@ -135,7 +135,7 @@ private:
     std::condition_variable fRoom;         // signalled per frame the writer took, per ended thread, on stop and resume
     std::unique_ptr<PF_Error> fError;      // the failure of the earliest frame
     std::atomic<int> fFailedFrame{kNoFrame};  // its frame; changed under fMutex
-    std::map<int, std::string> fWrittenFiles;  // image sequence files by frame
+    std::multimap<int, std::string> fWrittenFiles;  // image files by frame; a file per layer when they go one by one
     int fRunning = 0;                      // threads still in their loops
     int fFramesWritten = 0;
     std::atomic<int> fMovieFrame{0};       // next frame for the writer; changed under fMutex

@@ -100,23 +100,29 @@ TEST(ZavoThreadedRenderMgr, ThreadCountIsBoundedByFramesLimitAndSlots)
 TEST(ZavoThreadedRenderMgr, ImageSequencesMatchTheSingleThreadedRenderByteForByte)
 {
     ThreadLimit limit(4);
-    for (bool halfFps : {false, true}) {
-        SCOPED_TRACE(halfFps);
+    const struct {
+        bool halfFps, layersOneByOne;
+        size_t files;
+    } cases[] = {{false, false, 12}, {true, false, 6}, {false, true, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "half rate " << c.halfFps << ", layers one by one " << c.layersOneByOne);
         ScratchFolder single, threaded;
         auto doc1 = MakeFrameDocument(48, 20, 2);
         RenderRun one(doc1.get(), single / "r.png", "Image|PNG", 2, 13);
-        one.options.halfFps = halfFps;
+        one.options.halfFps = c.halfFps;
+        one.options.exportLayersIndividually = c.layersOneByOne;
         ZavoRenderMgr singleManager;
         one.Ticks(singleManager);
         auto doc2 = MakeFrameDocument(48, 20, 2);
         RenderRun many(doc2.get(), threaded / "r.png", "Image|PNG", 2, 13);
-        many.options.halfFps = halfFps;
+        many.options.halfFps = c.halfFps;
+        many.options.exportLayersIndividually = c.layersOneByOne;
         ZavoThreadedRenderMgr manager;
         many.Ticks(manager);
         EXPECT_FALSE(manager.Failed());
         EXPECT_EQ(doc2->CurrentFrame(), 0);  // the caller's document never moves
         const std::set<std::string> files = FilesIn(single.Path());
-        EXPECT_EQ(files.size(), halfFps ? 6u : 12u);
+        EXPECT_EQ(files.size(), c.files);
         EXPECT_EQ(FilesIn(threaded.Path()), files);
         for (const std::string& name : files)
             EXPECT_EQ(ReadBytes(single / name), ReadBytes(threaded / name)) << name;
@@ -218,6 +224,34 @@ TEST(ZavoThreadedRenderMgr, FramesWaitingForTheWriterReachItInOrder)
         ZavoThreadedRenderMgr threaded;
         EXPECT_TRUE(gif(threaded, "many.gif") == expected) << "run " << run;
     }
+}
+
+// An animated GIF holds whole frames, also when the options ask for every
+// layer on its own: the render threads must not hand it single layers.
+TEST(ZavoThreadedRenderMgr, AnimatedGIFsTakeWholeFramesWhenLayersGoOneByOne)
+{
+    ThreadLimit limit(4);
+    ScratchFolder folder;
+    auto gif = [&](ZavoRenderMgrBase& manager, const std::string& name, bool layersOneByOne) {
+        auto doc = MakeFrameDocument(48, 24, 2);
+        const std::string path = folder / name;
+        RenderRun run(doc.get(), path, "Movie|Animated GIF", 0, 7);
+        run.options.exportLayersIndividually = layersOneByOne;
+        PF_AnimGIFWriter writer;
+        EXPECT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+        run.options.animGIFWriter = &writer;
+        run.Ticks(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(manager.CurMovieFrame(), 8);
+        EXPECT_FALSE(run.options.exportLayersIndividually);
+        EXPECT_EQ(writer.Finish(), 0);
+        return ReadBytes(path);
+    };
+    ZavoRenderMgr single;
+    const std::string expected = gif(single, "whole.gif", false);
+    ASSERT_GT(expected.size(), 8u);
+    ZavoThreadedRenderMgr threaded;
+    EXPECT_TRUE(gif(threaded, "layers.gif", true) == expected);
 }
 
 // A thread whose frame cannot be drawn ends early; the movie must neither
