@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kOverlayMode = 2;
-
 std::atomic<const PF_image*> gSpeakerIcon{nullptr};
 std::atomic<AudioLayer::SpeakerIconSource> gSpeakerIconSource{nullptr};
 

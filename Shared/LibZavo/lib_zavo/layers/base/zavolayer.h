@@ -59,6 +59,8 @@ class ZavoScriptHost;
 // edit-only ones do not), 8 onion skin of all layers, 9 onion skin of the
 // current layer only.
 using ZavoLayerDrawMode = int;
+// The pass that draws only the current layer's branch, where layers draw their overlays.
+inline constexpr ZavoLayerDrawMode kOverlayMode = 2;
 // The canvas's interaction state during a redraw: 0 idle, 1 the user is
 // interacting, 2 the animation is playing. Layers draw faster when it is not 0.
 using ZavoDrawStatus = int;

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kOverlayMode = 2;
 constexpr int kNothingMode = 5;
 constexpr int kOnionMode = 8;
 constexpr int kOnionCurrentMode = 9;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kOverlayMode = 2;
 constexpr uint8_t kCanvasBoxAlpha = 128;
 
 }  // namespace

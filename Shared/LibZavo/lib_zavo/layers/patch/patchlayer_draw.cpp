@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kOverlayMode = 2;
 constexpr unsigned int kSetMaskMode = 8;
 constexpr float kUntracked = 1000000.0f;
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kOverlayMode = 2;
 constexpr int kPictureMinSize = 32;   // pixels of the picture's longer side
 constexpr int kPictureMaxSize = 1024;
 
