@@ -19,11 +19,13 @@
 #include "savedtextdates.h"
 #include "shippedresources.h"
 #include "textlayer.h"
+#include "trackingpoint.h"
 #include "zavodocwriter.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,14 +36,15 @@
 namespace {
 
 // How a command is run: the layer made current, the frame, the answers to the
-// questions it asks, and a command run first (at `firstFrame`) that gives it
-// something to work on.
+// questions it asks, a command run first (at `firstFrame`) that gives it
+// something to work on, and whether a tracked movie lies beside the top layers.
 struct Preparation {
     const char* layer = "Drawing";
     int frame = 7;
     std::vector<PF_ModalAnswer> answers = {};
     int first = 0;
     int firstFrame = 7;
+    bool movie = false;
 };
 
 // Presses the dialog's OK.
@@ -81,9 +84,6 @@ const std::map<int, const char*> kSkipped = {
     {MainCommand::kDrawShowAllPoints, "hidden marks of points stay out of saved documents"},
     {MainCommand::kDrawHideShape, "hidden marks of shapes stay out of saved documents"},
     {MainCommand::kDrawShowAllShapes, "hidden marks of shapes stay out of saved documents"},
-    {MainCommand::kBoneMakeSmartBoneDial, "builds actions of its own and leaves the document in one"},
-    {MainCommand::kBoneTrackBoneToVideo, "tracks a movie layer"},
-    {MainCommand::kAnimationTrackLayerToVideo, "tracks a movie layer"},
     {MainCommand::kAnimationAllowFrameSkipping, "a playback setting"},
     {MainCommand::kAnimationEnableBoneDynamics, "a playback setting"},
     {MainCommand::kAnimationConsolidateLayerChannels, "a timeline setting"},
@@ -250,10 +250,35 @@ protected:
         fSketchPath = ::testing::TempDir() + "/menuundo_sketch_" + std::to_string(getpid()) + ".png";
         ASSERT_TRUE(picture.save(QString::fromStdString(fSketchPath)));
     }
+    // A movie of eight frames, made by ffmpeg.
+    void WriteMovie()
+    {
+        fMoviePath = ::testing::TempDir() + "/menuundo_clip_" + std::to_string(getpid()) + ".mp4";
+        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=16x16:rate=8:duration=1 "
+                                    "-c:v mpeg4 -pix_fmt yuv420p '" + fMoviePath + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    // The movie as a top layer, with a point already tracked over frames 1 to 6.
+    void AddTrackedMovie(ZavoDoc* doc)
+    {
+        auto* clip = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        clip->SetDoc(doc);
+        clip->SetName("Clip");
+        doc->AddLayer(clip);
+        clip->SetSourceImage(fMoviePath.c_str());
+        TrackingPoint* point = clip->AddTrackingPoint(PF_Vector2(4, 4), 1);
+        ASSERT_NE(point, nullptr);
+        point->fIsTracking = false;
+        point->fLastFrame = 6;
+        for (int frame = 1; frame <= 6; ++frame)
+            point->fAnimPos.SetValue(frame, PF_Vector2(4.0f + frame, 4.0f + 0.5f * frame));
+    }
     void TearDown() override
     {
         if (!fSketchPath.empty())
             std::filesystem::remove(fSketchPath);
+        if (!fMoviePath.empty())
+            std::filesystem::remove(fMoviePath);
         MainLayerCommandsTest::TearDown();
     }
     // A new document in place of the last one: the window holds only so many.
@@ -286,12 +311,14 @@ protected:
     }
 
     std::string fSketchPath;
+    std::string fMoviePath;
 };
 
 TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachCommand)
 {
     const ShippedResources resources;  // the layers panel's pictures
     WriteSketch();
+    WriteMovie();
     OpenCommandWindow();
     ZavoGlobals::GridOn = true;  // for Snap To Grid
     std::map<int, Preparation> preparations = {
@@ -319,6 +346,9 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         {MainCommand::kBoneFreezeVisibleBones, {.layer = "Rig"}},
         {MainCommand::kBoneResetBone, {.layer = "Rig", .frame = 15}},
         {MainCommand::kBoneResetAllBones, {.layer = "Rig", .frame = 15}},
+        {MainCommand::kBoneMakeSmartBoneDial, {.layer = "Rig", .answers = {PressOK()}}},
+        {MainCommand::kBoneTrackBoneToVideo, {.layer = "Rig", .answers = {PressOK()}, .movie = true}},
+        {MainCommand::kAnimationTrackLayerToVideo, {.layer = "Group", .answers = {PressOK()}, .movie = true}},
         {MainCommand::kAnimationSetLayerStartTime, {.layer = "Inner"}},
         {MainCommand::kClearAnimationFromLayerBeforeCurrentFrame, {.frame = 12}},
         {MainCommand::kClearAnimationFromLayerAtCurrentFrame, {.frame = 10}},
@@ -346,6 +376,8 @@ TEST_F(MainLayerMenuUndoTest, UndoAndRedoGiveBackTheDocumentsBeforeAndAfterEachC
         ZavoDoc* doc = FreshDocument();
         ASSERT_NE(doc, nullptr);
         BuildFixture(doc);
+        if (preparation.movie)
+            AddTrackedMovie(doc);
         ZavoLayer* current = LayerNamed(doc->Root(), preparation.layer);
         ASSERT_NE(current, nullptr);
         doc->SetSelLayer(current, false, true);

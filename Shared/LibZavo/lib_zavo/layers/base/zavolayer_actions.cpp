@@ -149,6 +149,19 @@ bool AnyActionHasLength(const AnimChannel* c)
     return false;
 }
 
+// Switching into an action keys the main timeline's frame 0 as well. An empty
+// marker key there marks nothing, and reading the layer back drops it.
+void DropEmptyMainMarkerKey(AnimString& markers)
+{
+    AnimChannel* const shown = markers.fActiveAction;
+    const bool followsOriginal = markers.fRefClean;
+    markers.fActiveAction = nullptr;
+    if (std::strlen(markers.GetValue(0)) == 0)
+        markers.DeleteKey(0);
+    markers.fActiveAction = shown;
+    markers.fRefClean = followsOriginal;
+}
+
 }  // namespace
 
 void ZavoLayer::ActivatePose(const char* name, bool create)
@@ -179,6 +192,7 @@ void ZavoLayer::ActivatePose(const char* name, bool create)
             channel->SetActivePose(name);
             channel->fRefClean = clean;
         });
+        DropEmptyMainMarkerKey(fTimelineMarkers);
         if (std::strlen(fTimelineMarkers.GetValue(0)) == 0)
             ApplyMarkerFixUp();
     }
