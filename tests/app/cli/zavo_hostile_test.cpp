@@ -198,6 +198,17 @@ std::string MotionBlurredBoneDynamics(const std::string& offset)
                            "}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
+// A bone layer whose second bone turns on frame 1 and is a smart bone, its
+// action keyed last on frame `lastKey`, over an empty vector layer.
+std::string SmartBoneActionKeyedAt(const std::string& lastKey)
+{
+    return HostileDocument("{\"type\":\"BoneLayer\",\"actions\":[{\"name\":\"B1\",\"pose\":0}],\"skeleton\":{\"bones\":["
+                           "{\"name\":\"B0\",\"parent\":-1,\"length\":0.3},"
+                           "{\"name\":\"B1\",\"parent\":0,\"length\":0.3,\"anim_angle\":{\"type\":\"Val\",\"when\":[0,2],"
+                           "\"val\":[0.0,1.0],\"actions\":[{\"name\":\"B1\",\"pose\":{\"type\":\"Val\",\"when\":[0," +
+                           lastKey + "],\"val\":[0.0,1.0]}}]}}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -279,6 +290,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // Bone dynamics are stepped to the first copy no farther than their own
         // layer walks them; beyond, they start over near the frame.
         {"motion-blur-of-bone-dynamics-two-billion-frames-on", MotionBlurredBoneDynamics("2000000000"), 0},
+        // The frame of a smart bone's action nearest its angle is looked for
+        // among the action's first frames and its keys, not every frame to the last key.
+        {"smart-bone-action-keyed-at-the-end-of-the-int-range", SmartBoneActionKeyedAt("2147483647"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
