@@ -354,6 +354,33 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     }
 }
 
+// Documents each with a layer `depth` groups down that follows the same layer
+// of the next document: the source documents' layers count below the referring
+// layer's, so the chain stops at the nesting bound instead of the stack's end.
+TEST(ZavoHostileDocuments, AChainOfReferencedDocumentsStaysWithinTheNestingBound)
+{
+    const struct {
+        int documents, depth;
+    } kChains[] = {{4000, 1}, {150, 998}};
+    for (const auto& c : kChains) {
+        SCOPED_TRACE(c.documents);
+        ScratchFolder folder;
+        for (int i = 0; i < c.documents; ++i) {
+            const std::string next = std::to_string(i + 1);
+            const std::string reference = i + 1 < c.documents ? ",\"layer_ref_uuid\":\"L" + next +
+                                                                    "\",\"layer_ref_path\":\"d" + next + ".zavoproj\""
+                                                              : "";
+            Touch(folder / ("d" + std::to_string(i) + ".zavoproj"),
+                  HostileDocument(RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", c.depth) +
+                                  "{\"type\":\"MeshLayer\",\"uuid\":\"L" + std::to_string(i) + "\"" + reference + "}" +
+                                  RepeatedText("]}", c.depth)));
+        }
+        const BoundedRun outcome = RenderBounded({"-r", folder / "d0.zavoproj", "-f", "png", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    }
+}
+
 TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
 {
     ScratchFolder folder;
