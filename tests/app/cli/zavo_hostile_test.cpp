@@ -209,6 +209,18 @@ std::string SmartBoneActionKeyedAt(const std::string& lastKey)
                            lastKey + "],\"val\":[0.0,1.0]}}]}}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
+// A chain of four bones whose last aims at the root by inverse kinematics, its
+// angle keyed to `angle` on frame 1, with dynamics on the bone above it.
+std::string AimingBoneTurnedTo(const std::string& angle)
+{
+    return HostileDocument("{\"type\":\"BoneLayer\",\"skeleton\":{\"bones\":[{\"name\":\"B0\",\"parent\":-1},"
+                           "{\"name\":\"B1\",\"parent\":0},{\"name\":\"B2\",\"parent\":1,\"bone_dynamics\":"
+                           "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}},{\"name\":\"B3\",\"parent\":2,"
+                           "\"anim_angle\":{\"type\":\"Val\",\"when\":[0,1],\"val\":[0.3," + angle + "]},"
+                           "\"target_bone\":{\"type\":\"Val\",\"when\":[0],\"val\":[0]}}]},"
+                           "\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -293,6 +305,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // The frame of a smart bone's action nearest its angle is looked for
         // among the action's first frames and its keys, not every frame to the last key.
         {"smart-bone-action-keyed-at-the-end-of-the-int-range", SmartBoneActionKeyedAt("2147483647"), 0},
+        // An angle far out is brought near the solver's own by their
+        // difference, not one turn at a time.
+        {"aiming-bone-turned-1e20-radians", AimingBoneTurnedTo("1e20"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
