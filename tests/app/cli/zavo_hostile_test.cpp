@@ -710,7 +710,8 @@ TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
 // standard error, and the render goes on without them. The error past the bound
 // ends the whole call: neither a protected call, a message handler, a coroutine
 // nor a loader's reader keeps the script going, and matching a pattern counts
-// its steps, as the bone solver counts its rounds.
+// its steps, as the bone solver counts its rounds, and making a string or
+// handing one to a call counts its bytes.
 TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
@@ -763,6 +764,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
          "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"strings-made-and-dropped", "function LayerScript(si)\n  for i = 1, 1e9 do local s = string.rep('y', 100000) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"text-handed-to-a-call",
+         "function LayerScript(si)\n  local s = string.rep('y', 1000000)\n  for i = 1, 1e9 do si.layer:SetName(s) end\nend\n",
+         "the script ran too long and was stopped\n"},
         {"reentered", "function LayerScript(si)\n  si:SetCurFrame(5)\nend\n", ""},
         // Particles far ahead cost one lifetime of simulation, not every frame before.
         {"particles-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
