@@ -396,6 +396,26 @@ TEST(ZavoHostileDocuments, AChainOfReferencedDocumentsStaysWithinTheNestingBound
     }
 }
 
+// An action file changed since the document last read it is read again as the
+// document opens: one whose layer nests groups far past a document's bound is
+// left out instead of running the stack out.
+TEST(ZavoHostileDocuments, AnActionFileNestingPastTheBoundIsLeftOut)
+{
+    ScratchFolder folder;
+    Touch(folder / "deep.zavoaction", "{\"version\":1,\"type\":3,\"action\":\"A\",\"layer\":" +
+                                          RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", 100000) +
+                                          "{\"type\":\"MeshLayer\"}" + RepeatedText("]}", 100000) + "}");
+    std::string text = HostileDocument("{\"type\":\"GroupLayer\",\"uuid\":\"G\",\"layers\":[{\"type\":\"MeshLayer\"}]}");
+    text.insert(text.find("\"layers\""), "\"action_refs\":[{\"name\":\"A\",\"modified\":1.0,\"path\":{\"path\":\"" +
+                                              folder / "deep.zavoaction" +
+                                              "\",\"relativeTo\":\"Project\"},\"layerID\":\"G\"}],");
+    const std::string document = folder / "actions.zavoproj";
+    Touch(document, text);
+    const BoundedRun outcome = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+}
+
 TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
 {
     ScratchFolder folder;
