@@ -7,6 +7,9 @@ struct lua_State;
 
 // The bytes the state holds now.
 std::size_t tolua_memoryinuse(lua_State* state);
+// The bytes the state's blocks grew by since it was made, freed ones too: what
+// its strings and tables cost to make, however short they lived.
+std::size_t tolua_memorygrown(lua_State* state);
 // Past `ceiling` bytes (0: none) the state's growth fails as out of memory.
 // Setting it forgets earlier refusals.
 void tolua_setmemoryceiling(lua_State* state, std::size_t ceiling);

@@ -1,6 +1,7 @@
 #include "bindingruntime.h"
 
 #include "bindingmemory.h"
+#include "scriptbudget.h"
 
 #include <lua.hpp>
 
@@ -376,6 +377,7 @@ struct StateData {
     TypeTable types;
     Boxes boxes;
     size_t inUse = 0;    // bytes the state holds
+    size_t grown = 0;    // bytes its blocks grew by, all told
     size_t ceiling = 0;  // 0: none
     size_t limit = HalfTheMachinesMemory();
     bool refused = false;
@@ -398,8 +400,11 @@ void* Allocate(void* stateData, void* block, size_t oldSize, size_t size)
     if (size > held && size - held > data->limit - std::min(data->inUse, data->limit))
         return nullptr;
     void* result = std::realloc(block, size);
-    if (result)
+    if (result) {
         data->inUse = data->inUse - held + size;
+        if (size > held)
+            data->grown += size - held;
+    }
     return result;
 }
 
@@ -1432,6 +1437,12 @@ size_t tolua_memoryinuse(lua_State* state)
     return data ? data->inUse : 0;
 }
 
+size_t tolua_memorygrown(lua_State* state)
+{
+    const StateData* data = DataOf(state);
+    return data ? data->grown : 0;
+}
+
 void tolua_setmemoryceiling(lua_State* state, size_t ceiling)
 {
     if (StateData* data = DataOf(state)) {
@@ -1754,7 +1765,12 @@ double tolua_tonumber(lua_State* state, int index, double def)
 
 const char* tolua_tostring(lua_State* state, int index, const char* def)
 {
-    return lua_gettop(state) < index ? def : lua_tostring(state, index);
+    if (lua_gettop(state) < index)
+        return def;
+    size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    ScriptBudget::ChargeBytes(state, length);
+    return text;
 }
 
 bool tolua_toboolean(lua_State* state, int index, bool def)

@@ -9,16 +9,22 @@
 namespace {
 
 constexpr int kInstructionsPerHook = 10000;  // instructions between two counts
+// Making a string or table costs about one instruction for this many bytes:
+// one instruction (string.rep, a concatenation, table.concat) can make megabytes.
+constexpr std::size_t kBytesPerInstruction = 16;
 constexpr std::size_t kFramesKept = 64;      // frames whose output is remembered
 // The run whose instructions are counted; the script lock keeps to one at a time.
 ScriptBudget* gRunning = nullptr;
 long long gUntrustedInstructionsLeft = 0;
+std::size_t gGrownCounted = 0;  // the state's growth counted so far
 
 }  // namespace
 
 void ScriptBudget::CountInstructions(lua_State* state, lua_Debug*)
 {
-    gUntrustedInstructionsLeft -= kInstructionsPerHook;
+    const std::size_t grown = tolua_memorygrown(state);
+    gUntrustedInstructionsLeft -= kInstructionsPerHook + static_cast<long long>((grown - gGrownCounted) / kBytesPerInstruction);
+    gGrownCounted = grown;
     if (gUntrustedInstructionsLeft < 0)
         luaL_error(state, "the script ran too long and was stopped");
 }
@@ -38,6 +44,11 @@ void ScriptBudget::ChargeSteps(lua_State* state, long long steps)
         lua_pushstring(state, "the script ran too long and was stopped");
         lua_error(state);
     }
+}
+
+void ScriptBudget::ChargeBytes(lua_State* state, std::size_t bytes)
+{
+    ChargeSteps(state, static_cast<long long>(bytes / kBytesPerInstruction));
 }
 
 void ScriptBudget::ChargeWork(lua_State* state, long long steps, std::size_t bytes)
@@ -103,6 +114,7 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
     // What untrusted scripts kept from earlier runs counts against the same ceiling.
     tolua_setmemoryceiling(budget.fState, budget.fUntrustedBase + kUntrustedBytes);
     gUntrustedInstructionsLeft = kInstructionsPerCall;
+    gGrownCounted = tolua_memorygrown(budget.fState);
     budget.fChargedBytes = 0;
     budget.fFrame = frame;
     budget.fCallOutput = FrameOutput();

@@ -58,6 +58,9 @@ public:
     // Counts `steps` of work done in C for the running untrusted call as that
     // many instructions: past the count, a script error stops the call.
     static void ChargeSteps(lua_State* state, long long steps);
+    // Counts `bytes` of text handed to a binding, which reads or copies all of
+    // it, as the instructions making that much would take.
+    static void ChargeBytes(lua_State* state, std::size_t bytes);
     // Counts the work of a binding call for the running untrusted call: `steps`
     // as instructions and the `bytes` it keeps in new C++ objects against the
     // memory ceiling, till the call ends. Past either bound the call is stopped.

@@ -198,6 +198,29 @@ std::string MotionBlurredBoneDynamics(const std::string& offset)
                            "}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
+// A bone layer whose second bone turns on frame 1 and is a smart bone, its
+// action keyed last on frame `lastKey`, over an empty vector layer.
+std::string SmartBoneActionKeyedAt(const std::string& lastKey)
+{
+    return HostileDocument("{\"type\":\"BoneLayer\",\"actions\":[{\"name\":\"B1\",\"pose\":0}],\"skeleton\":{\"bones\":["
+                           "{\"name\":\"B0\",\"parent\":-1,\"length\":0.3},"
+                           "{\"name\":\"B1\",\"parent\":0,\"length\":0.3,\"anim_angle\":{\"type\":\"Val\",\"when\":[0,2],"
+                           "\"val\":[0.0,1.0],\"actions\":[{\"name\":\"B1\",\"pose\":{\"type\":\"Val\",\"when\":[0," +
+                           lastKey + "],\"val\":[0.0,1.0]}}]}}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
+// A chain of four bones whose last aims at the root by inverse kinematics, its
+// angle keyed to `angle` on frame 1, with dynamics on the bone above it.
+std::string AimingBoneTurnedTo(const std::string& angle)
+{
+    return HostileDocument("{\"type\":\"BoneLayer\",\"skeleton\":{\"bones\":[{\"name\":\"B0\",\"parent\":-1},"
+                           "{\"name\":\"B1\",\"parent\":0},{\"name\":\"B2\",\"parent\":1,\"bone_dynamics\":"
+                           "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}},{\"name\":\"B3\",\"parent\":2,"
+                           "\"anim_angle\":{\"type\":\"Val\",\"when\":[0,1],\"val\":[0.3," + angle + "]},"
+                           "\"target_bone\":{\"type\":\"Val\",\"when\":[0],\"val\":[0]}}]},"
+                           "\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -279,6 +302,12 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // Bone dynamics are stepped to the first copy no farther than their own
         // layer walks them; beyond, they start over near the frame.
         {"motion-blur-of-bone-dynamics-two-billion-frames-on", MotionBlurredBoneDynamics("2000000000"), 0},
+        // The frame of a smart bone's action nearest its angle is looked for
+        // among the action's first frames and its keys, not every frame to the last key.
+        {"smart-bone-action-keyed-at-the-end-of-the-int-range", SmartBoneActionKeyedAt("2147483647"), 0},
+        // An angle far out is brought near the solver's own by their
+        // difference, not one turn at a time.
+        {"aiming-bone-turned-1e20-radians", AimingBoneTurnedTo("1e20"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +367,53 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
     }
+}
+
+// Documents each with a layer `depth` groups down that follows the same layer
+// of the next document: the source documents' layers count below the referring
+// layer's, so the chain stops at the nesting bound instead of the stack's end.
+TEST(ZavoHostileDocuments, AChainOfReferencedDocumentsStaysWithinTheNestingBound)
+{
+    const struct {
+        int documents, depth;
+    } kChains[] = {{4000, 1}, {150, 998}};
+    for (const auto& c : kChains) {
+        SCOPED_TRACE(c.documents);
+        ScratchFolder folder;
+        for (int i = 0; i < c.documents; ++i) {
+            const std::string next = std::to_string(i + 1);
+            const std::string reference = i + 1 < c.documents ? ",\"layer_ref_uuid\":\"L" + next +
+                                                                    "\",\"layer_ref_path\":\"d" + next + ".zavoproj\""
+                                                              : "";
+            Touch(folder / ("d" + std::to_string(i) + ".zavoproj"),
+                  HostileDocument(RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", c.depth) +
+                                  "{\"type\":\"MeshLayer\",\"uuid\":\"L" + std::to_string(i) + "\"" + reference + "}" +
+                                  RepeatedText("]}", c.depth)));
+        }
+        const BoundedRun outcome = RenderBounded({"-r", folder / "d0.zavoproj", "-f", "png", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    }
+}
+
+// An action file changed since the document last read it is read again as the
+// document opens: one whose layer nests groups far past a document's bound is
+// left out instead of running the stack out.
+TEST(ZavoHostileDocuments, AnActionFileNestingPastTheBoundIsLeftOut)
+{
+    ScratchFolder folder;
+    Touch(folder / "deep.zavoaction", "{\"version\":1,\"type\":3,\"action\":\"A\",\"layer\":" +
+                                          RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", 100000) +
+                                          "{\"type\":\"MeshLayer\"}" + RepeatedText("]}", 100000) + "}");
+    std::string text = HostileDocument("{\"type\":\"GroupLayer\",\"uuid\":\"G\",\"layers\":[{\"type\":\"MeshLayer\"}]}");
+    text.insert(text.find("\"layers\""), "\"action_refs\":[{\"name\":\"A\",\"modified\":1.0,\"path\":{\"path\":\"" +
+                                              folder / "deep.zavoaction" +
+                                              "\",\"relativeTo\":\"Project\"},\"layerID\":\"G\"}],");
+    const std::string document = folder / "actions.zavoproj";
+    Touch(document, text);
+    const BoundedRun outcome = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
 }
 
 TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
@@ -654,7 +730,8 @@ TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
 // standard error, and the render goes on without them. The error past the bound
 // ends the whole call: neither a protected call, a message handler, a coroutine
 // nor a loader's reader keeps the script going, and matching a pattern counts
-// its steps, as the bone solver counts its rounds.
+// its steps, as the bone solver counts its rounds, and making a string or
+// handing one to a call counts its bytes.
 TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
@@ -707,6 +784,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
          "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"strings-made-and-dropped", "function LayerScript(si)\n  for i = 1, 1e9 do local s = string.rep('y', 100000) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"text-handed-to-a-call",
+         "function LayerScript(si)\n  local s = string.rep('y', 1000000)\n  for i = 1, 1e9 do si.layer:SetName(s) end\nend\n",
+         "the script ran too long and was stopped\n"},
         {"reentered", "function LayerScript(si)\n  si:SetCurFrame(5)\nend\n", ""},
         // Particles far ahead cost one lifetime of simulation, not every frame before.
         {"particles-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",

@@ -6,6 +6,7 @@
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavodocpathresolver.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
@@ -158,11 +159,18 @@ bool ZavoActionDocument::ReadContent(const ZavoDocReader& reader, PF_Error** err
     reader.readValue("type", type, false);
     reader.readValue("action", fActionName, false);
     fLayer.reset(ZavoLayer::CreateLayer(type));
+    bool withinBounds = true;
     if (fLayer)
         reader.readObject("layer", false, [&] {
-            if (!fLayer->Load(reader))
+            // The layer and its children, bounded as a document's layers are.
+            const ZavoDocReader::TreeShape shape = reader.measureNestedArrays("layers");
+            withinBounds = 1 + shape.depth <= ZavoDocLimits::kMaxLayerDepth && 1 + shape.count <= ZavoDocLimits::kMaxLayers;
+            if (!withinBounds || !fLayer->Load(reader))
                 fLayer.reset();
         });
+    if (!withinBounds)
+        return SetError(error, kErrNoLayer,
+                        "/Zavo/Action/LayersTooDeep=The Action's layer nests or holds more layers than a document may.");
     if (!fLayer)
         return SetError(error, kErrNoLayer, "/Zavo/Action/ActionLayerUnknown=The Action document is invalid.");
     const std::pair<const char*, AnimChannel*> channels[] = {

@@ -685,6 +685,11 @@ public:
 
     // Path sources for file references.
     ZavoDocPathResolver fPathSources;
+    // The levels of layers above this document's own when it was read as the
+    // source of a referenced layer: its layers count from the referencing one
+    // down, so a chain of documents referring to each other stays within the
+    // nesting bound as a whole.
+    size_t fLevelsAbove = 0;
     std::atomic<bool> fHandedToScripts{false};
 
     // The settings of this document's last export, from the default render

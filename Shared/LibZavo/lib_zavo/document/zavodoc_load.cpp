@@ -268,12 +268,12 @@ void ZavoDoc::ReadLayers(const ZavoDocReader& reader)
             Text("/Zavo/Document/TooManyLayers=The document has %zu layers, more than the %zu a document may hold.")
                 .Buffer(),
             shape.count, ZavoDocLimits::kMaxLayers)};
-    if (shape.depth > ZavoDocLimits::kMaxLayerDepth)
+    if (fLevelsAbove + shape.depth > ZavoDocLimits::kMaxLayerDepth)
         throw InvalidDocument{PF_String::StringWithFormat(
             Text("/Zavo/Document/LayersTooDeep=The document nests its layers %zu levels deep, more than the %zu "
                  "a document may nest.")
                 .Buffer(),
-            shape.depth, ZavoDocLimits::kMaxLayerDepth)};
+            fLevelsAbove + shape.depth, ZavoDocLimits::kMaxLayerDepth)};
     reader.readArray("layers", false, [&](unsigned) {
         reader.readObject(true, [&] {
             PF_String type;

@@ -2,6 +2,7 @@
 // swept arc for chains that ask for it, and cyclic coordinate descent.
 #include "m_skeleton.h"
 
+#include "pf_anglewrap.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
@@ -84,8 +85,26 @@ float Constrained(M_Bone& b, float a, bool* limited)
     return std::min(a, r0 + b.fMaxConstraint);
 }
 
+// Both within a thousand turns of zero, where adding or taking away one turn
+// at a time ends after a few thousand steps at most.
+bool WithinFewTurns(float a, float r)
+{
+    constexpr float kFewTurns = 1000.0f * kTwoPi;
+    return std::fabs(a) <= kFewTurns && std::fabs(r) <= kFewTurns;
+}
+
+// `a` moved by whole turns to within half a turn of `r`, through their
+// difference: for angles far out (a hostile document's, or infinite), where a
+// turn taken from a float that large changes nothing.
+float TurnedNear(float a, float r)
+{
+    return r + std::remainder(PF_AngleWithinFewTurns(a - r), kTwoPi);
+}
+
 float WrappedAbout(float a, float r)
 {
+    if (!WithinFewTurns(a, r))
+        return TurnedNear(a, r);
     while (a > r + kPi)
         a -= kTwoPi;
     while (a < r - kPi)
@@ -302,6 +321,10 @@ bool IKSolve::Arc(PF_Vector2 target, int iterations)
     fSkeleton.fIKArcSolving = false;
     for (size_t i = 0; i < fChain.size(); ++i) {
         float& a = fChain[i]->fAngle;
+        if (!WithinFewTurns(a, prevAngles[i])) {
+            a = TurnedNear(a, prevAngles[i]);
+            continue;
+        }
         while (a >= prevAngles[i] + kPi)
             a -= kTwoPi;
         while (a <= prevAngles[i] - kPi)

@@ -832,6 +832,7 @@ protected:
     // path sources this layer's document resolves its own files by. Null when
     // it does not load, or when this thread is already loading it (documents
     // that refer to each other).
+    size_t LevelsAboveSource() const;
     ZavoDoc* ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded) const;
     // The common part of SetCurFrame without the layer script, for classes that
     // run the script after evaluating their own data.

@@ -20,6 +20,7 @@ namespace {
 
 constexpr float kMinWeight = 1e-6f;
 constexpr int kStaleFrames = -10000;
+constexpr long long kSearchedActionFrames = 10000;
 constexpr int kPointColorStrengthID = 10050;
 constexpr int kBoneAngleID = 10053;
 constexpr int kBoneTranslationID = 10066;
@@ -420,7 +421,9 @@ bool ZavoLayer::IsBoneTool(const PF_String& tool)
 namespace {
 
 // The whole frame of an action whose recorded angle is nearest `angle`; the
-// first of equal candidates wins.
+// first of equal candidates wins. Every frame of the first kSearchedActionFrames
+// is a candidate, and past them only the keys: a key of a hostile document at
+// the end of the int range would otherwise cost billions of evaluations.
 int NearestActionFrame(AnimVal* action, float angle)
 {
     const int keys = action->CountKeys();
@@ -430,16 +433,21 @@ int NearestActionFrame(AnimVal* action, float angle)
         return action->GetKeyWhen(0);
     int best = 1;
     float bestDistance = 1000000.0f;
-    const int last = action->GetKeyWhen(keys - 1);
-    for (int f = std::max(action->GetKeyWhen(0), 0); f <= last; ++f) {
-        if (f == 0)
-            continue;
+    const auto consider = [&](int f) {
         const float d = std::fabs(action->GetValue(f) - angle);
         if (d < bestDistance) {
             bestDistance = d;
             best = f;
         }
-    }
+    };
+    const long long first = std::max(action->GetKeyWhen(0), 1);
+    const long long last = action->GetKeyWhen(keys - 1);
+    const long long searched = std::min(last, first + kSearchedActionFrames - 1);
+    for (long long f = first; f <= searched; ++f)
+        consider(static_cast<int>(f));
+    for (int k = 0; k < keys; ++k)
+        if (action->GetKeyWhen(k) > searched)
+            consider(action->GetKeyWhen(k));
     return best;
 }
 

@@ -9,6 +9,7 @@
 #include "pf_regularfile.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <sys/stat.h>
@@ -268,6 +269,16 @@ ZavoLayer* ZavoLayer::SameDocumentSource()
     return source;
 }
 
+// The source's layers take this layer's place: the levels above them are the
+// ones above this layer, in its document and in those its document is a source of.
+size_t ZavoLayer::LevelsAboveSource() const
+{
+    size_t levels = fDoc ? fDoc->fLevelsAbove : 0;
+    for (const GroupLayer* group = Parent(); group; group = group->Parent())
+        ++levels;
+    return levels;
+}
+
 ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded) const
 {
     ZavoDoc* shared = ZavoGlobals::ReferencedDocument;
@@ -276,9 +287,13 @@ ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr
     // A document already on this thread's loading stack refers back to itself.
     if (LoadingDocument::IsLoading(path.Buffer()))
         return nullptr;
+    const size_t levelsAbove = LevelsAboveSource();
+    if (levelsAbove >= ZavoDocLimits::kMaxLayerDepth)
+        return nullptr;
     LoadingDocument guard(path.Buffer());
     AlertsOff alertsOff;
     loaded = std::make_unique<ZavoDoc>();
+    loaded->fLevelsAbove = levelsAbove;
     // The referring document's copy of the controller's sources: workers that
     // load documents must not read the controller's own set. A layer outside
     // any document takes the controller's.

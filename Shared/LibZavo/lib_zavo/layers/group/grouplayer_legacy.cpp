@@ -3,6 +3,7 @@
 
 #include "channeltextio.h"
 #include "pf_iostream.h"
+#include "zavodoc.h"
 #include "zavodoclimits.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@ constexpr int kLastVersionWithPlainPhysics = 22;
 constexpr int kLastVersionWithOldGroupMask = 31;
 constexpr int kLastVersionWithLegacyOrder = 46;
 // As deep as JSON documents may nest their layers: each level recurses.
-constexpr int kMaxLegacyLayerDepth = int(ZavoDocLimits::kMaxLayerDepth);
+constexpr size_t kMaxLegacyLayerDepth = ZavoDocLimits::kMaxLayerDepth;
 
 bool Fail(PF_IoStream* stream, int code)
 {
@@ -115,7 +116,7 @@ bool GroupLayer::LoadLegacyKeyword(PF_IoStream* stream, const char* k)
 
 bool GroupLayer::LoadLegacyChild(PF_IoStream* stream)
 {
-    int depth = 1;
+    size_t depth = 1 + (Doc() ? Doc()->fLevelsAbove : 0);
     for (const GroupLayer* group = this; group && !group->fDocumentRoot; group = group->Parent())
         if (++depth > kMaxLegacyLayerDepth)
             return Fail(stream, 254);
