@@ -423,6 +423,7 @@ TEST_F(MainLayerCommandsTest, HideControlledBonesTogglesTheSettingWithoutASkelet
     const bool before = ZavoGlobals::HideControlledBones;
     Command(MainCommand::kBoneHideControlledBones);
     EXPECT_NE(ZavoGlobals::HideControlledBones, before);
+    ZavoGlobals::HideControlledBones = before;  // the setting outlives the window
 }
 
 TEST_F(MainLayerCommandsTest, FreezingAtTheRestFrameKeysNothing)
