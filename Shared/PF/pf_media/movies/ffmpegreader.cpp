@@ -119,8 +119,9 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
     fShown = av_frame_alloc();
     fPacket = av_packet_alloc();
     if (!fFrame || !fShown || !fPacket) {
-        SetError(kErrAllocation, fPacket ? "Could not allocate frame" : "Could not allocate packet",
-                 fPacket ? "Could not allocate frame\n" : "Could not allocate packet\n");
+        const bool frameFailed = !fFrame || !fShown;
+        SetError(kErrAllocation, frameFailed ? "Could not allocate frame" : "Could not allocate packet",
+                 frameFailed ? "Could not allocate frame\n" : "Could not allocate packet\n");
         Close();
         return false;
     }
