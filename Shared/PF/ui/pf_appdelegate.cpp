@@ -6,6 +6,7 @@
 #include "pf_wnd.h"
 
 #include <memory>
+#include <mutex>
 
 PF_Path gStartupFilePath;
 bool gCalledReadyToRun = false;
@@ -13,6 +14,11 @@ PF_Wnd* gMainWnd = nullptr;
 bool gAudioAvailable = false;
 
 namespace {
+
+// How often documents waiting for a modal or busy main window look again.
+constexpr float kWaitingFilesSeconds = 0.25f;
+// The delegate whose documents wait; the window timer that retries reaches it here.
+PFi_AppDelegate* gWaitingDelegate = nullptr;
 
 // The session's settings end with the process: the user is told while the
 // disk can still be freed and the settings made again.
@@ -29,6 +35,11 @@ void ShowPrefsNotSaved(const PF_Path& file)
 
 PFi_AppDelegate::PFi_AppDelegate(PF_App* app) : fApp(app) {}
 
+PFi_AppDelegate::~PFi_AppDelegate()
+{
+    StopWaiting();
+}
+
 void PFi_AppDelegate::DidFinishLaunching()
 {
     OpenUntitledFile();
@@ -39,27 +50,77 @@ bool PFi_AppDelegate::OpenUntitledFile()
     if (gMainWnd || gCalledReadyToRun)
         return true;
     gCalledReadyToRun = true;
-    fApp->ReadyToRun(gStartupFilePath);
+    fStarting = true;
+    // A copy: a hand-over during one of start-up's questions replaces the global.
+    const PF_Path path = gStartupFilePath;
+    fApp->ReadyToRun(path);
+    fStarting = false;
+    OpenWaitingFiles();
     return true;
 }
 
 void PFi_AppDelegate::OpenFiles(const PF_StringList& paths)
 {
     gStartupFilePath = paths[0];
-    if (!gMainWnd) {
+    // Once start-up has taken its path the list would be read by nobody.
+    if (!gMainWnd && !gCalledReadyToRun) {
         PF_App::gStartupFiles.Clear();
         PF_App::gStartupFiles.Add(paths);
         return;
     }
-    if (gMainWnd->IsModal() || !gMainWnd->fWndLock || !gMainWnd->fWndLock->try_lock())
+    fWaitingFiles.Add(paths);
+    OpenWaitingFiles();
+}
+
+// The documents follow those of start-up, and wait while the main window is
+// modal or busy: the sender has already told its user they were handed over.
+void PFi_AppDelegate::OpenWaitingFiles()
+{
+    if (fWaitingFiles.Count() == 0 || fStarting || fSending || !gMainWnd)
         return;
-    for (int i = 0; i < paths.Count(); ++i) {
-        PF_Message open(PF_MessageId::kFileOpen);
-        open.Set("path", paths[i]);
-        gMainWnd->SendMessage(&open);
+    PF_Wnd* main = gMainWnd;
+    std::recursive_mutex* lock = main->fWndLock.get();
+    if (main->IsModal() || (lock && !lock->try_lock())) {
+        WaitForMainWindow();
+        return;
     }
-    gMainWnd->fWndLock->unlock();
+    StopWaiting();
+    // A document that asks a question while it opens lets more be handed over:
+    // they queue behind the ones still waiting.
+    fSending = true;
+    while (fWaitingFiles.Count() > 0 && gMainWnd == main) {
+        PF_Message open(PF_MessageId::kFileOpen);
+        open.Set("path", fWaitingFiles[0]);
+        fWaitingFiles.RemoveAt(0);
+        main->SendMessage(&open);
+    }
+    fSending = false;
+    if (lock)
+        lock->unlock();
     PF_RestoreMinimizedWindows();
+}
+
+void PFi_AppDelegate::WaitForMainWindow()
+{
+    if (fWaitingWnd == gMainWnd)
+        return;
+    StopWaiting();
+    gWaitingDelegate = this;
+    fWaitingWnd = gMainWnd;
+    fWaitingTimer = gMainWnd->SetTimer(kWaitingFilesSeconds, nullptr, 0, [](PF_Handler*, unsigned int) {
+        if (gWaitingDelegate)
+            gWaitingDelegate->OpenWaitingFiles();
+    });
+}
+
+void PFi_AppDelegate::StopWaiting()
+{
+    // A main window replaced since took its timers with it.
+    if (fWaitingWnd && fWaitingWnd == gMainWnd)
+        fWaitingWnd->KillTimer(fWaitingTimer);
+    fWaitingWnd = nullptr;
+    if (gWaitingDelegate == this)
+        gWaitingDelegate = nullptr;
 }
 
 bool PFi_AppDelegate::ShouldTerminate()
@@ -80,7 +141,9 @@ void PFi_AppDelegate::WillTerminate()
 
 PF_Wnd* PFi_AppDelegate::RestoreWindow(const char* identifier)
 {
-    if (identifier && PF_String(identifier) == "DorvWnd" && !gMainWnd)
-        fApp->ReadyToRun(gStartupFilePath);
+    if (identifier && PF_String(identifier) == "DorvWnd" && !gMainWnd) {
+        const PF_Path path = gStartupFilePath;
+        fApp->ReadyToRun(path);
+    }
     return gMainWnd;
 }

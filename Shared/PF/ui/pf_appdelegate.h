@@ -1,8 +1,8 @@
 #pragma once
 #include "pf_path.h"
+#include "pf_stringlist.h"
 
 class PF_App;
-class PF_StringList;
 class PF_Wnd;
 
 // Start-up state carried from the platform into the application object.
@@ -17,13 +17,19 @@ extern bool gAudioAvailable;      // the audio library started
 class PFi_AppDelegate {
 public:
     explicit PFi_AppDelegate(PF_App* app);  // the application object is not owned
+    ~PFi_AppDelegate();
+    PFi_AppDelegate(const PFi_AppDelegate&) = delete;
+    PFi_AppDelegate& operator=(const PFi_AppDelegate&) = delete;
 
     // Starts the ready-to-run hook once, whichever of the two arrives first.
     void DidFinishLaunching();
     bool OpenUntitledFile();
-    // Before the main window exists the paths become the start-up files; after,
-    // each becomes a File Open command, unless the main window is modal or busy.
+    // Before start-up takes its path the paths become the start-up files; after,
+    // each becomes a File Open command once start-up has ended and the main
+    // window is neither modal nor busy, in the order handed over.
     void OpenFiles(const PF_StringList& paths);
+    // Sends the waiting documents when the main window can take them.
+    void OpenWaitingFiles();
     // True when the process may end now: no main window, or it agreed to close.
     bool ShouldTerminate();
     // The quit hook, then, unless the application cleared its flag, the custom
@@ -33,6 +39,16 @@ public:
     PF_Wnd* RestoreWindow(const char* identifier);
 
     PF_App* fApp;
+
+private:
+    void WaitForMainWindow();
+    void StopWaiting();
+
+    PF_StringList fWaitingFiles;
+    bool fStarting = false;  // the ready-to-run hook runs
+    bool fSending = false;   // File Open commands are being sent
+    PF_Wnd* fWaitingWnd = nullptr;  // whose timer retries the waiting documents
+    unsigned int fWaitingTimer = 0;
 };
 
 // The one quit path: asks ShouldTerminate, then WillTerminate, then ends the run

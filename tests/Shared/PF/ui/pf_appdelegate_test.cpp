@@ -4,6 +4,10 @@
 #include "pf_ui_fixture.h"
 #include "pf_wnd.h"
 
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -11,11 +15,17 @@ namespace {
 class RecordingApp : public PF_App {
 public:
     RecordingApp() : PF_App("Zavo", nullptr, false) {}
-    void ReadyToRun(const char* path) override { fReadyPaths.emplace_back(path); }
+    void ReadyToRun(const char* path) override
+    {
+        fReadyPaths.emplace_back(path);
+        if (fDuringStartup)
+            fDuringStartup();
+    }
     void OnQuit() override { ++fQuitCalls; }
     PF_Wnd* MainWnd() override { return gMainWnd; }
 
     std::vector<std::string> fReadyPaths;
+    std::function<void()> fDuringStartup;  // what happens while start-up runs
     int fQuitCalls = 0;
 };
 
@@ -97,10 +107,77 @@ TEST_F(PF_AppDelegateTest, AHandOverToTheMainWindowOpensEachFileInOrder)
     delegate.OpenFiles(Paths({"/a.zavo", "/b.zavo"}));
     EXPECT_EQ(window.fOpened, (std::vector<std::string>{"3111 /a.zavo", "3111 /b.zavo"}));
     EXPECT_EQ(PF_App::gStartupFiles.Count(), 0);
+}
 
-    window.fModal = true;
-    delegate.OpenFiles(Paths({"/c.zavo"}));
-    EXPECT_EQ(window.fOpened.size(), 2u);
+void TickTimers(PF_Wnd& window)
+{
+    const std::vector<PF_WndTimer> timers = window.Timers();
+    for (const PF_WndTimer& timer : timers)
+        window.TimerTick(timer.fID);
+}
+
+// A modal main window, or one whose lock another thread holds, keeps the
+// documents until it is free again; none is lost and none opens twice.
+TEST_F(PF_AppDelegateTest, AHandOverToABusyMainWindowOpensOnceItIsFree)
+{
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "modal" : "locked by another thread");
+        RecordingApp app;
+        PFi_AppDelegate delegate(&app);
+        RecordingWnd window;
+        gMainWnd = &window;
+        std::promise<void> taken;
+        std::promise<void> release;
+        std::thread holder;
+        if (modal) {
+            window.fModal = true;
+        } else {
+            holder = std::thread([&] {
+                std::lock_guard<std::recursive_mutex> hold(*window.fWndLock);
+                taken.set_value();
+                release.get_future().wait();
+            });
+            taken.get_future().wait();
+        }
+        delegate.OpenFiles(Paths({"/c.zavo", "/d.zavo"}));
+        delegate.OpenFiles(Paths({"/e.zavo"}));
+        EXPECT_TRUE(window.fOpened.empty());
+        if (modal)
+            TickTimers(window);
+        EXPECT_TRUE(window.fOpened.empty());
+
+        window.fModal = false;
+        if (holder.joinable()) {
+            release.set_value();
+            holder.join();
+        }
+        TickTimers(window);
+        TickTimers(window);
+        EXPECT_EQ(window.fOpened, (std::vector<std::string>{"3111 /c.zavo", "3111 /d.zavo", "3111 /e.zavo"}));
+        EXPECT_TRUE(window.Timers().empty());
+        gMainWnd = nullptr;
+    }
+}
+
+// A hand-over while start-up asks its questions comes after the launch's own
+// document, once the main window is up.
+TEST_F(PF_AppDelegateTest, AHandOverDuringStartupOpensAfterTheLaunchDocument)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    RecordingWnd window;
+    delegate.OpenFiles(Paths({"/docs/launch.zavo"}));
+    app.fDuringStartup = [&] {
+        delegate.OpenFiles(Paths({"/docs/handed.zavo", "/docs/second.zavo"}));
+        gMainWnd = &window;
+        delegate.OpenFiles(Paths({"/docs/third.zavo"}));
+        EXPECT_TRUE(window.fOpened.empty());
+    };
+    delegate.DidFinishLaunching();
+    ASSERT_EQ(app.fReadyPaths, (std::vector<std::string>{"/docs/launch.zavo"}));
+    EXPECT_EQ(window.fOpened, (std::vector<std::string>{"3111 /docs/handed.zavo", "3111 /docs/second.zavo",
+                                                          "3111 /docs/third.zavo"}));
+    EXPECT_STREQ(PF_App::gStartupFiles[0], "/docs/launch.zavo");
 }
 
 TEST_F(PF_AppDelegateTest, TerminationAsksTheMainWindowWhenThereIsOne)

@@ -3,6 +3,8 @@
 // the panels and the welcome window.
 #include "zavoapptest.h"
 
+#include "pf_appdelegate.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -182,6 +184,41 @@ TEST_F(ZavoEditorStartup, TheOtherFilesOfTheLaunchOpenAfterTheFirst)
     EXPECT_EQ(Log(std::find(log.begin(), log.end(), "autosave timer"), log.end()),
               Log({"autosave timer", "open /docs/two.zavo", "open /docs/three.zavo"}));
     EXPECT_EQ(PF_App::gStartupFiles.Count(), 0);
+}
+
+// A second start hands documents over while the first-run question is up:
+// they open after the launch's own documents, once the main window is up.
+TEST_F(ZavoEditorStartup, DocumentsHandedOverDuringTheFirstRunQuestionOpenAfterTheLaunch)
+{
+    gMainWnd = nullptr;
+    gCalledReadyToRun = false;
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    ZavoGlobals::AskToCopyAppFiles = true;
+    ZavoGlobals::WelcomeScreen = false;
+    ZavoGlobals::StartupFile = "NoDocument";
+    PFi_AppDelegate delegate(&app);
+    PF_StringList launch;
+    launch.Add("/docs/one.zavo");
+    launch.Add("/docs/two.zavo");
+    delegate.OpenFiles(launch);
+    Answer(PF_ModalAnswer::Callback("alert", [&delegate](PF_ModalRun& run) {
+        PF_StringList handed;
+        handed.Add("/docs/handed.zavo");
+        handed.Add("/docs/also.zavo");
+        delegate.OpenFiles(handed);
+        run.fPressButton(1);
+    }));
+    delegate.DidFinishLaunching();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(fWindows.fMainWindows, Log({"/docs/one.zavo"}));
+    const Log& log = fWindows.fEditor.fLog;
+    EXPECT_EQ(Log(std::find(log.begin(), log.end(), "open /docs/one.zavo"), log.end()),
+              Log({"open /docs/one.zavo", "autosave timer", "open /docs/two.zavo", "file open /docs/handed.zavo",
+                   "file open /docs/also.zavo"}));
+    gMainWnd = nullptr;
+    gCalledReadyToRun = false;
+    gStartupFilePath = "";
 }
 
 TEST_F(ZavoEditorStartup, AScriptAtLaunchTurnsTheWelcomeWindowOffForGood)

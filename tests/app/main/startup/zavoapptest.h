@@ -3,6 +3,7 @@
 // windows that only record what start-up asked of them.
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
+#include "pf_messageids.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_stringlist.h"
 #include "pf_wnd.h"
@@ -17,15 +18,24 @@
 #include <string>
 #include <vector>
 
-// A main window that holds state only (no toolkit window) and agrees to close
-// when told to.
+// A main window that holds state only (no toolkit window), logs its File Open
+// commands and agrees to close when told to.
 class RecordingMainWnd final : public PF_Wnd {
 public:
+    explicit RecordingMainWnd(std::vector<std::string>* log) : fLog(log) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == PF_MessageId::kFileOpen)
+            fLog->push_back(std::string("file open ") + message->GetString("path").Buffer());
+        else
+            PF_Wnd::HandleMessage(message);
+    }
     bool CloseOK() override
     {
         ++fCloseQuestions;
         return fMayClose;
     }
+    std::vector<std::string>* fLog;
     bool fMayClose = true;
     int fCloseQuestions = 0;
 };
@@ -80,9 +90,9 @@ public:
     }
     void ShowWelcomeWindow() override { fLog.push_back("welcome"); }
 
-    RecordingMainWnd fWindow;
-    std::vector<std::string> fAutosaves;
     std::vector<std::string> fLog;
+    RecordingMainWnd fWindow {&fLog};
+    std::vector<std::string> fAutosaves;
     std::vector<std::string> fPanels;
     bool fHasDocument = false;
     int fDocuments = 0;
