@@ -3,6 +3,7 @@
 #include "exportdestinationmenu.h"
 #include "exportsettingsdlog.h"
 #include "layercomp.h"
+#include "messagerecordingwnd.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dynamictext.h"
@@ -400,18 +401,6 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
     EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
 }
 
-namespace {
-
-// The document window under the dialog: records what reaches it.
-class RecordingOwner : public PF_Wnd {
-public:
-    RecordingOwner() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
-    void HandleMessage(PF_Message* message) override { fSeen.push_back(message->fWhat); }
-    std::vector<int> fSeen;
-};
-
-}  // namespace
-
 // However many layer comps the document has, choosing one stays in the
 // dialog: the 3001st comp's command is the document window's first channel key.
 TEST_F(ExportSettingsDlogTest, ChoosingAnyLayerCompReachesNoOtherWindow)
@@ -422,7 +411,7 @@ TEST_F(ExportSettingsDlogTest, ChoosingAnyLayerCompReachesNoOtherWindow)
         fDoc->AddLayerComp(comp);
     }
     fOptions.exportLayerCompIndex = 0;
-    RecordingOwner owner;
+    MessageRecordingWnd owner;
     auto* dialog = new ExportSettingsDlog(&owner, {fDoc.get()}, &fOptions, &fDatabase, false);
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
         PF_Handler* popup = dialog->CompsMenu()->Target();

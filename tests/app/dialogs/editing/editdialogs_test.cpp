@@ -11,6 +11,7 @@
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "messagerecordingwnd.h"
 #include "motiontrackingdlog.h"
 #include "nudgedlog.h"
 #include "patchlayer.h"
@@ -557,18 +558,6 @@ TEST_F(EditDialogsTest, PatchTargetOffersTheVectorSiblingsFrom9720)
     EXPECT_EQ(patch->fTargetID, -1);
 }
 
-namespace {
-
-// The document window under a dialog: records what reaches it.
-class RecordingOwner : public PF_Wnd {
-public:
-    RecordingOwner() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
-    void HandleMessage(PF_Message* message) override { fSeen.push_back(message->fWhat); }
-    std::vector<int> fSeen;
-};
-
-}  // namespace
-
 // However many vector siblings there are, choosing one stays in the dialog:
 // the 281st sibling's command is none of the owner window's.
 TEST_F(EditDialogsTest, ChoosingAnySiblingAsPatchTargetReachesNoOtherWindow)
@@ -580,7 +569,7 @@ TEST_F(EditDialogsTest, ChoosingAnySiblingAsPatchTargetReachesNoOtherWindow)
     }
     auto* patch = new PatchLayer;
     fDoc->AddLayer(patch);
-    RecordingOwner owner;
+    MessageRecordingWnd owner;
     auto* dialog = new PatchTarget(&owner, fDoc.get(), patch);
     Answer(PF_ModalAnswer::Callback("dialog", [dialog, &owner](PF_ModalRun& run) {
         PF_PopupMenu* popup = dialog->TargetPopup();
