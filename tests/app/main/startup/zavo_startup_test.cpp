@@ -4,6 +4,7 @@
 
 #include "pf_appdelegate.h"
 #include "audiolayer.h"
+#include "bonelayer.h"
 #include "m_brush.h"
 #include "pf_basewidget.h"
 #include "pf_baseimage.h"
@@ -447,6 +448,7 @@ TEST_F(ZavoStartup, LargeFontsSwitchEveryCurrentInterfaceFont)
         fApp.reset();
     }
     PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gBoldFont = PF_App::gMenuFont = nullptr;
+    BoneLayer::SetLabelFonts(nullptr, nullptr);  // they were two of the fonts deleted
     PF_Font::ShutdownFreeType();
 }
 
