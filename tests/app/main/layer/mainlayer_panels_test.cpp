@@ -34,6 +34,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,22 @@ public:
 protected:
     MainLayer* MakeMainLayer(PF_Rect rect) override { return new PrefsLayer(rect); }
 };
+
+// The New Action dialog's answer: the action named `name`, or Cancel when no
+// dialog came up.
+PF_ModalAnswer NameTheNewAction(std::string name)
+{
+    return PF_ModalAnswer::Callback("dialog", [name = std::move(name)](PF_ModalRun& run) {
+        NewActionDlog* dialog = NewActionDlog::Current();
+        if (!dialog) {
+            run.fEnd(PF_Dialog::kCancel);
+            return;
+        }
+        dialog->NameField()->SetValue(name.c_str(), false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    });
+}
 
 }  // namespace
 
@@ -563,16 +580,7 @@ TEST_F(MainLayerTest, ANewActionShowsHighlightedInTheActionsList)
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->DockedLayer() != nullptr, docked);
         const std::string name = docked ? "Jump" : "Wave";
-        Answer(PF_ModalAnswer::Callback("dialog", [&name](PF_ModalRun& run) {
-            NewActionDlog* dialog = NewActionDlog::Current();
-            if (!dialog) {
-                run.fEnd(PF_Dialog::kCancel);
-                return;
-            }
-            dialog->NameField()->SetValue(name.c_str(), false, false);
-            PF_Message ok(PF_Dialog::kOK);
-            dialog->HandleMessage(&ok);
-        }));
+        Answer(NameTheNewAction(name));
         PF_Message press(ActionCommand::kNewAction);
         panel->HandleMessage(&press);
         ProcessEvents();
@@ -596,16 +604,7 @@ TEST_F(MainLayerTest, SortingTheActionsListShowsTheRowsInTheirNewOrder)
     auto* panel = dynamic_cast<ActionWnd*>(Window()->fActionWnd);
     ASSERT_NE(panel, nullptr);
     for (const char* name : {"Wave", "Jump"}) {
-        Answer(PF_ModalAnswer::Callback("dialog", [name](PF_ModalRun& run) {
-            NewActionDlog* dialog = NewActionDlog::Current();
-            if (!dialog) {
-                run.fEnd(PF_Dialog::kCancel);
-                return;
-            }
-            dialog->NameField()->SetValue(name, false, false);
-            PF_Message ok(PF_Dialog::kOK);
-            dialog->HandleMessage(&ok);
-        }));
+        Answer(NameTheNewAction(name));
         PF_Message press(ActionCommand::kNewAction);
         panel->HandleMessage(&press);
         ProcessEvents();
