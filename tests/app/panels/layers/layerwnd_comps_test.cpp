@@ -568,6 +568,63 @@ TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRule
     }
 }
 
+// Names compare without letter case; states put the comp with more of its
+// layers shown first, and a UUID naming no layer counts as a hidden layer.
+TEST_F(LayerCompsPanelTest, SortingByNameIgnoresCaseAndByStatePutsTheMoreShownCompFirst)
+{
+    LayerComp* alpha = AddComp("alpha", {fG1});
+    LayerComp* ghost = AddComp("Ghost", {});
+    ghost->fLayerUUIDs.emplace_back("no-such-layer");
+    fDoc->SortLayerComps();
+    SetAll(true, true);
+    fA->SetVisible(false);
+    fB->SetShownOnTimeline(false);
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    auto row = [&](LayerComp* comp) -> PF_Object* {
+        for (int i = 0; i < table->CountVisibleRows(); ++i)
+            if (fComps->CompOfRow(table->VisibleRowAt(i)->fObject) == comp)
+                return table->VisibleRowAt(i)->fObject;
+        return nullptr;
+    };
+    auto cell = [&](const char* column, LayerComp* comp, const char* key) {
+        auto* value = static_cast<PF_Message*>(
+            fComps->ObjectValueForColumnItem(table, table->ColumnWithID(column), row(comp)));
+        return value->GetInt(key);
+    };
+    const char* const widgetValue = PF_BaseWidget::WidgetValueKey.Buffer();
+    EXPECT_EQ(cell("Visibility", fWalk, "VisibilityState"), 1) << "a hidden, G shown";
+    EXPECT_EQ(cell("Visibility", fRun, "VisibilityState"), 2);
+    EXPECT_EQ(cell("Visibility", ghost, "VisibilityState"), 0) << "only a deleted layer";
+    EXPECT_EQ(cell("TimelineVisibility", ghost, widgetValue), 0);
+    EXPECT_EQ(cell("TimelineVisibility", fRun, widgetValue), 0);
+    EXPECT_EQ(cell("TimelineVisibility", fWalk, widgetValue), 2);
+
+    PFSortDescriptor name("Name", true), nameDown("Name", false), shown("Visibility", true),
+        shownDown("Visibility", false), timeline("TimelineVisibility", true);
+    const struct {
+        LayerComp *a, *b;
+        std::vector<PFSortDescriptor*> keys;
+        int result;
+    } cases[] = {
+        {alpha, fRun, {&name}, -1},  // "alpha" before "Run", though 'a' is above 'R'
+        {fRun, alpha, {&name}, 1},
+        {alpha, fRun, {&nameDown}, 1},
+        {fRun, fWalk, {&shown, &name}, -1},
+        {fWalk, ghost, {&shown, &name}, -1},
+        {ghost, fRun, {&shown, &name}, 1},
+        {fRun, fWalk, {&shownDown, &name}, 1},
+        {fRun, alpha, {&shown, &name}, 1},  // both all shown: the name decides
+        {fRun, fWalk, {&timeline, &name}, 1},
+        {fWalk, fWalk, {&shown, &name}, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.a->Name().Buffer()) + " " + test.b->Name().Buffer() + " " +
+                     test.keys[0]->Buffer() + (test.keys[0]->fAscending ? " up" : " down"));
+        EXPECT_EQ(fComps->CompareItems(table, row(test.a), row(test.b), test.keys), test.result);
+    }
+}
+
 TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAfterTheEdit)
 {
     OpenComps();
