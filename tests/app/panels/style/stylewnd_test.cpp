@@ -666,6 +666,43 @@ TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoSt
     }
 }
 
+// New copies what is edited into the new style and opens it, its name ready
+// to be typed over; a shape without a style of its own to follow takes it.
+TEST_F(StylePanelTest, NewTakesTheEditedShapesValuesAndBecomesItsFirstInheritedStyle)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    for (const bool inherits : {false, true}) {
+        SCOPED_TRACE(inherits ? "the shape follows a style already" : "the shape follows none");
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        M_Shape* shape = AddShape(layer, "shape", true);
+        shape->fMyStyle.fLineWidth = 0.125f;
+        shape->fMyStyle.fFillCol.SetValue(0, kBlue);
+        M_Style* followed = nullptr;
+        if (inherits) {
+            followed = new M_Style(0);
+            followed->fName = "Followed";
+            fDoc->AddStyle(followed);
+            shape->fInheritedStyle = followed;
+            shape->fInheritedStyleName = followed->fUUID;
+        }
+        StyleWnd* panel = MakePanel();
+        ASSERT_EQ(panel->CurStyle(), &shape->fMyStyle);
+        panel->SendMessage(StyleCommand::kNewStyle);
+        M_Style* added = fDoc->Style(fDoc->CountStyles() - 1);
+        ASSERT_NE(added, followed);
+        EXPECT_EQ(shape->fInheritedStyle, inherits ? followed : added);
+        EXPECT_EQ(std::string(shape->fInheritedStyleName.Buffer()), (inherits ? followed : added)->fUUID.Buffer());
+        EXPECT_EQ(panel->CurStyle(), added) << "the new style is edited";
+        EXPECT_FLOAT_EQ(added->fLineWidth, 0.125f) << "with the values of what was edited";
+        EXPECT_EQ(added->fFillCol.value, kBlue);
+        EXPECT_TRUE(added->fDefineFillCol && added->fDefineLineCol && added->fDefineLineWidth);
+        ASSERT_NE(panel->fNameText->Layer(), nullptr);
+        EXPECT_EQ(panel->fNameText->Layer()->FocusView(), panel->fNameText) << "the name is ready to be typed";
+        DropPanel();
+    }
+}
+
 TEST_F(StylePanelTest, PasteOntoANamedStyleKeepsItsNameAndUUID)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
