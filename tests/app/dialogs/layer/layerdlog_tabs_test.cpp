@@ -31,6 +31,8 @@
 #include "pf_radiobutton.h"
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
+
+#include <QTemporaryDir>
 #include "zavomessageids.h"
 
 #include <algorithm>
@@ -634,6 +636,49 @@ TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
     Press(LayerDlog::kApply);
     EXPECT_FALSE(fImage->MovieLooping());
     EXPECT_EQ(fImage->SamplingMode(), 1);
+}
+
+// With several movies selected, a changed box reaches every one and the
+// others keep their own values; Unwrapped is written as shown, and an emptied
+// rate gives each movie back its own.
+TEST_F(LayerDlogImageTest, SeveralMoviesTakeTheChangedSettingsAndTheShownUnwrapped)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::string frames;
+    for (int i = 0; i < 3; ++i) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(8, 8, 32), 0);
+        const std::string path = folder.filePath(QString("f%1.png").arg(100 + i)).toStdString();
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        frames += (i ? "|" : "") + path;
+    }
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    for (ImageLayer* layer : {fImage, other}) {
+        layer->SetSourceImage(frames.c_str());
+        ASSERT_TRUE(layer->IsImageSequenceLayer());
+    }
+    const float ownRate = other->MovieFps();
+    other->SetMovieFps(ownRate + 6.0f);
+    other->SetSamplingMode(0);
+    other->fPersistLastFrame = true;
+    fImage->SetUnwrap(true);
+    Select({other, fImage});
+    OpenDialog();
+    ASSERT_TRUE(fDialog->CheckBox(LayerDlog::kImageTab, "Loop movie indefinitely")->IsEnabled());
+    Tick(LayerDlog::kImageTab, "Loop movie indefinitely", true);
+    Type(LayerDlog::kImageTab, "Movie FPS", "");
+    Press(LayerDlog::kApply);
+    for (ImageLayer* layer : {fImage, other}) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->MovieLooping());
+        EXPECT_TRUE(layer->IsUnwrapped());
+        EXPECT_FLOAT_EQ(layer->MovieFps(), ownRate) << "an empty rate is the movie's own";
+    }
+    EXPECT_EQ(other->SamplingMode(), 0) << "unchanged boxes leave the other layer's own";
+    EXPECT_TRUE(other->fPersistLastFrame);
 }
 
 // Only a movie's toon settings carry the note on speed, with the information sign.
