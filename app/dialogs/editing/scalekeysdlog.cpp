@@ -276,13 +276,15 @@ bool ScaleKeysDlog::ValidateData()
         field->SetValue(value, true, false);
         accepted = false;
     };
-    const int duration = Duration();
+    // Frame 1 stays acceptable without keys after frame 0, or OK would swap
+    // the start between 0 and 1 for ever.
+    const int lastStart = std::max(1, Duration());
     bool parsed = false;
     const int start = ReadFrame(fStart->Value(), &parsed);
     if (!parsed || start < 1)
         correct(fStart, 1);
-    else if (start > duration)
-        correct(fStart, duration);
+    else if (start > lastStart)
+        correct(fStart, lastStart);
     const int startNow = ReadFrame(fStart->Value(), &parsed);
     const int lowestEnd = (parsed ? startNow : 1) + 1;
     if (ReadFrame(fEnd->Value()) < lowestEnd)

@@ -165,6 +165,24 @@ TEST_F(ScaleKeysDlogTest, FieldsAreCorrectedAndEachCorrectionRefusesOK)
     }
 }
 
+// Without keys after frame 0 the layer's duration is 0: the fields it is
+// filled with still pass, and a start beyond it comes back to frame 1.
+TEST_F(ScaleKeysDlogTest, ALayerWithoutLaterKeysAcceptsTheFieldsItIsFilledWith)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    ASSERT_EQ(layer->AnimDuration(), 0);
+    ScaleKeysDlog dialog(nullptr, &doc, layer);
+    dialog.UpdateData(false);
+    EXPECT_STREQ(dialog.EndField()->Value(), "2");
+    EXPECT_TRUE(dialog.ValidateData());
+    dialog.StartField()->SetValue("5", false, false);
+    EXPECT_FALSE(dialog.ValidateData());
+    EXPECT_STREQ(dialog.StartField()->Value(), "1");
+    EXPECT_TRUE(dialog.ValidateData()) << "the corrected fields are taken at the next press";
+}
+
 TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
 {
     ZavoDoc doc;
