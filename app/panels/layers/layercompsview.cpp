@@ -117,9 +117,15 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
         {&fHideAllButton, "layer_comps_hide_all_layers", "/Windows/LayerComps/HideAllLayers=Hide All Layers",
          kHideAllLayers, 9},
     };
-    const int buttonHeight = 18;
-    fTable = new PF_Table(PF_Point(std::max(1, Width() - 15), std::max(1, Height() - 8 - 15 - buttonHeight)), false,
-                          false, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    for (const ButtonEntry& entry : buttons) {
+        auto* button = new PF_Button(Resource(entry.image, true), AppText(entry.tip), false, entry.command, false,
+                                     FOLLOW_LEFT | FOLLOW_BOTTOM);
+        button->fMessageTarget = this;
+        *entry.member = button;
+    }
+    // The table leaves room below it for the row of buttons.
+    fTable = new PF_Table(PF_Point(std::max(1, Width() - 15), std::max(1, Height() - 8 - 15 - fAddButton->Height())),
+                          false, false, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     for (const char* id : {"Visibility", "TimelineVisibility", "IncludeChildLayers", "Name"})
         fTable->AddColumn(MakeColumn(id));
     fTable->SetDisplaysColumnHeaders(true);
@@ -135,13 +141,10 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
     int left = 8;
     const int top = 8 + fTable->Height() + 9;
     for (const ButtonEntry& entry : buttons) {
-        auto* button = new PF_Button(Resource(entry.image, true), AppText(entry.tip), false, entry.command, false,
-                                     FOLLOW_LEFT | FOLLOW_BOTTOM);
-        button->fMessageTarget = this;
+        PF_Button* button = *entry.member;
         AddChild(button);
         button->MoveTo(left, top);
         left = button->Frame().right + entry.gapAfter;
-        *entry.member = button;
     }
     fGearPopup = new PF_PopupMenu(Resource("Gear", true), false, FOLLOW_LEFT | FOLLOW_BOTTOM, nullptr);
     auto* gear = new PF_Menu("Gear");

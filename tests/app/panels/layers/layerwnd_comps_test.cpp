@@ -19,6 +19,7 @@
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
+#include "pf_scrollbar.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -259,6 +260,54 @@ TEST_F(LayerCompsPanelTest, TheButtonsAndTheGearMenuActOnTheCurrentCompAndAllLay
         step.act();
         step.check();
     }
+}
+
+// Under the table: add, update and delete, then the expose and show buttons,
+// then the gear, in groups set apart further than their members.
+TEST_F(LayerCompsPanelTest, TheButtonsStandInARowUnderTheTableInTheirGroups)
+{
+    OpenComps();
+    const PF_Rect table = fComps->Table()->Frame();
+    const struct {
+        PF_View* view;
+        int gapBefore;  // from the right edge of the control to its left
+    } row[] = {
+        {ButtonFor(LayerCompsView::kAddComp), 0},
+        {ButtonFor(LayerCompsView::kUpdateComps), 3},
+        {ButtonFor(LayerCompsView::kDeleteComps), 3},
+        {ButtonFor(LayerCompsView::kExposeCurrentComp), 9},
+        {ButtonFor(LayerCompsView::kExposeCurrentCompTimeline), 3},
+        {ButtonFor(LayerCompsView::kShowAllLayers), 3},
+        {ButtonFor(LayerCompsView::kHideAllLayers), 3},
+        {fComps->GearPopup(), 9},
+    };
+    ASSERT_EQ(table.left, 8);
+    int right = table.left;
+    for (const auto& control : row) {
+        ASSERT_NE(control.view, nullptr);
+        const PF_Rect frame = control.view->Frame();
+        EXPECT_EQ(frame.left - right, control.gapBefore);
+        EXPECT_EQ(frame.top, table.top + fComps->Table()->Height() + 9) << "below the table";
+        right = frame.right;
+    }
+}
+
+// A refresh of the rows, as after a click on a cell, leaves the table where
+// the user scrolled it.
+TEST_F(LayerCompsPanelTest, ARefreshKeepsTheTableScrolledWhereItWas)
+{
+    for (int i = 0; i < 40; ++i)
+        AddComp(("Comp " + std::to_string(100 + i)).c_str(), {fA});
+    fDoc->SortLayerComps();
+    OpenComps();
+    PF_ScrollBar* bar = fComps->Table()->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->GetRange().y, 0) << "more rows than the table shows";
+    bar->SetValue(bar->GetRange().y / 2, true, true);
+    const int scrolled = bar->Value();
+    ASSERT_GT(scrolled, 0);
+    fComps->UpdateDisplay();
+    EXPECT_EQ(bar->Value(), scrolled);
 }
 
 TEST_F(LayerCompsPanelTest, WithoutCompsOnlyAddShowAllHideAllAndTheGearAreEnabled)
