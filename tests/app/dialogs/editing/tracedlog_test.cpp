@@ -153,6 +153,31 @@ TEST_F(TraceDlogTest, ModesSetTheirSlidersAndPhotoEdgesAtZeroIsAllWhite)
     EXPECT_STREQ(dialog.Caption()->Value().Buffer(), "Number of colors: 5");
 }
 
+// At threshold 48 a 400-pixel picture's silhouette grows by 8 pixels, is
+// smoothed and comes out black on opaque white.
+TEST_F(TraceDlogTest, AlphaModeGrowsTheSilhouetteBlackOnWhite)
+{
+    ImageLayer* layer = AddPicture(400, 400, [](PF_BaseImage& p) {
+        PF_ImageOps::Clear(&p, rgb_color{0, 0, 0, 0});
+        Fill(p, PF_Rect(100, 100, 300, 300), rgb_color{250, 250, 250, 255});
+    });
+    TraceDlog dialog(&fDoc, layer, nullptr);
+    dialog.UpdateData(false);
+    Choose(dialog, TraceDlog::kAlpha, 48);
+    const PF_BaseImage& traced = dialog.TracingImage();
+    ASSERT_EQ(traced.fWidth, 400);
+    const struct {
+        int x, y, grey;
+    } kCases[] = {{200, 200, 0}, {200, 94, 0}, {94, 200, 0}, {306, 200, 0}, {200, 89, 255}, {89, 200, 255},
+                  {311, 200, 255}, {20, 20, 255}};
+    for (const auto& c : kCases) {
+        const uint8_t* p = Pixel(traced, c.x, c.y);
+        EXPECT_EQ(p[0], 255) << c.x << "," << c.y;
+        EXPECT_EQ(p[1], c.grey) << c.x << "," << c.y;
+        EXPECT_EQ(p[3], c.grey) << c.x << "," << c.y;
+    }
+}
+
 // The picture's own border is no edge: only the square inside it is traced.
 TEST_F(TraceDlogTest, PhotoEdgesTraceTheEdgesInsideThePictureAndNotItsBorder)
 {

@@ -18,6 +18,7 @@
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "shippedresources.h"
+#include "smartdialdlog.h"
 #include "tracedlog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -35,6 +36,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -518,6 +520,50 @@ TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
     skeleton->Bone(0)->fAnimAngle.SetValue(24, 1.0f);
     Command(MainCommand::kBoneResetBone);
     EXPECT_FLOAT_EQ(skeleton->Bone(0)->fAnimAngle.GetValue(24), skeleton->Bone(0)->fAnimAngle.GetValue(0));
+}
+
+// Make Smart Bone Dial turns the selected bone into a dial on OK, and every
+// viewport draws labels from then on, so the dial's own label shows.
+TEST_F(MainLayerCommandsTest, MakeSmartBoneDialTurnsTheSelectedBoneAndLabelsEveryViewport)
+{
+    const float minimum = SmartDialDlog::gMin, maximum = SmartDialDlog::gMax;
+    const int duration = SmartDialDlog::gDuration;
+    const bool separate = SmartDialDlog::gSeparateActions;
+    const ShippedResources resources;  // the actions panel it shows
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    doc->SetSelLayer(bones, false, true);
+    M_Skeleton* skeleton = bones->Skeleton();
+    skeleton->AddBone(0)->SetName("Arm");
+    M_Bone* knob = skeleton->AddBone(0);
+    knob->SetName("Knob");
+    knob->fParent = 0;
+    knob->fSelected = true;
+    Layer()->CreateViewports(4, false, false);
+    const auto views = [this] {
+        return std::vector<ZavoView*>(Layer()->fViews.begin(), Layer()->fViews.begin() + MainLayer::ViewportCount(4));
+    };
+    for (ZavoView* view : views())
+        view->SetQualityFlags(view->QualityFlags() & ~LDQ_LABELS);
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    Command(MainCommand::kBoneMakeSmartBoneDial);
+    EXPECT_EQ(knob->fParent, -1);
+    EXPECT_TRUE(knob->fConstraints);
+    EXPECT_NE(knob->fAnimAngle.ActionByName("Knob"), nullptr);
+    EXPECT_FALSE(skeleton->Bone(0)->fConstraints);
+    EXPECT_STREQ(doc->CurrentDocAction().Buffer(), "Knob");
+    for (ZavoView* view : views())
+        EXPECT_TRUE(view->QualityFlags() & LDQ_LABELS);
+    SmartDialDlog::gMin = minimum;
+    SmartDialDlog::gMax = maximum;
+    SmartDialDlog::gDuration = duration;
+    SmartDialDlog::gSeparateActions = separate;
 }
 
 TEST_F(MainLayerCommandsTest, ShowCurvesChangesTheSavedSettingOnlyWithOneViewport)
