@@ -201,3 +201,16 @@ TEST_F(PF_ScrollBarTest, StepsAtTheEndsOfTheWidestRangeStopThere)
     EXPECT_NEAR(static_cast<double>(fBar->Value()), 0.0, 3e7);
     Up(InWindow(fBar, 5, 100));
 }
+
+TEST_F(PF_ScrollBarTest, SquareEndsSquareTheOuterCornersOfTheArrows)
+{
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 255);
+    const int right = fBar->Width() - 1, bottom = fBar->Height() - 1;
+    const PF_Point corners[] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+    for (const PF_Point& corner : corners)
+        EXPECT_NE(PixelOf(fBar, corner.x, corner.y), Opaque(PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
+    fBar->fSquareEnds = true;
+    fBar->RedrawWidget();
+    for (const PF_Point& corner : corners)
+        EXPECT_EQ(PixelOf(fBar, corner.x, corner.y), Opaque(PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
+}
