@@ -275,6 +275,13 @@ short = PF.GUI.ShortButton("Short", 3)
         else
             EXPECT_EQ(Eval(c.expression), c.value);
     }
+    // The middle button held in a view, asked for by its number and as any button.
+    PF_View* held = Global<PF_DynamicText>("t");
+    held->_OnMouseDown(PF_Point(1, 1), 4, 0, nullptr);
+    EXPECT_EQ(Eval("t:IsMouseDragging(4)") + Eval("t:IsMouseDragging(1)") + Eval("t:IsMouseDragging()"),
+              "truefalsetrue");
+    held->_OnMouseUp(PF_Point(1, 1), 4, 0, nullptr);
+    EXPECT_EQ(Eval("t:IsMouseDragging(4)"), "false");
     // A control of another class is refused, not used.
     EXPECT_NE(Run("PF.GUI.PF_Button.Value(s)"), "");
     EXPECT_NE(Run("PF.GUI.PF_Slider.SetRange(button, 1, 2)"), "");
