@@ -214,3 +214,19 @@ TEST_F(PF_ScrollBarTest, SquareEndsSquareTheOuterCornersOfTheArrows)
     for (const PF_Point& corner : corners)
         EXPECT_EQ(PixelOf(fBar, corner.x, corner.y), Opaque(PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
 }
+
+TEST_F(PF_ScrollBarTest, ABarDisabledWhileHeldStopsSteppingAndItsReleaseEndsThePress)
+{
+    Down(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), 5);
+    fBar->Enable(false);
+    AdvanceTo(0.34);
+    EXPECT_EQ(fBar->Value(), 5) << "no steps while disabled";
+    Up(InWindow(fBar, 5, 195));
+    EXPECT_FALSE(fBar->IsRepeating());
+    EXPECT_EQ(fBar->TrackingPart(), PF_ScrollBar::kNoPart);
+    fBar->Enable(true);
+    AdvanceTo(1.0);
+    EXPECT_EQ(fBar->Value(), 5);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({66}));
+}
