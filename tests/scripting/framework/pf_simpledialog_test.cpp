@@ -49,14 +49,18 @@ protected:
         gErrors.clear();
         fPreviousErrors = ZavoConsole::SetErrorSink(CollectError);
         fFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+        fBoldFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kBoldSmall));
         fSavedFont = PF_App::gRegularFont;
+        fSavedBoldFont = PF_App::gBoldFont;
         PF_App::gRegularFont = fFont.get();
+        PF_App::gBoldFont = fBoldFont.get();  // the buttons' labels
         fHost = std::make_unique<ScriptManager>();
     }
     void TearDown() override
     {
         fHost.reset();
         PF_App::gRegularFont = fSavedFont;
+        PF_App::gBoldFont = fSavedBoldFont;
         ZavoConsole::SetErrorSink(fPreviousErrors);
         PF_QtApplicationTest::TearDown();
     }
@@ -91,7 +95,9 @@ protected:
 
     std::unique_ptr<ScriptManager> fHost;
     std::unique_ptr<PF_Font> fFont;
+    std::unique_ptr<PF_Font> fBoldFont;
     PF_Font* fSavedFont = nullptr;
+    PF_Font* fSavedBoldFont = nullptr;
     ZavoConsole::ErrorSink fPreviousErrors = nullptr;
 };
 
@@ -253,6 +259,8 @@ short = PF.GUI.ShortButton("Short", 3)
         {"b:SetRange(0, 100) b:SetValue(25) b:SetRange(10, 20)", "b:Value()", "20"},
         {"b:SetRange(0, 100)", "select(2, b:GetRange())", "100"},
         {"button:SetValue(true)", "button:Value()", "true"},
+        {"w0 = button:Width() button:SetLabel('A label much longer than Go', false)", "button:Width() == w0", "true"},
+        {"button:SetLabel('A label much longer than Go')", "button:Width() > w0", "true"},
         {"short:SetLabel('Shorter')", "short_label", "Shorter"},
         {"", "s:IsMouseDragging()", "false"},
         {"", "s:Height() > 0", "true"},
@@ -267,6 +275,13 @@ short = PF.GUI.ShortButton("Short", 3)
         else
             EXPECT_EQ(Eval(c.expression), c.value);
     }
+    // The middle button held in a view, asked for by its number and as any button.
+    PF_View* held = Global<PF_DynamicText>("t");
+    held->_OnMouseDown(PF_Point(1, 1), 4, 0, nullptr);
+    EXPECT_EQ(Eval("t:IsMouseDragging(4)") + Eval("t:IsMouseDragging(1)") + Eval("t:IsMouseDragging()"),
+              "truefalsetrue");
+    held->_OnMouseUp(PF_Point(1, 1), 4, 0, nullptr);
+    EXPECT_EQ(Eval("t:IsMouseDragging(4)"), "false");
     // A control of another class is refused, not used.
     EXPECT_NE(Run("PF.GUI.PF_Button.Value(s)"), "");
     EXPECT_NE(Run("PF.GUI.PF_Slider.SetRange(button, 1, 2)"), "");

@@ -204,6 +204,8 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         PF_BaseWidget::HandleMessage(message);
         return;
     }
+    if (!IsEnabled())
+        return;  // disabled while held: the bar no longer steps
     const int part = PickTarget(fLastPointer);
     bool onPart;
     if (fTrackingPart != kThumb) {
@@ -255,11 +257,11 @@ void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
     SendMessage(fMessageId);
 }
 
+// A release ends the press even on a bar disabled while it was held, so that
+// no part stays pressed once the bar is enabled again.
 void PF_ScrollBar::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
     StopTickTimer(fRepeatTimer);
-    if (!IsEnabled())
-        return;
     fTrackingPart = kNoPart;
     fLastPointer = where;
     RedrawWidget();

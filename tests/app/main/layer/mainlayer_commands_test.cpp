@@ -23,6 +23,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavoview.h"
 
 #include <QAction>
@@ -397,6 +398,38 @@ TEST_F(MainLayerCommandsTest, DesignModeRemembersTheFrameItLeft)
     EXPECT_EQ(Layer()->fDesignModeFrame, 9);
 }
 
+
+// Leaving an action stays at the frame, shows the main timeline's keys again,
+// clears the timeline's key selection and tells the panels which document changed.
+TEST_F(MainLayerCommandsTest, ReturnToMainlineLeavesTheActionAtTheSameFrame)
+{
+    class LayerNotices : public PF_Handler {
+    public:
+        void HandleMessage(PF_Message* message) override { fDocs.push_back(message->GetPtr("ZavoDoc")); }
+        std::vector<void*> fDocs;
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->ActivatePose("Wave", true);
+    doc->SetCurrentDocAction("Wave");
+    book->SwitchValues()->SetValue(3, "Layer 2");
+    doc->SetCurFrame(5, true, kMuteHonoured);
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    LayerNotices notices;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, ZavoMessageId::kLayerChanged);
+    gLog.clear();
+    Command(MainCommand::kViewReturnToMainline);
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
+    Window()->fTimelineWnd = nullptr;
+    EXPECT_STREQ(doc->CurrentDocAction().Buffer(), "");
+    EXPECT_STREQ(book->CurrentAction(), "");
+    EXPECT_EQ(doc->CurrentFrame(), 5);
+    EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 2");
+    EXPECT_NE(Joined(gLog).find("timeline deselect"), std::string::npos);
+    EXPECT_EQ(notices.fDocs, (std::vector<void*>{doc}));
+}
 TEST_F(MainLayerCommandsTest, FlexiBindAndReleaseTouchOnlySelectedPoints)
 {
     OpenCommandWindow();

@@ -3,6 +3,7 @@
 // fonts (font height 11, or 13 for the large set), and a layer whose image the
 // controls draw into, with no window (logic and pixels) or in a headless
 // window (timers, on the harness clock).
+#include "../../graphics/keptinterfacecolours.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
 #include "pf_colorops.h"
@@ -114,18 +115,19 @@ inline PF_TestPixel Opaque(rgb_color c)
 // the window in its own coordinates, as the event bridge delivers it.
 class PF_ControlsTest : public PF_QtApplicationTest {
 protected:
+    // The tests paint with colours of their own; the theme comes back after each.
+    const KeptInterfaceColours fKeptColours;
+
     void SetUp() override
     {
         PF_QtApplicationTest::SetUp();
         fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
-        fSavedHighlight = PF_ColorOps::HighlightColor;
         OpenPanel(300, 120);
     }
     void TearDown() override
     {
         fWindow.reset();
         fFonts.reset();
-        PF_ColorOps::HighlightColor = fSavedHighlight;
         PF_QtApplicationTest::TearDown();
     }
 
@@ -174,6 +176,5 @@ protected:
     std::unique_ptr<PF_Wnd> fWindow;
     PF_LoggingLayer* fLayer = nullptr;  // owned by the window
     PF_View* fPanel = nullptr;          // owned by the layer
-    rgb_color fSavedHighlight {};
     std::vector<std::string> fLog;
 };

@@ -201,3 +201,32 @@ TEST_F(PF_ScrollBarTest, StepsAtTheEndsOfTheWidestRangeStopThere)
     EXPECT_NEAR(static_cast<double>(fBar->Value()), 0.0, 3e7);
     Up(InWindow(fBar, 5, 100));
 }
+
+TEST_F(PF_ScrollBarTest, SquareEndsSquareTheOuterCornersOfTheArrows)
+{
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 255);
+    const int right = fBar->Width() - 1, bottom = fBar->Height() - 1;
+    const PF_Point corners[] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+    for (const PF_Point& corner : corners)
+        EXPECT_NE(PixelOf(fBar, corner.x, corner.y), Opaque(PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
+    fBar->fSquareEnds = true;
+    fBar->RedrawWidget();
+    for (const PF_Point& corner : corners)
+        EXPECT_EQ(PixelOf(fBar, corner.x, corner.y), Opaque(PF_ColorOps::WidgetOutline)) << corner.x << "," << corner.y;
+}
+
+TEST_F(PF_ScrollBarTest, ABarDisabledWhileHeldStopsSteppingAndItsReleaseEndsThePress)
+{
+    Down(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), 5);
+    fBar->Enable(false);
+    AdvanceTo(0.34);
+    EXPECT_EQ(fBar->Value(), 5) << "no steps while disabled";
+    Up(InWindow(fBar, 5, 195));
+    EXPECT_FALSE(fBar->IsRepeating());
+    EXPECT_EQ(fBar->TrackingPart(), PF_ScrollBar::kNoPart);
+    fBar->Enable(true);
+    AdvanceTo(1.0);
+    EXPECT_EQ(fBar->Value(), 5);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({66}));
+}
