@@ -388,3 +388,36 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
                               written + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads the whole sound back";
 }
+
+// A group's mask sets its mode on the bottom layer and on the layer drawn
+// first, which for a group of one is its only child.
+TEST_F(LayerContextMenuTest, AGroupMaskMarksTheBottomLayerAndTheLayerDrawnFirst)
+{
+    struct Case {
+        int command;
+        int groupMask;
+        int mode;
+    };
+    const Case cases[] = {{LayerCommand::kNoGroupMask, 0, MM_MASKED},
+                          {LayerCommand::kGroupMaskRevealAll, 1, MM_SUB_MASK_INVIS},
+                          {LayerCommand::kGroupMaskHideAll, 2, MM_ADD_MASK}};
+    GroupLayer* lone = AddGroup("lone");
+    MeshLayer* only = AddVectorLayer("only", lone);
+    GroupLayer* pair = AddGroup("pair");
+    MeshLayer* bottom = AddVectorLayer("bottom", pair);
+    MeshLayer* above = AddVectorLayer("above", pair);
+    MakePanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (MeshLayer* layer : {only, bottom, above})
+            layer->SetMaskingMode(MM_NOTMASKED);
+        for (GroupLayer* group : {lone, pair}) {
+            fDoc->SetSelLayer(group, false, true);
+            fPanel->HandleMessage(std::make_unique<PF_Message>(c.command).get());
+            EXPECT_EQ(group->GetGroupMask(), c.groupMask);
+        }
+        EXPECT_EQ(only->MaskingMode(), c.mode) << "the only child is drawn first";
+        EXPECT_EQ(bottom->MaskingMode(), c.mode);
+        EXPECT_EQ(above->MaskingMode(), MM_NOTMASKED);
+    }
+}
