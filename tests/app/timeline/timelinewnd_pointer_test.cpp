@@ -195,6 +195,25 @@ TEST_F(TimelinePointerTest, OnionMarkersComeAndGoByClicksAndEndSortedWithTheEmpt
     EXPECT_EQ(fDoc->fOnionFrames, expected);
 }
 
+TEST_F(TimelinePointerTest, AnOnionMarkerDraggedToTheRightEdgeScrollsToStayTwoFramesFromIt)
+{
+    fDoc->fOnionsEnabled = true;
+    fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+    fDoc->fOnionFrames[7] = 12;
+    MakePanel();
+    int first = 0, last = 0;
+    fPanel->VisibleFrameRange(&first, &last);
+    const int y = RulerY() + fPanel->fRulerHeight / 2 + fPanel->fMarkerRowHeight / 2;
+    Press(PF_Point(FrameX(12), y));
+    Move(PF_Point(FrameX(last), y));
+    int shownFirst = 0, shownLast = 0;
+    fPanel->VisibleFrameRange(&shownFirst, &shownLast);
+    EXPECT_EQ(shownFirst, first + 2);
+    EXPECT_EQ(shownLast, last + 2);
+    Release(PF_Point(FrameX(last + 2), y));
+    EXPECT_EQ(fDoc->fOnionFrames[7], last);
+}
+
 TEST_F(TimelinePointerTest, ClicksSelectKeysByTheirModifiers)
 {
     const int row = KeyBlur({10, 20, 30}, {});
