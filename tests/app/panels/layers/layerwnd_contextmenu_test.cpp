@@ -421,3 +421,65 @@ TEST_F(LayerContextMenuTest, AGroupMaskMarksTheBottomLayerAndTheLayerDrawnFirst)
         EXPECT_EQ(above->MaskingMode(), MM_NOTMASKED);
     }
 }
+
+// A label colour chosen from the eye column goes to the selected layers when
+// the menu was opened on one of them, else to the layer it was opened on alone.
+TEST_F(LayerContextMenuTest, ALabelColourGoesToTheSelectionOnlyFromALayerInIt)
+{
+    MeshLayer* a = AddVectorLayer("a");
+    MeshLayer* b = AddVectorLayer("b");
+    MeshLayer* outside = AddVectorLayer("outside");
+    fDoc->SetSelLayer(a, false, true);
+    a->SetSecondarySelection(true);
+    b->SetSecondarySelection(true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_TableColumn* eye = table->ColumnWithID("Visibility");
+    ASSERT_NE(fPanel->ContextMenuForItem(table, outside, eye), nullptr);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstLabelColor + 3).get());
+    EXPECT_EQ(outside->LabelColor(), 3);
+    EXPECT_EQ(a->LabelColor(), 0);
+    EXPECT_EQ(b->LabelColor(), 0);
+    ASSERT_NE(fPanel->ContextMenuForItem(table, b, eye), nullptr);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstLabelColor + 5).get());
+    EXPECT_EQ(a->LabelColor(), 5);
+    EXPECT_EQ(b->LabelColor(), 5);
+    EXPECT_EQ(outside->LabelColor(), 3);
+}
+
+// An Option-click in the eye column shows the clicked layer alone among its
+// siblings, or all of them when it was the only one shown; at the top level
+// only the other top-level layers are counted.
+TEST_F(LayerContextMenuTest, AnOptionClickSolosALayerOrShowsAllItsSiblingsAgain)
+{
+    GroupLayer* group = AddGroup("group");
+    group->Expand(true);  // its children have rows to click
+    const std::vector<ZavoLayer*> inGroup = {AddVectorLayer("c0", group), AddVectorLayer("c1", group),
+                                             AddVectorLayer("c2", group)};
+    MeshLayer* first = AddVectorLayer("t1");
+    const std::vector<ZavoLayer*> atTop = {first, group, AddVectorLayer("t2")};
+    struct Case {
+        const char* name;
+        const std::vector<ZavoLayer*>* layers;  // the clicked layer first, then its siblings
+        std::vector<bool> before, after;
+    };
+    const Case cases[] = {
+        {"the only one shown in a group", &inGroup, {true, false, false}, {true, true, true}},
+        {"two others shown in a group", &inGroup, {false, true, true}, {true, false, false}},
+        {"one other shown at the top level", &atTop, {false, true, false}, {true, true, true}},
+        {"two others shown at the top level", &atTop, {false, true, true}, {true, false, false}},
+    };
+    MakePanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ZavoLayer*>& layers = *c.layers;
+        for (size_t i = 0; i < layers.size(); ++i)
+            layers[i]->SetVisible(c.before[i]);
+        fPanel->DidClickTable(fPanel->Table(), PF_Point(0, 0), 0, 0);  // ends any visibility paint
+        PF_Message solo(LayerCommand::kVisibilitySoloClick);
+        solo.SetPtr("layer", layers[0]);
+        fPanel->HandleMessage(&solo);
+        for (size_t i = 0; i < layers.size(); ++i)
+            EXPECT_EQ(layers[i]->IsVisible(), c.after[i]) << layers[i]->Name();
+    }
+}
