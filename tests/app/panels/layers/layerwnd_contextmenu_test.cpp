@@ -7,6 +7,9 @@
 #include "desktoprequests.h"
 #include "imagelayer.h"
 #include "layercomp.h"
+#include "m_bone.h"
+#include "m_bonegroup.h"
+#include "m_skeleton.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_menu.h"
@@ -482,4 +485,32 @@ TEST_F(LayerContextMenuTest, AnOptionClickSolosALayerOrShowsAllItsSiblingsAgain)
         for (size_t i = 0; i < layers.size(); ++i)
             EXPECT_EQ(layers[i]->IsVisible(), c.after[i]) << layers[i]->Name();
     }
+}
+
+// A switch whose skeleton has a selected bone group steps both with one key:
+// the group's active bone (the only bone left selected) and the active child.
+TEST_F(LayerContextMenuTest, OneStepKeyStepsTheActiveBoneAndTheActiveChildOfASwitch)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"a", "b", "c"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "a");
+    M_Skeleton* skeleton = switchLayer->Skeleton();
+    M_BoneGroup* group = skeleton->AddGroup();
+    for (int id = 0; id < 3; ++id) {
+        skeleton->AddBone(0);
+        group->AddBone(id);
+    }
+    group->fActiveBone.SetValue(0, 2.0f);
+    skeleton->Bone(2)->fSelected = true;
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivatePreviousSwitchChild).get());
+    EXPECT_FLOAT_EQ(group->fActiveBone.GetValue(0), 0.0f) << "past the last bone, the first";
+    EXPECT_TRUE(skeleton->Bone(0)->fSelected);
+    EXPECT_FALSE(skeleton->Bone(2)->fSelected);
+    ZavoLayer* active = switchLayer->ActiveChild(0);
+    EXPECT_STREQ(active ? active->Name() : "", "b");
 }
