@@ -484,6 +484,10 @@ void LayerWnd::SetMasking(int what)
             : (what == LayerCommand::kGroupMaskRevealAll ? MM_SUB_MASK_INVIS : MM_MASKED);
         const int mask =
             what == LayerCommand::kGroupMaskHideAll ? 2 : (what == LayerCommand::kGroupMaskRevealAll ? 1 : 0);
+        // The layer drawn first starts the mask: with depth sorting it need
+        // not be the bottom of the list, and a lone child is one too.
+        if (ZavoLayer* first = group->CountDepthLayers() > 0 ? group->LayerByDepth(0) : nullptr)
+            first->SetMaskingMode(mode);
         group->SetGroupMask(mask);
         if (bottom)
             bottom->SetMaskingMode(mode);

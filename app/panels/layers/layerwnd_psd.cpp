@@ -156,7 +156,10 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
     const int count = reader.fPSD->fLayerCount;
     fAlignNewLayers = false;
     fNotifyAfterNewLayer = false;
-    SendMessage(LayerCommand::kNewGroupLayer);
+    // The folders are made here rather than by their commands, which refuse
+    // drawing layers away from frame 0 when the preference says so: an import
+    // runs at any frame, and every step below needs the folder it asked for.
+    LayerNew(LayerCommand::kNewGroupLayer, nullptr);
     auto* top = static_cast<GroupLayer*>(fDoc->SelLayer());
     std::vector<GroupLayer*> open;
     bool placed = false;
@@ -196,7 +199,9 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
                 ++pixels;
                 visible += RecordOf(reader, j).hidden ? 0 : 1;
             }
-            SendMessage(i + 1 < count && pixels >= 2 && visible == 1 ? LayerCommand::kNewSwitchLayer : LayerCommand::kNewGroupLayer);
+            LayerNew(i + 1 < count && pixels >= 2 && visible == 1 ? LayerCommand::kNewSwitchLayer
+                                                                  : LayerCommand::kNewGroupLayer,
+                     nullptr);
             visibleChild = "";
             auto* folder = static_cast<GroupLayer*>(fDoc->SelLayer());
             place(folder);

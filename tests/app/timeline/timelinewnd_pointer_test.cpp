@@ -195,6 +195,25 @@ TEST_F(TimelinePointerTest, OnionMarkersComeAndGoByClicksAndEndSortedWithTheEmpt
     EXPECT_EQ(fDoc->fOnionFrames, expected);
 }
 
+TEST_F(TimelinePointerTest, AnOnionMarkerDraggedToTheRightEdgeScrollsToStayTwoFramesFromIt)
+{
+    fDoc->fOnionsEnabled = true;
+    fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+    fDoc->fOnionFrames[7] = 12;
+    MakePanel();
+    int first = 0, last = 0;
+    fPanel->VisibleFrameRange(&first, &last);
+    const int y = RulerY() + fPanel->fRulerHeight / 2 + fPanel->fMarkerRowHeight / 2;
+    Press(PF_Point(FrameX(12), y));
+    Move(PF_Point(FrameX(last), y));
+    int shownFirst = 0, shownLast = 0;
+    fPanel->VisibleFrameRange(&shownFirst, &shownLast);
+    EXPECT_EQ(shownFirst, first + 2);
+    EXPECT_EQ(shownLast, last + 2);
+    Release(PF_Point(FrameX(last + 2), y));
+    EXPECT_EQ(fDoc->fOnionFrames[7], last);
+}
+
 TEST_F(TimelinePointerTest, ClicksSelectKeysByTheirModifiers)
 {
     const int row = KeyBlur({10, 20, 30}, {});
@@ -615,4 +634,39 @@ TEST_F(TimelinePointerTest, GesturesOnACameraRowReadItsKeysAtTheDocumentsFrames)
     fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(5), yOf(1.5f));
     Release(PF_Point(FrameX(15), yOf(0.5f)));
     EXPECT_EQ(SelectedFrames(fDoc->fCameraZoom), (std::vector<int>{10}));
+}
+
+// A cycle key keeps a distance back of at least one frame and an absolute
+// target of at least frame 0, however far its drag goes.
+TEST_F(TimelinePointerTest, ACycleDragStopsAtADistanceOfOneAndATargetOfZero)
+{
+    struct Case {
+        const char* name;
+        float back, target;  // the key's values before the drag
+        int to;              // where the pointer leaves the key at frame 20
+        float backAfter, targetAfter;
+    };
+    const Case cases[] = {
+        {"a distance back, dragged far right", 3.0f, -1.0f, 30, 1.0f, -1.0f},
+        {"a distance back, dragged left", 3.0f, -1.0f, 18, 5.0f, -1.0f},
+        {"an absolute target, dragged far left", -1.0f, 2.0f, 12, -1.0f, 0.0f},
+        {"an absolute target, dragged right", -1.0f, 2.0f, 23, -1.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fBlur.SetValue(10, 1.0f);
+        fLayer->fBlur.SetValue(20, 2.0f);
+        fLayer->fBlur.SetKeyInterp(20, INTERP_CYCLE, c.back, c.target);
+        MakePanel();
+        const int row = RowIndex(kBlur);
+        ASSERT_GE(row, 0);
+        Press(KeyPoint(row, 20), 1, PF_Modifier::Command);
+        ASSERT_TRUE(fPanel->fDraggingCycle);
+        Move(KeyPoint(row, c.to), PF_Modifier::Command);
+        Release(KeyPoint(row, c.to), 1, PF_Modifier::Command);
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(20, s);
+        EXPECT_FLOAT_EQ(s.val1, c.backAfter);
+        EXPECT_FLOAT_EQ(s.val2, c.targetAfter);
+    }
 }

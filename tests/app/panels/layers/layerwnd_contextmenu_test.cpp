@@ -7,6 +7,9 @@
 #include "desktoprequests.h"
 #include "imagelayer.h"
 #include "layercomp.h"
+#include "m_bone.h"
+#include "m_bonegroup.h"
+#include "m_skeleton.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_menu.h"
@@ -387,4 +390,127 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
                               "(44100, 1, 5000) else 1)\" '" +
                               written + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads the whole sound back";
+}
+
+// A group's mask sets its mode on the bottom layer and on the layer drawn
+// first, which for a group of one is its only child.
+TEST_F(LayerContextMenuTest, AGroupMaskMarksTheBottomLayerAndTheLayerDrawnFirst)
+{
+    struct Case {
+        int command;
+        int groupMask;
+        int mode;
+    };
+    const Case cases[] = {{LayerCommand::kNoGroupMask, 0, MM_MASKED},
+                          {LayerCommand::kGroupMaskRevealAll, 1, MM_SUB_MASK_INVIS},
+                          {LayerCommand::kGroupMaskHideAll, 2, MM_ADD_MASK}};
+    GroupLayer* lone = AddGroup("lone");
+    MeshLayer* only = AddVectorLayer("only", lone);
+    GroupLayer* pair = AddGroup("pair");
+    MeshLayer* bottom = AddVectorLayer("bottom", pair);
+    MeshLayer* above = AddVectorLayer("above", pair);
+    MakePanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (MeshLayer* layer : {only, bottom, above})
+            layer->SetMaskingMode(MM_NOTMASKED);
+        for (GroupLayer* group : {lone, pair}) {
+            fDoc->SetSelLayer(group, false, true);
+            fPanel->HandleMessage(std::make_unique<PF_Message>(c.command).get());
+            EXPECT_EQ(group->GetGroupMask(), c.groupMask);
+        }
+        EXPECT_EQ(only->MaskingMode(), c.mode) << "the only child is drawn first";
+        EXPECT_EQ(bottom->MaskingMode(), c.mode);
+        EXPECT_EQ(above->MaskingMode(), MM_NOTMASKED);
+    }
+}
+
+// A label colour chosen from the eye column goes to the selected layers when
+// the menu was opened on one of them, else to the layer it was opened on alone.
+TEST_F(LayerContextMenuTest, ALabelColourGoesToTheSelectionOnlyFromALayerInIt)
+{
+    MeshLayer* a = AddVectorLayer("a");
+    MeshLayer* b = AddVectorLayer("b");
+    MeshLayer* outside = AddVectorLayer("outside");
+    fDoc->SetSelLayer(a, false, true);
+    a->SetSecondarySelection(true);
+    b->SetSecondarySelection(true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_TableColumn* eye = table->ColumnWithID("Visibility");
+    ASSERT_NE(fPanel->ContextMenuForItem(table, outside, eye), nullptr);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstLabelColor + 3).get());
+    EXPECT_EQ(outside->LabelColor(), 3);
+    EXPECT_EQ(a->LabelColor(), 0);
+    EXPECT_EQ(b->LabelColor(), 0);
+    ASSERT_NE(fPanel->ContextMenuForItem(table, b, eye), nullptr);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstLabelColor + 5).get());
+    EXPECT_EQ(a->LabelColor(), 5);
+    EXPECT_EQ(b->LabelColor(), 5);
+    EXPECT_EQ(outside->LabelColor(), 3);
+}
+
+// An Option-click in the eye column shows the clicked layer alone among its
+// siblings, or all of them when it was the only one shown; at the top level
+// only the other top-level layers are counted.
+TEST_F(LayerContextMenuTest, AnOptionClickSolosALayerOrShowsAllItsSiblingsAgain)
+{
+    GroupLayer* group = AddGroup("group");
+    group->Expand(true);  // its children have rows to click
+    const std::vector<ZavoLayer*> inGroup = {AddVectorLayer("c0", group), AddVectorLayer("c1", group),
+                                             AddVectorLayer("c2", group)};
+    MeshLayer* first = AddVectorLayer("t1");
+    const std::vector<ZavoLayer*> atTop = {first, group, AddVectorLayer("t2")};
+    struct Case {
+        const char* name;
+        const std::vector<ZavoLayer*>* layers;  // the clicked layer first, then its siblings
+        std::vector<bool> before, after;
+    };
+    const Case cases[] = {
+        {"the only one shown in a group", &inGroup, {true, false, false}, {true, true, true}},
+        {"two others shown in a group", &inGroup, {false, true, true}, {true, false, false}},
+        {"one other shown at the top level", &atTop, {false, true, false}, {true, true, true}},
+        {"two others shown at the top level", &atTop, {false, true, true}, {true, false, false}},
+    };
+    MakePanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ZavoLayer*>& layers = *c.layers;
+        for (size_t i = 0; i < layers.size(); ++i)
+            layers[i]->SetVisible(c.before[i]);
+        fPanel->DidClickTable(fPanel->Table(), PF_Point(0, 0), 0, 0);  // ends any visibility paint
+        PF_Message solo(LayerCommand::kVisibilitySoloClick);
+        solo.SetPtr("layer", layers[0]);
+        fPanel->HandleMessage(&solo);
+        for (size_t i = 0; i < layers.size(); ++i)
+            EXPECT_EQ(layers[i]->IsVisible(), c.after[i]) << layers[i]->Name();
+    }
+}
+
+// A switch whose skeleton has a selected bone group steps both with one key:
+// the group's active bone (the only bone left selected) and the active child.
+TEST_F(LayerContextMenuTest, OneStepKeyStepsTheActiveBoneAndTheActiveChildOfASwitch)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"a", "b", "c"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "a");
+    M_Skeleton* skeleton = switchLayer->Skeleton();
+    M_BoneGroup* group = skeleton->AddGroup();
+    for (int id = 0; id < 3; ++id) {
+        skeleton->AddBone(0);
+        group->AddBone(id);
+    }
+    group->fActiveBone.SetValue(0, 2.0f);
+    skeleton->Bone(2)->fSelected = true;
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivatePreviousSwitchChild).get());
+    EXPECT_FLOAT_EQ(group->fActiveBone.GetValue(0), 0.0f) << "past the last bone, the first";
+    EXPECT_TRUE(skeleton->Bone(0)->fSelected);
+    EXPECT_FALSE(skeleton->Bone(2)->fSelected);
+    ZavoLayer* active = switchLayer->ActiveChild(0);
+    EXPECT_STREQ(active ? active->Name() : "", "b");
 }

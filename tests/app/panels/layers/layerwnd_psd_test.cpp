@@ -6,6 +6,7 @@
 #include "pf_alert.h"
 #include "psd_builder.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 
 #include <fstream>
 #include <sys/time.h>
@@ -158,4 +159,37 @@ TEST_F(PsdImportTest, ARememberedCompositeChoiceOrAOneLayerFileImportsOneImage)
     fPanel->NewImageLayer(fPath.c_str(), &method);
     EXPECT_EQ(sAlerts, 1) << "the second file is not asked about";
     EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_GROUP);
+}
+
+// Away from frame 0, with drawing layers refused there, the import still
+// makes the folders it fills, as it makes its image layers.
+TEST_F(PsdImportTest, ALaterFrameWhereDrawingLayersAreRefusedStillGetsTheWholeTree)
+{
+    Write({Section("", 3), Pixel("a", false), Pixel("b", true), Section("Folder", 1), Pixel("Top", false)});
+    const bool refused = ZavoGlobals::DisableDrawingToolsNonZero;
+    ZavoGlobals::DisableDrawingToolsNonZero = true;
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    AlertAnswer(0, false);
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    ZavoGlobals::DisableDrawingToolsNonZero = refused;
+    ZavoLayer* top = fDoc->SelLayer();
+    ASSERT_EQ(top->LayerType(), LT_GROUP);
+    EXPECT_EQ(std::string(top->Name()), "scene.psd");
+    auto* group = static_cast<GroupLayer*>(top);
+    ASSERT_EQ(group->CountLayers(), 2);
+    ASSERT_EQ(group->Layer(0)->LayerType(), LT_SWITCH) << "one of its two layers shows";
+    EXPECT_EQ(std::string(group->Layer(0)->Name()), "Folder");
+    EXPECT_EQ(static_cast<GroupLayer*>(group->Layer(0))->CountLayers(), 2);
+    EXPECT_EQ(group->Layer(1)->LayerType(), LT_IMAGE);
+}
+
+TEST_F(PsdImportTest, SelectLayersHandsTheFileToTheWindowAndMakesNoLayerItself)
+{
+    Write({Pixel("a", false), Pixel("b", false)});
+    AlertAnswer(2, false);
+    const int before = fDoc->CountLayers();
+    fWindow->fCodes.clear();
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    EXPECT_EQ(fDoc->CountLayers(), before);
+    EXPECT_EQ(fWindow->fCodes, (std::vector<int>{MainCommand::kImportZavoObject}));
 }

@@ -36,7 +36,53 @@ public:
     std::string fDragged;
 };
 
+// Answers only what every data source must: the tree and the cells' values.
+class RequiredAnswersSource : public PF_TableDataSource {
+public:
+    int NumChildrenOfItem(PF_Table*, PF_Object* item) override { return static_cast<int>(Of(item)->fChildren.size()); }
+    PF_Object* ChildOfItem(PF_Table*, int index, PF_Object* item) override
+    {
+        return Of(item)->fChildren[static_cast<size_t>(index)].get();
+    }
+    PF_Object* ObjectValueForColumnItem(PF_Table*, PF_TableColumn*, PF_Object* item) override
+    {
+        return &Of(item)->fText;
+    }
+    TableNode* Of(PF_Object* item) { return item ? static_cast<TableNode*>(item) : &fRoot; }
+    TableNode fRoot {"root"};
+};
+
 }  // namespace
+
+TEST_F(PF_TableTest, ASourceOfTheRequiredAnswersAloneShowsAFlatListThatKeepsItsRowsAndTakesNoDrop)
+{
+    RequiredAnswersSource source;
+    TableNode* a = source.fRoot.Add("a");
+    a->Add("a1");
+    source.fRoot.Add("b");
+    PF_Table* table = Open(220, 300);
+    table->SetDataSource(&source);
+    table->SetDelegate(nullptr);
+    table->ReloadData();
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_FALSE(table->VisibleRowAt(0)->fExpandable);
+    table->ExpandItem(a, true, false);
+    EXPECT_EQ(table->CountVisibleRows(), 2) << "a row with children does not open";
+    Click(RowPoint(0));
+    Key(-4);
+    EXPECT_EQ(table->CountRows(), 2) << "the delete key removes nothing";
+    PF_Message details;
+    details.Set("button", 1);
+    fWindow->OnMouseDown(RowPoint(0), 1, 0, &details);
+    fWindow->OnMouseMove(RowPoint(1), 0, &details);
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr) << "no drag starts";
+    fWindow->OnMouseUp(RowPoint(1), 1, 0, &details);
+    EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), RowPoint(1, 50), 0), 0);
+    EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kNoDrop);
+    EXPECT_FALSE(table->DropTargetValidateDrop(AnyDrag(), RowPoint(1, 50), 0));
+    EXPECT_FALSE(table->DropTargetDoDrop(AnyDrag(), RowPoint(1, 50), 0));
+    fWindow.reset();  // before the source its rows point into
+}
 
 TEST_F(PF_TableTest, DropZonesAreAQuarterAHalfAndAQuarterOnARowThatHoldsChildren)
 {
