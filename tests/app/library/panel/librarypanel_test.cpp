@@ -792,6 +792,55 @@ TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowle
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
 }
 
+TEST_F(LibraryPanelTest, TheColumnsFollowTheirPreferencesAndTheStoredWidthsStayInBounds)
+{
+    const auto columns = [](PF_Table* table) {
+        std::string shown;
+        for (int i = 0; i < table->CountColumns(); ++i)
+            shown += std::string(i ? " " : "") + table->ColumnAt(i)->fIdentifier.Buffer() + "=" +
+                     std::to_string(table->ColumnAt(i)->fWidth);
+        return shown;
+    };
+    struct Case {
+        const char* key;
+        int value;
+        const char* library;
+        const char* openDocs;  // the pencil column's width follows its picture
+    };
+    const Case cases[] = {
+        {nullptr, 0, "Name=200 Kind=100 DateModified=100", "Name=200 Kind=100 DateModified=100 AssetChanges"},
+        {"NoShowLibraryItemKindColumn", 1, "Name=200 DateModified=100", "Name=200 DateModified=100 AssetChanges"},
+        {"NoShowLibraryItemDateModifiedColumn", 1, "Name=200 Kind=100", "Name=200 Kind=100 AssetChanges"},
+        {"NoShowLibraryItemAssetChangesColumn", 1, "Name=200 Kind=100 DateModified=100",
+         "Name=200 Kind=100 DateModified=100"},
+        {"NoShowLibraryItemKindColumn", 0, "Name=200 Kind=100 DateModified=100",
+         "Name=200 Kind=100 DateModified=100 AssetChanges"},
+        {"Library_NameColumnWidth", 30, "Name=60 Kind=100 DateModified=100",
+         "Name=60 Kind=100 DateModified=100 AssetChanges"},
+        {"Library_KindColumnWidth", 20000, "Name=200 Kind=10000 DateModified=100",
+         "Name=200 Kind=10000 DateModified=100 AssetChanges"},
+        {"Library_DateModifiedColumnWidth", 150, "Name=200 Kind=100 DateModified=150",
+         "Name=200 Kind=100 DateModified=150 AssetChanges"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "no preference");
+        if (c.key && std::strncmp(c.key, "NoShow", 6) == 0)
+            fApp->fPrefs.Set(c.key, c.value != 0);
+        else if (c.key)
+            fApp->fPrefs.Set(c.key, c.value);
+        MakePanel();
+        EXPECT_EQ(columns(View().Table()), c.library);
+        std::string openDocs = columns(View().OpenDocsTable());
+        if (PF_TableColumn* pencil = View().OpenDocsTable()->ColumnWithID("AssetChanges")) {
+            EXPECT_EQ(pencil->fResizeFlags, 0) << "the pencil column keeps its width";
+            openDocs.erase(openDocs.rfind('='));
+        }
+        EXPECT_EQ(openDocs, c.openDocs);
+        if (c.key)
+            fApp->fPrefs.Remove(c.key);
+    }
+}
+
 // Needs the fixture's fonts and application (the button's pictures).
 TEST_F(LibraryPanelTest, TheNameEndsShortOfTheRefreshButtonWhichShowsOnlyWhileItTurnsOrIsSelected)
 {
