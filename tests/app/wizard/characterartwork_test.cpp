@@ -210,6 +210,51 @@ TEST(CharacterActions, OnlyABoneLayerOfTheViewWithARootBoneIsCopied)
     }
 }
 
+// An action made for a figure with longer legs moves the character's legs
+// proportionally less; the root's later keys are rescaled to the character's hips
+// and legs, its rest kept.
+TEST(CharacterActions, CopiedMovesFollowTheBoneLengthsAndTheRootFollowsTheHipsAndLegs)
+{
+    using Role = CharacterWizard::BoneRole;
+    CharacterWizard author;
+    author.LegLength.value *= 2;
+    ZavoDoc authorDoc;
+    auto* front = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    front->SetName("Front");
+    author.ComputeMeasures(&authorDoc);
+    author.BuildBoneHierarchy(front->Skeleton());
+    author.PoseView(DIRECTION_FRONT);
+    M_Bone* theirThigh = author.fBones[Role::kThighL];
+    theirThigh->fAnimPos.SetValue(10, theirThigh->fAnimPos.GetValue(0) + PF_Vector2(0.1f, 0.2f));
+    M_Bone* theirRoot = author.fBones[Role::kRoot];
+    theirRoot->fAnimPos.SetValue(0, PF_Vector2(0.05f, 0.1f));
+    theirRoot->fAnimPos.SetValue(10, PF_Vector2(0.25f, 0.4f));
+    ZavoDoc source;
+    source.AddLayer(front);
+
+    CharacterWizard wizard;
+    wizard.HipWidth.value = 0.25f;  // wider hips than the actions are made for
+    ZavoDoc doc;
+    BoneLayer view;
+    wizard.ComputeMeasures(&doc);
+    wizard.BuildBoneHierarchy(view.Skeleton());
+    wizard.PoseView(DIRECTION_FRONT);
+    ASSERT_GT(std::fabs(2 * wizard.fLegFraction - 1), 0.05f) << "the legs rescale the root's height";
+    M_Bone* thigh = wizard.fBones[Role::kThighL];
+    const float ratio = thigh->fLength / theirThigh->fLength;
+    ASSERT_LT(ratio, 0.9f) << "the author's legs are longer";
+    const PF_Vector2 thighRest = thigh->fAnimPos.GetValue(0);
+    wizard.fBones[Role::kRoot]->fAnimPos.SetValue(0, PF_Vector2(0.02f, 0.03f));
+    wizard.InsertAction(&source, DIRECTION_FRONT);
+    EXPECT_NEAR(thigh->fAnimPos.GetValue(10).x - thighRest.x, 0.1f * ratio, 1e-6f);
+    EXPECT_NEAR(thigh->fAnimPos.GetValue(10).y - thighRest.y, 0.2f * ratio, 1e-6f);
+    AnimVec2& root = wizard.fBones[Role::kRoot]->fAnimPos;
+    EXPECT_FLOAT_EQ(root.GetValue(0).x, 0.02f);
+    EXPECT_FLOAT_EQ(root.GetValue(0).y, 0.03f);
+    EXPECT_NEAR(root.GetValue(10).x, 0.25f * (0.5f * 0.25f / 0.075f), 1e-6f);
+    EXPECT_NEAR(root.GetValue(10).y, 0.4f * 2 * wizard.fLegFraction, 1e-6f);
+}
+
 TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk)
 {
     const auto build = [](int pants, int shirt, CharacterDirection d, std::vector<float>* trunk) {
