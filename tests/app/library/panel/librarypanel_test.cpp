@@ -380,6 +380,42 @@ TEST_F(LibraryPanelTest, RefreshingAnOpenFolderClosesItUntilItsListingOpensItAga
     EXPECT_EQ(std::string(fPanel->SelectedItem()->fPath.Name().Buffer()), "a.zavo");
 }
 
+// The refresh button shows on every selected row; on a file's row a click
+// leaves the file alone, where it used to be queued as a folder and then
+// stayed marked as being listed for good.
+TEST_F(LibraryPanelTest, TheRefreshButtonOfASelectedRowRereadsAFolderButNeverAFile)
+{
+    Touch(UserLibrary() + "/Walk/Steps/b.zavo");
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto clickRefresh = [&](LibraryItem* entry) {
+        Select(entry);
+        const int row = table->RowForItem(entry);
+        auto* cell = dynamic_cast<NameColumnViewControl*>(table->ColumnWithID("Name")->WidgetAt(row));
+        EXPECT_TRUE(cell && cell->RefreshButtonRect().right > 0) << "the button has room";
+        if (!cell)
+            return;
+        const PF_Rect button = cell->RefreshButton()->LayerFrame();
+        const PF_Point at((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(at, 1, 0, nullptr);
+        fWindow->OnMouseUp(at, 1, 0, nullptr);
+    };
+    LibraryItem* file = Entry(UserLibrary() + "/Walk/a.zavo");
+    ASSERT_NE(file, nullptr);
+    clickRefresh(file);
+    EXPECT_FALSE(file->fRefreshing);
+    LibraryItem* folder = Entry(UserLibrary() + "/Walk/Steps");
+    ASSERT_NE(folder, nullptr);
+    clickRefresh(folder);
+    EXPECT_TRUE(folder->fRefreshing) << "the click reaches the button";
+    WaitForListings();
+    EXPECT_FALSE(Entry(UserLibrary() + "/Walk/Steps")->fRefreshing);
+}
+
 // A change on disk refreshes a folder as the Refresh command does: its open row
 // closes while it is listed, and the places inside it leave Back and Forward.
 TEST_F(LibraryPanelTest, AFolderChangedOnDiskIsRefreshedLikeTheRefreshCommand)
