@@ -356,7 +356,6 @@ void CharacterWizard::CreateArtworkLayers(BoneLayer* view, CharacterDirection d)
     fSkeleton->UpdateBoneMatrix(-1);
     const bool clothed = PantsType != 0 || ShirtType != 0;
     const bool creature = CharacterType == kCreature;
-    const int* id = fBoneIDs;
     const auto make = [this](PartRole role) { return MakePartLayer(role, kParts[role].bone); };
     const auto append = [this, view](MeshLayer* layer) { AppendTo(view, layer); };
     const auto patch = [this, view](PartRole target, int bone, float size) {
@@ -370,7 +369,6 @@ void CharacterWizard::CreateArtworkLayers(BoneLayer* view, CharacterDirection d)
         if (!creature && clothed)
             append(make(kPartBelt));
     };
-    (void)id;
     MeshLayer* pelvis = make(kPartPelvis);
     MeshLayer* torso = make(kPartTorso);
     if (d == DIRECTION_BACK) {

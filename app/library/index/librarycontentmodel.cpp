@@ -247,7 +247,9 @@ void LibraryContentModel::ListFolder(LibraryItem* entry)
 
 void LibraryContentModel::RefreshDir(LibraryItem* entry)
 {
-    if (!entry || entry->fRefreshing)
+    // A file has nothing to list: queued as a folder, it would stay marked
+    // as being listed for good.
+    if (!entry || entry->fRefreshing || !entry->IsContainer())
         return;
     auto factory = std::make_unique<ZavoLibraryIndexerThreadFactory>();
     if (auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(factory.get(), BPath(entry->fPath.Buffer()))) {

@@ -118,7 +118,8 @@ void NameColumnViewControl::TakeObjectValueFrom(PF_Object* value, bool redraw, b
     fRefreshButton->Enable(fRefreshable);
     const bool refreshing = message->HasKey(kRefreshingKey) ? message->GetBool(kRefreshingKey) : fRefreshing;
     if (!refreshing && fRefreshing) {
-        // The name has the whole cell again until the cell is next laid out.
+        // The name has the whole cell again until the next value or layout
+        // places the button.
         fRefreshing = false;
         fRefreshButton->Stop();
         if (PF_TextControl* label = TextField())

@@ -210,6 +210,51 @@ TEST(CharacterActions, OnlyABoneLayerOfTheViewWithARootBoneIsCopied)
     }
 }
 
+// An action made for a figure with longer legs moves the character's legs
+// proportionally less; the root's later keys are rescaled to the character's hips
+// and legs, its rest kept.
+TEST(CharacterActions, CopiedMovesFollowTheBoneLengthsAndTheRootFollowsTheHipsAndLegs)
+{
+    using Role = CharacterWizard::BoneRole;
+    CharacterWizard author;
+    author.LegLength.value *= 2;
+    ZavoDoc authorDoc;
+    auto* front = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    front->SetName("Front");
+    author.ComputeMeasures(&authorDoc);
+    author.BuildBoneHierarchy(front->Skeleton());
+    author.PoseView(DIRECTION_FRONT);
+    M_Bone* theirThigh = author.fBones[Role::kThighL];
+    theirThigh->fAnimPos.SetValue(10, theirThigh->fAnimPos.GetValue(0) + PF_Vector2(0.1f, 0.2f));
+    M_Bone* theirRoot = author.fBones[Role::kRoot];
+    theirRoot->fAnimPos.SetValue(0, PF_Vector2(0.05f, 0.1f));
+    theirRoot->fAnimPos.SetValue(10, PF_Vector2(0.25f, 0.4f));
+    ZavoDoc source;
+    source.AddLayer(front);
+
+    CharacterWizard wizard;
+    wizard.HipWidth.value = 0.25f;  // wider hips than the actions are made for
+    ZavoDoc doc;
+    BoneLayer view;
+    wizard.ComputeMeasures(&doc);
+    wizard.BuildBoneHierarchy(view.Skeleton());
+    wizard.PoseView(DIRECTION_FRONT);
+    ASSERT_GT(std::fabs(2 * wizard.fLegFraction - 1), 0.05f) << "the legs rescale the root's height";
+    M_Bone* thigh = wizard.fBones[Role::kThighL];
+    const float ratio = thigh->fLength / theirThigh->fLength;
+    ASSERT_LT(ratio, 0.9f) << "the author's legs are longer";
+    const PF_Vector2 thighRest = thigh->fAnimPos.GetValue(0);
+    wizard.fBones[Role::kRoot]->fAnimPos.SetValue(0, PF_Vector2(0.02f, 0.03f));
+    wizard.InsertAction(&source, DIRECTION_FRONT);
+    EXPECT_NEAR(thigh->fAnimPos.GetValue(10).x - thighRest.x, 0.1f * ratio, 1e-6f);
+    EXPECT_NEAR(thigh->fAnimPos.GetValue(10).y - thighRest.y, 0.2f * ratio, 1e-6f);
+    AnimVec2& root = wizard.fBones[Role::kRoot]->fAnimPos;
+    EXPECT_FLOAT_EQ(root.GetValue(0).x, 0.02f);
+    EXPECT_FLOAT_EQ(root.GetValue(0).y, 0.03f);
+    EXPECT_NEAR(root.GetValue(10).x, 0.25f * (0.5f * 0.25f / 0.075f), 1e-6f);
+    EXPECT_NEAR(root.GetValue(10).y, 0.4f * 2 * wizard.fLegFraction, 1e-6f);
+}
+
 TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk)
 {
     const auto build = [](int pants, int shirt, CharacterDirection d, std::vector<float>* trunk) {
@@ -245,4 +290,140 @@ TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk
     build(2, 1, DIRECTION_BACK, &back);
     ASSERT_FALSE(front.empty());
     EXPECT_EQ(front, back);
+}
+
+namespace {
+
+ZavoLayer* FindLayer(GroupLayer* group, const char* name)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        if (std::string(layer->Name()) == name)
+            return layer;
+        if (layer->IsGroupType())
+            if (ZavoLayer* inside = FindLayer(static_cast<GroupLayer*>(layer), name))
+                return inside;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(CharacterArtwork, TheFaceShiftsSidewaysOnlyInTurnedViewsAndUpInEveryView)
+{
+    auto mouths = PartDocument({"Front", "Front 3/4", "Side", "Back 3/4", "Back"});
+    const auto mouthAt = [&](CharacterDirection d, float horizontal, float vertical, float* headLength) {
+        CharacterWizard wizard;
+        wizard.fMouthDoc = mouths.get();
+        wizard.FacialHorizontalCorrection.value = horizontal;
+        wizard.FacialVerticalCorrection.value = vertical;
+        BuiltView built(wizard, d);
+        *headLength = wizard.fBones[CharacterWizard::kHead]->fLength;
+        ZavoLayer* mouth = FindLayer(&built.view, "Mouth");
+        return mouth ? mouth->fTranslation.GetValue(0) : PF_Vector3(NAN, NAN, NAN);
+    };
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        const bool turned = d == DIRECTION_FRONT_34 || d == DIRECTION_SIDE || d == DIRECTION_BACK_34;
+        float length = 0;
+        const PF_Vector3 plain = mouthAt(d, 0, 0, &length);
+        ASSERT_FALSE(std::isnan(plain.x)) << "a mouth for every view";
+        const PF_Vector3 sideways = mouthAt(d, 0.5f, 0, &length);
+        EXPECT_EQ(sideways.x > plain.x, turned);
+        EXPECT_FLOAT_EQ(sideways.y, plain.y);
+        const PF_Vector3 raised = mouthAt(d, 0, 0.5f, &length);
+        EXPECT_FLOAT_EQ(raised.x, plain.x);
+        EXPECT_NEAR(raised.y - plain.y, 0.5f * length, 1e-5f);
+    }
+}
+
+TEST(CharacterArtwork, OnlyABackViewFootCopiedFromADrawingIsPatchedAtItsAnkle)
+{
+    auto feet = PartDocument({"Left Front", "Right Front", "Left Back", "Right Back"});
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_SIDE, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        wizard.fFeetDoc = feet.get();
+        BuiltView built(wizard, d);
+        std::vector<std::string> targets;
+        std::function<void(GroupLayer*)> walk = [&](GroupLayer* group) {
+            for (int i = 0; i < group->CountLayers(); ++i) {
+                ZavoLayer* layer = group->Layer(i);
+                if (layer->LayerType() == LT_PATCH && static_cast<PatchLayer*>(layer)->TargetLayer())
+                    targets.push_back(static_cast<PatchLayer*>(layer)->TargetLayer()->Name());
+                if (layer->IsGroupType())
+                    walk(static_cast<GroupLayer*>(layer));
+            }
+        };
+        walk(&built.view);
+        const bool back = d == DIRECTION_BACK;
+        for (const char* foot : {"Foot L", "Foot R"}) {
+            ASSERT_NE(FindLayer(&built.view, foot), nullptr) << foot;
+            EXPECT_EQ(std::count(targets.begin(), targets.end(), foot), back ? 1 : 0) << foot;
+        }
+        EXPECT_EQ(wizard.fPartLayers[CharacterWizard::kPartFootL] != nullptr, back);
+        // Elsewhere the ankle patch redraws the shin (in the back view the knee patch does).
+        EXPECT_EQ(std::count(targets.begin(), targets.end(), "Shin L"), 1);
+    }
+}
+
+namespace {
+
+// Half the width of the points [first, first + count) of a mesh.
+float HalfWidth(const M_Mesh* mesh, int first, int count)
+{
+    float low = mesh->Point(first)->fPos.x, high = low;
+    for (int i = first; i < first + count; ++i) {
+        low = std::min(low, mesh->Point(i)->fPos.x);
+        high = std::max(high, mesh->Point(i)->fPos.x);
+    }
+    return (high - low) / 2;
+}
+
+}  // namespace
+
+TEST(CharacterMannequinBody, TheHipAndNeckDiscsFollowTheLimbWidthsUpToAFixedSize)
+{
+    for (float width : {0.03f, 0.2f}) {
+        SCOPED_TRACE(width);
+        CharacterWizard wizard;
+        BuiltView built(wizard, DIRECTION_FRONT);
+        wizard.fLegWidths[0] = wizard.fArmWidths[0] = width;
+        wizard.CreateMannequinBody(&built.view, DIRECTION_FRONT);
+        const float expected = std::min(width, 0.05f);
+        // The pelvis ends with its hip disc and its belly disc, the torso with its neck disc.
+        const M_Mesh* pelvis = wizard.fPartLayers[CharacterWizard::kPartPelvis]->Mesh();
+        EXPECT_NEAR(HalfWidth(pelvis, pelvis->CountPoints() - 8, 4), expected, 1e-6f);
+        const M_Mesh* torso = wizard.fPartLayers[CharacterWizard::kPartTorso]->Mesh();
+        EXPECT_NEAR(HalfWidth(torso, torso->CountPoints() - 4, 4), expected, 1e-6f);
+    }
+}
+
+TEST(CharacterMannequinBody, TheHeadIsAnUnturnedOctagonHalfwayAlongTheHeadBoneWithScaledSides)
+{
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_SIDE, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        wizard.TopHeadScale.value = 1.5f;
+        wizard.MiddleHeadScale.value = 1.0f;
+        wizard.BottomHeadScale.value = 0.5f;
+        BuiltView built(wizard, d);
+        // A tilted head moves the outline's centre but never turns it.
+        wizard.fBones[CharacterWizard::kHead]->fRestMatrix.Rotate(2, 0.3f);
+        wizard.CreateMannequinBody(&built.view, d);
+        const M_Bone* bone = wizard.fBones[CharacterWizard::kHead];
+        const float* e = bone->fRestMatrix.m;
+        const float r = bone->fLength / 2;
+        const PF_Vector2 centre(e[0] * r + e[12], e[1] * r + e[13]);
+        const M_Mesh* head = wizard.fPartLayers[CharacterWizard::kPartHead]->Mesh();
+        ASSERT_EQ(head->CountPoints(), 8) << "the ninth point closes the outline on the first";
+        ASSERT_EQ(head->CountShapes(), 1);
+        const float scales[8] = {1.5f, 1.5f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.5f};  // from 90 degrees on
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const double angle = (90.0 + 45.0 * i) * M_PI / 180.0;
+            EXPECT_NEAR(head->Point(i)->fPos.x - centre.x, r * std::cos(angle) * scales[i], 1e-5);
+            EXPECT_NEAR(head->Point(i)->fPos.y - centre.y, r * std::sin(angle), 1e-5);
+        }
+    }
 }

@@ -177,6 +177,55 @@ TEST_F(CharacterInsertTest, ACharacterInsideAGroupGoesRightAfterTheCurrentLayer)
     EXPECT_EQ(group->CountLayers(), 2);
 }
 
+TEST_F(CharacterInsertTest, WithoutACurrentLayerTheCharacterGoesFirstInTheDocument)
+{
+    auto* ground = new MeshLayer;
+    ground->SetDoc(&fDoc);
+    fDoc.AddLayer(ground);
+    ASSERT_EQ(fDoc.SelLayer(), nullptr);
+    ZavoLayer* top = fWizard.InsertCharacter(&fDoc, true, DIRECTION_FRONT, true, false, false, nullptr);
+    ASSERT_EQ(fDoc.CountLayers(), 2);
+    EXPECT_EQ(fDoc.Layer(0), top);
+    EXPECT_EQ(fDoc.Layer(1), ground);
+    EXPECT_EQ(top->Parent(), nullptr);
+}
+
+// Each action document becomes an action named after its file on the switch
+// layer and on every view; its keys land in that action, not on the main timeline.
+TEST_F(CharacterInsertTest, EveryActionDocumentBecomesAnActionOfItsFileNameOnEveryLayer)
+{
+    std::vector<std::unique_ptr<ZavoDoc>> sources;
+    for (const char* path : {"/actions/Wave.zavo", "/actions/Jump Twice.zavoproj"}) {
+        auto source = std::make_unique<ZavoDoc>();
+        source->SetPath(path);
+        auto* side = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        side->SetName("Side");
+        M_Bone* root = side->Skeleton()->AddBone(0);
+        root->SetName("Root");
+        root->fAnimAngle.SetValue(10, 1.0f);
+        source->AddLayer(side);
+        sources.push_back(std::move(source));
+    }
+    const std::vector<ZavoDoc*> actions = {sources[0].get(), sources[1].get()};
+    auto* holder = static_cast<GroupLayer*>(fWizard.InsertCharacter(&fDoc, true, DIRECTION_ALL, true, false, true,
+                                                                    &actions));
+    ASSERT_EQ(holder->CountLayers(), 5);
+    std::vector<ZavoLayer*> layers = {holder};
+    for (int i = 0; i < 5; ++i)
+        layers.push_back(holder->Layer(i));
+    for (ZavoLayer* layer : layers) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_EQ(layer->CountActions(), 3);
+        EXPECT_TRUE(HasAction(layer, "Walk"));
+        EXPECT_TRUE(HasAction(layer, "Wave"));
+        EXPECT_TRUE(HasAction(layer, "Jump Twice"));
+        EXPECT_STREQ(layer->CurrentAction(), "");
+    }
+    auto* side = static_cast<BoneLayer*>(holder->Layer(2));
+    ASSERT_STREQ(side->Name(), "Side");
+    EXPECT_FALSE(side->Skeleton()->Bone(0)->fAnimAngle.HasKey(10)) << "the copied key stays in its action";
+}
+
 TEST_F(CharacterInsertTest, TheSameSeedGivesTheSameCharacter)
 {
     fWizard.RandomizeLineWidth = true;

@@ -390,6 +390,44 @@ TEST(CharacterWalk, TheBackMirrorsTheFrontsTrunkBend)
     EXPECT_NEAR(bends[1], 0.125f, 1e-6f);
 }
 
+// The wrists' sideways reach at the two passing poses, against their rest points.
+TEST(CharacterWalk, FacingViewsSwingEachArmFullyOnceAndTurnedViewsSwingBothArmsApart)
+{
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        float rest[2];
+        for (int side = 0; side < 2; ++side)
+            rest[side] = wizard.fBones[side ? CharacterWizard::kHandL : CharacterWizard::kHandR]->fRestMatrix.m[12];
+        wizard.CreateWalkCycle(d);
+        int keys[5];
+        CharacterWizard::WalkKeyFrames(wizard.StepsPerSecond.value, doc.Fps(), keys);
+        float reach[2][2];  // [right, left][k2, k4]
+        for (int pose = 0; pose < 2; ++pose) {
+            wizard.SetBoneFrame(keys[1 + 2 * pose]);
+            for (int side = 0; side < 2; ++side)
+                reach[side][pose] =
+                    wizard.fBones[side ? CharacterWizard::kHandL : CharacterWizard::kHandR]->fMovedMatrix.m[12] -
+                    rest[side];
+        }
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side ? "left" : "right");
+            const float k2 = std::fabs(reach[side][0]), k4 = std::fabs(reach[side][1]);
+            if (d == DIRECTION_FRONT || d == DIRECTION_BACK) {
+                EXPECT_GT(std::max(k2, k4), 3 * std::min(k2, k4)) << k2 << " " << k4;
+            } else {
+                EXPECT_LT(reach[side][0] * reach[side][1], 0) << "the arm swings back and forth";
+                EXPECT_NEAR(k2, k4, 0.5f * std::max(k2, k4));
+            }
+        }
+        if (d != DIRECTION_FRONT && d != DIRECTION_BACK) {
+            EXPECT_LT(reach[0][0] * reach[1][0], 0) << "the arms swing apart";
+        }
+    }
+}
+
 TEST(CharacterWalk, WithoutAStepHeightTheLiftedFootStaysOnItsRestPoint)
 {
     CharacterWizard wizard;

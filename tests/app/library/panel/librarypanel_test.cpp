@@ -380,6 +380,42 @@ TEST_F(LibraryPanelTest, RefreshingAnOpenFolderClosesItUntilItsListingOpensItAga
     EXPECT_EQ(std::string(fPanel->SelectedItem()->fPath.Name().Buffer()), "a.zavo");
 }
 
+// The refresh button shows on every selected row; on a file's row a click
+// leaves the file alone, where it used to be queued as a folder and then
+// stayed marked as being listed for good.
+TEST_F(LibraryPanelTest, TheRefreshButtonOfASelectedRowRereadsAFolderButNeverAFile)
+{
+    Touch(UserLibrary() + "/Walk/Steps/b.zavo");
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto clickRefresh = [&](LibraryItem* entry) {
+        Select(entry);
+        const int row = table->RowForItem(entry);
+        auto* cell = dynamic_cast<NameColumnViewControl*>(table->ColumnWithID("Name")->WidgetAt(row));
+        EXPECT_TRUE(cell && cell->RefreshButtonRect().right > 0) << "the button has room";
+        if (!cell)
+            return;
+        const PF_Rect button = cell->RefreshButton()->LayerFrame();
+        const PF_Point at((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(at, 1, 0, nullptr);
+        fWindow->OnMouseUp(at, 1, 0, nullptr);
+    };
+    LibraryItem* file = Entry(UserLibrary() + "/Walk/a.zavo");
+    ASSERT_NE(file, nullptr);
+    clickRefresh(file);
+    EXPECT_FALSE(file->fRefreshing);
+    LibraryItem* folder = Entry(UserLibrary() + "/Walk/Steps");
+    ASSERT_NE(folder, nullptr);
+    clickRefresh(folder);
+    EXPECT_TRUE(folder->fRefreshing) << "the click reaches the button";
+    WaitForListings();
+    EXPECT_FALSE(Entry(UserLibrary() + "/Walk/Steps")->fRefreshing);
+}
+
 // A change on disk refreshes a folder as the Refresh command does: its open row
 // closes while it is listed, and the places inside it leave Back and Forward.
 TEST_F(LibraryPanelTest, AFolderChangedOnDiskIsRefreshedLikeTheRefreshCommand)
@@ -790,6 +826,55 @@ TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowle
         EXPECT_EQ(AssetModifiedControl::ShowsChange(&asset), c.shown) << c.modified << " / " << c.acknowledged;
     }
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
+}
+
+TEST_F(LibraryPanelTest, TheColumnsFollowTheirPreferencesAndTheStoredWidthsStayInBounds)
+{
+    const auto columns = [](PF_Table* table) {
+        std::string shown;
+        for (int i = 0; i < table->CountColumns(); ++i)
+            shown += std::string(i ? " " : "") + table->ColumnAt(i)->fIdentifier.Buffer() + "=" +
+                     std::to_string(table->ColumnAt(i)->fWidth);
+        return shown;
+    };
+    struct Case {
+        const char* key;
+        int value;
+        const char* library;
+        const char* openDocs;  // the pencil column's width follows its picture
+    };
+    const Case cases[] = {
+        {nullptr, 0, "Name=200 Kind=100 DateModified=100", "Name=200 Kind=100 DateModified=100 AssetChanges"},
+        {"NoShowLibraryItemKindColumn", 1, "Name=200 DateModified=100", "Name=200 DateModified=100 AssetChanges"},
+        {"NoShowLibraryItemDateModifiedColumn", 1, "Name=200 Kind=100", "Name=200 Kind=100 AssetChanges"},
+        {"NoShowLibraryItemAssetChangesColumn", 1, "Name=200 Kind=100 DateModified=100",
+         "Name=200 Kind=100 DateModified=100"},
+        {"NoShowLibraryItemKindColumn", 0, "Name=200 Kind=100 DateModified=100",
+         "Name=200 Kind=100 DateModified=100 AssetChanges"},
+        {"Library_NameColumnWidth", 30, "Name=60 Kind=100 DateModified=100",
+         "Name=60 Kind=100 DateModified=100 AssetChanges"},
+        {"Library_KindColumnWidth", 20000, "Name=200 Kind=10000 DateModified=100",
+         "Name=200 Kind=10000 DateModified=100 AssetChanges"},
+        {"Library_DateModifiedColumnWidth", 150, "Name=200 Kind=100 DateModified=150",
+         "Name=200 Kind=100 DateModified=150 AssetChanges"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "no preference");
+        if (c.key && std::strncmp(c.key, "NoShow", 6) == 0)
+            fApp->fPrefs.Set(c.key, c.value != 0);
+        else if (c.key)
+            fApp->fPrefs.Set(c.key, c.value);
+        MakePanel();
+        EXPECT_EQ(columns(View().Table()), c.library);
+        std::string openDocs = columns(View().OpenDocsTable());
+        if (PF_TableColumn* pencil = View().OpenDocsTable()->ColumnWithID("AssetChanges")) {
+            EXPECT_EQ(pencil->fResizeFlags, 0) << "the pencil column keeps its width";
+            openDocs.erase(openDocs.rfind('='));
+        }
+        EXPECT_EQ(openDocs, c.openDocs);
+        if (c.key)
+            fApp->fPrefs.Remove(c.key);
+    }
 }
 
 // Needs the fixture's fonts and application (the button's pictures).
