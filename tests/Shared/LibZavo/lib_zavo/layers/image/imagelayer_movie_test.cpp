@@ -262,6 +262,7 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     scene.FrameAt(1);
     TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(static_cast<float>(centres[0].x), static_cast<float>(centres[0].y)), 1);
     ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->fLastFrame, static_cast<int>(centres.size())) << "tracking ends with the movie";
     for (int frame = 2; frame <= 8; ++frame) {
         scene.FrameAt(frame);
         const PF_Vector2 at = point->fAnimPos.GetValue(frame);
@@ -272,4 +273,6 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     scene.FrameAt(9);
     EXPECT_TRUE(point->fLost);
     EXPECT_EQ(point->fLastTrackedFrame, 8);
+    scene.layer->StartTracking(point);
+    EXPECT_EQ(point->fLastFrame, point->StartFrame() + TrackingPoint::kUnlimitedFrames) << "restarted past the movie's end";
 }
