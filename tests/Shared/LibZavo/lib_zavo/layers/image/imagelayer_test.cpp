@@ -747,6 +747,36 @@ TEST(ImageLayerLoading, MaskingPointsClearAndRestoreRegions)
     EXPECT_EQ(layer.PixelWidth(), -1);
 }
 
+// Seeds reach the layer from scripts and files: one off the picture, or no
+// number at all, floods nothing, however wide its tolerance.
+TEST(ImageLayerLoading, MaskingSeedsOffThePictureFloodNothing)
+{
+    ScratchFolder folder;
+    const std::string path = WriteFlatPicture(folder, "flat.png", rgb_color{90, 90, 90, 255}, rgb_color{90, 90, 90, 255});
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    const float kNaN = std::nanf("");
+    const struct {
+        float x, y;
+        bool floods;
+    } cases[] = {
+        {0.0f, 0.0f, true}, {-0.99f, 0.99f, true},  // the centre, the top-left pixel
+        {1.1f, 0.0f, false}, {0.0f, -1.2f, false}, {1e30f, 0.0f, false}, {-1e30f, 0.0f, false},
+        {0.0f, 3e38f, false}, {kNaN, 0.0f, false}, {0.0f, kNaN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        layer.SetSourceImage(path.c_str());
+        ASSERT_EQ(layer.PixelWidth(), 20);
+        // From the centre, in halves of the layer's width and height.
+        layer.AddMaskingPoint(PF_Vector2(c.x * layer.fWidth / 2, c.y * layer.fHeight / 2), 255, false);
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        EXPECT_EQ(PixelAt(*layer.Image(), 10, 5) & 255, c.floods ? 0u : 255u);
+    }
+}
+
 TEST(ImageLayerLoading, ToonThresholds)
 {
     ScratchFolder folder;
