@@ -18,8 +18,17 @@ constexpr const char* kSourceFile = "lib_zavo/trackingpoint";
 constexpr int kLinear = TrackingPoint::kLinearInterpolation;
 constexpr int kUnlimited = TrackingPoint::kUnlimitedFrames;
 
+// Positions come from scripts and files and can be anything: one beyond this
+// distance, or no number, stands for a pixel this far out, so that the search
+// arithmetic around it and between two of them stays within an int.
+constexpr float kFarPixel = static_cast<float>(1 << 29);
+
 int RoundHalfAway(float v)
 {
+    if (!(v > -kFarPixel))
+        return -static_cast<int>(kFarPixel);
+    if (v > kFarPixel)
+        return static_cast<int>(kFarPixel);
     return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
 }
 

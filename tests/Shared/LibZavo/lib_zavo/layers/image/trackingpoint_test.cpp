@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -52,6 +55,21 @@ TEST(TrackingPoint, BeginTrackingKeepsLinearKeysAheadAndDropsTheOthers)
     for (const PF_Point& p : {point.fStartPoint, point.fCurrentPoint, point.fLastPoint}) {
         EXPECT_EQ(p.x, 3);
         EXPECT_EQ(p.y, -3);
+    }
+}
+
+// A position a script gave far beyond any picture, or no number at all, starts
+// the track on a pixel far outside, with room left for the search around it.
+TEST(TrackingPoint, AFarOrMissingPositionStartsFarOutside)
+{
+    for (const float v : {1e30f, -1e30f, std::nanf(""), -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(v);
+        TrackingPoint point(0);
+        point.fAnimPos.SetValue(0, PF_Vector2(v, 3.0f));
+        point.BeginTracking(0, 10);
+        EXPECT_GT(std::abs(point.fStartPoint.x), 1000000);
+        EXPECT_LE(std::abs(point.fStartPoint.x), std::numeric_limits<int>::max() / 3);
+        EXPECT_EQ(point.fStartPoint.y, 3);
     }
 }
 
