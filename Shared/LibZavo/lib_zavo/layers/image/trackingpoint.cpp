@@ -18,20 +18,6 @@ constexpr const char* kSourceFile = "lib_zavo/trackingpoint";
 constexpr int kLinear = TrackingPoint::kLinearInterpolation;
 constexpr int kUnlimited = TrackingPoint::kUnlimitedFrames;
 
-// Positions come from scripts and files and can be anything: one beyond this
-// distance, or no number, stands for a pixel this far out, so that the search
-// arithmetic around it and between two of them stays within an int.
-constexpr float kFarPixel = static_cast<float>(1 << 29);
-
-int RoundHalfAway(float v)
-{
-    if (!(v > -kFarPixel))
-        return -static_cast<int>(kFarPixel);
-    if (v > kFarPixel)
-        return static_cast<int>(kFarPixel);
-    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
-}
-
 void WriteInt(PF_IoStream* stream, int value)
 {
     ChannelTextIo::WriteText(stream, " ");
@@ -100,6 +86,18 @@ void TrackingPoint::SetRadii(int compare, int search)
     ClampRadii();
 }
 
+int TrackingPoint::PixelOf(float v, bool rounded)
+{
+    constexpr float far = static_cast<float>(kFarPixel);
+    if (!(v > -far))
+        return -kFarPixel;
+    if (v > far)
+        return kFarPixel;
+    if (!rounded)
+        return static_cast<int>(v);
+    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+
 void TrackingPoint::BeginTracking(int frame, int lastFrame)
 {
     fIsTracking = true;
@@ -110,7 +108,7 @@ void TrackingPoint::BeginTracking(int frame, int lastFrame)
     fAnimPos.SetKeyInterp(frame, kLinear, -1.0f, -1.0f);
     fAnimPos.SetCurFrame(frame, kMuteIgnored);
     const PF_Vector2 at = fAnimPos.GetValue(frame);
-    fStartPoint = PF_Point(RoundHalfAway(at.x), RoundHalfAway(at.y));
+    fStartPoint = PF_Point(PixelOf(at.x, true), PixelOf(at.y, true));
     fCurrentPoint = fStartPoint;
     fLastPoint = fStartPoint;
     fVelocity = PF_Vector2(0.0f, 0.0f);
