@@ -79,6 +79,12 @@ void TrackingPoint::ClampRadii()
     fSearchRadius = std::clamp(fSearchRadius, 0, kMaxRadius);
 }
 
+void TrackingPoint::ClampPoints()
+{
+    for (PF_Point* p : {&fStartPoint, &fCurrentPoint, &fLastPoint})
+        *p = PF_Point(std::clamp(p->x, -kFarPixel, kFarPixel), std::clamp(p->y, -kFarPixel, kFarPixel));
+}
+
 void TrackingPoint::SetRadii(int compare, int search)
 {
     fCompareRadius = compare;
@@ -198,6 +204,7 @@ bool TrackingPoint::Load(PF_IoStream* stream)
                       ReadPoint(stream, &fStartPoint) && ReadPoint(stream, &fCurrentPoint) &&
                       ReadPoint(stream, &fLastPoint) && fAnimPos.Load(stream, true, false);
     ClampRadii();
+    ClampPoints();
     return read || CHANNEL_READ_ERROR(stream);
 }
 
@@ -241,4 +248,5 @@ void TrackingPoint::Load(const ZavoDocReader& reader)
     ReadJSONPoint(reader, "last_point", fLastPoint);
     reader.readObject("point", false, [&] { fAnimPos.Load(reader, true, false); });
     ClampRadii();
+    ClampPoints();
 }

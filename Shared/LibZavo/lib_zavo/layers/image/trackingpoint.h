@@ -72,4 +72,6 @@ public:
 
 private:
     void ClampRadii();
+    // Holds positions read from a file within kFarPixel, as PixelOf does.
+    void ClampPoints();
 };

@@ -472,6 +472,24 @@ TEST(ImageLayer, TrackingRadiiStayWithinTheCompareRow)
     EXPECT_EQ(layer.TrackingPointAt(0)->fLastUpdateFrame, layer.TrackingPointAt(0)->fStartFrame);
 }
 
+// Positions a file gives far beyond any picture are held where the search
+// arithmetic around them and between them stays within an int.
+TEST(ImageLayer, TrackingPositionsReadStayWithinTheSearchRange)
+{
+    ImageLayer layer;
+    ASSERT_TRUE(ReadLayerJSON(layer, "{\"type\":\"ImageLayer\",\"tracking_points\":[{\"start_point\":{\"x\":5,"
+                                     "\"y\":-6},\"current_point\":{\"x\":2147483647,\"y\":-2147483648},"
+                                     "\"last_point\":{\"x\":-2147483648,\"y\":2147483647}}]}"));
+    ASSERT_EQ(layer.CountTrackingPoints(), 1);
+    const TrackingPoint& point = *layer.TrackingPointAt(0);
+    EXPECT_EQ(point.fStartPoint.x, 5);
+    EXPECT_EQ(point.fStartPoint.y, -6);
+    EXPECT_EQ(point.fCurrentPoint.x, TrackingPoint::kFarPixel);
+    EXPECT_EQ(point.fCurrentPoint.y, -TrackingPoint::kFarPixel);
+    EXPECT_EQ(point.fLastPoint.x, -TrackingPoint::kFarPixel);
+    EXPECT_EQ(point.fLastPoint.y, TrackingPoint::kFarPixel);
+}
+
 TEST(ImageLayer, MediaPathsStayInTheirFolders)
 {
     ImageLayer layer;
