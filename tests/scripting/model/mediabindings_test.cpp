@@ -118,6 +118,14 @@ TEST_F(MediaBindingsTest, PicturesAndTrackingPoints)
     ASSERT_EQ(Run("image:AddMaskingPoint(origin, 10)"), "");
     EXPECT_EQ(fImage->CountMaskingPoints(), 1);
     EXPECT_EQ(fImage->fSelectedMaskingPoint, 0);
+    // The direction is any value but false and nil; the tolerance a whole number.
+    ASSERT_EQ(Run("image:AddMaskingPoint(origin, 7.9, 1)  image:AddMaskingPoint(origin, -2.5, nil)"), "");
+    ASSERT_EQ(fImage->CountMaskingPoints(), 3);
+    EXPECT_FALSE(fImage->MaskingPointAt(0).fReverseMask);
+    EXPECT_TRUE(fImage->MaskingPointAt(1).fReverseMask);
+    EXPECT_EQ(fImage->MaskingPointAt(1).fTolerance, 7);
+    EXPECT_FALSE(fImage->MaskingPointAt(2).fReverseMask);
+    EXPECT_EQ(fImage->MaskingPointAt(2).fTolerance, -2);
     ASSERT_EQ(Run("image:ClearMaskingPoints()  image:AdjustMaskingPointTolerance(5)"), "");
     EXPECT_EQ(fImage->CountMaskingPoints(), 0);
     EXPECT_EQ(fImage->fSelectedMaskingPoint, -1);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -226,7 +227,8 @@ int AudioLayer::LayerDuration()
     const float fps = fDoc ? fDoc->Fps() : 24.0f;
     const double seconds =
         fAudioExtractor->fSampleRate > 0 ? static_cast<double>(fAudioExtractor->fFrames) / fAudioExtractor->fSampleRate : 0.0;
-    const double d = seconds * fps;
+    // A slow sound in a fast document can last more frames than an int counts.
+    const double d = std::min(seconds * fps, static_cast<double>(std::numeric_limits<int>::max() - 1));
     return d >= 0.0 ? static_cast<int>(d) + 1 : static_cast<int>(d);
 }
 
@@ -286,13 +288,18 @@ float AudioLayer::MaxAmplitude()
         return fMaxAmplitude;
     if (!fAudioExtractor)
         return 1.0f;
-    const float frameLength = 1.0f / (fDoc ? fDoc->Fps() : 24.0f);
-    const float length = fAudioExtractor->fSampleRate > 0
-                             ? static_cast<float>(fAudioExtractor->fFrames) / fAudioExtractor->fSampleRate
-                             : 0.0f;
+    const double frameLength = 1.0 / (fDoc ? fDoc->Fps() : 24.0);
+    const double length = fAudioExtractor->fSampleRate > 0
+                              ? static_cast<double>(fAudioExtractor->fFrames) / fAudioExtractor->fSampleRate
+                              : 0.0;
     float loudest = fMaxAmplitude;
-    for (float t = 0.0f; t < length; t += frameLength)
-        loudest = std::max(loudest, fAudioExtractor->GetRMSAmplitude(t, frameLength));
+    // Each start is counted from 0 rather than summed: at a high frame rate a
+    // float sum stops growing once a frame is below half its precision, and the
+    // scan would never end.
+    for (long long i = 0; static_cast<double>(i) * frameLength < length; ++i) {
+        const float start = static_cast<float>(static_cast<double>(i) * frameLength);
+        loudest = std::max(loudest, fAudioExtractor->GetRMSAmplitude(start, static_cast<float>(frameLength)));
+    }
     fMaxAmplitude = std::max(loudest, 0.0001f);
     return fMaxAmplitude;
 }

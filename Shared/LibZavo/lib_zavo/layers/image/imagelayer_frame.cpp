@@ -100,7 +100,7 @@ void ImageLayer::TrackPoints()
         const bool fromKeys = keys->HasKey(f) || (keys->HasKey(f - 1) && keys->HasKey(f + 1));
         if (fromKeys) {
             const PF_Vector2 v = point.fAnimPos.GetValue(f);
-            found = PF_Point(static_cast<int>(v.x), static_cast<int>(v.y));
+            found = PF_Point(TrackingPoint::PixelOf(v.x, false), TrackingPoint::PixelOf(v.y, false));
         } else {
             const int r = std::clamp(point.fCompareRadius, 0, TrackingPoint::kMaxRadius);
             const int s = std::clamp(point.fSearchRadius, 0, TrackingPoint::kMaxRadius);

@@ -472,10 +472,16 @@ void ImageLayer::ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& poin
         return;
     const float w = static_cast<float>(image->fWidth);
     const float h = static_cast<float>(image->fHeight);
-    const auto round = [](float v) { return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v); };
+    // A seed from a script or a file can lie anywhere, or be no number at all:
+    // what rounds to no pixel of the picture becomes -1, which floods nothing.
+    const auto pixel = [](float v, float size) {
+        if (!(v > -1.0f && v < size + 1.0f))
+            return -1;
+        return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+    };
     const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
     const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
-    g.FloodClearAlpha(round(px), round(py), point.fTolerance, point.fReverseMask);
+    g.FloodClearAlpha(pixel(px, w), pixel(py, h), point.fTolerance, point.fReverseMask);
 }
 
 void ImageLayer::ReportPSDFailure(int code)

@@ -18,11 +18,6 @@ constexpr const char* kSourceFile = "lib_zavo/trackingpoint";
 constexpr int kLinear = TrackingPoint::kLinearInterpolation;
 constexpr int kUnlimited = TrackingPoint::kUnlimitedFrames;
 
-int RoundHalfAway(float v)
-{
-    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
-}
-
 void WriteInt(PF_IoStream* stream, int value)
 {
     ChannelTextIo::WriteText(stream, " ");
@@ -84,11 +79,29 @@ void TrackingPoint::ClampRadii()
     fSearchRadius = std::clamp(fSearchRadius, 0, kMaxRadius);
 }
 
+void TrackingPoint::ClampPoints()
+{
+    for (PF_Point* p : {&fStartPoint, &fCurrentPoint, &fLastPoint})
+        *p = PF_Point(std::clamp(p->x, -kFarPixel, kFarPixel), std::clamp(p->y, -kFarPixel, kFarPixel));
+}
+
 void TrackingPoint::SetRadii(int compare, int search)
 {
     fCompareRadius = compare;
     fSearchRadius = search;
     ClampRadii();
+}
+
+int TrackingPoint::PixelOf(float v, bool rounded)
+{
+    constexpr float far = static_cast<float>(kFarPixel);
+    if (!(v > -far))
+        return -kFarPixel;
+    if (v > far)
+        return kFarPixel;
+    if (!rounded)
+        return static_cast<int>(v);
+    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
 }
 
 void TrackingPoint::BeginTracking(int frame, int lastFrame)
@@ -101,7 +114,7 @@ void TrackingPoint::BeginTracking(int frame, int lastFrame)
     fAnimPos.SetKeyInterp(frame, kLinear, -1.0f, -1.0f);
     fAnimPos.SetCurFrame(frame, kMuteIgnored);
     const PF_Vector2 at = fAnimPos.GetValue(frame);
-    fStartPoint = PF_Point(RoundHalfAway(at.x), RoundHalfAway(at.y));
+    fStartPoint = PF_Point(PixelOf(at.x, true), PixelOf(at.y, true));
     fCurrentPoint = fStartPoint;
     fLastPoint = fStartPoint;
     fVelocity = PF_Vector2(0.0f, 0.0f);
@@ -191,6 +204,7 @@ bool TrackingPoint::Load(PF_IoStream* stream)
                       ReadPoint(stream, &fStartPoint) && ReadPoint(stream, &fCurrentPoint) &&
                       ReadPoint(stream, &fLastPoint) && fAnimPos.Load(stream, true, false);
     ClampRadii();
+    ClampPoints();
     return read || CHANNEL_READ_ERROR(stream);
 }
 
@@ -234,4 +248,5 @@ void TrackingPoint::Load(const ZavoDocReader& reader)
     ReadJSONPoint(reader, "last_point", fLastPoint);
     reader.readObject("point", false, [&] { fAnimPos.Load(reader, true, false); });
     ClampRadii();
+    ClampPoints();
 }

@@ -44,6 +44,12 @@ public:
     // with a pixel outside its image are left out; 20 when none is compared.
     static float DiffImages(const PF_image& a, int ax, int ay, const PF_image& b, int bx, int by, int radius,
                             const float* weights);
+    // The pixel a position stands for, rounded half away from zero or cut
+    // towards it. Positions come from scripts and files and can be anything:
+    // one beyond kFarPixel, or no number, is held there, so that the search
+    // arithmetic around it and between two of them stays within an int.
+    static constexpr int kFarPixel = 1 << 29;
+    static int PixelOf(float v, bool rounded);
 
     PF_String fName;
     int fCompareRadius = 8;
@@ -66,4 +72,6 @@ public:
 
 private:
     void ClampRadii();
+    // Holds positions read from a file within kFarPixel, as PixelOf does.
+    void ClampPoints();
 };

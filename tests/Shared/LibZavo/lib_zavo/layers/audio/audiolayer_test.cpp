@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -130,6 +131,28 @@ TEST(AudioLayer, DecodedSoundsMatchWhatSoxAndFfprobeMeasure)
         EXPECT_EQ(layer->GetAmplitude(0.0f, -1.0f), 0.0f);
         EXPECT_EQ(layer->GetAmplitude(length + 1.0f, 1.0f), 0.0f);
     }
+}
+
+// A fast document measures a sound longer than half a minute to its end, though
+// one frame's time is below the precision of a running sum of frames there, and
+// a slow sound's length in frames stops at the largest int.
+TEST(AudioLayer, FastDocumentsMeasureTheirSoundsToTheEnd)
+{
+    if (!HaveSoundTools())
+        GTEST_SKIP() << "sox or ffprobe missing";
+    ScratchFolder folder;
+    const std::string square = folder.File("square.wav");
+    ASSERT_TRUE(RunCommand("sox -n -r 1000 -c 1 '" + square + "' synth 32.5 square 100 vol 0.5"));
+    const std::string slow = folder.File("slow.wav");
+    ASSERT_TRUE(RunCommand("sox -n -r 1 -c 1 '" + slow + "' synth 4000 square 0.1 vol 0.5"));
+    ZavoDoc doc;
+    doc.SetFps(600000.0f);  // a frame below half a float's step beyond 32 seconds
+    auto* layer = new AudioLayer;
+    doc.AddLayer(layer);
+    ASSERT_EQ(layer->SetAudioFile(square.c_str(), false, false, nullptr), 0);
+    EXPECT_NEAR(layer->MaxAmplitude(), SoxStat(square, "Maximum amplitude"), 0.002);
+    ASSERT_EQ(layer->SetAudioFile(slow.c_str(), false, false, nullptr), 0);
+    EXPECT_EQ(layer->LayerDuration(), std::numeric_limits<int>::max());
 }
 
 // The mean amplitude reads the same samples as the RMS and maximum queries:

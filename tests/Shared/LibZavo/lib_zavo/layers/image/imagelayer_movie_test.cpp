@@ -262,6 +262,7 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     scene.FrameAt(1);
     TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(static_cast<float>(centres[0].x), static_cast<float>(centres[0].y)), 1);
     ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->fLastFrame, static_cast<int>(centres.size())) << "tracking ends with the movie";
     for (int frame = 2; frame <= 8; ++frame) {
         scene.FrameAt(frame);
         const PF_Vector2 at = point->fAnimPos.GetValue(frame);
@@ -272,4 +273,27 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     scene.FrameAt(9);
     EXPECT_TRUE(point->fLost);
     EXPECT_EQ(point->fLastTrackedFrame, 8);
+    scene.layer->StartTracking(point);
+    EXPECT_EQ(point->fLastFrame, point->StartFrame() + TrackingPoint::kUnlimitedFrames) << "restarted past the movie's end";
+}
+
+// A script may key a tracked position anywhere: the step takes the key as a
+// pixel far outside the picture, and the point is lost there.
+TEST(ImageLayerMovie, AKeyFarOffThePictureLosesTheTrack)
+{
+    ScratchFolder folder;
+    const float kNaN = std::nanf("");
+    for (const PF_Vector2 far : {PF_Vector2(1e30f, 3.0f), PF_Vector2(3.0f, -1e30f), PF_Vector2(kNaN, 3.0f)}) {
+        SCOPED_TRACE(testing::Message() << far.x << ", " << far.y);
+        MovieScene scene(24.0f);
+        scene.layer->SetSourceImage(MakeTrackingSequence(folder, {{20, 20}, {20, 20}, {20, 20}}).c_str());
+        scene.FrameAt(1);
+        TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(20.0f, 20.0f), 1);
+        ASSERT_NE(point, nullptr);
+        point->fAnimPos.SetValue(2, far);
+        scene.FrameAt(2);
+        EXPECT_TRUE(point->fLost);
+        EXPECT_EQ(point->fLastTrackedFrame, 2);
+        EXPECT_GT(std::max(std::abs(point->fCurrentPoint.x), std::abs(point->fCurrentPoint.y)), 1000000);
+    }
 }

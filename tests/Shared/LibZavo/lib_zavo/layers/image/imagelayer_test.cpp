@@ -472,6 +472,24 @@ TEST(ImageLayer, TrackingRadiiStayWithinTheCompareRow)
     EXPECT_EQ(layer.TrackingPointAt(0)->fLastUpdateFrame, layer.TrackingPointAt(0)->fStartFrame);
 }
 
+// Positions a file gives far beyond any picture are held where the search
+// arithmetic around them and between them stays within an int.
+TEST(ImageLayer, TrackingPositionsReadStayWithinTheSearchRange)
+{
+    ImageLayer layer;
+    ASSERT_TRUE(ReadLayerJSON(layer, "{\"type\":\"ImageLayer\",\"tracking_points\":[{\"start_point\":{\"x\":5,"
+                                     "\"y\":-6},\"current_point\":{\"x\":2147483647,\"y\":-2147483648},"
+                                     "\"last_point\":{\"x\":-2147483648,\"y\":2147483647}}]}"));
+    ASSERT_EQ(layer.CountTrackingPoints(), 1);
+    const TrackingPoint& point = *layer.TrackingPointAt(0);
+    EXPECT_EQ(point.fStartPoint.x, 5);
+    EXPECT_EQ(point.fStartPoint.y, -6);
+    EXPECT_EQ(point.fCurrentPoint.x, TrackingPoint::kFarPixel);
+    EXPECT_EQ(point.fCurrentPoint.y, -TrackingPoint::kFarPixel);
+    EXPECT_EQ(point.fLastPoint.x, -TrackingPoint::kFarPixel);
+    EXPECT_EQ(point.fLastPoint.y, TrackingPoint::kFarPixel);
+}
+
 TEST(ImageLayer, MediaPathsStayInTheirFolders)
 {
     ImageLayer layer;
@@ -745,6 +763,36 @@ TEST(ImageLayerLoading, MaskingPointsClearAndRestoreRegions)
     layer.ClearMaskingPoints();
     EXPECT_EQ(layer.CountMaskingPoints(), 0);
     EXPECT_EQ(layer.PixelWidth(), -1);
+}
+
+// Seeds reach the layer from scripts and files: one off the picture, or no
+// number at all, floods nothing, however wide its tolerance.
+TEST(ImageLayerLoading, MaskingSeedsOffThePictureFloodNothing)
+{
+    ScratchFolder folder;
+    const std::string path = WriteFlatPicture(folder, "flat.png", rgb_color{90, 90, 90, 255}, rgb_color{90, 90, 90, 255});
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    const float kNaN = std::nanf("");
+    const struct {
+        float x, y;
+        bool floods;
+    } cases[] = {
+        {0.0f, 0.0f, true}, {-0.99f, 0.99f, true},  // the centre, the top-left pixel
+        {1.1f, 0.0f, false}, {0.0f, -1.2f, false}, {1e30f, 0.0f, false}, {-1e30f, 0.0f, false},
+        {0.0f, 3e38f, false}, {kNaN, 0.0f, false}, {0.0f, kNaN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        layer.SetSourceImage(path.c_str());
+        ASSERT_EQ(layer.PixelWidth(), 20);
+        // From the centre, in halves of the layer's width and height.
+        layer.AddMaskingPoint(PF_Vector2(c.x * layer.fWidth / 2, c.y * layer.fHeight / 2), 255, false);
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        EXPECT_EQ(PixelAt(*layer.Image(), 10, 5) & 255, c.floods ? 0u : 255u);
+    }
 }
 
 TEST(ImageLayerLoading, ToonThresholds)

@@ -268,3 +268,79 @@ TEST_F(TextObjTest, EmptyTextsBadTextsAndProgress)
         EXPECT_EQ(calls.front() == std::make_pair(false, 0.0f), c.startReported) << c.text;
     }
 }
+
+// A CR LF pair is one line break, a lone CR or LF another: the second glyph
+// sits that many line heights lower.
+TEST_F(TextObjTest, LineBreaksCountACarriageReturnAndLineFeedOnce)
+{
+    Face face;
+    ASSERT_NE(face.face, nullptr);
+    const struct {
+        const char* text;
+        int breaks;
+    } cases[] = {{"L\nL", 1}, {"L\rL", 1}, {"L\r\nL", 1}, {"L\r\rL", 2}, {"L\n\rL", 2}, {"L\n\nL", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, kScale);
+        text.CreateTextObject(Params(c.text), 486, 0, {});
+        const int n = mesh.CountPoints() / 2;
+        ASSERT_GT(n, 0);
+        EXPECT_NEAR(mesh.Point(0)->fPos.y - mesh.Point(n)->fPos.y, c.breaks * face.face->height * kScale, 1e-5);
+    }
+}
+
+// Segments with handles write each point's two handles, a third of the way
+// along its segments, once the contour closes; the closing segment's handles
+// belong to the first point and the last.
+TEST_F(TextObjTest, ClosingAContourWritesTheHandlesOfItsSegments)
+{
+    M_Mesh mesh;
+    TextObj text(&mesh, 0, 1.0f);
+    const PF_Vector2 square[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    text.StartContour(square[0]);
+    for (int i = 1; i < 4; ++i)
+        text.IterateLineTo(square[i], false);
+    ASSERT_EQ(text.IterateCloseCurve(-1.0f), 0);
+    const M_Curve* curve = mesh.Curve(0);
+    ASSERT_EQ(curve->CountPoints(), 4);
+    const auto along = [](PF_Vector2 from, PF_Vector2 to, float t) {
+        return PF_Vector2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const PF_Vector2 at = square[i], next = square[(i + 1) % 4], previous = square[(i + 3) % 4];
+        EXPECT_NEAR(curve->GetCurvature(i, 0), 0.3f, 1e-6f);
+        const PF_Vector2 out = curve->GetControlHandle(i, 0, false), in = curve->GetControlHandle(i, 0, true);
+        const PF_Vector2 wantOut = along(at, next, 0.33333f), wantIn = along(at, previous, 0.33333f);
+        EXPECT_NEAR(out.x, wantOut.x, 1e-3f);
+        EXPECT_NEAR(out.y, wantOut.y, 1e-3f);
+        EXPECT_NEAR(in.x, wantIn.x, 1e-3f);
+        EXPECT_NEAR(in.y, wantIn.y, 1e-3f);
+    }
+}
+
+// A cubic without the handle tag becomes the two inner points of its halving
+// plus its end, and a turn where it leaves the last segment makes that point
+// a corner; the curve keeps the mesh's own curvature everywhere else.
+TEST_F(TextObjTest, APlainCubicIsSplitInHalfAndMarksItsCorner)
+{
+    M_Mesh mesh;
+    TextObj text(&mesh, 0, 1.0f);
+    text.StartContour(PF_Vector2(0, 0));
+    text.IterateLineTo(PF_Vector2(8, 0), true);
+    const PF_Vector2 cubic[3] = {{8, 8}, {0, 8}, {0, 16}};
+    const char plain[3] = {1, 1, 1};
+    text.IterateBezierTo(cubic, plain);
+    ASSERT_EQ(mesh.CountCurves(), 1);
+    const M_Curve* curve = mesh.Curve(0);
+    ASSERT_EQ(curve->CountPoints(), 5);
+    const PF_Vector2 want[5] = {{0, 0}, {8, 0}, {6, 6}, {2, 10}, {0, 16}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(curve->Point(i)->fPos.x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(curve->Point(i)->fPos.y, want[i].y) << i;
+    }
+    EXPECT_EQ(curve->GetCurvature(1, 0), 0.0f) << "the turn at the cubic's start";
+    EXPECT_EQ(curve->GetCurvature(2, 0), curve->GetCurvature(3, 0)) << "the split points stay smooth";
+    EXPECT_NE(curve->GetCurvature(2, 0), 0.0f);
+}
