@@ -292,13 +292,18 @@ float AudioLayer::MaxAmplitude()
     const double length = fAudioExtractor->fSampleRate > 0
                               ? static_cast<double>(fAudioExtractor->fFrames) / fAudioExtractor->fSampleRate
                               : 0.0;
+    // Frames shorter than a sample see one sample of each channel at a time,
+    // and each sample in turn: stepping by samples then finds the same loudest
+    // window without a pass for every frame of a very fast document.
+    const double sampleLength = fAudioExtractor->fSampleRate > 0 ? 1.0 / fAudioExtractor->fSampleRate : 0.0;
+    const double step = std::max(frameLength, sampleLength);
     float loudest = fMaxAmplitude;
     // Each start is counted from 0 rather than summed: at a high frame rate a
     // float sum stops growing once a frame is below half its precision, and the
     // scan would never end.
-    for (long long i = 0; static_cast<double>(i) * frameLength < length; ++i) {
-        const float start = static_cast<float>(static_cast<double>(i) * frameLength);
-        loudest = std::max(loudest, fAudioExtractor->GetRMSAmplitude(start, static_cast<float>(frameLength)));
+    for (long long i = 0; static_cast<double>(i) * step < length; ++i) {
+        const float start = static_cast<float>(static_cast<double>(i) * step);
+        loudest = std::max(loudest, fAudioExtractor->GetRMSAmplitude(start, static_cast<float>(step)));
     }
     fMaxAmplitude = std::max(loudest, 0.0001f);
     return fMaxAmplitude;
