@@ -133,9 +133,12 @@ PF_Vector3 ScriptInterface::NoiseVector(const PF_Vector3* vector, float a, float
 
 void ScriptInterface::ImportEPS(const char* path)
 {
-    if (!fDoc)
+    if (!fDoc || !path)
         return;
-    if (path)
-        fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr, false);
-    fLayer = fDrawingLayer = fDoc->SelLayer();
+    // Only an import that made its layer selects it: a file that gave nothing
+    // leaves the script on the layer it was working on.
+    const ZavoLayer* before = fDoc->SelLayer();
+    fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr, false);
+    if (fDoc->SelLayer() != before)
+        fLayer = fDrawingLayer = fDoc->SelLayer();
 }

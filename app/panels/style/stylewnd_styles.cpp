@@ -223,7 +223,9 @@ void StyleWnd::NewStyle()
         gSelectedStyle = style;
     }
     RefreshPanels();
-    SendMessage(StyleCommand::kNoStyle + fDoc->CountStyles());
+    // Chosen here rather than by its pop-up command: past the pop-up's entries
+    // that number belongs to the inherited-style pop-up.
+    ChooseStyle(StyleCommand::kNoStyle + fDoc->CountStyles());
     PF_Message paste(StyleCommand::kPasteStyle);
     paste.Set("skipUndo", true);
     SendMessage(&paste);

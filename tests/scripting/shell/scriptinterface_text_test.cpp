@@ -225,6 +225,35 @@ TEST_F(ScriptTextTest, ImportEPSAndTextObjects)
     EXPECT_EQ(missing->fLayer, fDoc.SelLayer());
 }
 
+// An EPS that gives nothing leaves the script drawing where it was, even on a
+// layer other than the selected one.
+TEST_F(ScriptTextTest, ImportEPSThatAddsNothingKeepsTheScriptsLayer)
+{
+    auto* other = new MeshLayer;
+    fDoc.AddLayer(other);
+    fDoc.SetSelLayer(fLayer, false, true);
+    const struct {
+        const char* file;
+        const char* text;  // none: the file is missing
+    } cases[] = {
+        {"none.eps", nullptr},
+        {"blank.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = c.text ? Write(c.file, c.text) : fFolder + "/" + c.file;
+        ScriptInterface context(&fDoc, nullptr);
+        context.fLayer = context.fDrawingLayer = other;
+        RunWith(context, "si:ImportEPS('" + path + "') si:InsertText('Hi', 'DejaVu Sans', true)");
+        EXPECT_EQ(fDoc.CountLayers(), 2);
+        EXPECT_EQ(context.fLayer, other);
+        EXPECT_EQ(context.fDrawingLayer, other);
+        EXPECT_GT(other->Mesh()->CountShapes(), 0) << "the text went into the script's layer";
+        EXPECT_EQ(fLayer->Mesh()->CountShapes(), 0);
+        other->Mesh()->Empty();
+    }
+}
+
 // The installed fonts' names, sorted as the list sorts them.
 TEST_F(ScriptTextTest, FillInFontListAddsEveryFont)
 {

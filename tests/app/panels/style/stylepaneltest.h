@@ -105,6 +105,15 @@ protected:
     }
     StyleWnd* MakePanel() { return MakePanel(fDoc.get()); }
 
+    // Named styles "Style 1" to "Style <count>".
+    void AddNumberedStyles(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            auto* style = new M_Style(0);
+            style->fName = ("Style " + std::to_string(i)).c_str();
+            fDoc->AddStyle(style);
+        }
+    }
     MeshLayer* AddVectorLayer()
     {
         auto* layer = new MeshLayer;

@@ -637,16 +637,19 @@ TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoSt
     const struct {
         std::vector<const char*> existing;
         const char* expected;
+        int numbered;  // "Style 1" on, made before the existing ones
     } cases[] = {
-        {{"Style 1", "Style 2", "Style 4"}, "Style 5"},
-        {{"Style 1", "Style 2", "Style 3"}, "Style 4"},
-        {{}, "Style 1"},
+        {{"Style 1", "Style 2", "Style 4"}, "Style 5", 0},
+        {{"Style 1", "Style 2", "Style 3"}, "Style 4", 0},
+        {{}, "Style 1", 0},
+        {{}, "Style 500", 499},  // more than the styles pop-up lists
     };
     ZavoGlobals::AdvancedStyleWnd = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         fDoc = std::make_unique<ZavoDoc>();
         AddVectorLayer();
+        AddNumberedStyles(c.numbered);
         for (const char* name : c.existing) {
             auto* style = new M_Style(0);
             style->fName = name;
@@ -654,7 +657,7 @@ TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoSt
         }
         StyleWnd* panel = MakePanel();
         panel->SendMessage(StyleCommand::kNewStyle);
-        ASSERT_EQ(fDoc->CountStyles(), static_cast<int>(c.existing.size()) + 1);
+        ASSERT_EQ(fDoc->CountStyles(), c.numbered + static_cast<int>(c.existing.size()) + 1);
         M_Style* added = fDoc->Style(fDoc->CountStyles() - 1);
         EXPECT_EQ(std::string(added->fName.Buffer()), c.expected);
         EXPECT_EQ(panel->CurStyle(), added) << "the new style is edited";
@@ -671,9 +674,21 @@ TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoSt
 TEST_F(StylePanelTest, NewTakesTheEditedShapesValuesAndBecomesItsFirstInheritedStyle)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
-    for (const bool inherits : {false, true}) {
-        SCOPED_TRACE(inherits ? "the shape follows a style already" : "the shape follows none");
+    const struct {
+        bool inherits;
+        int others;  // styles the document has already
+        const char* trace;
+    } cases[] = {
+        {false, 0, "the shape follows none"},
+        {true, 0, "the shape follows a style already"},
+        {false, 499, "the shape follows none, more styles than the pop-up lists"},
+        {true, 499, "the shape follows a style already, more styles than the pop-up lists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        const bool inherits = c.inherits;
         fDoc = std::make_unique<ZavoDoc>();
+        AddNumberedStyles(c.others);
         MeshLayer* layer = AddVectorLayer();
         M_Shape* shape = AddShape(layer, "shape", true);
         shape->fMyStyle.fLineWidth = 0.125f;
