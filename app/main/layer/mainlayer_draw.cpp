@@ -309,7 +309,7 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
     ZavoLayer* drawing = after.DrawingLayer();
     if (ZavoGlobals::InsertText.MakeLayer || !after.Mesh()) {
         ScriptInterface script(fDoc, nullptr);
-        auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(11, true));
+        auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(LT_TEXT, true));
         if (!layer)
             return;
         layer->SetDoc(fDoc);
