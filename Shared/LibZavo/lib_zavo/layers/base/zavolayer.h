@@ -812,6 +812,10 @@ public:
     std::unordered_map<const AnimChannel*, int> fPoseParticipation;
 
 protected:
+    // What the evaluation blends change beyond a channel's value: a vector
+    // layer moves point `point` to its blended Point Motion. The base layer
+    // has no points.
+    virtual void TakeBlendedPointMotion(int, const PF_Vector2&) {}
     // Copies one file into folder/sub and points `path` at the copy, relative to
     // the gathered project; files under a folder of `keep` stay. False when the
     // copy failed (the path is kept).

@@ -21,6 +21,7 @@ namespace {
 constexpr float kMinWeight = 1e-6f;
 constexpr int kStaleFrames = -10000;
 constexpr long long kSearchedActionFrames = 10000;
+constexpr int kPointMotionID = 10030;
 constexpr int kPointColorStrengthID = 10050;
 constexpr int kBoneAngleID = 10053;
 constexpr int kBoneTranslationID = 10066;
@@ -365,6 +366,8 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
         StoreEvaluated(channel, acc);
         if (r.mode == 4)
             ApplyBoneSideEffect(channelID, sub, acc.n[0], cur.n[0], rest.n[0]);
+        else if (r.mode == 3 && channelID == kPointMotionID)
+            TakeBlendedPointMotion(sub, PF_Vector2(acc.n[0], acc.n[1]));
     } else {
         acc.KeyAt(channel, r.target);
     }
