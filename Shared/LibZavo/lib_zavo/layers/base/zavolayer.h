@@ -908,7 +908,7 @@ private:
     bool BlendChannel(AnimChannel* channel, int channelID, int sub, const BlendRequest& request);
     bool ChannelTakesPart(AnimChannel* channel, const BlendRequest& request);
     bool NamesOwnBone(int bone, const PF_String& name) const;
-    void ApplyBoneSideEffect(int channelID, int sub, float result, float cur, float rest);
+    void ApplyBoneSideEffect(int channelID, int sub, const PF_Vector2& blended, float cur, float rest);
     static bool IsBoneTool(const PF_String& tool);
     static bool HasKeyAtFrame(const AnimChannel& channel, int frame);
     int BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode);
