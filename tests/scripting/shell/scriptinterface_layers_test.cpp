@@ -166,6 +166,13 @@ TEST_F(ScriptLayersTest, AlignLayersMovesAllButLockedLayers)
     EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, -3.0f);
     EXPECT_FLOAT_EQ(locked->fTranslation.GetValue(10).x, 0.0f);
 
+    MeshLayer* empty = Vector("empty");  // nothing drawn, no box: it stays where it is
+    group->AddLayer(empty);
+    fDoc.SetSelLayer(empty, true, true);
+    Run("si:AlignLayers(0)");
+    EXPECT_FLOAT_EQ(empty->fTranslation.GetValue(10).x, 0.0f);
+    EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, -3.0f);
+
     fWindow.fReceived.clear();
     for (const char* refused : {"si:AlignLayers(6)", "si:AlignLayers(-1)"})
         Run(refused);

@@ -341,6 +341,42 @@ TEST_F(ScriptShapesTest, PointKeysUndoADistortionMesh)
     EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 0.5f, 1e-6);
 }
 
+// A point that a smart-bone action pushes aside, moved at frame 10, is keyed
+// without the push, so that the action puts it back where it was dropped.
+TEST_F(ScriptShapesTest, PointKeysTakeOffTheSmartBonePush)
+{
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    fDoc.AddLayer(bones);
+    fDoc.Root()->RemoveLayer(fLayer, true);
+    bones->AddLayer(fLayer);
+    M_Bone* bone = bones->fSkeleton.AddBone(0);
+    bone->fName = "B1";
+    bone->fAnimPos.SetValue(0, PF_Vector2(0, 0));
+    bone->fAnimAngle.SetValue(0, 0);
+    AddCurve(*Mesh(), {{0.5f, 0.5f}, {1, 0.2f}}, false, {0});
+    Mesh()->Point(0)->fParent = Mesh()->Point(1)->fParent = -1;  // the bone itself moves neither
+    M_Point* point = Mesh()->Point(0);
+    constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2;
+    bones->ActivatePose("B1", true);
+    bone->fAnimAngle.SetValue(1, kQuarterTurn);
+    point->fAnimPos.SetValue(1, PF_Vector2(0.8f, 0.5f));
+    bones->ActivatePose(nullptr, false);
+    bone->fAnimAngle.SetValue(10, kQuarterTurn);  // the action in full at frame 10
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    const PF_Vector2 shown = point->fPos;
+    ASSERT_NEAR(shown.x, 0.8f, 1e-4);  // the action pushes it
+    const PF_Vector2 target = shown + PF_Vector2(0.1f, -0.2f);
+    point->fTempPos = shown;
+    point->fPos = target;
+    Run("si:AddPointKeyframe(10)");
+    EXPECT_NEAR(point->fAnimPos.GetValue(10).x, 0.6f, 1e-4);
+    EXPECT_NEAR(point->fAnimPos.GetValue(10).y, 0.3f, 1e-4);
+    fDoc.SetCurFrame(9, true, kMuteHonoured);
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    EXPECT_NEAR(point->fPos.x, target.x, 1e-4);
+    EXPECT_NEAR(point->fPos.y, target.y, 1e-4);
+}
+
 // Without a template the fallbacks; a selected style that defines what the
 // template does not wins.
 TEST_F(ScriptShapesTest, TheStyleOfNewShapes)

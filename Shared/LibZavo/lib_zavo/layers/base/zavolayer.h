@@ -812,6 +812,10 @@ public:
     std::unordered_map<const AnimChannel*, int> fPoseParticipation;
 
 protected:
+    // What the evaluation blends change beyond a channel's value: a vector
+    // layer moves point `point` to its blended Point Motion. The base layer
+    // has no points.
+    virtual void TakeBlendedPointMotion(int, const PF_Vector2&) {}
     // Copies one file into folder/sub and points `path` at the copy, relative to
     // the gathered project; files under a folder of `keep` stay. False when the
     // copy failed (the path is kept).
@@ -904,7 +908,7 @@ private:
     bool BlendChannel(AnimChannel* channel, int channelID, int sub, const BlendRequest& request);
     bool ChannelTakesPart(AnimChannel* channel, const BlendRequest& request);
     bool NamesOwnBone(int bone, const PF_String& name) const;
-    void ApplyBoneSideEffect(int channelID, int sub, float result, float cur, float rest);
+    void ApplyBoneSideEffect(int channelID, int sub, const PF_Vector2& blended, float cur, float rest);
     static bool IsBoneTool(const PF_String& tool);
     static bool HasKeyAtFrame(const AnimChannel& channel, int frame);
     int BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode);

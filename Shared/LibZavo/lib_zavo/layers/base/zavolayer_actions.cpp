@@ -21,6 +21,7 @@ namespace {
 constexpr float kMinWeight = 1e-6f;
 constexpr int kStaleFrames = -10000;
 constexpr long long kSearchedActionFrames = 10000;
+constexpr int kPointMotionID = 10030;
 constexpr int kPointColorStrengthID = 10050;
 constexpr int kBoneAngleID = 10053;
 constexpr int kBoneTranslationID = 10066;
@@ -364,7 +365,9 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
     if (IsEvaluationMode(r.mode)) {
         StoreEvaluated(channel, acc);
         if (r.mode == 4)
-            ApplyBoneSideEffect(channelID, sub, acc.n[0], cur.n[0], rest.n[0]);
+            ApplyBoneSideEffect(channelID, sub, PF_Vector2(acc.n[0], acc.n[1]), cur.n[0], rest.n[0]);
+        else if (r.mode == 3 && channelID == kPointMotionID)
+            TakeBlendedPointMotion(sub, PF_Vector2(acc.n[0], acc.n[1]));
     } else {
         acc.KeyAt(channel, r.target);
     }
@@ -380,8 +383,10 @@ bool ZavoLayer::NamesOwnBone(int bone, const PF_String& name) const
     return b && (name == b->fName || name == PF_String(b->fName) + " 2");
 }
 
-void ZavoLayer::ApplyBoneSideEffect(int channelID, int sub, float result, float cur, float rest)
+// blended: the blended value, its x alone for the channels of one number.
+void ZavoLayer::ApplyBoneSideEffect(int channelID, int sub, const PF_Vector2& blended, float cur, float rest)
 {
+    const float result = blended.x;
     if (LayerType() != LT_BONE && LayerType() != LT_SWITCH)
         return;
     M_Bone* bone = static_cast<BoneLayer*>(this)->fSkeleton.Bone(sub);
@@ -406,6 +411,7 @@ void ZavoLayer::ApplyBoneSideEffect(int channelID, int sub, float result, float 
         }
         break;
     }
+    case kBoneTranslationID: bone->fPos = blended; break;
     case kBoneScaleID: bone->fScale = result; break;
     case kBoneTargetID: bone->fTargetBone.value = static_cast<float>(RoundHalfAway(result)); break;
     case kBoneParentID: bone->fParent = RoundHalfAway(result); break;

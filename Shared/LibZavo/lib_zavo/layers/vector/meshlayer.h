@@ -283,6 +283,7 @@ public:
 protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
     bool CopyReferencedContent(ZavoLayer* source, bool external) override;
+    void TakeBlendedPointMotion(int point, const PF_Vector2& position) override;
 
 private:
     // Each effect of the shapes' own styles, in mesh order: fill, second fill, line.

@@ -153,6 +153,13 @@ void MeshLayer::BlendSmartBones(int frame, bool skipChannels, bool playing)
         cached = -1;
 }
 
+// The smart-bone blend gives the point its position before the bones move it.
+void MeshLayer::TakeBlendedPointMotion(int point, const PF_Vector2& position)
+{
+    if (point >= 0 && point < fMesh.CountPoints())
+        fMesh.fPoints[point]->fPos = position;
+}
+
 void MeshLayer::BendPoints()
 {
     fBendingWithCurve = false;

@@ -187,6 +187,30 @@ TEST(ZavoLayerActions, FrameZeroBlendsOnlyUnderBoneTools)
     EXPECT_NEAR(rig.child->fRotationZ.value, 1.0f, 1e-5);
 }
 
+// A smart bone's action moves, turns and scales the other bones of its skeleton.
+TEST(ZavoLayerActions, SmartBoneActionsPoseTheOtherBones)
+{
+    ZavoDoc doc;
+    auto* bones = new BoneLayer;
+    doc.AddLayer(bones);
+    M_Bone* smart = AddTestBone(bones->fSkeleton, "B1", -1);
+    M_Bone* other = AddTestBone(bones->fSkeleton, "B2", -1);
+    other->fAnimPos.SetValue(0, PF_Vector2(1.0f, 0.0f));
+    other->fAnimScale.SetValue(0, 1.0f);
+    bones->ActivatePose("B1", true);
+    smart->fAnimAngle.SetValue(1, kQuarterTurn);
+    other->fAnimPos.SetValue(1, PF_Vector2(1.5f, 0.25f));
+    other->fAnimAngle.SetValue(1, 0.5f);
+    other->fAnimScale.SetValue(1, 2.0f);
+    bones->ActivatePose(nullptr, false);
+    smart->fAnimAngle.SetValue(2, kQuarterTurn);  // the whole action at frame 2
+    doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_NEAR(other->fPos.x, 1.5f, 1e-5);
+    EXPECT_NEAR(other->fPos.y, 0.25f, 1e-5);
+    EXPECT_NEAR(other->fAngle, 0.5f, 1e-5);
+    EXPECT_NEAR(other->fScale, 2.0f, 1e-5);
+}
+
 // During playback the smart-bone blends remember which channels take part; a
 // channel met for the first time while playing is looked at like any other
 // (its remembered answer starts unknown), both at once and from then on.

@@ -113,6 +113,40 @@ TEST(MeshLayerFrame, BonesMoveBoundPointsOnly)
     EXPECT_POS(rig.Pos(2), 0.0f, 1.0f);  // unbound
 }
 
+// A smart-bone action that pushes every point puts it where a key on the main
+// timeline would, bound, flexibly bound or unbound, before the bones move it.
+TEST(MeshLayerFrame, SmartBoneActionsPushThePointsBeforeTheBones)
+{
+    const PF_Vector2 push(0.25f, -0.125f);
+    constexpr float kTurned = 0.5f;
+    RiggedDocument smart(PF_Vector2(1.0f, 0.5f));
+    M_Bone* bone = smart.bones->fSkeleton.Bone(0);
+    bone->fName = "B1";
+    smart.bones->ActivatePose("B1", true);
+    bone->fAnimAngle.SetValue(1, kTurned);
+    for (int i = 0; i < 3; ++i) {
+        AnimVec2& motion = smart.layer->fMesh.fPoints[i]->fAnimPos;
+        motion.SetValue(1, motion.GetValue(0) + push);
+    }
+    smart.bones->ActivatePose(nullptr, false);
+    bone->fAnimAngle.SetValue(2, kTurned);  // the whole action at frame 2
+
+    RiggedDocument keyed(PF_Vector2(1.0f, 0.5f));
+    keyed.bones->fSkeleton.Bone(0)->fAnimAngle.SetValue(2, kTurned);
+    for (int i = 0; i < 3; ++i) {
+        AnimVec2& motion = keyed.layer->fMesh.fPoints[i]->fAnimPos;
+        motion.SetValue(2, motion.GetValue(0) + push);
+    }
+
+    smart.doc.SetCurFrame(2, false, kMuteHonoured);
+    keyed.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_POS(smart.Pos(2), 0.25f, 0.875f);  // unbound: the push alone
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_POS(smart.Pos(i), keyed.Pos(i).x, keyed.Pos(i).y);
+    }
+}
+
 TEST(MeshLayerFrame, NoPointBindingWhenTheLayerHasABoneOrIsLathed)
 {
     for (int variant = 0; variant < 2; ++variant) {
