@@ -7,6 +7,8 @@
 #include "pf_popupmenu.h"
 #include "zavocommands.h"
 
+#include <algorithm>
+
 class LayerFilterTest : public LayerPanelTest {
 protected:
     void SetUp() override
@@ -155,4 +157,81 @@ TEST_F(LayerFilterTest, AColumnShownWhileSortingSortsByItsKey)
     fPanel->ShowHideColumnWithID("Tags", true);
     fPanel->SetActiveColumn("Tags");
     EXPECT_EQ(ShownNames().front(), "skynight");
+}
+
+// Group names are looked for up the enclosing groups, the layer's own name
+// too when it is a group; the timeline filter counts the current layer as shown.
+TEST_F(LayerFilterTest, GroupNamesLookUpTheTreeAndTheCurrentLayerIsOnTheTimeline)
+{
+    GroupLayer* arm = AddGroup("Arm");
+    AddVectorLayer("hand", arm);
+    AddVectorLayer("tip", AddGroup("Finger", arm));
+    AddVectorLayer("foot", AddGroup("Leg"))->SetShownOnTimeline(true);
+    fDoc->SetSelLayer(fDoc->LayerByName("moon"), false, true);
+    MakePanel();
+    using Names = std::vector<std::string>;
+    const Names flat = {"skynight", "Sky2", "moon", "night sky", "sky"};
+    Names notOnTimeline = {"Leg", "Arm", "Finger", "tip", "hand"};
+    notOnTimeline.insert(notOnTimeline.end(), {"skynight", "Sky2", "night sky", "sky"});
+    const struct {
+        int kind;
+        const char* value;
+        Names shown;
+    } cases[] = {
+        {LayerCommand::kGroupNameContains, "arm", {"Arm", "Finger", "tip", "hand"}},
+        {LayerCommand::kGroupNameContains, "fing", {"Finger", "tip"}},
+        {LayerCommand::kGroupNameContains, "-", {"Leg", "foot", "Arm", "Finger", "tip", "hand"}},
+        {LayerCommand::kTimelineVisibilityIs, "5093", {"foot", "moon"}},
+        {LayerCommand::kTimelineVisibilityIs, "5094", notOnTimeline},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.kind << " " << test.value);
+        Choose(test.kind, test.value);
+        EXPECT_EQ(ShownNames(), test.shown);
+    }
+}
+
+// The filter row holds the filter pop-up and the one control its kind uses;
+// the others wait, disabled, left of the panel.
+TEST_F(LayerFilterTest, TheFilterRowShowsOnlyTheControlOfItsKind)
+{
+    for (const int width : {180, 400}) {
+        SCOPED_TRACE(width);
+        MakePanel(width);
+        const PF_View* controls[] = {fPanel->SearchField(), fPanel->LabelFilterPopup(),
+                                     fPanel->VisibilityFilterPopup(), fPanel->TimelineVisibilityFilterPopup()};
+        const struct {
+            int kind;
+            int control;  // the index of the control shown, -1 none
+        } kinds[] = {{LayerCommand::kNoFilter, -1},          {LayerCommand::kNameContains, 0},
+                     {LayerCommand::kCommentsContain, 0},    {LayerCommand::kLabelColorIs, 1},
+                     {LayerCommand::kVisibilityIs, 2},       {LayerCommand::kTimelineVisibilityIs, 3}};
+        for (const auto& test : kinds) {
+            SCOPED_TRACE(test.kind);
+            Choose(test.kind, nullptr);
+            const PF_Rect popup = fPanel->FilterPopup()->Frame();
+            const int popupWidth = popup.right - popup.left + 1;
+            if (width < 202) {
+                EXPECT_EQ(popupWidth, 70);
+            } else {
+                EXPECT_LE(popupWidth, width - 132);
+            }
+            for (int i = 0; i < 4; ++i) {
+                const PF_Rect frame = controls[i]->Frame();
+                EXPECT_EQ(controls[i]->IsEnabled(), i == test.control) << i;
+                EXPECT_EQ(frame.top, popup.top) << i;
+                if (i != test.control) {
+                    EXPECT_LT(frame.right, 0) << i;
+                    continue;
+                }
+                EXPECT_EQ(frame.left, popup.right + 4);
+                const int shownWidth = frame.right - frame.left + 1;
+                if (i == 0) {
+                    EXPECT_EQ(frame.right, width - 6) << "the field runs to the panel's edge but 5";
+                } else if (i >= 2) {
+                    EXPECT_EQ(shownWidth, std::clamp(width - popupWidth - 16, 120, 150));
+                }
+            }
+        }
+    }
 }
