@@ -290,3 +290,39 @@ TEST_F(LayerDragTest, DropsIntoADraggedGroupOrFromElsewhereAreRefused)
     EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2", "A"})) << "an expanded group's front";
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"G", "B", "C"}));
 }
+
+// Below the last row the layers go to the back, in their order, also when the
+// back-most layer is among them.
+TEST_F(LayerDragTest, RowsDroppedBelowTheLastRowGoToTheBackInTheirOrder)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* what;
+        Names dragged;  // selected in this order
+        Names top;
+    } cases[] = {
+        {"the back-most among them", {"B", "A"}, {"A", "B", "G", "C"}},
+        {"the back-most not among them", {"C", "B"}, {"B", "C", "A", "G"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        BuildTree();
+        PF_Table* table = fPanel->Table();
+        for (size_t i = 0; i < test.dragged.size(); ++i)
+            fDoc->SetSelLayer(fDoc->LayerByName(test.dragged[i].c_str()), i > 0, true);
+        fPanel->RefreshLayersTable();
+        PF_Rect last = table->RectForRow(table->CountVisibleRows() - 1);
+        PF_Rect first = table->RectForRow(table->RowForItem(fDoc->LayerByName(test.dragged[0].c_str())));
+        table->ViewToWnd(last);
+        table->ViewToWnd(first);
+        PF_DragData* payload = nullptr;
+        ASSERT_TRUE(table->DragSourceBeginDrag(PF_Point(first.left + 40, first.top + 4), 0, &payload));
+        PFDragItemInfo info;
+        info.fSource = payload->fOwner;
+        info.fOperations = 4;
+        const PF_Point below(last.left + 40, last.bottom + 20);
+        EXPECT_TRUE(table->DropTargetDoDrop(info, below, 0));
+        table->DragSourceEndDrag(below, payload, 0);
+        EXPECT_EQ(TopNames(), test.top);
+    }
+}
