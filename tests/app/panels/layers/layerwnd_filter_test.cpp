@@ -160,7 +160,9 @@ TEST_F(LayerFilterTest, AColumnShownWhileSortingSortsByItsKey)
 }
 
 // Group names are looked for up the enclosing groups, the layer's own name
-// too when it is a group; the timeline filter counts the current layer as shown.
+// too when it is a group; the timeline filter counts the current layer as
+// shown; matches inside collapsed groups are listed, and their groups with
+// them when the preferences ask for more than the matches.
 TEST_F(LayerFilterTest, GroupNamesLookUpTheTreeAndTheCurrentLayerIsOnTheTimeline)
 {
     GroupLayer* arm = AddGroup("Arm");
@@ -189,6 +191,11 @@ TEST_F(LayerFilterTest, GroupNamesLookUpTheTreeAndTheCurrentLayerIsOnTheTimeline
         Choose(test.kind, test.value);
         EXPECT_EQ(ShownNames(), test.shown);
     }
+    // Asked to show more than the matches, the panel lists their groups too.
+    fApp->fPrefs.Set("LayerWndSearchFilterShowMatchingOnly", false);
+    MakePanel();
+    Choose(LayerCommand::kNameContains, "tip");
+    EXPECT_EQ(ShownNames(), (Names{"Arm", "Finger", "tip"}));
 }
 
 // The filter row holds the filter pop-up and the one control its kind uses;
