@@ -16,6 +16,7 @@
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
+#include "pf_textcontrol.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
@@ -751,4 +752,43 @@ TEST_F(LayerTableTest, WideningTheNameColumnKeepsTheOtherColumnsWidths)
     }
     ASSERT_NE(table->HorizontalScrollBar(), nullptr);
     EXPECT_GT(table->HorizontalScrollBar()->GetRange().y, scrolled);
+}
+
+// A name being typed when the rows are rebuilt is taken as typed so far, and
+// the editor opens again on the same row.
+TEST_F(LayerTableTest, ARefreshWhileANameIsTypedKeepsTheTextAndTheEditor)
+{
+    AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(front, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    auto nameFieldOf = [&](ZavoLayer* layer) -> PF_TextControl* {
+        PF_TableColumn* name = table->ColumnWithID("Name");
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(layer))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                    return picture->TextField();
+        return nullptr;
+    };
+    fPanel->EditLayerName(front);
+    PF_TextControl* editor = nameFieldOf(front);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->HasFocus());
+    EXPECT_EQ(std::string(editor->Value()), "Front");
+    // As the window's own editor marks the field it edits; put back however the test ends.
+    struct Restore {
+        PF_TextControl* saved = gFocusedTextControl;
+        ~Restore() { gFocusedTextControl = saved; }
+    } restore;
+    gFocusedTextControl = editor;
+    for (const char key : {'s', '!'})
+        editor->OnKeyDown(key, 0, key);  // typed, not yet entered
+    fPanel->RefreshLayersTable();
+    EXPECT_EQ(std::string(front->Name()), "Fronts!");
+    editor = nameFieldOf(front);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->HasFocus());
+    EXPECT_EQ(std::string(editor->Value()), "Fronts!");
+    PF_View::LoseFocus(editor);
 }
