@@ -856,3 +856,15 @@ TEST_F(LayerTableTest, ARowShowsTheIconOfItsKindFaintWhileTheLayerIsHidden)
         EXPECT_EQ(mostOpaque, std::lround(iconMostOpaque * 64 / 255.0)) << "a quarter of the icon's alpha";
     }
 }
+
+// A container that keeps a layer order of its own says so on its row.
+TEST_F(LayerTableTest, AContainerWithItsOwnLayerOrderWearsTheOrderingBadge)
+{
+    GroupLayer* ordered = AddGroup("ordered");
+    ordered->EnableLayerOrdering(true);
+    GroupLayer* plain = AddGroup("plain");
+    MakePanel();
+    const PF_image* badge = fApp->ResourceImage("ordering_enabled_badge", true, nullptr);
+    EXPECT_TRUE(ShowsBadge(fPanel, ordered, badge));
+    EXPECT_FALSE(ShowsBadge(fPanel, plain, badge));
+}
