@@ -3,11 +3,14 @@
 #include "layerpaneltest.h"
 
 #include "layercomp.h"
+#include "pf_columnheaderbar.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
+#include "pf_table.h"
 #include "zavocommands.h"
 
 #include <algorithm>
+#include <utility>
 
 class LayerFilterTest : public LayerPanelTest {
 protected:
@@ -172,7 +175,6 @@ TEST_F(LayerFilterTest, GroupNamesLookUpTheTreeAndTheCurrentLayerIsOnTheTimeline
     fDoc->SetSelLayer(fDoc->LayerByName("moon"), false, true);
     MakePanel();
     using Names = std::vector<std::string>;
-    const Names flat = {"skynight", "Sky2", "moon", "night sky", "sky"};
     Names notOnTimeline = {"Leg", "Arm", "Finger", "tip", "hand"};
     notOnTimeline.insert(notOnTimeline.end(), {"skynight", "Sky2", "night sky", "sky"});
     const struct {
@@ -241,4 +243,25 @@ TEST_F(LayerFilterTest, TheFilterRowShowsOnlyTheControlOfItsKind)
             }
         }
     }
+}
+
+// Labels sort by the names of their colours, not by their numbers; a second
+// click on the header turns the order round.
+TEST_F(LayerFilterTest, LabelsSortByTheirColoursNamesEitherWay)
+{
+    const std::pair<const char*, int> labels[] = {
+        {"sky", 1}, {"night sky", 5}, {"moon", 4}, {"Sky2", 0}, {"skynight", 3}};  // Red Blue Green Plain Yellow
+    for (const auto& [name, label] : labels)
+        fDoc->LayerByName(name)->SetLabelColor(label);
+    fPanel->SetFilterToggle(true);
+    fPanel->ShowHideColumnWithID("Label", true);
+    fPanel->SetActiveColumn("Label");
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(ShownNames(), (Names{"night sky", "moon", "Sky2", "sky", "skynight"}));
+    PF_Table* table = fPanel->Table();
+    int index = 0;
+    while (table->ColumnAt(index) != table->ColumnWithID("Label"))
+        ++index;
+    table->HeaderBar()->DidClickTab(index);
+    EXPECT_EQ(ShownNames(), (Names{"skynight", "sky", "Sky2", "moon", "night sky"}));
 }
