@@ -94,6 +94,17 @@ void KeepDocumentTiming(ZavoLayer* layer, std::optional<int> before, int frame)
     layer->SetCurFrame(frame, false, kMuteHonoured);
 }
 
+// Layers sent to the back line up behind the back-most layer that stays: the
+// back-most itself may be among them, and selected, which no layer is moved
+// next to.
+ZavoLayer* BackMostUnmoved(ZavoDoc& doc, const std::vector<ZavoLayer*>& moved)
+{
+    for (int i = 0; i < doc.CountLayers(); ++i)
+        if (ZavoLayer* layer = doc.Layer(i); std::find(moved.begin(), moved.end(), layer) == moved.end())
+            return layer;
+    return doc.Layer(0);
+}
+
 }  // namespace
 
 bool LayerWnd::WantsBeginDrag(PF_Table* table, unsigned int, PF_Point point, int button, PF_Object*)
@@ -324,7 +335,7 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
     }
     bool defaulted = false;
     if (!target) {
-        target = fDoc->Layer(0);
+        target = BackMostUnmoved(*fDoc, layers);
         location = INSERT_BEHIND;
         defaulted = true;
     }

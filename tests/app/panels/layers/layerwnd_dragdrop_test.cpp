@@ -5,10 +5,13 @@
 
 #include "pf_button.h"
 #include "pf_dragdata.h"
+#include "pf_dragiteminfo.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 class LayerDragTest : public LayerPanelTest {
 protected:
@@ -236,5 +239,90 @@ TEST_F(LayerDragTest, EveryDragShowsItsOwnRowUnderThePointer)
         EXPECT_EQ(payload->fDragImageFrame.left, drag.where.x + 16);
         EXPECT_EQ(payload->fDragImageFrame.top, drag.where.y);
         table->DragSourceEndDrag(drag.where, payload, 0);
+    }
+}
+
+// The drop side through the table, as the window hands it a drag of its rows:
+// a drop into a dragged group or one of its children, or from elsewhere, is
+// refused and highlights nothing; a drop onto another group's row goes in.
+TEST_F(LayerDragTest, DropsIntoADraggedGroupOrFromElsewhereAreRefused)
+{
+    fGroup->Expand(true);
+    PF_Table* table = fPanel->Table();
+    auto middleOf = [&](ZavoLayer* layer) {
+        PF_Rect row = table->RectForRow(table->RowForItem(layer));
+        table->ViewToWnd(row);
+        return PF_Point(row.left + 40, (row.top + row.bottom) / 2);
+    };
+    auto drag = [&](ZavoLayer* layer) {
+        fDoc->SetSelLayer(layer, false, true);
+        fPanel->RefreshLayersTable();
+        PF_DragData* payload = nullptr;
+        EXPECT_TRUE(table->DragSourceBeginDrag(middleOf(layer), 0, &payload));
+        PFDragItemInfo info;
+        info.fSource = payload ? payload->fOwner : nullptr;
+        info.fOperations = 4;
+        return std::make_pair(payload, info);
+    };
+
+    auto [payload, info] = drag(fGroup);
+    for (ZavoLayer* inside : {static_cast<ZavoLayer*>(fGroup), static_cast<ZavoLayer*>(fG1)}) {
+        SCOPED_TRACE(inside->Name());
+        EXPECT_EQ(table->DropTargetDragOpForPoint(info, middleOf(inside), 0), 0);
+        EXPECT_EQ(fPanel->HighlightRow(), -1);
+        EXPECT_FALSE(table->DropTargetDoDrop(info, middleOf(inside), 0));
+    }
+    PFDragItemInfo foreign = info;
+    foreign.fSource = nullptr;
+    EXPECT_EQ(table->DropTargetDragOpForPoint(foreign, middleOf(fB), 0), 0);
+    EXPECT_FALSE(table->DropTargetDoDrop(foreign, middleOf(fB), 0));
+    table->DragSourceEndDrag(middleOf(fGroup), payload, 0);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "G", "B", "C"}));
+    EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"}));
+    EXPECT_FALSE(fDoc->IsUndoable());
+
+    std::tie(payload, info) = drag(fA);
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, middleOf(fGroup), 0), 4);
+    EXPECT_EQ(fPanel->HighlightRow(), table->RowForItem(fGroup));
+    EXPECT_TRUE(table->DropTargetDoDrop(info, middleOf(fGroup), 0));
+    EXPECT_EQ(fPanel->HighlightRow(), -1);
+    table->DragSourceEndDrag(middleOf(fGroup), payload, 0);
+    EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2", "A"})) << "an expanded group's front";
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"G", "B", "C"}));
+}
+
+// Below the last row the layers go to the back, in their order, also when the
+// back-most layer is among them.
+TEST_F(LayerDragTest, RowsDroppedBelowTheLastRowGoToTheBackInTheirOrder)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* what;
+        Names dragged;  // selected in this order
+        Names top;
+    } cases[] = {
+        {"the back-most among them", {"B", "A"}, {"A", "B", "G", "C"}},
+        {"the back-most not among them", {"C", "B"}, {"B", "C", "A", "G"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        BuildTree();
+        PF_Table* table = fPanel->Table();
+        for (size_t i = 0; i < test.dragged.size(); ++i)
+            fDoc->SetSelLayer(fDoc->LayerByName(test.dragged[i].c_str()), i > 0, true);
+        fPanel->RefreshLayersTable();
+        PF_Rect last = table->RectForRow(table->CountVisibleRows() - 1);
+        PF_Rect first = table->RectForRow(table->RowForItem(fDoc->LayerByName(test.dragged[0].c_str())));
+        table->ViewToWnd(last);
+        table->ViewToWnd(first);
+        PF_DragData* payload = nullptr;
+        ASSERT_TRUE(table->DragSourceBeginDrag(PF_Point(first.left + 40, first.top + 4), 0, &payload));
+        PFDragItemInfo info;
+        info.fSource = payload->fOwner;
+        info.fOperations = 4;
+        const PF_Point below(last.left + 40, last.bottom + 20);
+        EXPECT_TRUE(table->DropTargetDoDrop(info, below, 0));
+        table->DragSourceEndDrag(below, payload, 0);
+        EXPECT_EQ(TopNames(), test.top);
     }
 }

@@ -3,9 +3,14 @@
 #include "layerpaneltest.h"
 
 #include "layercomp.h"
+#include "pf_columnheaderbar.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
+#include "pf_table.h"
 #include "zavocommands.h"
+
+#include <algorithm>
+#include <utility>
 
 class LayerFilterTest : public LayerPanelTest {
 protected:
@@ -155,4 +160,108 @@ TEST_F(LayerFilterTest, AColumnShownWhileSortingSortsByItsKey)
     fPanel->ShowHideColumnWithID("Tags", true);
     fPanel->SetActiveColumn("Tags");
     EXPECT_EQ(ShownNames().front(), "skynight");
+}
+
+// Group names are looked for up the enclosing groups, the layer's own name
+// too when it is a group; the timeline filter counts the current layer as
+// shown; matches inside collapsed groups are listed, and their groups with
+// them when the preferences ask for more than the matches.
+TEST_F(LayerFilterTest, GroupNamesLookUpTheTreeAndTheCurrentLayerIsOnTheTimeline)
+{
+    GroupLayer* arm = AddGroup("Arm");
+    AddVectorLayer("hand", arm);
+    AddVectorLayer("tip", AddGroup("Finger", arm));
+    AddVectorLayer("foot", AddGroup("Leg"))->SetShownOnTimeline(true);
+    fDoc->SetSelLayer(fDoc->LayerByName("moon"), false, true);
+    MakePanel();
+    using Names = std::vector<std::string>;
+    Names notOnTimeline = {"Leg", "Arm", "Finger", "tip", "hand"};
+    notOnTimeline.insert(notOnTimeline.end(), {"skynight", "Sky2", "night sky", "sky"});
+    const struct {
+        int kind;
+        const char* value;
+        Names shown;
+    } cases[] = {
+        {LayerCommand::kGroupNameContains, "arm", {"Arm", "Finger", "tip", "hand"}},
+        {LayerCommand::kGroupNameContains, "fing", {"Finger", "tip"}},
+        {LayerCommand::kGroupNameContains, "-", {"Leg", "foot", "Arm", "Finger", "tip", "hand"}},
+        {LayerCommand::kTimelineVisibilityIs, "5093", {"foot", "moon"}},
+        {LayerCommand::kTimelineVisibilityIs, "5094", notOnTimeline},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.kind << " " << test.value);
+        Choose(test.kind, test.value);
+        EXPECT_EQ(ShownNames(), test.shown);
+    }
+    // Asked to show more than the matches, the panel lists their groups too.
+    fApp->fPrefs.Set("LayerWndSearchFilterShowMatchingOnly", false);
+    MakePanel();
+    Choose(LayerCommand::kNameContains, "tip");
+    EXPECT_EQ(ShownNames(), (Names{"Arm", "Finger", "tip"}));
+}
+
+// The filter row holds the filter pop-up and the one control its kind uses;
+// the others wait, disabled, left of the panel.
+TEST_F(LayerFilterTest, TheFilterRowShowsOnlyTheControlOfItsKind)
+{
+    for (const int width : {180, 400}) {
+        SCOPED_TRACE(width);
+        MakePanel(width);
+        const PF_View* controls[] = {fPanel->SearchField(), fPanel->LabelFilterPopup(),
+                                     fPanel->VisibilityFilterPopup(), fPanel->TimelineVisibilityFilterPopup()};
+        const struct {
+            int kind;
+            int control;  // the index of the control shown, -1 none
+        } kinds[] = {{LayerCommand::kNoFilter, -1},          {LayerCommand::kNameContains, 0},
+                     {LayerCommand::kCommentsContain, 0},    {LayerCommand::kLabelColorIs, 1},
+                     {LayerCommand::kVisibilityIs, 2},       {LayerCommand::kTimelineVisibilityIs, 3}};
+        for (const auto& test : kinds) {
+            SCOPED_TRACE(test.kind);
+            Choose(test.kind, nullptr);
+            const PF_Rect popup = fPanel->FilterPopup()->Frame();
+            const int popupWidth = popup.right - popup.left + 1;
+            if (width < 202) {
+                EXPECT_EQ(popupWidth, 70);
+            } else {
+                EXPECT_LE(popupWidth, width - 132);
+            }
+            for (int i = 0; i < 4; ++i) {
+                const PF_Rect frame = controls[i]->Frame();
+                EXPECT_EQ(controls[i]->IsEnabled(), i == test.control) << i;
+                EXPECT_EQ(frame.top, popup.top) << i;
+                if (i != test.control) {
+                    EXPECT_LT(frame.right, 0) << i;
+                    continue;
+                }
+                EXPECT_EQ(frame.left, popup.right + 4);
+                const int shownWidth = frame.right - frame.left + 1;
+                if (i == 0) {
+                    EXPECT_EQ(frame.right, width - 6) << "the field runs to the panel's edge but 5";
+                } else if (i >= 2) {
+                    EXPECT_EQ(shownWidth, std::clamp(width - popupWidth - 16, 120, 150));
+                }
+            }
+        }
+    }
+}
+
+// Labels sort by the names of their colours, not by their numbers; a second
+// click on the header turns the order round.
+TEST_F(LayerFilterTest, LabelsSortByTheirColoursNamesEitherWay)
+{
+    const std::pair<const char*, int> labels[] = {
+        {"sky", 1}, {"night sky", 5}, {"moon", 4}, {"Sky2", 0}, {"skynight", 3}};  // Red Blue Green Plain Yellow
+    for (const auto& [name, label] : labels)
+        fDoc->LayerByName(name)->SetLabelColor(label);
+    fPanel->SetFilterToggle(true);
+    fPanel->ShowHideColumnWithID("Label", true);
+    fPanel->SetActiveColumn("Label");
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(ShownNames(), (Names{"night sky", "moon", "Sky2", "sky", "skynight"}));
+    PF_Table* table = fPanel->Table();
+    int index = 0;
+    while (table->ColumnAt(index) != table->ColumnWithID("Label"))
+        ++index;
+    table->HeaderBar()->DidClickTab(index);
+    EXPECT_EQ(ShownNames(), (Names{"skynight", "sky", "Sky2", "moon", "night sky"}));
 }

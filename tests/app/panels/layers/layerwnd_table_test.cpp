@@ -2,6 +2,7 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
+#include "bonelayer.h"
 #include "imagelayer.h"
 #include "layermediafacts.h"
 #include "layerpopup.h"
@@ -16,12 +17,14 @@
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
+#include "pf_textcontrol.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -751,4 +754,117 @@ TEST_F(LayerTableTest, WideningTheNameColumnKeepsTheOtherColumnsWidths)
     }
     ASSERT_NE(table->HorizontalScrollBar(), nullptr);
     EXPECT_GT(table->HorizontalScrollBar()->GetRange().y, scrolled);
+}
+
+// A name being typed when the rows are rebuilt is taken as typed so far, and
+// the editor opens again on the same row.
+TEST_F(LayerTableTest, ARefreshWhileANameIsTypedKeepsTheTextAndTheEditor)
+{
+    AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(front, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    auto nameFieldOf = [&](ZavoLayer* layer) -> PF_TextControl* {
+        PF_TableColumn* name = table->ColumnWithID("Name");
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(layer))
+                if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                    return picture->TextField();
+        return nullptr;
+    };
+    fPanel->EditLayerName(front);
+    PF_TextControl* editor = nameFieldOf(front);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->HasFocus());
+    EXPECT_EQ(std::string(editor->Value()), "Front");
+    // As the window's own editor marks the field it edits; put back however the test ends.
+    struct Restore {
+        PF_TextControl* saved = gFocusedTextControl;
+        ~Restore() { gFocusedTextControl = saved; }
+    } restore;
+    gFocusedTextControl = editor;
+    for (const char key : {'s', '!'})
+        editor->OnKeyDown(key, 0, key);  // typed, not yet entered
+    fPanel->RefreshLayersTable();
+    EXPECT_EQ(std::string(front->Name()), "Fronts!");
+    editor = nameFieldOf(front);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->HasFocus());
+    EXPECT_EQ(std::string(editor->Value()), "Fronts!");
+    PF_View::LoseFocus(editor);
+}
+
+// Each row shows the icon of its kind, and a faint copy of it while the layer
+// does not show in the editing view, its own flag or a group's hiding it.
+TEST_F(LayerTableTest, ARowShowsTheIconOfItsKindFaintWhileTheLayerIsHidden)
+{
+    MeshLayer* plain = AddVectorLayer("plain");
+    MeshLayer* extruded = AddVectorLayer("extruded");
+    extruded->f3DMode = 1;
+    GroupLayer* group = AddGroup("group");
+    GroupLayer* masked = AddGroup("masked");
+    masked->SetGroupMask(1);
+    auto* bones = new BoneLayer;
+    fDoc->AddLayer(bones);
+    ZavoLayer* note = NoteLayer::newNoteLayer();
+    fDoc->AddLayer(note);
+    MeshLayer* hidden = AddVectorLayer("hidden");
+    hidden->SetVisible(false);
+    GroupLayer* hiddenGroup = AddGroup("hidden group");
+    hiddenGroup->SetVisible(false);
+    MeshLayer* inside = AddVectorLayer("inside", hiddenGroup);
+    MakePanel();
+    PF_TableColumn* name = fPanel->Table()->ColumnWithID("Name");
+    auto iconOf = [&](ZavoLayer* layer) {
+        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(fPanel->Table(), name, layer));
+        return static_cast<const PF_image*>(value->GetPtr(PF_StaticPicture::ImageKey.Buffer()));
+    };
+    const struct {
+        ZavoLayer* layer;
+        const char* icon;
+        bool faint;
+    } cases[] = {
+        {plain, "mesh_type", false},       {extruded, "mesh_type_converted3d", false},
+        {group, "group_type", false},      {masked, "group_type_masked", false},
+        {bones, "bone_type", false},       {note, "note_type", false},
+        {hidden, "mesh_type", true},       {inside, "mesh_type", true},
+    };
+    std::set<const PF_image*> icons;
+    for (const auto& test : cases)
+        icons.insert(fApp->ResourceImage(test.icon, true, nullptr));
+    ASSERT_EQ(icons.size(), 6u) << "each kind has a picture of its own";
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.layer->Name());
+        const PF_image* icon = fApp->ResourceImage(test.icon, true, nullptr);
+        const PF_image* shown = iconOf(test.layer);
+        ASSERT_NE(shown, nullptr);
+        if (!test.faint) {
+            EXPECT_EQ(shown, icon);
+            continue;
+        }
+        ASSERT_NE(shown, icon);
+        ASSERT_EQ(shown->fWidth, icon->fWidth);
+        ASSERT_EQ(shown->fHeight, icon->fHeight);
+        int mostOpaque = 0, iconMostOpaque = 0;
+        for (int y = 0; y < icon->fHeight; ++y)
+            for (int x = 0; x < icon->fWidth; ++x) {
+                mostOpaque = std::max<int>(mostOpaque, shown->fPixels[y * shown->fRowBytes + x * 4]);
+                iconMostOpaque = std::max<int>(iconMostOpaque, icon->fPixels[y * icon->fRowBytes + x * 4]);
+            }
+        EXPECT_GT(iconMostOpaque, 64);
+        EXPECT_EQ(mostOpaque, std::lround(iconMostOpaque * 64 / 255.0)) << "a quarter of the icon's alpha";
+    }
+}
+
+// A container that keeps a layer order of its own says so on its row.
+TEST_F(LayerTableTest, AContainerWithItsOwnLayerOrderWearsTheOrderingBadge)
+{
+    GroupLayer* ordered = AddGroup("ordered");
+    ordered->EnableLayerOrdering(true);
+    GroupLayer* plain = AddGroup("plain");
+    MakePanel();
+    const PF_image* badge = fApp->ResourceImage("ordering_enabled_badge", true, nullptr);
+    EXPECT_TRUE(ShowsBadge(fPanel, ordered, badge));
+    EXPECT_FALSE(ShowsBadge(fPanel, plain, badge));
 }
