@@ -1,12 +1,16 @@
 // Controls disabled while the pointer holds them: from then on they send
-// nothing, also on the repeat ticks, their release ends the press so that they
-// look like a twin that was never pressed, and once enabled a click works.
+// nothing, also on the repeat ticks, and a drag moves them no further; the
+// release ends the press so that they look like a twin that was never
+// pressed, and once enabled a click works.
+#include "pf_angleknob.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
 #include "pf_radiobutton.h"
+#include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_shortbutton.h"
+#include "pf_slider.h"
 #include "pf_tristatecheckbox.h"
 
 #include <functional>
@@ -95,5 +99,47 @@ TEST_F(PF_HeldControlsTest, APressControlDisabledWhileHeldSendsNothingAndItsRele
         held->Enable(true);
         ClickAt(InWindow(held, c.press.x, c.press.y));
         EXPECT_EQ(fLayer->fCodes, std::vector<int>({kCode})) << "a later click";
+    }
+}
+
+TEST_F(PF_HeldControlsTest, ADragControlDisabledWhileHeldMovesNoFurtherAndSendsNothing)
+{
+    const struct {
+        const char* name;
+        std::function<PF_BaseWidget*()> make;
+        std::function<double(PF_BaseWidget*)> value;
+        PF_Point press, to;
+    } cases[] = {
+        {"slider", [] { return new PF_Slider(200, false, false, kCode, FOLLOW_LEFT | FOLLOW_TOP); },
+         [](PF_BaseWidget* w) { return static_cast<PF_Slider*>(w)->Value(); }, {20, 5}, {150, 5}},
+        {"angle knob",
+         [] {
+             auto* knob = new PF_AngleKnob;
+             knob->fMessageId = kCode;
+             return knob;
+         },
+         [](PF_BaseWidget* w) { return static_cast<PF_AngleKnob*>(w)->Value(); }, {25, 15}, {15, 2}},
+        {"scroll bar thumb", [] { return new PF_ScrollBar(200, true, kCode, FOLLOW_LEFT | FOLLOW_TOP); },
+         [](PF_BaseWidget* w) { return static_cast<PF_ScrollBar*>(w)->Value(); }, {5, 30}, {5, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel(300, 260);
+        PF_BaseWidget* held = Add(c.make(), 10, 10);
+        Down(InWindow(held, c.press.x, c.press.y));
+        held->Enable(false);
+        fLayer->fCodes.clear();
+        const double before = c.value(held);
+        MoveHeld(InWindow(held, c.to.x, c.to.y));
+        Advance(0.35);
+        Up(InWindow(held, c.to.x, c.to.y));
+        EXPECT_TRUE(fLayer->fCodes.empty()) << "nothing sent once disabled";
+        EXPECT_EQ(c.value(held), before);
+        held->Enable(true);
+        Down(InWindow(held, c.press.x, c.press.y));
+        MoveHeld(InWindow(held, c.to.x, c.to.y));
+        Up(InWindow(held, c.to.x, c.to.y));
+        EXPECT_NE(c.value(held), before) << "a later drag";
+        EXPECT_FALSE(fLayer->fCodes.empty());
     }
 }
