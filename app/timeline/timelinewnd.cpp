@@ -334,6 +334,8 @@ int TimelineWnd::PickFrame(PF_Point where)
 
 void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)
 {
+    if (doc != fDoc)
+        AbandonGesture();
     fDoc = doc;
     fCurFrame = 0;
     fHasWaveform = false;

@@ -358,6 +358,7 @@ private:
     void FinishScrubPress(PF_Point where);
     PF_Point WindowPoint(PF_Point where);
     // Drag pieces (timelinewnd_drag.cpp).
+    void AbandonGesture();
     void UpdateHoverFrames(PF_Point where);
     void ShowHoverTip(PF_Point where);
     void DragLayerTime(PF_Point where, ZavoLayer* layer);

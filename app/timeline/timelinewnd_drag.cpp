@@ -607,6 +607,19 @@ void TimelineWnd::TidyOnionSlots()
     std::qsort(slots.data(), slots.size(), sizeof(int), Int32Comparator);
 }
 
+// A press held while the panel's document goes (closed, or another one
+// shown) ends there: its release and the moves before it would otherwise
+// go on with the new document, or with a layer of the one that went.
+void TimelineWnd::AbandonGesture()
+{
+    fMouseDown = fRefreshPending = false;
+    fScrubbing = fRubberBanding = fDraggingLayerTime = fDraggingOnion = false;
+    fMovingKeys = fScalingKeys = fDraggingHold = fDraggingCycle = false;
+    fDraggingSeqLayer = fPanning = fGraphZoomDrag = fDraggingHandle = false;
+    fDragLayer = nullptr;
+    fPendingMarker.reset();
+}
+
 void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* message)
 {
     fMouseDown = false;

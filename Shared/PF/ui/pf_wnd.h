@@ -219,6 +219,8 @@ public:
             fPendingPress = true;
     }
     bool AnyMouseButtonDown() const { return fButton1Down || fButton2Down || fButton4Down; }
+    // From a press reaching the window (before its layers take it) to its release.
+    bool InPress() const { return fInPress; }
     unsigned int LastModifiers() const { return fLastModifiers; }  // of the last pointer or key event
     void SetViewCursor(PF_Cursor* cursor) { fViewCursor = cursor; }
     PF_Cursor* ViewCursor() const { return fViewCursor; }

@@ -670,3 +670,41 @@ TEST_F(TimelinePointerTest, ACycleDragStopsAtADistanceOfOneAndATargetOfZero)
         EXPECT_FLOAT_EQ(s.val2, c.targetAfter);
     }
 }
+
+// A press held while the panel's document goes (closed, another one shown)
+// ends with it: the moves and the release that follow change nothing of the
+// document shown next, nor reach a layer of the one that went.
+TEST_F(TimelinePointerTest, AGestureHeldWhileTheDocumentGoesEndsWithIt)
+{
+    const struct {
+        const char* name;
+        int mode;
+        int button;
+        bool onRuler;
+    } cases[] = {{"scrub", 1, 1, true}, {"layer timing", 1, 2, true}, {"sequencer", 3, 1, false}};
+    MakePanel();
+    const int steps = fDoc->fUndoCount;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gone = std::make_unique<ZavoDoc>();
+        auto* layer = new MeshLayer;
+        gone->AddLayer(layer);
+        gone->SetSelLayer(layer, false, true);
+        fPanel->SetDoc(gone.get(), false);
+        fPanel->fMode = c.mode;
+        const int y = c.onRuler ? RulerY() : fPanel->KeyframeRect().top + fPanel->fRowHeight + fPanel->fSeqRowHeight / 2;
+        Press(PF_Point(FrameX(10), y), c.button);
+        fPanel->SetDoc(nullptr, false);
+        gone.reset();
+        fPanel->SetDoc(fDoc.get(), false);
+        Move(PF_Point(FrameX(15), y));
+        Release(PF_Point(FrameX(15), y), c.button);
+        EXPECT_EQ(fDoc->CurrentFrame(), 0);
+        EXPECT_EQ(fLayer->TimingOffset(), 0);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+    fPanel->fMode = 1;
+    Press(PF_Point(FrameX(7), RulerY()));
+    Release(PF_Point(FrameX(7), RulerY()));
+    EXPECT_EQ(fDoc->CurrentFrame(), 7) << "a later scrub";
+}

@@ -260,10 +260,8 @@ void PF_BaseWidget::PressMoved(bool& pressed, PF_Point where)
 
 bool PF_BaseWidget::PressEnded(bool& pressed, PF_Point where)
 {
-    if (!IsEnabled())
-        return false;
     pressed = false;
-    if (IsInside(where))
+    if (IsEnabled() && IsInside(where))
         return true;
     RedrawWidget();
     return false;

@@ -101,7 +101,8 @@ protected:
     // while a press on the enabled control lasts, and the control redraws.
     void PressBegan(bool& pressed);
     void PressMoved(bool& pressed, PF_Point where);
-    // True when the press ends inside an enabled control: its value should change.
+    // True when the press ends inside an enabled control: its value should change. Every
+    // release ends the press, also on a control disabled while it was held.
     bool PressEnded(bool& pressed, PF_Point where);
     // Edges included: (0, 0) to (right - left, bottom - top).
     bool IsInside(PF_Point where) const

@@ -257,17 +257,17 @@ void PF_Button::HandleMessage(PF_Message* message)
         PF_BaseWidget::HandleMessage(message);
         return;
     }
-    if (IsMouseButtonHeld() && fPressed && fContinuousInterval > 0)
+    if (IsEnabled() && IsMouseButtonHeld() && fPressed && fContinuousInterval > 0)
         SendMessage(fMessageId);
 }
 
+// A release ends the press even on a button disabled while it was held, so
+// that it is not left drawn pressed.
 void PF_Button::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message*)
 {
     StopTickTimer(fRepeatTimer);
-    if (!IsEnabled())
-        return;
     fPressed = false;
-    if (!IsInside(where)) {
+    if (!IsEnabled() || !IsInside(where)) {
         RedrawWidget();
         return;
     }

@@ -282,7 +282,7 @@ void PF_ColorSwatch::OnMouseDown(PF_Point where, int button, unsigned int modifi
 void PF_ColorSwatch::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
     PF_BaseWidget::OnMouseMove(where, modifiers, details);
-    if (!fTracking)
+    if (!fTracking || !IsEnabled())
         return;
     ApplyCursor(true);
     rgb_color picked {};
@@ -293,12 +293,14 @@ void PF_ColorSwatch::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Mess
     RedrawWidget();
 }
 
+// Released over the swatch, or on a swatch disabled during the drag, the
+// drag is cancelled: the colour from before it comes back and nothing is sent.
 void PF_ColorSwatch::FinishEyedropper(PF_Point where)
 {
     fTracking = false;
     ApplyCursor(false);
     const PF_Rect own(0, 0, Width() - 1, Height() - 1);
-    if (own.Contains(where)) {
+    if (own.Contains(where) || !IsEnabled()) {
         fValue = fColorBeforeDrag;
         RedrawWidget();
         return;

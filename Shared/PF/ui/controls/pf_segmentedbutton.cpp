@@ -146,15 +146,15 @@ void PF_SegmentedButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
         RedrawWidget();
 }
 
+// A release ends the press even on a control disabled while it was held, so
+// that the pressed segment is not left showing as the chosen one.
 void PF_SegmentedButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
     fPressClock.Stop();
-    if (!IsEnabled())
-        return;
     const int segment = fPressedSegment;
     fPressedInside = false;
     fPressedSegment = -1;
-    if (IsInside(where) && segment != -1 && segment != fValue) {
+    if (IsEnabled() && IsInside(where) && segment != -1 && segment != fValue) {
         SetValue(segment, true, true);
         SendMessage(fMessageId);
         return;

@@ -37,11 +37,9 @@ void PF_ShortButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { Pr
 
 void PF_ShortButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
-        return;
     fPressed = false;
-    RedrawWidget();
-    if (IsInside(where))
+    RedrawWidget();  // also on a button disabled while it was held
+    if (IsEnabled() && IsInside(where))
         SendMessage(fMessageId);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -43,6 +44,34 @@ bool WorksWhenModal(const PF_Wnd* window)
     return kind == 5 || kind == 10 || (kind >= 6 && kind <= 8);
 }
 
+// A release refused to a window whose press began before the run.
+struct KeptRelease {
+    QPointer<QWidget> target;
+    QPointF local, global;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+};
+
+std::vector<KeptRelease>& KeptReleases()
+{
+    static std::vector<KeptRelease> kept;
+    return kept;
+}
+
+// Code that runs a modal window from a press leaves the press held: without
+// its release the window would take the button for down until its next click,
+// and the control it holds would go on acting (a scroll bar stepping). The
+// release is kept, one a window, for the end of the run.
+void KeepRelease(QWidget* target, const QMouseEvent& release)
+{
+    const auto* view = dynamic_cast<const PFi_ContentView*>(target->window());
+    if (!view || !view->Window() || !view->Window()->InPress())
+        return;
+    auto& kept = KeptReleases();
+    std::erase_if(kept, [&](const KeptRelease& k) { return k.target == target || !k.target; });
+    kept.push_back({target, release.position(), release.globalPosition(), release.button(), release.modifiers()});
+}
+
 }  // namespace
 
 std::vector<QPointer<QWidget>>& PFi_ModalFilter::Stack()
@@ -68,6 +97,24 @@ void PFi_ModalFilter::Pop(QWidget* window)
     if (found != stack.rend())
         stack.erase(std::next(found).base());
     stack.erase(std::remove(stack.begin(), stack.end(), nullptr), stack.end());
+    DeliverKeptReleases();
+}
+
+// Posted, so that a window gets its release after the press that ran the
+// modal window has returned, not inside it.
+void PFi_ModalFilter::DeliverKeptReleases()
+{
+    auto& kept = KeptReleases();
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->target && !Allows(it->target)) {
+            ++it;  // an outer run still blocks it
+            continue;
+        }
+        if (it->target)
+            QCoreApplication::postEvent(it->target, new QMouseEvent(QEvent::MouseButtonRelease, it->local, it->global,
+                                                                     it->button, Qt::NoButton, it->modifiers));
+        it = kept.erase(it);
+    }
 }
 
 bool PFi_ModalFilter::Allows(const QWidget* target)
@@ -99,6 +146,8 @@ bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::MouseButtonPress)
         RaiseTop();
+    else if (event->type() == QEvent::MouseButtonRelease)
+        KeepRelease(static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
     return true;
 }
 

@@ -11,7 +11,8 @@
 // which keep working during modal runs, and widgets that are no framework
 // window (the toolkit's own panels run their own modality). The toolkit's
 // application modality would block the floating panels too. A press on a
-// blocked window raises the modal one. Main thread.
+// blocked window raises the modal one; the release of a press the window took
+// before the run reaches it after the run. Main thread.
 class PFi_ModalFilter final : public QObject {
 public:
     // `window` (a framework window's toolkit window) starts or ends its run.
@@ -27,4 +28,6 @@ protected:
 
 private:
     static std::vector<QPointer<QWidget>>& Stack();
+    // A release refused during a run goes to its window once no run blocks it.
+    static void DeliverKeptReleases();
 };

@@ -1,6 +1,7 @@
 // The swatch's eyedropper on a real X server (Xvfb): the colour under the
 // real pointer, here the root window's colour set by xsetroot, becomes the
-// swatch's colour with the swatch's own alpha.
+// swatch's colour with the swatch's own alpha; a swatch disabled during the
+// drag takes nothing.
 #include "pf_colorswatch.h"
 
 #include "pf_controls_fixture.h"
@@ -102,5 +103,26 @@ TEST_F(PF_ColorSwatchXvfbTest, TheEyedropperTakesTheScreenColourAndKeepsTheSwatc
     EXPECT_FALSE(fSwatch->IsTracking());
     EXPECT_EQ(fSwatch->Value(), (rgb_color {0x33, 0x66, 0x99, 90}));
     ASSERT_EQ(fLayer->fColours.size(), 1u);
+    EXPECT_EQ(fLayer->fColours[0], (rgb_color {0x33, 0x66, 0x99, 90}));
+}
+
+TEST_F(PF_ColorSwatchXvfbTest, AnEyedropperDisabledDuringItsDragSendsNothingAndKeepsItsColour)
+{
+    const PF_Point outside(180, 90);
+    fWindow->OnMouseDown(Dropper(), 1, 0, nullptr);
+    ASSERT_TRUE(fSwatch->IsTracking());
+    QCursor::setPos(700, 600);
+    ASSERT_TRUE(RunUntil([] { return QCursor::pos() == QPoint(700, 600); }, 5));
+    fSwatch->Enable(false);
+    fWindow->OnMouseMove(outside, 0, nullptr);
+    fWindow->OnMouseUp(outside, 1, 0, nullptr);
+    EXPECT_FALSE(fSwatch->IsTracking());
+    EXPECT_EQ(fSwatch->Value(), (rgb_color {200, 10, 10, 90}));
+    EXPECT_TRUE(fLayer->fColours.empty());
+    fSwatch->Enable(true);
+    fWindow->OnMouseDown(Dropper(), 1, 0, nullptr);
+    fWindow->OnMouseMove(outside, 0, nullptr);
+    fWindow->OnMouseUp(outside, 1, 0, nullptr);
+    ASSERT_EQ(fLayer->fColours.size(), 1u) << "a later drag";
     EXPECT_EQ(fLayer->fColours[0], (rgb_color {0x33, 0x66, 0x99, 90}));
 }

@@ -1,10 +1,11 @@
 // Real input during a modal run (X server plus openbox, input from xdotool):
 // the modal window and a floating panel take clicks, the window under the
-// modal one does not.
+// modal one does not, and a press that ran the modal window gets its release.
 #include "pf_layer.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_realinput.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <string>
@@ -85,3 +86,59 @@ TEST_F(PF_ModalityXvfbTest, AModalWindowStaysAboveItsOwnerWhenTheOwnerIsClicked)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a modal window from its press, as code that shows a message box
+// mid-press does; counts the presses and releases it gets.
+class ModalOnPressView : public PF_View {
+public:
+    ModalOnPressView(int width, int height, std::function<void()> modal) : fModal(std::move(modal))
+    {
+        SetShapeEventless(width, height);
+    }
+    void OnMouseDown(PF_Point, int, unsigned int, PF_Message*) override
+    {
+        if (++fPresses == 1)
+            fModal();
+    }
+    void OnMouseUp(PF_Point, int, unsigned int, PF_Message*) override { ++fReleases; }
+    std::function<void()> fModal;
+    int fPresses = 0, fReleases = 0;
+};
+
+}  // namespace
+
+TEST_F(PF_ModalityXvfbTest, APressThatRunsAModalWindowIsNotLeftHeldByTheReleaseDuringTheRun)
+{
+    PF_Wnd* main = new PF_Wnd("w", PF_Rect(50, 50, 449, 349), false, 0, nullptr);
+    PF_Wnd* dialog = nullptr;
+    bool ran = false;
+    auto* view = new ModalOnPressView(400, 300, [&] {
+        dialog = new PF_Wnd("d", PF_Rect(100, 500, 299, 599), false, 2, main);
+        dialog->DoModal();
+        ran = true;
+    });
+    auto* layer = new PF_Layer(15);
+    layer->SetShape(400, 300);
+    layer->AddChild(view);
+    main->AddLayer(layer);
+    main->Show();
+    ASSERT_TRUE(WaitFor([&] { return Exposed(Content(main)); }));
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        EXPECT_TRUE(WaitFor([&] { return Exposed(Content(dialog)); }));
+        EXPECT_TRUE(Xdotool({"mouseup", "1"}));
+        EXPECT_TRUE(WaitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+        run.fEnd(-1007);
+    }));
+    const QPoint at = Content(main)->mapToGlobal(QPoint(50, 50));
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return ran; }));
+    EXPECT_TRUE(WaitFor([&] { return view->fReleases == 1; })) << "the release made during the run";
+    EXPECT_FALSE(main->AnyButtonHeld());
+    EXPECT_FALSE(view->IsMouseButtonHeld());
+    ASSERT_TRUE(ClickAt(at + QPoint(10, 10)));
+    EXPECT_TRUE(WaitFor([&] { return view->fPresses == 2 && view->fReleases == 2; })) << "a later click";
+    main->CloseWhenIdle();
+}
