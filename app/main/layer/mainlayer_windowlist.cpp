@@ -154,6 +154,10 @@ void MainLayer::OpenPreferences(PF_Message* message)
     }
     if (ZavoGlobals::DisableAllOpenGL != openGLWasOff)
         FollowOpenGLSetting();
+    // The frame field shows the timecode the preferences now ask for, as the
+    // end field does, not the one it was last written in.
+    if (fDoc)
+        ShowFrame(fDoc->CurrentFrame());
     ShowToolDescription();
     PlaceStatusBar();
     DockView(nullptr);

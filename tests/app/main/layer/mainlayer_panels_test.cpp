@@ -70,11 +70,14 @@ public:
         fTabs.push_back(tab);
         if (fTurnOpenGL)
             ZavoGlobals::DisableAllOpenGL = !ZavoGlobals::DisableAllOpenGL;
+        if (fTurnTimecode)
+            ZavoGlobals::UseSMPTE = !ZavoGlobals::UseSMPTE;
         return fEndCode;
     }
     std::vector<int> fTabs;
     int fEndCode = -1008;
     bool fTurnOpenGL = false;
+    bool fTurnTimecode = false;
 };
 
 class PrefsWnd : public TestWnd {
@@ -282,6 +285,34 @@ TEST_F(MainLayerTest, PreferencesOpenAtTheAskedTabAndViewportsFollowOpenGL)
     layer->fTurnOpenGL = false;
     layer->HandleMessage(&open);
     EXPECT_TRUE(layer->fViews[0]->UsesOpenGL());  // an unchanged setting leaves the views alone
+}
+
+// Both frame fields follow a timecode turned on or off in Preferences at
+// once, not at the next change of frame.
+TEST_F(MainLayerTest, TheFrameFieldsShowTheTimecodeThePreferencesTurnOnOrOff)
+{
+    fWindow = new PrefsWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    Send(MainCommand::kFileNew);
+    auto* layer = static_cast<PrefsLayer*>(Layer());
+    layer->fEndCode = PF_Dialog::kOK;
+    layer->fTurnTimecode = true;
+    ZavoDoc* doc = layer->fDoc;
+    ASSERT_NE(doc, nullptr);
+    doc->SetCurFrame(30, true, kMuteHonoured);
+    SendToLayer(AppMessage::kCurrentFrameChanged);
+    ASSERT_STREQ(layer->fFrameField->Value(), "30");
+    const int endFrame = doc->EndFrame() > 0 ? doc->EndFrame() : doc->AnimDuration();
+    ASSERT_FALSE(ZavoGlobals::UseSMPTE);
+    SendToLayer(PF_MessageId::kPreferences);
+    PF_String now, end;
+    doc->FrameToSMPTE(30, now);
+    doc->FrameToSMPTE(endFrame, end);
+    EXPECT_STREQ(layer->fFrameField->Value(), now.Buffer());
+    EXPECT_STREQ(layer->fEndFrameField->Value(), end.Buffer());
+    SendToLayer(PF_MessageId::kPreferences);
+    EXPECT_STREQ(layer->fFrameField->Value(), "30");
+    EXPECT_STREQ(layer->fEndFrameField->Value(), std::to_string(endFrame).c_str());
 }
 
 TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
