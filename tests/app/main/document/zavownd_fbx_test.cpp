@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -116,6 +117,26 @@ TEST_F(ZavoWndFbxTest, ASecondExportWhileTheSpinnerShowsDoesNothing)
     SendWithPath(MainCommand::kFileExportFBX, At("second.fbx"));
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_TRUE(std::filesystem::exists(At("second.fbx")));
+}
+
+// The desktop asks the program to end while an export runs, and asks once:
+// the quit is refused meanwhile and goes ahead when the export has ended.
+TEST_F(ZavoWndFbxTest, AQuitAskedForDuringTheExportFollowsItsEnd)
+{
+    struct QuitRequests {
+        std::function<void()> fPrevious = ZavoWnd::sPostQuitRequest;
+        int fCount = 0;
+        QuitRequests() { ZavoWnd::sPostQuitRequest = [this] { ++fCount; }; }
+        ~QuitRequests() { ZavoWnd::sPostQuitRequest = fPrevious; }
+    } quits;
+    GiveTopLayerActions({"walk"});
+    SendWithPath(MainCommand::kFileExportFBX, At("quit.fbx"));
+    ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
+    EXPECT_FALSE(Window()->CloseOK());
+    EXPECT_EQ(quits.fCount, 0);
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_EQ(quits.fCount, 1);
+    EXPECT_TRUE(std::filesystem::exists(At("quit.fbx")));
 }
 
 TEST_F(ZavoWndFbxTest, TheSavePanelProposesTheDocumentsNameAndFolder)
