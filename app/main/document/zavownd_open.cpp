@@ -215,6 +215,11 @@ void ZavoWnd::OpenDeferredFiles()
         fDeferredOpens.erase(fDeferredOpens.begin());
         OnFileOpen(path.c_str(), asTemplate);
     }
+    PostDeferredQuit();
+}
+
+void ZavoWnd::PostDeferredQuit()
+{
     if (fQuitDeferred && fBusy == 0 && !fFbxSpinnerWnd) {
         fQuitDeferred = false;
         sPostQuitRequest();

@@ -294,6 +294,7 @@ void ZavoWnd::OnActivateWindow()
     else if (fLayerWnd)
         fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
     SendMessage(AppMessage::kRedrawViews);
+    PostDeferredQuit();  // asked for while changed media decoded
 }
 
 // Data that does not begin with the marker is not meant for this window. An

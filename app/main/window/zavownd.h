@@ -458,6 +458,9 @@ private:
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
     // What was asked for while an open or save waited: the files, then a quit.
     void OpenDeferredFiles();
+    // A quit refused while the window waited for a worker, once none is left;
+    // the handlers that wait call it as they end, as OpenDeferredFiles does.
+    void PostDeferredQuit();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
     // --- File commands ---

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -123,12 +122,7 @@ TEST_F(ZavoWndFbxTest, ASecondExportWhileTheSpinnerShowsDoesNothing)
 // the quit is refused meanwhile and goes ahead when the export has ended.
 TEST_F(ZavoWndFbxTest, AQuitAskedForDuringTheExportFollowsItsEnd)
 {
-    struct QuitRequests {
-        std::function<void()> fPrevious = ZavoWnd::sPostQuitRequest;
-        int fCount = 0;
-        QuitRequests() { ZavoWnd::sPostQuitRequest = [this] { ++fCount; }; }
-        ~QuitRequests() { ZavoWnd::sPostQuitRequest = fPrevious; }
-    } quits;
+    QuitRequests quits;
     GiveTopLayerActions({"walk"});
     SendWithPath(MainCommand::kFileExportFBX, At("quit.fbx"));
     ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
