@@ -31,7 +31,8 @@ public:
     static void ShutDown();
     static void Attach();
     static bool IsShutDown();
-    // Waits until no update thread is left; for tools and tests.
+    // Waits until no update thread is left: the quit path, after ShutDown, so
+    // that none outlives the index; also tools and tests.
     static void WaitUntilIdle();
     static size_t LiveThreadCount();
 

@@ -95,4 +95,5 @@ void ZavoWnd::FBXExportEnded(PF_Message* message)
     CloseFbxSpinner();
     if (message->HasKey("error"))
         FBXErrorAlert(this, message->GetString("error").Buffer());
+    PostDeferredQuit();
 }

@@ -7,7 +7,6 @@
 #include "mainlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
-#include "pf_appdelegate.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_fileidentity.h"
@@ -216,9 +215,14 @@ void ZavoWnd::OpenDeferredFiles()
         fDeferredOpens.erase(fDeferredOpens.begin());
         OnFileOpen(path.c_str(), asTemplate);
     }
-    if (fQuitDeferred && fBusy == 0) {
+    PostDeferredQuit();
+}
+
+void ZavoWnd::PostDeferredQuit()
+{
+    if (fQuitDeferred && fBusy == 0 && !fFbxSpinnerWnd) {
         fQuitDeferred = false;
-        PF_PostQuitRequest();
+        sPostQuitRequest();
     }
 }
 

@@ -1,6 +1,7 @@
 // Zavo: the quit hook and the preference hooks.
 #include "zavo.h"
 
+#include "kqsqlitedatabaseupdatethread.h"
 #include "m_brushloader.h"
 #include "managedcontentgate.h"
 #include "pf_clock.h"
@@ -38,6 +39,11 @@ void Zavo::OnQuit()
     }
     if (fMainWnd)
         fMainWnd->CloseWhenIdle();
+    // The index closes as the process ends, and its updating threads are
+    // detached: each stops at its next file and is waited for here, whether
+    // or not the library's window got to close first.
+    KQSQLiteDatabaseUpdateThread::ShutDown();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
     if (fScriptManager) {
         ZavoScriptHost::Install(nullptr);
         fScriptManager->ReleaseScripts();

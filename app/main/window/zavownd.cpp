@@ -9,6 +9,7 @@
 #include "pf_checkbox.h"
 #include "pf_floatingpanelplacement.h"
 #include "pf_app.h"
+#include "pf_appdelegate.h"
 #include "pf_font.h"
 #include "pf_layer.h"
 #include "pf_layoutview.h"
@@ -95,6 +96,8 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
     ZavoGlobals::SetMissingMediaHandler(this);
 }
+
+std::function<void()> ZavoWnd::sPostQuitRequest = [] { PF_PostQuitRequest(); };
 
 const char* ZavoWnd::ClassName() const { return "ZavoWnd"; }
 
@@ -196,12 +199,13 @@ bool ZavoWnd::CloseOK()
         if (LayerAt(i)->IsModal())
             return false;
     }
-    // An open or save in progress ends first; the quit follows it.
-    if (fBusy > 0) {
+    // An open, a save or an FBX export in progress ends first; the quit
+    // follows it, also when the desktop asked for it and asks no more.
+    if (fBusy > 0 || fFbxSpinnerWnd) {
         fQuitDeferred = true;
         return false;
     }
-    if (IsModal() || fFbxSpinnerWnd)
+    if (IsModal())
         return false;
     StorePanelsOpen();
     while (fDoc) {
@@ -290,6 +294,7 @@ void ZavoWnd::OnActivateWindow()
     else if (fLayerWnd)
         fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
     SendMessage(AppMessage::kRedrawViews);
+    PostDeferredQuit();  // asked for while changed media decoded
 }
 
 // Data that does not begin with the marker is not meant for this window. An

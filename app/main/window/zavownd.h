@@ -47,6 +47,9 @@ public:
     // The marker that begins the open-files data another process hands over.
     static constexpr const char* kOpenFilesMarker = "6F1D2C55-8E0B-4B7A-9C3E-5A2D7B1E0F94";
 
+    // Asks for the application's quit that waited for the window's work; tests replace it.
+    static std::function<void()> sPostQuitRequest;
+
     // `app` may be null (tests); the window is not shown yet.
     ZavoWnd(Zavo* app, PF_Rect frame);
     ~ZavoWnd() override;
@@ -455,6 +458,9 @@ private:
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
     // What was asked for while an open or save waited: the files, then a quit.
     void OpenDeferredFiles();
+    // A quit refused while the window waited for a worker, once none is left;
+    // the handlers that wait call it as they end, as OpenDeferredFiles does.
+    void PostDeferredQuit();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
     // --- File commands ---

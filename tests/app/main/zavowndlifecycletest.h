@@ -25,6 +25,17 @@ inline std::deque<std::pair<int, bool>> gAlertAnswers;
 // Runs once, while the next alert is shown.
 inline std::function<void()> gWhileAlertShows;
 
+// The window's requests for the application's quit, counted instead of posted
+// while it lives.
+struct QuitRequests {
+    std::function<void()> fPrevious = ZavoWnd::sPostQuitRequest;
+    int fCount = 0;
+    QuitRequests() { ZavoWnd::sPostQuitRequest = [this] { ++fCount; }; }
+    ~QuitRequests() { ZavoWnd::sPostQuitRequest = fPrevious; }
+    QuitRequests(const QuitRequests&) = delete;
+    QuitRequests& operator=(const QuitRequests&) = delete;
+};
+
 inline int RecordAlert(PF_AlertInfo& info)
 {
     gAlerts.push_back({info.fMessage.Buffer(), info.fExplanation.Buffer(), info.fDetail.Buffer()});

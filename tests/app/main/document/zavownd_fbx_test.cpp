@@ -118,6 +118,21 @@ TEST_F(ZavoWndFbxTest, ASecondExportWhileTheSpinnerShowsDoesNothing)
     EXPECT_TRUE(std::filesystem::exists(At("second.fbx")));
 }
 
+// The desktop asks the program to end while an export runs, and asks once:
+// the quit is refused meanwhile and goes ahead when the export has ended.
+TEST_F(ZavoWndFbxTest, AQuitAskedForDuringTheExportFollowsItsEnd)
+{
+    QuitRequests quits;
+    GiveTopLayerActions({"walk"});
+    SendWithPath(MainCommand::kFileExportFBX, At("quit.fbx"));
+    ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
+    EXPECT_FALSE(Window()->CloseOK());
+    EXPECT_EQ(quits.fCount, 0);
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_EQ(quits.fCount, 1);
+    EXPECT_TRUE(std::filesystem::exists(At("quit.fbx")));
+}
+
 TEST_F(ZavoWndFbxTest, TheSavePanelProposesTheDocumentsNameAndFolder)
 {
     const std::string saved = SavedDocument("Walk.zavo");

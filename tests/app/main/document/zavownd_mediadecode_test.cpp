@@ -474,6 +474,50 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
     }
 }
 
+// The desktop asks the program to end while a changed sound decodes behind the
+// window's progress, and asks once: the quit is refused meanwhile and goes
+// ahead when the decode has ended, whether the window heard of the change or
+// found it as it came forward.
+TEST_F(MediaDecodeTest, AQuitAskedForWhileAChangedSoundDecodesFollowsTheDecode)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    const struct {
+        const char* way;
+        std::function<void()> tell;
+    } kCases[] = {
+        {"notice",
+         [&] {
+             PF_Message notice(MainCommand::kWatchedFileChanged);
+             notice.Set("path", At("voice.wav").c_str());
+             notice.SetPtr("UserData", doc);
+             Window()->HandleMessage(&notice);
+         }},
+        {"window forward", [&] { Window()->OnActivateWindow(); }},
+    };
+    int rewritten = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.way);
+        ASSERT_TRUE(WriteSettledSound(At("voice.wav"), 440 + 220 * ++rewritten));
+        std::filesystem::last_write_time(At("voice.wav"), std::filesystem::file_time_type::clock::now() -
+                                                              std::chrono::minutes(30 - rewritten));
+        QuitRequests quits;
+        int refused = 0;
+        QTimer whileDecoding;  // the progress's first pass of the loop; gone with this round
+        whileDecoding.setSingleShot(true);
+        QObject::connect(&whileDecoding, &QTimer::timeout, [&] { refused += Window()->CloseOK() ? 0 : 1; });
+        whileDecoding.start(0);
+        c.tell();
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(quits.fCount, 1);
+    }
+}
+
 // A tracing image is read behind the window's progress and shown once read:
 // the canvas does not read it on the main thread as it draws.
 TEST_F(MediaDecodeTest, ATracingImageIsReadBehindTheWindowsProgress)

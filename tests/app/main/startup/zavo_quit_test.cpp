@@ -4,6 +4,7 @@
 #include "zavoapptest.h"
 
 #include "filesizelimit.h"
+#include "kqsqlitedatabase.h"
 #include "pf_appdelegate.h"
 #include "pf_cocoaapplication_qt.h"
 #include "pf_keybindingmanager.h"
@@ -11,8 +12,14 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "scriptmanager.h"
+#include "zavolibraryindexerthreadfactory.h"
+#include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using ZavoQuitWork = ZavoAppTest;
 
@@ -41,6 +48,55 @@ TEST_F(ZavoQuitWork, WorkWindowsAreWaitedForAndStoppedAtTheLimit)
         PF_App::fCommandLineArguments.Clear();
         PF_App::fCommandLineArguments.Add("zavo");
     }
+}
+
+// The index closes as the process ends, under a library being indexed: the
+// indexing has stopped writing to it by the time the quit hook returns.
+TEST_F(ZavoQuitWork, IndexingHasEndedWhenTheQuitHookReturns)
+{
+    Zavo& app = MakeApp();
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(At("run"));
+    const std::string library = At("library");
+    Write(library + "/walk.zavo", "x");
+    std::mutex lock;
+    std::condition_variable writing;
+    bool indexing = false;
+    bool quitReturned = false;
+    int writesAfterQuit = 0;
+    // The first row holds the thread inside the index until updating is stopped.
+    ZavoDatabaseAgent().Database()->SetTrace([&](const std::string& sql) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            writesAfterQuit += quitReturned ? 1 : 0;
+            if (sql.rfind("INSERT", 0) != 0 || indexing)
+                return;
+            indexing = true;
+        }
+        writing.notify_all();
+        while (!KQSQLiteDatabaseUpdateThread::IsShutDown())
+            std::this_thread::yield();
+    });
+    KQSQLiteDatabaseUpdateThread::Attach();  // as the library's view does
+    BArrayString folders;
+    folders.Add(BString(library.c_str()));
+    ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(
+        KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, &folders, ePhase1)));
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        writing.wait(hold, [&] { return indexing; });
+    }
+
+    app.OnQuit();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        quitReturned = true;
+    }
+    EXPECT_EQ(KQSQLiteDatabaseUpdateThread::LiveThreadCount(), 0u);
+    KQSQLiteDatabaseUpdateThread::ShutDown();  // releases the thread when the quit left it running
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    EXPECT_EQ(writesAfterQuit, 0);
+    ZavoDatabaseAgent().Database()->SetTrace(nullptr);
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
 }
 
 // Quitting with the script console open keeps its place for the next run.
@@ -138,6 +194,7 @@ TEST_F(ZavoQuit, ARefusedQuitKeepsRunningAndTwoLaterRequestsEndOnce)
         EXPECT_EQ(windows.fEditor.fWindow.fCloseQuestions, 2);
         application.SetDelegate(nullptr);
     }
+    KQSQLiteDatabaseUpdateThread::Attach();
     delete PF_KeyBindingManager::sSharedMgr;
     PF_KeyBindingManager::sSharedMgr = nullptr;
     PF_App::fCommandLineArguments.Clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The application object in a scratch home on the offscreen platform, with
 // windows that only record what start-up asked of them.
+#include "kqsqlitedatabaseupdatethread.h"
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
 #include "pf_messageids.h"
@@ -186,6 +187,7 @@ protected:
     void TearDown() override
     {
         fApp.reset();
+        KQSQLiteDatabaseUpdateThread::Attach();  // a quit stops index updating for the process
         PF_App::fCommandLineArguments.Clear();
         ZavoGlobals::AssignFreshValues();
         PF_SetAlertHook(fPreviousAlerts);
