@@ -467,3 +467,26 @@ TEST_F(TimelineModesTest, AKeyFarBeforeTheViewDrawsTheCurveOfANearOne)
         EXPECT_EQ(curveInView(-200000000, mode), near);
     }
 }
+
+// The sound's jump key on frame 30 cycles back to frame 1: the sound repeats
+// every 30 frames, so a layer offset two billion frames on shows what one
+// offset 50 frames on does.
+TEST_F(TimelineModesTest, ACyclingSoundOffsetFarOnShowsTheWaveformOfANearOffset)
+{
+    const std::string path = At("steps.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}, {1.0f, 0.25f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    sound->fJumpToFrame.SetValue(30, 0.0f);
+    sound->fJumpToFrame.SetKeyInterp(30, INTERP_CYCLE, 0.0f, 1.0f);
+    const auto waveformAt = [&](int offset) {
+        sound->SetTimingOffset(offset);
+        MakePanel();
+        return fPanel->fWaveform;
+    };
+    const std::vector<float> near = waveformAt(50);
+    EXPECT_GT(std::count_if(near.begin(), near.end(), [](float level) { return level > 0.1f; }), 500);
+    EXPECT_EQ(waveformAt(2000000000), near);
+}
