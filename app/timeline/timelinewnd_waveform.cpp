@@ -83,7 +83,7 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
     // The layer's frames before the document's frame 0 are not drawn: the walk
     // starts at the first one shown, however far on the layer is offset.
     const long long first = std::max(0, o);
-    if (-o >= fWaveformLen - 1 || first > e)
+    if (-static_cast<long long>(o) >= fWaveformLen - 1 || first > e)
         return;
     for (long long r = first; r <= std::numeric_limits<int>::max(); ++r) {
         const int j = static_cast<int>(r - o);
