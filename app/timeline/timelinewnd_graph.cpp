@@ -14,8 +14,10 @@
 #include "timelinecanvas.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,21 @@ std::string TwoDecimals(float value)
 }
 
 float Degrees(float radians) { return radians * 180.0f / kPi; }
+
+// Frames left of the view from which the curve is still drawn.
+constexpr int kCurveLeadFrames = 4;
+
+// The frames of the track's keys from `from` to `to`: the keys may be any
+// number of frames apart.
+std::vector<int> KeyFramesBetween(const AnimVal& keys, int from, int to)
+{
+    std::vector<int> frames;
+    for (int id = keys.FindKey(from); id < keys.CountKeys() && keys.GetKeyWhen(id) <= to; ++id) {
+        if (keys.GetKeyWhen(id) >= from)
+            frames.push_back(keys.GetKeyWhen(id));
+    }
+    return frames;
+}
 
 // The value of dimension `dim` of a value or vector channel at a frame.
 bool ComponentValue(AnimChannel* channel, int frame, int dim, float* value)
@@ -116,16 +133,15 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
     const int o = row.IsDocumentRow() ? 0 : row.fTimeOffset;
     const int first = fFirstVisible, last = fLastVisible;
     const AnimVal& keys = row.fKeys;
+    // The key before the view may start the drawing; it can lie any number
+    // of frames back, so it is found by its index, not by stepping back.
     int s = first;
-    if (keys.CountKeys() > 0) {
-        int f = first;
-        while (!keys.HasKey(f) && f > keys.GetKeyWhen(0))
-            --f;
-        if (keys.HasKey(f)) {
-            InterpSetting setting;
-            const_cast<AnimVal&>(keys).GetKeyInterp(f, setting);
-            s = (f + InterpSetting::Nearest(setting.val1) >= first || setting.interpMode == INTERP_POSE) ? f : first;
-        }
+    if (keys.CountKeys() > 0 && keys.GetKeyWhen(0) <= first) {
+        const int f = keys.GetKeyWhen(keys.FindKey(first));
+        InterpSetting setting;
+        const_cast<AnimVal&>(keys).GetKeyInterp(f, setting);
+        const bool reachesView = int64_t{f} + InterpSetting::Nearest(setting.val1) >= first;
+        s = reachesView || setting.interpMode == INTERP_POSE ? f : first;
     }
     const int type = channel->ChannelType();
     const bool graphRow = i == fGraphRow;
@@ -141,11 +157,14 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
             ComponentValue(channel, frame, d, &v);
             return type == CHANNEL_VAL ? RowValueForGraph(i, v) : v;
         };
-        float x = static_cast<float>(fFrameWidth * (s - first + 1));
+        // Segments more than a few frames left of the view cannot reach it,
+        // whatever their pen.
+        const int curveStart = std::max(s, first - kCurveLeadFrames);
+        float x = static_cast<float>(fFrameWidth * (curveStart - first + 1));
         std::vector<float> previous(static_cast<size_t>(dims));
         for (int d = 0; d < dims; ++d)
-            previous[static_cast<size_t>(d)] = yOf(valueAt(s + o, d));
-        for (int f = s + 1; f <= last; ++f) {
+            previous[static_cast<size_t>(d)] = yOf(valueAt(curveStart + o, d));
+        for (int f = curveStart + 1; f <= last; ++f) {
             for (int d = 0; d < dims; ++d) {
                 const float y = yOf(valueAt(f + o, d));
                 if (dims > 1) {
@@ -166,9 +185,8 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
     const int lastKey = std::min(channel->GetKeyWhen(channel->CountKeys() - 1) - o, last);
     const int dims = Dimensions(type);
     if (type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3) {
-        for (int f = s, x = fFrameWidth * (s - first + 1); f <= lastKey; ++f, x += fFrameWidth) {
-            if (!keys.HasKey(f))
-                continue;
+        for (const int f : KeyFramesBetween(keys, s, lastKey)) {
+            const int x = fFrameWidth * (f - first + 1);
             for (int d = 0; d < dims; ++d) {
                 float v = 0.0f;
                 ComponentValue(channel, f + o, d, &v);
@@ -179,9 +197,8 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
     }
     if (type != CHANNEL_VAL && type != CHANNEL_VEC2 && type != CHANNEL_VEC3 && type != CHANNEL_BOOL)
         return;
-    for (int f = s, x = fFrameWidth * (s - first + 1); f <= lastKey; ++f, x += fFrameWidth) {
-        if (!keys.HasKey(f))
-            continue;
+    for (const int f : KeyFramesBetween(keys, s, lastKey)) {
+        const int x = fFrameWidth * (f - first + 1);
         for (int d = 0; d < (type == CHANNEL_BOOL ? 1 : dims); ++d) {
             float v = 0.0f;
             if (type == CHANNEL_BOOL)

@@ -8,6 +8,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -76,19 +77,21 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
     const float rate = layer->PlaybackRate();
     const float dt = 1.0f / fps;
     const int d = layer->fJumpToFrame.Duration();
-    const int e = layer->fJumpToFrame.GetKeyInterpMode(d) == INTERP_CYCLE ? fWaveformLen + o
-                                                                          : d + static_cast<int>(dur * fps);
-    if (-o >= fWaveformLen - 1)
+    const long long e = layer->fJumpToFrame.GetKeyInterpMode(d) == INTERP_CYCLE
+                            ? static_cast<long long>(fWaveformLen) + o
+                            : d + static_cast<long long>(dur * fps);
+    // The layer's frames before the document's frame 0 are not drawn: the walk
+    // starts at the first one shown, however far on the layer is offset.
+    const long long first = std::max(0, o);
+    if (-static_cast<long long>(o) >= fWaveformLen - 1 || first > e)
         return;
-    for (int r = 0;; ++r) {
-        const int j = r - o;
-        if (j >= 0) {
-            const float t = layer->FrameToAudioTime(j, dt) * rate;
-            if (t >= 0.0f && t < dur) {
-                const float v = layer->fAudioLevel.GetValue(r);
-                if (v > 0.0f)
-                    fWaveform[static_cast<size_t>(j)] += v * extractor->GetRMSAmplitude(t, dt * rate);
-            }
+    for (long long r = first; r <= std::numeric_limits<int>::max(); ++r) {
+        const int j = static_cast<int>(r - o);
+        const float t = layer->FrameToAudioTime(j, dt) * rate;
+        if (t >= 0.0f && t < dur) {
+            const float v = layer->fAudioLevel.GetValue(static_cast<int>(r));
+            if (v > 0.0f)
+                fWaveform[static_cast<size_t>(j)] += v * extractor->GetRMSAmplitude(t, dt * rate);
         }
         if (r > e || j + 1 >= fWaveformLen - 1)
             break;

@@ -44,12 +44,18 @@ SwitchLayer* AsSwitch(ZavoLayer* layer)
 }
 
 // The start of each window of one frame's length over the sound, summed in
-// single precision as the keys were always placed.
+// single precision as the keys were always placed. At rates far above the
+// sound's own the sum of a long sound drifts from the frames and then stands
+// still, once a frame is near the sum's precision: from the first step off by
+// more than a quarter frame, the windows are summed in double precision.
 std::vector<float> WindowStarts(float duration, float step)
 {
     std::vector<float> starts;
-    for (float t = 0; t < duration; t += step)
+    float t = 0;
+    for (; t < duration && std::fabs((t + step) - t - step) <= step / 4; t += step)
         starts.push_back(t);
+    for (double exact = t; exact < duration; exact += step)
+        starts.push_back(static_cast<float>(exact));
     return starts;
 }
 

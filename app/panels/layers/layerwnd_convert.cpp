@@ -193,14 +193,18 @@ void LayerWnd::ConvertSequenceToSwitch()
     const int start = 1 - offset;
     // The sequence lasts as long as it plays at the document's frame rate; one
     // that could not be opened shows one image a frame.
-    const int duration = image->MovieDuration() > 0 ? image->MovieDuration() : n;
+    const bool playsAsMovie = image->MovieDuration() > 0;
+    const int duration = playsAsMovie ? image->MovieDuration() : n;
     // A file listed twice in a row is one image held longer: one child.
     PF_String previous;
     PF_String previousName;
     ZavoLayer* first = nullptr;
     for (int f = start; f < start + duration; ++f) {
-        fDoc->SetCurFrame(f, true, kMuteHonoured);
-        const int index = std::clamp(image->CurMovieFrame(), 0, n - 1);
+        // What a movie shows follows from the frame alone: the document is not
+        // evaluated at each of its frames, millions of them at high frame rates.
+        if (!playsAsMovie)
+            fDoc->SetCurFrame(f, true, kMuteHonoured);
+        const int index = std::clamp(playsAsMovie ? image->MovieFrameAt(f) : image->CurMovieFrame(), 0, n - 1);
         if (first && image->fImageSequence[static_cast<size_t>(index)] == previous)
             continue;
         previous = image->fImageSequence[static_cast<size_t>(index)];

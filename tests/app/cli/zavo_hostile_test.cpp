@@ -209,6 +209,20 @@ std::string SmartBoneActionKeyedAt(const std::string& lastKey)
                            lastKey + "],\"val\":[0.0,1.0]}}]}}]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
+// `count` blending switch layers whose switch is pose-keyed on frame 0 and on
+// frame `lastKey`, each over two empty vector layers.
+std::string SwitchLayersPoseKeyedAt(int count, const std::string& lastKey)
+{
+    const std::string layer = "{\"type\":\"SwitchLayer\",\"switch_interpolation\":true,\"switch_keys\":{\"type\":"
+                              "\"String\",\"when\":[0," + lastKey + "],\"val\":[\"A\",\"B\"],\"interp\":[{\"im\":6},"
+                              "{\"im\":6}]},\"layers\":[{\"type\":\"MeshLayer\",\"name\":\"A\"},"
+                              "{\"type\":\"MeshLayer\",\"name\":\"B\"}]}";
+    std::string layers = layer;
+    for (int i = 1; i < count; ++i)
+        layers += "," + layer;
+    return HostileDocument(layers);
+}
+
 // A chain of four bones whose last aims at the root by inverse kinematics, its
 // angle keyed to `angle` on frame 1, with dynamics on the bone above it.
 std::string AimingBoneTurnedTo(const std::string& angle)
@@ -305,6 +319,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // The frame of a smart bone's action nearest its angle is looked for
         // among the action's first frames and its keys, not every frame to the last key.
         {"smart-bone-action-keyed-at-the-end-of-the-int-range", SmartBoneActionKeyedAt("2147483647"), 0},
+        // A switch blending through a pose's run looks for the run's ends
+        // within a bound of its frame, not to keys any number of frames away.
+        {"switch-poses-keyed-at-the-ends-of-the-int-range", SwitchLayersPoseKeyedAt(3, "2147483647"), 0},
         // An angle far out is brought near the solver's own by their
         // difference, not one turn at a time.
         {"aiming-bone-turned-1e20-radians", AimingBoneTurnedTo("1e20"), 0},

@@ -429,3 +429,64 @@ TEST_F(TimelineModesTest, AnActionsBezierKeysShowTheirOwnHandles)
     EXPECT_FLOAT_EQ(out[3].x - out[0].x, 10 * fw);
     EXPECT_FLOAT_EQ(out[1].x - out[0].x, 0.3f * 10 * fw);
 }
+
+// The key before the view may lie hundreds of millions of frames back: the
+// graph draws what it draws for a key ten frames back, one flat curve through
+// the view.
+TEST_F(TimelineModesTest, AKeyFarBeforeTheViewDrawsTheCurveOfANearOne)
+{
+    // The curve's segments that reach into the view.
+    const auto curveInView = [&](int before, int mode) {
+        fLayer->fRotationZ.Clear(0);
+        fLayer->fRotationZ.SetValue(before, 0.5f);
+        fLayer->fRotationZ.SetValue(30, 0.5f);
+        fLayer->fRotationZ.DeleteKey(0);
+        fLayer->fRotationZ.SetKeyInterp(before, mode, 0.0f, 0.0f);
+        ShowRotationGraph();
+        const float fw = static_cast<float>(fPanel->fFrameWidth);
+        const float end = fw * static_cast<float>(fPanel->fLastVisible - fPanel->fFirstVisible + 1);
+        std::string colour;
+        for (const auto& words : Entries("line")) {
+            if (Float(words[3]) == end && Float(words[3]) - Float(words[1]) == fw)
+                colour = words[5];
+        }
+        std::vector<std::vector<std::string>> segments;
+        for (const auto& words : Entries("line")) {
+            if (words[5] == colour && Float(words[3]) - Float(words[1]) == fw && Float(words[3]) > 0.0f)
+                segments.push_back(words);
+        }
+        return segments;
+    };
+    for (int mode : {INTERP_LINEAR, INTERP_POSE}) {
+        SCOPED_TRACE(mode);
+        const auto near = curveInView(-10, mode);
+        ASSERT_EQ(fLayer->fRotationZ.CountKeys(), 2);
+        EXPECT_GE(near.size(), static_cast<size_t>(fPanel->fLastVisible - fPanel->fFirstVisible));
+        for (const auto& words : near)
+            EXPECT_EQ(words[2], words[4]);
+        EXPECT_EQ(curveInView(-200000000, mode), near);
+    }
+}
+
+// The sound's jump key on frame 30 cycles back to frame 1: the sound repeats
+// every 30 frames, so a layer offset two billion frames on shows what one
+// offset 50 frames on does.
+TEST_F(TimelineModesTest, ACyclingSoundOffsetFarOnShowsTheWaveformOfANearOffset)
+{
+    const std::string path = At("steps.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}, {1.0f, 0.25f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    sound->fJumpToFrame.SetValue(30, 0.0f);
+    sound->fJumpToFrame.SetKeyInterp(30, INTERP_CYCLE, 0.0f, 1.0f);
+    const auto waveformAt = [&](int offset) {
+        sound->SetTimingOffset(offset);
+        MakePanel();
+        return fPanel->fWaveform;
+    };
+    const std::vector<float> near = waveformAt(50);
+    EXPECT_GT(std::count_if(near.begin(), near.end(), [](float level) { return level > 0.1f; }), 500);
+    EXPECT_EQ(waveformAt(2000000000), near);
+}

@@ -4,6 +4,8 @@
 #include "channeltextio.h"
 #include "pf_iostream.h"
 
+#include <algorithm>
+
 // Read errors name this file as the messages have always printed it.
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/animstring.cpp";
 
@@ -11,6 +13,11 @@ namespace {
 
 // How far past the last key GetInterp looks for the end of a pose's text.
 constexpr int kPoseScanFrames = 200;
+// How far either way of its frame the run of a pose playing an action is
+// looked for between keys, which may lie any number of frames apart: the scan
+// stays within milliseconds, and the blend through a longer run would move by
+// under a millionth a frame.
+constexpr long long kLongestPoseScan = 1000000;
 
 }  // namespace
 
@@ -118,16 +125,28 @@ void AnimString::GetInterp(int frame, PF_String& from, PF_String& to, float& fra
 // first frame after it.
 void AnimString::PoseRun(int frame, int k, PF_String& from, PF_String& to, float& frac)
 {
+    // A pose key that plays no action shows its own text up to the next key,
+    // however far away that is.
+    if (k + 1 < fNumKeys && !ChannelOps::Active(*this) &&
+        !ChannelOps::ValidAction(*this, InterpSetting::Nearest(fInterp[k].val1))) {
+        from = GetValue(fWhen[k]);
+        to = GetValue(fWhen[k + 1]);
+        frac = static_cast<float>(static_cast<long long>(frame) - fWhen[k]) /
+               static_cast<float>(static_cast<long long>(fWhen[k + 1]) - fWhen[k]);
+        return;
+    }
     const PF_String current(GetValue(frame));
     int start = frame;
-    while (start > fWhen[k] && !HasKey(start)) {
+    const long long earliest = std::max<long long>(fWhen[k], frame - kLongestPoseScan);
+    while (start > earliest && !HasKey(start)) {
         if (current != GetValue(start - 1))
             break;
         --start;
     }
     const PF_String startText(GetValue(start));
-    const long long limit =
-        frame < fWhen[fNumKeys - 1] ? fWhen[fNumKeys - 1] : static_cast<long long>(frame) + kPoseScanFrames;
+    const long long limit = frame < fWhen[fNumKeys - 1]
+                                ? std::min<long long>(fWhen[fNumKeys - 1], frame + kLongestPoseScan)
+                                : static_cast<long long>(frame) + kPoseScanFrames;
     long long end = static_cast<long long>(frame) + 1;
     while (end <= limit && !HasKey(static_cast<int>(end)) && startText == GetValue(static_cast<int>(end)))
         ++end;

@@ -132,6 +132,21 @@ TEST_F(LayerDlogLipSyncTest, SilenceKeysTheFirstWindowAndTheFrameAfter)
     EXPECT_EQ(keys[1].second, "a");
 }
 
+// A frame of a microsecond is below the precision of a sum of seconds past a
+// few seconds; the windows still follow the sound to its end.
+TEST_F(LayerDlogLipSyncTest, AtAMillionFramesASecondTheFrameAfterALongSoundIsWhereItEnds)
+{
+    Load(32.5, 0.0);
+    fDoc->SetFps(1.0e6f);
+    AddChildren({"a", "b"});
+    ApplyWithSource();
+    const auto keys = Keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (std::pair<int, std::string>{1, "a"}));
+    EXPECT_EQ(keys[1].second, "a");
+    EXPECT_NEAR(keys[1].first, 32.5e6, 0.05 * 32.5e6) << "32.5 seconds at a million frames a second";
+}
+
 TEST_F(LayerDlogLipSyncTest, ALayerThatCannotBeSyncedKeepsItsKeys)
 {
     Load(0.5, 0.5);

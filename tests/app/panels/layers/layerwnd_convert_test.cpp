@@ -390,3 +390,22 @@ TEST_F(LayerConvertTest, AConvertedSequenceKeepsWhatEveryLayerHas)
     ASSERT_EQ(fDoc->CountLayers(), 1);
     EXPECT_EQ(fDoc->Layer(0)->LayerType(), LT_IMAGE) << "one step undoes it";
 }
+
+// At a million frames a second each image of a 24-frame sequence lasts
+// 41,666.7 frames; the switch changes images where the sequence does, on the
+// first frame whose time rounds to the next image.
+TEST_F(LayerConvertTest, ASequenceInAMillionFramesASecondBecomesASwitchChangingWhereItDid)
+{
+    ImageLayer* sequence = AddSequence({"f1.png", "f2.png", "f2.png", "f3.png"});
+    fDoc->SetFps(1.0e6f);
+    ASSERT_EQ(sequence->MovieDuration(), 166667);
+    SwitchLayer* made = ConvertToSwitch();
+    ASSERT_EQ(made->CountLayers(), 3);
+    const struct {
+        int frame;
+        const char* shown;
+    } cases[] = {{1, "f1.png"}, {20833, "f1.png"}, {20837, "f2.png"}, {104166, "f2.png"}, {104170, "f3.png"}, {166667, "f3.png"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(made->GetValue(c.frame), c.shown) << c.frame;
+    EXPECT_EQ(made->SwitchValues()->CountKeys(), 4);
+}

@@ -160,6 +160,8 @@ public:
     int LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound = nullptr);
     // The movie frame to show at the document's frame; outside 0 .. count - 1 none is shown.
     int CurMovieFrame();
+    // The same at any document frame, without moving the document there.
+    int MovieFrameAt(int docFrame);
     int MovieFrameCount() const;
     const PF_BaseImage* Image() const;
     // The picture's size in pixels, also while its decoding waits; -1 without one.

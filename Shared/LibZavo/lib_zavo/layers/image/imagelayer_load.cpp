@@ -495,8 +495,15 @@ int ImageLayer::CurMovieFrame()
 {
     if (!fDoc || !fIsMovie)
         return fCurFrame - 1;
+    return MovieFrameAt(fDoc->CurrentFrame());
+}
+
+int ImageLayer::MovieFrameAt(int docFrame)
+{
+    if (!fDoc || !fIsMovie)
+        return fCurFrame - 1;
     const int offset = TotalTimingOffset();
-    const int a = fDoc->CurrentFrame() + offset;
+    const int a = docFrame + offset;
     float t = static_cast<float>(a - 1);
     const AnimChannel* keys = fJumpToFrame.EditedChannel();
     if (keys->fNumKeys > 0) {
@@ -511,7 +518,7 @@ int ImageLayer::CurMovieFrame()
     const int n = MovieFrameCount();
     if (n < 1)
         return -1;  // a source without frames shows none
-    const bool atStart = fDoc->CurrentFrame() == 0 && offset == 0;
+    const bool atStart = docFrame == 0 && offset == 0;
     if (fReverseMovie) {
         if (fMovieLooping) {
             // One length is added at least once: before the layer's start a

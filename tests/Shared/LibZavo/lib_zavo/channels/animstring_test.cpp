@@ -109,6 +109,32 @@ TEST(AnimString, PoseKeyTextsAndTheirRun)
     EXPECT_STREQ(ch.GetValue(12), "rest");
 }
 
+// A pose key that plays no action holds its text to the next key, which may
+// be any number of frames away.
+TEST(AnimString, APoseRunWithoutAnActionReachesTheNextKeyHoweverFar)
+{
+    const struct {
+        int next, frame;
+        float frac;
+    } cases[] = {
+        {10, 4, 0.4f},
+        {2147483647, 1, 1.0f / 2147483647.0f},
+        {2147483647, 2000000000, 2000000000.0f / 2147483647.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        AnimString ch;
+        ch.SetValue(0, "a");
+        ch.SetValue(c.next, "b");
+        ch.SetKeyInterp(0, INTERP_POSE, 0.0f, -1.0f);
+        EXPECT_STREQ(ch.GetValue(c.frame), "a");
+        const Interp i = InterpAt(ch, c.frame);
+        EXPECT_EQ(i.from, "a");
+        EXPECT_EQ(i.to, "b");
+        EXPECT_FLOAT_EQ(i.frac, c.frac);
+    }
+}
+
 TEST(AnimString, TextsAreCopiedNotShared)
 {
     AnimString ch;
