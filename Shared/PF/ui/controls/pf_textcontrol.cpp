@@ -349,6 +349,9 @@ PF_BaseWidget* PF_TextControl::Clone()
     clone->fNoNativeEditing = fNoNativeEditing;
     if (clone->fLabelWidth < fLabelWidth)
         clone->fLabelWidth = fLabelWidth;  // a column widened to line up with other labels
+    // Made to fit its text, the copy cut nothing; at the template's size it shows the template's cut.
+    clone->fDisplayText = fDisplayText;
+    clone->fPreviousText = fPreviousText;
     // The copy starts committed: its text is what it was made with.
     clone->fSentText = clone->fText;
     return clone;

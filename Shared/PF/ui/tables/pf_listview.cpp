@@ -40,6 +40,13 @@ PF_ListView::~PF_ListView()
         delete entry;
 }
 
+const char* PF_ListView::ClassName() const { return "PF_ListView"; }
+
+bool PF_ListView::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "PF_ListView") == 0) || PF_ScrollingView::IsSubClassOf(name);
+}
+
 void PF_ListView::HandleMessage(PF_Message* message)
 {
     PF_ScrollingView::HandleMessage(message);

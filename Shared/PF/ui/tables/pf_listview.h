@@ -18,6 +18,9 @@ public:
     PF_ListView(int message, int width, int height, unsigned int followFlags, unsigned int option, unsigned int unused = 0);
     ~PF_ListView() override;
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
     void HandleMessage(PF_Message* message) override;
     void DoLayout() override;
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;

@@ -12,6 +12,7 @@
 #include "pf_divider.h"
 #include "pf_dynamictext.h"
 #include "pf_graphics.h"
+#include "pf_listview.h"
 #include "pf_number.h"
 #include "pf_placard.h"
 #include "pf_radiobutton.h"
@@ -243,6 +244,11 @@ TEST_F(PF_BaseWidgetTest, EveryControlKnowsItsClassAndItsBases)
     for (const char* name : {"PF_Spinner", "PF_AnimatedWidget", "PF_BaseWidget", "PF_View", "PF_Handler", "PF_Object"})
         EXPECT_TRUE(spinner.IsSubClassOf(name)) << name;
     EXPECT_STREQ(spinner.ClassName(), "PF_Spinner");
+    PF_ListView list(1, 100, 100, 0, 0);
+    for (const char* name : {"PF_ListView", "PF_ScrollingView", "PF_BaseWidget", "PF_View", "PF_Handler", "PF_Object"})
+        EXPECT_TRUE(list.IsSubClassOf(name)) << name;
+    EXPECT_STREQ(list.ClassName(), "PF_ListView");
+    EXPECT_FALSE(list.IsSubClassOf("PF_TextList"));
     PF_RefreshButton refresh(14021, nullptr, 0);
     EXPECT_TRUE(refresh.IsSubClassOf("PF_AnimatedWidget"));
     EXPECT_FALSE(refresh.IsSubClassOf("PF_Spinner"));

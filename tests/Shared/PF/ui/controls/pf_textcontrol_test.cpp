@@ -404,6 +404,9 @@ TEST_F(PF_TextControlTest, LongTextsAreCutToTheBox)
     EXPECT_LE(shown, available);
     EXPECT_GT(shown, available - PF_App::gRegularFont->StringWidth("ww", false));
     EXPECT_NE(std::strstr(field->DisplayText().Buffer(), "\xe2\x80\xa6"), nullptr);
+    // A table's cell is a copy of its template, and shows the same cut.
+    auto* clone = Add(static_cast<PF_TextControl*>(field->Clone()));
+    EXPECT_STREQ(clone->DisplayText().Buffer(), field->DisplayText().Buffer());
 }
 
 namespace {
