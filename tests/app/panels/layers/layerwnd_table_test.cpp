@@ -373,6 +373,53 @@ TEST_F(LayerTableTest, ASelectionAnnouncesItsCountOnlyWhenTheCountChanges)
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&log, nullptr);
 }
 
+// The name tells how the layer draws: italic and dimmed when it is hidden in
+// editing (current or not), dimmed when it does not render, bold when it is
+// current, plain otherwise. Only a row neither current nor selected takes its
+// label colour's tint.
+TEST_F(LayerTableTest, TheRowsStyleTellsHowTheLayerDrawsAndOnlyUnselectedRowsAreTinted)
+{
+    MeshLayer* renderOnly = AddVectorLayer("render only");
+    renderOnly->SetRenderOnly(true);
+    MeshLayer* editOnly = AddVectorLayer("edit only");
+    editOnly->SetEditOnly(true);
+    MeshLayer* plain = AddVectorLayer("plain");
+    MeshLayer* current = AddVectorLayer("current");
+    MeshLayer* selected = AddVectorLayer("selected");
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(plain), static_cast<ZavoLayer*>(current),
+                             static_cast<ZavoLayer*>(selected)})
+        layer->SetLabelColor(1);
+    fDoc->SetSelLayer(current, false, true);
+    selected->SetSecondarySelection(true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    ASSERT_NE(name, nullptr);
+    const auto style = [&](ZavoLayer* layer) { return fPanel->ViewTemplateForColumnItem(table, name, layer); };
+    PF_BaseWidget* italicDim = style(renderOnly);
+    PF_BaseWidget* dim = style(editOnly);
+    PF_BaseWidget* bold = style(current);
+    EXPECT_TRUE(italicDim && dim && bold);
+    EXPECT_EQ(std::set<PF_BaseWidget*>({italicDim, dim, bold}).size(), 3u);
+    EXPECT_EQ(style(plain), nullptr);
+    fDoc->SetSelLayer(renderOnly, false, true);
+    EXPECT_EQ(style(renderOnly), italicDim);
+    fDoc->SetSelLayer(current, false, true);
+    selected->SetSecondarySelection(true);
+    EXPECT_EQ(style(current), bold);
+    const rgb_color untouched{1, 2, 3, 4};
+    const auto row = [&](ZavoLayer* layer) {
+        rgb_color colour = untouched;
+        fPanel->RowBackgroundColorForItem(table, layer, colour);
+        return colour;
+    };
+    const auto same = [](rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    EXPECT_FALSE(same(row(plain), untouched));
+    EXPECT_TRUE(same(row(current), untouched));
+    EXPECT_TRUE(same(row(selected), untouched));
+    EXPECT_TRUE(same(row(editOnly), untouched));  // no label colour
+}
+
 // No selected layer stays hidden in a collapsed group: collapsing one that
 // holds the current layer makes the group current; another group's collapse
 // leaves the selection.
