@@ -98,6 +98,7 @@ LayerPopup::LayerPopup() : PF_Dialog(AppText("/Popups/Layer/Title=Layer Settings
     }
     details->AddChild(detailRow);
     column->AddChild(details);
+    column->AddPadding(8);
     column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(
         AppText("/Popups/Layers/ApplyChangesToAllLayers=Apply changes to all selected layers:"), TEXT_LEFT, kFollow));

@@ -101,6 +101,7 @@ LayerPopupComps::LayerPopupComps() : PF_Dialog(AppText("/Popups/LayerPopupComps/
     }
     details->AddChild(detailRow);
     column->AddChild(details);
+    column->AddPadding(8);
     auto* done = new PF_Button(AppText("/Popups/LayerPopupComps/Done=Done"), kOK, 0, true, kFollow);
     column->AddChild(done);
     AddChild(column);

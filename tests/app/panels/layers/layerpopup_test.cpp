@@ -137,6 +137,24 @@ TEST_F(LayerPopupTest, TheDetailBoxesStandInTheDetailsBox)
     }
 }
 
+// The button row below the Details box stands clear of it in either pop-up.
+TEST_F(LayerPopupTest, TheLastRowStandsEightPixelsBelowTheDetailsBox)
+{
+    LayerPopup popup;
+    LayerPopupComps comps;
+    for (PF_View* detail : {static_cast<PF_View*>(popup.DetailBox(0)), static_cast<PF_View*>(comps.DetailBox(0))}) {
+        PF_View* details = detail;
+        while (details && !details->IsSubClassOf("PF_Box"))
+            details = details->Parent();
+        ASSERT_NE(details, nullptr);
+        PF_View* column = details->Parent();
+        ASSERT_NE(column, nullptr);
+        column->DoLayout();
+        const PF_View* last = column->Children().back();
+        EXPECT_GE(last->Frame().top - details->Frame().bottom, 8);
+    }
+}
+
 // The name is ready to be typed over, except a patch layer's, which takes no
 // typing: then no field holds the keyboard.
 TEST_F(LayerPopupTest, ThePatchNameTakesNoKeyboardAndAnyOtherNameDoes)

@@ -289,6 +289,47 @@ TEST_F(LayerConvertTest, AMissingSourceDocumentIsOfferedToBeLocated)
     }
 }
 
+// The file found for a missing source becomes the source of the referenced
+// group and of every referenced layer in it, and the original then opens; a
+// cancelled search changes nothing and opens nothing.
+TEST_F(LayerConvertTest, ALocatedSourceRelinksTheWholeReferencedGroup)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_relink_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string moved = fFolder + "/moved.zavo";
+    std::fclose(std::fopen(moved.c_str(), "w"));
+    fFiles.push_back(moved);
+    const std::string gone = testing::TempDir() + "gone.zavo";
+    GroupLayer* group = AddGroup("group");
+    MeshLayer* child = AddVectorLayer("child", group);
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(group), static_cast<ZavoLayer*>(child)}) {
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path(gone.c_str());
+        reference.fLayerUUID = layer == group ? "group-uuid" : "child-uuid";
+        layer->SetLayerRefInfoSilent(reference);
+    }
+    fDoc->SetSelLayer(group, false, true);
+    MakePanel();
+    const struct {
+        PF_ModalAnswer search;
+        std::string source;
+        long opened;
+    } cases[] = {{PF_ModalAnswer::Cancel("open"), gone, 0}, {PF_ModalAnswer::Path("open", moved.c_str()), moved, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Answer(c.search);
+        fWindow->fCodes.clear();
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kLocateOriginalLayer).get());
+        for (ZavoLayer* layer : {static_cast<ZavoLayer*>(group), static_cast<ZavoLayer*>(child)}) {
+            ZavoLayerRef reference;
+            layer->GetLayerRefInfo(reference);
+            EXPECT_STREQ(reference.fDocPath.Buffer(), c.source.c_str()) << layer->Name();
+        }
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), c.opened);
+    }
+}
+
 TEST_F(LayerConvertTest, TextBecomesAVectorLayerWhereTheTextStood)
 {
     auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));

@@ -9,6 +9,7 @@
 #include "notelayer.h"
 #include "patchlayer.h"
 #include "pf_basewidget.h"
+#include "pf_button.h"
 #include "pf_columnheaderbar.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_menu.h"
@@ -336,6 +337,154 @@ TEST_F(LayerTableTest, TheTableSelectionIsTheDocumentsSelection)
     table->SelectItem(back, true, true);
     EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
     EXPECT_EQ(fDoc->SelLayer(), back);
+}
+
+// Only a change in how many layers are selected is announced; the Delete
+// button goes grey while the document's only top-level layer is current.
+TEST_F(LayerTableTest, ASelectionAnnouncesItsCountOnlyWhenTheCountChanges)
+{
+    struct CountLog : PF_Handler {
+        void HandleMessage(PF_Message* message) override { counts.push_back(message->GetInt("count")); }
+        std::vector<int> counts;
+    } log;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&log, AppNotice::kSelectionCountChanged);
+    GroupLayer* group = AddGroup("Group");
+    group->Expand(true);
+    MeshLayer* a = AddVectorLayer("a", group);
+    MeshLayer* b = AddVectorLayer("b", group);
+    fDoc->SetSelLayer(a, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    const struct {
+        ZavoLayer* layer;
+        bool extend;
+        std::vector<int> announced;
+        bool deletable;
+    } steps[] = {
+        {b, true, {2}, true},
+        {a, false, {1}, true},
+        {b, false, {}, true},
+        {group, false, {}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.layer->Name());
+        log.counts.clear();
+        table->SelectItem(step.layer, step.extend, false);
+        EXPECT_EQ(log.counts, step.announced);
+        EXPECT_EQ(fPanel->DeleteButton()->IsEnabled(), step.deletable);
+    }
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&log, nullptr);
+}
+
+// The name tells how the layer draws: italic and dimmed when it is hidden in
+// editing (current or not), dimmed when it does not render, bold when it is
+// current, plain otherwise. Only a row neither current nor selected takes its
+// label colour's tint.
+TEST_F(LayerTableTest, TheRowsStyleTellsHowTheLayerDrawsAndOnlyUnselectedRowsAreTinted)
+{
+    MeshLayer* renderOnly = AddVectorLayer("render only");
+    renderOnly->SetRenderOnly(true);
+    MeshLayer* editOnly = AddVectorLayer("edit only");
+    editOnly->SetEditOnly(true);
+    MeshLayer* plain = AddVectorLayer("plain");
+    MeshLayer* current = AddVectorLayer("current");
+    MeshLayer* selected = AddVectorLayer("selected");
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(plain), static_cast<ZavoLayer*>(current),
+                             static_cast<ZavoLayer*>(selected)})
+        layer->SetLabelColor(1);
+    fDoc->SetSelLayer(current, false, true);
+    selected->SetSecondarySelection(true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    ASSERT_NE(name, nullptr);
+    const auto style = [&](ZavoLayer* layer) { return fPanel->ViewTemplateForColumnItem(table, name, layer); };
+    PF_BaseWidget* italicDim = style(renderOnly);
+    PF_BaseWidget* dim = style(editOnly);
+    PF_BaseWidget* bold = style(current);
+    EXPECT_TRUE(italicDim && dim && bold);
+    EXPECT_EQ(std::set<PF_BaseWidget*>({italicDim, dim, bold}).size(), 3u);
+    EXPECT_EQ(style(plain), nullptr);
+    fDoc->SetSelLayer(renderOnly, false, true);
+    EXPECT_EQ(style(renderOnly), italicDim);
+    fDoc->SetSelLayer(current, false, true);
+    selected->SetSecondarySelection(true);
+    EXPECT_EQ(style(current), bold);
+    const rgb_color untouched{1, 2, 3, 4};
+    const auto row = [&](ZavoLayer* layer) {
+        rgb_color colour = untouched;
+        fPanel->RowBackgroundColorForItem(table, layer, colour);
+        return colour;
+    };
+    const auto same = [](rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    EXPECT_FALSE(same(row(plain), untouched));
+    EXPECT_TRUE(same(row(current), untouched));
+    EXPECT_TRUE(same(row(selected), untouched));
+    EXPECT_TRUE(same(row(editOnly), untouched));  // no label colour
+}
+
+// No selected layer stays hidden in a collapsed group: collapsing one that
+// holds the current layer makes the group current; another group's collapse
+// leaves the selection.
+TEST_F(LayerTableTest, CollapsingTheGroupOfTheCurrentLayerMakesTheGroupCurrent)
+{
+    GroupLayer* other = AddGroup("Other");
+    other->Expand(true);
+    AddVectorLayer("x", other);
+    GroupLayer* group = AddGroup("Group");
+    group->Expand(true);
+    MeshLayer* inner = AddVectorLayer("inner", group);
+    fDoc->SetSelLayer(inner, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    table->ExpandItem(other, false, false);
+    EXPECT_FALSE(other->IsExpanded());
+    EXPECT_EQ(fDoc->SelLayer(), inner);
+    table->ExpandItem(group, false, false);
+    EXPECT_FALSE(group->IsExpanded());
+    EXPECT_EQ(fDoc->SelLayer(), group);
+}
+
+// A press in the eye column flips that row; dragging on gives every row the
+// mouse crosses the same state, and coming back restores none. The
+// selection stays as it was.
+TEST_F(LayerTableTest, ADragDownTheEyeColumnPaintsTheRowsItCrosses)
+{
+    std::vector<MeshLayer*> layers;
+    for (const char* name : {"f", "e", "d", "c", "b", "a"})
+        layers.push_back(AddVectorLayer(name));
+    fDoc->SetSelLayer(layers[0], false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_EQ(table->ColumnAt(0)->fIdentifier, PF_String("Visibility"));
+    const PF_Point eye(table->RectForColumnAtIndex(0).left + 2, 40);
+    const auto row = [&](int r) { return static_cast<ZavoLayer*>(table->VisibleRowAt(r)->fObject); };
+    const auto shown = [&] {
+        std::string flags;
+        for (int r = 0; r < table->CountVisibleRows(); ++r)
+            flags += row(r)->IsVisible() ? 'v' : '-';
+        return flags;
+    };
+    fPanel->DidClickTable(table, PF_Point(0, 0), 0, 0);
+    const struct {
+        int row;
+        bool release;
+        const char* after;
+    } steps[] = {
+        {0, false, "-vvvvv"}, {4, false, "-----v"}, {2, false, "-----v"},
+        {2, true, "-----v"},  {5, false, "------"}, {0, true, "------"},
+        {0, false, "v-----"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        if (step.release)
+            fPanel->DidClickTable(table, eye, step.row, 0);
+        else
+            EXPECT_FALSE(fPanel->CanSelectItem(table, eye, 1, row(step.row)));
+        EXPECT_EQ(shown(), step.after);
+        EXPECT_EQ(fDoc->SelLayer(), layers[0]);
+        EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 1);
+    }
 }
 
 TEST_F(LayerTableTest, AReopenedDocumentShowsItsCurrentLayerSelected)
