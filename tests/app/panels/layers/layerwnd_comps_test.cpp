@@ -819,6 +819,54 @@ TEST_F(LayerCompsTest, TheDeleteQuestionKeepsTheCompUnlessYesIsChosen)
     EXPECT_EQ(fPanel->LayerCompsMenu()->ItemAt(14)->fSubmenu->CountItems(), 1) << "the Delete submenu";
 }
 
+// No to the delete question takes no undo step, so the step to redo stays:
+// from the Layer Comps menu and from the comps panel's Delete button.
+TEST_F(LayerCompsTest, ADeleteAnsweredNoLeavesUndoAndRedoAsTheyWere)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    fPanel->ShowLayerComps(true);
+    LayerCompsView* comps = fPanel->LayerComps();
+    ASSERT_NE(comps, nullptr);
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    const std::function<void()> deletes[] = {
+        [&] {
+            PF_Message chosen(LayerCommand::kDeleteComp);
+            chosen.Set("index", 0);
+            fPanel->HandleMessage(&chosen);
+        },
+        [&] {
+            PF_Table* table = comps->Table();
+            table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+            comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kDeleteComps).get());
+        },
+    };
+    for (const auto& remove : deletes) {
+        ZavoLayer* a = fDoc->LayerByName("a");
+        fDoc->PrepUndo(nullptr, a, false);
+        a->SetName("renamed");
+        fDoc->Undo();
+        fPanel->SetDoc(fDoc.get());
+        ASSERT_TRUE(fDoc->IsRedoable());
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        remove();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        EXPECT_TRUE(fDoc->IsRedoable());
+    }
+}
+
 TEST_F(LayerCompsTest, TheContextMenuMarksHowManySelectedLayersACompHolds)
 {
     MeshLayer* a = AddVectorLayer("a");
