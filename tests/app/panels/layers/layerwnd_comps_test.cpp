@@ -741,6 +741,36 @@ TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)
     EXPECT_EQ(fPanel->LayerCompsMenu()->ItemAt(5)->fSubmenu->CountItems(), 3) << "the Show submenu";
 }
 
+// Rename in the Layer Comps menu: an empty name asks again; the new name is
+// one undo step and the comps stay in name order.
+TEST_F(LayerCompsTest, RenamingACompAsksUntilANameComesAndKeepsTheCompsByName)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Idle", "Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    const int steps = fDoc->fUndoCount;
+    AnswerName("");
+    AnswerName("Zoom");
+    PF_Message rename(LayerCommand::kRenameComp);
+    rename.Set("index", 0);
+    fPanel->HandleMessage(&rename);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "asked twice";
+    EXPECT_EQ(BeepCount(), 1) << "for the empty name";
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk", "Zoom"}));
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        static_cast<SmartAlertLayer*>(window->LayerAt(0))->OnKeyDown(PF_Key::Escape, 0, 0);
+    }));
+    fPanel->HandleMessage(&rename);
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk", "Zoom"})) << "Cancel renames nothing";
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+}
+
 // Comps that come from outside the panel (an undo, a script) reach the Layer
 // Comps menu with the next panel refresh and with the comps notice.
 TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)
