@@ -30,6 +30,7 @@ constexpr int kNotifications[] = {ZavoMessageId::kLayerChanged, ZavoMessageId::k
                                   AppNotice::kDocumentChanged, AppNotice::kDocumentClosed,
                                   AppNotice::kDocumentActivated};
 constexpr const char* kTitle = "/Windows/SwitchLayerSelection/Title=Switch Selection";
+constexpr const char* kEmptySwitch = "/Windows/SwitchLayerSelection/EmptySwitch=The selected switch layer is empty.";
 
 int IndexOf(const SwitchLayer* layer, const ZavoLayer* child)
 {
@@ -240,7 +241,7 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
     fSwitchLayer = layer;
     if (layer->CountLayers() < 1) {
         ShowInPreview(nullptr);
-        SwitchToMessageView(AppText("/Windows/SwitchLayerSelection/EmptySwitch=The selected switch layer is empty."));
+        SwitchToMessageView(AppText(kEmptySwitch));
         SetTitle(layer->Name());
         RedrawPanel();
         return;
@@ -262,9 +263,11 @@ void GroupLayerSelectionWindow::UpdatePreviewFromTimeline(ZavoDoc* doc)
     if (!doc || !fSwitchLayer || doc != fDoc)
         return;
     ZavoLayer* child = fSwitchLayer->ActiveChild(doc->CurrentFrame());
+    // Only a switch without children shows none; it stays a switch at every
+    // frame.
     if (!child) {
         ShowInPreview(nullptr);
-        SwitchToMessageView(nullptr);
+        SwitchToMessageView(AppText(kEmptySwitch));
         return;
     }
     ShowInPreview(child);

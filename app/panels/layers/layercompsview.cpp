@@ -703,14 +703,16 @@ void LayerCompsView::DeleteSelectedComps()
     for (PF_TableItem* item : fTable->Selection())
         if (item->fObject)
             uuids.push_back(*static_cast<const PF_String*>(item->fObject));
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     bool prepared = false;
     for (const PF_String& uuid : uuids) {
-        if (LayerComp* comp = CompOfRow(&uuid)) {
+        LayerComp* comp = CompOfRow(&uuid);
+        if (comp && fLayerWnd->ConfirmDeleteLayerComp(comp, window)) {
             if (!prepared)
                 fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(),
                                false);
             prepared = true;
-            fLayerWnd->_DeleteLayerComp(comp, Layer() ? Layer()->Window() : nullptr);
+            fLayerWnd->_DeleteLayerComp(comp, window, true);
         }
         if (prepared)
             fDoc->SetDirty();

@@ -290,6 +290,10 @@ public:
     void ApplyLayerComp(LayerComp* comp, ZavoLayer* layer);
     // `confirmed`: the caller asked already (or needs no question).
     void _DeleteLayerComp(LayerComp* comp, PF_Wnd* window, bool confirmed = false);
+    // Asks whether the comp goes, unless the user chose to be asked no more.
+    // Callers ask before they take the undo step, so that No leaves Undo and
+    // Redo as they were.
+    bool ConfirmDeleteLayerComp(const LayerComp* comp, PF_Wnd* window);
     void _AddRemoveSelectedLayersFromComp(bool add, LayerComp* comp);
     void _ExposeLayerComp(LayerComp* comp, bool timeline);
     // The comp's item in the row menu: "+ " when it holds every one of two or

@@ -623,8 +623,10 @@ void LayerWnd::RunCompCommand(int what, int index)
         UpdateLayerCompsMenus();
         return;
     case LayerCommand::kDeleteComp:
+        if (!ConfirmDeleteLayerComp(comp, window))
+            return;
         fDoc->PrepUndo(AppText("/Windows/Layers/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
-        _DeleteLayerComp(comp, window);
+        _DeleteLayerComp(comp, window, true);
         return;
     default:
         for (int i = 0; i < fDoc->CountLayers(); ++i)

@@ -130,31 +130,35 @@ void LayerWnd::ApplyLayerComp(LayerComp* comp, ZavoLayer* layer)
     }
 }
 
+bool LayerWnd::ConfirmDeleteLayerComp(const LayerComp* comp, PF_Wnd* window)
+{
+    if (PF_App::gApp && PF_App::gApp->fPrefs.GetBool("AlwaysDeleteLayerComps"))
+        return true;
+    PF_String message = AppText("/Windows/Layers/ThisLayerCompPermanentlyDeleted=The layer comp %s will be "
+                                "permanently deleted.");
+    const int at = message.Find("%s");
+    if (at >= 0)
+        message = message.Left(at) + comp->Name() + PF_String(message.Buffer() + at + 2);
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = message;
+    info.fExplanation = AppText("/Windows/Layers/AreYouSureYouWantToDoThis=Are you sure you want to do this?");
+    info.fButton1 = AppText("/Strings/No=No");
+    info.fButton2 = AppText("/Strings/Yes=Yes");
+    info.fButtonCount = 2;
+    info.fCancelButton = 0;  // Escape or closing the alert keeps the comp
+    info.fCheckBoxTitle = AppText("/Windows/Layers/AlwaysDelete=Always delete");
+    if (PF_DoAlert(window, info) != 1)
+        return false;
+    if (info.fCheckBoxValue && PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("AlwaysDeleteLayerComps", true);
+    return true;
+}
+
 void LayerWnd::_DeleteLayerComp(LayerComp* comp, PF_Wnd* window, bool confirmed)
 {
-    if (!comp || !fDoc)
+    if (!comp || !fDoc || (!confirmed && !ConfirmDeleteLayerComp(comp, window)))
         return;
-    const bool always = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("AlwaysDeleteLayerComps");
-    if (!confirmed && !always) {
-        PF_String message = AppText("/Windows/Layers/ThisLayerCompPermanentlyDeleted=The layer comp %s will be "
-                                    "permanently deleted.");
-        const int at = message.Find("%s");
-        if (at >= 0)
-            message = message.Left(at) + comp->Name() + PF_String(message.Buffer() + at + 2);
-        PF_AlertInfo info;
-        info.fKind = 1;
-        info.fMessage = message;
-        info.fExplanation = AppText("/Windows/Layers/AreYouSureYouWantToDoThis=Are you sure you want to do this?");
-        info.fButton1 = AppText("/Strings/No=No");
-        info.fButton2 = AppText("/Strings/Yes=Yes");
-        info.fButtonCount = 2;
-        info.fCancelButton = 0;  // Escape or closing the alert keeps the comp
-        info.fCheckBoxTitle = AppText("/Windows/Layers/AlwaysDelete=Always delete");
-        if (PF_DoAlert(window, info) != 1)
-            return;
-        if (info.fCheckBoxValue && PF_App::gApp)
-            PF_App::gApp->fPrefs.Set("AlwaysDeleteLayerComps", true);
-    }
     for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
         if (fDoc->Comp(i) != comp)
             continue;

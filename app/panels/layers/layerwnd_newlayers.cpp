@@ -205,8 +205,9 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
         if (PF_Path(path.Buffer()).Supertype() == "image")
             files = SequenceFrom(path.Buffer());
     }
+    // LayerNew records the one undo step; a step of its own before it would
+    // leave an Undo that changes nothing.
     if (!files.empty()) {
-        fDoc->PrepUndo(nullptr, nullptr, false);
         fSequenceFiles = files;
         LayerNew(LayerCommand::kNewImageSequence, files.front().Buffer());
         fSequenceFiles.clear();

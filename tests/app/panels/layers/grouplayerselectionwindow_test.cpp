@@ -125,6 +125,10 @@ TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)
     fDoc->SetSelLayer(empty, false, true);
     fPanel2->UpdateLayer(fDoc.get());
     EXPECT_EQ(std::string(fPanel2->MessageText().Buffer()), "The selected switch layer is empty.");
+    GoToFrame(5);
+    EXPECT_FALSE(fPanel2->ShowsSelection());
+    EXPECT_EQ(std::string(fPanel2->MessageText().Buffer()), "The selected switch layer is empty.")
+        << "moving the frame leaves it a switch";
 }
 
 TEST_F(SwitchWindowTest, ClearRemovesTheKeyBeforeTheFrameButNeverTheFirst)

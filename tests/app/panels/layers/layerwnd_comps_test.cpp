@@ -741,6 +741,36 @@ TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)
     EXPECT_EQ(fPanel->LayerCompsMenu()->ItemAt(5)->fSubmenu->CountItems(), 3) << "the Show submenu";
 }
 
+// Rename in the Layer Comps menu: an empty name asks again; the new name is
+// one undo step and the comps stay in name order.
+TEST_F(LayerCompsTest, RenamingACompAsksUntilANameComesAndKeepsTheCompsByName)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Idle", "Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    const int steps = fDoc->fUndoCount;
+    AnswerName("");
+    AnswerName("Zoom");
+    PF_Message rename(LayerCommand::kRenameComp);
+    rename.Set("index", 0);
+    fPanel->HandleMessage(&rename);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "asked twice";
+    EXPECT_EQ(BeepCount(), 1) << "for the empty name";
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk", "Zoom"}));
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        static_cast<SmartAlertLayer*>(window->LayerAt(0))->OnKeyDown(PF_Key::Escape, 0, 0);
+    }));
+    fPanel->HandleMessage(&rename);
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk", "Zoom"})) << "Cancel renames nothing";
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+}
+
 // Comps that come from outside the panel (an undo, a script) reach the Layer
 // Comps menu with the next panel refresh and with the comps notice.
 TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)
@@ -817,6 +847,54 @@ TEST_F(LayerCompsTest, TheDeleteQuestionKeepsTheCompUnlessYesIsChosen)
     fPanel->_DeleteLayerComp(fDoc->Comp(0), nullptr);
     EXPECT_EQ(CompNames(), (std::vector<std::string>{"Walk"})) << "deleted without a question";
     EXPECT_EQ(fPanel->LayerCompsMenu()->ItemAt(14)->fSubmenu->CountItems(), 1) << "the Delete submenu";
+}
+
+// No to the delete question takes no undo step, so the step to redo stays:
+// from the Layer Comps menu and from the comps panel's Delete button.
+TEST_F(LayerCompsTest, ADeleteAnsweredNoLeavesUndoAndRedoAsTheyWere)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    fPanel->ShowLayerComps(true);
+    LayerCompsView* comps = fPanel->LayerComps();
+    ASSERT_NE(comps, nullptr);
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    const std::function<void()> deletes[] = {
+        [&] {
+            PF_Message chosen(LayerCommand::kDeleteComp);
+            chosen.Set("index", 0);
+            fPanel->HandleMessage(&chosen);
+        },
+        [&] {
+            PF_Table* table = comps->Table();
+            table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+            comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kDeleteComps).get());
+        },
+    };
+    for (const auto& remove : deletes) {
+        ZavoLayer* a = fDoc->LayerByName("a");
+        fDoc->PrepUndo(nullptr, a, false);
+        a->SetName("renamed");
+        fDoc->Undo();
+        fPanel->SetDoc(fDoc.get());
+        ASSERT_TRUE(fDoc->IsRedoable());
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        remove();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        EXPECT_TRUE(fDoc->IsRedoable());
+    }
 }
 
 TEST_F(LayerCompsTest, TheContextMenuMarksHowManySelectedLayersACompHolds)

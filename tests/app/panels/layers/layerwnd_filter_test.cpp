@@ -265,3 +265,27 @@ TEST_F(LayerFilterTest, LabelsSortByTheirColoursNamesEitherWay)
     table->HeaderBar()->DidClickTab(index);
     EXPECT_EQ(ShownNames(), (Names{"skynight", "sky", "Sky2", "moon", "night sky"}));
 }
+
+// Reveal Layer In Unfiltered List: the filter goes and the closed groups
+// above the current layer open, so its row shows.
+TEST_F(LayerFilterTest, RevealShowsTheCurrentLayerInTheWholeListWithItsGroupsOpen)
+{
+    GroupLayer* outer = AddGroup("outer");
+    GroupLayer* inner = AddGroup("inner", outer);
+    MeshLayer* deep = AddVectorLayer("deep", inner);
+    outer->Expand(false);
+    inner->Expand(false);
+    fDoc->SetSelLayer(deep, false, true);
+    Choose(LayerCommand::kNameContains, "moon");
+    ASSERT_EQ(ShownNames(), std::vector<std::string>{"moon"});
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kRevealLayerInUnfilteredList).get());
+    EXPECT_TRUE(outer->IsExpanded());
+    EXPECT_TRUE(inner->IsExpanded());
+    EXPECT_EQ(fDoc->SelLayer(), deep);
+    const std::vector<std::string> shown = ShownNames();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "deep"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "sky"), shown.end()) << "the filter went";
+    PF_String value;
+    fPanel->GetSearchContextValue(value, false);
+    EXPECT_EQ(std::string(value.Buffer()), "");
+}

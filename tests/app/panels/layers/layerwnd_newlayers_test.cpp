@@ -319,3 +319,27 @@ TEST_F(NewLayerTest, OneFileChosenInTheSequencePanelStartsItsNumberedRun)
     EXPECT_TRUE(layer->IsImageSequenceLayer());
     EXPECT_EQ(std::string(layer->SourceImage().Buffer()), folder.fPath + "/walk_01.png");
 }
+
+// One Undo takes a new image sequence away, and the next Undo the edit before it.
+TEST_F(NewLayerTest, ANewImageSequenceIsOneUndoStep)
+{
+    ScratchFolder folder;
+    for (const char* name : {"run_1.png", "run_2.png"})
+        folder.Touch(name);
+    AddVectorLayer("base");
+    fDoc->SetSelLayer(fDoc->Layer(0), false, true);
+    MakePanel();
+    fDoc->PrepUndo(nullptr, fDoc->Layer(0), false);
+    fDoc->Layer(0)->SetName("renamed");
+    const int steps = fDoc->fUndoCount;
+    PF_Message chosen(LayerCommand::kNewImageSequence);
+    chosen.Set("path", (folder.fPath + "/run_1.png").c_str());
+    fPanel->HandleMessage(&chosen);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"renamed"}));
+    fDoc->Undo();
+    EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"base"}));
+    fPanel->RefreshLayersTable();
+}
