@@ -103,7 +103,9 @@ std::vector<PF_String> PF_HyperTextControl::BreakLines(const PF_String& value, c
         std::string line;
         size_t s = p, next = n;
         while (true) {
-            if (s >= n || WidthIn(font, line) >= width) {
+            // A line is full only once it holds a word, so that a view too
+            // narrow for any text still moves on by a word a line.
+            if (s >= n || (p < s && WidthIn(font, line) >= width)) {
                 next = s;
                 break;
             }

@@ -108,6 +108,8 @@ TEST_F(PF_HyperTextTest, EachLineIsUnderlinedAsFarAsItGoes)
         {"one\ntwo", 1000, {"one", "two"}},
         {"aaaaaaaaaaaaaaaaaaaa b", 10, {"aaaaaaaaaaaaaaaaaaaa", "b"}},  // a long first word stays whole
         {"", 100, {""}},
+        {"ab cd", 0, {"ab", "cd"}},  // too narrow for any text: a word a line
+        {"ab", -4, {"ab"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
