@@ -68,9 +68,12 @@ void PF_HyperTextControl::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
 
 void PF_HyperTextControl::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
+    // Only a press the link took counts, and only while it is still enabled:
+    // a disabled link, or one disabled while held, never acts.
+    const bool tracked = fPressed && IsEnabled();
     fPressed = fInside = false;
     RedrawWidget();
-    if (MessageId() != 0 && Inside(where))
+    if (tracked && MessageId() != 0 && Inside(where))
         SendMessage(MessageId());
 }
 
