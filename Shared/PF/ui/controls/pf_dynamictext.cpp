@@ -233,7 +233,7 @@ PF_BaseWidget* PF_DynamicText::Clone()
 
 void PF_DynamicText::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 {
-    if (fSendsClickMessage)
+    if (fSendsClickMessage && IsEnabled())  // a disabled read-out is not clickable
         PF_BaseWidget::SendMessage(fClickMessage);
 }
 

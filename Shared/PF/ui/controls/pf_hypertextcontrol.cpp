@@ -68,9 +68,12 @@ void PF_HyperTextControl::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
 
 void PF_HyperTextControl::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
+    // Only a press the link took counts, and only while it is still enabled:
+    // a disabled link, or one disabled while held, never acts.
+    const bool tracked = fPressed && IsEnabled();
     fPressed = fInside = false;
     RedrawWidget();
-    if (MessageId() != 0 && Inside(where))
+    if (tracked && MessageId() != 0 && Inside(where))
         SendMessage(MessageId());
 }
 
@@ -103,7 +106,9 @@ std::vector<PF_String> PF_HyperTextControl::BreakLines(const PF_String& value, c
         std::string line;
         size_t s = p, next = n;
         while (true) {
-            if (s >= n || WidthIn(font, line) >= width) {
+            // A line is full only once it holds a word, so that a view too
+            // narrow for any text still moves on by a word a line.
+            if (s >= n || (p < s && WidthIn(font, line) >= width)) {
                 next = s;
                 break;
             }

@@ -208,6 +208,8 @@ int PF_TabView::TabAt(PF_Point where) const
 void PF_TabView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     PF_View::OnMouseDown(where, button, modifiers, details);
+    if (!IsEnabled())
+        return;  // a disabled tab view shows its tabs but keeps the one it has
     const int tab = TabAt(where);
     if (tab < 0 || tab == fActiveTab)
         return;

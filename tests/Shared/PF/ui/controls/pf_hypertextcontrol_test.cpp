@@ -94,6 +94,14 @@ TEST_F(PF_HyperTextTest, ADisabledLinkIgnoresPressesAndDrawsDisabled)
     EXPECT_FALSE(link->IsPointerInside());
     EXPECT_EQ(Underline(link), Opaque(PF_ColorOps::DisabledText));
     Up(InWindow(link, 10, 5));
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "a click on a disabled link sends nothing";
+
+    link->Enable(true);
+    Down(InWindow(link, 10, 5));
+    link->Enable(false);
+    Up(InWindow(link, 10, 5));
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "disabled while held: the release sends nothing";
+    EXPECT_FALSE(link->IsPressed());
 }
 
 TEST_F(PF_HyperTextTest, EachLineIsUnderlinedAsFarAsItGoes)
@@ -108,6 +116,8 @@ TEST_F(PF_HyperTextTest, EachLineIsUnderlinedAsFarAsItGoes)
         {"one\ntwo", 1000, {"one", "two"}},
         {"aaaaaaaaaaaaaaaaaaaa b", 10, {"aaaaaaaaaaaaaaaaaaaa", "b"}},  // a long first word stays whole
         {"", 100, {""}},
+        {"ab cd", 0, {"ab", "cd"}},  // too narrow for any text: a word a line
+        {"ab", -4, {"ab"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -193,6 +193,10 @@ TEST_F(PF_TabViewTest, APressOnAnotherTabSwitchesAndSendsTheMessage)
         EXPECT_EQ(fLayer->fCodes.size(), p.messages) << p.x;
     }
     EXPECT_EQ(fLayer->fCodes.back(), kSwitched);
+    view->Enable(false);
+    ClickAt(InWindow(view, second + 5, 4));
+    EXPECT_EQ(view->ActiveTab(), 0) << "a disabled tab view keeps its tab";
+    EXPECT_EQ(fLayer->fCodes.size(), 2u);
 }
 
 TEST_F(PF_TabViewTest, IconTabsAreAsWideAsTheWidestLabelAndFadeWhenDisabled)

@@ -137,6 +137,9 @@ TEST_F(PF_TextsTest, ADynamicTextSendsItsClickMessageOnlyWhenAsked)
     text->fSendsClickMessage = true;
     ClickAt(InWindow(text, 2, 2));
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1000}));
+    text->Enable(false);
+    ClickAt(InWindow(text, 2, 2));
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "a disabled text sends nothing";
 }
 
 TEST_F(PF_TextsTest, ADisabledDynamicTextIgnoresItsCustomColourAndAStaticTextItsState)
