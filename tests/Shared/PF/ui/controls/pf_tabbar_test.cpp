@@ -99,6 +99,34 @@ TEST_F(PF_TabBarTest, TheBarPrefersTheRoomOfItsOverlappingTabs)
     EXPECT_FALSE(bar->IsSubClassOf("PF_BaseWidget"));
 }
 
+TEST_F(PF_TabBarTest, WithoutTheMenuOnlyTheLeadingTabsThatFitAreShown)
+{
+    const struct {
+        int cut;  // the bar's width against the end of the second tab
+        bool showAll;
+        int visible;
+    } cases[] = {{0, false, 2}, {-1, false, 1}, {-1, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        PF_TabBar* bar = Bar({"One", "Two", "Three"});
+        bar->SetShowsExcessTabsMenu(false);
+        bar->fShowAllTabs = c.showAll;
+        // A tab fits when its end, less the overlap it shares with the next, is inside the bar.
+        const int secondEnd = bar->TabLeft(1) + bar->TabWidth(1) - bar->TabOverlap();
+        bar->SetShape(secondEnd + c.cut, bar->Height());
+        bar->UpdateTabs();
+        EXPECT_EQ(bar->VisibleCount(), c.visible);
+        EXPECT_EQ(bar->ExcessTabsMenu(), nullptr);
+        if (c.visible == 1) {
+            EXPECT_EQ(PixelOf(bar, bar->TabLeft(1) + bar->TabWidth(1) / 2, 3),
+                      Opaque(PF_ColorOps::WindowBackground))
+                << "the tab that does not fit is not drawn";
+        }
+        fPanel->RemoveChild(fRecorder);
+        delete fRecorder;
+    }
+}
+
 TEST_F(PF_TabBarTest, PressesHitTabsOutsideTheirOverlap)
 {
     PF_TabBar* bar = Bar({"One", "Two", "Three"});
