@@ -301,6 +301,29 @@ TEST_F(PF_TabBarTest, ABusyTabHasOneSpinnerAsLongAsItIsBusy)
     EXPECT_EQ(bar->TabSpinner(1), nullptr);
 }
 
+TEST_F(PF_TabBarTest, TheSpinnerOfAHiddenTabIsNotDrawn)
+{
+    PF_TabBar* bar = Bar({"One", "Two", "Three", "Four"});
+    bar->SetShowsExcessTabsMenu(false);
+    bar->SetShape(bar->TabLeft(2), bar->Height());
+    bar->UpdateTabs();
+    ASSERT_EQ(bar->VisibleCount(), 2);
+    const auto pixels = [&] {
+        std::vector<PF_TestPixel> all;
+        for (int y = 0; y < bar->Height(); ++y)
+            for (int x = 0; x < bar->Width(); ++x)
+                all.push_back(PixelOf(bar, x, y));
+        return all;
+    };
+    const std::vector<PF_TestPixel> idle = pixels();
+    bar->SetTabIsBusy(103, true);
+    EXPECT_EQ(pixels(), idle) << "the hidden tab's spinner shows nowhere in the bar";
+    // Shown again, the tab carries its spinner where the drawing puts it.
+    bar->SetShape(bar->PreferredSize().x, bar->Height());
+    bar->UpdateTabs();
+    EXPECT_EQ(static_cast<PF_View*>(bar->TabSpinner(3))->Frame().left, bar->TabLeft(3) + bar->LabelWidth(3) - 8);
+}
+
 TEST_F(PF_TabBarTest, TheActiveTabOpensIntoTheAreaBelow)
 {
     PF_TabBar* bar = Bar({"One", "Two", "Three"});
