@@ -115,6 +115,7 @@ private:
     int ActiveDragOffset(int activeLeft, int lastRight) const;
     void BuildExcessTabsMenu(int fitting);
     void DrawInactiveTabs(PF_Graphics* g, int hb, PF_textAlignment alignment, int& activeLeft, int& lastRight);
+    void ParkHiddenSpinners();
 
     int fMessage;
     int fActiveTab = 0;

@@ -104,6 +104,19 @@ void PF_TabBar::DrawInactiveTabs(PF_Graphics* g, int hb, PF_textAlignment alignm
     }
 }
 
+// Only the drawing places a spinner, and it draws only the visible tabs: the
+// spinner of a hidden tab would stay where it was and spin over another tab.
+// Out of the bar nothing of it is drawn.
+void PF_TabBar::ParkHiddenSpinners()
+{
+    for (int i = fVisibleCount; i < TabCount(); ++i) {
+        if (PF_Spinner* spinner = TabSpinner(i)) {
+            spinner->MoveTo(Width(), 0);
+            spinner->OnFrameChange();
+        }
+    }
+}
+
 void PF_TabBar::InitBackground()
 {
     PF_Graphics* g = ViewGraphics();
@@ -142,6 +155,7 @@ void PF_TabBar::InitBackground()
             g = ViewGraphics();
     }
     DrawBottomTabLine(g, activeLeft, lastRight);
+    ParkHiddenSpinners();
     if (fShowsExcessTabsMenu && fVisibleCount < TabCount() && fChevron)
         g->BlitAlpha(fChevron, static_cast<float>(barWidth - chevronWidth - 8),
                      static_cast<float>(fTabHeight / 2 - fChevron->fHeight / 2), false);

@@ -882,7 +882,8 @@ void PF_TextControl::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 
 void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers, PF_Message* details)
 {
-    if (fNativeField || !IsEnabled() || !fEditable || EditsNatively() || fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
+    // Text kinds never step, even when edited in place.
+    if (fNativeField || !IsEnabled() || !fEditable || fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
         fFieldType == FIELD_PASSWORD || fFieldType == FIELD_MULTILINE)
         return;
     if (fFieldType == FIELD_TIMECODE && std::strpbrk(fText.Buffer(), ":;"))

@@ -83,3 +83,31 @@ TEST_F(PF_MessageKeysTest, EveryControlAnswersACopyOfTheValueKeyButNotAnotherCas
         EXPECT_EQ(control->ValueForKey("WIDGETVALUE"), nullptr);
     }
 }
+
+TEST_F(PF_MessageKeysTest, TheOwnKeysOfControlsAreComparedByTextAndCase)
+{
+    PF_TabBar bar(1, FOLLOW_LEFT | FOLLOW_TOP, 0, 0, false);
+    PF_TextControlConfig config;
+    PF_StringList items;
+    items.Add("one");
+    PF_ComboBox box(config, items, 0, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+    const struct {
+        PF_Object* control;
+        const char* text;
+    } cases[] = {
+        {&bar, "PF_TabBar_ActiveTabKey"},
+        {&bar, "PF_TabBar_TabOrderChangedKey"},
+        {&box, "PFComboBoxMenuItemsKey"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string copy = c.text;
+        EXPECT_TRUE(c.control->SupportsKVOForKey(copy.c_str()));
+        std::unique_ptr<PF_Message> value(c.control->ValueForKey(copy.c_str()));
+        ASSERT_NE(value, nullptr);
+        std::string otherCase = copy;
+        otherCase.back() = 'Y';
+        EXPECT_FALSE(c.control->SupportsKVOForKey(otherCase.c_str()));
+        EXPECT_EQ(c.control->ValueForKey(otherCase.c_str()), nullptr);
+    }
+}

@@ -99,6 +99,34 @@ TEST_F(PF_TabBarTest, TheBarPrefersTheRoomOfItsOverlappingTabs)
     EXPECT_FALSE(bar->IsSubClassOf("PF_BaseWidget"));
 }
 
+TEST_F(PF_TabBarTest, WithoutTheMenuOnlyTheLeadingTabsThatFitAreShown)
+{
+    const struct {
+        int cut;  // the bar's width against the end of the second tab
+        bool showAll;
+        int visible;
+    } cases[] = {{0, false, 2}, {-1, false, 1}, {-1, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        PF_TabBar* bar = Bar({"One", "Two", "Three"});
+        bar->SetShowsExcessTabsMenu(false);
+        bar->fShowAllTabs = c.showAll;
+        // A tab fits when its end, less the overlap it shares with the next, is inside the bar.
+        const int secondEnd = bar->TabLeft(1) + bar->TabWidth(1) - bar->TabOverlap();
+        bar->SetShape(secondEnd + c.cut, bar->Height());
+        bar->UpdateTabs();
+        EXPECT_EQ(bar->VisibleCount(), c.visible);
+        EXPECT_EQ(bar->ExcessTabsMenu(), nullptr);
+        if (c.visible == 1) {
+            EXPECT_EQ(PixelOf(bar, bar->TabLeft(1) + bar->TabWidth(1) / 2, 3),
+                      Opaque(PF_ColorOps::WindowBackground))
+                << "the tab that does not fit is not drawn";
+        }
+        fPanel->RemoveChild(fRecorder);
+        delete fRecorder;
+    }
+}
+
 TEST_F(PF_TabBarTest, PressesHitTabsOutsideTheirOverlap)
 {
     PF_TabBar* bar = Bar({"One", "Two", "Three"});
@@ -271,6 +299,29 @@ TEST_F(PF_TabBarTest, ABusyTabHasOneSpinnerAsLongAsItIsBusy)
     bar->SetTabIsBusy(101, false);
     EXPECT_TRUE(bar->Children().empty());
     EXPECT_EQ(bar->TabSpinner(1), nullptr);
+}
+
+TEST_F(PF_TabBarTest, TheSpinnerOfAHiddenTabIsNotDrawn)
+{
+    PF_TabBar* bar = Bar({"One", "Two", "Three", "Four"});
+    bar->SetShowsExcessTabsMenu(false);
+    bar->SetShape(bar->TabLeft(2), bar->Height());
+    bar->UpdateTabs();
+    ASSERT_EQ(bar->VisibleCount(), 2);
+    const auto pixels = [&] {
+        std::vector<PF_TestPixel> all;
+        for (int y = 0; y < bar->Height(); ++y)
+            for (int x = 0; x < bar->Width(); ++x)
+                all.push_back(PixelOf(bar, x, y));
+        return all;
+    };
+    const std::vector<PF_TestPixel> idle = pixels();
+    bar->SetTabIsBusy(103, true);
+    EXPECT_EQ(pixels(), idle) << "the hidden tab's spinner shows nowhere in the bar";
+    // Shown again, the tab carries its spinner where the drawing puts it.
+    bar->SetShape(bar->PreferredSize().x, bar->Height());
+    bar->UpdateTabs();
+    EXPECT_EQ(static_cast<PF_View*>(bar->TabSpinner(3))->Frame().left, bar->TabLeft(3) + bar->LabelWidth(3) - 8);
 }
 
 TEST_F(PF_TabBarTest, TheActiveTabOpensIntoTheAreaBelow)
