@@ -2,6 +2,7 @@
 
 #include "bonelayer.h"
 #include "meshlayertestsupport.h"
+#include "ss_soft.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,12 @@ struct DistortionDocument {
     MeshLayer* rider;
 };
 
+// The softening effect of the first shape.
+SS_Soft& SoftEffect(MeshLayer& layer)
+{
+    return *static_cast<SS_Soft*>(layer.fMesh.Shape(0)->fMyStyle.fFillStyle);
+}
+
 }  // namespace
 
 TEST(MeshLayerFrame, FrameZeroIsTheRestPose)
@@ -169,7 +176,22 @@ TEST(MeshLayerFrame, SmartBoneActionsChangeWhatIsDrawnAsKeysDo)
         const PF_BBox box = l.Bounds(2, false);
         return std::vector<float>{box.fMin.x, box.fMin.y, box.fMax.x, box.fMax.y};
     };
+    const Drawn outline = [](MeshLayer& l) {
+        std::vector<float> controls;
+        for (int segment = 0; segment < 4; ++segment) {
+            PF_Vector2 c[4];
+            l.fMesh.fCurves[0]->GetControlPoints(segment, c, false, true);
+            for (const PF_Vector2& v : c)
+                controls.insert(controls.end(), {v.x, v.y});
+        }
+        return controls;
+    };
     const Case cases[] = {
+        {"curvature", [](MeshLayer& l, int frame) { l.fMesh.fCurves[0]->Curvature(1)->SetValue(frame, 0.9f); },
+         outline},
+        {"shape effect",
+         [](MeshLayer& l, int frame) { SoftEffect(l).fBlurRadius.SetValue(frame, 0.125f); },
+         [](MeshLayer& l) { return std::vector<float>{SoftEffect(l).Padding()}; }},
         {"shape order",
          [](MeshLayer& l, int frame) {
              const std::string raised = std::to_string(l.fMesh.Shape(1)->ShapeID()) + "|" +
@@ -196,6 +218,7 @@ TEST(MeshLayerFrame, SmartBoneActionsChangeWhatIsDrawnAsKeysDo)
             AddTestSquare(layer->fMesh);
             for (int s = 0; s < 2; ++s)
                 layer->fMesh.Shape(s)->fMyStyle.fLineWidth = 0.25f;
+            layer->fMesh.Shape(0)->fMyStyle.fFillStyle = new SS_Soft;
             layer->fMesh.SetAnimatedShapeOrder(true);
             doc.AddLayer(bones);
             bones->AddLayer(layer);
@@ -220,7 +243,7 @@ TEST(MeshLayerFrame, SmartBoneActionsChangeWhatIsDrawnAsKeysDo)
 
         smart.doc.SetCurFrame(2, false, kMuteHonoured);
         keyed.doc.SetCurFrame(2, false, kMuteHonoured);
-        ASSERT_TRUE(smart.layer->fSmartBonesActive);
+        EXPECT_TRUE(smart.layer->fSmartBonesActive);
         const std::vector<float> want = c.drawn(*keyed.layer);
         const std::vector<float> got = c.drawn(*smart.layer);
         ASSERT_EQ(got.size(), want.size());
