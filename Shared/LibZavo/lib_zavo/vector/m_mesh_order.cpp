@@ -111,7 +111,9 @@ void M_Mesh::SortShapes()
 {
     if (!fAnimatedShapeOrder)
         return;
-    const std::vector<int> ids = OrderIDs(fShapeOrder.GetValue(CurrentFrame(fShapeOrder)));
+    // The evaluated order, which a smart-bone action may have blended in
+    // after the keys were read.
+    const std::vector<int> ids = OrderIDs(fShapeOrder.value.Buffer());
     fSortScratch.assign(fShapes.begin(), fShapes.begin() + fNumShapes);
     int placed = 0;
     for (size_t i = 0; i < ids.size() && placed < fNumShapes; ++i) {

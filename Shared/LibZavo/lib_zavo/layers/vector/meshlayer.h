@@ -93,6 +93,10 @@ public:
     int NumChannels() override { return kNumChannelRows; }
     void GetChannelInfo(int row, ZavoLayerChannel* info, bool skipHidden) override;
     AnimChannel* Channel(int row, int sub, ZavoDoc* doc, bool skipHidden) override;
+    // The walks ask without costly counts; the curvature and effect rows, which
+    // then count nothing, are counted here so that their channels are visited too.
+    void VisitSubChannels(int row, const ZavoLayerChannel& info, ZavoDoc* doc,
+                          const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit) override;
     void ActivatePose(const char* name, bool create) override;
 
     // Deformation (meshlayer_deform.cpp). ApplyBoneWarp shows the bone binding at

@@ -394,6 +394,19 @@ AnimChannel* MeshLayer::Channel(int row, int sub, ZavoDoc* doc, bool skipHidden)
     }
 }
 
+void MeshLayer::VisitSubChannels(int row, const ZavoLayerChannel& info, ZavoDoc* doc,
+                                 const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit)
+{
+    if (!info.noTotal) {
+        ZavoLayer::VisitSubChannels(row, info, doc, visit);
+        return;
+    }
+    ZavoLayerChannel counted = info;
+    counted.noTotal = false;
+    GetChannelInfo(row, &counted, false);
+    ZavoLayer::VisitSubChannels(row, counted, doc, visit);
+}
+
 void MeshLayer::ActivatePose(const char* name, bool create)
 {
     ZavoLayer::ActivatePose(name, create);

@@ -252,8 +252,9 @@ PF_BBox MeshLayer::Bounds(int frame, bool withControlPoints)
         M_Point& point = *fMesh.fPoints[p];
         if (point.fHidden)
             continue;
-        box.AccumulatePoint(layerFrame == fCurFrame ? point.fPos : point.fAnimPos.GetValue(layerFrame));
-        widthMax = std::max(widthMax, point.fWidth.GetValue(layerFrame));
+        const bool current = layerFrame == fCurFrame;  // then as evaluated, smart-bone blends included
+        box.AccumulatePoint(current ? point.fPos : point.fAnimPos.GetValue(layerFrame));
+        widthMax = std::max(widthMax, current ? point.fWidth.value : point.fWidth.GetValue(layerFrame));
     }
     if (withControlPoints) {
         for (int c = fMesh.CountCurves() - 1; c >= 0; --c) {

@@ -3,9 +3,12 @@
 #include "m_shapestyle.h"
 #include "m_style.h"
 #include "meshlayertestsupport.h"
+#include "ss_soft.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -106,6 +109,31 @@ TEST(MeshLayerChannels, SkipCountsLeavesTheCostlyRowsEmpty)
     EXPECT_EQ(layer.Channel(5, 2, nullptr, false), &layer.fMesh.fShapes[0]->fEffectOffset);
     EXPECT_EQ(layer.Channel(5, 3, nullptr, false), nullptr);
     EXPECT_EQ(layer.Channel(5, -1, nullptr, false), nullptr);
+}
+
+// Keys made while an action is active go into the action, for the curvature
+// and effect channels as for the others, and leave the main timeline alone.
+TEST(MeshLayerChannels, CurvatureAndEffectKeysGoIntoTheActiveAction)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    AddTestSquare(layer->fMesh);
+    layer->fMesh.fShapes[0]->fMyStyle.fFillStyle = new SS_Soft;
+    doc.AddLayer(layer);
+    AnimChannel* channels[] = {&layer->fMesh.fPoints[0]->fAnimPos, layer->fMesh.fCurves[0]->Curvature(1),
+                               layer->fMesh.fCurves[0]->fOffsets[2].get(),
+                               layer->fMesh.fShapes[0]->fMyStyle.fFillStyle->GetChannel(0)};
+    layer->ActivatePose("A", true);
+    for (AnimChannel* channel : channels)
+        channel->AddKey(3);
+    layer->ActivatePose(nullptr, false);
+    for (int i = 0; i < static_cast<int>(std::size(channels)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(channels[i]->HasKey(3));
+        const AnimChannel* action = channels[i]->ActionByName("A");
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->HasKey(3));
+    }
 }
 
 // Each point owns five channels per curve entry; the groups of five take its

@@ -2,13 +2,16 @@
 
 #include "bonelayer.h"
 #include "meshlayertestsupport.h"
+#include "ss_soft.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -92,6 +95,12 @@ struct DistortionDocument {
     MeshLayer* rider;
 };
 
+// The softening effect of the first shape.
+SS_Soft& SoftEffect(MeshLayer& layer)
+{
+    return *static_cast<SS_Soft*>(layer.fMesh.Shape(0)->fMyStyle.fFillStyle);
+}
+
 }  // namespace
 
 TEST(MeshLayerFrame, FrameZeroIsTheRestPose)
@@ -144,6 +153,106 @@ TEST(MeshLayerFrame, SmartBoneActionsPushThePointsBeforeTheBones)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_POS(smart.Pos(i), keyed.Pos(i).x, keyed.Pos(i).y);
+    }
+}
+
+// A drawing change made by a smart-bone action of bone B1 shows as the same
+// change keyed on the main timeline does: the action is keyed at its frame 1,
+// the bone turned all the way at frame 2, and both documents are compared
+// there by what they draw.
+TEST(MeshLayerFrame, SmartBoneActionsChangeWhatIsDrawnAsKeysDo)
+{
+    using Change = std::function<void(MeshLayer&, int frame)>;
+    using Drawn = std::function<std::vector<float>(MeshLayer&)>;
+    struct Case {
+        const char* channel;
+        Change change;
+        Drawn drawn;
+    };
+    const Drawn order = [](MeshLayer& l) {
+        return std::vector<float>{float(l.fMesh.Shape(0)->ShapeID()), float(l.fMesh.Shape(1)->ShapeID())};
+    };
+    const Drawn bounds = [](MeshLayer& l) {
+        const PF_BBox box = l.Bounds(2, false);
+        return std::vector<float>{box.fMin.x, box.fMin.y, box.fMax.x, box.fMax.y};
+    };
+    const Drawn outline = [](MeshLayer& l) {
+        std::vector<float> controls;
+        for (int segment = 0; segment < 4; ++segment) {
+            PF_Vector2 c[4];
+            l.fMesh.fCurves[0]->GetControlPoints(segment, c, false, true);
+            for (const PF_Vector2& v : c)
+                controls.insert(controls.end(), {v.x, v.y});
+        }
+        return controls;
+    };
+    const Case cases[] = {
+        {"curvature", [](MeshLayer& l, int frame) { l.fMesh.fCurves[0]->Curvature(1)->SetValue(frame, 0.9f); },
+         outline},
+        {"shape effect",
+         [](MeshLayer& l, int frame) { SoftEffect(l).fBlurRadius.SetValue(frame, 0.125f); },
+         [](MeshLayer& l) { return std::vector<float>{SoftEffect(l).Padding()}; }},
+        {"shape order",
+         [](MeshLayer& l, int frame) {
+             const std::string raised = std::to_string(l.fMesh.Shape(1)->ShapeID()) + "|" +
+                                        std::to_string(l.fMesh.Shape(0)->ShapeID());
+             l.fMesh.fShapeOrder.SetValue(frame, raised.c_str());
+         },
+         order},
+        {"line width, in the bounds a picture of the layer is cut to",
+         [](MeshLayer& l, int frame) {
+             for (int i = 0; i < l.fMesh.CountPoints(); ++i)
+                 l.fMesh.fPoints[i]->fWidth.SetValue(frame, 4.0f);
+         },
+         bounds},
+    };
+    constexpr float kTurned = 0.5f;
+    struct Drawing {
+        Drawing()
+        {
+            bones = new BoneLayer;
+            bone = bones->fSkeleton.AddBone(0);
+            bone->fName = "B1";
+            layer = new MeshLayer;
+            AddTestSquare(layer->fMesh);
+            AddTestSquare(layer->fMesh);
+            for (int s = 0; s < 2; ++s)
+                layer->fMesh.Shape(s)->fMyStyle.fLineWidth = 0.25f;
+            layer->fMesh.Shape(0)->fMyStyle.fFillStyle = new SS_Soft;
+            layer->fMesh.SetAnimatedShapeOrder(true);
+            doc.AddLayer(bones);
+            bones->AddLayer(layer);
+        }
+        ZavoDoc doc;
+        BoneLayer* bones;
+        M_Bone* bone;
+        MeshLayer* layer;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        Drawing smart;
+        smart.bones->ActivatePose("B1", true);
+        smart.bone->fAnimAngle.SetValue(1, kTurned);
+        c.change(*smart.layer, 1);
+        smart.bones->ActivatePose(nullptr, false);
+        smart.bone->fAnimAngle.SetValue(2, kTurned);
+
+        Drawing keyed;
+        keyed.bone->fAnimAngle.SetValue(2, kTurned);
+        c.change(*keyed.layer, 2);
+
+        smart.doc.SetCurFrame(2, false, kMuteHonoured);
+        keyed.doc.SetCurFrame(2, false, kMuteHonoured);
+        EXPECT_TRUE(smart.layer->fSmartBonesActive);
+        const std::vector<float> want = c.drawn(*keyed.layer);
+        const std::vector<float> got = c.drawn(*smart.layer);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-5f) << i;
+        Drawing unchanged;
+        unchanged.bone->fAnimAngle.SetValue(2, kTurned);
+        unchanged.doc.SetCurFrame(2, false, kMuteHonoured);
+        EXPECT_NE(c.drawn(*unchanged.layer), want);  // the change shows at all
     }
 }
 
