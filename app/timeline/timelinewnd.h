@@ -9,6 +9,7 @@
 #include "timelinekeyglyphs.h"
 #include "zavopanel.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -211,7 +212,8 @@ public:
                             PF_Vector2* out);
     void DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset,
                         AnimChannel* channel, int dim, int dimCount);
-    void DrawKey(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset);
+    // The key on `frame`, placed right of the frame before `first` (FrameX).
+    void DrawKey(TimelineCanvas& canvas, int first, int y, int row, int frame, int timeOffset);
 
     // --- Current frame and small events (timelinewnd_frame.cpp) ---
     void SetFrame(int frame, bool playing);
@@ -396,17 +398,21 @@ private:
     void RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawLabelColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick);
-    int TickX(int frame) const { return LabelWidth() + fFrameWidth * (frame - fFirstVisible + 1); }
+    int TickX(int frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
+    // Where `frame` lies right of the frame before `first`, in pixels, worked
+    // out in 64 bits and held a little beyond any view: a key hundreds of
+    // millions of frames away is past the int range.
+    int FrameX(int64_t frame, int first) const;
     bool IsVisibleFrame(int frame) const { return frame >= fFirstVisible && frame <= fLastVisible; }
     // Channel mode pieces (timelinewnd_channels.cpp).
     void DrawRowBackground(TimelineCanvas& canvas, const TimelineChannelData& row, int y, int x0, int width,
                            int first, int last);
     void DrawLayerHeader(TimelineCanvas& canvas, TimelineChannelData& row, int y);
     // Key drawing pieces (timelinewnd_keys.cpp).
-    void DrawCycleArrow(TimelineCanvas& canvas, int x, int y, int frame, int timeOffset, const InterpSetting& s);
-    void DrawPoseBox(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
+    void DrawCycleArrow(TimelineCanvas& canvas, int first, int y, int frame, int timeOffset, const InterpSetting& s);
+    void DrawPoseBox(TimelineCanvas& canvas, int first, int y, int row, int frame, const InterpSetting& s);
     void DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
-    void DrawDurationBar(TimelineCanvas& canvas, int x, int y, int n, const InterpSetting& s, bool selected);
+    void DrawDurationBar(TimelineCanvas& canvas, int x, int right, int y, const InterpSetting& s, bool selected);
     // Sequencer pieces (timelinewnd_sequencer.cpp).
     void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int phase);
     void DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);

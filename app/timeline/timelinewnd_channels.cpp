@@ -99,7 +99,7 @@ void TimelineWnd::DrawStandardMode(PF_image* image, bool)
             for (int k = keys.FindKey(first); k < count && keys.GetKeyWhen(k) <= e; ++k) {
                 const int frame = keys.GetKeyWhen(k);
                 if (frame > kLowestShownFrame)
-                    DrawKey(canvas, fw * (frame - first + 1), y, i, frame, row.fTimeOffset);
+                    DrawKey(canvas, first, y, i, frame, row.fTimeOffset);
             }
         }
         y += kRowSpacing;

@@ -186,7 +186,7 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
     const int dims = Dimensions(type);
     if (type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3) {
         for (const int f : KeyFramesBetween(keys, s, lastKey)) {
-            const int x = fFrameWidth * (f - first + 1);
+            const int x = FrameX(f, first);
             for (int d = 0; d < dims; ++d) {
                 float v = 0.0f;
                 ComponentValue(channel, f + o, d, &v);
@@ -198,7 +198,6 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
     if (type != CHANNEL_VAL && type != CHANNEL_VEC2 && type != CHANNEL_VEC3 && type != CHANNEL_BOOL)
         return;
     for (const int f : KeyFramesBetween(keys, s, lastKey)) {
-        const int x = fFrameWidth * (f - first + 1);
         for (int d = 0; d < (type == CHANNEL_BOOL ? 1 : dims); ++d) {
             float v = 0.0f;
             if (type == CHANNEL_BOOL)
@@ -206,7 +205,7 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
             else
                 ComponentValue(channel, f + o, d, &v);
             const int y = RoundHalfAway(yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v));
-            DrawKey(canvas, x, y, i, f, o);
+            DrawKey(canvas, first, y, i, f, o);
         }
     }
 }
@@ -265,7 +264,7 @@ void TimelineWnd::GetHandleLocations(AnimChannel* channel, int frame, int timeOf
     const float f = scale / static_cast<float>(fFrameWidth);
     const bool degrees = info && info->isAngle && ZavoGlobals::UseDegreesInTimeline;
     const auto xOf = [&](int timelineFrame) {
-        return static_cast<float>(LabelWidth() + 1 + fFrameWidth * (timelineFrame - fFirstVisible + 1));
+        return static_cast<float>(LabelWidth() + 1 + FrameX(timelineFrame, fFirstVisible));
     };
     const auto yOf = [&](int channelFrame, float* y) {
         float v = 0.0f;

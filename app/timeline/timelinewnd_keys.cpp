@@ -12,6 +12,7 @@
 #include "zavodoc.h"
 #include "zavolayer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -41,8 +42,17 @@ std::string FirstLine(const char* text)
 
 }  // namespace
 
-void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset)
+// Far enough off every view that a key's glyph and the marks beside it
+// stay off it, near enough that adding their widths stays in an int.
+int TimelineWnd::FrameX(int64_t frame, int first) const
 {
+    constexpr int64_t kFar = int64_t{1} << 24;
+    return static_cast<int>(std::clamp(int64_t{fFrameWidth} * (frame - first + 1), -kFar, kFar));
+}
+
+void TimelineWnd::DrawKey(TimelineCanvas& canvas, int first, int y, int row, int frame, int timeOffset)
+{
+    const int x = FrameX(frame, first);
     TimelineChannelData& data = *Row(row);
     // One lookup for the key's setting and whether the track has a key there.
     const int index = data.fKeys.FindKey(frame);
@@ -52,7 +62,7 @@ void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int fra
     const int h = fGlyphs.GlyphSize() / 2;
     const int id = data.ChannelID();
     if (s.interpMode == INTERP_CYCLE)
-        DrawCycleArrow(canvas, x, y, frame, timeOffset, s);
+        DrawCycleArrow(canvas, first, y, frame, timeOffset, s);
     if (frame > fLastVisible)
         return;
     if (s.stagger) {
@@ -67,11 +77,11 @@ void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int fra
         }
     }
     if (s.interpMode == INTERP_POSE)
-        DrawPoseBox(canvas, x, y, row, frame, s);
+        DrawPoseBox(canvas, first, y, row, frame, s);
     if (IsMarkerRow(id)) {
         DrawMarkerKeyText(canvas, x, y, row, frame, s);
         if (s.hold > 0 && (s.tags & 15) == 0) {
-            const PF_Rect box(x - 1, y - 8, x - 1 + s.hold * fFrameWidth, y + 9);
+            const PF_Rect box(x - 1, y - 8, FrameX(int64_t{frame} + s.hold, first) - 1, y + 9);
             const bool selected = (s.flags & KEY_SELECTED) != 0;
             canvas.SetColor(selected ? rgb_color{255, 0, 0, 64} : rgb_color{154, 175, 194, 128});
             canvas.FillRect(PF_Rect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1));
@@ -96,20 +106,21 @@ void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int fra
         const int n = keyHere ? Nearest(s.val1) : 0;
         if (n <= 0)
             continue;
-        canvas.Image(fGlyphs.KeyframeImage(shown), x - h + n * fFrameWidth, y - h + 1, "key", cell);
+        const int end = FrameX(int64_t{frame} + n, first);
+        canvas.Image(fGlyphs.KeyframeImage(shown), end - h, y - h + 1, "key", cell);
         if (!selected || pass == 1)
-            DrawDurationBar(canvas, x, y, n, s, selected);
+            DrawDurationBar(canvas, x, end - 1, y, s, selected);
     }
 }
 
-void TimelineWnd::DrawCycleArrow(TimelineCanvas& canvas, int x, int y, int frame, int timeOffset,
+void TimelineWnd::DrawCycleArrow(TimelineCanvas& canvas, int first, int y, int frame, int timeOffset,
                                  const InterpSetting& s)
 {
     const int target = Nearest(s.val2);
-    const int n = s.val2 > -10000.0f ? frame - target : frame + timeOffset + target + 10000;
-    const int p = n * fFrameWidth;
-    const int xs = x - 1 - p;
-    canvas.SetColor(p > 0 ? PF_ColorOps::HighlightColor : FadedHighlight());
+    const int64_t n = s.val2 > -10000.0f ? int64_t{frame} - target : int64_t{frame} + timeOffset + target + 10000;
+    const int x = FrameX(frame, first);
+    const int xs = FrameX(frame - n, first) - 1;
+    canvas.SetColor(n > 0 ? PF_ColorOps::HighlightColor : FadedHighlight());
     canvas.Line(xs, y - 5, x, y - 5);
     canvas.Line(xs, y - 6, x, y - 6);
     canvas.Line(x - 1, y - 4, x - 1, y);
@@ -121,11 +132,12 @@ void TimelineWnd::DrawCycleArrow(TimelineCanvas& canvas, int x, int y, int frame
     canvas.Line(xs - 3, y - 2, xs + 4, y - 2);
 }
 
-void TimelineWnd::DrawPoseBox(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s)
+void TimelineWnd::DrawPoseBox(TimelineCanvas& canvas, int first, int y, int row, int frame, const InterpSetting& s)
 {
     TimelineChannelData& data = *Row(row);
     const int end = Nearest(s.val2);
-    const int xe = x - 1 + (end - frame) * fFrameWidth;
+    const int x = FrameX(frame, first);
+    const int xe = FrameX(end, first) - 1;
     const PF_Rect box(x - 1, y - 6, xe, y + 7);
     rgb_color fill = PF_ColorOps::HighlightColor;
     fill.a = 64;
@@ -180,12 +192,12 @@ void TimelineWnd::DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int ro
     canvas.SetClip(PF_Rect(0, 0, 100000, 100000));
 }
 
-void TimelineWnd::DrawDurationBar(TimelineCanvas& canvas, int x, int y, int n, const InterpSetting& s,
+void TimelineWnd::DrawDurationBar(TimelineCanvas& canvas, int x, int right, int y, const InterpSetting& s,
                                   bool selected)
 {
     const int size = fGlyphs.GlyphSize();
     const int h = size / 2;
-    const PF_Rect bar(x, y - h + 1, x - 1 + n * fFrameWidth, y + h);
+    const PF_Rect bar(x, y - h + 1, right, y + h);
     canvas.SetColor(TimelineKeyGlyphs::LabelColor(s.tags & 15));
     canvas.FillRect(bar);
     canvas.SetColor(selected ? fGlyphs.KeySelColor() : PF_ColorOps::Black);

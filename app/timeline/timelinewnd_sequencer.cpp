@@ -138,7 +138,7 @@ void TimelineWnd::DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int to
     const int first = fFirstVisible, last = fLastVisible;
     const int o = layer->TotalTimingOffset();
     const int d = layer->LayerDuration();
-    const auto x = [&](int frame) { return fFrameWidth * (frame - first + 1); };
+    const auto x = [&](int frame) { return FrameX(frame, first); };
     const int layerRight = x(1 - o) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
     AnimBool& visibility = layer->fVisibility;
     if (AudioLayer* sound = SoundOf(layer)) {
@@ -226,7 +226,7 @@ void TimelineWnd::DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int 
     AnimString& values = *static_cast<SwitchLayer*>(parent)->SwitchValues();
     const int p = parent->TotalTimingOffset();
     const int d = layer->LayerDuration();
-    const auto x = [&](int frame) { return fFrameWidth * (frame - fFirstVisible + 1); };
+    const auto x = [&](int frame) { return FrameX(frame, fFirstVisible); };
     const int layerRight = x(1 - layer->TotalTimingOffset()) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
     rgb_color color = PF_ColorOps::Selection;
     std::swap(color.g, color.b);

@@ -151,6 +151,7 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
     auto* dialog = new LayerDlog(owner, doc);
     dialog->DecodeSoundsWith(panel->SoundDecoder());
     dialog->DecodePicturesWith(panel->PictureDecoder());
+    dialog->FollowHeldQuitWith(panel->HeldQuitFollower());
     panel->RememberLayerSettings(dialog);
     dialog->DoModeless(false);
 }
@@ -816,6 +817,15 @@ void LayerDlog::OnEndDialog(int endCode)
     if (endCode == kCancel || !fAppliedSinceFill)
         GiveBackToon();
     PF_Dialog::OnEndDialog(endCode);
+    FollowQuitHeldByDecodes();  // OK applied the changes, decoding what they chose
+}
+
+// A quit the program's window held while one of this dialog's decodes ran
+// goes ahead once the step that decoded, alerts included, is over.
+void LayerDlog::FollowQuitHeldByDecodes()
+{
+    if (fFollowHeldQuit)
+        fFollowHeldQuit();
 }
 
 // The toon preview goes back before the dialog forgets its layer: nothing
@@ -850,6 +860,7 @@ void LayerDlog::OnActivateWindow()
         PreviewToon();
     PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
+    FollowQuitHeldByDecodes();
 }
 
 void LayerDlog::OnDeactivateWindow()
@@ -897,6 +908,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
     switch (what) {
     case kApply:
         ApplyButtonPressed();
+        FollowQuitHeldByDecodes();
         return;
     case kHsvImage:
     case kScript:
@@ -925,10 +937,12 @@ void LayerDlog::HandleMessage(PF_Message* message)
         return;
     case kSetSourceImage:
         ChooseSourceImage(message);
+        FollowQuitHeldByDecodes();
         return;
     case kToonEffect:
     case kToonLevel:
         PreviewToon();
+        FollowQuitHeldByDecodes();
         return;
     case kRevealSourceImage:
         RevealSourceImage();
@@ -941,6 +955,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
         return;
     case kSetSourceAudio:
         ChooseSourceAudio(message);
+        FollowQuitHeldByDecodes();
         return;
     case kRevealSourceAudio:
         RevealFile(fPendingAudioPath);

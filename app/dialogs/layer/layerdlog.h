@@ -139,6 +139,8 @@ public:
     // How the picture a layer is to take decodes, held while the result lives; empty: in the layer's load.
     using PictureDecoder = std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer& layer, const char* path)>;
     void DecodePicturesWith(PictureDecoder decode) { fDecodePicture = std::move(decode); }
+    // What lets a quit held while those decoded go ahead, once the step that decoded is over; empty: nothing.
+    void FollowHeldQuitWith(std::function<void()> follow) { fFollowHeldQuit = std::move(follow); }
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
@@ -376,6 +378,7 @@ private:
     void BuildAudioTab(ZavoLayer* layer);
     void Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     void ChooseSourceAudio(PF_Message* message);
+    void FollowQuitHeldByDecodes();
 
     // 3D Options tab (layerdlog_3d.cpp).
     void Build3DTab(ZavoLayer* layer);
@@ -605,6 +608,7 @@ private:
     // The chosen sound, decoded once as it was chosen, for the layer to take when applied.
     std::unique_ptr<PF_AudioExtractor> fPendingSound;
     SoundDecoder fDecodeSound;
+    std::function<void()> fFollowHeldQuit;
     struct Model3DControls {
         PF_LayoutView* page = nullptr;
         PF_PopupMenu* conversion = nullptr;  // vector layers only

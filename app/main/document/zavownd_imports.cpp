@@ -255,6 +255,7 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
             target = fDoc;  // the first insert may have made the document
     }
     PostDocumentChanged(fDoc);
+    PostDeferredQuit();  // asked for while a file's layers decoded
 }
 
 // --- Media ---

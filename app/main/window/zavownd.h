@@ -321,6 +321,10 @@ public:
     // Decodes an imported sound on a worker behind a progress window with
     // Cancel; null when it was cancelled.
     std::unique_ptr<PF_AudioExtractor> DecodeSound(const char* path, bool reversed);
+    // A quit refused while the window waited for a worker, once none is left.
+    // Whoever waited calls it as its own work ends (never the decode helpers:
+    // the quit would then come in a later alert of the caller's).
+    void PostDeferredQuit();
     // Decodes the picture `layer` is to take from `path` on a worker behind a
     // progress window, held while the result lives; null for a source the layer
     // reads otherwise.
@@ -458,9 +462,6 @@ private:
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
     // What was asked for while an open or save waited: the files, then a quit.
     void OpenDeferredFiles();
-    // A quit refused while the window waited for a worker, once none is left;
-    // the handlers that wait call it as they end, as OpenDeferredFiles does.
-    void PostDeferredQuit();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
     // --- File commands ---

@@ -85,6 +85,11 @@ public:
     std::function<std::unique_ptr<PF_AudioExtractor>(const char* path, bool reversed)> SoundDecoder() const;
     // So does the picture an image layer is to take (ZavoWnd::DecodePicture).
     std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer& layer, const char* path)> PictureDecoder() const;
+    // Lets a quit the program's window held while a decode ran go ahead; each
+    // command that decodes calls it once its own work, alerts included, is
+    // over. Empty outside the program's window.
+    std::function<void()> HeldQuitFollower() const;
+    void FollowQuitHeldByDecodes() const;
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
     void CloseLayerSettings() override;

@@ -303,6 +303,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
         if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD") &&
             PF_Path(message->GetString("path").Buffer()).Type() == "image/x-photoshop") {
             NewImageLayer(message->GetString("path").Buffer(), nullptr);
+            FollowQuitHeldByDecodes();
             return;
         }
         if (what == LayerCommand::kNewTextLayer) {
@@ -311,6 +312,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
         }
         if (message->HasKey("path")) {
             LayerNew(what, message->GetString("path").Buffer());
+            FollowQuitHeldByDecodes();
             return;
         }
         const bool image = what == LayerCommand::kNewImageLayer;
@@ -335,6 +337,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
             return;
         }
         NewImageSequence(*message);
+        FollowQuitHeldByDecodes();
         return;
     }
     if (what >= LayerCommand::kFirstCompCommand && what < LayerCommand::kFirstCompCommand + LayerCommand::kCompCommandCount) {

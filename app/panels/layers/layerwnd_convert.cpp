@@ -358,10 +358,12 @@ bool LayerWnd::HandleConversionCommand(int what)
         return true;
     case LayerCommand::kConvertToSwitch:
         if (current && current->LayerType() == LT_IMAGE &&
-            static_cast<ImageLayer*>(current)->fImageSequence.size() >= 2)
+            static_cast<ImageLayer*>(current)->fImageSequence.size() >= 2) {
             ConvertSequenceToSwitch();
-        else
+            FollowQuitHeldByDecodes();
+        } else {
             ConvertContainer(true);
+        }
         return true;
     case LayerCommand::kConvertToVector:
         if (current && current->LayerType() == LT_TEXT)

@@ -141,6 +141,20 @@ std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer&, const char*)> L
     return [window](const ImageLayer& layer, const char* path) { return window->DecodePicture(layer, path); };
 }
 
+std::function<void()> LayerWnd::HeldQuitFollower() const
+{
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!window)
+        return nullptr;
+    return [window] { window->PostDeferredQuit(); };
+}
+
+void LayerWnd::FollowQuitHeldByDecodes() const
+{
+    if (const auto follow = HeldQuitFollower())
+        follow();
+}
+
 // Numbering restarts at 2 whatever number the name carried.
 PF_String LayerWnd::UniqueDuplicateName(const char* name, GroupLayer* parent, ZavoDoc* doc)
 {

@@ -468,6 +468,37 @@ TEST_F(TimelineModesTest, AKeyFarBeforeTheViewDrawsTheCurveOfANearOne)
     }
 }
 
+// A key so far before the view that its place in pixels is past the int range
+// (where it would wrap round into the view) is drawn where one ten frames back
+// is: out of sight.
+TEST_F(TimelineModesTest, AKeyPastTheIntRangeOfPixelsStaysOutOfTheView)
+{
+    // The key glyphs drawn in the view, from a key at `before` and one at 30.
+    const auto keysInView = [&](int before, int mode) {
+        fLayer->fRotationZ.Clear(0);
+        fLayer->fRotationZ.SetValue(before, 0.5f);
+        fLayer->fRotationZ.SetValue(30, 0.5f);
+        fLayer->fRotationZ.DeleteKey(0);
+        fLayer->fRotationZ.SetKeyInterp(before, mode, 0.0f, 0.0f);
+        ShowRotationGraph();
+        std::vector<std::vector<std::string>> shown;
+        for (const auto& words : Entries("image")) {
+            if (words[1] == "key" && Int(words[3]) > -fPanel->fFrameWidth)
+                shown.push_back(words);
+        }
+        return shown;
+    };
+    for (int mode : {INTERP_LINEAR, INTERP_POSE}) {
+        SCOPED_TRACE(mode);
+        const auto near = keysInView(-10, mode);
+        EXPECT_FALSE(near.empty());
+        // Frames whose place is a whole number of 2^32 pixels before a frame
+        // in the view.
+        const int64_t wrap = (int64_t{1} << 32) / fPanel->fFrameWidth;
+        EXPECT_EQ(keysInView(static_cast<int>(fPanel->fFirstVisible + 4 - wrap), mode), near);
+    }
+}
+
 // The sound's jump key on frame 30 cycles back to frame 1: the sound repeats
 // every 30 frames, so a layer offset two billion frames on shows what one
 // offset 50 frames on does.

@@ -111,11 +111,14 @@ protected:
         Send(MainCommand::kFileNew);
         return dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
     }
-    // A layered Photoshop file of two small layers, the second hidden.
-    std::string WriteLayeredPhotoshopFile(const char* name)
+    // A layered Photoshop file of two small layers, the second hidden (or of
+    // the first alone).
+    std::string WriteLayeredPhotoshopFile(const char* name, bool withHidden = true)
     {
         PsdBuilder builder;
         for (const bool hidden : {false, true}) {
+            if (hidden && !withHidden)
+                break;
             PsdLayerSpec layer;
             layer.bottom = layer.right = 2;
             for (int16_t channel : {-1, 0, 1, 2})
@@ -516,6 +519,58 @@ TEST_F(MediaDecodeTest, AQuitAskedForWhileAChangedSoundDecodesFollowsTheDecode)
         EXPECT_EQ(refused, 1);
         EXPECT_EQ(quits.fCount, 1);
     }
+}
+
+// The desktop asks the program to end while a sound or a file's layers decode
+// behind the window's progress for the layers panel, the layer settings or the
+// insert-layer dialog: the quit is refused meanwhile and goes ahead, once, when
+// the step that decoded has ended.
+TEST_F(MediaDecodeTest, AQuitAskedForWhileAPanelOrDialogDecodesFollowsTheDecode)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440) || !WriteSettledSound(At("other.wav"), 660))
+        GTEST_SKIP() << "needs ffmpeg";
+    // One layer inserted as it is: no dialog shows, whose closing would bring the window forward.
+    const std::string photoshop = WriteLayeredPhotoshopFile("single.psd", false);
+    const struct {
+        const char* way;
+        std::function<void()> prepare, decode;
+    } kCases[] = {
+        {"New Audio Layer", [] {}, [&] { Post(panel, LayerCommand::kNewAudioLayer, At("voice.wav")); }},
+        {"Set Source Audio",
+         [&] {
+             Post(panel, LayerCommand::kLayerSettings);
+             ProcessEvents();
+         },
+         [&] {
+             auto* dialog = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+             ASSERT_NE(dialog, nullptr);
+             Post(dialog, LayerDlog::kSetSourceAudio, At("other.wav"));
+         }},
+        {"Insert Object", [] {},
+         [&] {
+             PF_Message insert(MainCommand::kImportZavoObject);
+             insert.Set("path", photoshop.c_str());
+             insert.Set("mode", 0);
+             Window()->HandleMessage(&insert);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.way);
+        c.prepare();
+        QuitRequests quits;
+        int refused = 0;
+        QTimer whileDecoding;  // the progress's first pass of the loop; gone with this round
+        whileDecoding.setSingleShot(true);
+        QObject::connect(&whileDecoding, &QTimer::timeout, [&] { refused += Window()->CloseOK() ? 0 : 1; });
+        whileDecoding.start(0);
+        c.decode();
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(quits.fCount, 1);
+    }
+    Post(panel, LayerCommand::kCloseLayerSettings);
+    ProcessEvents();
 }
 
 // A tracing image is read behind the window's progress and shown once read:

@@ -10,6 +10,7 @@
 #include "pf_message.h"
 #include "pf_moviereader.h"
 #include "pf_notificationcenter.h"
+#include "pf_numbertext.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_secureaccess.h"
 #include "bonelayer.h"
@@ -18,11 +19,13 @@
 #include "pf_stringlist.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -280,7 +283,7 @@ int ImageLayer::MovieDuration()
         if (rate > 0.0f)
             f = f * fDoc->Fps() / rate;
     }
-    const int n = f > 0.0f ? static_cast<int>(f + 0.5f) : -static_cast<int>(0.5f - f);
+    const int n = RoundedFrames(f);
     if (!fAudioExtractor || fAudioExtractor->fSampleRate <= 0)
         return n;
     const float s = static_cast<float>(fAudioExtractor->fFrames) / static_cast<float>(fAudioExtractor->fSampleRate) *
@@ -321,7 +324,19 @@ float ImageLayer::MovieFps() const
 void ImageLayer::SetMovieFps(float fps)
 {
     if (fIsMovie)
-        fInterpretedFps = fps;
+        fInterpretedFps = HeldMovieFps(fps);
+}
+
+float ImageLayer::HeldMovieFps(float fps)
+{
+    if (std::isnan(fps))
+        return -1.0f;
+    return fps > 0.0f ? std::clamp(fps, kLowestMovieFps, ZavoDocLimits::kHighestFps) : fps;
+}
+
+int ImageLayer::RoundedFrames(float frames)
+{
+    return frames > 0.0f ? PF_NumberText::SaturatedInt(frames + 0.5f) : -PF_NumberText::SaturatedInt(0.5f - frames);
 }
 
 void ImageLayer::SetReverseMovie(bool on)

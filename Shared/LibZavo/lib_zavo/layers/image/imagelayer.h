@@ -100,7 +100,16 @@ public:
     int LayerDuration() override;
     float PlaybackRate() override;
     float MovieFps() const;
+    // Held as a file's rate is (HeldMovieFps).
     void SetMovieFps(float fps);
+    // A rate to play the movie at as the layer keeps it: not above 0 (the
+    // movie's own rate) or between these, the dialog's smallest step and the
+    // highest document rate; not a number is the movie's own.
+    static constexpr float kLowestMovieFps = 0.001f;
+    static float HeldMovieFps(float fps);
+    // A count of frames a rate conversion gave, rounded half away from 0 and
+    // held within the int range.
+    static int RoundedFrames(float frames);
     void SetReverseMovie(bool on);
     bool MovieReversed() const { return fReverseMovie; }
     void SetPremultipliedMovie(bool on);

@@ -252,7 +252,8 @@ bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
         fModificationDate = static_cast<int>(date);
     reader.readValue("unwrapped", fUnwrapped, false);
     reader.readValue("quality_level", fQualityLevel, false);
-    reader.readValue("interpreted_fps", fInterpretedFps, false);
+    if (reader.readValue("interpreted_fps", fInterpretedFps, false))
+        fInterpretedFps = HeldMovieFps(fInterpretedFps);
     for (const auto& [key, flag] : {std::pair{"avi_alpha", &fAviAlpha}, std::pair{"movie_looping", &fMovieLooping},
                                     std::pair{"reverse_movie", &fReverseMovie},
                                     std::pair{"persist_first_frame", &fPersistFirstFrame},
@@ -443,8 +444,12 @@ bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* h
     for (const auto& [keyword, field] : bools)
         if (is(keyword))
             return ChannelTextIo::ReadBool(stream, field) || fail(__LINE__);
-    if (is("interpreted_fps"))
-        return ChannelTextIo::ReadFloat(stream, &fInterpretedFps) || fail(__LINE__);
+    if (is("interpreted_fps")) {
+        if (!ChannelTextIo::ReadFloat(stream, &fInterpretedFps))
+            return fail(__LINE__);
+        fInterpretedFps = HeldMovieFps(fInterpretedFps);
+        return true;
+    }
     if (is("psd_layer_bounds"))
         return (ChannelTextIo::ReadInt(stream, &fPSDLayerBounds.left) &&
                 ChannelTextIo::ReadInt(stream, &fPSDLayerBounds.top) &&

@@ -514,7 +514,7 @@ int ImageLayer::MovieFrameAt(int docFrame)
     if (t > 0.0f)
         t /= fDoc->Fps();
     t *= fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
-    int d = t > 0.0f ? static_cast<int>(t + 0.5f) : -static_cast<int>(0.5f - t);
+    int d = RoundedFrames(t);
     const int n = MovieFrameCount();
     if (n < 1)
         return -1;  // a source without frames shows none

@@ -5,9 +5,11 @@
 #include "pf_imageops.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavorenderoptions.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -191,6 +193,29 @@ TEST(ImageLayerMovie, SequenceFramesAndADeletedFile)
     EXPECT_NO_THROW(scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options));
     scene.FrameAt(4);
     EXPECT_EQ(red(), 120u);
+}
+
+// At the highest document rate a sequence played at the lowest rate lasts
+// past the int range of frames: its length is held at the range's end, and a
+// frame far on still finds a picture of the sequence.
+TEST(ImageLayerMovie, ASequenceLastingPastTheIntRangeIsHeldAtItsEnd)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    const std::string joined = MakeSequence(folder, 4, files);
+    MovieScene scene(ZavoDocLimits::kHighestFps);
+    scene.layer->SetSourceImage(joined.c_str());
+    ASSERT_TRUE(scene.layer->IsImageSequenceLayer());
+    scene.layer->SetMovieFps(1e-30f);
+    EXPECT_EQ(scene.layer->MovieFps(), ImageLayer::kLowestMovieFps);
+    EXPECT_EQ(scene.layer->LayerDuration(), INT_MAX);
+    scene.layer->SetMovieFps(1e30f);
+    EXPECT_EQ(scene.layer->MovieFps(), ZavoDocLimits::kHighestFps);
+    scene.doc.SetFps(ImageLayer::kLowestMovieFps);
+    scene.layer->fMovieLooping = true;
+    const int shown = scene.FrameAt(2000000000);
+    EXPECT_GE(shown, 0);
+    EXPECT_LT(shown, 4);
 }
 
 TEST(ImageLayerMovie, MovieFramePastTheEndRendersNothing)

@@ -1,6 +1,7 @@
 // The image and audio layers' records, both document forms, channels and media
 // bookkeeping.
 #include "imagelayertestsupport.h"
+#include "zavodoclimits.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "pf_alert.h"
@@ -488,6 +489,40 @@ TEST(ImageLayer, TrackingPositionsReadStayWithinTheSearchRange)
     EXPECT_EQ(point.fCurrentPoint.y, -TrackingPoint::kFarPixel);
     EXPECT_EQ(point.fLastPoint.x, -TrackingPoint::kFarPixel);
     EXPECT_EQ(point.fLastPoint.y, TrackingPoint::kFarPixel);
+}
+
+// A movie rate a file gives near 0 or far above any document's is held where
+// the conversions between its frames and the document's stay within an int;
+// one not above 0 still means the movie's own rate. Both forms read it so.
+TEST(ImageLayer, AMovieRateReadIsHeldWithinTheRangeItPlaysAt)
+{
+    const struct {
+        const char* text;
+        float held;
+    } kCases[] = {
+        {"12.5", 12.5f},
+        {"1e-30", ImageLayer::kLowestMovieFps},
+        {"1e30", ZavoDocLimits::kHighestFps},
+        {"-1", -1.0f},
+        {"-1e30", -1e30f},
+    };
+    ImageLayer filled;
+    FillImageLayer(filled, "/tmp/movie.mp4");
+    const std::string legacy = LayerLegacy(filled, 56);
+    const size_t line = legacy.find("interpreted_fps ");
+    ASSERT_NE(line, std::string::npos);
+    const size_t value = line + std::string("interpreted_fps ").size();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ImageLayer fromJson;
+        ASSERT_TRUE(ReadLayerJSON(fromJson, std::string("{\"type\":\"ImageLayer\",\"interpreted_fps\":") + c.text + "}"));
+        EXPECT_EQ(fromJson.fInterpretedFps, c.held);
+        ImageLayer fromText;
+        std::string text = legacy;
+        text.replace(value, text.find('\n', value) - value, c.text);
+        ASSERT_TRUE(ReadLayerLegacy(fromText, text, 56));
+        EXPECT_EQ(fromText.fInterpretedFps, c.held);
+    }
 }
 
 TEST(ImageLayer, MediaPathsStayInTheirFolders)
