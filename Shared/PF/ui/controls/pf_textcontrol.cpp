@@ -121,8 +121,7 @@ PF_TextControl::PF_TextControl(PF_TextControlConfig& config, unsigned int follow
 PF_TextControl::~PF_TextControl()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
-    if (fPollTimer != 0 && Window())
-        Window()->KillTimer(fPollTimer);
+    StopTickTimer(fPollTimer);
     fNativeField.reset();
     if (gFocusedTextControl == this)
         gFocusedTextControl = nullptr;
@@ -690,9 +689,7 @@ void PF_TextControl::StartNativeEditing()
 
 void PF_TextControl::EndNativeEditing()
 {
-    if (fPollTimer != 0 && Window())
-        Window()->KillTimer(fPollTimer);
-    fPollTimer = 0;
+    StopTickTimer(fPollTimer);
     SendMessageIfTextChanged();
     fNativeField.reset();
     RedrawWidget();
@@ -700,6 +697,14 @@ void PF_TextControl::EndNativeEditing()
         gFocusedTextControl = nullptr;
     if (gFocusedNativeTextControl == this)
         gFocusedNativeTextControl = nullptr;
+}
+
+// The poll timer belongs to the window: once the field has left it, nothing
+// could stop the timer, which would go on ticking into the field after it is gone.
+void PF_TextControl::DetachedFromWindow()
+{
+    StopTickTimer(fPollTimer);
+    PF_AnimatedWidget::DetachedFromWindow();
 }
 
 void PF_TextControl::DeliverPoll(PF_Handler* field, unsigned int)

@@ -60,6 +60,7 @@ public:
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     bool AcceptsFocus() override;
     void OnFocus(bool hasFocus) override;
+    void DetachedFromWindow() override;
     bool AcceptsReturnKey() override;
     // Text and password fields keep Return for an input method composing Japanese.
     bool IgnoreReturnKey() override;

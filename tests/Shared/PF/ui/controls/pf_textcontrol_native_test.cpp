@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -310,6 +311,23 @@ TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
     TypeInto(editor, "c");
     Advance(0.1);
     EXPECT_EQ(fLayer->fCodes.size(), 2u);
+}
+
+TEST_F(PF_NativeTextFieldTest, AFieldLeavingItsWindowWhileEditingLeavesNoTimerThere)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    field->SetConstantMessages(true);
+    ClickAt(PF_Point(30, 25));
+    ASSERT_NE(Editor(field), nullptr);
+    auto ticksInto = [&] {
+        const std::vector<PF_WndTimer>& timers = fWindow->Timers();
+        return std::any_of(timers.begin(), timers.end(), [&](const PF_WndTimer& t) { return t.fHandler == field; });
+    };
+    ASSERT_TRUE(ticksInto());
+    fWindow->RemoveLayer(fLayer);
+    EXPECT_FALSE(ticksInto()) << "the field may be deleted while out of the window";
+    fLayer->SetFocus(nullptr);
+    fWindow->AddLayer(fLayer);  // the window owns it again
 }
 
 TEST_F(PF_NativeTextFieldTest, TheEditEndsAndCommitsWhenItsWindowIsDeactivated)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLeft = -10, kRight = -12, kBackspace = -4, kDelete = -5, kReturn = -1, kTab = -3, kEnd = -7;
+constexpr int kLeft = -10, kRight = -12, kBackspace = -4, kDelete = -5, kReturn = -1, kTab = -3, kHome = -6, kEnd = -7;
 constexpr unsigned int kShift = 1, kCommand = 2;
 
 class PF_TextControlTest : public PF_ControlsTest {
@@ -386,6 +386,23 @@ TEST_F(PF_TextControlTest, AnUnfocusedNumberFieldLooksLikeAButtonAndAFocusedOneL
     EXPECT_EQ(PixelOf(field, field->Width() / 2, field->Height() - 4), Opaque(PF_ColorOps::WidgetFill));
     Focus(field);
     EXPECT_EQ(PixelOf(field, field->Width() / 2, field->Height() - 4), Opaque(PF_ColorOps::TextBackground));
+}
+
+TEST_F(PF_TextControlTest, ATextWiderThanTheFieldScrollsSoItsEndStaysEightPixelsInside)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "1234567890123456789012345678901234567890");
+    field->SetShape(80, field->Height());
+    Focus(field);
+    field->OnKeyDown(kEnd, 0, 0);  // the caret alone, without the focus's whole-text selection
+    const PF_Rect inner = field->InnerRect();
+    const PF_TestPixel caret = Opaque(PF_ColorOps::EditableText);
+    EXPECT_EQ(PixelOf(field, inner.right - 8, inner.top), caret);
+    EXPECT_EQ(PixelOf(field, inner.right - 7, inner.top), caret);
+    EXPECT_EQ(PixelOf(field, inner.right - 5, inner.top), Opaque(PF_ColorOps::TextBackground))
+        << "nothing is drawn past the end of the text";
+    field->OnKeyDown(kHome, 0, 0);
+    EXPECT_EQ(PixelOf(field, inner.left, inner.top), caret) << "the start scrolls back into place";
+    EXPECT_EQ(PixelOf(field, inner.right - 8, inner.top), Opaque(PF_ColorOps::TextBackground));
 }
 
 TEST_F(PF_TextControlTest, LongTextsAreCutToTheBox)
