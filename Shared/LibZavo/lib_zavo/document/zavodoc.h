@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -136,6 +137,9 @@ public:
     static constexpr int kOnionFrames = 8;
     static constexpr int kOnionUnset = -100000;  // an onion frame at or below it is not set
     static constexpr int kMarkerHiddenFrame = -1000000;
+    // The farthest frame from frame 0 that renders and bakes reach, as the export
+    // windows offer: walking to a key at the end of the int range takes days.
+    static constexpr int kFarthestBakedFrame = 1000000;
     static constexpr int kLegacyVersion = 56;
     static constexpr int kJSONVersion = 1040;
 
@@ -384,11 +388,13 @@ public:
     // edited channel and drops the temporary actions. Group-like layers go on to
     // their children after their own channels.
     void BakeLayerAnimation(bool record, ZavoLayer* layer);
-    // Bakes every top-level layer over frames 1 to `duration` of the timeline the
-    // document and its layers have current, and ends at frame 0. Nothing is
-    // recorded for a duration below 1. Meant for private copies: it announces no
-    // frame change, and the added keys are the copy's.
-    void BakeTimeline(int duration);
+    // Bakes every top-level layer over frames 1 to `duration` (at most
+    // kFarthestBakedFrame) of the timeline the document and its layers have
+    // current, and ends at frame 0. Nothing is recorded for a duration below 1.
+    // `proceed`, when given, is asked with each frame before it is baked; false
+    // stops there, and only the frames baked so far are merged. Meant for private
+    // copies: it announces no frame change, and the added keys are the copy's.
+    void BakeTimeline(int duration, const std::function<bool(int frame)>& proceed = {});
 
     // User text of every layer.
     void StripUserTags();

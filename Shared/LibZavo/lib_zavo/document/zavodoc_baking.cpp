@@ -3,6 +3,7 @@
 // recorded frame by frame into a temporary action and then merged as step keys.
 #include "zavodoc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -232,10 +233,13 @@ void ZavoDoc::BakeLayerAnimation(bool record, ZavoLayer* layer)
     }
 }
 
-void ZavoDoc::BakeTimeline(int duration)
+void ZavoDoc::BakeTimeline(int duration, const std::function<bool(int frame)>& proceed)
 {
+    const int last = std::min(duration, kFarthestBakedFrame);
     SetCurFrame(0, false, kMuteHonoured);
-    for (int frame = 1; frame <= duration; ++frame) {
+    for (int frame = 1; frame <= last; ++frame) {
+        if (proceed && !proceed(frame))
+            break;
         SetCurFrame(frame, false, kMuteHonoured);
         for (int i = 0; i < CountLayers(); ++i)
             BakeLayerAnimation(true, Layer(i));

@@ -1,5 +1,6 @@
 #include "zavofbxexportjob.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,10 +18,10 @@ namespace {
 
 constexpr const char* kErrorDomain = "ZavoFBXExport";
 
-bool SetError(PF_Error** error, const std::string& reason)
+bool SetError(PF_Error** error, const std::string& reason, int code = -1)
 {
     if (error)
-        *error = PF_Error::errorWithCodeAndReason(-1, PF_String(reason.c_str()), kErrorDomain);
+        *error = PF_Error::errorWithCodeAndReason(code, PF_String(reason.c_str()), kErrorDomain);
     return false;
 }
 
@@ -53,6 +54,12 @@ void ActivateEverywhere(ZavoDoc& doc, const char* action)
         doc.Layer(i)->ActivatePose(action, true);
 }
 
+// The frames one timeline of `duration` frames bakes.
+long long FramesBaked(int duration)
+{
+    return std::clamp(duration, 0, ZavoDoc::kFarthestBakedFrame);
+}
+
 }  // namespace
 
 ZavoFbxExportJob::ZavoFbxExportJob(const ZavoDoc& doc, const char* path) : fPath(path ? path : "")
@@ -70,26 +77,43 @@ ZavoFbxExportJob::~ZavoFbxExportJob()
     fCopy.reset();
 }
 
-// The main timeline, then each action of the top layer that no bone is named after.
-void ZavoFbxExportJob::BakeTimelines()
+// One timeline, counted towards the progress; false once cancelled.
+bool ZavoFbxExportJob::BakeTimeline(int duration)
+{
+    const long long before = fFramesBaked;
+    fCopy->BakeTimeline(duration, [&](int frame) {
+        fFramesBaked = before + frame;
+        fProgress.store(float(double(fFramesBaked) / double(std::max(fFramesToBake, 1LL))));
+        return !fCancelled.load();
+    });
+    fFramesBaked = before + FramesBaked(duration);
+    return !fCancelled.load();
+}
+
+// The main timeline, then each action of the top layer that no bone is named after;
+// false once cancelled.
+bool ZavoFbxExportJob::BakeTimelines()
 {
     ZavoDoc& doc = *fCopy;
-    ActivateEverywhere(doc, nullptr);
-    doc.BakeTimeline(doc.EndFrame());
     // A document without layers has no top layer: the look-up says so on the console.
     ZavoLayer* top = doc.Layer(doc.CountLayers() - 1);
-    if (!top)
-        return;
     std::vector<std::string> actions;
-    for (int i = 0; i < top->CountActions(); ++i)
+    for (int i = 0; top && i < top->CountActions(); ++i)
         if (!top->IsSmartBonePose(top->ActionName(i)))
             actions.emplace_back(top->ActionName(i));
-    for (const std::string& action : actions) {
-        const int duration = top->PoseDuration(action.c_str());
-        ActivateEverywhere(doc, action.c_str());
-        doc.BakeTimeline(duration);
+    fFramesToBake = FramesBaked(doc.EndFrame());
+    for (const std::string& action : actions)
+        fFramesToBake += FramesBaked(top->PoseDuration(action.c_str()));
+
+    ActivateEverywhere(doc, nullptr);
+    bool baked = BakeTimeline(doc.EndFrame());
+    for (size_t i = 0; baked && i < actions.size(); ++i) {
+        const int duration = top->PoseDuration(actions[i].c_str());
+        ActivateEverywhere(doc, actions[i].c_str());
+        baked = BakeTimeline(duration);
     }
     ActivateEverywhere(doc, nullptr);
+    return baked;
 }
 
 bool ZavoFbxExportJob::Run(PF_Error** error)
@@ -105,7 +129,11 @@ bool ZavoFbxExportJob::Run(PF_Error** error)
         return SetError(error, "Cannot create a folder beside \"" + fPath + "\"");
 
     fCopy->UseBakedPhysics(true, nullptr);
-    BakeTimelines();
+    if (!BakeTimelines()) {
+        fCopy.reset();
+        PF_Path(images.c_str()).RemoveDir(false);
+        return SetError(error, "The export was cancelled", kErrCancelled);
+    }
 
     ImageLists lists;
     PF_Message options;

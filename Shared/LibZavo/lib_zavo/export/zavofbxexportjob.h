@@ -4,6 +4,7 @@
 // written as an FBX file with its textures embedded.
 #include "workersettings.h"  // held by value
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -25,12 +26,25 @@ public:
     // failure. Texture images go to a fresh private folder beside the destination that
     // is removed afterwards. False with the reason when asked (owned by the caller).
     // Runs once: the baked copy is gone afterwards.
+    // A cancelled run ends with kErrCancelled and writes nothing.
     [[nodiscard]] bool Run(PF_Error** error = nullptr);
 
+    // From any thread: the run stops at the next baked frame, or before writing.
+    void Cancel() { fCancelled.store(true); }
+    // From any thread: the share of the frames to bake that are baked, 0 to 1.
+    float Progress() const { return fProgress.load(); }
+
+    static constexpr int kErrCancelled = -2;
+
 private:
-    void BakeTimelines();
+    [[nodiscard]] bool BakeTimelines();
+    [[nodiscard]] bool BakeTimeline(int duration);
 
     std::unique_ptr<ZavoDoc> fCopy;
+    std::atomic<bool> fCancelled{false};
+    std::atomic<float> fProgress{0.0f};
+    long long fFramesToBake = 0;
+    long long fFramesBaked = 0;
     std::string fPath;
     WorkerSettings fSettings;  // taken with the copy: the main thread may change them meanwhile
 };

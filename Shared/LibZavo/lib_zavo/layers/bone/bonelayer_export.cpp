@@ -8,7 +8,9 @@
 #include "animval.h"
 #include "pendingseparatorstream.h"
 #include "pf_iostream.h"
+#include "zavodoc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -136,12 +138,13 @@ bool BoneLayer::BakesAngles(int index)
 }
 
 // The angles a bone shows at the odd frames of the layer's duration, as keys
-// of its angle channel. The caller restores the channel.
+// of its angle channel, up to the farthest frame renders reach. The caller
+// restores the channel.
 void BoneLayer::BakeAngles(M_Bone& bone)
 {
     AnimVal samples;
     samples.SetValue(0, 0.0f);
-    const int duration = AnimDuration();
+    const int duration = std::min(AnimDuration(), ZavoDoc::kFarthestBakedFrame);
     SetCurFrame(0, false, kMuteHonoured);
     for (int f = 1; f < duration; ++f) {
         SetCurFrame(f, false, kMuteHonoured);

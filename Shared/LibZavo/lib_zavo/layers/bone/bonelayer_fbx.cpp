@@ -3,6 +3,8 @@
 // bone hierarchy under the layer's node, then the children, which the bones move.
 #include "bonelayer.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,14 +47,15 @@ void SetLimbColour(zfbx::FbxSkeleton* limb, int tag)
 
 // Keys of one channel on its curves: every frame from 0 to the channel's duration as
 // constant keys when sampled, else one key per channel key by its interpolation; then a
-// constant key 10 frames after the last frame keyed.
+// constant key 10 frames after the last frame keyed, or at the last frame there is.
+// Sampling stops at kFarthestBakedFrame, the farthest frame renders reach.
 template <typename Channel, typename Values>
 void KeyCurves(Channel& channel, bool sampled, const std::vector<FbxAnimCurve*>& curves, int offset, float fps,
                Values values)
 {
     if (channel.CountKeys() < 1)
         return;
-    const auto seconds = [&](int frame) { return double(frame - offset) / double(fps); };
+    const auto seconds = [&](int frame) { return (double(frame) - double(offset)) / double(fps); };
     const auto key = [&](int frame, int mode) {
         const auto v = values(channel.GetValue(frame));
         for (size_t i = 0; i < curves.size(); ++i)
@@ -62,7 +65,7 @@ void KeyCurves(Channel& channel, bool sampled, const std::vector<FbxAnimCurve*>&
         c->KeyModifyBegin();
     int last = 0;
     if (sampled) {
-        last = channel.Duration();
+        last = std::min(channel.Duration(), ZavoDoc::kFarthestBakedFrame);
         for (int f = 0; f <= last; ++f)
             key(f, INTERP_STEP);
     } else {
@@ -70,7 +73,7 @@ void KeyCurves(Channel& channel, bool sampled, const std::vector<FbxAnimCurve*>&
             key(channel.GetKeyWhen(k), channel.GetKeyInterpModeByID(k));
         last = channel.GetKeyWhen(channel.CountKeys() - 1);
     }
-    key(last + 10, INTERP_STEP);
+    key(int(std::min(last + 10LL, (long long)std::numeric_limits<int>::max())), INTERP_STEP);
     for (FbxAnimCurve* c : curves)
         c->KeyModifyEnd();
 }

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -478,6 +480,94 @@ TEST(ZavoFbxExport, FailuresLeaveNoFileAndKeepTheOldOne)
         EXPECT_EQ(ReadText(target), "previous export");
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{"rig.fbx"});  // no temporary file or folder
     }
+}
+
+namespace {
+
+// A layer that hands each frame it is brought to to `seen`, which its copies share.
+class FrameWatchingLayer : public NodeLayer {
+public:
+    explicit FrameWatchingLayer(std::function<void(int)>* seen) : fSeen(seen) {}
+    ZavoLayer* Clone() const override { return new FrameWatchingLayer(*this); }
+    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override
+    {
+        (*fSeen)(frame);
+        NodeLayer::SetCurFrame(frame, keepValues, muted);
+    }
+
+private:
+    FrameWatchingLayer(const FrameWatchingLayer&) = default;
+    std::function<void(int)>* fSeen;
+};
+
+}  // namespace
+
+// Baking stops at the farthest frame renders reach, and the closing key of a key at
+// the last frame there is falls on that key rather than wrapping to the other end.
+TEST(ZavoFbxExport, AKeyAtTheLastFrameThereIsBakesUpToTheFarthestFrame)
+{
+    constexpr int kLast = std::numeric_limits<int>::max();
+    TempFolder folder;
+    int farthest = 0;
+    std::function<void(int)> seen = [&](int frame) { farthest = std::max(farthest, frame); };
+    ZavoDoc doc;
+    doc.SetEndFrame(kLast);
+    doc.AddLayer(new FrameWatchingLayer(&seen));
+    auto* rig = new BoneLayer;
+    rig->SetName("rig");
+    AddTestBone(rig->fSkeleton, "arm", -1)->fAnimAngle.SetValue(kLast, 1.0f);
+    doc.AddLayer(rig);
+    ZavoFbxExportJob job(doc, (folder / "far.fbx").c_str());
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(farthest, ZavoDoc::kFarthestBakedFrame);
+    EXPECT_EQ(job.Progress(), 1.0f);
+
+    const int64_t last = TicksAt(double(kLast) / doc.Fps());
+    EXPECT_TRUE(HasCurve(fbx_test::ReadFile(folder / "far.fbx"), {0, last}));
+}
+
+namespace {
+
+// A layer that cancels the export job that bakes it on reaching a frame.
+class CancellingLayer : public NodeLayer {
+public:
+    CancellingLayer(ZavoFbxExportJob** job, int frame) : fJob(job), fFrame(frame) {}
+    ZavoLayer* Clone() const override { return new CancellingLayer(*this); }
+    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override
+    {
+        if (frame == fFrame && *fJob)
+            (*fJob)->Cancel();
+        NodeLayer::SetCurFrame(frame, keepValues, muted);
+    }
+
+private:
+    CancellingLayer(const CancellingLayer&) = default;
+    ZavoFbxExportJob** fJob;  // the job under test, set once it exists
+    int fFrame;
+};
+
+}  // namespace
+
+TEST(ZavoFbxExport, ACancelledExportStopsBakingAndKeepsTheOldFile)
+{
+    TempFolder folder;
+    const std::string target = folder / "far.fbx";
+    std::ofstream(target) << "previous export";
+    ZavoFbxExportJob* running = nullptr;
+    ZavoDoc doc;
+    doc.SetEndFrame(std::numeric_limits<int>::max());
+    doc.AddLayer(new CancellingLayer(&running, 1000));
+    ZavoFbxExportJob job(doc, target.c_str());
+    running = &job;
+    PF_Error* raw = nullptr;
+    EXPECT_FALSE(job.Run(&raw));
+    std::unique_ptr<PF_Error> error(raw);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Code(), ZavoFbxExportJob::kErrCancelled);
+    EXPECT_GT(job.Progress(), 0.0f);
+    EXPECT_LT(job.Progress(), 0.01f);
+    EXPECT_EQ(ReadText(target), "previous export");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"far.fbx"});  // no temporary file or folder
 }
 
 namespace {
