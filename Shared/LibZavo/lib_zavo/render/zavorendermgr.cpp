@@ -379,8 +379,7 @@ void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
             PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
     }
     // Sub-frame motion blur draws the whole frame in PreRender.
-    const bool drawnAlready = o->layerEffects && layer->fMotionBlur.value && layer->fMotionBlurSubframes.value;
-    if (!drawnAlready) {
+    if (!layer->MotionBlurDrawsTheFrame(o)) {
         if ((fLayerPreRendered || fLayerImageForPsd) && fBuffers->layer.fPixels) {
             XGraphics* secondary = o->secondaryGraphics;
             o->secondaryGraphics = nullptr;
