@@ -836,6 +836,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local s = string.rep('y', 1000000)\n  for i = 1, 1e9 do si.layer:SetName(s) end\nend\n",
          "the script ran too long and was stopped\n"},
         {"reentered", "function LayerScript(si)\n  si:SetCurFrame(5)\nend\n", ""},
+        // The render steps the document forward to each frame; a script sending
+        // it back, or far back once, ends those steps instead of undoing each.
+        {"sent-back", "function LayerScript(si)\n  si:SetCurFrame(0)\nend\n", ""},
+        {"sent-far-back-once",
+         "function LayerScript(si)\n  if si.frame == 1 then si:SetCurFrame(-2147483648) end\nend\n", ""},
         // Particles far ahead cost one lifetime of simulation, not every frame before.
         {"particles-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
          "ParticleLayer"},
