@@ -235,6 +235,45 @@ std::string AimingBoneTurnedTo(const std::string& angle)
                            "\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
+// Sub-frame motion blur of `frames` frames, as a layer's field.
+std::string SubFrameMotionBlur(const std::string& frames)
+{
+    return "\"motion_blur\":{\"on\":{\"type\":\"Bool\",\"when\":[0],\"val\":[true]},\"sub_frames\":"
+           "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]},\"frames\":{\"type\":\"Val\",\"when\":[0],\"val\":[" +
+           frames + "]}}";
+}
+
+// Groups `depth` levels deep over an empty vector layer, each of them motion-blurred.
+std::string MotionBlurredGroupsInside(int depth)
+{
+    const std::string blur = SubFrameMotionBlur("20");
+    return HostileDocument(RepeatedText("{\"type\":\"GroupLayer\"," + blur + ",\"layers\":[", depth) +
+                           "{\"type\":\"MeshLayer\"," + blur + "}" + RepeatedText("]}", depth));
+}
+
+// A particle layer of `count` particles whose template is a motion-blurred shape.
+std::string ParticlesOfAMotionBlurredShape(int count)
+{
+    const std::string shape = OneShapeOfPoints(8);
+    const std::string layer = "{\"type\":\"MeshLayer\",";
+    const std::string vector = shape.substr(shape.find(layer));
+    return HostileDocument("{\"type\":\"ParticleLayer\",\"num_particles\":" + std::to_string(count) + ",\"layers\":[" +
+                           layer + SubFrameMotionBlur("256") + "," + vector.substr(layer.size(), vector.size() - layer.size() - 2) +
+                           "]}");
+}
+
+// The eight-point shape motion-blurred over sub-frames, pixelated by `value`
+// and half opaque, which has its layer effects drawn.
+std::string PixelatedMotionBlurredShape(const std::string& value)
+{
+    std::string text = MotionBlurredShape(true, "frames", "4");
+    const std::string layer = "{\"type\":\"MeshLayer\",";
+    text.insert(text.find(layer) + layer.size(),
+                "\"layer_effects\":{\"alpha\":{\"type\":\"Val\",\"when\":[0],\"val\":[0.5]},"
+                "\"pixelation\":{\"type\":\"Val\",\"when\":[0],\"val\":[" + value + "]}},");
+    return text;
+}
+
 std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
@@ -325,6 +364,13 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // An angle far out is brought near the solver's own by their
         // difference, not one turn at a time.
         {"aiming-bone-turned-1e20-radians", AimingBoneTurnedTo("1e20"), 0},
+        // A motion blur inside another draws its moments in each of the outer
+        // one's, and a particle's template in each particle: the moments stay
+        // within the bound of one motion blur's.
+        {"motion-blurred-groups-inside-motion-blurred-groups", MotionBlurredGroupsInside(6), 0},
+        {"particles-of-a-motion-blurred-shape", ParticlesOfAMotionBlurredShape(100000), 0},
+        // Sub-frames between two infinite values are NaN.
+        {"pixelated-by-1e308-over-sub-frames", PixelatedMotionBlurredShape("1e308"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -807,6 +853,11 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local s = string.rep('y', 1000000)\n  for i = 1, 1e9 do si.layer:SetName(s) end\nend\n",
          "the script ran too long and was stopped\n"},
         {"reentered", "function LayerScript(si)\n  si:SetCurFrame(5)\nend\n", ""},
+        // The render steps the document forward to each frame; a script sending
+        // it back, or far back once, ends those steps instead of undoing each.
+        {"sent-back", "function LayerScript(si)\n  si:SetCurFrame(0)\nend\n", ""},
+        {"sent-far-back-once",
+         "function LayerScript(si)\n  if si.frame == 1 then si:SetCurFrame(-2147483648) end\nend\n", ""},
         // Particles far ahead cost one lifetime of simulation, not every frame before.
         {"particles-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
          "ParticleLayer"},

@@ -241,10 +241,20 @@ bool ZavoRenderMgr::BeginFrame()
     ClearTarget();
     if (o->raster3D)
         o->raster3D->ClearDepth();
-    // Forward only, one frame at a time, so that simulations see every frame.
+    // Forward only, one frame at a time, so that simulations see every frame. A
+    // layer script may send the document on, and the steps go on from there, or
+    // back, and they end there; from far back they start over within a million
+    // frames of the frame.
     const int frame = fFrame.load();
-    while (Documents().CurrentFrame(doc) < frame)
-        Documents().SetCurFrame(doc, Documents().CurrentFrame(doc) + 1, o->renderMutedChannels);
+    constexpr int64_t kMostSteps = 1000000;
+    for (int64_t next = std::max(int64_t{Documents().CurrentFrame(doc)}, int64_t{frame} - kMostSteps) + 1; next <= frame;
+         ++next) {
+        Documents().SetCurFrame(doc, static_cast<int>(next), o->renderMutedChannels);
+        const int reached = Documents().CurrentFrame(doc);
+        if (reached < next)
+            break;
+        next = reached;
+    }
     if (!MakeBuffers())
         return false;
     fLayerIndex = 0;
@@ -379,8 +389,7 @@ void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
             PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
     }
     // Sub-frame motion blur draws the whole frame in PreRender.
-    const bool drawnAlready = o->layerEffects && layer->fMotionBlur.value && layer->fMotionBlurSubframes.value;
-    if (!drawnAlready) {
+    if (!layer->MotionBlurDrawsTheFrame(o)) {
         if ((fLayerPreRendered || fLayerImageForPsd) && fBuffers->layer.fPixels) {
             XGraphics* secondary = o->secondaryGraphics;
             o->secondaryGraphics = nullptr;

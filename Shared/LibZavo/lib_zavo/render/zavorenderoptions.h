@@ -126,6 +126,12 @@ struct ZavoRenderOptions {
     // inside particle layers included: every level multiplies their number.
     static constexpr long long kMaxParticlesPerFrame = 1000000;
     long long particlesDrawn = 0;  // in the frame being rendered; each frame starts at 0
+    // A layer inside a motion-blurred group draws its own motion blur in every
+    // moment of the group's, and a particle layer's template in every particle,
+    // so each level multiplies the moments: with those around it, a motion blur
+    // draws at most this many, and none where that leaves room for one only.
+    static constexpr int kMaxNestedMotionBlurMoments = 1024;
+    int timesDrawn = 1;  // the layers being drawn, in the moments and particles around them
 
 private:
     void CopySettings(const ZavoRenderOptions& other);

@@ -285,6 +285,9 @@ public:
     virtual int CountRenderPasses() { return 0; }
     bool PreRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                    PF_BaseImage* offscreen, ZavoRenderOptions* options);
+    // Whether PreRender's sub-frame motion blur draws the frame as its last
+    // sample, so that the caller leaves the passes out.
+    bool MotionBlurDrawsTheFrame(const ZavoRenderOptions* options) const;
     virtual void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                           ZavoRenderOptions* options);
     void PostRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, PF_BaseImage* offscreen,
@@ -940,6 +943,7 @@ private:
     static void CopyReferencedChannel(AnimChannel* local, AnimChannel* remote);
 
     // Rendering: PreRender's decision and motion blur, PostRender's effects.
+    bool DrawsMotionBlur(const ZavoRenderOptions* options) const;
     struct MotionBlurRun {
         ZavoDoc* doc;
         XGraphics* g;
@@ -950,6 +954,7 @@ private:
         std::unique_ptr<XGraphics> context;  // the private drawing context
         PF_image drawing{};                  // where the moment's passes draw
         int samples = 0;                     // N
+        int allowedMoments = 1;              // the moments the enclosing motion blurs leave this one
         int skip = 0;                        // K
         int radius = 0;                      // R, pixels
         bool postRendered = false;           // PostRender finished the last moment

@@ -553,7 +553,8 @@ void ZavoLayer::PutUnder(const PF_image* shadow, const PF_image* layer)
 // scratch image may be smaller than a padded offscreen.
 void ZavoLayer::Pixelate(EffectRun& run)
 {
-    const float p = std::clamp(fPixelation.value, 0.0f, 1024.0f);
+    // Sub-frames between infinite values make NaN, which fmax takes as none.
+    const float p = std::fmin(std::fmax(fPixelation.value, 0.0f), 1024.0f);
     if (p < 1.5f)
         return;
     const int n = Round(p);
@@ -571,7 +572,7 @@ void ZavoLayer::Pixelate(EffectRun& run)
 
 void ZavoLayer::AddLayerNoise(EffectRun& run)
 {
-    const float q = std::clamp(fNoise.value, 0.0f, 255.0f);
+    const float q = std::fmin(std::fmax(fNoise.value, 0.0f), 255.0f);
     if (q <= 1e-6f)
         return;
     // The same layer gets the same noise in every frame, and renders of it on

@@ -32,6 +32,11 @@ int MotionBlurCount(float value)
     return value > 0.0f ? RoundHalfAway(std::min(static_cast<double>(value), kMostMotionBlurFrames)) : 0;
 }
 
+int MotionBlurMomentsLeft(const ZavoRenderOptions* options)
+{
+    return ZavoRenderOptions::kMaxNestedMotionBlurMoments / options->timesDrawn;
+}
+
 // Bone dynamics see every frame when they are stepped from `from` up to the
 // frame before `end`; farther than a bone layer itself walks, they start over
 // near the frame by themselves, and the steps are left out.
@@ -212,7 +217,7 @@ bool ZavoLayer::PreRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
                           PF_BaseImage* offscreen, ZavoRenderOptions* options)
 {
     SetCurFrameFromDoc(doc);
-    if (options->layerEffects && fMotionBlur.value && !fInMotionBlurRender)
+    if (DrawsMotionBlur(options) && !fInMotionBlurRender)
         DrawMotionBlur(doc, g, target, scratch, offscreen, options);
     LoadHsvImage();
     if (!options->layerEffects || !NeedsOffscreen(doc, options))
@@ -223,6 +228,18 @@ bool ZavoLayer::PreRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
         return false;
     ClearImage(offscreen);
     return true;
+}
+
+// Where the moments around the layer leave room for one of its own only, that
+// one would show what the layer drawn plainly shows.
+bool ZavoLayer::DrawsMotionBlur(const ZavoRenderOptions* options) const
+{
+    return options->layerEffects && fMotionBlur.value && MotionBlurMomentsLeft(options) > 1;
+}
+
+bool ZavoLayer::MotionBlurDrawsTheFrame(const ZavoRenderOptions* options) const
+{
+    return DrawsMotionBlur(options) && fMotionBlurSubframes.value;
 }
 
 void ZavoLayer::DrawMoment(int frame, MotionBlurRun& run)
@@ -272,10 +289,13 @@ void ZavoLayer::DrawMotionBlur(ZavoDoc* doc, XGraphics* g, const PF_image* targe
     run.samples = MotionBlurCount(fMotionBlurFrames.value);
     run.skip = MotionBlurCount(fMotionBlurSkip.value);
     run.radius = RoundHalfAway(static_cast<double>(doc->Height()) * fMotionBlurRadius.value);
+    const int enclosing = options->timesDrawn;
+    run.allowedMoments = MotionBlurMomentsLeft(options);
     if (fMotionBlurSubframes.value)
         AccumulateSubFrames(run);
     else
         DrawFrameCopies(run);
+    options->timesDrawn = enclosing;
     offscreen->Free();
     fInMotionBlurRender = false;
     options->auxiliary = std::move(auxiliary);
@@ -295,11 +315,12 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
     const int current = doc->CurrentFrame();
     const bool dynamics = ContainsBoneDynamics();
     const int extended = MotionBlurCount(fMotionBlurExtendedFrames.value);
-    const int extra = std::max(extended, 0);
-    const int n = SubFrameSamplesPerFrame(run.samples, extended);
+    const int frames = std::min(extended + 1, run.allowedMoments);
+    const int n = std::min(SubFrameSamplesPerFrame(run.samples, extended), std::max(1, run.allowedMoments / frames));
+    run.options->timesDrawn *= frames * std::max(n, 1);
     std::vector<uint16_t> sums;
     int total = 0;
-    for (int k = extra; k >= 0; --k) {
+    for (int k = frames - 1; k >= 0; --k) {
         if (extended > 0 && dynamics)
             StepDynamics(doc, 0, int64_t{current} - k - 1);
         const int fk = current - k;
@@ -351,6 +372,8 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
     const int current = doc->CurrentFrame();
     const int layerFrame = fCurFrame;
     const bool dynamics = ContainsBoneDynamics();
+    run.samples = std::min(run.samples, run.allowedMoments);
+    run.options->timesDrawn *= std::max(run.samples, 1);
     const int span = run.skip * run.samples;
     if (dynamics)
         StepDynamics(doc, 0, std::max<int64_t>(1, int64_t{layerFrame} - span));

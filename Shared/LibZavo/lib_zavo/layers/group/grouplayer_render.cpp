@@ -366,7 +366,7 @@ void GroupLayer::RenderChildPasses(ZavoDoc* doc, XGraphics* g, ZavoLayer* child,
                                    const PF_image* aux, ZavoRenderOptions* options)
 {
     // Sub-frame motion blur has drawn the child in PreRender already.
-    if (options->layerEffects && child->fMotionBlur.value && child->fMotionBlurSubframes.value)
+    if (child->MotionBlurDrawsTheFrame(options))
         return;
     for (int i = 0; i < child->CountRenderPasses(); ++i)
         child->RenderMe(doc, g, childTarget, aux, i, options);

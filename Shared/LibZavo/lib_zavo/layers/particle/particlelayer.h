@@ -278,6 +278,7 @@ private:
     void EvaluateTemplate(Particle& p, ZavoLayer* t, bool restoreDynamics, bool keepValues = false,
                           handleMuted muted = kMuteHonoured) const;
     bool RendersParticle(const Particle& p, const ZavoRenderOptions* options) const;
+    int CountRenderedParticles(const ZavoRenderOptions* options) const;
     // The particle's place on top of g's transform.
     void ApplyPlacement(XGraphics* g, const Particle& p, const ZavoLayer* t) const;
     void DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoLayer* current);

@@ -7,7 +7,9 @@
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void ParticleLayer::ApplyPlacement(XGraphics* g, const Particle& p, const ZavoLayer* t) const
 {
@@ -32,6 +34,14 @@ bool ParticleLayer::RendersParticle(const Particle& p, const ZavoRenderOptions* 
     const ZavoLayer* t = p.fTemplate;
     return p.fActive && (p.fShown || !options->reducedParticles) && t && t->fVisible && !t->fEditOnly &&
            const_cast<ZavoLayer*>(t)->fVisibility.GetValue(p.fTime);
+}
+
+int ParticleLayer::CountRenderedParticles(const ZavoRenderOptions* options) const
+{
+    int count = 0;
+    for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i)
+        count += RendersParticle(fParticles[static_cast<size_t>(i)], options) ? 1 : 0;
+    return count;
 }
 
 void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int,
@@ -64,6 +74,9 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
         }
     }
     PF_BaseImage buffer;
+    const int enclosing = options->timesDrawn;
+    options->timesDrawn = static_cast<int>(std::min<long long>(
+        ZavoRenderOptions::kMaxNestedMotionBlurMoments, int64_t{enclosing} * std::max(1, CountRenderedParticles(options))));
     for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];
         if (!RendersParticle(p, options))
@@ -73,6 +86,7 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
         ++options->particlesDrawn;
         RenderParticle(doc, g, target, scratch, options, p, &buffer);
     }
+    options->timesDrawn = enclosing;
     for (XGraphics* context : {g, secondary}) {
         if (!context)
             continue;

@@ -221,7 +221,7 @@ void SwitchLayer::RenderTurn(ZavoDoc* doc, XGraphics* g, const PF_image* target,
             options->secondaryGraphics = nullptr;
     }
     // Sub-frame motion blur has drawn the child in PreRender already.
-    if (!(options->layerEffects && child->fMotionBlur.value && child->fMotionBlurSubframes.value))
+    if (!child->MotionBlurDrawsTheFrame(options))
         for (int p = 0; p < child->CountRenderPasses(); ++p)
             child->RenderMe(doc, g, childTarget, scratch, p, options);
     options->secondaryGraphics = secondary;
