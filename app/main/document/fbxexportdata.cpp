@@ -7,7 +7,7 @@
 #include "zavofbxexportjob.h"
 #include "zavownd.h"
 
-FBXExportData::FBXExportData(ZavoWnd* window, std::unique_ptr<ZavoFbxExportJob> job, const PF_Path& path)
+FBXExportData::FBXExportData(ZavoWnd* window, std::shared_ptr<ZavoFbxExportJob> job, const PF_Path& path)
     : fWindow(window), fJob(std::move(job)), fPath(path)
 {
 }
@@ -23,6 +23,8 @@ long ExportFBX(void* request)
     const std::unique_ptr<PF_Error> error(rawError);
     if (!written)
         ended->Set("error", error ? error->Reason().Buffer() : "The file could not be written.");
+    if (error && error->Code() == ZavoFbxExportJob::kErrCancelled)
+        ended->Set("cancelled", true);
     data->fJob.reset();
     // The window stays until the message has been handled or dropped.
     PF_CrossThreadMessages::Post(data->fWindow, ended, true);

@@ -11,15 +11,16 @@ class ZavoWnd;
 // worker starts, so that the worker never reads what the interface edits.
 // Handed to `ExportFBX`, which owns and deletes it.
 struct FBXExportData {
-    FBXExportData(ZavoWnd* window, std::unique_ptr<ZavoFbxExportJob> job, const PF_Path& path);
+    FBXExportData(ZavoWnd* window, std::shared_ptr<ZavoFbxExportJob> job, const PF_Path& path);
     ~FBXExportData();
 
     ZavoWnd* fWindow;  // receives MainCommand::kFBXExportEnded when the export has ended; not owned
-    std::unique_ptr<ZavoFbxExportJob> fJob;
+    std::shared_ptr<ZavoFbxExportJob> fJob;  // shared with the window, which may cancel it
     PF_Path fPath;  // the destination
 };
 
 // The worker thread's body: bakes and writes the copy, then delivers
 // MainCommand::kFBXExportEnded to the window on the main thread, in every case; with "error" holding the
-// reason when no file was written. Takes ownership of `request`; result 0.
+// reason when no file was written and "cancelled" when that was because the job was cancelled.
+// Takes ownership of `request`; result 0.
 long ExportFBX(void* request);

@@ -1,7 +1,7 @@
 // ZavoWnd: Export FBX. A copy of the current document is taken here on the
-// main thread and exported on a worker thread while a spinner window shows;
-// the worker reports back with MainCommand::kFBXExportEnded, which closes the
-// spinner.
+// main thread and exported on a worker thread while a progress window with
+// Cancel shows; the worker reports back with MainCommand::kFBXExportEnded,
+// which closes the progress window.
 #include "zavownd.h"
 
 #include "apptext.h"
@@ -9,7 +9,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_message.h"
-#include "pf_spinnerwnd.h"
+#include "pf_progresswnd.h"
 #include "pf_thread.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -21,7 +21,28 @@
 
 namespace {
 
-constexpr unsigned int kPanelWithoutCloseBox = 7;
+constexpr int kCancelExport = 3760;
+constexpr int kShowProgress = 3761;
+constexpr float kProgressSeconds = 0.1f;
+
+// The job's progress reaches the window on a main-thread timer, and the
+// window's Cancel reaches the job; both do nothing once the export has ended.
+class FbxProgressHandler : public PF_Handler {
+public:
+    explicit FbxProgressHandler(ZavoWnd& window) : fWindow(window) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (!fWindow.fFbxJob)
+            return;
+        if (message->fWhat == kCancelExport)
+            fWindow.fFbxJob->Cancel();
+        else if (message->fWhat == kShowProgress && fWindow.fFbxProgressWnd)
+            fWindow.fFbxProgressWnd->SetValue(fWindow.fFbxJob->Progress() * 100.0f);
+    }
+
+private:
+    ZavoWnd& fWindow;
+};
 
 void FBXErrorAlert(PF_Wnd* window, const char* detail)
 {
@@ -49,7 +70,7 @@ bool MayWriteFileAt(const PF_Path& path)
 
 void ZavoWnd::ExportFBXCommand(PF_Message* message)
 {
-    if (fFbxSpinnerWnd || !fDoc)
+    if (fFbxProgressWnd || !fDoc)
         return;
     if (message->HasKey("path")) {
         (void)StartFBXExport(message->GetString("path").Buffer());
@@ -64,24 +85,26 @@ void ZavoWnd::ExportFBXCommand(PF_Message* message)
 
 bool ZavoWnd::StartFBXExport(const char* path)
 {
-    if (fFbxSpinnerWnd || !fDoc || !path)
+    if (fFbxProgressWnd || !fDoc || !path)
         return false;
     PF_Path destination(path);
     if (!MayWriteFileAt(destination)) {
         FBXErrorAlert(this, nullptr);
         return false;
     }
-    auto* spinner = new PF_SpinnerWnd(AppText("/Windows/Main/ExportFBX=Export FBX"),
-                                      AppText("/Windows/Main/Exporting=Exporting..."), this, kPanelWithoutCloseBox);
-    fFbxSpinnerWnd = spinner;
-    spinner->CenterOnParentScreen(true);
-    spinner->Show();
-    auto job = std::make_unique<ZavoFbxExportJob>(*fDoc, destination.Buffer());
-    auto request = std::make_unique<FBXExportData>(this, std::move(job), destination);
+    if (!fFbxProgressHandler)
+        fFbxProgressHandler = std::make_unique<FbxProgressHandler>(*this);
+    fFbxProgressWnd = new PF_ProgressWnd(AppText("/Windows/Main/ExportFBX=Export FBX"), this, false, kCancelExport,
+                                         AppText("/Strings/Cancel=Cancel"), fFbxProgressHandler.get());
+    fFbxProgressWnd->CenterOnParentScreen(true);
+    fFbxProgressWnd->Show();
+    fFbxJob = std::make_shared<ZavoFbxExportJob>(*fDoc, destination.Buffer());
+    fFbxProgressTimer = SetTimer(kProgressSeconds, fFbxProgressHandler.get(), kShowProgress, nullptr);
+    auto request = std::make_unique<FBXExportData>(this, fFbxJob, destination);
     const pthread_t thread = PF_StartThread(ExportFBX, request.get());
     if (thread == 0) {
-        // No worker: the spinner must not stay up and block the next export.
-        CloseFbxSpinner();
+        // No worker: the progress window must not stay up and block the next export.
+        CloseFbxProgress();
         FBXErrorAlert(this, nullptr);
         return false;
     }
@@ -92,8 +115,8 @@ bool ZavoWnd::StartFBXExport(const char* path)
 
 void ZavoWnd::FBXExportEnded(PF_Message* message)
 {
-    CloseFbxSpinner();
-    if (message->HasKey("error"))
+    CloseFbxProgress();
+    if (message->HasKey("error") && !message->HasKey("cancelled"))
         FBXErrorAlert(this, message->GetString("error").Buffer());
     PostDeferredQuit();
 }

@@ -220,7 +220,7 @@ void ZavoWnd::OpenDeferredFiles()
 
 void ZavoWnd::PostDeferredQuit()
 {
-    if (fQuitDeferred && fBusy == 0 && !fFbxSpinnerWnd) {
+    if (fQuitDeferred && fBusy == 0 && !fFbxProgressWnd) {
         fQuitDeferred = false;
         sPostQuitRequest();
     }

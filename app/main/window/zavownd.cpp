@@ -201,7 +201,7 @@ bool ZavoWnd::CloseOK()
     }
     // An open, a save or an FBX export in progress ends first; the quit
     // follows it, also when the desktop asked for it and asks no more.
-    if (fBusy > 0 || fFbxSpinnerWnd) {
+    if (fBusy > 0 || fFbxProgressWnd) {
         fQuitDeferred = true;
         return false;
     }

@@ -31,10 +31,13 @@ class PF_CachedImage;
 class RenderWnd;
 class PF_DockingView;
 class PF_Error;
+class PF_Handler;
+class PF_ProgressWnd;
 class TimelineWnd;
 class ToolScript;
 class Zavo;
 class ZavoDoc;
+class ZavoFbxExportJob;
 class ZavoView;
 
 // The application's main window: it owns the open documents and a view-state
@@ -144,12 +147,12 @@ public:
     // while an export runs or without a current document.
     void ExportFBXCommand(PF_Message* message);
     // Copies the current document and exports the copy to `path` on a worker
-    // thread behind the spinner window; the window receives MainCommand::kFBXExportEnded when it has
+    // thread behind a progress window with Cancel; the window receives MainCommand::kFBXExportEnded when it has
     // ended, in every case. False, with an alert when the destination cannot be
     // written, when no export started; an existing file is never emptied.
     bool StartFBXExport(const char* path);
-    // MainCommand::kFBXExportEnded: the spinner closes; a failed export's
-    // "error" is shown.
+    // MainCommand::kFBXExportEnded: the progress window closes; a failed export's
+    // "error" is shown, a cancelled one ends quietly.
     void FBXExportEnded(PF_Message* message);
 
     // --- Format tests and conversions (zavownd_fileformats.cpp) ---
@@ -263,7 +266,12 @@ public:
     std::vector<ZavoPanel*> fExportWnds;
     ZavoPanel* fBatchExportWnd = nullptr;
     ZavoPanel* fExporterWnd = nullptr;
-    PF_Wnd* fFbxSpinnerWnd = nullptr;
+    PF_ProgressWnd* fFbxProgressWnd = nullptr;  // shows while an FBX export runs
+    std::shared_ptr<ZavoFbxExportJob> fFbxJob;   // shared with the export's worker
+    unsigned int fFbxProgressTimer = 0;
+    // Feeds the progress window and takes its Cancel; lives as long as the window,
+    // since a progress window in use may outlast the export.
+    std::unique_ptr<PF_Handler> fFbxProgressHandler;
     PF_PathList fRecentFiles;
     PF_Path fLaunchDocPath;
     PF_Path fAutosaveDir;
@@ -496,7 +504,7 @@ private:
     bool MakeCurrent(ZavoDoc* doc);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
-    void CloseFbxSpinner();
+    void CloseFbxProgress();
     // --- Format tests ---
     // Runs `work` on a worker while a progress window shows (with a cancel
     // button that sets `cancel`, when given); its result.

@@ -4,6 +4,7 @@
 
 #include "mainlayer.h"
 #include "pf_message.h"
+#include "pf_progresswnd.h"
 #include "pf_stringlist.h"
 #include "zavocommands.h"
 #include "zavopanel.h"
@@ -101,10 +102,13 @@ void ZavoWnd::DropFiles(PF_Message* message)
 
 // The FBX export ended: its progress window closes (once any modal child of
 // it has ended), which allows the next export.
-void ZavoWnd::CloseFbxSpinner()
+void ZavoWnd::CloseFbxProgress()
 {
-    PF_Wnd* spinner = fFbxSpinnerWnd;
-    fFbxSpinnerWnd = nullptr;
-    if (spinner)
-        spinner->CloseWhenIdle();
+    KillTimer(fFbxProgressTimer);
+    fFbxProgressTimer = 0;
+    fFbxJob.reset();
+    PF_ProgressWnd* progress = fFbxProgressWnd;
+    fFbxProgressWnd = nullptr;
+    if (progress)
+        progress->Close();
 }

@@ -1,18 +1,26 @@
 // Export FBX from the document window: the file the worker writes, read back
-// by assimp; the spinner that keeps a second export out; the 1503 that always
-// ends an export; and destinations that are never emptied.
+// by assimp; the progress window that keeps a second export out and cancels;
+// the 1503 that always ends an export; and destinations that are never emptied.
 #include "bonelayer.h"
 #include "filesizelimit.h"
 #include "layertestsupport.h"
 #include "m_bone.h"
 #include "pf_crossthreadmessages.h"
-#include "pf_spinnerwnd.h"
+#include "pf_button.h"
+#include "pf_contentview_qt.h"
+#include "pf_layer.h"
+#include "pf_progresswnd.h"
+#include "pf_progresswnd_qt.h"
 #include "runprogram.h"
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -40,16 +48,21 @@ protected:
             rig->ActivatePose(nullptr, true);
         }
     }
-    // Lets the main loop run until the export has reported back.
-    bool WaitForExportEnd()
+    // Lets the main loop run until `done` holds or a minute has passed.
+    bool RunUntil(const std::function<bool()>& done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Window()->fFbxSpinnerWnd && std::chrono::steady_clock::now() < end) {
+        while (!done() && std::chrono::steady_clock::now() < end) {
             PF_CrossThreadMessages::Deliver();
             ProcessEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return Window()->fFbxSpinnerWnd == nullptr;
+        return done();
+    }
+    // Lets the main loop run until the export has reported back.
+    bool WaitForExportEnd()
+    {
+        return RunUntil([this] { return Window()->fFbxProgressWnd == nullptr; });
     }
     // The names of the animations assimp finds in the file.
     static std::vector<std::string> AssimpAnimations(const std::string& path)
@@ -99,16 +112,16 @@ TEST_F(ZavoWndFbxTest, TheTopLayersActionsButNotItsSmartBoneActionsBecomeAnimati
     }
 }
 
-TEST_F(ZavoWndFbxTest, ASecondExportWhileTheSpinnerShowsDoesNothing)
+TEST_F(ZavoWndFbxTest, ASecondExportWhileTheProgressWindowShowsDoesNothing)
 {
     GiveTopLayerActions({"walk"});
     SendWithPath(MainCommand::kFileExportFBX, At("first.fbx"));
-    PF_Wnd* spinner = Window()->fFbxSpinnerWnd;
-    ASSERT_NE(spinner, nullptr);
-    EXPECT_EQ(spinner->Title(), "Export FBX");
+    PF_ProgressWnd* progress = Window()->fFbxProgressWnd;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->fTitle, "Export FBX");
     SendWithPath(MainCommand::kFileExportFBX, At("second.fbx"));
     Send(MainCommand::kFileExportFBX);  // nor does the panel open: no answer is queued for it
-    EXPECT_EQ(Window()->fFbxSpinnerWnd, spinner);
+    EXPECT_EQ(Window()->fFbxProgressWnd, progress);
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_TRUE(std::filesystem::exists(At("first.fbx")));
     EXPECT_FALSE(std::filesystem::exists(At("second.fbx")));
@@ -125,7 +138,7 @@ TEST_F(ZavoWndFbxTest, AQuitAskedForDuringTheExportFollowsItsEnd)
     QuitRequests quits;
     GiveTopLayerActions({"walk"});
     SendWithPath(MainCommand::kFileExportFBX, At("quit.fbx"));
-    ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
+    ASSERT_NE(Window()->fFbxProgressWnd, nullptr);
     EXPECT_FALSE(Window()->CloseOK());
     EXPECT_EQ(quits.fCount, 0);
     ASSERT_TRUE(WaitForExportEnd());
@@ -145,7 +158,7 @@ TEST_F(ZavoWndFbxTest, TheSavePanelProposesTheDocumentsNameAndFolder)
     Send(MainCommand::kFileExportFBX);
     EXPECT_EQ(PF_Path(proposed.c_str()).Name(), "Walk.fbx");
     EXPECT_EQ(folder, PF_Path(saved.c_str()).Parent().Buffer());
-    EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
+    EXPECT_EQ(Window()->fFbxProgressWnd, nullptr);
 }
 
 // The test open of the destination must not empty a file that is there, and an
@@ -165,13 +178,13 @@ TEST_F(ZavoWndFbxTest, UnwritableDestinationsAreReportedAndOldFilesKept)
         SCOPED_TRACE(entry.what);
         gAlerts.clear();
         SendWithPath(MainCommand::kFileExportFBX, entry.path);
-        EXPECT_EQ(Window()->fFbxSpinnerWnd != nullptr, entry.started);
+        EXPECT_EQ(Window()->fFbxProgressWnd != nullptr, entry.started);
         EXPECT_EQ(Messages(), "Error exporting FBX");
     }
     EXPECT_FALSE(std::filesystem::exists(At("missing")));
 }
 
-TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheSpinnerClosedAndTheOldFileWhole)
+TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheProgressWindowClosedAndTheOldFileWhole)
 {
     GiveTopLayerActions({"walk"});
     const std::string target = At("old.fbx");
@@ -180,7 +193,7 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheSpinnerClosedAndTheOldFileWhole)
         // The disk fills up while the worker writes.
         const FileSizeLimit limit(512);
         SendWithPath(MainCommand::kFileExportFBX, target);
-        ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
+        ASSERT_NE(Window()->fFbxProgressWnd, nullptr);
         ASSERT_TRUE(WaitForExportEnd());
     }
     EXPECT_EQ(Messages(), "Error exporting FBX");
@@ -198,4 +211,59 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheSpinnerClosedAndTheOldFileWhole)
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_EQ(Messages(), "");
     EXPECT_NE(Read(target), "the previous export");
+}
+
+// The export of an action keyed at the last frame there is bakes long enough
+// to watch its bar fill and to press its Cancel, which ends it without an
+// alert and leaves the old file and nothing beside it.
+TEST_F(ZavoWndFbxTest, CancelInTheProgressWindowEndsTheExportQuietlyAndKeepsTheOldFile)
+{
+    struct QtProgressWindows {
+        QtProgressWindows() : fPrevious(PF_ProgressWnd::SetPlatformMaker(PFi_MakeQtProgressWindow)) {}
+        ~QtProgressWindows() { PF_ProgressWnd::SetPlatformMaker(fPrevious); }
+        PF_ProgressWnd::PlatformMaker fPrevious;
+    } qtWindows;
+    GiveTopLayerActions({"walk"});
+    constexpr int kLast = std::numeric_limits<int>::max();
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetEndFrame(kLast);
+    auto* rig = static_cast<BoneLayer*>(doc->LayerByName("rig"));
+    ASSERT_NE(rig, nullptr);
+    rig->fSkeleton.Bone(1)->fAnimAngle.SetValue(kLast, 1.0f);
+    const std::string target = At("old.fbx");
+    Write(target, "the previous export");
+
+    SendWithPath(MainCommand::kFileExportFBX, target);
+    PF_ProgressWnd* progress = Window()->fFbxProgressWnd;
+    ASSERT_NE(progress, nullptr);
+    // The window's progress timer ticks as its main loop would tick it.
+    ASSERT_TRUE(RunUntil([&] {
+        if (Window()->fFbxProgressWnd != progress)
+            return true;
+        Window()->TimerTick(Window()->fFbxProgressTimer);
+        return progress->Value() > 0.0f;
+    }));
+    ASSERT_EQ(Window()->fFbxProgressWnd, progress) << "the export ended before its bar moved";
+    QWidget* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == "Export FBX")
+            shown = window;
+    }
+    ASSERT_NE(shown, nullptr);
+    PF_View* root = static_cast<PFi_ContentView*>(shown)->Window()->LayerAt(0)->Views().front();
+    const std::vector<PF_View*> row = root->Children().front()->Children();
+    ASSERT_EQ(row.size(), 2u);
+    auto* cancel = static_cast<PF_Button*>(row[1]);
+    EXPECT_EQ(cancel->Label(), "Cancel");
+    cancel->SimulateMouseDownInButton(false);
+    ASSERT_TRUE(WaitForExportEnd());
+
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(Read(target), "the previous export");
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(PF_Path(target.c_str()).Parent().Buffer()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& name) { return name.find("fbx") != std::string::npos; }),
+              1);
 }

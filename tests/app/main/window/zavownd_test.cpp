@@ -23,6 +23,7 @@
 #include "zavodoc.h"
 #include "pf_dockingview.h"
 #include "pf_luaconsole.h"
+#include "pf_progresswnd.h"
 #include "pf_tabview.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
@@ -1243,12 +1244,12 @@ TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
 TEST_F(ZavoWndTest, TheEndOfAnFbxExportClosesItsProgressWindow)
 {
     OpenWindow();
-    auto* spinner = new PF_Wnd("Exporting", PF_Rect(10, 10, 209, 109), false, 0, nullptr);
-    spinner->Show();
-    Window()->fFbxSpinnerWnd = spinner;
+    auto* progress = new PF_ProgressWnd("Exporting", Window(), false, 0, nullptr, nullptr);
+    progress->Show();
+    Window()->fFbxProgressWnd = progress;
     EXPECT_FALSE(Window()->CloseOK());
     Send(MainCommand::kFBXExportEnded);
-    EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
+    EXPECT_EQ(Window()->fFbxProgressWnd, nullptr);
     ProcessEvents();
     EXPECT_TRUE(Window()->CloseOK());
 }
