@@ -64,6 +64,15 @@ protected:
     {
         return RunUntil([this] { return Window()->fFbxProgressWnd == nullptr; });
     }
+    // How many entries of the file's folder name "fbx": the file alone once
+    // an export has left nothing of its own beside it.
+    static long FbxEntriesBeside(const std::string& file)
+    {
+        long count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(PF_Path(file.c_str()).Parent().Buffer()))
+            count += entry.path().filename().string().find("fbx") != std::string::npos;
+        return count;
+    }
     // The names of the animations assimp finds in the file.
     static std::vector<std::string> AssimpAnimations(const std::string& path)
     {
@@ -199,12 +208,7 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheProgressWindowClosedAndTheOldFileW
     EXPECT_EQ(Messages(), "Error exporting FBX");
     EXPECT_EQ(Read(target), "the previous export");
     // Nothing of the export stays beside the file.
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(PF_Path(target.c_str()).Parent().Buffer()))
-        entries.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
-                            [](const std::string& name) { return name.find("fbx") != std::string::npos; }),
-              1);
+    EXPECT_EQ(FbxEntriesBeside(target), 1);
 
     gAlerts.clear();
     SendWithPath(MainCommand::kFileExportFBX, target);
@@ -260,10 +264,5 @@ TEST_F(ZavoWndFbxTest, CancelInTheProgressWindowEndsTheExportQuietlyAndKeepsTheO
 
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(Read(target), "the previous export");
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(PF_Path(target.c_str()).Parent().Buffer()))
-        entries.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
-                            [](const std::string& name) { return name.find("fbx") != std::string::npos; }),
-              1);
+    EXPECT_EQ(FbxEntriesBeside(target), 1);
 }
