@@ -115,10 +115,7 @@ void ZavoLayer::InitChannelInfo(ZavoLayerChannel* channel)
 
 void ZavoLayer::ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit)
 {
-    for (const Row& row : EditableRows(this))
-        for (int sub = 0; sub < row.info.subChannelCount; ++sub)
-            if (AnimChannel* channel = Channel(row.index, sub, fDoc, false))
-                visit(channel, row.info);
+    ForEachChannel(fDoc, true, [&](AnimChannel* channel, const ZavoLayerChannel& info, int) { visit(channel, info); });
 }
 
 void ZavoLayer::ClearLayerKeyCount()

@@ -94,7 +94,7 @@ public:
     void GetChannelInfo(int row, ZavoLayerChannel* info, bool skipHidden) override;
     AnimChannel* Channel(int row, int sub, ZavoDoc* doc, bool skipHidden) override;
     // The walks ask without costly counts; the curvature and effect rows, which
-    // then count nothing, are counted here so that their channels are visited too.
+    // then count nothing, are walked here so that their channels are visited too.
     void VisitSubChannels(int row, const ZavoLayerChannel& info, ZavoDoc* doc,
                           const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit) override;
     void ActivatePose(const char* name, bool create) override;
@@ -367,6 +367,12 @@ private:
     M_Point* CountedPoint(int sub, bool skipHidden) const;
     int CurvatureSubChannels(bool selectedOnly, bool skipHidden) const;
     AnimChannel* CurvatureChannel(int sub, bool selectedOnly, bool skipHidden) const;
+    // Channel `which` of the five of the point's curve entry `group`.
+    static AnimChannel* CurveEntryChannel(const M_Point& point, int group, int which);
+    void VisitCurvatureChannels(const ZavoLayerChannel& info,
+                                const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
+    void VisitEffectChannels(const ZavoLayerChannel& info,
+                             const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
     int EffectSubChannels(bool selectedOnly) const;
     AnimChannel* EffectChannel(int sub, bool selectedOnly) const;
     int SelectedShapeCount() const;

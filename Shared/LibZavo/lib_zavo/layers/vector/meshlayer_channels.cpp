@@ -16,6 +16,8 @@ namespace {
 constexpr int kFirstVectorRow = 2;
 constexpr int kLastVectorRow = 24;
 constexpr int kCurvatureChannels = 5;  // curvature, two weights, two offsets per curve entry
+constexpr int kCurvatureRow = 3;
+constexpr int kEffectsRow = 6;
 
 // How a row counts its sub-channels.
 enum class Count {
@@ -146,21 +148,24 @@ AnimChannel* MeshLayer::CurvatureChannel(int sub, bool selectedOnly, bool skipHi
             start += block;
             continue;
         }
-        const int group = (sub - start) / kCurvatureChannels;
-        const int which = (sub - start) % kCurvatureChannels;
-        int index = 0;
-        M_Curve* curve = point.Curve(-group, &index);
-        if (!curve || index < 0 || index >= curve->CountPoints())
-            return nullptr;
-        switch (which) {
-        case 0: return curve->Curvature(index);
-        case 1: return curve->fWeights[2 * index].get();
-        case 2: return curve->fWeights[2 * index + 1].get();
-        case 3: return curve->fOffsets[2 * index].get();
-        default: return curve->fOffsets[2 * index + 1].get();
-        }
+        return CurveEntryChannel(point, (sub - start) / kCurvatureChannels, (sub - start) % kCurvatureChannels);
     }
     return nullptr;
+}
+
+AnimChannel* MeshLayer::CurveEntryChannel(const M_Point& point, int group, int which)
+{
+    int index = 0;
+    M_Curve* curve = point.Curve(-group, &index);
+    if (!curve || index < 0 || index >= curve->CountPoints())
+        return nullptr;
+    switch (which) {
+    case 0: return curve->Curvature(index);
+    case 1: return curve->fWeights[2 * index].get();
+    case 2: return curve->fWeights[2 * index + 1].get();
+    case 3: return curve->fOffsets[2 * index].get();
+    default: return curve->fOffsets[2 * index + 1].get();
+    }
 }
 
 int MeshLayer::EffectSubChannels(bool selectedOnly) const
@@ -394,9 +399,20 @@ AnimChannel* MeshLayer::Channel(int row, int sub, ZavoDoc* doc, bool skipHidden)
     }
 }
 
+// The curvature and effect rows are walked in one pass over the points or
+// shapes, whatever the drawing's size: looking each sub-channel up by number
+// would make the walk quadratic.
 void MeshLayer::VisitSubChannels(int row, const ZavoLayerChannel& info, ZavoDoc* doc,
                                  const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit)
 {
+    if (info.noTotal && row == kCurvatureRow) {
+        VisitCurvatureChannels(info, visit);
+        return;
+    }
+    if (info.noTotal && row == kEffectsRow) {
+        VisitEffectChannels(info, visit);
+        return;
+    }
     if (!info.noTotal) {
         ZavoLayer::VisitSubChannels(row, info, doc, visit);
         return;
@@ -405,6 +421,32 @@ void MeshLayer::VisitSubChannels(int row, const ZavoLayerChannel& info, ZavoDoc*
     counted.noTotal = false;
     GetChannelInfo(row, &counted, false);
     ZavoLayer::VisitSubChannels(row, counted, doc, visit);
+}
+
+void MeshLayer::VisitCurvatureChannels(const ZavoLayerChannel& info,
+                                       const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit)
+{
+    int sub = 0;
+    for (int p = 0; p < fMesh.CountPoints(); ++p) {
+        const M_Point& point = *fMesh.fPoints[p];
+        for (int group = 0; group < point.CountCurves(); ++group)
+            for (int which = 0; which < kCurvatureChannels; ++which, ++sub)
+                if (AnimChannel* channel = CurveEntryChannel(point, group, which))
+                    visit(channel, info, sub);
+    }
+}
+
+void MeshLayer::VisitEffectChannels(const ZavoLayerChannel& info,
+                                    const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit)
+{
+    int sub = 0;
+    for (int s = 0; s < fMesh.CountShapes(); ++s)
+        ForEachEffect(*fMesh.fShapes[s], [&](M_ShapeStyle* effect) {
+            for (int c = 0; c < effect->CountChannels(); ++c, ++sub)
+                if (AnimChannel* channel = effect->GetChannel(c))
+                    visit(channel, info, sub);
+            return false;
+        });
 }
 
 void MeshLayer::ActivatePose(const char* name, bool create)

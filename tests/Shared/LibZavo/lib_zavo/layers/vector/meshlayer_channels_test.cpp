@@ -112,27 +112,40 @@ TEST(MeshLayerChannels, SkipCountsLeavesTheCostlyRowsEmpty)
 }
 
 // Keys made while an action is active go into the action, for the curvature
-// and effect channels as for the others, and leave the main timeline alone.
+// and effect channels as for the others, and leave the main timeline alone;
+// renaming the action and deleting keys at a frame reach them too. Drawings
+// past the size where the costly rows stop counting behave the same.
 TEST(MeshLayerChannels, CurvatureAndEffectKeysGoIntoTheActiveAction)
 {
-    ZavoDoc doc;
-    auto* layer = new MeshLayer;
-    AddTestSquare(layer->fMesh);
-    layer->fMesh.fShapes[0]->fMyStyle.fFillStyle = new SS_Soft;
-    doc.AddLayer(layer);
-    AnimChannel* channels[] = {&layer->fMesh.fPoints[0]->fAnimPos, layer->fMesh.fCurves[0]->Curvature(1),
-                               layer->fMesh.fCurves[0]->fOffsets[2].get(),
-                               layer->fMesh.fShapes[0]->fMyStyle.fFillStyle->GetChannel(0)};
-    layer->ActivatePose("A", true);
-    for (AnimChannel* channel : channels)
-        channel->AddKey(3);
-    layer->ActivatePose(nullptr, false);
-    for (int i = 0; i < static_cast<int>(std::size(channels)); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(channels[i]->HasKey(3));
-        const AnimChannel* action = channels[i]->ActionByName("A");
-        ASSERT_NE(action, nullptr);
-        EXPECT_TRUE(action->HasKey(3));
+    for (int extraPoints : {0, MeshLayer::kMaxCountedPoints}) {
+        SCOPED_TRACE(extraPoints);
+        ZavoDoc doc;
+        auto* layer = new MeshLayer;
+        AddTestSquare(layer->fMesh);
+        for (int i = 0; i < extraPoints; ++i)
+            AddTestPoint(layer->fMesh, 2.0f, 2.0f);
+        layer->fMesh.fShapes[0]->fMyStyle.fFillStyle = new SS_Soft;
+        doc.AddLayer(layer);
+        AnimChannel* channels[] = {&layer->fMesh.fPoints[0]->fAnimPos, layer->fMesh.fCurves[0]->Curvature(1),
+                                   layer->fMesh.fCurves[0]->fOffsets[2].get(),
+                                   layer->fMesh.fShapes[0]->fMyStyle.fFillStyle->GetChannel(0)};
+        layer->ActivatePose("A", true);
+        for (AnimChannel* channel : channels)
+            channel->AddKey(3);
+        layer->ActivatePose(nullptr, false);
+        layer->RenamePose("A", "B");
+        for (AnimChannel* channel : channels)
+            channel->AddKey(5);
+        layer->DeleteKeysAtFrame(false, 5);
+        for (int i = 0; i < static_cast<int>(std::size(channels)); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(channels[i]->HasKey(3));
+            EXPECT_FALSE(channels[i]->HasKey(5));
+            EXPECT_EQ(channels[i]->ActionByName("A"), nullptr);
+            const AnimChannel* action = channels[i]->ActionByName("B");
+            ASSERT_NE(action, nullptr);
+            EXPECT_TRUE(action->HasKey(3));
+        }
     }
 }
 
