@@ -929,6 +929,8 @@ private:
     void ForgetLayerScriptFunction();
     PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
+    // An entry's sub-channels by number, as the walks visit them (null where one is missing).
+    std::vector<AnimChannel*> SubChannels(int index, const ZavoLayerChannel& info);
     // PoseDuration by action name, for every name the layer or its children know.
     std::unordered_map<std::string, int> PoseDurationsByName();
     void RefreshAfterFrameEdit();

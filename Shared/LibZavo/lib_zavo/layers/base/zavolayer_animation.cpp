@@ -118,6 +118,17 @@ void ZavoLayer::ForEachEditableChannel(const std::function<void(AnimChannel*, co
     ForEachChannel(fDoc, true, [&](AnimChannel* channel, const ZavoLayerChannel& info, int) { visit(channel, info); });
 }
 
+std::vector<AnimChannel*> ZavoLayer::SubChannels(int index, const ZavoLayerChannel& info)
+{
+    std::vector<AnimChannel*> channels;
+    VisitSubChannels(index, info, fDoc, [&](AnimChannel* channel, const ZavoLayerChannel&, int sub) {
+        if (sub >= static_cast<int>(channels.size()))
+            channels.resize(sub + 1);
+        channels[sub] = channel;
+    });
+    return channels;
+}
+
 void ZavoLayer::ClearLayerKeyCount()
 {
     fLayerKeys.Clear(0);
@@ -224,11 +235,15 @@ void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* sourc
     const std::vector<Row> mine = copyable(EditableRows(this));
     for (const Row& row : copyable(EditableRows(source))) {
         const int match = MatchingRow(mine, row);
-        if (match < 0 || mine[match].info.subChannelCount != row.info.subChannelCount)
+        if (match < 0)
             continue;
-        for (int sub = 0; sub < row.info.subChannelCount; ++sub) {
-            AnimChannel* s = source->Channel(row.index, sub, source->fDoc, false);
-            AnimChannel* t = Channel(mine[match].index, sub, fDoc, false);
+        const std::vector<AnimChannel*> from = source->SubChannels(row.index, row.info);
+        const std::vector<AnimChannel*> into = SubChannels(mine[match].index, mine[match].info);
+        if (from.size() != into.size())
+            continue;
+        for (size_t sub = 0; sub < from.size(); ++sub) {
+            AnimChannel* s = from[sub];
+            AnimChannel* t = into[sub];
             if (s && t && s->ChannelType() == t->ChannelType() && HasMoreKeysThan(s, 1) &&
                 !GroupLayer::IsUnusedLayerOrder(this, t))
                 CopyKey(s, sf, t, tf);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,31 @@ TEST(MeshLayerChannels, CurvatureAndEffectKeysGoIntoTheActiveAction)
             ASSERT_NE(action, nullptr);
             EXPECT_TRUE(action->HasKey(3));
         }
+    }
+}
+
+// Pasting frames from another drawing of the same make carries its curvature
+// and effect keys along with its point motion.
+TEST(MeshLayerChannels, FramesCopiedFromAnotherDrawingCarryCurvatureAndEffectKeys)
+{
+    MeshLayer layers[2];
+    for (MeshLayer& layer : layers) {
+        AddTestSquare(layer.fMesh);
+        layer.fMesh.fShapes[0]->fMyStyle.fFillStyle = new SS_Soft;
+    }
+    auto channelsOf = [](MeshLayer& layer) {
+        return std::vector<AnimChannel*>{&layer.fMesh.fPoints[0]->fAnimPos, layer.fMesh.fCurves[0]->Curvature(1),
+                                         layer.fMesh.fShapes[0]->fMyStyle.fFillStyle->GetChannel(0)};
+    };
+    for (AnimChannel* channel : channelsOf(layers[0])) {
+        channel->AddKey(0);
+        channel->AddKey(8);
+    }
+    layers[1].CopyFrameFromLayer(8, 30, false, &layers[0]);
+    const std::vector<AnimChannel*> copied = channelsOf(layers[1]);
+    for (size_t i = 0; i < copied.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(copied[i]->HasKey(30));
     }
 }
 
