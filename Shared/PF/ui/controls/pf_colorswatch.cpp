@@ -293,21 +293,21 @@ void PF_ColorSwatch::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Mess
     RedrawWidget();
 }
 
-// Released over the swatch, or on a swatch disabled during the drag, the
-// drag is cancelled: the colour from before it comes back and nothing is sent.
+// Released over the swatch, on a swatch disabled during the drag, or where
+// the screen cannot be read, the drag is cancelled: the colour from before it
+// comes back and nothing is sent, so that the swatch never shows a preview its
+// receiver was not given.
 void PF_ColorSwatch::FinishEyedropper(PF_Point where)
 {
     fTracking = false;
     ApplyCursor(false);
     const PF_Rect own(0, 0, Width() - 1, Height() - 1);
-    if (own.Contains(where) || !IsEnabled()) {
+    rgb_color picked {};
+    if (own.Contains(where) || !IsEnabled() || !PF_Screen::ColorAtMouseLocation(&picked)) {
         fValue = fColorBeforeDrag;
         RedrawWidget();
         return;
     }
-    rgb_color picked {};
-    if (!PF_Screen::ColorAtMouseLocation(&picked))
-        return;
     picked.a = fValue.a;
     if (fModalMessages)
         SendMessage(fModalBeginId);

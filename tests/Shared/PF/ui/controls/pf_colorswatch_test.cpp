@@ -13,6 +13,9 @@
 #include "pf_tooltip.h"
 #include "pf_staticpicture.h"
 
+#include <QCursor>
+#include <QWidget>
+
 #include <functional>
 #include <string>
 
@@ -367,4 +370,35 @@ TEST_F(PF_ColorSwatchTest, TheSwatchsWindowTakesTheKeyboardBackWhenThePickerClos
     EXPECT_EQ(gPickerRuns, 1);
     EXPECT_TRUE(home.IsKeyWindow());
     EXPECT_EQ(PF_Wnd::KeyWindow(), &home);
+}
+
+// The offscreen screen reads the colour of a shown window under the pointer
+// and nothing where no window lies.
+TEST_F(PF_ColorSwatchTest, AnEyedropperReleasedWhereTheScreenCannotBeReadTakesNothing)
+{
+    QWidget patch;
+    patch.setGeometry(100, 100, 40, 40);
+    patch.setAutoFillBackground(true);
+    QPalette palette = patch.palette();
+    palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0x99));
+    patch.setPalette(palette);
+    patch.show();
+    QCoreApplication::processEvents();
+    const QPoint keptPointer = QCursor::pos();
+    QCursor::setPos(120, 120);
+
+    PF_ColorSwatch* swatch = Swatch(rgb_color {200, 10, 10, 90});
+    const PF_Rect dropper = swatch->EyedropperRect();
+    Down(InWindow(swatch, dropper.left, dropper.top));
+    MoveHeld(InWindow(swatch, 100, 60));
+    EXPECT_EQ(swatch->Value(), (rgb_color {0x33, 0x66, 0x99, 90})) << "previewed";
+    QCursor::setPos(5000, 5000);  // no screen there
+    MoveHeld(InWindow(swatch, 110, 60));
+    Up(InWindow(swatch, 110, 60));
+    QCursor::setPos(keptPointer);
+    // Each move of the pointer queues a mouse event, which must not outlive this application.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(swatch->Value(), (rgb_color {200, 10, 10, 90})) << "the preview was never sent";
+    EXPECT_TRUE(fReceiver->fLog.empty());
 }
