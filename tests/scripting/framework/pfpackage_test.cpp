@@ -225,6 +225,30 @@ TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
     EXPECT_EQ(Numbers("PF.ColorOps.Black.r, PF.ColorOps.Black.a"), (std::vector<double>{0, 255}));
 }
 
+// A string's Set takes a text, a number or nothing (which empties it); any
+// other value is refused and the text stays.
+TEST_F(PFPackageTest, AStringIsSetFromATextOnly)
+{
+    const struct {
+        const char* value;
+        const char* message;
+    } refused[] = {
+        {"{}", "argument #2 is 'table'; 'string' expected."},
+        {"true", "argument #2 is 'boolean'; 'string' expected."},
+        {"own(PF.Vector2:new())", "argument #2 is 'PF_Vector2'; 'string' expected."},
+        {"print", "argument #2 is 'function'; 'string' expected."},
+    };
+    ASSERT_EQ(Run("s = own(PF.String:new('kept'))"), "");
+    for (const auto& c : refused) {
+        const std::string message = Run(std::string("s:Set(") + c.value + ")");
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.value << ": " << message;
+        EXPECT_EQ(Numbers("#s:Buffer()"), (std::vector<double>{4})) << c.value;
+    }
+    EXPECT_EQ(Numbers("(function() s:Set(2.5)  local a = s:Buffer() + 0  s:Set(nil)  local b = #s:Buffer()  "
+                      "s:Set('x')  s:Set()  return a, b, #s:Buffer() end)()"),
+              (std::vector<double>{2.5, 0, 0}));
+}
+
 // A member reached inside an object the script deleted, or that the state
 // collected, is a deleted object: every use of it is a script error, never a
 // read or write of the freed object.

@@ -1,12 +1,17 @@
 // Settings, interpolation records, channels and layer records as scripts see them.
 #include "modelscripttest.h"
 
+#include "bindingruntime.h"
 #include "inserttextparams.h"
+#include "pf_secureaccess.h"
+#include "scriptlock.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,44 @@ TEST_F(ChannelBindingsTest, TextInsertionRecordIsLive)
     EXPECT_EQ(Numbers("ZAVO.ZavoGlobals.InsertText.LineWidth")[0], 0.10000000149011612);
     EXPECT_NE(Run("ZAVO.ZavoGlobals.InsertText.Text = 'plain'").find("PF_String"), std::string::npos);
     ZavoGlobals::InsertText = saved;
+}
+
+// Stands for a grant a sandboxed process was given for a file; this system
+// makes none of its own.
+class BookmarkedAccess : public PF_SecureAccess {
+public:
+    explicit BookmarkedAccess(PF_Path& path) : PF_SecureAccess(path, nullptr, true)
+    {
+        mBookmarkData = static_cast<char*>(std::malloc(4));
+        std::memcpy(mBookmarkData, "bmk1", 4);
+        mBookmarkLength = 4;
+    }
+};
+
+TEST_F(ChannelBindingsTest, AGrantCountsTheUsesAScriptTakes)
+{
+    PF_Path path("/media/clip.png");
+    BookmarkedAccess granted(path);
+    PF_SecureAccess plain(path, nullptr, true);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), &granted, "PF_SecureAccess");
+        lua_setglobal(State(), "granted");
+        tolua_pushusertype(State(), &plain, "PF_SecureAccess");
+        lua_setglobal(State(), "plain");
+    }
+    EXPECT_EQ(Numbers("granted:AddUser(), granted:AddUser(), plain:AddUser()"), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(granted.UseCount(), 2);
+    EXPECT_EQ(plain.UseCount(), 0);
+    const int left[] = {1, 0, 0};
+    for (int uses : left) {
+        ASSERT_EQ(Run("granted:RemoveUser()  plain:RemoveUser()"), "");
+        EXPECT_EQ(granted.UseCount(), uses);
+    }
+    EXPECT_EQ(plain.UseCount(), 0);
+    ScriptLock lock;
+    tolua_release(State(), &granted);
+    tolua_release(State(), &plain);
 }
 
 TEST_F(ChannelBindingsTest, InterpolationRecords)

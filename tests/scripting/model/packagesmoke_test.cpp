@@ -14,6 +14,7 @@
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "scriptlock.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,60 @@ TEST_F(PackageSmokeTest, BadSelvesAndArgumentsGiveArgumentErrorsOnly)
     ASSERT_EQ(Run(kSmoke), "");
     EXPECT_GT(Numbers("calls")[0], 1000);
     EXPECT_EQ(Texts("table.unpack(problems)"), std::vector<std::string>{});
+}
+
+// Lua: the settings' static fields and the fields of the text-insertion
+// record (the global class, which the loop above does not reach) given each
+// bad value, with a bad self for the record's own accessors. Each field gets
+// its value back afterwards: the settings are the application's.
+const char* const kSettingsSmoke = R"lua(
+local function acceptable(message)
+    message = tostring(message)
+    return message:find("argument #", 1, true) or message:find("invalid type in variable assignment", 1, true)
+end
+local stale = ZAVO.ZavoLayer:new()
+stale:delete()
+local bad = {nil, 7, "text", {}, print, doc, stale, doc:Layer(0).fAlpha, doc:Layer(0):Origin(), ZAVO.ZavoGlobals}
+local holders = {{ZAVO.ZavoGlobals, ZAVO.ZavoGlobals}, {InsertTextParams, ZAVO.ZavoGlobals.InsertText}}
+problems = {}
+calls = 0
+local function try(name, f, ...)
+    calls = calls + 1
+    local ok, message = pcall(f, ...)
+    if not ok and not acceptable(message) then
+        problems[#problems + 1] = name .. ": " .. tostring(message)
+    end
+end
+for _, holder in ipairs(holders) do
+    local class, self = holder[1], holder[2]
+    for name, set in pairs(rawget(class, ".set")) do
+        local kept = self[name]
+        for i = 1, #bad + 1 do
+            try(name, set, self, bad[i])
+            try(name .. " get", rawget(class, ".get")[name], bad[i])
+            try(name .. " set", set, bad[i], bad[i])
+        end
+        if type(kept) ~= "userdata" or name == "NewShapeProperties" then
+            self[name] = kept
+        end
+    end
+end
+)lua";
+
+TEST_F(PackageSmokeTest, SettingsAndTheTextRecordGiveArgumentErrorsOnly)
+{
+    const InsertTextParams text = ZavoGlobals::InsertText;
+    const rgb_color back = ZavoGlobals::BackCol;
+    ZavoGlobals::BackCol = {1, 2, 3, 4};
+    ASSERT_EQ(Run(kSettingsSmoke), "");
+    EXPECT_GT(Numbers("calls")[0], 1000);
+    EXPECT_EQ(Texts("table.unpack(problems)"), std::vector<std::string>{});
+    // Colours, texts and the record take only objects of their own types.
+    EXPECT_EQ(ZavoGlobals::BackCol, (rgb_color{1, 2, 3, 4}));
+    EXPECT_EQ(ZavoGlobals::InsertText.Text, text.Text);
+    EXPECT_EQ(ZavoGlobals::InsertText.LineCol, text.LineCol);
+    ZavoGlobals::BackCol = back;
+    ZavoGlobals::InsertText = text;
 }
 
 }  // namespace
