@@ -713,3 +713,91 @@ TEST(ImageLayerRender, ANarrowPictureMapsWholeOntoItsSmartWarp)
     RenderLayer(plain.doc, plain.layer, b, false, false);
     EXPECT_LT(DifferingPixels(a, b), 3 * 400 / 20);
 }
+
+namespace {
+
+// ImageMagick's distortion `method` of the scene's picture onto the frame
+// (nearest texel, over white): `corners` are where the picture's top-left,
+// top-right, bottom-right and bottom-left corners land, in whole frame pixels
+// (written as integers, whatever the locale's decimal mark).
+std::vector<uint32_t> MagickDistortion(const std::string& picture, const char* method, int width, int height,
+                                       const PF_Vector2* corners, const ScratchFolder& folder)
+{
+    std::string points;
+    const int source[4][2] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+    for (int i = 0; i < 4; ++i)
+        points += std::to_string(source[i][0]) + "," + std::to_string(source[i][1]) + " " +
+                  std::to_string(std::lround(corners[i].x)) + "," + std::to_string(std::lround(corners[i].y)) + " ";
+    const std::string raw = folder.File("distorted.rgb");
+    const std::string command = "convert '" + picture +
+                                "' -virtual-pixel transparent -filter point -interpolate nearest-neighbor "
+                                "-define distort:viewport=" +
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + "+0+0 -distort " + method +
+                                " '" + points + "' -background white -alpha remove -depth 8 rgb:'" + raw + "'";
+    EXPECT_TRUE(RunCommand(command)) << command;
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> out(static_cast<size_t>(kWidth) * kHeight);
+    if (bytes.size() != out.size() * 3) {
+        ADD_FAILURE() << "ImageMagick wrote " << bytes.size() << " bytes";
+        return out;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i * 3;
+        out[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    return out;
+}
+
+// A second curve through the warp quad's first corner: a corner on two curves.
+void ShareFirstCorner(MeshLayer& warp)
+{
+    M_Mesh& mesh = warp.fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    auto* spur = new M_Point(0);
+    spur->SetPos(PF_Vector2(-0.9f, 0.9f), 0);
+    spur->fPos = spur->fAnimPos.GetValue(0);
+    mesh.TakePoint(spur);
+    curve->AddPoint(mesh.Point(0), 0, 0);
+    curve->AddPoint(spur, 1, 0);
+    mesh.RelinkCurvesAndPoints();
+}
+
+}  // namespace
+
+// A quad of the smart warp whose corners move into a trapezoid: drawn in
+// perspective, as ImageMagick's projective distortion does (the rows crowd
+// towards the narrow side); with a corner shared by two curves, its grid is
+// spread bilinearly between the corners instead, as ImageMagick's forward
+// bilinear distortion does (rows of equal height).
+TEST(ImageLayerRender, SmartWarpQuadsMatchImageMagicksDistortions)
+{
+    struct Case {
+        bool shared;
+        const char* method;
+    };
+    for (const Case& c : {Case{false, "Perspective"}, Case{true, "BilinearForward"}}) {
+        SCOPED_TRACE(c.method);
+        Scene scene(40, 30);
+        const float hw = scene.layer->fWidth / 2, hh = scene.layer->fHeight / 2;
+        ASSERT_FLOAT_EQ(hw, 0.5f);  // 40 pixels a layer unit
+        const PF_Vector2 moved[4] = {{-0.4f, 0.6f}, {0.4f, 0.6f}, {0.9f, -0.7f}, {-0.9f, -0.7f}};
+        MeshLayer* warp = AddWarpQuad(scene.doc, hw, hh, moved);
+        if (c.shared)
+            ShareFirstCorner(*warp);
+        scene.layer->fDistortionMeshLayer = warp;
+        scene.doc.SetCurFrame(1, false, kMuteHonoured);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        PF_Vector2 pixels[4];
+        for (int i = 0; i < 4; ++i)
+            pixels[i] = PF_Vector2(kWidth / 2.0f + 40.0f * moved[i].x, kHeight / 2.0f - 40.0f * moved[i].y);
+        const std::vector<uint32_t> reference =
+            MagickDistortion(scene.folder.File("picture.png"), c.method, 40, 30, pixels, scene.folder);
+        const Difference d = Compare(frame, reference, 24);
+        // Along the trapezoid's slanted edges the two may cover a pixel differently.
+        EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 1.5);
+    }
+}

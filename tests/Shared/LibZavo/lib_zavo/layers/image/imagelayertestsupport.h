@@ -105,9 +105,10 @@ inline bool RunCommand(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A vector layer with one filled quad over the picture's rest rectangle, whose
-// corners stand `shift` layer units to the right at frame 1.
-inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+// A vector layer with one filled quad (one closed curve, so no corner is shared)
+// over the picture's rest rectangle, its corners top-left, top-right,
+// bottom-right, bottom-left at frame 0 and standing at `moved` at frame 1.
+inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, const PF_Vector2 (&moved)[4])
 {
     auto* warp = new MeshLayer;
     doc.AddLayer(warp);
@@ -117,10 +118,11 @@ inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, f
     curve->fClosed = true;
     const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
                                    {-halfWidth, -halfHeight}};
-    for (const PF_Vector2& p : corners) {
+    for (int i = 0; i < 4; ++i) {
+        const PF_Vector2& p = corners[i];
         auto* point = new M_Point(0);
         point->SetPos(p, 0);
-        point->SetPos(PF_Vector2(p.x + shift, p.y), 1);
+        point->SetPos(moved[i], 1);
         point->fPos = p;
         mesh.TakePoint(point);
         curve->AddPoint(point, curve->CountPoints(), 0);
@@ -136,6 +138,14 @@ inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, f
     mesh.TakeShape(shape);
     warp->fVisible = false;
     return warp;
+}
+
+// The same quad, its corners `shift` layer units to the right at frame 1.
+inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+{
+    const PF_Vector2 moved[4] = {{-halfWidth + shift, halfHeight}, {halfWidth + shift, halfHeight},
+                                 {halfWidth + shift, -halfHeight}, {-halfWidth + shift, -halfHeight}};
+    return AddWarpQuad(doc, halfWidth, halfHeight, moved);
 }
 
 // Loading a damaged object into `layer` fails and leaves an error record.
