@@ -51,14 +51,18 @@ struct Scene {
 
 // Renders `layer` at the document's frame onto an opaque white frame of the
 // document's size. With `stale`, the scratch image starts out full of that
-// colour, as another layer's drawing may leave it.
+// colour, as another layer's drawing may leave it. `givenWork`, when set, is
+// the work image handed to the layer (of the frame's size).
 void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool antialiasing, bool extra,
-                 const rgb_color* stale = nullptr)
+                 const rgb_color* stale = nullptr, PF_BaseImage* givenWork = nullptr)
 {
     ASSERT_EQ(frame.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
-    PF_BaseImage work, quality;
-    ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
+    PF_BaseImage ownWork, quality;
+    PF_BaseImage& work = givenWork ? *givenWork : ownWork;
+    if (!givenWork) {
+        ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
+    }
     if (stale) {
         const int factor = extra ? 4 : 2;
         ASSERT_EQ(quality.Initialize(doc.fWidth * factor, doc.fHeight * factor, 32), 0);
@@ -78,9 +82,10 @@ void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool anti
     g.EndDraw();
 }
 
-void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra, const rgb_color* stale = nullptr)
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra, const rgb_color* stale = nullptr,
+            PF_BaseImage* work = nullptr)
 {
-    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra, stale);
+    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra, stale, work);
 }
 
 constexpr rgb_color kStaleScratch{200, 10, 90, 255};
@@ -799,5 +804,35 @@ TEST(ImageLayerRender, SmartWarpQuadsMatchImageMagicksDistortions)
         // Along the trapezoid's slanted edges the two may cover a pixel differently.
         EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
         EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+// The work image beside the frame: an anti-aliased render with nearest
+// sampling leaves it alone; with smooth sampling its sharpening pass writes
+// only the rectangle round the drawn picture (plus the margin of the reduction).
+TEST(ImageLayerRender, AntialiasingWritesTheWorkImageOnlyWhereItSharpens)
+{
+    constexpr rgb_color kKept{1, 2, 3, 4};
+    for (const int sampling : {0, 1}) {
+        SCOPED_TRACE(sampling);
+        Scene scene(20, 16);  // 20 x 16 frame pixels at the frame's centre: x 50 to 69, y 32 to 47
+        scene.layer->fSamplingMode = sampling;
+        PF_BaseImage frame, work;
+        ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+        PF_ImageOps::Clear(&work, kKept);
+        Render(scene, frame, true, false, nullptr, &work);
+        const uint32_t kept = PF_image::PixelValue32(kKept);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool changed = PixelAt(work, x, y) != kept;
+                const bool nearPicture = x >= 50 - 6 && x < 70 + 6 && y >= 32 - 6 && y < 48 + 6;
+                (nearPicture ? inside : outside) += changed;
+            }
+        EXPECT_EQ(outside, 0);
+        if (sampling == 0)
+            EXPECT_EQ(inside, 0);
+        else
+            EXPECT_GE(inside, 20 * 16);
     }
 }
