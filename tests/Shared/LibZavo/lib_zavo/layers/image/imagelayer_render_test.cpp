@@ -754,8 +754,8 @@ std::vector<uint32_t> MagickDistortion(const std::string& picture, const char* m
     return out;
 }
 
-// A second curve through the warp quad's first corner: a corner on two curves.
-void ShareFirstCorner(MeshLayer& warp)
+// A second curve through point `index` of the warp mesh: a corner on two curves.
+void ShareCorner(MeshLayer& warp, int index)
 {
     M_Mesh& mesh = warp.fMesh;
     auto* curve = new M_Curve();
@@ -764,7 +764,7 @@ void ShareFirstCorner(MeshLayer& warp)
     spur->SetPos(PF_Vector2(-0.9f, 0.9f), 0);
     spur->fPos = spur->fAnimPos.GetValue(0);
     mesh.TakePoint(spur);
-    curve->AddPoint(mesh.Point(0), 0, 0);
+    curve->AddPoint(mesh.Point(index), 0, 0);
     curve->AddPoint(spur, 1, 0);
     mesh.RelinkCurvesAndPoints();
 }
@@ -790,7 +790,7 @@ TEST(ImageLayerRender, SmartWarpQuadsMatchImageMagicksDistortions)
         const PF_Vector2 moved[4] = {{-0.4f, 0.6f}, {0.4f, 0.6f}, {0.9f, -0.7f}, {-0.9f, -0.7f}};
         MeshLayer* warp = AddWarpQuad(scene.doc, hw, hh, moved);
         if (c.shared)
-            ShareFirstCorner(*warp);
+            ShareCorner(*warp, 0);
         scene.layer->fDistortionMeshLayer = warp;
         scene.doc.SetCurFrame(1, false, kMuteHonoured);
         PF_BaseImage frame;
@@ -835,4 +835,36 @@ TEST(ImageLayerRender, AntialiasingWritesTheWorkImageOnlyWhereItSharpens)
         else
             EXPECT_GE(inside, 20 * 16);
     }
+}
+
+// A triangle of the smart warp is one piece of the picture mapped affinely;
+// with a corner on two curves in a mesh that also holds a quad it is cut into
+// G x G small triangles, which must draw the same piece in the same place.
+TEST(ImageLayerRender, ASubdividedSmartWarpTriangleDrawsAsTheWholeOne)
+{
+    const PF_Vector2 quad[4] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, -0.375f}, {0.0f, -0.375f}};
+    const PF_Vector2 rest[3] = {{-0.5f, 0.375f}, {0.0f, 0.375f}, {-0.5f, 0.0f}};
+    const PF_Vector2 moved[3] = {{-1.2f, 0.8f}, {-0.3f, 0.6f}, {-1.0f, -0.1f}};
+    PF_BaseImage frames[2];
+    for (const bool shared : {false, true}) {
+        Scene scene(40, 30);
+        auto* warp = new MeshLayer;
+        scene.doc.AddLayer(warp);
+        warp->fVisible = false;
+        AddWarpShape(*warp, quad, quad, 4);  // the quad stays where it is
+        AddWarpShape(*warp, rest, moved, 3);
+        if (shared)
+            ShareCorner(*warp, 4);  // the triangle's first corner
+        scene.layer->fDistortionMeshLayer = warp;
+        scene.doc.SetCurFrame(1, false, kMuteHonoured);
+        Render(scene, frames[shared], false, false);
+    }
+    PF_BaseImage white;
+    ASSERT_EQ(white.Initialize(kWidth, kHeight, 32), 0);
+    PF_ImageOps::Clear(&white, rgb_color{255, 255, 255, 255});
+    const int drawn = DifferingPixels(white, frames[0]);
+    EXPECT_GT(drawn, 20 * 15 + 300);  // the quad's piece and the moved triangle
+    // The small triangles' corners are snapped to whole pixels one by one: a
+    // pixel may change hands along their edges, not more.
+    EXPECT_LT(DifferingPixels(frames[0], frames[1]), drawn / 20);
 }
