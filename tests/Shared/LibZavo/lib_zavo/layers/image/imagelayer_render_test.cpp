@@ -868,3 +868,70 @@ TEST(ImageLayerRender, ASubdividedSmartWarpTriangleDrawsAsTheWholeOne)
     // pixel may change hands along their edges, not more.
     EXPECT_LT(DifferingPixels(frames[0], frames[1]), drawn / 20);
 }
+
+namespace {
+
+// ImageMagick's convolution of a frame-sized picture (ARGB words, opaque) with
+// the 3 x 3 kernel `weights` (rows top to bottom) times `scale` (a C-locale
+// number, as ImageMagick reads it).
+std::vector<uint32_t> MagickConvolve(const std::vector<uint32_t>& argb, const char* weights, const char* scale,
+                                     const ScratchFolder& folder)
+{
+    const std::string in = folder.File("unsharpened.ppm"), out = folder.File("sharpened.rgb");
+    {
+        std::ofstream ppm(in, std::ios::binary);
+        ppm << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        for (const uint32_t p : argb)
+            ppm << static_cast<char>((p >> 16) & 255) << static_cast<char>((p >> 8) & 255)
+                << static_cast<char>(p & 255);
+    }
+    const std::string command = "convert '" + in + "' -define convolve:scale=" + scale +
+                                " -morphology Convolve '3x3: " + weights + "' -depth 8 rgb:'" + out + "'";
+    EXPECT_TRUE(RunCommand(command)) << command;
+    std::ifstream raw(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> result(argb.size());
+    if (bytes.size() != result.size() * 3) {
+        ADD_FAILURE() << "ImageMagick wrote " << bytes.size() << " bytes";
+        return result;
+    }
+    for (size_t i = 0; i < result.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i * 3;
+        result[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    return result;
+}
+
+}  // namespace
+
+// Anti-aliased with smooth sampling, the reduced picture is sharpened before it
+// reaches the frame: Cairo's bilinear picture at twice the size, box-filtered,
+// then ImageMagick's convolution with the kernel 0 -2 0 / -2 20 -2 / 0 -2 0
+// over 12. The frame's outermost pixels are left out: there Cairo samples
+// outside the picture.
+TEST(ImageLayerRender, SmoothAntialiasingSharpensTheReducedPicture)
+{
+    Scene scene(kWidth, kHeight);
+    scene.layer->fSamplingMode = 1;
+    PF_BaseImage frame;
+    Render(scene, frame, true, false);
+    const std::vector<uint32_t> reduced =
+        BoxFilter(CairoReference(kWidth, kHeight, 0.0f, 2, false, CAIRO_FILTER_BILINEAR), 2);
+    const std::vector<uint32_t> reference =
+        MagickConvolve(reduced, "0,-2,0 -2,20,-2 0,-2,0", "0.0833333333", scene.folder);
+    int worst = 0, over = 0, compared = 0;
+    for (int y = 2; y < kHeight - 2; ++y)
+        for (int x = 2; x < kWidth - 2; ++x) {
+            const uint32_t p = PixelAt(frame, x, y);
+            const uint32_t q = reference[static_cast<size_t>(y) * kWidth + x];
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c)
+                pixel = std::max(pixel, std::abs(static_cast<int>((p >> (8 * (c + 1))) & 255) -
+                                                 static_cast<int>((q >> (16 - 8 * c)) & 255)));
+            worst = std::max(worst, pixel);
+            over += pixel > 6;
+            ++compared;
+        }
+    // Weights in 256ths against Cairo's 128ths, sharpened about 2.3 times.
+    EXPECT_LT(over, compared / 100) << "worst " << worst;
+}
