@@ -122,6 +122,7 @@ std::string PictureSize(const std::string& path)
 
 }  // namespace
 
+// A movie layer goes only into SVG, as the picture it shows.
 TEST(ImageLayerExport, SupportedTypes)
 {
     ImageLayer layer;
@@ -130,6 +131,12 @@ TEST(ImageLayerExport, SupportedTypes)
     EXPECT_TRUE(layer.SupportsExportType(ET_SVG));
     EXPECT_FALSE(layer.SupportsExportType(ET_OBJ));
     EXPECT_FALSE(layer.SupportsExportType(ET_SPINE));
+    ImageLayer movie;
+    movie.fImagePath = PF_Path("clip.mp4");
+    ASSERT_TRUE(movie.IsMovieLayer());
+    EXPECT_FALSE(movie.SupportsExportType(ET_HTML5));
+    EXPECT_FALSE(movie.SupportsExportType(ET_FBX));
+    EXPECT_TRUE(movie.SupportsExportType(ET_SVG));
 }
 
 // Each picture placed once under a unique name: ".jpg" when opaque, ".png"

@@ -218,31 +218,45 @@ TEST(ImageLayerMovie, ASequenceLastingPastTheIntRangeIsHeldAtItsEnd)
     EXPECT_LT(shown, 4);
 }
 
+// Past the movie's end, or before the layer's start (a timing offset of -5,
+// also at document frame 0), nothing is drawn and the drawing context's
+// matrices are given back; within the movie, and at frame 0 without an
+// offset, its frame is drawn.
 TEST(ImageLayerMovie, MovieFramePastTheEndRendersNothing)
 {
     ScratchFolder folder;
     const std::string movie = MakeMovie(folder, "three.mp4", 3, 24);
     MovieScene scene(24.0f);
     scene.layer->SetSourceImage(movie.c_str());
-    scene.doc.SetCurFrame(10, false, kMuteHonoured);
-    PF_BaseImage frame, work, quality;
-    ASSERT_EQ(frame.Initialize(40, 30, 32), 0);
-    ASSERT_EQ(work.Initialize(40, 30, 32), 0);
-    ZavoRenderOptions options;
-    options.qualityImage = &quality;
-    XGraphics g;
-    g.SetViewMode(2);
-    ASSERT_EQ(g.AttachToImage(&frame), 0);
-    g.ResetTransformMatrix();
-    const int depth = g.fMatrixIndex;
-    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
-    EXPECT_EQ(g.fMatrixIndex, depth);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(PixelAt(frame, x, y), 0u);
-    scene.doc.SetCurFrame(2, false, kMuteHonoured);
-    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
-    EXPECT_NE(PixelAt(frame, 20, 15), 0u);
+    const struct {
+        int docFrame, offset;
+        bool draws;
+    } cases[] = {{10, 0, false}, {3, -5, false}, {0, -5, false}, {2, 0, true}, {0, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.docFrame << ", offset " << c.offset);
+        scene.layer->SetTimingOffset(c.offset);
+        scene.doc.SetCurFrame(c.docFrame, false, kMuteHonoured);
+        PF_BaseImage frame, work, quality;
+        ASSERT_EQ(frame.Initialize(40, 30, 32), 0);
+        ASSERT_EQ(work.Initialize(40, 30, 32), 0);
+        ZavoRenderOptions options;
+        options.qualityImage = &quality;
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&frame), 0);
+        g.ResetTransformMatrix();
+        const int depth = g.fMatrixIndex;
+        scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+        EXPECT_EQ(g.fMatrixIndex, depth);
+        int drawn = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                drawn += PixelAt(frame, x, y) != 0u;
+        if (c.draws)
+            EXPECT_NE(PixelAt(frame, 20, 15), 0u);
+        else
+            EXPECT_EQ(drawn, 0);
+    }
 }
 
 // ---- Motion tracking ------------------------------------------------------------------------

@@ -51,14 +51,18 @@ struct Scene {
 
 // Renders `layer` at the document's frame onto an opaque white frame of the
 // document's size. With `stale`, the scratch image starts out full of that
-// colour, as another layer's drawing may leave it.
+// colour, as another layer's drawing may leave it. `givenWork`, when set, is
+// the work image handed to the layer (of the frame's size).
 void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool antialiasing, bool extra,
-                 const rgb_color* stale = nullptr)
+                 const rgb_color* stale = nullptr, PF_BaseImage* givenWork = nullptr)
 {
     ASSERT_EQ(frame.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
-    PF_BaseImage work, quality;
-    ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
+    PF_BaseImage ownWork, quality;
+    PF_BaseImage& work = givenWork ? *givenWork : ownWork;
+    if (!givenWork) {
+        ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
+    }
     if (stale) {
         const int factor = extra ? 4 : 2;
         ASSERT_EQ(quality.Initialize(doc.fWidth * factor, doc.fHeight * factor, 32), 0);
@@ -78,9 +82,10 @@ void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool anti
     g.EndDraw();
 }
 
-void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra, const rgb_color* stale = nullptr)
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra, const rgb_color* stale = nullptr,
+            PF_BaseImage* work = nullptr)
 {
-    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra, stale);
+    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra, stale, work);
 }
 
 constexpr rgb_color kStaleScratch{200, 10, 90, 255};
@@ -712,4 +717,221 @@ TEST(ImageLayerRender, ANarrowPictureMapsWholeOntoItsSmartWarp)
     RenderLayer(warped.doc, warped.layer, a, false, false);
     RenderLayer(plain.doc, plain.layer, b, false, false);
     EXPECT_LT(DifferingPixels(a, b), 3 * 400 / 20);
+}
+
+namespace {
+
+// ImageMagick's distortion `method` of the scene's picture onto the frame
+// (nearest texel, over white): `corners` are where the picture's top-left,
+// top-right, bottom-right and bottom-left corners land, in whole frame pixels
+// (written as integers, whatever the locale's decimal mark).
+std::vector<uint32_t> MagickDistortion(const std::string& picture, const char* method, int width, int height,
+                                       const PF_Vector2* corners, const ScratchFolder& folder)
+{
+    std::string points;
+    const int source[4][2] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+    for (int i = 0; i < 4; ++i)
+        points += std::to_string(source[i][0]) + "," + std::to_string(source[i][1]) + " " +
+                  std::to_string(std::lround(corners[i].x)) + "," + std::to_string(std::lround(corners[i].y)) + " ";
+    const std::string raw = folder.File("distorted.rgb");
+    const std::string command = "convert '" + picture +
+                                "' -virtual-pixel transparent -filter point -interpolate nearest-neighbor "
+                                "-define distort:viewport=" +
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + "+0+0 -distort " + method +
+                                " '" + points + "' -background white -alpha remove -depth 8 rgb:'" + raw + "'";
+    EXPECT_TRUE(RunCommand(command)) << command;
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> out(static_cast<size_t>(kWidth) * kHeight);
+    if (bytes.size() != out.size() * 3) {
+        ADD_FAILURE() << "ImageMagick wrote " << bytes.size() << " bytes";
+        return out;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i * 3;
+        out[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    return out;
+}
+
+// A second curve through point `index` of the warp mesh: a corner on two curves.
+void ShareCorner(MeshLayer& warp, int index)
+{
+    M_Mesh& mesh = warp.fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    auto* spur = new M_Point(0);
+    spur->SetPos(PF_Vector2(-0.9f, 0.9f), 0);
+    spur->fPos = spur->fAnimPos.GetValue(0);
+    mesh.TakePoint(spur);
+    curve->AddPoint(mesh.Point(index), 0, 0);
+    curve->AddPoint(spur, 1, 0);
+    mesh.RelinkCurvesAndPoints();
+}
+
+}  // namespace
+
+// A quad of the smart warp whose corners move into a trapezoid: drawn in
+// perspective, as ImageMagick's projective distortion does (the rows crowd
+// towards the narrow side); with a corner shared by two curves, its grid is
+// spread bilinearly between the corners instead, as ImageMagick's forward
+// bilinear distortion does (rows of equal height).
+TEST(ImageLayerRender, SmartWarpQuadsMatchImageMagicksDistortions)
+{
+    struct Case {
+        bool shared;
+        const char* method;
+    };
+    for (const Case& c : {Case{false, "Perspective"}, Case{true, "BilinearForward"}}) {
+        SCOPED_TRACE(c.method);
+        Scene scene(40, 30);
+        const float hw = scene.layer->fWidth / 2, hh = scene.layer->fHeight / 2;
+        ASSERT_FLOAT_EQ(hw, 0.5f);  // 40 pixels a layer unit
+        const PF_Vector2 moved[4] = {{-0.4f, 0.6f}, {0.4f, 0.6f}, {0.9f, -0.7f}, {-0.9f, -0.7f}};
+        MeshLayer* warp = AddWarpQuad(scene.doc, hw, hh, moved);
+        if (c.shared)
+            ShareCorner(*warp, 0);
+        scene.layer->fDistortionMeshLayer = warp;
+        scene.doc.SetCurFrame(1, false, kMuteHonoured);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        PF_Vector2 pixels[4];
+        for (int i = 0; i < 4; ++i)
+            pixels[i] = PF_Vector2(kWidth / 2.0f + 40.0f * moved[i].x, kHeight / 2.0f - 40.0f * moved[i].y);
+        const std::vector<uint32_t> reference =
+            MagickDistortion(scene.folder.File("picture.png"), c.method, 40, 30, pixels, scene.folder);
+        const Difference d = Compare(frame, reference, 24);
+        // Along the trapezoid's slanted edges the two may cover a pixel differently.
+        EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+// The work image beside the frame: an anti-aliased render with nearest
+// sampling leaves it alone; with smooth sampling its sharpening pass writes
+// only the rectangle round the drawn picture (plus the margin of the reduction).
+TEST(ImageLayerRender, AntialiasingWritesTheWorkImageOnlyWhereItSharpens)
+{
+    constexpr rgb_color kKept{1, 2, 3, 4};
+    for (const int sampling : {0, 1}) {
+        SCOPED_TRACE(sampling);
+        Scene scene(20, 16);  // 20 x 16 frame pixels at the frame's centre: x 50 to 69, y 32 to 47
+        scene.layer->fSamplingMode = sampling;
+        PF_BaseImage frame, work;
+        ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+        PF_ImageOps::Clear(&work, kKept);
+        Render(scene, frame, true, false, nullptr, &work);
+        const uint32_t kept = PF_image::PixelValue32(kKept);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool changed = PixelAt(work, x, y) != kept;
+                const bool nearPicture = x >= 50 - 6 && x < 70 + 6 && y >= 32 - 6 && y < 48 + 6;
+                (nearPicture ? inside : outside) += changed;
+            }
+        EXPECT_EQ(outside, 0);
+        if (sampling == 0)
+            EXPECT_EQ(inside, 0);
+        else
+            EXPECT_GE(inside, 20 * 16);
+    }
+}
+
+// A triangle of the smart warp is one piece of the picture mapped affinely;
+// with a corner on two curves in a mesh that also holds a quad it is cut into
+// G x G small triangles, which must draw the same piece in the same place.
+TEST(ImageLayerRender, ASubdividedSmartWarpTriangleDrawsAsTheWholeOne)
+{
+    const PF_Vector2 quad[4] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, -0.375f}, {0.0f, -0.375f}};
+    const PF_Vector2 rest[3] = {{-0.5f, 0.375f}, {0.0f, 0.375f}, {-0.5f, 0.0f}};
+    const PF_Vector2 moved[3] = {{-1.2f, 0.8f}, {-0.3f, 0.6f}, {-1.0f, -0.1f}};
+    PF_BaseImage frames[2];
+    for (const bool shared : {false, true}) {
+        Scene scene(40, 30);
+        auto* warp = new MeshLayer;
+        scene.doc.AddLayer(warp);
+        warp->fVisible = false;
+        AddWarpShape(*warp, quad, quad, 4);  // the quad stays where it is
+        AddWarpShape(*warp, rest, moved, 3);
+        if (shared)
+            ShareCorner(*warp, 4);  // the triangle's first corner
+        scene.layer->fDistortionMeshLayer = warp;
+        scene.doc.SetCurFrame(1, false, kMuteHonoured);
+        Render(scene, frames[shared], false, false);
+    }
+    PF_BaseImage white;
+    ASSERT_EQ(white.Initialize(kWidth, kHeight, 32), 0);
+    PF_ImageOps::Clear(&white, rgb_color{255, 255, 255, 255});
+    const int drawn = DifferingPixels(white, frames[0]);
+    EXPECT_GT(drawn, 20 * 15 + 300);  // the quad's piece and the moved triangle
+    // The small triangles' corners are snapped to whole pixels one by one: a
+    // pixel may change hands along their edges, not more.
+    EXPECT_LT(DifferingPixels(frames[0], frames[1]), drawn / 20);
+}
+
+namespace {
+
+// ImageMagick's convolution of a frame-sized picture (ARGB words, opaque) with
+// the 3 x 3 kernel `weights` (rows top to bottom) times `scale` (a C-locale
+// number, as ImageMagick reads it).
+std::vector<uint32_t> MagickConvolve(const std::vector<uint32_t>& argb, const char* weights, const char* scale,
+                                     const ScratchFolder& folder)
+{
+    const std::string in = folder.File("unsharpened.ppm"), out = folder.File("sharpened.rgb");
+    {
+        std::ofstream ppm(in, std::ios::binary);
+        ppm << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        for (const uint32_t p : argb)
+            ppm << static_cast<char>((p >> 16) & 255) << static_cast<char>((p >> 8) & 255)
+                << static_cast<char>(p & 255);
+    }
+    const std::string command = "convert '" + in + "' -define convolve:scale=" + scale +
+                                " -morphology Convolve '3x3: " + weights + "' -depth 8 rgb:'" + out + "'";
+    EXPECT_TRUE(RunCommand(command)) << command;
+    std::ifstream raw(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> result(argb.size());
+    if (bytes.size() != result.size() * 3) {
+        ADD_FAILURE() << "ImageMagick wrote " << bytes.size() << " bytes";
+        return result;
+    }
+    for (size_t i = 0; i < result.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i * 3;
+        result[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    return result;
+}
+
+}  // namespace
+
+// Anti-aliased with smooth sampling, the reduced picture is sharpened before it
+// reaches the frame: Cairo's bilinear picture at twice the size, box-filtered,
+// then ImageMagick's convolution with the kernel 0 -2 0 / -2 20 -2 / 0 -2 0
+// over 12. The frame's outermost pixels are left out: there Cairo samples
+// outside the picture.
+TEST(ImageLayerRender, SmoothAntialiasingSharpensTheReducedPicture)
+{
+    Scene scene(kWidth, kHeight);
+    scene.layer->fSamplingMode = 1;
+    PF_BaseImage frame;
+    Render(scene, frame, true, false);
+    const std::vector<uint32_t> reduced =
+        BoxFilter(CairoReference(kWidth, kHeight, 0.0f, 2, false, CAIRO_FILTER_BILINEAR), 2);
+    const std::vector<uint32_t> reference =
+        MagickConvolve(reduced, "0,-2,0 -2,20,-2 0,-2,0", "0.0833333333", scene.folder);
+    int worst = 0, over = 0, compared = 0;
+    for (int y = 2; y < kHeight - 2; ++y)
+        for (int x = 2; x < kWidth - 2; ++x) {
+            const uint32_t p = PixelAt(frame, x, y);
+            const uint32_t q = reference[static_cast<size_t>(y) * kWidth + x];
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c)
+                pixel = std::max(pixel, std::abs(static_cast<int>((p >> (8 * (c + 1))) & 255) -
+                                                 static_cast<int>((q >> (16 - 8 * c)) & 255)));
+            worst = std::max(worst, pixel);
+            over += pixel > 6;
+            ++compared;
+        }
+    // Weights in 256ths against Cairo's 128ths, sharpened about 2.3 times.
+    EXPECT_LT(over, compared / 100) << "worst " << worst;
 }

@@ -105,23 +105,20 @@ inline bool RunCommand(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A vector layer with one filled quad over the picture's rest rectangle, whose
-// corners stand `shift` layer units to the right at frame 1.
-inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+// A filled shape on a closed curve of its own (so no corner is shared) in
+// `warp`'s mesh: its corners stand at `rest` at frame 0 and at `moved` at frame 1.
+inline void AddWarpShape(MeshLayer& warp, const PF_Vector2* rest, const PF_Vector2* moved, int corners)
 {
-    auto* warp = new MeshLayer;
-    doc.AddLayer(warp);
-    M_Mesh& mesh = warp->fMesh;
+    M_Mesh& mesh = warp.fMesh;
     auto* curve = new M_Curve();
     mesh.TakeCurve(curve);
+    const int curveIndex = mesh.CountCurves() - 1;
     curve->fClosed = true;
-    const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
-                                   {-halfWidth, -halfHeight}};
-    for (const PF_Vector2& p : corners) {
+    for (int i = 0; i < corners; ++i) {
         auto* point = new M_Point(0);
-        point->SetPos(p, 0);
-        point->SetPos(PF_Vector2(p.x + shift, p.y), 1);
-        point->fPos = p;
+        point->SetPos(rest[i], 0);
+        point->SetPos(moved[i], 1);
+        point->fPos = rest[i];
         mesh.TakePoint(point);
         curve->AddPoint(point, curve->CountPoints(), 0);
     }
@@ -131,11 +128,31 @@ inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, f
     auto* shape = new M_Shape(0);
     shape->fMesh = &mesh;
     for (int s = 0; s < curve->CountSegments(); ++s)
-        shape->AddEdge(0, s);
+        shape->AddEdge(curveIndex, s);
     shape->fHasFill = true;
     mesh.TakeShape(shape);
+}
+
+// A hidden vector layer with one filled quad over the picture's rest rectangle,
+// its corners top-left, top-right, bottom-right, bottom-left at frame 0 and
+// standing at `moved` at frame 1.
+inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, const PF_Vector2 (&moved)[4])
+{
+    auto* warp = new MeshLayer;
+    doc.AddLayer(warp);
+    const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
+                                   {-halfWidth, -halfHeight}};
+    AddWarpShape(*warp, corners, moved, 4);
     warp->fVisible = false;
     return warp;
+}
+
+// The same quad, its corners `shift` layer units to the right at frame 1.
+inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+{
+    const PF_Vector2 moved[4] = {{-halfWidth + shift, halfHeight}, {halfWidth + shift, halfHeight},
+                                 {halfWidth + shift, -halfHeight}, {-halfWidth + shift, -halfHeight}};
+    return AddWarpQuad(doc, halfWidth, halfHeight, moved);
 }
 
 // Loading a damaged object into `layer` fails and leaves an error record.
