@@ -387,6 +387,34 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
 
 // A script may key a tracked position anywhere: the step takes the key as a
 // pixel far outside the picture, and the point is lost there.
+// Tracking compares the colours of 32-bit frames: while a lower-depth canvas
+// has the frames read at 16 bits, a point waits, and it goes on from where it
+// stood once they are read at 32 bits again.
+TEST(ImageLayerMovie, TrackingWaitsWhileFramesAreReadAtSixteenBits)
+{
+    ScratchFolder folder;
+    std::vector<PF_Point> centres;
+    for (int i = 0; i < 4; ++i)
+        centres.emplace_back(20 + 2 * i, 30 + i);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(MakeTrackingSequence(folder, centres).c_str());
+    scene.FrameAt(1);
+    TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(static_cast<float>(centres[0].x), static_cast<float>(centres[0].y)), 1);
+    ASSERT_NE(point, nullptr);
+    ASSERT_EQ(scene.layer->LoadImage(16, &scene.doc), 0);
+    scene.FrameAt(2);
+    ASSERT_EQ(scene.layer->Image()->fDepth, 16);
+    EXPECT_EQ(point->fLastTrackedFrame, 1);
+    EXPECT_FALSE(point->fAnimPos.EditedChannel()->HasKey(2));
+    ASSERT_EQ(scene.layer->LoadImage(32, &scene.doc), 0);
+    scene.FrameAt(1);
+    scene.FrameAt(2);
+    EXPECT_EQ(point->fLastTrackedFrame, 2);
+    const PF_Vector2 at = point->fAnimPos.GetValue(2);
+    EXPECT_LE(std::fabs(at.x - static_cast<float>(centres[1].x)), 1.0f);
+    EXPECT_LE(std::fabs(at.y - static_cast<float>(centres[1].y)), 1.0f);
+}
+
 TEST(ImageLayerMovie, AKeyFarOffThePictureLosesTheTrack)
 {
     ScratchFolder folder;
