@@ -61,8 +61,10 @@ void ImageLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
             fImageChanged = true;
         }
     }
-    if (fImage->fPixels && fPrevFrameImage.fPixels && fLoadedMovieFrame < MovieFrameCount() &&
-        !fTrackingPoints.empty())
+    // The search compares colours of 32-bit pixels; frames read at a lower
+    // depth for a lower-depth canvas wait until they are read at 32 again.
+    if (fImage->fPixels && fPrevFrameImage.fPixels && fImage->fDepth == 32 && fPrevFrameImage.fDepth == 32 &&
+        fLoadedMovieFrame < MovieFrameCount() && !fTrackingPoints.empty())
         TrackPoints();
     for (const auto& point : fTrackingPoints)
         point->fAnimPos.SetCurFrame(fCurFrame, muted);

@@ -583,7 +583,9 @@ bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
         // A sequence file deleted or unreadable: the pixels shown before stay.
         return false;
     }
-    if (fPremultipliedMovie) {
+    // Only 32-bit pixels carry the alpha to divide by; a frame read at a lower
+    // depth for a lower-depth canvas has none.
+    if (fPremultipliedMovie && fImage->fDepth == 32) {
         PF_ImageOps::InitAlphaTables();
         for (int y = 0; y < fImage->fHeight; ++y) {
             uint32_t* row = Row(*fImage, y);

@@ -393,6 +393,56 @@ TEST_F(ImageLayerDraw, MovieFrameOutsideTheMovieDrawsNothing)
     EXPECT_EQ(canvas.g.fDrawMode, 1u);
 }
 
+// Drawn into a 16-bit image, a movie's frames are read at 16 bits, which hold
+// no alpha: a movie stored premultiplied shows as the same movie stored plain.
+TEST_F(ImageLayerDraw, APremultipliedMovieDrawnAtSixteenBitsShowsAsAPlainOne)
+{
+    ScratchFolder folder;
+    std::string joined;
+    for (int frame = 0; frame < 2; ++frame) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(kWidth, kHeight, 32), 0);
+        PF_ImageOps::Clear(&image, rgb_color{40, static_cast<uint8_t>(60 + 50 * frame), 90, 128});
+        const std::string path = folder.File("m" + std::to_string(frame) + ".png");
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        joined += (frame ? "|" : "") + path;
+    }
+    PF_BaseImage drawn[2];
+    for (const bool premultiplied : {false, true}) {
+        ZavoDoc doc;
+        doc.fWidth = kWidth;
+        doc.fHeight = kHeight;
+        auto* layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->SetSourceImage(joined.c_str());
+        layer->fPremultipliedMovie = premultiplied;
+        doc.SetCurFrame(2, false, kMuteHonoured);
+        PF_BaseImage& target = drawn[premultiplied];
+        ASSERT_EQ(target.Initialize(kWidth, kHeight, 16), 0);
+        PF_ImageOps::Clear(&target, kWhite);
+        XGraphics g;
+        ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.SetViewMode(2);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        int mode = 1, status = 0;
+        layer->DrawMe(&doc, &g, &target, &mode, layer, &status, nullptr);
+        EXPECT_EQ(layer->Image()->fDepth, 16);
+    }
+    int differ = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            rgb_color plain{}, premultiplied{};
+            ASSERT_TRUE(drawn[0].ReadColor(x, y, &plain));
+            ASSERT_TRUE(drawn[1].ReadColor(x, y, &premultiplied));
+            differ += !(plain == premultiplied);
+        }
+    EXPECT_EQ(differ, 0);
+    rgb_color centre{};
+    ASSERT_TRUE(drawn[0].ReadColor(kWidth / 2, kHeight / 2, &centre));
+    EXPECT_NE(centre, kWhite) << "the second frame is drawn";
+}
+
 // Through a smart warp, the canvas follows the warp's quad and ignores the
 // crop without forgetting it.
 TEST_F(ImageLayerDraw, SmartWarpKeepsTheCrop)

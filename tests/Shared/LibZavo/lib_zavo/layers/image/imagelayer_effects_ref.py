@@ -1,8 +1,12 @@
-"""Reference for the colour effects of a still picture, written from their
-description alone: automatic levels from a 256-bin gray histogram, and shadow
-correction (a brightened copy laid over the picture, opaque where it is dark).
+"""Reference for the effects of a still picture, written from their
+description alone: automatic levels from a 256-bin gray histogram, shadow
+correction (a brightened copy laid over the picture, opaque where it is dark),
+and the toon effect of a gray picture without colour reduction or added
+saturation (median smoothing, Sobel edges through a threshold table, darkening
+of dark colours, lightness, multiplied together).
 
-usage: imagelayer_effects_ref.py IN OUT (levels | shadows AMOUNT)
+usage: imagelayer_effects_ref.py IN OUT (levels | shadows AMOUNT |
+                                         toon MIN MAX GRAY BLACK LIGHTNESS)
 IN and OUT hold a line "width height" and then r, g, b, a bytes per pixel."""
 import math
 import sys
@@ -60,6 +64,83 @@ def shadows(pixels, amount):
     return out
 
 
+def mul(a, c):
+    return round_half_up(Fraction(a * c, 255))
+
+
+def median(pixels, width, height, radius):
+    out = []
+    for y in range(height):
+        for x in range(width):
+            window = [pixels[j * width + i]
+                      for j in range(max(0, y - radius), min(height, y + radius + 1))
+                      for i in range(max(0, x - radius), min(width, x + radius + 1))]
+            rank = len(window) // 2  # counted from 1
+            channels = [sorted(p[c] for p in window)[rank - 1] for c in range(3)]
+            out.append((*channels, pixels[y * width + x][3]))
+    return out
+
+
+def convolve(pixels, width, height, kernel, x, y, channel):
+    """One channel of a 3 x 3 convolution of divisor 1: taps outside the image
+    are left out, and their weights taken out of the divisor."""
+    total, outside = 0, 0
+    for ky in range(3):
+        for kx in range(3):
+            i, j = x - 1 + kx, y - 1 + ky
+            if 0 <= i < width and 0 <= j < height:
+                total += kernel[ky][kx] * pixels[j * width + i][channel]
+            else:
+                outside += kernel[ky][kx]
+    divisor = max(1, 1 - outside)
+    quotient = abs(total) // divisor * (1 if total >= 0 else -1)  # towards zero
+    return min(255, max(0, quotient))
+
+
+SOBEL = [
+    [[-1, -2, -1], [0, 0, 0], [1, 2, 1]],
+    [[1, 2, 1], [0, 0, 0], [-1, -2, -1]],
+    [[-1, 0, 1], [-2, 0, 2], [-1, 0, 1]],
+    [[1, 0, -1], [2, 0, -2], [1, 0, -1]],
+]
+
+
+def edge_table(low, high):
+    table = []
+    for i in range(256):
+        if low == 0 and high == 0 or i > high:
+            table.append(255)
+        elif i < low or low == high:
+            table.append(0)
+        else:
+            table.append(min(255, max(0, math.floor((i - low) / (high - low) * 255 + 0.5))))
+    return table
+
+
+def toon(pixels, width, height, low, high, gray_limit, black_limit, lightness):
+    smooth = median(pixels, width, height, 5)
+    table = edge_table(low, high)
+    out = []
+    for y in range(height):
+        for x in range(width):
+            edges = [sum(convolve(smooth, width, height, k, x, y, c) for k in SOBEL) for c in range(3)]
+            edges = [min(255, e) for e in edges]
+            r, _, _, a = smooth[y * width + x]
+            v = 0 if r < black_limit else table[gray(255 - edges[0], 255 - edges[1], 255 - edges[2])]
+            if r < gray_limit:
+                v = mul(192, v)
+            # A gray colour has no saturation: its value alone moves.
+            shade = min(255, max(0, r + lightness))
+            da = pixels[y * width + x][3]  # the edge image keeps the smoothed image's alpha
+            if a == 0:
+                out.append((v, v, v, da))
+                continue
+            blend = mul(shade, v) if da == 255 else (shade if da == 0 else mul(da, mul(shade, v)) + mul(255 - da, shade))
+            c = blend if a == 255 else mul(a, blend) + mul(255 - a, v)
+            out.append((c, c, c, da))
+    return out
+
+
 def main():
     source, target, effect = sys.argv[1:4]
     with open(source, "rb") as f:
@@ -67,7 +148,12 @@ def main():
         width, height = int(header[0]), int(header[1])
         data = f.read()
     pixels = [tuple(data[i:i + 4]) for i in range(0, width * height * 4, 4)]
-    result = levels(pixels) if effect == "levels" else shadows(pixels, float(sys.argv[4]))
+    if effect == "levels":
+        result = levels(pixels)
+    elif effect == "shadows":
+        result = shadows(pixels, float(sys.argv[4]))
+    else:
+        result = toon(pixels, width, height, *(int(v) for v in sys.argv[4:9]))
     with open(target, "wb") as f:
         f.write(b"%d %d\n" % (width, height))
         f.write(bytes(c for pixel in result for c in pixel))

@@ -1,5 +1,5 @@
-// The colour effects a still picture's metadata asks for, checked against a
-// Python reference written from their description.
+// The colour effects a still picture's metadata asks for, and the toon effect,
+// checked against a Python reference written from their description.
 #include "imagelayertestsupport.h"
 
 #include "pf_imageops.h"
@@ -52,6 +52,31 @@ std::string WriteUniform(const ScratchFolder& folder, const std::string& name, r
     PF_BaseImage image;
     EXPECT_EQ(image.Initialize(9, 7, 32), 0);
     PF_ImageOps::Clear(&image, colour);
+    const std::string path = folder.File(name);
+    EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    return path;
+}
+
+// A gray picture of blocks lighter and darker than the toon thresholds and a
+// ramp through all of them, and, when asked, alpha falling to the right.
+std::string WriteGrayBlocks(const ScratchFolder& folder, const std::string& name, bool translucent)
+{
+    PF_BaseImage image;
+    EXPECT_EQ(image.Initialize(30, 24, 32), 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 30; ++x) {
+            int v = 200;
+            if (x >= 4 && x < 12 && y >= 4 && y < 12)
+                v = 60;
+            else if (x >= 16 && x < 24 && y >= 6 && y < 14)
+                v = 20;
+            else if (y >= 17)
+                v = 8 * x;
+            const uint8_t g = static_cast<uint8_t>(v);
+            const uint8_t alpha = translucent ? static_cast<uint8_t>(255 - 7 * x) : 255;
+            reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x] =
+                PF_image::PixelValue32(rgb_color{g, g, g, alpha});
+        }
     const std::string path = folder.File(name);
     EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
     return path;
@@ -191,4 +216,38 @@ TEST(ImageLayerEffects, EffectsRunInOrderOnAPrivateCopy)
     later.fImagePath = PF_Path(path.c_str());
     ASSERT_EQ(later.LoadImage(32, &doc), 0);
     ExpectClose(Pixels(*later.Image()), plain, 0);
+}
+
+// The toon effect of a gray picture, whose colour keeps no saturation to add:
+// smoothing, edges through the threshold table, dark and black colours, and
+// the lightness, multiplied together.
+TEST(ImageLayerEffects, ToonOfAGrayPictureMatchesTheReference)
+{
+    ScratchFolder folder;
+    const std::string opaque = WriteGrayBlocks(folder, "blocks.png", false);
+    const std::string translucent = WriteGrayBlocks(folder, "faded.png", true);
+    struct Case {
+        const char* name;
+        const std::string& path;
+        int minEdge, maxEdge, gray, black, lightness;
+    };
+    const Case cases[] = {
+        {"defaults", opaque, 216, 220, 96, 32, 0},
+        {"ramp of edges, lighter", opaque, 100, 180, 96, 32, 25},
+        {"one edge level, darker", opaque, 150, 150, 70, 50, -40},
+        {"no edge table", opaque, 0, 0, 96, 32, 10},
+        {"translucent", translucent, 100, 180, 96, 32, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Rgba> plain = Load(c.path, nullptr, nullptr, nullptr);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(c.path.c_str());
+        layer.SetToonEffect(true, c.minEdge, c.maxEdge, c.gray, c.black, 0, c.lightness, 0);
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        const std::string arguments = "toon " + std::to_string(c.minEdge) + " " + std::to_string(c.maxEdge) + " " +
+                                      std::to_string(c.gray) + " " + std::to_string(c.black) + " " +
+                                      std::to_string(c.lightness);
+        ExpectClose(Pixels(*layer.Image()), Reference(folder, plain, 30, arguments), 0);
+    }
 }

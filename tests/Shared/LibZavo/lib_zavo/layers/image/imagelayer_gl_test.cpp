@@ -261,6 +261,38 @@ TEST(ImageLayerGL, OpacityWrappingAndSmoothing)
     EXPECT_TRUE(canvas.layer->fTexture->fGrey);
 }
 
+// Under a smart warp the texture ends in a transparent border, not its edge
+// texels; at frame 0, where the warp does not apply, it is clamped as usual.
+TEST(ImageLayerGL, ASmartWarpedPictureEndsInATransparentBorder)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    ImageLayer& layer = *canvas.layer;
+    layer.fDistortionMeshLayer = AddWarpQuad(canvas.doc, layer.fWidth / 2, layer.fHeight / 2, 0.25f);
+    for (const int frame : {0, 1}) {
+        SCOPED_TRACE(frame);
+        canvas.doc.SetCurFrame(frame, false, kMuteHonoured);
+        canvas.Draw(true, nullptr);
+        const GLint wrap = frame == 0 ? GL_CLAMP : GL_CLAMP_TO_BORDER;
+        EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_WRAP_S), wrap);
+        EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_WRAP_T), wrap);
+    }
+    GLfloat border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    EXPECT_EQ(std::count(std::begin(border), std::end(border), 0.0f), 4);
+    // At frame 1 the quad stands 0.25 units (10 pixels) to the right.
+    PF_BaseImage screen;
+    context.ReadPixels(&screen);
+    rgb_color p{};
+    ASSERT_TRUE(screen.ReadColor(5, 40, &p));
+    EXPECT_EQ(Distance(p, kWhite), 0) << "left of the moved picture";
+    ASSERT_TRUE(screen.ReadColor(70, 40, &p));
+    EXPECT_LE(Distance(p, rgb_color{static_cast<uint8_t>(60 * 7), static_cast<uint8_t>(40 * 5),
+                                    static_cast<uint8_t>(100 * 3), 255}),
+              14);
+}
+
 // While the layer settings preview the toon effect, each change of its values
 // shows on the canvas: the changed pixels reach the texture.
 TEST(ImageLayerGL, AToonPreviewShowsEachChangeOnTheCanvas)

@@ -1,5 +1,6 @@
-// Movie timing, sound timing, image sequences and motion tracking of image
-// layers, on small movies that ffmpeg makes for each test.
+// Movie timing, sound timing, image sequences, premultiplied frames, motion
+// tracking and the warp mesh during playback of image layers, on small movies
+// that ffmpeg makes for each test.
 #include "imagelayertestsupport.h"
 #include "pf_audioextractor.h"
 #include "pf_imageops.h"
@@ -218,6 +219,88 @@ TEST(ImageLayerMovie, ASequenceLastingPastTheIntRangeIsHeldAtItsEnd)
     EXPECT_LT(shown, 4);
 }
 
+// A movie stored premultiplied is shown with straight alpha: each colour is
+// divided by its alpha, rounded, and held at 255; opaque and fully transparent
+// pixels stay as they were read.
+TEST(ImageLayerMovie, PremultipliedFramesAreShownWithStraightAlpha)
+{
+    ScratchFolder folder;
+    const rgb_color pixels[] = {
+        {64, 32, 0, 128},    // red 128, green 64, blue 0
+        {200, 10, 99, 100},  // red beyond its alpha: 255
+        {90, 60, 30, 255},   // opaque
+        {0, 0, 0, 0},        // transparent
+        {1, 2, 3, 3},        // 85, 170, 255
+    };
+    const int count = static_cast<int>(std::size(pixels));
+    std::string joined;
+    for (int frame = 0; frame < 2; ++frame) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(count, 1, 32), 0);
+        for (int x = 0; x < count; ++x)
+            reinterpret_cast<uint32_t*>(image.fPixels)[x] = PF_image::PixelValue32(pixels[x]);
+        const std::string path = folder.File("p" + std::to_string(frame) + ".png");
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        joined += (frame ? "|" : "") + path;
+    }
+    std::vector<uint32_t> read[2];
+    for (const bool premultiplied : {false, true}) {
+        MovieScene scene(24.0f);
+        scene.layer->SetSourceImage(joined.c_str());
+        scene.layer->fPremultipliedMovie = premultiplied;
+        ASSERT_EQ(scene.FrameAt(2), 1);
+        for (int x = 0; x < count; ++x)
+            read[premultiplied].push_back(PixelAt(*scene.layer->Image(), x, 0));
+    }
+    for (int x = 0; x < count; ++x) {
+        SCOPED_TRACE(x);
+        const uint32_t plain = read[0][static_cast<size_t>(x)], shown = read[1][static_cast<size_t>(x)];
+        const uint32_t a = plain & 255;
+        ASSERT_EQ(shown & 255, a);
+        for (int shift = 8; shift <= 24; shift += 8) {
+            const uint32_t c = (plain >> shift) & 255;
+            const uint32_t want = a == 0 || a == 255 ? c : std::min<uint32_t>(255, (c * 255 + a / 2) / a);
+            EXPECT_EQ((shown >> shift) & 255, want) << "channel at bit " << shift;
+        }
+    }
+    EXPECT_EQ((read[1][0] >> 8) & 255, 128u) << "red 64 at alpha 128";
+    EXPECT_EQ((read[1][1] >> 8) & 255, 255u);
+}
+
+// While the document plays slower than half its rate, each frame draws the
+// warp mesh two cells a side coarser, down to 4; it never grows back during
+// playback, and is 20 again once playback stops.
+TEST(ImageLayerMovie, TheWarpMeshCoarsensWhilePlaybackIsSlow)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(MakeSequence(folder, 1, files).c_str());
+    scene.layer->fWarpMeshActive = true;
+    scene.doc.fPlaying = true;
+    const auto divisionsAt = [&](int frame, float measured) {
+        scene.doc.fPlaybackFps = measured;
+        scene.doc.SetCurFrame(frame, false, kMuteHonoured);
+        return scene.layer->fWarpMeshDivisions;
+    };
+    std::vector<int> shown;
+    for (int frame = 1; frame <= 10; ++frame)
+        shown.push_back(divisionsAt(frame, 11.9f));
+    EXPECT_EQ(shown, (std::vector<int>{18, 16, 14, 12, 10, 8, 6, 4, 4, 4}));
+    EXPECT_EQ(divisionsAt(11, 23.0f), 4) << "a faster frame keeps the coarse mesh";
+    EXPECT_EQ(divisionsAt(12, -1.0f), 4) << "no rate measured yet";
+    scene.doc.fPlaying = false;
+    EXPECT_EQ(divisionsAt(13, 1.0f), 20);
+    EXPECT_EQ(scene.layer->WarpMesh().size(), 21u * 21u);
+    // A mesh of under 4 cells starts again from 20.
+    scene.layer->GenerateWarpMesh(2);
+    scene.doc.fPlaying = true;
+    EXPECT_EQ(divisionsAt(14, 12.0f), 20) << "at exactly half the rate";
+    scene.layer->GenerateWarpMesh(2);
+    EXPECT_EQ(divisionsAt(15, 1.0f), 18);
+    scene.doc.fPlaying = false;
+}
+
 // Past the movie's end, or before the layer's start (a timing offset of -5,
 // also at document frame 0), nothing is drawn and the drawing context's
 // matrices are given back; within the movie, and at frame 0 without an
@@ -318,6 +401,34 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
 
 // A script may key a tracked position anywhere: the step takes the key as a
 // pixel far outside the picture, and the point is lost there.
+// Tracking compares the colours of 32-bit frames: while a lower-depth canvas
+// has the frames read at 16 bits, a point waits, and it goes on from where it
+// stood once they are read at 32 bits again.
+TEST(ImageLayerMovie, TrackingWaitsWhileFramesAreReadAtSixteenBits)
+{
+    ScratchFolder folder;
+    std::vector<PF_Point> centres;
+    for (int i = 0; i < 4; ++i)
+        centres.emplace_back(20 + 2 * i, 30 + i);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(MakeTrackingSequence(folder, centres).c_str());
+    scene.FrameAt(1);
+    TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(static_cast<float>(centres[0].x), static_cast<float>(centres[0].y)), 1);
+    ASSERT_NE(point, nullptr);
+    ASSERT_EQ(scene.layer->LoadImage(16, &scene.doc), 0);
+    scene.FrameAt(2);
+    ASSERT_EQ(scene.layer->Image()->fDepth, 16);
+    EXPECT_EQ(point->fLastTrackedFrame, 1);
+    EXPECT_FALSE(point->fAnimPos.EditedChannel()->HasKey(2));
+    ASSERT_EQ(scene.layer->LoadImage(32, &scene.doc), 0);
+    scene.FrameAt(1);
+    scene.FrameAt(2);
+    EXPECT_EQ(point->fLastTrackedFrame, 2);
+    const PF_Vector2 at = point->fAnimPos.GetValue(2);
+    EXPECT_LE(std::fabs(at.x - static_cast<float>(centres[1].x)), 1.0f);
+    EXPECT_LE(std::fabs(at.y - static_cast<float>(centres[1].y)), 1.0f);
+}
+
 TEST(ImageLayerMovie, AKeyFarOffThePictureLosesTheTrack)
 {
     ScratchFolder folder;

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -856,6 +857,38 @@ TEST(ImageLayerLoading, ToonThresholds)
             EXPECT_NEAR(green, colour.g, 3);
             EXPECT_NEAR(blue, colour.b, 3);
         }
+    }
+}
+
+// The toon colours are reduced to quantize + 1 colours of the picture, beside
+// the black and white every adaptive palette holds, and not at all at 0. With
+// the edge table all 255 and no dark thresholds, the colours are all that shows.
+TEST(ImageLayerLoading, ToonColourReductionKeepsOneColourMoreThanItsQuantize)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "pattern.png", 40, 30);
+    const uint32_t black = PF_image::PixelValue32(rgb_color{0, 0, 0, 255});
+    const uint32_t white = PF_image::PixelValue32(rgb_color{255, 255, 255, 255});
+    struct Case {
+        int quantize;
+        size_t colours;  // of the picture's own; 0: more than 7
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 2}, Case{6, 7}}) {
+        SCOPED_TRACE(c.quantize);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(path.c_str());
+        layer.SetToonEffect(true, 0, 0, 0, 0, 0, 0, c.quantize);
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        std::set<uint32_t> colours;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                colours.insert(PixelAt(*layer.Image(), x, y));
+        colours.erase(black);
+        colours.erase(white);
+        if (c.colours == 0)
+            EXPECT_GT(colours.size(), 7u);
+        else
+            EXPECT_EQ(colours.size(), c.colours);
     }
 }
 
