@@ -46,7 +46,6 @@ void FFMPEGReader::Close()
     av_frame_free(&fShown);
     sws_freeContext(fScaler);
     fScaler = nullptr;
-    fScalerFormat = -1;
     fVideoStream = fAudioStream = nullptr;
     fVideoStreamIndex = fAudioStreamIndex = -1;
     fShownFrame = -1;
@@ -297,22 +296,23 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
     }
 }
 
+// A stream may change its picture size part way (joined recordings): such
+// pictures are scaled to the size the movie announced, as ffmpeg shows them,
+// rather than read with the first picture's geometry.
 bool FFMPEGReader::Convert(const AVFrame* frame, PF_image* target)
 {
-    if (!fScaler || fScalerFormat != frame->format) {
-        sws_freeContext(fScaler);
-        fScaler = sws_getContext(fVideoWidth, fVideoHeight, static_cast<AVPixelFormat>(frame->format), fVideoWidth,
-                                 fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        fScalerFormat = frame->format;
-        if (!fScaler) {
-            SetError(kErrConversion, "could not initialize the conversion context",
-                     "Could not initialize the conversion context\n");
-            return false;
-        }
+    if (frame->width <= 0 || frame->height <= 0)
+        return false;
+    fScaler = sws_getCachedContext(fScaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   fVideoWidth, fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!fScaler) {
+        SetError(kErrConversion, "could not initialize the conversion context",
+                 "Could not initialize the conversion context\n");
+        return false;
     }
     uint8_t* planes[4] = {target->fPixels, nullptr, nullptr, nullptr};
     const int strides[4] = {target->fRowBytes, 0, 0, 0};
-    return sws_scale(fScaler, frame->data, frame->linesize, 0, fVideoHeight, planes, strides) > 0;
+    return sws_scale(fScaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
 }
 
 int FFMPEGReader::DecodePacket(AVCodecContext* decoder, const AVPacket* packet)

@@ -78,7 +78,6 @@ private:
     AVFrame* fShown = nullptr;  // the last video frame decoded, kept for the next read
     AVPacket* fPacket = nullptr;
     SwsContext* fScaler = nullptr;
-    int fScalerFormat = -1;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
     int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder

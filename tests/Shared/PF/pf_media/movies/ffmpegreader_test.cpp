@@ -98,6 +98,40 @@ TEST_F(FFMPEGReaderTest, FramesInAnyOrderEqualFfmpegsDecoding)
     }
 }
 
+// Joined recordings may change their picture size part way: ffmpeg shows the
+// later pictures scaled to the size the movie announced, and so do we, instead
+// of reading them with the first picture's geometry.
+TEST_F(FFMPEGReaderTest, PicturesThatChangeSizePartWayAreScaledToTheMoviesSize)
+{
+    bool ok = true;
+    for (const auto& [name, size] : {std::pair{"large.mkv", "64x48"}, std::pair{"small.mkv", "16x16"}}) {
+        RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    std::string("testsrc=size=") + size + ":rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
+                    "mpeg2video", At(name)},
+                   &ok);
+        ASSERT_TRUE(ok) << name;
+    }
+    const std::string list = WriteFile("list.txt", "file 'large.mkv'\nfile 'small.mkv'\n");
+    const std::string path = At("joined.mkv");
+    RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy", path},
+               &ok);
+    ASSERT_TRUE(ok);
+    const std::vector<std::string> reference = Reference(path);
+    ASSERT_EQ(reference.size(), 20u);
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+    ASSERT_EQ(reader.fVideoWidth, 64);
+    ASSERT_EQ(reader.fVideoHeight, 48);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 48, 32), 0);
+    for (int frame : {3, 12, 19, 11}) {
+        SCOPED_TRACE(frame);
+        reader.ReadFrame(frame, &image);
+        EXPECT_EQ(reader.ShownFrame(), frame);
+        EXPECT_LE(LargestDifference(reference[static_cast<size_t>(frame)], image.fPixels), 2);
+    }
+}
+
 // The movie read is the file that was found at the path: the library opened the
 // path again, so a movie renamed over it the moment after was read instead.
 TEST_F(FFMPEGReaderTest, AMovieRenamedOverThePathWhileItOpensIsNotRead)
