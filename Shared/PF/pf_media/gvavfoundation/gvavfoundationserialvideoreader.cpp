@@ -129,12 +129,17 @@ bool GVAVFoundationSerialVideoReader::CopyCurrentImage(uint8_t* pixels, size_t w
     const AVFrame* image = fCurrentImage.get();
     if (!image || !pixels || image->width <= 0 || image->height <= 0)
         return false;
+    // A picture of another size than the movie's first (recordings joined end to
+    // end) is scaled to that size, as the movie's other readers show it.
+    const bool announced = fAssetReader && fAssetReader->fVideoWidth > 0 && fAssetReader->fVideoHeight > 0;
+    const int movieWidth = announced ? fAssetReader->fVideoWidth : image->width;
+    const int movieHeight = announced ? fAssetReader->fVideoHeight : image->height;
     const AVPixelFormat target = bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
     fConverter = sws_getCachedContext(fConverter, image->width, image->height, static_cast<AVPixelFormat>(image->format),
-                                      image->width, image->height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                      movieWidth, movieHeight, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!fConverter)
         return false;
-    const size_t imageWidth = size_t(image->width), imageHeight = size_t(image->height);
+    const size_t imageWidth = size_t(movieWidth), imageHeight = size_t(movieHeight);
     if (imageWidth <= width && imageWidth * 4 <= rowBytes && imageHeight <= height) {
         // Straight into the bitmap, last row first.
         uint8_t* planes[4] = {pixels + (imageHeight - 1) * rowBytes, nullptr, nullptr, nullptr};

@@ -37,8 +37,9 @@ public:
     // The decoded picture, shared with the cache; null before the first frame.
     std::shared_ptr<const AVFrame> CurrentImage() const { return fCurrentImage; }
     // Copies the current picture into a bitmap of 32-bit pixels (`bgra`: B, G, R, A
-    // bytes, else A, R, G, B), turned upside down (the bitmap's first row is the
-    // picture's last) and clipped to the bitmap. False without a picture.
+    // bytes, else A, R, G, B), at the movie's size, turned upside down (the
+    // bitmap's first row is the picture's last) and clipped to the bitmap. False
+    // without a picture.
     bool CopyCurrentImage(uint8_t* pixels, size_t width, size_t height, size_t rowBytes, bool bgra);
     bool IsValid() const { return fIsValid; }
     int64_t TotalNumberOfFrames() const { return fTotalNumberOfFrames; }

@@ -55,6 +55,18 @@ const AVCodec* AudioEncoder(uint32_t code, uint32_t bits)
     return nullptr;  // '.mp1' and anything else: no encoder
 }
 
+// The encoder's first sample format; with `sixteenBits`, its 16-bit one when it
+// has one, since the encoder takes the depth of its samples from their format.
+AVSampleFormat SampleFormatFor(const AVCodec* encoder, bool sixteenBits)
+{
+    if (!encoder->sample_fmts)
+        return AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat* format = encoder->sample_fmts; sixteenBits && *format != AV_SAMPLE_FMT_NONE; ++format)
+        if (av_get_bytes_per_sample(*format) == 2)
+            return *format;
+    return encoder->sample_fmts[0];
+}
+
 // Opens and probes a file; negative: the library's error.
 int OpenForReading(AVFormatContext** format, const std::string& path)
 {
@@ -221,12 +233,10 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
         else
             av_channel_layout_default(&s.encoder->ch_layout, static_cast<int>(numAudioChannels));
         s.encoder->sample_rate = static_cast<int>(audioSampleRate);
-        s.encoder->sample_fmt = encoderCodec->sample_fmts ? encoderCodec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        s.encoder->sample_fmt = SampleFormatFor(encoderCodec, audioCodec == FourCC("alac"));
         s.encoder->time_base = AVRational{1, s.encoder->sample_rate};
         if (audioCodec == FourCC("aac "))
             s.encoder->bit_rate = 192000;
-        if (audioCodec == FourCC("alac"))
-            s.encoder->bits_per_raw_sample = 16;
         if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
             s.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (const int opened = avcodec_open2(s.encoder, encoderCodec, nullptr); opened < 0)

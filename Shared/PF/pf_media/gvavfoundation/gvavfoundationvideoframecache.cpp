@@ -53,8 +53,10 @@ void GVAVFoundationVideoFrameCache::SetupCache()
         PF_MovieFileInput::Close(&movie);
         return;
     }
+    // A cover picture is found as a video stream when there is no other, but it is
+    // no picture track of the movie.
     const int index = av_find_best_stream(movie, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) {
+    if (index < 0 || movie->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC) {
         std::fprintf(stderr, "Error: Media does not have a recognized video track\n");
         fIsValid = false;
         PF_MovieFileInput::Close(&movie);

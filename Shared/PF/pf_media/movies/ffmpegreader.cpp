@@ -7,6 +7,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -46,7 +48,6 @@ void FFMPEGReader::Close()
     av_frame_free(&fShown);
     sws_freeContext(fScaler);
     fScaler = nullptr;
-    fScalerFormat = -1;
     fVideoStream = fAudioStream = nullptr;
     fVideoStreamIndex = fAudioStreamIndex = -1;
     fShownFrame = -1;
@@ -56,16 +57,20 @@ void FFMPEGReader::Close()
     fAudio.clear();
     fAudio.shrink_to_fit();
     fAudioEnded = false;
+    fAudioChannels = fAudioRate = 0;
+    swr_free(&fResampler);
+    fResampledChannels = fResampledRate = 0;
+    fResampledFormat = -1;
 }
 
 int FFMPEGReader::AudioChannels() const
 {
-    return fAudioDecoder ? fAudioDecoder->ch_layout.nb_channels : 0;
+    return fAudioDecoder ? fAudioChannels : 0;
 }
 
 int FFMPEGReader::AudioSampleRate() const
 {
-    return fAudioDecoder ? fAudioDecoder->sample_rate : 0;
+    return fAudioDecoder ? fAudioRate : 0;
 }
 
 bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
@@ -105,6 +110,8 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
     }
     if (openAudio && OpenCodecContext(&fAudioStreamIndex, &fAudioDecoder, AVMEDIA_TYPE_AUDIO) >= 0) {
         fAudioStream = fFormat->streams[fAudioStreamIndex];
+        fAudioChannels = fAudioDecoder->ch_layout.nb_channels;
+        fAudioRate = fAudioDecoder->sample_rate;
     } else {
         avcodec_free_context(&fAudioDecoder);
         fAudioStreamIndex = -1;
@@ -297,22 +304,23 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
     }
 }
 
+// A stream may change its picture size part way (joined recordings): such
+// pictures are scaled to the size the movie announced, as ffmpeg shows them,
+// rather than read with the first picture's geometry.
 bool FFMPEGReader::Convert(const AVFrame* frame, PF_image* target)
 {
-    if (!fScaler || fScalerFormat != frame->format) {
-        sws_freeContext(fScaler);
-        fScaler = sws_getContext(fVideoWidth, fVideoHeight, static_cast<AVPixelFormat>(frame->format), fVideoWidth,
-                                 fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        fScalerFormat = frame->format;
-        if (!fScaler) {
-            SetError(kErrConversion, "could not initialize the conversion context",
-                     "Could not initialize the conversion context\n");
-            return false;
-        }
+    if (frame->width <= 0 || frame->height <= 0)
+        return false;
+    fScaler = sws_getCachedContext(fScaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   fVideoWidth, fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!fScaler) {
+        SetError(kErrConversion, "could not initialize the conversion context",
+                 "Could not initialize the conversion context\n");
+        return false;
     }
     uint8_t* planes[4] = {target->fPixels, nullptr, nullptr, nullptr};
     const int strides[4] = {target->fRowBytes, 0, 0, 0};
-    return sws_scale(fScaler, frame->data, frame->linesize, 0, fVideoHeight, planes, strides) > 0;
+    return sws_scale(fScaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
 }
 
 int FFMPEGReader::DecodePacket(AVCodecContext* decoder, const AVPacket* packet)
@@ -338,10 +346,22 @@ int FFMPEGReader::DecodePacket(AVCodecContext* decoder, const AVPacket* packet)
 
 void FFMPEGReader::AppendAudio(const AVFrame* frame)
 {
-    const int channels = fAudioDecoder->ch_layout.nb_channels;
+    const int channels = frame->ch_layout.nb_channels;
     const int samples = frame->nb_samples;
     if (channels <= 0 || samples <= 0)
         return;
+    if (fAudioChannels <= 0 || fAudioRate <= 0) {
+        fAudioChannels = channels;
+        fAudioRate = frame->sample_rate;
+    }
+    // A broadcast that switches from stereo to surround, or files joined end to
+    // end, go on in the channels and rate the track began with, as ffmpeg gives them.
+    if (channels != fAudioChannels || (frame->sample_rate > 0 && frame->sample_rate != fAudioRate)) {
+        AppendConverted(frame);
+        return;
+    }
+    // Sound converted before comes first.
+    FlushResampler();
     const size_t start = fAudio.size();
     fAudio.resize(start + size_t(samples) * size_t(channels), 0.0f);
     float* out = fAudio.data() + start;
@@ -365,6 +385,51 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
             }
         }
     }
+}
+
+void FFMPEGReader::AppendConverted(const AVFrame* frame)
+{
+    const int channels = frame->ch_layout.nb_channels;
+    if (!fResampler || channels != fResampledChannels || frame->sample_rate != fResampledRate ||
+        frame->format != fResampledFormat) {
+        FlushResampler();
+        AVChannelLayout input, output;
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&input, &frame->ch_layout) < 0)
+            av_channel_layout_default(&input, channels);
+        av_channel_layout_default(&output, fAudioChannels);
+        if (swr_alloc_set_opts2(&fResampler, &output, AV_SAMPLE_FMT_FLT, fAudioRate, &input,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+            swr_init(fResampler) < 0)
+            swr_free(&fResampler);
+        av_channel_layout_uninit(&input);
+        av_channel_layout_uninit(&output);
+        fResampledChannels = channels;
+        fResampledRate = frame->sample_rate;
+        fResampledFormat = frame->format;
+    }
+    if (fResampler)
+        Resample(frame->extended_data, frame->nb_samples);
+}
+
+// Null input drains what the resampler holds back.
+void FFMPEGReader::Resample(const uint8_t* const* input, int samples)
+{
+    const int room = swr_get_out_samples(fResampler, input ? samples : 0);
+    if (room <= 0)
+        return;
+    const size_t start = fAudio.size();
+    fAudio.resize(start + size_t(room) * size_t(fAudioChannels));
+    uint8_t* out = reinterpret_cast<uint8_t*>(fAudio.data() + start);
+    const int made = swr_convert(fResampler, &out, room, const_cast<const uint8_t**>(input), input ? samples : 0);
+    fAudio.resize(start + size_t(std::max(made, 0)) * size_t(fAudioChannels));
+}
+
+void FFMPEGReader::FlushResampler()
+{
+    if (!fResampler)
+        return;
+    Resample(nullptr, 0);
+    swr_free(&fResampler);
 }
 
 // A few bytes of compressed silence can stand for hours of sound: decoding stops
@@ -401,6 +466,8 @@ bool FFMPEGReader::ReadAudio(int64_t frames)
         av_packet_unref(fPacket);
         fAudioEnded = result < 0;
     }
+    if (fAudioEnded)
+        FlushResampler();
     return !fAudio.empty() || !fAudioEnded;
 }
 

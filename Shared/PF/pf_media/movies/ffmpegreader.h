@@ -10,6 +10,7 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
+struct SwrContext;
 struct SwsContext;
 struct PF_image;
 
@@ -46,6 +47,8 @@ public:
     int64_t ShownFrame() const { return fShownFrame; }
     bool HasVideo() const { return fVideoDecoder != nullptr; }
     bool HasAudio() const { return fAudioDecoder != nullptr; }
+    // The sound track's channels and rate as it begins: every sample the reader
+    // gives is in them, also where the track changes its own part way.
     int AudioChannels() const;
     int AudioSampleRate() const;
 
@@ -58,6 +61,9 @@ private:
     int OpenCodecContext(int* streamIndex, AVCodecContext** decoder, int mediaType);
     int DecodePacket(AVCodecContext* decoder, const AVPacket* packet);
     void AppendAudio(const AVFrame* frame);
+    void AppendConverted(const AVFrame* frame);
+    void Resample(const uint8_t* const* input, int samples);
+    void FlushResampler();
     // Frame number of a decoded picture, from its best-effort timestamp.
     int64_t FrameNumberOf(const AVFrame* frame) const;
     int64_t TimestampOf(int frame) const;
@@ -78,11 +84,16 @@ private:
     AVFrame* fShown = nullptr;  // the last video frame decoded, kept for the next read
     AVPacket* fPacket = nullptr;
     SwsContext* fScaler = nullptr;
-    int fScalerFormat = -1;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
     int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks
     std::vector<float> fAudio;
     bool fAudioEnded = false;  // the sound track was read to its end or broke off
+    int fAudioChannels = 0;
+    int fAudioRate = 0;
+    SwrContext* fResampler = nullptr;  // for sound of other channels or another rate
+    int fResampledChannels = 0;        // what the resampler was made for
+    int fResampledRate = 0;
+    int fResampledFormat = -1;
 };

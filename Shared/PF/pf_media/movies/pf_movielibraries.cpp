@@ -202,6 +202,11 @@ const char* av_get_media_type_string(enum AVMediaType media_type)
     return Forward<av_get_media_type_string>("av_get_media_type_string", media_type);
 }
 
+int av_get_bytes_per_sample(enum AVSampleFormat sample_fmt)
+{
+    return Forward<av_get_bytes_per_sample>("av_get_bytes_per_sample", sample_fmt);
+}
+
 enum AVSampleFormat av_get_packed_sample_fmt(enum AVSampleFormat sample_fmt)
 {
     return Forward<av_get_packed_sample_fmt>("av_get_packed_sample_fmt", sample_fmt);

@@ -39,7 +39,14 @@ protected:
                         "-t", "1", "-map", "0:v", "-map", "1:v", "-map", "2:a", "-c:v", "libx264", "-c:a", "aac",
                         scratch / "two.mov"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "pcm_s24le",
-                        scratch / "sound.wav"});
+                        scratch / "sound.wav"}) &&
+                // Two recordings of different sizes joined end to end.
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
+                        "mpeg2video", scratch / "large.mkv"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
+                        "mpeg2video", scratch / "small.mkv"}) &&
+                (plugin_test::WriteBytes(scratch / "joined.txt", "file 'large.mkv'\nfile 'small.mkv'\n"), true) &&
+                Ffmpeg({"-f", "concat", "-safe", "0", "-i", scratch / "joined.txt", "-c", "copy", scratch / "joined.mkv"});
         });
     }
     static std::string Clip() { return *sScratch / "clip.mp4"; }
@@ -129,6 +136,27 @@ TEST_F(GVAVFoundationReaderTest, ChannelOrderBitsAndAClippedBitmap)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16 * 4; ++x)
             ASSERT_NEAR(pixels[y * 64 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
+}
+
+// Pictures that change size part way fill the bitmap at the movie's size, as
+// ffmpeg shows them, instead of a corner of it over the picture before.
+TEST_F(GVAVFoundationReaderTest, PicturesThatChangeSizePartWayFillTheBitmap)
+{
+    const std::string joined = *sScratch / "joined.mkv";
+    const std::string raw = media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", joined, "-pix_fmt",
+                                                    "argb", "-sws_flags", "bicubic", "-f", "rawvideo", "-"});
+    const size_t frameBytes = 64 * 48 * 4;
+    ASSERT_EQ(raw.size(), 20 * frameBytes);
+    FilePointer file = Open(joined);
+    ASSERT_TRUE(file);
+    file->SetCurrentVideoStream(0);
+    file->SetPixelFormat(64, 48, 32, BMediaFile::eReadARGB);
+    for (int frame : {3, 12, 19}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(file->GotoFrame(frame));
+        const std::vector<uint8_t> reference(raw.begin() + frame * frameBytes, raw.begin() + (frame + 1) * frameBytes);
+        EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 48, false), 2.0);
+    }
 }
 
 TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudioOnlyFileOpens)

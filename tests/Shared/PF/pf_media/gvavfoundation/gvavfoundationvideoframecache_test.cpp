@@ -22,7 +22,9 @@ protected:
                         scratch / "ten.mp4"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "4", "-c:v", "libx264", "-g", "24",
                         scratch / "four.mp4"}) &&
-                Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", scratch / "sound.wav"});
+                Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", scratch / "sound.wav"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-f", "lavfi", "-i", "color=red:s=16x16:d=0.04", "-map", "0",
+                        "-map", "1", "-c:v", "png", "-disposition:v", "attached_pic", scratch / "cover.mp3"});
         });
     }
 };
@@ -84,7 +86,8 @@ TEST_F(FrameCacheTest, ALookupOfAFrameNotYetMadeWaitsForItAndMatchesFfmpeg)
 TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
 {
     plugin_test::WriteBytes(*sScratch / "bad.mp4", std::string(1000, 'x'));
-    for (const char* name : {"bad.mp4", "sound.wav", "missing.mp4"}) {
+    // A sound's cover picture is stored as a video stream, but is no picture track.
+    for (const char* name : {"bad.mp4", "sound.wav", "cover.mp3", "missing.mp4"}) {
         SCOPED_TRACE(name);
         GVAVFoundationVideoFrameCache cache((*sScratch / name).c_str());
         EXPECT_FALSE(cache.IsValid());

@@ -315,6 +315,41 @@ TEST_F(MergeTest, VideoPacketsAreCopiedAndMonoSoundGetsTheMonoLayout)
     EXPECT_NEAR(merge.timeRangeDuration, 4.0, 0.05);
 }
 
+// Each audio format is encoded as ffprobe names it; ALAC keeps 16-bit samples.
+TEST_F(MergeTest, EachAudioFormatReachesItsEncoder)
+{
+    using M = GVAVFoundationVideoAudioMerge;
+    const struct {
+        uint32_t code;
+        uint32_t bits;
+        const char* codec;  // empty: no encoder, the merge fails
+        const char* rawBits;
+    } formats[] = {
+        {M::FourCC("aac "), 16, "aac", "N/A"},       {M::FourCC("alac"), 16, "alac", "16"},
+        {M::FourCC("lpcm"), 8, "pcm_u8", "N/A"},     {M::FourCC("lpcm"), 16, "pcm_s16le", "N/A"},
+        {M::FourCC(".mp2"), 16, "mp2", "N/A"},       {M::FourCC(".mp1"), 16, "", ""},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.codec);
+        const std::string video = fScratch / "copy.mov";
+        std::filesystem::copy_file(fScratch / "video.mov", video, std::filesystem::copy_options::overwrite_existing);
+        GVAVFoundationVideoAudioMerge merge(video, fScratch / "mono.wav");
+        merge.numAudioChannels = 1;
+        merge.audioCodec = f.code;
+        merge.audioSampleBitSize = f.bits;
+        PF_Error* error = nullptr;
+        const bool merged = merge.MergeWithError(&error);
+        delete error;
+        EXPECT_EQ(merged, *f.codec != 0);
+        if (!merged) {
+            EXPECT_EQ(Probe(video, "stream=codec_type"), "video") << "the movie stays as it was";
+            continue;
+        }
+        EXPECT_EQ(Probe(video, "stream=codec_name", "a"), f.codec);
+        EXPECT_EQ(Probe(video, "stream=bits_per_raw_sample", "a"), f.rawBits);
+    }
+}
+
 TEST_F(MergeTest, ACancelledOrFailedMergeLeavesTheDestinationAsItWas)
 {
     const std::string video = fScratch / "video.mov";

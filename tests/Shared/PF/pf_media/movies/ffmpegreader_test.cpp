@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -95,6 +96,40 @@ TEST_F(FFMPEGReaderTest, FramesInAnyOrderEqualFfmpegsDecoding)
         // Past the end: the last picture.
         reader.ReadFrame(100, &image);
         EXPECT_LE(LargestDifference(reference.back(), image.fPixels), 2);
+    }
+}
+
+// Joined recordings may change their picture size part way: ffmpeg shows the
+// later pictures scaled to the size the movie announced, and so do we, instead
+// of reading them with the first picture's geometry.
+TEST_F(FFMPEGReaderTest, PicturesThatChangeSizePartWayAreScaledToTheMoviesSize)
+{
+    bool ok = true;
+    for (const auto& [name, size] : {std::pair{"large.mkv", "64x48"}, std::pair{"small.mkv", "16x16"}}) {
+        RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    std::string("testsrc=size=") + size + ":rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
+                    "mpeg2video", At(name)},
+                   &ok);
+        ASSERT_TRUE(ok) << name;
+    }
+    const std::string list = WriteFile("list.txt", "file 'large.mkv'\nfile 'small.mkv'\n");
+    const std::string path = At("joined.mkv");
+    RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy", path},
+               &ok);
+    ASSERT_TRUE(ok);
+    const std::vector<std::string> reference = Reference(path);
+    ASSERT_EQ(reference.size(), 20u);
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+    ASSERT_EQ(reader.fVideoWidth, 64);
+    ASSERT_EQ(reader.fVideoHeight, 48);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 48, 32), 0);
+    for (int frame : {3, 12, 19, 11}) {
+        SCOPED_TRACE(frame);
+        reader.ReadFrame(frame, &image);
+        EXPECT_EQ(reader.ShownFrame(), frame);
+        EXPECT_LE(LargestDifference(reference[static_cast<size_t>(frame)], image.fPixels), 2);
     }
 }
 
@@ -214,6 +249,40 @@ TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
         EXPECT_LT(largest, 1.0f / 16384);
         EXPECT_TRUE(reader.TakeAudio().empty());
     }
+}
+
+// Sound files joined end to end, or a broadcast that switches to surround, change
+// channels part way: the sound goes on in the channels it began with, as ffmpeg
+// gives it, instead of running the two counts together in one buffer.
+TEST_F(FFMPEGReaderTest, SoundThatChangesChannelsPartWayKeepsTheChannelsItBeganWith)
+{
+    bool ok = true;
+    std::string joined;
+    for (const auto& [name, channels, frequency] :
+         {std::tuple{"stereo.mp3", "2", "440"}, std::tuple{"mono.mp3", "1", "880"}}) {
+        RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    std::string("sine=frequency=") + frequency + ":sample_rate=44100:duration=0.5", "-ac", channels,
+                    "-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0", At(name)},
+                   &ok);
+        if (!ok)
+            GTEST_SKIP() << "no MP3 encoder";
+        joined += ReadFile(At(name));
+    }
+    const std::string path = WriteFile("joined.mp3", joined);
+    const std::string raw = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "f32le", "-c:a", "pcm_f32le", "-"});
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), false, true));
+    ASSERT_TRUE(reader.ReadAllAudio(INT64_MAX));
+    EXPECT_EQ(reader.AudioChannels(), 2);
+    EXPECT_EQ(reader.AudioSampleRate(), 44100);
+    const std::vector<float> samples = reader.TakeAudio();
+    ASSERT_EQ(samples.size() * 4, raw.size());
+    std::vector<float> expected(samples.size());
+    std::memcpy(expected.data(), raw.data(), raw.size());
+    float largest = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        largest = std::max(largest, std::fabs(samples[i] - expected[i]));
+    EXPECT_LT(largest, 1.0f / 16384);
 }
 
 }  // namespace
