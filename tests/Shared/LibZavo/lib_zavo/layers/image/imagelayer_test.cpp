@@ -19,11 +19,14 @@
 #include "zavolayerfactory.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -856,6 +859,39 @@ TEST(ImageLayerLoading, ToonThresholds)
             EXPECT_NEAR(green, colour.g, 3);
             EXPECT_NEAR(blue, colour.b, 3);
         }
+    }
+}
+
+// Settings a file or a script gave at the ends of the int range: the edge
+// ramp between them is half way everywhere, the colour saturated or lightened
+// fully (the channels Python's colorsys gives), never wrapped round to the other end.
+TEST(ImageLayerLoading, ToonSettingsAtTheEndsOfTheIntRange)
+{
+    ScratchFolder folder;
+    const rgb_color colour{180, 120, 60, 255};
+    const std::string path = WriteFlatPicture(folder, "flat.png", colour, colour);
+    constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        int minEdge, maxEdge, saturation, lightness;
+        int brightest, darkest;  // of the three channels, within 3
+    };
+    const Case kCases[] = {
+        {"edge ramp over the whole range", kLow, kHigh, 0, 0, 90, 30},
+        {"saturation at the top", 0, 0, kHigh, 0, 180, 0},
+        {"lightness at the top", 0, 0, 0, kHigh, 255, 85},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(path.c_str());
+        layer.SetToonEffect(true, c.minEdge, c.maxEdge, 0, 0, c.saturation, c.lightness, 0);
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        const uint32_t p = PixelAt(*layer.Image(), 10, 5);
+        const int channels[] = {static_cast<int>((p >> 8) & 255), static_cast<int>((p >> 16) & 255),
+                                static_cast<int>(p >> 24)};
+        EXPECT_NEAR(*std::max_element(std::begin(channels), std::end(channels)), c.brightest, 3);
+        EXPECT_NEAR(*std::min_element(std::begin(channels), std::end(channels)), c.darkest, 3);
     }
 }
 
