@@ -286,10 +286,8 @@ int ImageLayer::MovieDuration()
     const int n = RoundedFrames(f);
     if (!fAudioExtractor || fAudioExtractor->fSampleRate <= 0)
         return n;
-    const float s = static_cast<float>(fAudioExtractor->fFrames) / static_cast<float>(fAudioExtractor->fSampleRate) *
-                    (fDoc ? fDoc->Fps() : 24.0f);
-    const int m = static_cast<int>(s) + (s >= 0.0f ? 1 : 0);
-    return std::max(n, m);
+    // The sound's length as the audio layer counts it, held within the int range.
+    return std::max(n, AudioLayer::LayerDuration());
 }
 
 int ImageLayer::LayerDuration()
