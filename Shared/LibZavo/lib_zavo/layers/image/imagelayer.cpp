@@ -844,7 +844,7 @@ bool ImageLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>
         else if (fImageSequence.size() < 2)
             sub = "Images";
         else
-            sub = "Image Sequences/" + SafeComponent((std::string(Name()) + "_" + UUID()).c_str());
+            sub = "Image Sequences/" + SafeComponent((std::string(DisplayName().Buffer()) + "_" + UUID()).c_str());
         const bool movie = IsMovieLayer();
         if (!fImageSequence.empty()) {
             for (PF_Path& file : fImageSequence)

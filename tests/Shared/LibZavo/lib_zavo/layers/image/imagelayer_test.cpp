@@ -600,6 +600,13 @@ TEST(ImageLayer, GatheringRelinksOnlyCopiedFilesIntoSafeFolders)
     EXPECT_EQ(first.find("../"), std::string::npos) << first;
     EXPECT_EQ(std::count(first.begin(), first.end(), '/'), 2) << first;
     EXPECT_TRUE(std::filesystem::exists(project + "/" + first));
+    // Without a name of its own the folder goes by the Photoshop layer's, as the layer does.
+    ImageLayer unnamed;
+    unnamed.fPSDLayerIdentifier = "3|17|Cloud";
+    unnamed.fImageSequence = {PF_Path(a.c_str()), PF_Path(b.c_str())};
+    EXPECT_TRUE(unnamed.GatherMediaFiles(project.c_str(), {}, false));
+    EXPECT_EQ(std::string(unnamed.fImagePath.Buffer()),
+              "Image Sequences/Cloud_" + std::string(unnamed.UUID()) + "/a.png");
 
     // A copy that cannot be made keeps the old path and reports the failure.
     ImageLayer still;
