@@ -235,6 +235,9 @@ bool PF_Graphics::FloodFillScanline(int x, int y, rgb_color target)
 
 bool PF_Graphics::FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color reference, bool restore)
 {
+    // From 255 on every colour is within both tests below, and below 0 none:
+    // held there, the doubled one cannot wrap for a tolerance a file gave.
+    tolerance = std::clamp(tolerance, -1, 255);
     const int width = fImage.fWidth, height = fImage.fHeight;
     if (!fImage.fPixels || fImage.fBytesPerPixel != 4 || x < 0 || y < 0 || x >= width || y >= height)
         return false;

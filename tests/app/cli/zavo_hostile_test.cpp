@@ -341,6 +341,17 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
         // A picture far larger than the int range of pixels (a sanitizer build stops at any overflow).
         {"picture-of-huge-size", HostileDocument(ImageLayerOf(kTree, ",\"width\":1e30,\"height\":1e30")), 0},
+        // Toon settings and masking tolerances at the ends of the int range.
+        {"picture-tooned-at-the-ends-of-the-int-range",
+         HostileDocument(ImageLayerOf(kTree, ",\"toon_effect\":true,\"toon_min_edge_threshold\":-2147483648,"
+                                             "\"toon_max_edge_threshold\":2147483647,\"toon_saturation\":2147483647,"
+                                             "\"toon_lightness\":2147483647,\"toon_quantize\":2147483647")),
+         0},
+        {"picture-masked-at-the-ends-of-the-int-range",
+         HostileDocument(ImageLayerOf(kTree, ",\"masking_points\":[{\"seed_point\":{\"x\":0,\"y\":0},"
+                                             "\"tolerance\":2147483647},{\"seed_point\":{\"x\":0,\"y\":0},"
+                                             "\"tolerance\":-2147483648}]")),
+         0},
         // Effect lengths past the int range of pixels, and an outline eroding far
         // past the shape, which needs no more memory than one across it.
         {"shape-eroded-past-its-size", ShapeWithEffect("layer_outline", "width", "-1e10"), 0},

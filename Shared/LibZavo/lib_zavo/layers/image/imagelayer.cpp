@@ -286,10 +286,8 @@ int ImageLayer::MovieDuration()
     const int n = RoundedFrames(f);
     if (!fAudioExtractor || fAudioExtractor->fSampleRate <= 0)
         return n;
-    const float s = static_cast<float>(fAudioExtractor->fFrames) / static_cast<float>(fAudioExtractor->fSampleRate) *
-                    (fDoc ? fDoc->Fps() : 24.0f);
-    const int m = static_cast<int>(s) + (s >= 0.0f ? 1 : 0);
-    return std::max(n, m);
+    // The sound's length as the audio layer counts it, held within the int range.
+    return std::max(n, AudioLayer::LayerDuration());
 }
 
 int ImageLayer::LayerDuration()
@@ -846,7 +844,7 @@ bool ImageLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>
         else if (fImageSequence.size() < 2)
             sub = "Images";
         else
-            sub = "Image Sequences/" + SafeComponent((std::string(Name()) + "_" + UUID()).c_str());
+            sub = "Image Sequences/" + SafeComponent((std::string(DisplayName().Buffer()) + "_" + UUID()).c_str());
         const bool movie = IsMovieLayer();
         if (!fImageSequence.empty()) {
             for (PF_Path& file : fImageSequence)

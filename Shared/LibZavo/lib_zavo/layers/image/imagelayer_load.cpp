@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -664,9 +665,11 @@ void ImageLayer::ApplyToonEffect(PF_BaseImage* image)
     if (!image->fPixels || image->fDepth != 32 ||
         fToonImage.Initialize(image->fWidth, image->fHeight, image->fDepth) != 0)
         return;
+    // The settings come from files and scripts as any int: the differences
+    // and sums below are taken wider, so that the ends of the range cannot wrap.
     uint8_t edgeTable[256];
-    const int lo = fToonMinEdgeThreshold;
-    const int hi = fToonMaxEdgeThreshold;
+    const int64_t lo = fToonMinEdgeThreshold;
+    const int64_t hi = fToonMaxEdgeThreshold;
     for (int i = 0; i < 256; ++i) {
         if (lo == 0 && hi == 0)
             edgeTable[i] = 255;
@@ -677,8 +680,8 @@ void ImageLayer::ApplyToonEffect(PF_BaseImage* image)
         else if (lo == hi)
             edgeTable[i] = 0;
         else
-            edgeTable[i] = static_cast<uint8_t>(
-                std::clamp(static_cast<int>(std::lround(static_cast<float>(i - lo) / static_cast<float>(hi - lo) * 255.0f)), 0, 255));
+            edgeTable[i] = static_cast<uint8_t>(std::clamp(
+                std::lround(static_cast<double>(i - lo) / static_cast<double>(hi - lo) * 255.0), 0L, 255L));
     }
     const bool computeColor = !fToonPreview || !fToonPreviewColor.fPixels;
     if (computeColor) {
@@ -715,7 +718,7 @@ void ImageLayer::ApplyToonEffect(PF_BaseImage* image)
     }
     if (fToonQuantize > 0) {
         PF_Palette palette;
-        palette.InitializeAdaptive(&fToonImage, fToonQuantize + 1);
+        palette.InitializeAdaptive(&fToonImage, static_cast<int>(std::min<int64_t>(int64_t(fToonQuantize) + 1, PF_palette::kEntries)));
         PF_BaseImage indexed;
         if (indexed.Initialize(fToonImage.fWidth, fToonImage.fHeight, 8) == 0) {
             PF_ImageOps::Dither32To8(&fToonImage, &indexed, false, &palette, -1);
@@ -745,8 +748,8 @@ void ImageLayer::ApplyToonEffect(PF_BaseImage* image)
             uint8_t h = 0, s = 0, val = 0;
             PF_ColorOps::Rgb2Hsv(static_cast<uint8_t>(red), static_cast<uint8_t>((t >> 16) & 255),
                                  static_cast<uint8_t>(t >> 24), &h, &s, &val);
-            s = static_cast<uint8_t>(std::clamp(s + fToonSaturation, 0, 255));
-            val = static_cast<uint8_t>(std::clamp(val + fToonLightness, 0, 255));
+            s = static_cast<uint8_t>(std::clamp<int64_t>(int64_t(s) + fToonSaturation, 0, 255));
+            val = static_cast<uint8_t>(std::clamp<int64_t>(int64_t(val) + fToonLightness, 0, 255));
             uint8_t r = 0, g = 0, b = 0;
             PF_ColorOps::Hsv2Rgb(h, s, val, &r, &g, &b);
             colours[x] = (t & 255) | (static_cast<uint32_t>(r) << 8) | (static_cast<uint32_t>(g) << 16) |

@@ -1,6 +1,7 @@
 // The missing-media search on a real folder tree, and the shared resource folders.
 #include "zavoglobals.h"
 
+#include "imagelayer.h"
 #include "pf_handler.h"
 #include "pf_mainthreadqueue.h"
 #include "pf_message.h"
@@ -226,6 +227,42 @@ TEST_F(MissingMediaTest, TheUserIsAskedOnTheMainThread)
     ZavoGlobals::AdditionalSearchPaths = 1;
     EXPECT_EQ(Located("/old/c.psd", nullptr), "/old/c.psd");
     EXPECT_EQ(locator.fAsked, 3);
+}
+
+// Image layers that stored the same missing picture: the user is asked for it
+// once, and every later layer, also one read inside a group, takes the file
+// found for the first, in both document forms.
+TEST_F(MissingMediaTest, ImageLayersOfOneMissingPictureAskOnce)
+{
+    Locator locator;
+    locator.fPick = Touch("picked/pic.png");
+    ZavoGlobals::SetMissingMediaHandler(&locator);
+    const std::string json = "{\"type\":\"ImageLayer\",\"image_path\":\"/old/pic.png\"}";
+    const std::string legacy = "layer_type 2\n{\nimage \"/old/pic.png\"\n}\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } kDocuments[] = {
+        {"three.zavoproj",
+         "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,\"layers\":[" + json +
+             "," + json + ",{\"type\":\"GroupLayer\",\"layers\":[" + json + "]}]}"},
+        {"three.orva", "application/x-vnd.pf_zavodoc\nversion 56\n" + legacy + legacy + "layer_type 3\n{\n" + legacy +
+                           "}\n"},
+    };
+    for (const auto& d : kDocuments) {
+        SCOPED_TRACE(d.name);
+        locator.fAsked = 0;
+        const std::string path = Touch(std::string("doc/") + d.name);
+        std::ofstream(path) << d.text;
+        ZavoDoc doc;
+        ASSERT_TRUE(doc.Load(path.c_str(), true, false, nullptr));
+        std::vector<ZavoLayer*> layers;
+        doc.GatherImageLayers(layers, nullptr);
+        ASSERT_EQ(layers.size(), 3u);
+        for (ZavoLayer* layer : layers)
+            EXPECT_EQ(static_cast<ImageLayer*>(layer)->fImagePath.Buffer(), locator.fPick);
+        EXPECT_EQ(locator.fAsked, 1);
+    }
 }
 
 TEST_F(MissingMediaTest, HeadlessNobodyIsAsked)

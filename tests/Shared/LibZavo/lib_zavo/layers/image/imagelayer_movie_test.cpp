@@ -219,6 +219,24 @@ TEST(ImageLayerMovie, ASequenceLastingPastTheIntRangeIsHeldAtItsEnd)
     EXPECT_LT(shown, 4);
 }
 
+// A movie's sound that lasts more document frames than an int counts (4000
+// seconds at a million frames a second) holds the movie's length at the end
+// of the range, as a sound layer's is, instead of falling back to the frames.
+TEST(ImageLayerMovie, ASoundLastingPastTheIntRangeIsHeldAtItsEnd)
+{
+    if (!RunCommand("sox --version"))
+        GTEST_SKIP() << "sox missing";
+    ScratchFolder folder;
+    const std::string movie = MakeMovie(folder, "ten.mp4", 10, 10);
+    const std::string slow = folder.File("slow.wav");
+    ASSERT_TRUE(RunCommand("sox -n -r 1 -c 1 '" + slow + "' synth 4000 square 0.1 vol 0.5"));
+    MovieScene scene(ZavoDocLimits::kHighestFps);
+    scene.layer->SetSourceImage(movie.c_str());
+    EXPECT_EQ(scene.layer->LayerDuration(), 1000000);
+    ASSERT_EQ(scene.layer->SetAudioFile(slow.c_str(), false, false, nullptr), 0);
+    EXPECT_EQ(scene.layer->LayerDuration(), INT_MAX);
+}
+
 // A movie stored premultiplied is shown with straight alpha: each colour is
 // divided by its alpha, rounded, and held at 255; opaque and fully transparent
 // pixels stay as they were read.

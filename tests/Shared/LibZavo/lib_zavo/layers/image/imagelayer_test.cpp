@@ -19,11 +19,14 @@
 #include "zavolayerfactory.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -598,6 +601,13 @@ TEST(ImageLayer, GatheringRelinksOnlyCopiedFilesIntoSafeFolders)
     EXPECT_EQ(first.find("../"), std::string::npos) << first;
     EXPECT_EQ(std::count(first.begin(), first.end(), '/'), 2) << first;
     EXPECT_TRUE(std::filesystem::exists(project + "/" + first));
+    // Without a name of its own the folder goes by the Photoshop layer's, as the layer does.
+    ImageLayer unnamed;
+    unnamed.fPSDLayerIdentifier = "3|17|Cloud";
+    unnamed.fImageSequence = {PF_Path(a.c_str()), PF_Path(b.c_str())};
+    EXPECT_TRUE(unnamed.GatherMediaFiles(project.c_str(), {}, false));
+    EXPECT_EQ(std::string(unnamed.fImagePath.Buffer()),
+              "Image Sequences/Cloud_" + std::string(unnamed.UUID()) + "/a.png");
 
     // A copy that cannot be made keeps the old path and reports the failure.
     ImageLayer still;
@@ -889,6 +899,39 @@ TEST(ImageLayerLoading, ToonColourReductionKeepsOneColourMoreThanItsQuantize)
             EXPECT_GT(colours.size(), 7u);
         else
             EXPECT_EQ(colours.size(), c.colours);
+    }
+}
+
+// Settings a file or a script gave at the ends of the int range: the edge
+// ramp between them is half way everywhere, the colour saturated or lightened
+// fully (the channels Python's colorsys gives), never wrapped round to the other end.
+TEST(ImageLayerLoading, ToonSettingsAtTheEndsOfTheIntRange)
+{
+    ScratchFolder folder;
+    const rgb_color colour{180, 120, 60, 255};
+    const std::string path = WriteFlatPicture(folder, "flat.png", colour, colour);
+    constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        int minEdge, maxEdge, saturation, lightness;
+        int brightest, darkest;  // of the three channels, within 3
+    };
+    const Case kCases[] = {
+        {"edge ramp over the whole range", kLow, kHigh, 0, 0, 90, 30},
+        {"saturation at the top", 0, 0, kHigh, 0, 180, 0},
+        {"lightness at the top", 0, 0, 0, kHigh, 255, 85},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(path.c_str());
+        layer.SetToonEffect(true, c.minEdge, c.maxEdge, 0, 0, c.saturation, c.lightness, 0);
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        const uint32_t p = PixelAt(*layer.Image(), 10, 5);
+        const int channels[] = {static_cast<int>((p >> 8) & 255), static_cast<int>((p >> 16) & 255),
+                                static_cast<int>(p >> 24)};
+        EXPECT_NEAR(*std::max_element(std::begin(channels), std::end(channels)), c.brightest, 3);
+        EXPECT_NEAR(*std::min_element(std::begin(channels), std::end(channels)), c.darkest, 3);
     }
 }
 
