@@ -121,6 +121,10 @@ void GIFReader::Close()
     fCurrentFrame = -1;
     fComposite.Free();
     fSaved.Free();
+    fCheckpoints.clear();
+    fCheckpointInterval = kFirstCheckpointInterval;
+    fCheckpointTotal = 0;
+    fPagesDrawn = 0;
 }
 
 bool GIFReader::Open(const char* path)
@@ -180,13 +184,83 @@ void GIFReader::ReadFrame(int page, PF_image* target)
     if (!fMultiBitmap || page < 0 || page >= fPageCount)
         return;
     if (page != fCurrentFrame) {
-        // Going back rebuilds from the first page: a page is drawn over what the
-        // pages before it left, never over a later picture.
-        const int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
-        for (int i = first; i <= page; ++i)
+        for (int i = ResumeTowards(page); i <= page; ++i)
             ReadFrameInternal(i);
     }
     PF_ImageOps::Blit(&fComposite, target, 0, 0);
+}
+
+// Going back rebuilds from an earlier picture, never drawing a page over a
+// later one: from the first page, or from the nearest picture kept on the way.
+int GIFReader::ResumeTowards(int page)
+{
+    int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
+    auto kept = fCheckpoints.upper_bound(page);
+    if (kept == fCheckpoints.begin() || (--kept)->first < first)
+        return first;
+    const Checkpoint& checkpoint = kept->second;
+    fComposite = checkpoint.composite;
+    fSaved = checkpoint.saved;
+    fPreviousDisposal = checkpoint.disposal;
+    fPreviousLeft = checkpoint.left;
+    fPreviousTop = checkpoint.top;
+    fPreviousRight = checkpoint.right;
+    fPreviousBottom = checkpoint.bottom;
+    fCurrentFrame = kept->first;
+    return kept->first + 1;
+}
+
+namespace {
+
+int64_t BytesOf(const PF_BaseImage& image)
+{
+    return image.fPixels ? int64_t(image.fRowBytes) * image.fHeight : 0;
+}
+
+}  // namespace
+
+int64_t GIFReader::Checkpoint::Bytes() const
+{
+    return BytesOf(composite) + BytesOf(saved);
+}
+
+// Keeps the picture of every so many pages. When the pictures would pass their
+// memory limit, every other one goes and the spacing doubles.
+void GIFReader::KeepCheckpoint(int page)
+{
+    if (page <= 0 || fCheckpoints.count(page))
+        return;
+    const bool restores = fPreviousDisposal == kDisposePrevious;
+    const int64_t bytes = BytesOf(fComposite) + (restores ? BytesOf(fSaved) : 0);
+    if (bytes == 0 || bytes > kCheckpointBytes)
+        return;
+    while (fCheckpointTotal + bytes > kCheckpointBytes) {
+        fCheckpointInterval *= 2;
+        for (auto it = fCheckpoints.begin(); it != fCheckpoints.end();) {
+            if (it->first % fCheckpointInterval == 0) {
+                ++it;
+                continue;
+            }
+            fCheckpointTotal -= it->second.Bytes();
+            it = fCheckpoints.erase(it);
+        }
+        if (page % fCheckpointInterval != 0)
+            return;
+    }
+    Checkpoint& kept = fCheckpoints[page];
+    kept.composite = fComposite;
+    if (restores)
+        kept.saved = fSaved;
+    if (kept.Bytes() != bytes) {  // a copy could not be made
+        fCheckpoints.erase(page);
+        return;
+    }
+    kept.disposal = fPreviousDisposal;
+    kept.left = fPreviousLeft;
+    kept.top = fPreviousTop;
+    kept.right = fPreviousRight;
+    kept.bottom = fPreviousBottom;
+    fCheckpointTotal += bytes;
 }
 
 void GIFReader::Dispose()
@@ -213,7 +287,10 @@ void GIFReader::ReadFrameInternal(int page)
         Dispose();
     }
     DrawPage(page);
+    ++fPagesDrawn;
     fCurrentFrame = page;
+    if (page % fCheckpointInterval == 0)
+        KeepCheckpoint(page);
 }
 
 bool GIFReader::DrawPage(int page)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 struct FIMULTIBITMAP;
 struct PF_image;
@@ -24,11 +25,31 @@ public:
     float FrameRate() const { return fFrameRate; }
     int Width() const { return fComposite.fWidth; }
     int Height() const { return fComposite.fHeight; }
+    // Pages composited since the file was opened: what a read has cost.
+    int PagesDrawn() const { return fPagesDrawn; }
+
+    // Pictures kept on the way, so that a step back redraws at most this many
+    // pages (more once the kept pictures would pass their memory limit).
+    static constexpr int kFirstCheckpointInterval = 8;
+    static constexpr int64_t kCheckpointBytes = 32 << 20;
 
 private:
+    // The compositing state right after a page was drawn.
+    struct Checkpoint {
+        PF_BaseImage composite;
+        PF_BaseImage saved;  // only after a page that restores the previous picture
+        uint8_t disposal = 1;
+        int left = 0, top = 0, right = -1, bottom = -1;
+        int64_t Bytes() const;
+    };
+
     void ReadFrameInternal(int page);
     void Dispose();
     bool DrawPage(int page);
+    // The first page to draw on the way to `page`, resuming from a kept picture
+    // where one lies closer than where drawing would start otherwise.
+    int ResumeTowards(int page);
+    void KeepCheckpoint(int page);
 
     FIMULTIBITMAP* fMultiBitmap = nullptr;
     FILE* fFile = nullptr;  // the file the pages are read from while it is open
@@ -39,4 +60,8 @@ private:
     int fPreviousLeft = 0, fPreviousTop = 0, fPreviousRight = -1, fPreviousBottom = -1;  // inclusive
     PF_BaseImage fComposite;  // the canvas after the page last composited
     PF_BaseImage fSaved;      // the canvas before a page that restores it afterwards
+    std::map<int, Checkpoint> fCheckpoints;  // by page
+    int fCheckpointInterval = kFirstCheckpointInterval;
+    int64_t fCheckpointTotal = 0;  // bytes
+    int fPagesDrawn = 0;
 };

@@ -110,6 +110,43 @@ TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
     }
 }
 
+// A step back through a long GIF redraws a few pages from a picture kept on the
+// way, not every page from the first: FFmpeg's pages after the first are
+// changed rectangles with transparency, drawn over what came before.
+TEST_F(PF_MovieReaderTest, SteppingBackThroughALongGifRedrawsOnlyAFewPages)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string gif = At("long.gif");
+    constexpr int kPages = 40;
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v",
+                std::to_string(kPages), gif},
+               &made);
+    ASSERT_TRUE(made);
+    const std::vector<std::string> reference = Coalesced(gif, 32, 24);
+    ASSERT_EQ(static_cast<int>(reference.size()), kPages);
+    PF_MovieReader reader;
+    ASSERT_TRUE(reader.Open(gif.c_str()));
+    ASSERT_EQ(reader.FrameCount(), kPages);
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(32, 24, 32), 0);
+    const GIFReader& pages = *reader.fGIF;
+    for (int page = kPages - 1; page >= 0; --page) {
+        const int drawnBefore = pages.PagesDrawn();
+        reader.ReadFrame(page, &frame, false);
+        EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+        if (page < kPages - 1) {
+            EXPECT_LE(pages.PagesDrawn() - drawnBefore, GIFReader::kFirstCheckpointInterval) << "page " << page;
+        }
+    }
+    // Forward again, by a jump past the pictures kept, and back by one.
+    for (int page : {17, 33, 32}) {
+        reader.ReadFrame(page, &frame, false);
+        EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+    }
+}
+
 TEST_F(PF_MovieReaderTest, GifCanvasIsTheLogicalScreenAndShortFrameTimesPlayAt100ms)
 {
     if (!HaveImageMagick())
