@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 using media_test::RunProgram;
@@ -219,6 +221,36 @@ TEST_F(PF_MovieReaderTest, OpenChoosesTheSourceByType)
     // refused before any of it is allocated.
     const std::string lying = std::string(ZAVO_SOURCE_DIR) + "/fuzz/corpus/gif_reader/frame-larger-than-its-data.gif";
     EXPECT_FALSE(reader.Open(lying.c_str()));
+}
+
+// A playlist or file list saved under a movie's name opens nothing it names:
+// not a movie beside it, not a FIFO (which would wait for ever), not a server.
+TEST_F(PF_MovieReaderTest, AMovieThatIsAPlaylistOpensNothingItNames)
+{
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=16x16:rate=5", "-frames:v", "3",
+                At("beside.mp4")},
+               &made);
+    ASSERT_TRUE(made);
+    PF_MovieReader reader;
+    ASSERT_TRUE(reader.Open(At("beside.mp4").c_str()));
+    ASSERT_EQ(mkfifo(At("waiting.mp4").c_str(), 0600), 0);
+    const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n";
+    const struct {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"list.mp4", "ffconcat version 1.0\nfile beside.mp4\n"},
+        {"fifolist.mov", "ffconcat version 1.0\nfile waiting.mp4\n"},
+        {"playlist.mp4", hls + "beside.mp4\n#EXT-X-ENDLIST\n"},
+        {"fifoplaylist.mp4", hls + "waiting.mp4\n#EXT-X-ENDLIST\n"},
+        {"remote.mp4", hls + "http://127.0.0.1:9/segment.ts\n#EXT-X-ENDLIST\n"},
+        {"session.mp4", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video 5004 RTP/AVP 96\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(reader.Open(WriteFile(c.name, c.contents).c_str())) << c.name;
+        EXPECT_FALSE(reader.IsOpen()) << c.name;
+    }
 }
 
 TEST_F(PF_MovieReaderTest, ImageSequencesWrapCacheAndThrowForMissingFrames)
