@@ -263,18 +263,37 @@ void GIFReader::KeepCheckpoint(int page)
     fCheckpointTotal += bytes;
 }
 
+GIFReader::Area GIFReader::PreviousArea() const
+{
+    return Area{std::max(fPreviousLeft, 0), std::max(fPreviousTop, 0), std::min(fPreviousRight, fComposite.fWidth - 1),
+                std::min(fPreviousBottom, fComposite.fHeight - 1)};
+}
+
+// Only the page's own area changes under it, so only that area is kept: a page
+// the size of a pixel on a large screen costs a pixel, not the screen.
+void GIFReader::SaveUnderPage()
+{
+    const Area area = PreviousArea();
+    if (area.left > area.right || area.top > area.bottom ||
+        fSaved.Initialize(area.right - area.left + 1, area.bottom - area.top + 1, 32) != PF_BaseImage::kOK) {
+        fSaved.Free();
+        return;
+    }
+    for (int y = 0; y < fSaved.fHeight; ++y)
+        std::copy_n(fComposite.PixelAddress(area.left, area.top + y), fSaved.fWidth * 4, fSaved.PixelAddress(0, y));
+}
+
 void GIFReader::Dispose()
 {
+    const Area area = PreviousArea();
     if (fPreviousDisposal == kDisposeBackground) {
-        const int left = std::max(fPreviousLeft, 0), top = std::max(fPreviousTop, 0);
-        const int right = std::min(fPreviousRight, fComposite.fWidth - 1);
-        const int bottom = std::min(fPreviousBottom, fComposite.fHeight - 1);
-        for (int y = top; y <= bottom; ++y) {
-            if (left <= right)
-                std::fill_n(fComposite.PixelAddress(left, y), (right - left + 1) * 4, uint8_t{0});
+        for (int y = area.top; y <= area.bottom; ++y) {
+            if (area.left <= area.right)
+                std::fill_n(fComposite.PixelAddress(area.left, y), (area.right - area.left + 1) * 4, uint8_t{0});
         }
     } else if (fPreviousDisposal == kDisposePrevious && fSaved.fPixels) {
-        PF_ImageOps::Blit(&fSaved, &fComposite, 0, 0);
+        for (int y = 0; y < fSaved.fHeight; ++y)
+            std::copy_n(fSaved.PixelAddress(0, y), fSaved.fWidth * 4, fComposite.PixelAddress(area.left, area.top + y));
     }
 }
 
@@ -311,7 +330,7 @@ bool GIFReader::DrawPage(int page)
     fPreviousRight = left + width - 1;
     fPreviousBottom = top + height - 1;
     if (fPreviousDisposal == kDisposePrevious)
-        fSaved = fComposite;
+        SaveUnderPage();
     // Through 32 bits per pixel first: that conversion applies the transparency table.
     Bitmap converted(FreeImage_ConvertTo32Bits(raw));
     PF_BaseImage pixels;

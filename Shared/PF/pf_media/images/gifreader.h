@@ -37,13 +37,20 @@ private:
     // The compositing state right after a page was drawn.
     struct Checkpoint {
         PF_BaseImage composite;
-        PF_BaseImage saved;  // only after a page that restores the previous picture
+        PF_BaseImage saved;  // only after a page that restores what lay under it
         uint8_t disposal = 1;
         int left = 0, top = 0, right = -1, bottom = -1;
         int64_t Bytes() const;
     };
 
+    struct Area {
+        int left, top, right, bottom;  // inclusive; empty when left > right or top > bottom
+    };
+
     void ReadFrameInternal(int page);
+    // The area of the page last drawn, cut to the canvas.
+    Area PreviousArea() const;
+    void SaveUnderPage();
     void Dispose();
     bool DrawPage(int page);
     // The first page to draw on the way to `page`, resuming from a kept picture
@@ -59,7 +66,7 @@ private:
     uint8_t fPreviousDisposal = 1;
     int fPreviousLeft = 0, fPreviousTop = 0, fPreviousRight = -1, fPreviousBottom = -1;  // inclusive
     PF_BaseImage fComposite;  // the canvas after the page last composited
-    PF_BaseImage fSaved;      // the canvas before a page that restores it afterwards
+    PF_BaseImage fSaved;      // the canvas under a page that restores it afterwards
     std::map<int, Checkpoint> fCheckpoints;  // by page
     int fCheckpointInterval = kFirstCheckpointInterval;
     int64_t fCheckpointTotal = 0;  // bytes
