@@ -57,19 +57,29 @@ int ShortTag(FIBITMAP* page, const char* key, int missing)
 // LZW codes take at least 3 bits and one code yields at most 4096 pixels.
 constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
 
+// What a walk over a GIF's blocks found.
+struct Blocks {
+    bool sizesFit = false;
+    bool ended = false;  // the trailer was reached
+    long wholeEnd = 0;   // where the last picture read whole ends; 0 when none was
+};
+
 // Walks the file's blocks before FreeImage sees it: FreeImage allocates every
 // frame at the size its descriptor claims, so a few bytes could ask for
-// gigabytes. Every frame, and the screen, must be one that the compressed data
-// present could fill.
-bool SizesFitTheData(FILE* file)
+// gigabytes. Every whole frame, and the screen, must be one that the compressed
+// data present could fill. The walk stops at the trailer, or where the blocks
+// end early or are damaged: a frame cut short there is left out.
+Blocks WalkBlocks(FILE* file)
 {
+    Blocks blocks;
     uint8_t header[13];
     if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
-        return false;
+        return blocks;
     auto tableBytes = [](uint8_t flags) { return (flags & 0x80) ? 3L << ((flags & 7) + 1) : 0L; };
     const uint64_t screen = uint64_t(header[6] | (header[7] << 8)) * uint64_t(header[8] | (header[9] << 8));
     if (std::fseek(file, tableBytes(header[10]), SEEK_CUR) != 0)
-        return false;
+        return blocks;
+    // The data bytes of a block's sub-blocks; false when the file ends first.
     auto subBlocks = [&](uint64_t* total) {
         int size;
         while ((size = std::fgetc(file)) > 0) {
@@ -80,24 +90,29 @@ bool SizesFitTheData(FILE* file)
         return size == 0;
     };
     uint64_t allData = 0;
-    for (int introducer; (introducer = std::fgetc(file)) != EOF && introducer != 0x3B;) {
+    bool framesFit = true;
+    for (int introducer; (introducer = std::fgetc(file)) != EOF;) {
+        if (introducer == 0x3B) {
+            blocks.ended = true;
+            break;
+        }
         uint64_t data = 0;
         if (introducer == 0x21) {
             if (std::fgetc(file) == EOF || !subBlocks(&data))
-                return true;  // a damaged tail: FreeImage reads what comes before it
+                break;
             continue;
         }
         uint8_t descriptor[9];
-        if (introducer != 0x2C || std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor)
-            return true;
+        if (introducer != 0x2C || std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor ||
+            std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
+            break;
         const uint64_t pixels = uint64_t(descriptor[4] | (descriptor[5] << 8)) * uint64_t(descriptor[6] | (descriptor[7] << 8));
-        if (std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
-            return pixels <= kMaxPixelsPerDataByte * (data + 1);
-        if (pixels > kMaxPixelsPerDataByte * (data + 1))
-            return false;
+        framesFit = framesFit && pixels <= kMaxPixelsPerDataByte * (data + 1);
         allData += data;
+        blocks.wholeEnd = std::ftell(file);
     }
-    return screen <= kMaxPixelsPerDataByte * (allData + 1);
+    blocks.sizesFit = framesFit && screen <= kMaxPixelsPerDataByte * (allData + 1);
+    return blocks;
 }
 
 }  // namespace
@@ -117,6 +132,8 @@ void GIFReader::Close()
     if (fFile)
         std::fclose(fFile);
     fFile = nullptr;
+    fWholeBlocks.clear();
+    fWholeBlocks.shrink_to_fit();
     fPageCount = 0;
     fCurrentFrame = -1;
     fComposite.Free();
@@ -127,13 +144,32 @@ void GIFReader::Close()
     fPagesDrawn = 0;
 }
 
+// FreeImage reads nothing of a file that ends before its trailer, as a file
+// cut short in copying or downloading does, nor of one with a damaged block.
+// Such a file plays the frames before the cut, as browsers play it: the
+// blocks up to the last picture read whole, then a trailer, are read from
+// memory in its place.
+bool GIFReader::ReadWholeBlocks(long wholeEnd)
+{
+    if (wholeEnd <= 0 || std::fseek(fFile, 0, SEEK_SET) != 0)
+        return false;
+    fWholeBlocks.resize(static_cast<size_t>(wholeEnd) + 1);
+    if (std::fread(fWholeBlocks.data(), 1, static_cast<size_t>(wholeEnd), fFile) != static_cast<size_t>(wholeEnd))
+        return false;
+    fWholeBlocks.back() = 0x3B;
+    std::fclose(fFile);
+    fFile = fmemopen(fWholeBlocks.data(), fWholeBlocks.size(), "rb");
+    return fFile != nullptr;
+}
+
 bool GIFReader::Open(const char* path)
 {
     Close();
     // FreeImage reads the file whose sizes were checked, whatever is renamed over
     // the path meanwhile.
     fFile = PF_RegularFile::OpenForReading(path);
-    if (!fFile || !SizesFitTheData(fFile)) {
+    const Blocks blocks = fFile ? WalkBlocks(fFile) : Blocks{};
+    if (!blocks.sizesFit || (!blocks.ended && !ReadWholeBlocks(blocks.wholeEnd))) {
         Close();
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 struct FIMULTIBITMAP;
 struct PF_image;
@@ -47,6 +48,7 @@ private:
         int left, top, right, bottom;  // inclusive; empty when left > right or top > bottom
     };
 
+    bool ReadWholeBlocks(long wholeEnd);
     void ReadFrameInternal(int page);
     // The area of the page last drawn, cut to the canvas.
     Area PreviousArea() const;
@@ -60,6 +62,7 @@ private:
 
     FIMULTIBITMAP* fMultiBitmap = nullptr;
     FILE* fFile = nullptr;  // the file the pages are read from while it is open
+    std::vector<char> fWholeBlocks;  // what is read in its place when it was cut short
     float fFrameRate = 24.0f;
     int fCurrentFrame = -1;
     int fPageCount = 0;

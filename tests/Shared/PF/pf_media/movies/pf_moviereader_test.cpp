@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -146,6 +147,43 @@ TEST_F(PF_MovieReaderTest, SteppingBackThroughALongGifRedrawsOnlyAFewPages)
     for (int page : {17, 33, 32}) {
         reader.ReadFrame(page, &frame, false);
         EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+    }
+}
+
+// A GIF cut short, as a copy or a download broken off leaves it, plays the
+// frames it holds whole, as many as FFmpeg reads of it, each the picture it is
+// in the whole file.
+TEST_F(PF_MovieReaderTest, AGifCutShortPlaysTheFramesItHoldsWhole)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string whole = At("whole.gif");
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "12",
+                whole},
+               &made);
+    ASSERT_TRUE(made);
+    const std::vector<std::string> reference = Coalesced(whole, 32, 24);
+    ASSERT_EQ(reference.size(), 12u);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t length : {bytes.size() - 1, bytes.size() * 2 / 3, bytes.size() / 2, size_t(800)}) {
+        SCOPED_TRACE(length);
+        const std::string cut = WriteFile("cut.gif", bytes.substr(0, length));
+        const std::string counted = RunProgram({"ffprobe", "-v", "quiet", "-count_frames", "-show_entries",
+                                                "stream=nb_read_frames", "-of", "csv=p=0", cut});
+        const int frames = std::atoi(counted.c_str());
+        PF_MovieReader reader;
+        ASSERT_EQ(reader.Open(cut.c_str()), frames > 0);
+        if (frames == 0)
+            continue;
+        EXPECT_EQ(reader.FrameCount(), frames);
+        PF_BaseImage frame;
+        ASSERT_EQ(frame.Initialize(32, 24, 32), 0);
+        for (int page = frames - 1; page >= 0; page -= 3) {
+            reader.ReadFrame(page, &frame, false);
+            EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+        }
     }
 }
 
