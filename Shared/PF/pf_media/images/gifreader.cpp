@@ -141,6 +141,7 @@ void GIFReader::Close()
     fCheckpoints.clear();
     fCheckpointInterval = kFirstCheckpointInterval;
     fCheckpointTotal = 0;
+    fKeepsCheckpoints = false;
     fPagesDrawn = 0;
 }
 
@@ -231,6 +232,7 @@ void GIFReader::ReadFrame(int page, PF_image* target)
 int GIFReader::ResumeTowards(int page)
 {
     int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
+    fKeepsCheckpoints = fKeepsCheckpoints || page < fCurrentFrame;
     auto kept = fCheckpoints.upper_bound(page);
     if (kept == fCheckpoints.begin() || (--kept)->first < first)
         return first;
@@ -344,7 +346,7 @@ void GIFReader::ReadFrameInternal(int page)
     DrawPage(page);
     ++fPagesDrawn;
     fCurrentFrame = page;
-    if (page % fCheckpointInterval == 0)
+    if (fKeepsCheckpoints && page % fCheckpointInterval == 0)
         KeepCheckpoint(page);
 }
 

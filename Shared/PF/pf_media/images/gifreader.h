@@ -29,10 +29,11 @@ public:
     // Pages composited since the file was opened: what a read has cost.
     int PagesDrawn() const { return fPagesDrawn; }
 
-    // Pictures kept on the way, so that a step back redraws at most this many
-    // pages (more once the kept pictures would pass their memory limit).
+    // Once a read has gone back, pictures are kept on the way, so that a later
+    // step back redraws at most this many pages (more once the kept pictures
+    // would pass their memory limit). A GIF only ever read forward keeps none.
     static constexpr int kFirstCheckpointInterval = 8;
-    static constexpr int64_t kCheckpointBytes = 32 << 20;
+    static constexpr int64_t kCheckpointBytes = 16 << 20;
 
 private:
     // The compositing state right after a page was drawn.
@@ -73,5 +74,6 @@ private:
     std::map<int, Checkpoint> fCheckpoints;  // by page
     int fCheckpointInterval = kFirstCheckpointInterval;
     int64_t fCheckpointTotal = 0;  // bytes
+    bool fKeepsCheckpoints = false;  // a read has gone back
     int fPagesDrawn = 0;
 };

@@ -135,11 +135,13 @@ TEST_F(PF_MovieReaderTest, SteppingBackThroughALongGifRedrawsOnlyAFewPages)
     PF_BaseImage frame;
     ASSERT_EQ(frame.Initialize(32, 24, 32), 0);
     const GIFReader& pages = *reader.fGIF;
+    // The first step back still rebuilds from the first page, keeping pictures
+    // on the way; the steps after it start from those.
     for (int page = kPages - 1; page >= 0; --page) {
         const int drawnBefore = pages.PagesDrawn();
         reader.ReadFrame(page, &frame, false);
         EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
-        if (page < kPages - 1) {
+        if (page < kPages - 2) {
             EXPECT_LE(pages.PagesDrawn() - drawnBefore, GIFReader::kFirstCheckpointInterval) << "page " << page;
         }
     }
