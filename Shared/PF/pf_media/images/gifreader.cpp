@@ -232,7 +232,7 @@ void GIFReader::ReadFrame(int page, PF_image* target)
 int GIFReader::ResumeTowards(int page)
 {
     int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
-    fKeepsCheckpoints = fKeepsCheckpoints || page < fCurrentFrame;
+    fKeepsCheckpoints = fKeepsCheckpoints || (page > 0 && page < fCurrentFrame);
     auto kept = fCheckpoints.upper_bound(page);
     if (kept == fCheckpoints.begin() || (--kept)->first < first)
         return first;

@@ -29,9 +29,10 @@ public:
     // Pages composited since the file was opened: what a read has cost.
     int PagesDrawn() const { return fPagesDrawn; }
 
-    // Once a read has gone back, pictures are kept on the way, so that a later
-    // step back redraws at most this many pages (more once the kept pictures
-    // would pass their memory limit). A GIF only ever read forward keeps none.
+    // Once a read has gone back past the first page, pictures are kept on the
+    // way, so that a later step back redraws at most this many pages (more once
+    // the kept pictures would pass their memory limit). A GIF read forward,
+    // looping to its first page, keeps none.
     static constexpr int kFirstCheckpointInterval = 8;
     static constexpr int64_t kCheckpointBytes = 16 << 20;
 
@@ -74,6 +75,6 @@ private:
     std::map<int, Checkpoint> fCheckpoints;  // by page
     int fCheckpointInterval = kFirstCheckpointInterval;
     int64_t fCheckpointTotal = 0;  // bytes
-    bool fKeepsCheckpoints = false;  // a read has gone back
+    bool fKeepsCheckpoints = false;  // a read has gone back to a page after the first
     int fPagesDrawn = 0;
 };
