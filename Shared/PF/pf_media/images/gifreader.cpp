@@ -57,19 +57,29 @@ int ShortTag(FIBITMAP* page, const char* key, int missing)
 // LZW codes take at least 3 bits and one code yields at most 4096 pixels.
 constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
 
+// What a walk over a GIF's blocks found.
+struct Blocks {
+    bool sizesFit = false;
+    bool ended = false;  // the trailer was reached
+    long wholeEnd = 0;   // where the last picture read whole ends; 0 when none was
+};
+
 // Walks the file's blocks before FreeImage sees it: FreeImage allocates every
 // frame at the size its descriptor claims, so a few bytes could ask for
-// gigabytes. Every frame, and the screen, must be one that the compressed data
-// present could fill.
-bool SizesFitTheData(FILE* file)
+// gigabytes. Every whole frame, and the screen, must be one that the compressed
+// data present could fill. The walk stops at the trailer, or where the blocks
+// end early or are damaged: a frame cut short there is left out.
+Blocks WalkBlocks(FILE* file)
 {
+    Blocks blocks;
     uint8_t header[13];
     if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
-        return false;
+        return blocks;
     auto tableBytes = [](uint8_t flags) { return (flags & 0x80) ? 3L << ((flags & 7) + 1) : 0L; };
     const uint64_t screen = uint64_t(header[6] | (header[7] << 8)) * uint64_t(header[8] | (header[9] << 8));
     if (std::fseek(file, tableBytes(header[10]), SEEK_CUR) != 0)
-        return false;
+        return blocks;
+    // The data bytes of a block's sub-blocks; false when the file ends first.
     auto subBlocks = [&](uint64_t* total) {
         int size;
         while ((size = std::fgetc(file)) > 0) {
@@ -80,24 +90,29 @@ bool SizesFitTheData(FILE* file)
         return size == 0;
     };
     uint64_t allData = 0;
-    for (int introducer; (introducer = std::fgetc(file)) != EOF && introducer != 0x3B;) {
+    bool framesFit = true;
+    for (int introducer; (introducer = std::fgetc(file)) != EOF;) {
+        if (introducer == 0x3B) {
+            blocks.ended = true;
+            break;
+        }
         uint64_t data = 0;
         if (introducer == 0x21) {
             if (std::fgetc(file) == EOF || !subBlocks(&data))
-                return true;  // a damaged tail: FreeImage reads what comes before it
+                break;
             continue;
         }
         uint8_t descriptor[9];
-        if (introducer != 0x2C || std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor)
-            return true;
+        if (introducer != 0x2C || std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor ||
+            std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
+            break;
         const uint64_t pixels = uint64_t(descriptor[4] | (descriptor[5] << 8)) * uint64_t(descriptor[6] | (descriptor[7] << 8));
-        if (std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
-            return pixels <= kMaxPixelsPerDataByte * (data + 1);
-        if (pixels > kMaxPixelsPerDataByte * (data + 1))
-            return false;
+        framesFit = framesFit && pixels <= kMaxPixelsPerDataByte * (data + 1);
         allData += data;
+        blocks.wholeEnd = std::ftell(file);
     }
-    return screen <= kMaxPixelsPerDataByte * (allData + 1);
+    blocks.sizesFit = framesFit && screen <= kMaxPixelsPerDataByte * (allData + 1);
+    return blocks;
 }
 
 }  // namespace
@@ -117,10 +132,35 @@ void GIFReader::Close()
     if (fFile)
         std::fclose(fFile);
     fFile = nullptr;
+    fWholeBlocks.clear();
+    fWholeBlocks.shrink_to_fit();
     fPageCount = 0;
     fCurrentFrame = -1;
     fComposite.Free();
     fSaved.Free();
+    fCheckpoints.clear();
+    fCheckpointInterval = kFirstCheckpointInterval;
+    fCheckpointTotal = 0;
+    fKeepsCheckpoints = false;
+    fPagesDrawn = 0;
+}
+
+// FreeImage reads nothing of a file that ends before its trailer, as a file
+// cut short in copying or downloading does, nor of one with a damaged block.
+// Such a file plays the frames before the cut, as browsers play it: the
+// blocks up to the last picture read whole, then a trailer, are read from
+// memory in its place.
+bool GIFReader::ReadWholeBlocks(long wholeEnd)
+{
+    if (wholeEnd <= 0 || std::fseek(fFile, 0, SEEK_SET) != 0)
+        return false;
+    fWholeBlocks.resize(static_cast<size_t>(wholeEnd) + 1);
+    if (std::fread(fWholeBlocks.data(), 1, static_cast<size_t>(wholeEnd), fFile) != static_cast<size_t>(wholeEnd))
+        return false;
+    fWholeBlocks.back() = 0x3B;
+    std::fclose(fFile);
+    fFile = fmemopen(fWholeBlocks.data(), fWholeBlocks.size(), "rb");
+    return fFile != nullptr;
 }
 
 bool GIFReader::Open(const char* path)
@@ -129,7 +169,8 @@ bool GIFReader::Open(const char* path)
     // FreeImage reads the file whose sizes were checked, whatever is renamed over
     // the path meanwhile.
     fFile = PF_RegularFile::OpenForReading(path);
-    if (!fFile || !SizesFitTheData(fFile)) {
+    const Blocks blocks = fFile ? WalkBlocks(fFile) : Blocks{};
+    if (!blocks.sizesFit || (!blocks.ended && !ReadWholeBlocks(blocks.wholeEnd))) {
         Close();
         return false;
     }
@@ -180,27 +221,117 @@ void GIFReader::ReadFrame(int page, PF_image* target)
     if (!fMultiBitmap || page < 0 || page >= fPageCount)
         return;
     if (page != fCurrentFrame) {
-        // Going back rebuilds from the first page: a page is drawn over what the
-        // pages before it left, never over a later picture.
-        const int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
-        for (int i = first; i <= page; ++i)
+        for (int i = ResumeTowards(page); i <= page; ++i)
             ReadFrameInternal(i);
     }
     PF_ImageOps::Blit(&fComposite, target, 0, 0);
 }
 
+// Going back rebuilds from an earlier picture, never drawing a page over a
+// later one: from the first page, or from the nearest picture kept on the way.
+int GIFReader::ResumeTowards(int page)
+{
+    int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
+    fKeepsCheckpoints = fKeepsCheckpoints || (page > 0 && page < fCurrentFrame);
+    auto kept = fCheckpoints.upper_bound(page);
+    if (kept == fCheckpoints.begin() || (--kept)->first < first)
+        return first;
+    const Checkpoint& checkpoint = kept->second;
+    fComposite = checkpoint.composite;
+    fSaved = checkpoint.saved;
+    fPreviousDisposal = checkpoint.disposal;
+    fPreviousLeft = checkpoint.left;
+    fPreviousTop = checkpoint.top;
+    fPreviousRight = checkpoint.right;
+    fPreviousBottom = checkpoint.bottom;
+    fCurrentFrame = kept->first;
+    return kept->first + 1;
+}
+
+namespace {
+
+int64_t BytesOf(const PF_BaseImage& image)
+{
+    return image.fPixels ? int64_t(image.fRowBytes) * image.fHeight : 0;
+}
+
+}  // namespace
+
+int64_t GIFReader::Checkpoint::Bytes() const
+{
+    return BytesOf(composite) + BytesOf(saved);
+}
+
+// Keeps the picture of every so many pages. When the pictures would pass their
+// memory limit, every other one goes and the spacing doubles.
+void GIFReader::KeepCheckpoint(int page)
+{
+    if (page <= 0 || fCheckpoints.count(page))
+        return;
+    const bool restores = fPreviousDisposal == kDisposePrevious;
+    const int64_t bytes = BytesOf(fComposite) + (restores ? BytesOf(fSaved) : 0);
+    if (bytes == 0 || bytes > kCheckpointBytes)
+        return;
+    while (fCheckpointTotal + bytes > kCheckpointBytes) {
+        fCheckpointInterval *= 2;
+        for (auto it = fCheckpoints.begin(); it != fCheckpoints.end();) {
+            if (it->first % fCheckpointInterval == 0) {
+                ++it;
+                continue;
+            }
+            fCheckpointTotal -= it->second.Bytes();
+            it = fCheckpoints.erase(it);
+        }
+        if (page % fCheckpointInterval != 0)
+            return;
+    }
+    Checkpoint& kept = fCheckpoints[page];
+    kept.composite = fComposite;
+    if (restores)
+        kept.saved = fSaved;
+    if (kept.Bytes() != bytes) {  // a copy could not be made
+        fCheckpoints.erase(page);
+        return;
+    }
+    kept.disposal = fPreviousDisposal;
+    kept.left = fPreviousLeft;
+    kept.top = fPreviousTop;
+    kept.right = fPreviousRight;
+    kept.bottom = fPreviousBottom;
+    fCheckpointTotal += bytes;
+}
+
+GIFReader::Area GIFReader::PreviousArea() const
+{
+    return Area{std::max(fPreviousLeft, 0), std::max(fPreviousTop, 0), std::min(fPreviousRight, fComposite.fWidth - 1),
+                std::min(fPreviousBottom, fComposite.fHeight - 1)};
+}
+
+// Only the page's own area changes under it, so only that area is kept: a page
+// the size of a pixel on a large screen costs a pixel, not the screen.
+void GIFReader::SaveUnderPage()
+{
+    const Area area = PreviousArea();
+    if (area.left > area.right || area.top > area.bottom ||
+        fSaved.Initialize(area.right - area.left + 1, area.bottom - area.top + 1, 32) != PF_BaseImage::kOK) {
+        fSaved.Free();
+        return;
+    }
+    for (int y = 0; y < fSaved.fHeight; ++y)
+        std::copy_n(fComposite.PixelAddress(area.left, area.top + y), fSaved.fWidth * 4, fSaved.PixelAddress(0, y));
+}
+
 void GIFReader::Dispose()
 {
+    const Area area = PreviousArea();
     if (fPreviousDisposal == kDisposeBackground) {
-        const int left = std::max(fPreviousLeft, 0), top = std::max(fPreviousTop, 0);
-        const int right = std::min(fPreviousRight, fComposite.fWidth - 1);
-        const int bottom = std::min(fPreviousBottom, fComposite.fHeight - 1);
-        for (int y = top; y <= bottom; ++y) {
-            if (left <= right)
-                std::fill_n(fComposite.PixelAddress(left, y), (right - left + 1) * 4, uint8_t{0});
+        for (int y = area.top; y <= area.bottom; ++y) {
+            if (area.left <= area.right)
+                std::fill_n(fComposite.PixelAddress(area.left, y), (area.right - area.left + 1) * 4, uint8_t{0});
         }
     } else if (fPreviousDisposal == kDisposePrevious && fSaved.fPixels) {
-        PF_ImageOps::Blit(&fSaved, &fComposite, 0, 0);
+        for (int y = 0; y < fSaved.fHeight; ++y)
+            std::copy_n(fSaved.PixelAddress(0, y), fSaved.fWidth * 4, fComposite.PixelAddress(area.left, area.top + y));
     }
 }
 
@@ -213,7 +344,10 @@ void GIFReader::ReadFrameInternal(int page)
         Dispose();
     }
     DrawPage(page);
+    ++fPagesDrawn;
     fCurrentFrame = page;
+    if (fKeepsCheckpoints && page % fCheckpointInterval == 0)
+        KeepCheckpoint(page);
 }
 
 bool GIFReader::DrawPage(int page)
@@ -234,7 +368,7 @@ bool GIFReader::DrawPage(int page)
     fPreviousRight = left + width - 1;
     fPreviousBottom = top + height - 1;
     if (fPreviousDisposal == kDisposePrevious)
-        fSaved = fComposite;
+        SaveUnderPage();
     // Through 32 bits per pixel first: that conversion applies the transparency table.
     Bitmap converted(FreeImage_ConvertTo32Bits(raw));
     PF_BaseImage pixels;

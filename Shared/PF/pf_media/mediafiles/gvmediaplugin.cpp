@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "pf_error.h"
+#include "pf_regularfile.h"
 #include "pf_string.h"
 #include "gvmediapresetfile.h"
 
@@ -97,7 +98,8 @@ bool GVMediaPlugin::LoadPresetFile(const char* path) {
 
 bool GVMediaPlugin::LoadPresetFile(const char* path, PF_Error** error) {
     GVMediaPresetFile presets(path ? path : "");
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(presets.FileName().c_str(), "rb"));
+    // Only a plain file: a FIFO would hold the reading for ever.
+    std::unique_ptr<FILE, FileCloser> file(PF_RegularFile::OpenForReading(presets.FileName().c_str()));
     if (!file || !ParsePresetFile(file.get(), &presets, error) || presets.NumPresets() == 0)
         return false;
     for (unsigned long i = 0; i < presets.NumPresets(); ++i) {

@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/mem.h>
 }
 
@@ -71,7 +72,14 @@ int PF_MovieFileInput::Open(AVFormatContext** format, const char* path)
         return AVERROR(ENOMEM);
     }
     (*format)->pb = input;
-    const int opened = avformat_open_input(format, path, nullptr, nullptr);
+    // The movie is the file alone. A playlist or list of files in its place
+    // (HLS, concat, SDP) would have the library open the paths and addresses it
+    // names: other files, a FIFO that waits for ever, a server anywhere. No
+    // protocol has this name, so every such open is refused.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = avformat_open_input(format, path, nullptr, &options);
+    av_dict_free(&options);
     if (opened < 0)
         FreeInput(input);  // the library freed the movie but leaves its input to us
     return opened;

@@ -1,7 +1,8 @@
 #pragma once
 // Movies and sounds opened for FFmpeg through a descriptor of the regular file
 // found at the path: the library's own open of the path would read whatever was
-// renamed there after the check, and wait for ever on a FIFO.
+// renamed there after the check, and wait for ever on a FIFO. Nothing else is
+// opened on the movie's behalf: a playlist's entries are refused.
 struct AVFormatContext;
 
 class PF_MovieFileInput {

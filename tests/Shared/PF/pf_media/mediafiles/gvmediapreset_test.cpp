@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -276,6 +277,15 @@ TEST_F(GVMediaPresetTest, AFileWithoutUsablePresetsAddsNothing)
     EXPECT_FALSE(plugin.LoadPresetFile(noPresets.c_str()));
     EXPECT_FALSE(plugin.LoadPresetFile(nullptr));
     EXPECT_FALSE(plugin.LoadPresetFile((testing::TempDir() + "no-such-preset-file.xml").c_str()));
+    // A folder or a FIFO is no preset file: neither is read, and the FIFO does
+    // not wait for a writer.
+    const std::string fifo = testing::TempDir() + "gvpreset-fifo-" + std::to_string(getpid()) + ".xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    scratch.push_back(fifo);
+    for (const std::string& path : {fifo, testing::TempDir()}) {
+        EXPECT_EQ(Load(plugin, path, &loaded), "") << path;
+        EXPECT_FALSE(loaded) << path;
+    }
     EXPECT_EQ(plugin.NumPresets(), 0u);
 }
 

@@ -12,6 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +113,82 @@ TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
     }
 }
 
+// A step back through a long GIF redraws a few pages from a picture kept on the
+// way, not every page from the first: FFmpeg's pages after the first are
+// changed rectangles with transparency, drawn over what came before.
+TEST_F(PF_MovieReaderTest, SteppingBackThroughALongGifRedrawsOnlyAFewPages)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string gif = At("long.gif");
+    constexpr int kPages = 40;
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v",
+                std::to_string(kPages), gif},
+               &made);
+    ASSERT_TRUE(made);
+    const std::vector<std::string> reference = Coalesced(gif, 32, 24);
+    ASSERT_EQ(static_cast<int>(reference.size()), kPages);
+    PF_MovieReader reader;
+    ASSERT_TRUE(reader.Open(gif.c_str()));
+    ASSERT_EQ(reader.FrameCount(), kPages);
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(32, 24, 32), 0);
+    const GIFReader& pages = *reader.fGIF;
+    // The first step back still rebuilds from the first page, keeping pictures
+    // on the way; the steps after it start from those.
+    for (int page = kPages - 1; page >= 0; --page) {
+        const int drawnBefore = pages.PagesDrawn();
+        reader.ReadFrame(page, &frame, false);
+        EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+        if (page < kPages - 2) {
+            EXPECT_LE(pages.PagesDrawn() - drawnBefore, GIFReader::kFirstCheckpointInterval) << "page " << page;
+        }
+    }
+    // Forward again, by a jump past the pictures kept, and back by one.
+    for (int page : {17, 33, 32}) {
+        reader.ReadFrame(page, &frame, false);
+        EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+    }
+}
+
+// A GIF cut short, as a copy or a download broken off leaves it, plays the
+// frames it holds whole, as many as FFmpeg reads of it, each the picture it is
+// in the whole file.
+TEST_F(PF_MovieReaderTest, AGifCutShortPlaysTheFramesItHoldsWhole)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string whole = At("whole.gif");
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "12",
+                whole},
+               &made);
+    ASSERT_TRUE(made);
+    const std::vector<std::string> reference = Coalesced(whole, 32, 24);
+    ASSERT_EQ(reference.size(), 12u);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t length : {bytes.size() - 1, bytes.size() * 2 / 3, bytes.size() / 2, size_t(800)}) {
+        SCOPED_TRACE(length);
+        const std::string cut = WriteFile("cut.gif", bytes.substr(0, length));
+        const std::string counted = RunProgram({"ffprobe", "-v", "quiet", "-count_frames", "-show_entries",
+                                                "stream=nb_read_frames", "-of", "csv=p=0", cut});
+        const int frames = std::atoi(counted.c_str());
+        PF_MovieReader reader;
+        ASSERT_EQ(reader.Open(cut.c_str()), frames > 0);
+        if (frames == 0)
+            continue;
+        EXPECT_EQ(reader.FrameCount(), frames);
+        PF_BaseImage frame;
+        ASSERT_EQ(frame.Initialize(32, 24, 32), 0);
+        for (int page = frames - 1; page >= 0; page -= 3) {
+            reader.ReadFrame(page, &frame, false);
+            EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+        }
+    }
+}
+
 TEST_F(PF_MovieReaderTest, GifCanvasIsTheLogicalScreenAndShortFrameTimesPlayAt100ms)
 {
     if (!HaveImageMagick())
@@ -182,6 +261,36 @@ TEST_F(PF_MovieReaderTest, OpenChoosesTheSourceByType)
     // refused before any of it is allocated.
     const std::string lying = std::string(ZAVO_SOURCE_DIR) + "/fuzz/corpus/gif_reader/frame-larger-than-its-data.gif";
     EXPECT_FALSE(reader.Open(lying.c_str()));
+}
+
+// A playlist or file list saved under a movie's name opens nothing it names:
+// not a movie beside it, not a FIFO (which would wait for ever), not a server.
+TEST_F(PF_MovieReaderTest, AMovieThatIsAPlaylistOpensNothingItNames)
+{
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=16x16:rate=5", "-frames:v", "3",
+                At("beside.mp4")},
+               &made);
+    ASSERT_TRUE(made);
+    PF_MovieReader reader;
+    ASSERT_TRUE(reader.Open(At("beside.mp4").c_str()));
+    ASSERT_EQ(mkfifo(At("waiting.mp4").c_str(), 0600), 0);
+    const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n";
+    const struct {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"list.mp4", "ffconcat version 1.0\nfile beside.mp4\n"},
+        {"fifolist.mov", "ffconcat version 1.0\nfile waiting.mp4\n"},
+        {"playlist.mp4", hls + "beside.mp4\n#EXT-X-ENDLIST\n"},
+        {"fifoplaylist.mp4", hls + "waiting.mp4\n#EXT-X-ENDLIST\n"},
+        {"remote.mp4", hls + "http://127.0.0.1:9/segment.ts\n#EXT-X-ENDLIST\n"},
+        {"session.mp4", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video 5004 RTP/AVP 96\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(reader.Open(WriteFile(c.name, c.contents).c_str())) << c.name;
+        EXPECT_FALSE(reader.IsOpen()) << c.name;
+    }
 }
 
 TEST_F(PF_MovieReaderTest, ImageSequencesWrapCacheAndThrowForMissingFrames)

@@ -533,6 +533,56 @@ TEST_F(PF_MovieWriterTest, AFullDiskStopsTheMovieAtTheFirstFailedWrite)
     PF_MediaBaseIO::SetLogLevel(PF_MediaBaseIO::LogLevel::kErrors);
 }
 
+// The largest bit rate each MPEG-4 elementary stream descriptor of an MP4 file
+// declares, in file order: the encoder's bit rate, or what the track really
+// holds when that is more.
+std::vector<uint32_t> DeclaredBitRates(const std::string& movie)
+{
+    std::FILE* file = std::fopen(movie.c_str(), "rb");
+    std::string bytes;
+    for (int c; file && (c = std::fgetc(file)) != EOF;)
+        bytes.push_back(static_cast<char>(c));
+    if (file)
+        std::fclose(file);
+    std::vector<uint32_t> rates;
+    for (size_t at = bytes.find("esds"); at != std::string::npos; at = bytes.find("esds", at + 4)) {
+        size_t config = bytes.find('\x04', at + 8);  // the decoder configuration descriptor
+        if (config == std::string::npos)
+            break;
+        do
+            ++config;
+        while (config < bytes.size() && (static_cast<uint8_t>(bytes[config]) & 0x80));
+        const size_t maximum = config + 1 + 2 + 3;  // past its length, object and stream types, buffer size
+        if (maximum + 4 > bytes.size())
+            break;
+        uint32_t rate = 0;
+        for (size_t i = 0; i < 4; ++i)
+            rate = rate << 8 | static_cast<uint8_t>(bytes[maximum + i]);
+        rates.push_back(rate);
+    }
+    return rates;
+}
+
+TEST_F(PF_MovieWriterTest, BitRatesFollowTheFrameSizeTheRateAndTheCodec)
+{
+    // 5 Mbit/s for 1280 by 720 at 24 frames a second, in proportion, times 3 for
+    // MPEG-4 video; the sound always at 128 kbit/s.
+    const std::string soundtrack = Tone("mix.wav", 44100, 2, 1.0);
+    const struct {
+        int width, height;
+        float rate;
+        uint32_t video;
+    } cases[] = {{1280, 720, 24.0f, 15000000}, {640, 360, 12.0f, 1875000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        fFrameWidth = c.width;
+        fFrameHeight = c.height;
+        const std::string movie = At("rate.mp4");
+        ASSERT_TRUE(Write(movie, "Preset|MP4 (MPEG4-AAC)", soundtrack, 24, c.rate)) << fLastReason;
+        EXPECT_EQ(DeclaredBitRates(movie), (std::vector<uint32_t>{c.video, 128000}));
+    }
+}
+
 TEST(PF_VideoPresetManagerTest, PresetsByExactNameAndIndex)
 {
     EXPECT_EQ(PF_VideoPresetManager::GetPresetID("MP4 (MPEG4-AAC)"), 0);
