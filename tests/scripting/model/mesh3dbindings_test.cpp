@@ -197,6 +197,9 @@ TEST_F(Mesh3DBindingsTest, ASourceMeshThatIsNoPlainFileLeavesTheMesh)
         ASSERT_EQ(Run("layer3d:SetSourceMesh('" + path + "')"), "");
         EXPECT_EQ(Mesh().CountPoints(), 3);
     }
+    // Nor is a value that is no text at all.
+    EXPECT_NE(Run("layer3d:SetSourceMesh({})").find("argument #2"), std::string::npos);
+    EXPECT_EQ(Mesh().CountPoints(), 3);
 }
 
 TEST_F(Mesh3DBindingsTest, ACubesCountsAndNormals)

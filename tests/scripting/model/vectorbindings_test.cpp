@@ -466,6 +466,11 @@ TEST_F(VectorBindingsTest, TexturePathsTellTheDocumentOnlyWhenTheyChange)
     Counter changed(ZavoMessageId::kMediaPathChanged);
     ASSERT_EQ(Run("vec:SetFillTexture('/tmp/a.png')  vec:SetFillTexture('/tmp/a.png')  vec:SetLineTexture('/tmp/b.png')"),
               "");
+    // Anything but a text is refused, and the paths stay.
+    for (const char* call : {"vec:SetFillTexture({})", "vec:SetLineTexture(true)", "vec:SetFillTexture(vec)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(Run(call).find("argument #2"), std::string::npos);
+    }
     EXPECT_EQ(changed.fCount, 2);
     EXPECT_EQ(Texts("vec:FillTexture(), vec:LineTexture()"), (std::vector<std::string>{"/tmp/a.png", "/tmp/b.png", "<nil>"}));
     ASSERT_EQ(Run("vec:SetFillTexture()"), "");

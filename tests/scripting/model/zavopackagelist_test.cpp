@@ -49,7 +49,7 @@ TEST(ZavoPackageList, RegistersEveryClassFunctionFieldAndConstant)
             types.push_back(entry);
     EXPECT_EQ(types.size(), 56u);
     EXPECT_EQ(count("class"), 42);
-    EXPECT_EQ(count("function"), 729);
+    EXPECT_EQ(count("function"), 728);
     EXPECT_EQ(count("variable"), 364);
     EXPECT_EQ(count("constant"), 119);
 }

@@ -769,7 +769,7 @@ void ImageLayer::StartTracking(TrackingPoint* point)
 {
     if (!fImage->fPixels || !point)
         return;
-    point->BeginTracking(fCurFrame, point->fStartFrame + TrackingPoint::kUnlimitedFrames);
+    point->BeginTracking(fCurFrame, TrackingPoint::UnlimitedFrom(point->fStartFrame));
 }
 
 // ---- Channels ------------------------------------------------------------------------------

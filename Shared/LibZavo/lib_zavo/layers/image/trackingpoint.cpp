@@ -3,6 +3,7 @@
 #include "channeltextio.h"
 #include "pf_image.h"
 #include "pf_iostream.h"
+#include "saturatedframe.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr const char* kSourceFile = "lib_zavo/trackingpoint";
 constexpr int kLinear = TrackingPoint::kLinearInterpolation;
-constexpr int kUnlimited = TrackingPoint::kUnlimitedFrames;
 
 void WriteInt(PF_IoStream* stream, int value)
 {
@@ -60,7 +60,7 @@ TrackingPoint::~TrackingPoint()
 }
 
 TrackingPoint::TrackingPoint(int startFrame)
-    : fLastFrame(startFrame + kUnlimited), fStartFrame(startFrame), fLastUpdateFrame(startFrame)
+    : fLastFrame(UnlimitedFrom(startFrame)), fStartFrame(startFrame), fLastUpdateFrame(startFrame)
 {
     fAnimPos.SetCurFrame(startFrame, kMuteIgnored);
     fAnimPos.SetValue(startFrame, PF_Vector2(0.0f, 0.0f));
@@ -120,10 +120,20 @@ void TrackingPoint::BeginTracking(int frame, int lastFrame)
     fVelocity = PF_Vector2(0.0f, 0.0f);
     fLost = false;
     fLastDifference = -1.0f;
-    const int end = fAnimPos.Duration();
-    for (int f = frame + 1; f <= end; ++f)
-        if (fAnimPos.HasKey(f) && fAnimPos.GetKeyInterpMode(f) != kLinear)
-            fAnimPos.DeleteKey(f);
+    // Key by key from the last: a script may key frames far apart, up to the
+    // end of the int range, which a walk over the frames would never finish.
+    for (int id = fAnimPos.CountKeys() - 1; id >= 0; --id) {
+        const int when = fAnimPos.GetKeyWhen(id);
+        if (when <= frame)
+            break;
+        if (fAnimPos.GetKeyInterpModeByID(id) != kLinear)
+            fAnimPos.DeleteKey(when);
+    }
+}
+
+int TrackingPoint::UnlimitedFrom(int frame)
+{
+    return Saturated(static_cast<long long>(frame) + kUnlimitedFrames);
 }
 
 float TrackingPoint::DiffImages(const PF_image& a, int ax, int ay, const PF_image& b, int bx, int by, int radius,

@@ -20,6 +20,8 @@ public:
     static constexpr int kMaxRadius = 511;
     static constexpr int kLinearInterpolation = INTERP_LINEAR;  // the interpolation mode of tracked keys
     static constexpr int kUnlimitedFrames = 1000000;  // tracking from the start frame, without end
+    // The last frame of tracking without end from `frame`, held to the int range.
+    static int UnlimitedFrom(int frame);
 
     explicit TrackingPoint(int startFrame);
     ~TrackingPoint();

@@ -36,6 +36,9 @@ namespace {
 constexpr float kTiny = 1e-6f;
 constexpr int kMinPixelPadding = 4;
 constexpr int kMaxPushedTransforms = 31;
+// The layer settings offer 16 noisy lines at most; a script or a file may ask
+// for millions, each one more stroke of every edge.
+constexpr int kMostExtraLines = 15;
 const rgb_color kWhite{255, 255, 255, 255};
 
 bool IsFinite(const PF_Vector2& p)
@@ -394,7 +397,7 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     rp.noiseScale = fNoiseScale;
     // A document may hold an interval of 0: the noise frame divides by it.
     rp.noiseInterval = std::max(1, fNoiseInterval);
-    rp.extraLines = std::max(0, fExtraLines);
+    rp.extraLines = std::clamp(fExtraLines, 0, kMostExtraLines);
     rp.scaleCompensation = fScaleCompensation;
     const ZavoRenderStyle* style = options->renderStyle;
     if (style && style->fLineStyle != ZavoRenderStyle::RS_LINE_NORMAL &&

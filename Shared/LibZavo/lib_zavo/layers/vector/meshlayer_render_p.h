@@ -76,7 +76,7 @@ struct MeshLayer::RenderPass {
     float noiseAmp = 0.0f;
     float noiseScale = 0.0f;
     int noiseInterval = 1;  // at least 1
-    int extraLines = 0;     // at least 0
+    int extraLines = 0;     // 0 to 15
     bool scaleCompensation = false;
     bool renderStyleCompensationOff = false;
 

@@ -58,6 +58,38 @@ TEST(TrackingPoint, BeginTrackingKeepsLinearKeysAheadAndDropsTheOthers)
     }
 }
 
+// A script may start a track at either end of the int range: its last frame
+// stays in the range, and the keys ahead are visited without overflowing.
+TEST(TrackingPoint, ATrackStartsAtEitherEndOfTheFrameRange)
+{
+    constexpr int kMost = std::numeric_limits<int>::max(), kLeast = std::numeric_limits<int>::min();
+    const struct {
+        int start;
+        int last;
+    } cases[] = {{0, 1000000}, {kMost - 10, kMost}, {kMost, kMost}, {kLeast, kLeast + 1000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        TrackingPoint point(c.start);
+        EXPECT_EQ(point.fLastFrame, c.last);
+        point.BeginTracking(c.start, TrackingPoint::UnlimitedFrom(c.start));
+        EXPECT_EQ(point.fLastFrame, c.last);
+        EXPECT_TRUE(point.fIsTracking);
+    }
+}
+
+// Keys ahead may lie as far apart as frames go: each is looked at once.
+TEST(TrackingPoint, BeginTrackingReachesKeysAtTheEndOfTheFrameRange)
+{
+    TrackingPoint point(0);
+    const PF_Vector2 held(1.0f, 1.0f);
+    point.fAnimPos.SetValue(1 << 30, held);
+    point.fAnimPos.SetKeyInterp(1 << 30, INTERP_LINEAR, -1.0f, -1.0f);
+    point.fAnimPos.SetValue(std::numeric_limits<int>::max(), held);  // smooth
+    point.BeginTracking(10, 500);
+    EXPECT_TRUE(point.fAnimPos.HasKey(1 << 30));
+    EXPECT_FALSE(point.fAnimPos.HasKey(std::numeric_limits<int>::max()));
+}
+
 // A position a script gave far beyond any picture, or no number at all, starts
 // the track on a pixel far outside, with room left for the search around it.
 TEST(TrackingPoint, AFarOrMissingPositionStartsFarOutside)

@@ -276,6 +276,26 @@ TEST(MeshLayerRenderStyle, SketchyLinesStrokeEveryEdgeSixTimesLessTheBreaks)
         }
 }
 
+// Noisy lines stroke each edge once more per extra line, up to the 16 lines the
+// layer settings offer, whatever count a script or a file asks for.
+TEST(MeshLayerRender, NoisyLinesStrokeAnEdgeAtMostSixteenTimes)
+{
+    const struct {
+        int extraLines;
+        size_t strokes;
+    } cases[] = {{-3, 4}, {0, 4}, {15, 64}, {16, 64}, {200000000, 64}, {std::numeric_limits<int>::max(), 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extraLines);
+        MeshScene scene(kView);
+        OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
+        scene.layer->fNoisyLines = true;
+        scene.layer->fExtraLines = c.extraLines;
+        RenderRun run;
+        run.Render(scene);
+        EXPECT_EQ(run.g.strokes.size(), c.strokes);
+    }
+}
+
 // Render passes run on every render thread at once: with a render style, plain
 // or with crayon fills, they take no seed from the source new crayon effects
 // share, so they never wait on it. An effect made after such renders has the
