@@ -44,7 +44,8 @@ FbxPictureMesh FbxPictureMesh::Quad(const FbxPictureRect& r)
 
 FbxPictureMesh FbxPictureMesh::Grid(const PF_BBox& bounds, const PF_image* picture, const FbxPictureRect& r)
 {
-    const auto [nx, ny] = GridSize(bounds);
+    const std::array<int, 2> size = GridSize(bounds);
+    const int nx = size[0], ny = size[1];
     const auto u = [&](int i) { return r.uLeft + double(i) / nx * (r.uRight - r.uLeft); };
     const auto t = [&](int j) { return r.vTop + double(j) / ny * (r.vBottom - r.vTop); };
     FbxPictureMesh mesh;
