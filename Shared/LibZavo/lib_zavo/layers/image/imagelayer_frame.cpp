@@ -8,10 +8,12 @@
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
 #include "pf_moviereader.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -92,14 +94,14 @@ void ImageLayer::TrackPoints()
     std::fill(std::begin(weights), std::end(weights), 1.0f);
     for (const auto& owned : fTrackingPoints) {
         TrackingPoint& point = *owned;
-        if (!point.fIsTracking || point.fLastTrackedFrame != f - 1 || point.fLastFrame < f || point.fLost)
+        if (!point.fIsTracking || point.fLastTrackedFrame != f - 1LL || point.fLastFrame < f || point.fLost)
             continue;
         AnimChannel* keys = point.fAnimPos.EditedChannel();
         const PF_Point current = point.fCurrentPoint;
         const PF_Point last = point.fLastPoint;
         PF_Point found = current;
         float best = 0.0f;
-        const bool fromKeys = keys->HasKey(f) || (keys->HasKey(f - 1) && keys->HasKey(f + 1));
+        const bool fromKeys = keys->HasKey(f) || (keys->HasKey(f - 1) && f < INT_MAX && keys->HasKey(f + 1));
         if (fromKeys) {
             const PF_Vector2 v = point.fAnimPos.GetValue(f);
             found = PF_Point(TrackingPoint::PixelOf(v.x, false), TrackingPoint::PixelOf(v.y, false));
@@ -151,8 +153,8 @@ void ImageLayer::TrackPoints()
         }
         point.fLost = true;
         const PF_Vector2 now = point.fAnimPos.GetValue(f);
-        const PF_Vector2 before = point.fAnimPos.GetValue(f - 4);
-        point.fAnimPos.SetValue(f + 1000, PF_Vector2(now.x + (now.x - before.x) * 250.0f,
+        const PF_Vector2 before = point.fAnimPos.GetValue(Saturated(f - 4LL));
+        point.fAnimPos.SetValue(Saturated(f + 1000LL), PF_Vector2(now.x + (now.x - before.x) * 250.0f,
                                                      now.y + (now.y - before.y) * 250.0f));
     }
 }
