@@ -476,7 +476,6 @@ struct ChannelOps {
         }
     }
 
-    // The four points of one component for the smooth spline.
     // A frame counted from a key's frame. The spline and the fractions take
     // their times this way: single precision holds every frame near the key
     // exactly, while frames themselves beyond 2^24 would round together, and
@@ -486,6 +485,7 @@ struct ChannelOps {
         return static_cast<float>(frame - keyFrame);
     }
 
+    // The four points of one component for the smooth spline.
     struct Neighbours {
         float xPrev, x0, x1, xNext;
     };
