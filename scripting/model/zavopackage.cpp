@@ -4,6 +4,7 @@
 // the parts in the order scripts see their classes registered.
 #include "scriptpackages.h"
 
+#include "animchannel.h"
 #include "bindingruntime.h"
 #include "m_curve.h"
 #include "m_mesh3d.h"
@@ -71,6 +72,8 @@ int luaopen_pkg_zavo(lua_State* state)
                                luaopen_pkg_zavo_vector, luaopen_pkg_zavo_rig,
                                luaopen_pkg_zavo_mesh3d})
         part(state);
+    // Every channel class satisfies AnimChannel, whose object starts each of them.
+    tolua_boxhook(state, "AnimChannel", MarkHandedOut<AnimChannel>);
     tolua_boxhook(state, "M_Point", MarkHandedOut<M_Point>);
     tolua_boxhook(state, "M_Curve", MarkHandedOut<M_Curve>);
     tolua_boxhook(state, "M_Shape", MarkHandedOut<M_Shape>);

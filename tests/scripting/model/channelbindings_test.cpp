@@ -104,6 +104,10 @@ TEST_F(ChannelBindingsTest, InterpolationRecords)
               "");
     EXPECT_EQ(Numbers("r:BezierOutAngle(0), r:BezierOutAngle(2), r:BezierInPercentage(1), r:BezierOutPercentage(2)"),
               (std::vector<double>{1.5707964f, 1.5707964f, 0.4f, 1}));
+    // A handle given no direction lies flat instead of making the key's motion not a number.
+    ASSERT_EQ(Run("r:SetBezierInAngle(-1, 0/0)  r:SetBezierOutAngle(1, 0/0)"), "");
+    EXPECT_EQ(Numbers("r:BezierInAngle(0), r:BezierInAngle(2), r:BezierOutAngle(1), r:BezierOutAngle(0)"),
+              (std::vector<double>{0, 0, 0, 1.5707964f}));
     ASSERT_EQ(Run("r.interpMode = ZAVO.INTERP_CYCLE  r.val2 = 0  r:SetAdditiveCycle()"), "");
     EXPECT_EQ(Numbers("r.val1, r:IsAdditiveCycle()"), (std::vector<double>{-1000000, 1}));
     ASSERT_EQ(Run("r:Reset()  r:delete()"), "");
@@ -191,6 +195,22 @@ TEST_F(ChannelBindingsTest, TypedChannelValues)
     ASSERT_EQ(Run("l.fAlpha.value = 5"), "");
     EXPECT_EQ(Numbers("l.fAlpha.value, l.fAlpha:GetValue(0)"), (std::vector<double>{5, 1}));
     EXPECT_EQ(Run("v:delete()"), "");
+}
+
+// Dimension channels and actions are the model's to delete; a script still
+// holding one gets an error instead of freed memory.
+TEST_F(ChannelBindingsTest, ChannelsTheModelDeletesAreCutLoose)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  n = l.fPhysicsNudge  n:SplitDimensions(true)  x = n:DimensionChannel(0)  "
+                  "n:SplitDimensions(false)  t = l.fTranslation  t:ActivateAction('wave')  t:ActivateAction(nil)  "
+                  "w = t:ActionByName('wave')  a = l.fAlpha  a:ActivateAction('run')  "
+                  "a:ActivateAction(nil)  r = a:Action(0)  l:DeleteAction('wave')  a:ActivateAction('copy')  "
+                  "a:ActivateAction(nil)  c = a:Action(1)  l.fAlpha = l.fRotationZ"),
+              "");
+    for (const char* use : {"x:CountKeys()", "w:CountKeys()", "r:Duration()", "c:Duration()"}) {
+        SCOPED_TRACE(use);
+        EXPECT_NE(Run(use).find("deleted object"), std::string::npos);
+    }
 }
 
 TEST_F(ChannelBindingsTest, ChannelFieldsCopyByAssignment)

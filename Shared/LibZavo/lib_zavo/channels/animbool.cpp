@@ -28,6 +28,7 @@ AnimBool& AnimBool::operator=(const AnimBool& other)
 
 AnimBool::~AnimBool()
 {
+    fScriptMark.Release(this, sizeof(*this));
     ChannelOps::ReleaseValues(*this);
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "interpsetting.h"
 #include "pf_string.h"
+#include "zavoscripthost.h"  // the mark, held by value
 
 #include <cstddef>
 #include <functional>
@@ -197,6 +198,10 @@ public:
     std::vector<AnimChannel*> fActions;
     int fMaxKeys;  // the capacity the key arrays grow by (see KeysInline)
     bool fRefClean;
+    // Set once scripts were handed the channel: the model deletes actions and
+    // dimension channels that scripts may still hold. Each class's destructor
+    // cuts them loose from its whole object.
+    ZavoScriptMark fScriptMark;
 
 private:
     InterpSetting fFirstInterp;

@@ -37,6 +37,7 @@ AnimColor& AnimColor::operator=(const AnimColor& other)
 
 AnimColor::~AnimColor()
 {
+    fScriptMark.Release(this, sizeof(*this));
     ChannelOps::ReleaseValues(*this);
 }
 

@@ -42,6 +42,7 @@ AnimString& AnimString::operator=(const AnimString& other)
 
 AnimString::~AnimString()
 {
+    fScriptMark.Release(this, sizeof(*this));
     ChannelOps::ReleaseValues(*this);
 }
 

@@ -54,6 +54,7 @@ AnimVal& AnimVal::operator=(const AnimVal& other)
 
 AnimVal::~AnimVal()
 {
+    fScriptMark.Release(this, sizeof(*this));
     ChannelOps::ReleaseValues(*this);
 }
 

@@ -40,6 +40,7 @@ AnimVec2& AnimVec2::operator=(const AnimVec2& other)
 
 AnimVec2::~AnimVec2()
 {
+    fScriptMark.Release(this, sizeof(*this));
     DeleteDimensions();
     ChannelOps::ReleaseValues(*this);
 }

@@ -47,6 +47,7 @@ AnimVec3& AnimVec3::operator=(const AnimVec3& other)
 
 AnimVec3::~AnimVec3()
 {
+    fScriptMark.Release(this, sizeof(*this));
     DeleteDimensions();
     ChannelOps::ReleaseValues(*this);
 }

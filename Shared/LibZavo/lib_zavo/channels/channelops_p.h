@@ -476,6 +476,15 @@ struct ChannelOps {
         }
     }
 
+    // A frame counted from a key's frame. The spline and the fractions take
+    // their times this way: single precision holds every frame near the key
+    // exactly, while frames themselves beyond 2^24 would round together, and
+    // the difference of two ints may not fit one.
+    static float FromKey(long long frame, int keyFrame)
+    {
+        return static_cast<float>(frame - keyFrame);
+    }
+
     // The four points of one component for the smooth spline.
     struct Neighbours {
         float xPrev, x0, x1, xNext;
@@ -544,7 +553,7 @@ struct ChannelOps {
     // The modes built on the smooth spline through the neighbouring keys. Kept out
     // of line so that the common modes evaluate with little stack.
     template <class C>
-    [[gnu::noinline]] static Value<C> SmoothFamily(C& ch, int k, float tf, float u, const Value<C>& y1)
+    [[gnu::noinline]] static Value<C> SmoothFamily(C& ch, int k, int t, float u, const Value<C>& y1)
     {
         const InterpSetting& s = ch.fInterp[k];
         const int h = s.hold;
@@ -554,28 +563,28 @@ struct ChannelOps {
         const long long x0 = static_cast<long long>(keyFrame) + h;
         Neighbours x;
         Value<C> prev = ch.fVals[0];
-        x.xPrev = static_cast<float>(h);
+        x.xPrev = FromKey(h, keyFrame);
         if (k > 0) {
             const long long xp = static_cast<long long>(ch.fWhen[k - 1]) + h;
-            x.xPrev = static_cast<float>(xp);
+            x.xPrev = FromKey(xp, keyFrame);
             prev = KeyValueAt(ch, k - 1, Saturate(xp));
         }
-        x.x0 = static_cast<float>(x0);
-        x.x1 = static_cast<float>(nextFrame);
+        x.x0 = FromKey(x0, keyFrame);
+        x.x1 = FromKey(nextFrame, keyFrame);
         Value<C> next = y1;
         if (k + 2 < ch.fNumKeys) {
-            x.xNext = static_cast<float>(ch.fWhen[k + 2]);
+            x.xNext = FromKey(ch.fWhen[k + 2], keyFrame);
             next = KeyValueAt(ch, k + 2, ch.fWhen[k + 2]);
         } else {
             const long long mirror = 2LL * nextFrame - keyFrame;
-            x.xNext = static_cast<float>(mirror);
+            x.xNext = FromKey(mirror, keyFrame);
             next = ch.fInterp[k + 1].interpMode == INTERP_POSE ? KeyValueAt(ch, k + 1, Saturate(mirror)) : y1;
         }
-        const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, tf);
+        const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, FromKey(t, keyFrame));
         if (s.interpMode == INTERP_SMOOTH)
             return smooth;
         if (s.interpMode == INTERP_NOISY)
-            return ch.AddNoiseBetween(smooth, tf, s);
+            return ch.AddNoiseBetween(smooth, static_cast<float>(t), s);
         const Value<C> eased = Blend<C>(y0, y1, InterpSetting::Ease(u));
         const float w = InterpSetting::Smoothstep(u);
         if (s.interpMode == INTERP_EASE_IN)
@@ -614,7 +623,7 @@ struct ChannelOps {
         case INTERP_NOISY:
         case INTERP_EASE_IN:
         case INTERP_EASE_OUT:
-            return SmoothFamily(ch, k, tf, u, y1);
+            return SmoothFamily(ch, k, t, u, y1);
         case INTERP_EASE:
             return Blend<C>(y0, y1, InterpSetting::Ease(u));
         case INTERP_STEP:
@@ -665,13 +674,13 @@ struct ChannelOps {
     template <class C>
     static Value<C> SmoothThrough(C& ch, int before, int after, int k, int frame)
     {
+        const int keyFrame = ch.fWhen[k];
         Neighbours x;
-        x.xPrev = static_cast<float>(ch.fWhen[before]);
-        x.x0 = static_cast<float>(ch.fWhen[k]);
-        x.x1 = static_cast<float>(ch.fWhen[k + 1]);
-        x.xNext = static_cast<float>(ch.fWhen[after]);
-        return Spline<C>(x, ch.fVals[before], ch.fVals[k], ch.fVals[k + 1], ch.fVals[after],
-                         static_cast<float>(frame));
+        x.xPrev = FromKey(ch.fWhen[before], keyFrame);
+        x.x0 = 0.0f;
+        x.x1 = FromKey(ch.fWhen[k + 1], keyFrame);
+        x.xNext = FromKey(ch.fWhen[after], keyFrame);
+        return Spline<C>(x, ch.fVals[before], ch.fVals[k], ch.fVals[k + 1], ch.fVals[after], FromKey(frame, keyFrame));
     }
 
     // The value at a frame outside the span strictly before the last key: before
@@ -715,7 +724,7 @@ struct ChannelOps {
         // test for it, which would be mispredicted on every key frame.
         if (PlainSegment(ch, s)) [[likely]] {
             const auto fraction = [&] {
-                return static_cast<float>(frame - ch.fWhen[k]) / static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]);
+                return FromKey(frame, ch.fWhen[k]) / FromKey(ch.fWhen[k + 1], ch.fWhen[k]);
             };
             switch (s.interpMode) {
             case INTERP_LINEAR:

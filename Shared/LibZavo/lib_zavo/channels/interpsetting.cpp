@@ -165,6 +165,9 @@ void InterpSetting::SetBezierInPercentage(int dim, float percentage)
 
 float InterpSetting::LimitAngle(float angle)
 {
+    // A handle without a direction lies flat, as a saved one reads back.
+    if (std::isnan(angle))
+        return 0.0f;
     if (angle < -kHalfPi)
         return -kHalfPi;
     if (angle > kHalfPi)

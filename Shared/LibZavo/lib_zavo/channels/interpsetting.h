@@ -44,8 +44,8 @@ public:
     float BezierInAngle(int dim) const;
     float BezierOutPercentage(int dim) const;
     float BezierInPercentage(int dim) const;
-    // Bezier mode only. Angles are limited to -pi/2..pi/2, percentages to |p| <= 1;
-    // dim -1 sets all three dimensions.
+    // Bezier mode only. Angles are limited to -pi/2..pi/2 (not-a-number gives 0),
+    // percentages to |p| <= 1; dim -1 sets all three dimensions.
     void SetBezierOutAngle(int dim, float angle);
     void SetBezierInAngle(int dim, float angle);
     void SetBezierOutPercentage(int dim, float percentage);

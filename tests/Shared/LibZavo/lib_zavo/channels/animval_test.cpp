@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,32 @@ TEST(AnimVal, EaseAndStep)
     for (int f = 0; f <= 9; ++f)
         EXPECT_EQ(step.GetValue(f), 0.0f) << f;
     EXPECT_EQ(step.GetValue(10), 10.0f);
+}
+
+// Single precision cannot tell frames beyond 2^24 apart, and two frames may lie
+// further apart than an int holds: the motion between such keys still runs
+// from one value to the other, in the short ways and the general steps alike.
+TEST(AnimVal, MotionBetweenFarFramesStaysBetweenTheKeys)
+{
+    const struct {
+        int first, last, middle;
+    } spans[] = {{INT_MIN, INT_MAX, 0}, {INT_MAX - 4, INT_MAX - 2, INT_MAX - 3}, {100000000, 100000002, 100000001}};
+    for (const auto& span : spans) {
+        for (const int mode : {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE, INTERP_EASE_OUT}) {
+            SCOPED_TRACE(testing::Message() << span.first << " mode " << mode);
+            AnimVal plain;
+            Key(plain, span.first, 0.0f, mode);
+            Key(plain, span.last, 1.0f, mode);
+            if (plain.HasKey(0))
+                plain.DeleteKey(0);
+            ASSERT_EQ(plain.CountKeys(), 2);
+            AnimVal general(plain);
+            general.SetActivePose("unused");
+            general.SetActivePose(nullptr);
+            for (AnimVal* ch : {&plain, &general})
+                EXPECT_NEAR(ch->GetValue(span.middle), 0.5f, 1e-6f);
+        }
+    }
 }
 
 TEST(AnimVal, HoldDelaysTheMotion)
