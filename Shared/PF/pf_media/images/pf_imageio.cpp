@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 PF_String PF_ImageIo::_ReadFormatList;
 
 namespace {
@@ -172,24 +174,38 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     }
 }
 
-FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, FILE* file, int flags)
+FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, PF_FreeImageFile::Reading* reading, int flags)
 {
-    std::rewind(file);
-    return FreeImage_LoadFromHandle(format, PF_FreeImageFile::ReadCalls(), file, flags);
+    std::rewind(reading->file);
+    return FreeImage_LoadFromHandle(format, PF_FreeImageFile::CountingReadCalls(), reading, flags);
+}
+
+// Whether a decoded picture is within both limits: our pixels and the decoder's bytes.
+int CheckSize(FIBITMAP* bitmap)
+{
+    const int64_t width = FreeImage_GetWidth(bitmap);
+    const int64_t height = FreeImage_GetHeight(bitmap);
+    if (width < 1 || height < 1)
+        return PF_ImageIo::kErrUnreadable;
+    const int64_t pixels = width * height;
+    const int64_t decodedBytes = pixels * std::max<int64_t>(FreeImage_GetBPP(bitmap) / 8, 1);
+    return pixels > PF_ImageIo::kMaxPixels || decodedBytes > PF_ImageIo::kMaxDecodedBytes ? PF_ImageIo::kErrNoMemory
+                                                                                         : PF_ImageIo::kOK;
 }
 
 // The header alone, before anything is decoded: kOK when the picture's size is
-// within the pixel limit.
+// within the limits.
 int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format)
 {
-    Bitmap header(LoadFromStart(format, file, FIF_LOAD_NOPIXELS));
-    if (!header)
-        return PF_ImageIo::kErrUnreadable;
-    const int64_t width = FreeImage_GetWidth(header.get());
-    const int64_t height = FreeImage_GetHeight(header.get());
-    if (width < 1 || height < 1)
-        return PF_ImageIo::kErrUnreadable;
-    return width * height > PF_ImageIo::kMaxPixels ? PF_ImageIo::kErrNoMemory : PF_ImageIo::kOK;
+    PF_FreeImageFile::Reading reading{file};
+    Bitmap header(LoadFromStart(format, &reading, FIF_LOAD_NOPIXELS));
+    return header ? CheckSize(header.get()) : PF_ImageIo::kErrUnreadable;
+}
+
+int64_t SizeOf(FILE* file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 ? int64_t(status.st_size) : 0;
 }
 
 // JPEG decoders scale by 1/2, 1/4 or 1/8 while decoding, to the smallest picture
@@ -231,9 +247,15 @@ int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_Ba
         return PF_ImageIo::kErrNoSuchFile;
     if (const int result = CheckPixelCount(file.get(), format); result != PF_ImageIo::kOK)
         return result;
-    if (const int result =
-            ConvertInto(Bitmap(LoadFromStart(format, file.get(), LoadFlags(format, maxSize))), image);
-        result != PF_ImageIo::kOK)
+    PF_FreeImageFile::Reading reading{file.get()};
+    Bitmap bitmap(LoadFromStart(format, &reading, LoadFlags(format, maxSize)));
+    // A header that claims a picture the file holds less than half of is no
+    // picture: its decoder gives the blank it started with for the rows it lacks.
+    // A decoder that reads ahead asks for up to a buffer more than a whole file holds.
+    constexpr uint64_t kReadAhead = 64 * 1024;
+    if (bitmap && reading.missing > uint64_t(SizeOf(file.get())) + kReadAhead)
+        return PF_ImageIo::kErrUnreadable;
+    if (const int result = ConvertInto(std::move(bitmap), image); result != PF_ImageIo::kOK)
         return result;
     if (format == FIF_TIFF && TiffHasAssociatedAlpha(file.get()))
         StraightenPremultiplied(image);
@@ -258,11 +280,8 @@ int DecodeMemoryInto(const void* bytes, size_t length, int maxSize, PF_BaseImage
     Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
     if (!header)
         return PF_ImageIo::kErrUnreadable;
-    const int64_t pixels = int64_t(FreeImage_GetWidth(header.get())) * int64_t(FreeImage_GetHeight(header.get()));
-    if (pixels < 1)
-        return PF_ImageIo::kErrUnreadable;
-    if (pixels > PF_ImageIo::kMaxPixels)
-        return PF_ImageIo::kErrNoMemory;
+    if (const int result = CheckSize(header.get()); result != PF_ImageIo::kOK)
+        return result;
     FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
     return ConvertInto(Bitmap(FreeImage_LoadFromMemory(format, memory.get(), LoadFlags(format, maxSize))), image);
 }

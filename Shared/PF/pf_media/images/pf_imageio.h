@@ -23,6 +23,10 @@ public:
     // 32 bits) are refused with kErrNoMemory before they are decoded: a few
     // kilobytes of file can claim gigabytes.
     static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+    // The decoder's own picture, at its own sample size (16 bytes a pixel for
+    // floating-point colour and alpha), is held to this many bytes, also checked
+    // before decoding.
+    static constexpr int64_t kMaxDecodedBytes = int64_t(1) << 31;
 
     // The file patterns the open panels offer for images; set by the program entry.
     static PF_String _ReadFormatList;

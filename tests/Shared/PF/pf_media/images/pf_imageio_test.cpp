@@ -373,6 +373,49 @@ TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
     }
 }
 
+// A header claiming a picture its file holds less than half of is refused, and
+// one whose decoder would need more than its limit in its own samples (32-bit
+// floating-point colour and alpha here) before anything is decoded; a file a few
+// rows short still shows the rows it holds.
+TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
+{
+    const std::string bmp = ReadFile(Saved("whole.bmp", 300, 300, true));
+    std::string targa(18, '\0');
+    targa[2] = 2;  // uncompressed true colour
+    targa[12] = targa[14] = char(3000 & 0xFF), targa[13] = targa[15] = char(3000 >> 8);
+    targa[16] = 32;
+    std::string floats("8BPS\0\1\0\0\0\0\0\0\0\4", 14);  // version 1, 4 channels
+    AppendBigEndian(floats, 12000);
+    AppendBigEndian(floats, 12000);
+    floats += std::string("\0\x20\0\3", 4);  // 32 bits a sample, RGB
+    floats += std::string(14, '\0');           // empty sections, raw data
+    const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
+    ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"header.bmp", bmp.substr(0, 200), PF_ImageIo::kErrUnreadable},
+        {"quarter.bmp", bmp.substr(0, bmp.size() / 4), PF_ImageIo::kErrUnreadable},
+        {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK},
+        {"header.tga", targa, PF_ImageIo::kErrUnreadable},
+        {"floats.psd", floats, PF_ImageIo::kErrNoMemory},
+        {"small.jpg", jpeg, PF_ImageIo::kOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFile(c.name, c.bytes);
+        PF_BaseImage image;
+        EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), c.result);
+        if (c.result == PF_ImageIo::kErrNoMemory) {
+            const long growth = PeakGrowthKiB([&] { PF_ImageIo::LoadImage(path.c_str(), &image, 0, false); });
+            EXPECT_GE(growth, 0);
+            EXPECT_LT(growth, 16 * 1024) << "decoding 2.3 GB of samples was begun";
+        }
+    }
+}
+
 // Asked for a small size, a JPEG is decoded at an eighth of its size: the
 // picture comes out the same and the full size is never held.
 TEST_F(PF_ImageIoTest, JpegsAreDecodedReducedForASmallSize)
