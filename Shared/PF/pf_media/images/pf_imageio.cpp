@@ -202,10 +202,10 @@ int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format)
     return header ? CheckSize(header.get()) : PF_ImageIo::kErrUnreadable;
 }
 
-int64_t SizeOf(FILE* file)
+uint64_t SizeOf(FILE* file)
 {
     struct stat status;
-    return fstat(fileno(file), &status) == 0 ? int64_t(status.st_size) : 0;
+    return fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
 }
 
 // JPEG decoders scale by 1/2, 1/4 or 1/8 while decoding, to the smallest picture
@@ -238,52 +238,51 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
     return PF_ImageIo::kOK;
 }
 
-// The header checked, the pixels decoded and the alpha looked up all come from one
-// opened file: a picture renamed over the path meanwhile, or a FIFO, is not read.
-int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
+// Decodes the picture of `size` bytes that `file` holds, its header checked first.
+int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
-    if (!file)
-        return PF_ImageIo::kErrNoSuchFile;
-    if (const int result = CheckPixelCount(file.get(), format); result != PF_ImageIo::kOK)
+    if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
         return result;
-    PF_FreeImageFile::Reading reading{file.get()};
+    PF_FreeImageFile::Reading reading{file};
     Bitmap bitmap(LoadFromStart(format, &reading, LoadFlags(format, maxSize)));
     // A header that claims a picture the file holds less than half of is no
     // picture: its decoder gives the blank it started with for the rows it lacks.
     // A decoder that reads ahead asks for up to a buffer more than a whole file holds.
     constexpr uint64_t kReadAhead = 64 * 1024;
-    if (bitmap && reading.missing > uint64_t(SizeOf(file.get())) + kReadAhead)
+    if (bitmap && reading.missing > size + kReadAhead)
         return PF_ImageIo::kErrUnreadable;
-    if (const int result = ConvertInto(std::move(bitmap), image); result != PF_ImageIo::kOK)
+    return ConvertInto(std::move(bitmap), image);
+}
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// The header checked, the pixels decoded and the alpha looked up all come from one
+// opened file: a picture renamed over the path meanwhile, or a FIFO, is not read.
+int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
+{
+    const File file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
+    if (!file)
+        return PF_ImageIo::kErrNoSuchFile;
+    if (const int result = DecodeStream(file.get(), SizeOf(file.get()), format, maxSize, image);
+        result != PF_ImageIo::kOK)
         return result;
     if (format == FIF_TIFF && TiffHasAssociatedAlpha(file.get()))
         StraightenPremultiplied(image);
     return PF_ImageIo::kOK;
 }
 
-struct MemoryCloser {
-    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
-};
-
 int DecodeMemoryInto(const void* bytes, size_t length, int maxSize, PF_BaseImage* image)
 {
-    if (length == 0 || length > UINT32_MAX)
+    if (length == 0)
         return PF_ImageIo::kErrUnreadable;
-    std::unique_ptr<FIMEMORY, MemoryCloser> memory(
-        FreeImage_OpenMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
-    if (!memory)
+    // Read only: the bytes are never written through the stream.
+    const File file(fmemopen(const_cast<void*>(bytes), length, "rb"), &std::fclose);
+    if (!file)
         return PF_ImageIo::kErrNoMemory;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(PF_FreeImageFile::ReadCalls(), file.get(), 0);
     if (format == FIF_UNKNOWN || format == FIF_TIFF)
         return PF_ImageIo::kErrUnsupported;
-    Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
-    if (!header)
-        return PF_ImageIo::kErrUnreadable;
-    if (const int result = CheckSize(header.get()); result != PF_ImageIo::kOK)
-        return result;
-    FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-    return ConvertInto(Bitmap(FreeImage_LoadFromMemory(format, memory.get(), LoadFlags(format, maxSize))), image);
+    return DecodeStream(file.get(), length, format, maxSize, image);
 }
 
 // "picture.png" → "picture@2x.png", the extension kept as it is written.

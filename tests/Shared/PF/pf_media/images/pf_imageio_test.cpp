@@ -373,10 +373,10 @@ TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
     }
 }
 
-// A header claiming a picture its file holds less than half of is refused, and
-// one whose decoder would need more than its limit in its own samples (32-bit
-// floating-point colour and alpha here) before anything is decoded; a file a few
-// rows short still shows the rows it holds.
+// A header claiming a picture its file (or the bytes in memory) holds less than
+// half of is refused, and one whose decoder would need more than its limit in
+// its own samples (32-bit floating-point colour and alpha here) before anything
+// is decoded; a file a few rows short still shows the rows it holds.
 TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
 {
     const std::string bmp = ReadFile(Saved("whole.bmp", 300, 300, true));
@@ -408,6 +408,8 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         const std::string path = WriteFile(c.name, c.bytes);
         PF_BaseImage image;
         EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), c.result);
+        PF_BaseImage fromMemory;
+        EXPECT_EQ(PF_ImageIo::LoadImageFromMemory(c.bytes.data(), c.bytes.size(), &fromMemory, 0, false), c.result);
         if (c.result == PF_ImageIo::kErrNoMemory) {
             const long growth = PeakGrowthKiB([&] { PF_ImageIo::LoadImage(path.c_str(), &image, 0, false); });
             EXPECT_GE(growth, 0);
