@@ -389,6 +389,9 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     AppendBigEndian(floats, 12000);
     floats += std::string("\0\x20\0\3", 4);  // 32 bits a sample, RGB
     floats += std::string(14, '\0');           // empty sections, raw data
+    // An EXR header cut inside its first attribute: its decoder, given back what
+    // its buffer held before past the end, read the same attribute for ever.
+    std::string exr("\x76\x2f\x31\x01\x02\0\0\0comments\0string\0\xe8\x03\0\0abc", 31);
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
     const struct {
@@ -401,6 +404,7 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK},
         {"header.tga", targa, PF_ImageIo::kErrUnreadable},
         {"floats.psd", floats, PF_ImageIo::kErrNoMemory},
+        {"cut.exr", exr, PF_ImageIo::kErrUnreadable},
         {"small.jpg", jpeg, PF_ImageIo::kOK},
     };
     for (const auto& c : cases) {
