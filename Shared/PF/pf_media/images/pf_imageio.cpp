@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,49 @@ bool TiffHasAssociatedAlpha(FILE* file)
     return false;
 }
 
+// Steps `at` past a text ended by a zero byte of at most 255 characters; false
+// for a longer one or one the file cuts off. `empty` tells whether it had none.
+bool SkipName(FILE* file, uint64_t* at, bool* empty)
+{
+    constexpr int kLongestName = 255;
+    if (std::fseek(file, static_cast<long>(*at), SEEK_SET) != 0)
+        return false;
+    for (int length = 0; length <= kLongestName; ++length) {
+        const int c = std::fgetc(file);
+        if (c == EOF)
+            return false;
+        if (c == 0) {
+            *at += uint64_t(length) + 1;
+            *empty = length == 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether every attribute of an EXR file's header lies within its `size` bytes.
+// Its decoder allocates, and copies, each attribute at the size the header gives
+// before reading it: a few bytes of file can ask for gigabytes.
+bool ExrAttributesFitTheFile(FILE* file, uint64_t size)
+{
+    constexpr uint64_t kFirstAttribute = 8;  // after the magic number and the version
+    uint64_t at = kFirstAttribute;
+    for (;;) {
+        bool endOfHeader = false, emptyType = false;
+        if (!SkipName(file, &at, &endOfHeader))
+            return false;
+        if (endOfHeader)
+            return true;
+        if (!SkipName(file, &at, &emptyType) || at + 4 > size)
+            return false;
+        const uint64_t length = ReadNumber(file, at, 4, false);
+        at += 4;
+        if (length > size - at)
+            return false;
+        at += length;
+    }
+}
+
 uint8_t EightBits(uint16_t value)
 {
     return static_cast<uint8_t>((uint32_t(value) * 255 + 32767) / 65535);
@@ -177,7 +221,12 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
 FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, PF_FreeImageFile::Reading* reading, int flags)
 {
     std::rewind(reading->file);
-    return FreeImage_LoadFromHandle(format, PF_FreeImageFile::CountingReadCalls(), reading, flags);
+    // The decoders' own libraries may throw through the library's calls.
+    try {
+        return FreeImage_LoadFromHandle(format, PF_FreeImageFile::CountingReadCalls(), reading, flags);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // Whether a decoded picture is within both limits: our pixels and the decoder's bytes.
@@ -241,6 +290,8 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
 // Decodes the picture of `size` bytes that `file` holds, its header checked first.
 int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
+    if (format == FIF_EXR && !ExrAttributesFitTheFile(file, size))
+        return PF_ImageIo::kErrUnreadable;
     if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
         return result;
     PF_FreeImageFile::Reading reading{file};

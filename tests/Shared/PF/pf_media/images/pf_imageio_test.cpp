@@ -375,8 +375,9 @@ TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
 
 // A header claiming a picture its file (or the bytes in memory) holds less than
 // half of is refused, and one whose decoder would need more than its limit in
-// its own samples (32-bit floating-point colour and alpha here) before anything
-// is decoded; a file a few rows short still shows the rows it holds.
+// its own samples (32-bit floating-point colour and alpha here) or more header
+// than the file holds, before that is allocated; a file a few rows short still
+// shows the rows it holds.
 TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
 {
     const std::string bmp = ReadFile(Saved("whole.bmp", 300, 300, true));
@@ -392,20 +393,25 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     // An EXR header cut inside its first attribute: its decoder, given back what
     // its buffer held before past the end, read the same attribute for ever.
     std::string exr("\x76\x2f\x31\x01\x02\0\0\0comments\0string\0\xe8\x03\0\0abc", 31);
+    // One whose attribute claims 2 GB, which its decoder allocated and copied.
+    std::string claim = exr;
+    claim.replace(24, 4, "\0\0\0\x7f", 4);
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
     const struct {
         const char* name;
         std::string bytes;
         int result;
+        bool beforeDecoding;  // refused before the decoder allocates what is claimed
     } cases[] = {
-        {"header.bmp", bmp.substr(0, 200), PF_ImageIo::kErrUnreadable},
-        {"quarter.bmp", bmp.substr(0, bmp.size() / 4), PF_ImageIo::kErrUnreadable},
-        {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK},
-        {"header.tga", targa, PF_ImageIo::kErrUnreadable},
-        {"floats.psd", floats, PF_ImageIo::kErrNoMemory},
-        {"cut.exr", exr, PF_ImageIo::kErrUnreadable},
-        {"small.jpg", jpeg, PF_ImageIo::kOK},
+        {"header.bmp", bmp.substr(0, 200), PF_ImageIo::kErrUnreadable, false},
+        {"quarter.bmp", bmp.substr(0, bmp.size() / 4), PF_ImageIo::kErrUnreadable, false},
+        {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK, false},
+        {"header.tga", targa, PF_ImageIo::kErrUnreadable, false},
+        {"floats.psd", floats, PF_ImageIo::kErrNoMemory, true},
+        {"cut.exr", exr, PF_ImageIo::kErrUnreadable, true},
+        {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
+        {"small.jpg", jpeg, PF_ImageIo::kOK, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,10 +420,10 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), c.result);
         PF_BaseImage fromMemory;
         EXPECT_EQ(PF_ImageIo::LoadImageFromMemory(c.bytes.data(), c.bytes.size(), &fromMemory, 0, false), c.result);
-        if (c.result == PF_ImageIo::kErrNoMemory) {
+        if (c.beforeDecoding) {
             const long growth = PeakGrowthKiB([&] { PF_ImageIo::LoadImage(path.c_str(), &image, 0, false); });
             EXPECT_GE(growth, 0);
-            EXPECT_LT(growth, 16 * 1024) << "decoding 2.3 GB of samples was begun";
+            EXPECT_LT(growth, 16 * 1024) << "what the header claims was allocated";
         }
     }
 }
