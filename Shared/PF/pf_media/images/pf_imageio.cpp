@@ -336,6 +336,18 @@ int DecodeMemoryInto(const void* bytes, size_t length, int maxSize, PF_BaseImage
     return DecodeStream(file.get(), length, format, maxSize, image);
 }
 
+// Photoshop files of 8 and 16 bits a sample are flattened by our own reader,
+// which refuses a damaged file where the library's would crash.
+int DecodePhotoshopInto(const PF_Path& path, int maxSize, PF_BaseImage* image)
+{
+    PF_PsdReader reader;
+    if (const int result = reader.Open(path.Buffer()); result != PF_ImageIo::kOK)
+        return result;
+    if (!reader.CanReadMerged())
+        return DecodeInto(path, FIF_PSD, maxSize, image);
+    return reader.ReadMerged(image);
+}
+
 // "picture.png" → "picture@2x.png", the extension kept as it is written.
 PF_Path CompanionPath(const PF_Path& path)
 {
@@ -551,7 +563,9 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
         const FREE_IMAGE_FORMAT format = FormatOf(source);
         if (format == FIF_UNKNOWN)
             return kErrUnsupported;
-        if (const int result = DecodeInto(source, format, maxSize, image); result != kOK)
+        const int result = format == FIF_PSD ? DecodePhotoshopInto(source, maxSize, image)
+                                             : DecodeInto(source, format, maxSize, image);
+        if (result != kOK)
             return result;
     }
     if (defringe)
