@@ -165,6 +165,39 @@ bool ExrAttributesFitTheFile(FILE* file, uint64_t size)
     }
 }
 
+// Whether a run-length Targa file's packets cover its picture exactly within
+// the file. Its decoder writes a packet reaching past the picture's last pixel
+// beyond its buffer; other Targa files need no walk.
+bool TargaRunsFitThePicture(FILE* file, uint64_t size)
+{
+    unsigned char header[18];
+    std::rewind(file);
+    if (std::fread(header, 1, sizeof header, file) != sizeof header)
+        return false;
+    const int type = header[2];
+    if (type != 9 && type != 10 && type != 11)
+        return true;
+    const uint64_t mapLength = header[1] == 1 ? uint64_t(header[5] | header[6] << 8) * ((header[7] + 7) / 8) : 0;
+    const uint64_t pixels = uint64_t(header[12] | header[13] << 8) * uint64_t(header[14] | header[15] << 8);
+    const int bytesPerPixel = (header[16] + 7) / 8;
+    uint64_t at = sizeof header + header[0] + mapLength;
+    if (bytesPerPixel == 0 || at > size || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0)
+        return false;
+    uint64_t covered = 0;
+    while (covered < pixels) {
+        const int packet = std::fgetc(file);
+        if (packet == EOF)
+            return false;
+        const uint64_t count = uint64_t(packet & 0x7F) + 1;
+        const uint64_t bytes = (packet & 0x80 ? 1 : count) * bytesPerPixel;
+        covered += count;
+        at += 1 + bytes;
+        if (covered > pixels || at > size || std::fseek(file, static_cast<long>(bytes), SEEK_CUR) != 0)
+            return false;
+    }
+    return true;
+}
+
 uint8_t EightBits(uint16_t value)
 {
     return static_cast<uint8_t>((uint32_t(value) * 255 + 32767) / 65535);
@@ -290,7 +323,8 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
 // Decodes the picture of `size` bytes that `file` holds, its header checked first.
 int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
-    if (format == FIF_EXR && !ExrAttributesFitTheFile(file, size))
+    if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
+        (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)))
         return PF_ImageIo::kErrUnreadable;
     if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
         return result;

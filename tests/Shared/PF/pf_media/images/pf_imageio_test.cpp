@@ -376,8 +376,8 @@ TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
 // A header claiming a picture its file (or the bytes in memory) holds less than
 // half of is refused, and one whose decoder would need more than its limit in
 // its own samples (32-bit floating-point colour and alpha here) or more header
-// than the file holds, before that is allocated; a file a few rows short still
-// shows the rows it holds.
+// than the file holds, before that is allocated, as are runs reaching past the
+// picture; a file a few rows short still shows the rows it holds.
 TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
 {
     const std::string bmp = ReadFile(Saved("whole.bmp", 300, 300, true));
@@ -396,6 +396,13 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     // One whose attribute claims 2 GB, which its decoder allocated and copied.
     std::string claim = exr;
     claim.replace(24, 4, "\0\0\0\x7f", 4);
+    // A run-length Targa file of 1 x 30 pixels whose first run claims 40: its
+    // decoder wrote the runs past its picture's buffer.
+    std::string runs = targa;
+    runs[2] = 10;
+    runs[12] = 1, runs[13] = 0, runs[14] = 30, runs[15] = 0, runs[16] = 24;
+    for (int i = 0; i < 3; ++i)
+        runs += std::string("\xa7\x10\x20\x30", 4);
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
     const struct {
@@ -408,6 +415,7 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"quarter.bmp", bmp.substr(0, bmp.size() / 4), PF_ImageIo::kErrUnreadable, false},
         {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK, false},
         {"header.tga", targa, PF_ImageIo::kErrUnreadable, false},
+        {"runs.tga", runs, PF_ImageIo::kErrUnreadable, false},
         {"floats.psd", floats, PF_ImageIo::kErrNoMemory, true},
         {"cut.exr", exr, PF_ImageIo::kErrUnreadable, true},
         {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
