@@ -365,21 +365,26 @@ int DecodeMemoryInto(const void* bytes, size_t length, int maxSize, PF_BaseImage
     if (!file)
         return PF_ImageIo::kErrNoMemory;
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(PF_FreeImageFile::ReadCalls(), file.get(), 0);
-    if (format == FIF_UNKNOWN || format == FIF_TIFF)
+    if (format == FIF_UNKNOWN || format == FIF_TIFF || format == FIF_PSD)
         return PF_ImageIo::kErrUnsupported;
     return DecodeStream(file.get(), length, format, maxSize, image);
 }
 
 // Photoshop files of 8 and 16 bits a sample are flattened by our own reader,
-// which refuses a damaged file where the library's would crash.
+// which refuses a damaged file where the library's would crash; floating-point
+// ones, tone-mapped as EXR files are, go to the library only when their samples
+// are all there.
 int DecodePhotoshopInto(const PF_Path& path, int maxSize, PF_BaseImage* image)
 {
     PF_PsdReader reader;
     if (const int result = reader.Open(path.Buffer()); result != PF_ImageIo::kOK)
         return result;
-    if (!reader.CanReadMerged())
-        return DecodeInto(path, FIF_PSD, maxSize, image);
-    return reader.ReadMerged(image);
+    if (reader.CanReadMerged())
+        return reader.ReadMerged(image);
+    if (!reader.HoldsWholeFloatingPointMerged())
+        return PF_ImageIo::kErrUnreadable;
+    reader.Close();
+    return DecodeInto(path, FIF_PSD, maxSize, image);
 }
 
 // "picture.png" → "picture@2x.png", the extension kept as it is written.

@@ -45,7 +45,7 @@ public:
 
     // Decodes a picture held in memory (a preview stored inside a document), of
     // the format its bytes show, as LoadImage does with a file, without the
-    // "@2x" variant. TIFF needs its file and is refused here.
+    // "@2x" variant. TIFF and Photoshop files need their file and are refused here.
     static int LoadImageFromMemory(const void* bytes, size_t length, PF_BaseImage* image, int maxSize, bool defringe);
 
     // Writes a 32-bit image in the format of the path's extension, through a

@@ -797,6 +797,27 @@ bool PF_PsdReader::CanReadMerged() const
            (fPSD->fColorMode == kColorModeIndexed || fPSD->fChannels >= 3);
 }
 
+bool PF_PsdReader::HoldsWholeFloatingPointMerged()
+{
+    ytPSD& psd = *fPSD;
+    if (!psd.fFile || psd.fDepth != 32 || psd.fColorMode != kColorModeRGB || psd.fChannels < 3)
+        return false;
+    const int64_t rows = int64_t(psd.fHeight) * psd.fChannels;
+    const int64_t rowBytes = int64_t(psd.fWidth) * 4;
+    uint16_t compression = 0;
+    std::vector<uint16_t> rowCounts;
+    if (!psd.Seek(psd.fMerged.fChannelDataPos) || !psd.Read16(&compression))
+        return false;
+    if (compression == 0)
+        return rows > 0 && rowBytes > 0 && rowBytes <= psd.BytesLeft() / rows;
+    int64_t total = 0;
+    if (compression != 1 || !psd.ReadRowByteCounts(rows, &rowCounts))
+        return false;
+    for (const uint16_t count : rowCounts)
+        total += count;
+    return total <= psd.BytesLeft();
+}
+
 int PF_PsdReader::ReadMerged(PF_BaseImage* image)
 {
     ytPSD& psd = *fPSD;

@@ -57,8 +57,12 @@ public:
     [[nodiscard]] int MeasureLayer(int index, LayerExtent* extent);
 
     // Whether ReadMerged reads this file's flattened picture: 8 or 16 bits a
-    // sample, raw or run-length; other depths are FreeImage's.
+    // sample, raw or run-length.
     bool CanReadMerged() const;
+    // Whether the file's flattened picture is of 32-bit floating-point red,
+    // green and blue whose samples all lie within the file, for FreeImage to
+    // read and tone-map.
+    bool HoldsWholeFloatingPointMerged();
     // The flattened picture at depth 32, the first channel after the colour
     // ones as its transparency (opaque without one). 0, -5 or -1 (no memory).
     [[nodiscard]] int ReadMerged(PF_BaseImage* image);
