@@ -593,7 +593,7 @@ void ZavoRenderMgr::FinishPsdFrame()
     fPsd.reset();
     const PF_Path path = ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber());
     if (finished == PF_PsdWriter::kErrTooLarge)
-        Fail(kErrNotWritten, "a Photoshop file's layers hold at most 4 GB", nullptr, path.Buffer());
+        Fail(kErrNotWritten, "a Photoshop file holds at most 32767 layers and 4 GB of them", nullptr, path.Buffer());
     else if (finished != PF_PsdWriter::kOK)
         Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr, path.Buffer(), cause);
     else if (fFrameWritten)

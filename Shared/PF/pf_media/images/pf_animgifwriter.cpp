@@ -105,6 +105,7 @@ int PF_AnimGIFWriter::CreateAnimatedGIF(const char* path)
     fPath = path;
     fTemporary = std::move(temporary);
     fFrameCount = fPagesWritten = 0;
+    fTooLarge = false;
     fElapsedSeconds = 0.0;
     fCentisecondsWritten = 0;
     return kOK;
@@ -320,11 +321,15 @@ bool PF_AnimGIFWriter::ChangedRect(int* left, int* top, int* right, int* bottom)
 
 void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
 {
-    if (!fMultiBitmap || !image || image->fBytesPerPixel != 4)
+    if (!fMultiBitmap || !image || image->fBytesPerPixel != 4 || fTooLarge)
         return;
     if (fFrameCount == 0) {
         fWidth = image->fWidth;
         fHeight = image->fHeight;
+        // Written, the sides would wrap and the GIF claim another size.
+        fTooLarge = fWidth > kLargestSide || fHeight > kLargestSide;
+        if (fTooLarge)
+            return;
         if (fPrevFrame.Initialize(fWidth, fHeight, 8) != PF_BaseImage::kOK)
             return;
         ChoosePalette(image);
@@ -416,7 +421,7 @@ int PF_AnimGIFWriter::Finish()
     if (!fMultiBitmap)
         return kErrUnwritable;
     const std::string built = fTemporary->CompanionPath("gif");
-    bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE;
+    bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE && !fTooLarge;
     fMultiBitmap = nullptr;
     // FreeImage does not report every failed write: read the pages back.
     if (written) {
@@ -426,7 +431,7 @@ int PF_AnimGIFWriter::Finish()
             FreeImage_CloseMultiBitmap(check, 0);
     }
     written = written && fTemporary->MoveCompanionOver(built, fTarget);
-    fFailure = written ? 0 : errno;
+    fFailure = written ? 0 : fTooLarge ? EFBIG : errno;
     if (!written)
         RemovePages();
     fTemporary.reset();

@@ -22,6 +22,8 @@ class PF_AnimGIFWriter {
 public:
     static constexpr int kOK = 0;
     static constexpr int kErrUnwritable = -5;
+    // A GIF's sides are 16-bit numbers.
+    static constexpr int kLargestSide = 65535;
 
     PF_AnimGIFWriter();
     ~PF_AnimGIFWriter();  // finishes when Finish was not called
@@ -32,7 +34,8 @@ public:
     [[nodiscard]] int CreateAnimatedGIF(const char* path);
     // Appends one page shown for `seconds` (at least 0.02), rounded to the
     // hundredth that keeps the pages' total nearest the frames' total. Frames
-    // of another size than the first are skipped.
+    // of another size than the first are skipped; a first frame with a side
+    // above kLargestSide adds nothing and makes Finish fail (EFBIG).
     void AddFrame(const PF_image* image, float seconds);
     // Writes the GIF and puts it in place of the target; the temporary file is
     // removed either way. 0, or -5 when the GIF could not be written whole.
@@ -73,6 +76,7 @@ private:
     int fFrameCount = 0;
     int fPagesWritten = 0;
     int fFailure = 0;
+    bool fTooLarge = false;  // the first frame had a side no GIF holds
     double fElapsedSeconds = 0.0;   // the counted frames' own times added up
     long long fCentisecondsWritten = 0;  // the pages' delays added up
     int fWidth = 0, fHeight = 0;

@@ -17,9 +17,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 PF_String PF_ImageIo::_ReadFormatList;
 
@@ -119,6 +122,82 @@ bool TiffHasAssociatedAlpha(FILE* file)
     return false;
 }
 
+// Steps `at` past a text ended by a zero byte of at most 255 characters; false
+// for a longer one or one the file cuts off. `empty` tells whether it had none.
+bool SkipName(FILE* file, uint64_t* at, bool* empty)
+{
+    constexpr int kLongestName = 255;
+    if (std::fseek(file, static_cast<long>(*at), SEEK_SET) != 0)
+        return false;
+    for (int length = 0; length <= kLongestName; ++length) {
+        const int c = std::fgetc(file);
+        if (c == EOF)
+            return false;
+        if (c == 0) {
+            *at += uint64_t(length) + 1;
+            *empty = length == 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether every attribute of an EXR file's header lies within its `size` bytes.
+// Its decoder allocates, and copies, each attribute at the size the header gives
+// before reading it: a few bytes of file can ask for gigabytes.
+bool ExrAttributesFitTheFile(FILE* file, uint64_t size)
+{
+    constexpr uint64_t kFirstAttribute = 8;  // after the magic number and the version
+    uint64_t at = kFirstAttribute;
+    for (;;) {
+        bool endOfHeader = false, emptyType = false;
+        if (!SkipName(file, &at, &endOfHeader))
+            return false;
+        if (endOfHeader)
+            return true;
+        if (!SkipName(file, &at, &emptyType) || at + 4 > size)
+            return false;
+        const uint64_t length = ReadNumber(file, at, 4, false);
+        at += 4;
+        if (length > size - at)
+            return false;
+        at += length;
+    }
+}
+
+// Whether a run-length Targa file's packets cover its picture exactly within
+// the file. Its decoder writes a packet reaching past the picture's last pixel
+// beyond its buffer; other Targa files need no walk.
+bool TargaRunsFitThePicture(FILE* file, uint64_t size)
+{
+    unsigned char header[18];
+    std::rewind(file);
+    if (std::fread(header, 1, sizeof header, file) != sizeof header)
+        return false;
+    const int type = header[2];
+    if (type != 9 && type != 10 && type != 11)
+        return true;
+    const uint64_t mapLength = header[1] == 1 ? uint64_t(header[5] | header[6] << 8) * ((header[7] + 7) / 8) : 0;
+    const uint64_t pixels = uint64_t(header[12] | header[13] << 8) * uint64_t(header[14] | header[15] << 8);
+    const int bytesPerPixel = (header[16] + 7) / 8;
+    uint64_t at = sizeof header + header[0] + mapLength;
+    if (bytesPerPixel == 0 || at > size || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0)
+        return false;
+    uint64_t covered = 0;
+    while (covered < pixels) {
+        const int packet = std::fgetc(file);
+        if (packet == EOF)
+            return false;
+        const uint64_t count = uint64_t(packet & 0x7F) + 1;
+        const uint64_t bytes = (packet & 0x80 ? 1 : count) * bytesPerPixel;
+        covered += count;
+        at += 1 + bytes;
+        if (covered > pixels || at > size || std::fseek(file, static_cast<long>(bytes), SEEK_CUR) != 0)
+            return false;
+    }
+    return true;
+}
+
 uint8_t EightBits(uint16_t value)
 {
     return static_cast<uint8_t>((uint32_t(value) * 255 + 32767) / 65535);
@@ -172,24 +251,43 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     }
 }
 
-FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, FILE* file, int flags)
+FIBITMAP* LoadFromStart(FREE_IMAGE_FORMAT format, PF_FreeImageFile::Reading* reading, int flags)
 {
-    std::rewind(file);
-    return FreeImage_LoadFromHandle(format, PF_FreeImageFile::ReadCalls(), file, flags);
+    std::rewind(reading->file);
+    // The decoders' own libraries may throw through the library's calls.
+    try {
+        return FreeImage_LoadFromHandle(format, PF_FreeImageFile::CountingReadCalls(), reading, flags);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// Whether a decoded picture is within both limits: our pixels and the decoder's bytes.
+int CheckSize(FIBITMAP* bitmap)
+{
+    const int64_t width = FreeImage_GetWidth(bitmap);
+    const int64_t height = FreeImage_GetHeight(bitmap);
+    if (width < 1 || height < 1)
+        return PF_ImageIo::kErrUnreadable;
+    const int64_t pixels = width * height;
+    const int64_t decodedBytes = pixels * std::max<int64_t>(FreeImage_GetBPP(bitmap) / 8, 1);
+    return pixels > PF_ImageIo::kMaxPixels || decodedBytes > PF_ImageIo::kMaxDecodedBytes ? PF_ImageIo::kErrNoMemory
+                                                                                         : PF_ImageIo::kOK;
 }
 
 // The header alone, before anything is decoded: kOK when the picture's size is
-// within the pixel limit.
+// within the limits.
 int CheckPixelCount(FILE* file, FREE_IMAGE_FORMAT format)
 {
-    Bitmap header(LoadFromStart(format, file, FIF_LOAD_NOPIXELS));
-    if (!header)
-        return PF_ImageIo::kErrUnreadable;
-    const int64_t width = FreeImage_GetWidth(header.get());
-    const int64_t height = FreeImage_GetHeight(header.get());
-    if (width < 1 || height < 1)
-        return PF_ImageIo::kErrUnreadable;
-    return width * height > PF_ImageIo::kMaxPixels ? PF_ImageIo::kErrNoMemory : PF_ImageIo::kOK;
+    PF_FreeImageFile::Reading reading{file};
+    Bitmap header(LoadFromStart(format, &reading, FIF_LOAD_NOPIXELS));
+    return header ? CheckSize(header.get()) : PF_ImageIo::kErrUnreadable;
+}
+
+uint64_t SizeOf(FILE* file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
 }
 
 // JPEG decoders scale by 1/2, 1/4 or 1/8 while decoding, to the smallest picture
@@ -222,17 +320,35 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
     return PF_ImageIo::kOK;
 }
 
+// Decodes the picture of `size` bytes that `file` holds, its header checked first.
+int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
+{
+    if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
+        (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)))
+        return PF_ImageIo::kErrUnreadable;
+    if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
+        return result;
+    PF_FreeImageFile::Reading reading{file};
+    Bitmap bitmap(LoadFromStart(format, &reading, LoadFlags(format, maxSize)));
+    // A header that claims a picture the file holds less than half of is no
+    // picture: its decoder gives the blank it started with for the rows it lacks.
+    // A decoder that reads ahead asks for up to a buffer more than a whole file holds.
+    constexpr uint64_t kReadAhead = 64 * 1024;
+    if (bitmap && reading.missing > size + kReadAhead)
+        return PF_ImageIo::kErrUnreadable;
+    return ConvertInto(std::move(bitmap), image);
+}
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
 // The header checked, the pixels decoded and the alpha looked up all come from one
 // opened file: a picture renamed over the path meanwhile, or a FIFO, is not read.
 int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
+    const File file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
     if (!file)
         return PF_ImageIo::kErrNoSuchFile;
-    if (const int result = CheckPixelCount(file.get(), format); result != PF_ImageIo::kOK)
-        return result;
-    if (const int result =
-            ConvertInto(Bitmap(LoadFromStart(format, file.get(), LoadFlags(format, maxSize))), image);
+    if (const int result = DecodeStream(file.get(), SizeOf(file.get()), format, maxSize, image);
         result != PF_ImageIo::kOK)
         return result;
     if (format == FIF_TIFF && TiffHasAssociatedAlpha(file.get()))
@@ -240,31 +356,35 @@ int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_Ba
     return PF_ImageIo::kOK;
 }
 
-struct MemoryCloser {
-    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
-};
-
 int DecodeMemoryInto(const void* bytes, size_t length, int maxSize, PF_BaseImage* image)
 {
-    if (length == 0 || length > UINT32_MAX)
+    if (length == 0)
         return PF_ImageIo::kErrUnreadable;
-    std::unique_ptr<FIMEMORY, MemoryCloser> memory(
-        FreeImage_OpenMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
-    if (!memory)
+    // Read only: the bytes are never written through the stream.
+    const File file(fmemopen(const_cast<void*>(bytes), length, "rb"), &std::fclose);
+    if (!file)
         return PF_ImageIo::kErrNoMemory;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
-    if (format == FIF_UNKNOWN || format == FIF_TIFF)
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(PF_FreeImageFile::ReadCalls(), file.get(), 0);
+    if (format == FIF_UNKNOWN || format == FIF_TIFF || format == FIF_PSD)
         return PF_ImageIo::kErrUnsupported;
-    Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
-    if (!header)
+    return DecodeStream(file.get(), length, format, maxSize, image);
+}
+
+// Photoshop files of 8 and 16 bits a sample are flattened by our own reader,
+// which refuses a damaged file where the library's would crash; floating-point
+// ones, tone-mapped as EXR files are, go to the library only when their samples
+// are all there.
+int DecodePhotoshopInto(const PF_Path& path, int maxSize, PF_BaseImage* image)
+{
+    PF_PsdReader reader;
+    if (const int result = reader.Open(path.Buffer()); result != PF_ImageIo::kOK)
+        return result;
+    if (reader.CanReadMerged())
+        return reader.ReadMerged(image);
+    if (!reader.HoldsWholeFloatingPointMerged())
         return PF_ImageIo::kErrUnreadable;
-    const int64_t pixels = int64_t(FreeImage_GetWidth(header.get())) * int64_t(FreeImage_GetHeight(header.get()));
-    if (pixels < 1)
-        return PF_ImageIo::kErrUnreadable;
-    if (pixels > PF_ImageIo::kMaxPixels)
-        return PF_ImageIo::kErrNoMemory;
-    FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-    return ConvertInto(Bitmap(FreeImage_LoadFromMemory(format, memory.get(), LoadFlags(format, maxSize))), image);
+    reader.Close();
+    return DecodeInto(path, FIF_PSD, maxSize, image);
 }
 
 // "picture.png" → "picture@2x.png", the extension kept as it is written.
@@ -482,7 +602,9 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
         const FREE_IMAGE_FORMAT format = FormatOf(source);
         if (format == FIF_UNKNOWN)
             return kErrUnsupported;
-        if (const int result = DecodeInto(source, format, maxSize, image); result != kOK)
+        const int result = format == FIF_PSD ? DecodePhotoshopInto(source, maxSize, image)
+                                             : DecodeInto(source, format, maxSize, image);
+        if (result != kOK)
             return result;
     }
     if (defringe)

@@ -23,6 +23,10 @@ public:
     // 32 bits) are refused with kErrNoMemory before they are decoded: a few
     // kilobytes of file can claim gigabytes.
     static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+    // The decoder's own picture, at its own sample size (16 bytes a pixel for
+    // floating-point colour and alpha), is held to this many bytes, also checked
+    // before decoding.
+    static constexpr int64_t kMaxDecodedBytes = int64_t(1) << 31;
 
     // The file patterns the open panels offer for images; set by the program entry.
     static PF_String _ReadFormatList;
@@ -41,7 +45,7 @@ public:
 
     // Decodes a picture held in memory (a preview stored inside a document), of
     // the format its bytes show, as LoadImage does with a file, without the
-    // "@2x" variant. TIFF needs its file and is refused here.
+    // "@2x" variant. TIFF and Photoshop files need their file and are refused here.
     static int LoadImageFromMemory(const void* bytes, size_t length, PF_BaseImage* image, int maxSize, bool defringe);
 
     // Writes a 32-bit image in the format of the path's extension, through a

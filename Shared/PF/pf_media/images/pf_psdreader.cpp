@@ -1,6 +1,7 @@
 #include "pf_psdreader.h"
 
 #include "pf_baseimage.h"
+#include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_regularfile.h"
@@ -118,6 +119,7 @@ bool PF_PsdReader::ParseHeader()
         !psd.Read16(&psd.fChannels) || !psd.Read32(&psd.fHeight) || !psd.Read32(&psd.fWidth) ||
         !psd.Read16(&depth) || !psd.Read16(&mode))
         return false;
+    psd.fDepth = depth;
     psd.fColorMode = mode;
     if (mode != kColorModeIndexed && mode != kColorModeRGB)
         return false;
@@ -774,4 +776,99 @@ int PF_PsdReader::ReadLayerOfFile(const char* file, int index, PF_BaseImage* ima
     if (const int result = reader.Open(file); result != kOK)
         return result;
     return reader.ReadLayer(index, image, trim);
+}
+
+namespace {
+
+// 16-bit samples rounded to 8 bits, in place: sample x ends at byte x.
+void EightBitSamples(uint8_t* row, int64_t samples)
+{
+    for (int64_t x = 0; x < samples; ++x) {
+        const uint32_t value = (uint32_t(row[2 * x]) << 8) | row[2 * x + 1];
+        row[x] = static_cast<uint8_t>((value * 255 + 32767) / 65535);
+    }
+}
+
+}  // namespace
+
+bool PF_PsdReader::CanReadMerged() const
+{
+    return fPSD->fFile && (fPSD->fDepth == 8 || fPSD->fDepth == 16) && fPSD->fChannels >= 1 &&
+           (fPSD->fColorMode == kColorModeIndexed || fPSD->fChannels >= 3);
+}
+
+bool PF_PsdReader::HoldsWholeFloatingPointMerged()
+{
+    ytPSD& psd = *fPSD;
+    if (!psd.fFile || psd.fDepth != 32 || psd.fColorMode != kColorModeRGB || psd.fChannels < 3)
+        return false;
+    const int64_t rows = int64_t(psd.fHeight) * psd.fChannels;
+    const int64_t rowBytes = int64_t(psd.fWidth) * 4;
+    uint16_t compression = 0;
+    std::vector<uint16_t> rowCounts;
+    if (!psd.Seek(psd.fMerged.fChannelDataPos) || !psd.Read16(&compression))
+        return false;
+    if (compression == 0)
+        return rows > 0 && rowBytes > 0 && rowBytes <= psd.BytesLeft() / rows;
+    int64_t total = 0;
+    if (compression != 1 || !psd.ReadRowByteCounts(rows, &rowCounts))
+        return false;
+    for (const uint16_t count : rowCounts)
+        total += count;
+    return total <= psd.BytesLeft();
+}
+
+int PF_PsdReader::ReadMerged(PF_BaseImage* image)
+{
+    ytPSD& psd = *fPSD;
+    if (!CanReadMerged())
+        return kErrUnreadable;
+    const int64_t width = psd.fWidth, height = psd.fHeight;
+    const int bytesPerSample = psd.fDepth / 8;
+    const int64_t rowBytes = width * bytesPerSample;
+    // Colour and alpha: red, green, blue and a fourth channel, or indexed colour and a second.
+    const bool indexed = psd.fColorMode == kColorModeIndexed;
+    const int colourChannels = indexed ? 1 : 3;
+    const int channels = std::min<int>(psd.fChannels, colourChannels + 1);
+    if (width < 1 || height < 1 || !FitsTheFile(height, rowBytes, psd.fFileSize))
+        return kErrUnreadable;
+    if (width * height > PF_ImageIo::kMaxPixels)
+        return PF_BaseImage::kErrNoMemory;
+    uint16_t compression = 0;
+    std::vector<uint16_t> rowCounts;
+    if (!psd.Seek(psd.fMerged.fChannelDataPos) || !psd.Read16(&compression) || compression > 1 ||
+        (compression == 1 && !psd.ReadRowByteCounts(height * psd.fChannels, &rowCounts)))
+        return kErrUnreadable;
+    const unsigned largest = rowCounts.empty() ? 0 : *std::max_element(rowCounts.begin(), rowCounts.end());
+    if (image->Initialize(static_cast<int>(width), static_cast<int>(height), 32) != PF_BaseImage::kOK)
+        return PF_BaseImage::kErrNoMemory;
+    std::vector<uint8_t> plane(static_cast<size_t>(rowBytes * height));
+    for (int channel = 0; channel < channels; ++channel) {
+        const int result = compression == 0 ? psd.ReadRawChannel(plane.data(), rowBytes, height, 1, rowBytes, ytWindow())
+                                            : psd.ReadRLEChannel(plane.data(), rowCounts.data() + channel * height,
+                                                                 largest, height, rowBytes, 1, rowBytes, ytWindow());
+        if (result != ytPSD::kChannelOK)
+            return kErrUnreadable;
+        for (int64_t y = 0; y < height; ++y) {
+            uint8_t* samples = plane.data() + y * rowBytes;
+            if (bytesPerSample == 2)
+                EightBitSamples(samples, width);
+            uint8_t* pixel = image->PixelAddress(0, static_cast<int>(y));
+            for (int64_t x = 0; x < width; ++x, pixel += 4) {
+                if (channel == colourChannels) {
+                    pixel[0] = samples[x];
+                } else if (indexed) {
+                    const uint32_t colour = psd.fPalette[samples[x]];
+                    pixel[1] = static_cast<uint8_t>(colour >> 16);
+                    pixel[2] = static_cast<uint8_t>(colour >> 8);
+                    pixel[3] = static_cast<uint8_t>(colour);
+                } else {
+                    pixel[1 + channel] = samples[x];
+                }
+                if (channel == 0 && channels == colourChannels)
+                    pixel[0] = 255;
+            }
+        }
+    }
+    return kOK;
 }

@@ -10,8 +10,8 @@ class PF_PsdLayerIdentifier;
 
 // Reads layered Photoshop files (version 1, 8 bits per channel, RGB or indexed):
 // the layer records with their bounds, blend modes, opacities, flags, layer ids and
-// groups, and the pixels of one layer at a time. The flattened composite is
-// FreeImage's business. Between Open and destruction callers may read
+// groups, and the pixels of one layer at a time, and the flattened picture of
+// 8 and 16 bits a sample. Between Open and destruction callers may read
 // fPSD->fLayerCount and fPSD->fLayers.
 class PF_PsdReader {
 public:
@@ -55,6 +55,17 @@ public:
     // colour channels with the checks ReadLayer makes of them, so that it fails
     // exactly where ReadLayer would. 0, -5 or -26.
     [[nodiscard]] int MeasureLayer(int index, LayerExtent* extent);
+
+    // Whether ReadMerged reads this file's flattened picture: 8 or 16 bits a
+    // sample, raw or run-length.
+    bool CanReadMerged() const;
+    // Whether the file's flattened picture is of 32-bit floating-point red,
+    // green and blue whose samples all lie within the file, for FreeImage to
+    // read and tone-map.
+    bool HoldsWholeFloatingPointMerged();
+    // The flattened picture at depth 32, the first channel after the colour
+    // ones as its transparency (opaque without one). 0, -5 or -1 (no memory).
+    [[nodiscard]] int ReadMerged(PF_BaseImage* image);
 
     // For image loading: splits a path in the layer form "file*identifier*" and,
     // for a Photoshop file, resolves the identifier (`identifier` wins over the

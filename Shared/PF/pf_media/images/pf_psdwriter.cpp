@@ -318,6 +318,8 @@ int PF_PsdWriter::Finish(const PF_image* merged)
     Write32(0);  // global layer mask
     PatchLength(fLayerInfoLengthPos, layerInfoEnd - fLayerInfoLengthPos - 4);
     PatchLength(fLayerMaskInfoLengthPos, Position() - fLayerMaskInfoLengthPos - 4);
+    if (fLayerCount > kMostLayers)
+        fTooLong = true;
     Patch16(fLayerInfoLengthPos + 4, static_cast<uint16_t>(fLayerCount));
     WriteMergedImage(merged);
     errno = 0;

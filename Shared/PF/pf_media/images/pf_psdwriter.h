@@ -24,6 +24,8 @@ public:
     static constexpr int kLargestSide = 30000;
     // The format's lengths are 32 bits: a longer layer section gives kErrTooLarge.
     static constexpr uint64_t kLongestSection = UINT32_MAX;
+    // The format's layer count is a signed 16-bit number: more give kErrTooLarge.
+    static constexpr int kMostLayers = INT16_MAX;
 
     PF_PsdWriter();
     ~PF_PsdWriter();
@@ -41,7 +43,8 @@ public:
     // Appends the PackBits encoding of `count` bytes; returns the bytes written.
     int WriteRLESequence(int count, const uint8_t* bytes);
     // Patches the lengths, writes the merged image and puts the file in place;
-    // layers too long for the format's lengths give kErrTooLarge and no file.
+    // layers too long for the format's lengths, or too many, give kErrTooLarge
+    // and no file.
     // `merged` is the flattened frame, a canvas-sized 32-bit image in straight
     // colour; its transparent parts show white, and without one (or with one
     // of another size) the merged image is all white.

@@ -91,6 +91,7 @@ struct ytPSD {
     uint16_t fVersion = 0, fChannels = 0;
     uint32_t fHeight = 0, fWidth = 0;
     uint16_t fColorMode = kNoColorMode;
+    uint16_t fDepth = 0;  // bits a sample
     uint32_t fColorModeDataLength = 0, fLayerInfoLength = 0;
     int16_t fLayerCount = 0;
     uint32_t fSectionLength = 0;

@@ -387,6 +387,33 @@ TEST_F(PF_AnimGIFWriterTest, FailuresLeaveThePreviousFileAndNoTemporaryFile)
     EXPECT_EQ(entries, 1);
 }
 
+// A side past a GIF's 16-bit sides would wrap (70000 pixels read as 4464):
+// such an animation is refused and the file before it stays.
+TEST_F(PF_AnimGIFWriterTest, FramesWithASideNoGifHoldsAreRefused)
+{
+    for (const int width : {PF_AnimGIFWriter::kLargestSide, PF_AnimGIFWriter::kLargestSide + 1}) {
+        SCOPED_TRACE(width);
+        const std::string target = WriteFile("wide.gif", "previous");
+        PF_BaseImage frame;
+        ASSERT_EQ(frame.Initialize(width, 1, 32), 0);
+        for (int x = 0; x < width; ++x)
+            frame.PixelAddress(x, 0)[0] = 255;
+        PF_AnimGIFWriter writer;
+        ASSERT_EQ(writer.CreateAnimatedGIF(target.c_str()), 0);
+        writer.AddFrame(&frame, 0.1f);
+        writer.AddFrame(&frame, 0.1f);
+        const bool fits = width <= PF_AnimGIFWriter::kLargestSide;
+        ASSERT_EQ(writer.Finish(), fits ? PF_AnimGIFWriter::kOK : PF_AnimGIFWriter::kErrUnwritable);
+        if (!fits) {
+            EXPECT_EQ(writer.Failure(), EFBIG);
+            EXPECT_EQ(ReadFile(target), "previous");
+            continue;
+        }
+        const std::string info = RunProgram({"gifsicle", "--info", target});
+        EXPECT_NE(info.find("logical screen " + std::to_string(width) + "x1"), std::string::npos) << info;
+    }
+}
+
 // When the library cannot move its finished pages into place (a folder stands
 // where its file goes), its page spool goes with the failed GIF.
 TEST_F(PF_AnimGIFWriterTest, ASpoolThatCannotBeMovedIntoPlaceIsRemoved)

@@ -138,6 +138,25 @@ TEST_F(PF_ImageIoReferenceTest, SixteenBitPicturesAndStraightTiffAlpha)
     }
 }
 
+// Uncompressed pictures made by ImageMagick, cut to their first eighth: both
+// readers refuse what the file does not hold instead of showing it blank.
+TEST_F(PF_ImageIoReferenceTest, PicturesCutShortAreRefusedAsImageMagickRefusesThem)
+{
+    for (const std::string name : {"cut.bmp", "cut.tga"}) {
+        SCOPED_TRACE(name);
+        const std::string whole = At("whole-" + name);
+        RunProgram({"convert", "-size", "300x300", "gradient:red-blue", "-compress", "none", whole});
+        const std::string bytes = ReadFile(whole);
+        ASSERT_GT(bytes.size(), 300u * 300 * 3);
+        const std::string path = WriteFile(name, bytes.substr(0, bytes.size() / 8));
+        bool decoded = true;
+        RunProgram({"convert", path, "null:"}, &decoded);
+        EXPECT_FALSE(decoded);
+        PF_BaseImage image;
+        EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), PF_ImageIo::kErrUnreadable);
+    }
+}
+
 TEST_F(PF_ImageIoReferenceTest, SavedFilesReadBackInImageMagick)
 {
     PF_BaseImage image;

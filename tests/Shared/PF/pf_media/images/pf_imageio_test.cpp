@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -369,6 +370,88 @@ TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
         if (c.result == PF_ImageIo::kOK) {
             EXPECT_EQ(image.fWidth, 100);
             EXPECT_EQ(PixelAt(image, 50, 30).r, 0);
+        }
+    }
+}
+
+// A header claiming a picture its file (or the bytes in memory) holds less than
+// half of is refused, and one whose decoder would need more than its limit in
+// its own samples (32-bit floating-point colour and alpha) or more header
+// than the file holds, before that is allocated, as are runs reaching past the
+// picture; a file a few rows short still shows the rows it holds.
+TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
+{
+    const std::string bmp = ReadFile(Saved("whole.bmp", 300, 300, true));
+    std::string targa(18, '\0');
+    targa[2] = 2;  // uncompressed true colour
+    targa[12] = targa[14] = char(3000 & 0xFF), targa[13] = targa[15] = char(3000 >> 8);
+    targa[16] = 32;
+    std::string floats("8BPS\0\1\0\0\0\0\0\0\0\4", 14);  // version 1, 4 channels
+    AppendBigEndian(floats, 12000);
+    AppendBigEndian(floats, 12000);
+    floats += std::string("\0\x20\0\3", 4);  // 32 bits a sample, RGB
+    floats += std::string(14, '\0');           // empty sections, raw data
+    // A TIFF header of 12000 x 12000 pixels of four 32-bit floating-point samples.
+    std::string floatTiff("II*\0\x08\0\0\0", 8);
+    const auto little = [&floatTiff](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            floatTiff += static_cast<char>(value >> (8 * i));
+    };
+    const uint32_t fields[][3] = {{256, 4, 12000}, {257, 4, 12000}, {258, 3, 32}, {259, 3, 1},
+                                  {262, 3, 2},     {273, 4, 8},     {277, 3, 4},  {278, 4, 12000},
+                                  {279, 4, 0},     {338, 3, 2},     {339, 3, 3}};
+    little(std::size(fields), 2);
+    for (const auto& field : fields) {
+        little(field[0], 2), little(field[1], 2), little(1, 4);
+        little(field[2], 4);  // a SHORT's value fills the field's first two bytes
+    }
+    little(0, 4);
+    // An EXR header cut inside its first attribute: its decoder, given back what
+    // its buffer held before past the end, read the same attribute for ever.
+    std::string exr("\x76\x2f\x31\x01\x02\0\0\0comments\0string\0\xe8\x03\0\0abc", 31);
+    // One whose attribute claims 2 GB, which its decoder allocated and copied.
+    std::string claim = exr;
+    claim.replace(24, 4, "\0\0\0\x7f", 4);
+    // A run-length Targa file of 1 x 30 pixels whose first run claims 40: its
+    // decoder wrote the runs past its picture's buffer.
+    std::string runs = targa;
+    runs[2] = 10;
+    runs[12] = 1, runs[13] = 0, runs[14] = 30, runs[15] = 0, runs[16] = 24;
+    for (int i = 0; i < 3; ++i)
+        runs += std::string("\xa7\x10\x20\x30", 4);
+    const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
+    ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int result;
+        bool beforeDecoding;  // refused before the decoder allocates what is claimed
+    } cases[] = {
+        {"header.bmp", bmp.substr(0, 200), PF_ImageIo::kErrUnreadable, false},
+        {"quarter.bmp", bmp.substr(0, bmp.size() / 4), PF_ImageIo::kErrUnreadable, false},
+        {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK, false},
+        {"header.tga", targa, PF_ImageIo::kErrUnreadable, false},
+        {"runs.tga", runs, PF_ImageIo::kErrUnreadable, false},
+        {"floats.psd", floats, PF_ImageIo::kErrUnreadable, true},
+        {"floats.tif", floatTiff, PF_ImageIo::kErrNoMemory, true},
+        {"cut.exr", exr, PF_ImageIo::kErrUnreadable, true},
+        {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
+        {"small.jpg", jpeg, PF_ImageIo::kOK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFile(c.name, c.bytes);
+        PF_BaseImage image;
+        EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), c.result);
+        // TIFF and Photoshop files are read from their files only.
+        const std::string extension = path.substr(path.size() - 4);
+        const int fromBytes = extension == ".tif" || extension == ".psd" ? PF_ImageIo::kErrUnsupported : c.result;
+        PF_BaseImage fromMemory;
+        EXPECT_EQ(PF_ImageIo::LoadImageFromMemory(c.bytes.data(), c.bytes.size(), &fromMemory, 0, false), fromBytes);
+        if (c.beforeDecoding) {
+            const long growth = PeakGrowthKiB([&] { PF_ImageIo::LoadImage(path.c_str(), &image, 0, false); });
+            EXPECT_GE(growth, 0);
+            EXPECT_LT(growth, 16 * 1024) << "what the header claims was allocated";
         }
     }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -345,6 +347,76 @@ TEST_F(PF_PsdReaderTest, ImageIoLoadsSingleLayersAndTheComposite)
     const std::string cmykPath = Write(cmyk, "cmyk.psd");
     EXPECT_EQ(PF_ImageIo::LoadImage(cmykPath.c_str(), &image, 0, false), -20);
     EXPECT_EQ(PF_ImageIo::LoadImage((cmykPath + "*0|-2|under*").c_str(), &image, 0, false), -20);
+}
+
+// The flattened picture is read as psd-tools reads it, from files of 8 and 16
+// bits a sample, raw or run-length, with and without transparency, and of
+// indexed colour through the file's colour table. Colours are compared where
+// the picture is opaque: psd-tools takes a transparent picture's colours as laid
+// over white and lifts them off it, where ours are kept as the file holds them.
+TEST_F(PF_PsdReaderTest, FlattenedPicturesReadAsPsdToolsReadsThem)
+{
+    if (!media_test::HaveProgram("/usr/bin/convert") || !media_test::HaveProgram("/usr/bin/python3"))
+        GTEST_SKIP() << "ImageMagick or Python missing";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"raw8.psd", {"-depth", "8", "-compress", "none"}},
+        {"rle8.psd", {"-depth", "8", "-compress", "RLE"}},
+        {"alpha8.psd", {"-alpha", "on", "-channel", "A", "-fx", "i/(w-1)", "+channel", "-depth", "8"}},
+        {"rle16.psd", {"-depth", "16", "-compress", "RLE"}},
+        {"alpha16.psd", {"-alpha", "on", "-channel", "A", "-fx", "i/(w-1)", "+channel", "-depth", "16"}},
+        {"indexed.psd", {"-type", "Palette", "-colors", "8"}},
+    };
+    const char* script = "import sys\n"
+                         "from psd_tools import PSDImage\n"
+                         "sys.stdout.buffer.write(PSDImage.open(sys.argv[1]).topil().convert('RGBA').tobytes())\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        std::vector<std::string> arguments = {"convert", "-size", "30x20", "gradient:green-blue"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(path);
+        bool made = false;
+        media_test::RunProgram(arguments, &made);
+        ASSERT_TRUE(made);
+        bool read = false;
+        const std::string rgba = media_test::RunProgram({"/usr/bin/python3", "-c", script, path}, &read);
+        ASSERT_TRUE(read) << "psd-tools could not read " << path;
+        PF_BaseImage image;
+        ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), 0);
+        ASSERT_EQ(rgba.size(), size_t(image.fWidth) * image.fHeight * 4);
+        int largest = 0;
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x) {
+                const uint8_t* ours = image.PixelAddress(x, y);
+                const auto* theirs = reinterpret_cast<const uint8_t*>(rgba.data()) + (size_t(y) * image.fWidth + x) * 4;
+                for (int k = theirs[3] == 255 ? 0 : 3; k < 4; ++k)
+                    largest = std::max(largest, std::abs(ours[(k + 1) % 4] - theirs[k]));
+            }
+        EXPECT_LE(largest, 1);  // 16-bit samples rounded either way
+    }
+}
+
+// A Photoshop file cut short anywhere gives an error, never a crash (the
+// library's own reader of flattened pictures crashed on most of these).
+TEST_F(PF_PsdReaderTest, FlattenedPicturesOfFilesCutShortGiveErrors)
+{
+    if (!media_test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string whole = At("whole.psd");
+    media_test::RunProgram({"convert", "-size", "30x20", "gradient:green-blue", "(", "-size", "20x10",
+                            "gradient:red-yellow", "-set", "label", "A", "-repage", "+3+4", ")", "-depth", "8",
+                            "-compress", "RLE", whole});
+    const std::string bytes = ReadFile(whole);
+    ASSERT_GT(bytes.size(), 100u);
+    for (size_t length = 1; length < bytes.size(); length += 7) {
+        SCOPED_TRACE(length);
+        const std::string path = WriteFile("cut.psd", bytes.substr(0, length));
+        PF_BaseImage image;
+        EXPECT_NE(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), 0);
+    }
 }
 
 }  // namespace

@@ -221,6 +221,33 @@ TEST_F(PF_PsdWriterTest, LayersPastTheFormatsLengthsAreRefusedAndTheOldFileStays
     EXPECT_EQ(ReadFile(target), "previous");
 }
 
+// The layer count is a signed 16-bit number: one layer more would be read back
+// as another count, so such a file is refused whole.
+TEST_F(PF_PsdWriterTest, LayersPastTheFormatsCountAreRefused)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(1, 1, 32), 0);
+    for (const int layers : {PF_PsdWriter::kMostLayers, PF_PsdWriter::kMostLayers + 1}) {
+        SCOPED_TRACE(layers);
+        const std::string target = WriteFile("count.psd", "previous");
+        PF_PsdWriter writer;
+        ASSERT_EQ(writer.Create(target.c_str(), 1, 1), 0);
+        for (int i = 0; i < layers; ++i)
+            writer.WriteLayerInfo("", "norm", 255, -2);
+        for (int i = 0; i < layers; ++i)
+            AddLayer(writer, image);
+        const bool fits = layers <= PF_PsdWriter::kMostLayers;
+        ASSERT_EQ(writer.Finish(), fits ? PF_PsdWriter::kOK : PF_PsdWriter::kErrTooLarge);
+        if (!fits) {
+            EXPECT_EQ(ReadFile(target), "previous");
+            continue;
+        }
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(target.c_str()), 0);
+        EXPECT_EQ(reader.fPSD->fLayerCount, layers);
+    }
+}
+
 TEST_F(PF_PsdWriterTest, AFullDiskIsReportedAndTheOldFileStays)
 {
     const std::string target = WriteFile("keep.psd", "previous");
