@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 struct ZavoRenderMgr::Buffers {
     PF_BaseImage draw;        // the drawing context's image while a margin is used
@@ -175,7 +176,22 @@ float ZavoRenderMgr::PercentMovieDone()
            static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
 }
 
+// A layer whose drawing throws (an allocation a damaged document asks for and
+// the system refuses, say) fails the run with its place, as on the render
+// threads, instead of ending the program from whichever thread renders.
 bool ZavoRenderMgr::Tick()
+{
+    try {
+        return Step();
+    } catch (const std::exception& e) {
+        Fail(kErrDrawing, e.what(), fDrawing);
+    } catch (...) {
+        Fail(kErrDrawing, "the drawing stopped with an unknown exception", fDrawing);
+    }
+    return false;
+}
+
+bool ZavoRenderMgr::Step()
 {
     if (!fOptions || !fOptions->document || !fOptions->targetImage)
         return false;

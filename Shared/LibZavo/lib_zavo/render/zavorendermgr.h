@@ -69,6 +69,7 @@ public:
 private:
     struct Buffers;
 
+    bool Step();
     void FirstTick();
     bool BeginFrame();
     void ClearTarget();

@@ -261,19 +261,8 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
             fRoom.wait(lock, [&] { return !fPause || fStop; });
             continue;
         }
-        bool more = false;
         const int frame = thread->manager.CurFrame();
-        try {
-            more = thread->manager.Tick();
-        } catch (const std::exception& e) {
-            Fail(kErrDrawing, ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) + ": " + e.what(),
-                 frame);
-        } catch (...) {
-            Fail(kErrDrawing,
-                 ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) +
-                     ": the drawing stopped with an unknown exception",
-                 frame);
-        }
+        const bool more = thread->manager.Tick();
         // The frame is complete when the manager has moved on.
         if (thread->index == 0 && fDisplaySink && thread->manager.CurFrame() != frame)
             fDisplaySink(thread->target);

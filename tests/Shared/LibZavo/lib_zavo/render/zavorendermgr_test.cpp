@@ -96,6 +96,23 @@ TEST(ZavoRenderMgr, OneLayerPassPerTickAndTheLastTickFinishesTheFrame)
     EXPECT_FLOAT_EQ(manager.PercentDone(0), 0.0f);
 }
 
+// A layer whose drawing throws fails the run there with its place, as on the
+// render threads, and nothing after it is written.
+TEST(ZavoRenderMgr, ALayerThatThrowsFailsTheRunAtItsFrame)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 1);
+    static_cast<FrameLayer*>(doc->Layer(0))->fFailAt = 2;
+    doc->Layer(0)->SetName("Ball");
+    ImageRun run(doc.get(), folder / "r.png", 0, 4);
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    ASSERT_TRUE(manager.Failed());
+    EXPECT_EQ(manager.Error()->Code(), ZavoRenderMgrBase::kErrDrawing);
+    EXPECT_STREQ(manager.Error()->Reason(), "Frame 2, layer \"Ball\": this frame cannot be drawn");
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"r_00000.png", "r_00001.png"}));
+}
+
 TEST(ZavoRenderMgr, TheDocumentOnlyMovesForward)
 {
     ScratchFolder folder;
