@@ -210,6 +210,10 @@ TEST_F(DocumentBindingTest, DuplicatesTakeTheNextNumber)
     ASSERT_EQ(Run("copy = doc:DuplicateLayer(mouth1)"), "");
     EXPECT_EQ(Texts("copy:Name(), copy:Parent():Name()"), (std::vector<std::string>{"Mouth 2 2", "Mouth"}));
     EXPECT_STREQ(fSwitch->SwitchKeys()->GetValue(0), "Mouth 2 2");
+    // The root group has no place beside it: nothing is copied.
+    const int count = fDoc->CountLayers();
+    EXPECT_EQ(Texts("doc:DuplicateLayer(doc:LayerByAbsoluteID(-100))"), (std::vector<std::string>{"<nil>"}));
+    EXPECT_EQ(fDoc->CountLayers(), count);
 }
 
 TEST_F(DocumentBindingTest, LookupsAndAbsoluteIds)
