@@ -34,9 +34,12 @@ A declaration file holds one statement a line ("#" starts a comment):
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
-    field TYPE NAME [as SCRIPTNAME] [readonly]
+    field TYPE NAME [as SCRIPTNAME] [readonly] [write METHOD]
                                  a member: numbers, booleans, texts, objects
-                                 (the member itself) and pointers
+                                 (the member itself) and pointers; "write"
+                                 names the method of self that takes the value
+                                 scripts assign: it answers a reason for
+                                 refusing it, or null once it took the value
     staticfield TYPE NAME [readonly] [read EXPRESSION] [write FUNCTION]
                                  a static member, read and written on the class
                                  (read only for constant types); "read" gives
@@ -290,6 +293,7 @@ def parse(path):
             elif keyword == "delete":
                 scope.add_function("delete", Function("delete", "delete", None, []))
             elif keyword == "field":
+                rest, _, write = rest.partition(" write ")
                 words = rest.split()
                 readonly = words[-1] == "readonly"
                 if readonly:
@@ -299,7 +303,7 @@ def parse(path):
                     script_name = words[-1]
                     words = words[:-2]
                 scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly,
-                                      script_name or words[-1]))
+                                      script_name or words[-1], write.strip() or None))
             elif keyword == "staticfield":
                 rest, _, write = rest.partition(" write ")
                 declaration, _, read = rest.partition(" read ")
@@ -603,7 +607,7 @@ class Writer:
         self.emit()
         return getter, setter
 
-    def field(self, scope, ctype, name, readonly):
+    def field(self, scope, ctype, name, readonly, write=None):
         cls = scope.name
         getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
         setter = "tolua_set_%s_%s_%s" % (self.package.name, scope.path(), name)
@@ -627,7 +631,13 @@ class Writer:
         self.emit('    auto* self = static_cast<%s*>(tolua_toself(L, "%s", &error));' % (cls, cls))
         self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
-        self.store(ctype, "self->" + name, name)
+        if write:
+            self.emit("    %s value{};" % ctype.text)
+            self.store(ctype, "value", name)
+            self.emit("    if (const char* refusal = self->%s(value))" % write)
+            self.emit('        return luaL_error(L, "invalid value in variable assignment \'%s\': %%s", refusal);' % name)
+        else:
+            self.store(ctype, "self->" + name, name)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
@@ -693,7 +703,7 @@ class Writer:
                     for index, function in enumerate(scope.overloads[entry[1]]):
                         self.wrapper(scope, entry[1], index, function)
                 elif entry[0] == "field":
-                    registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3])
+                    registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3], entry[5])
                 elif entry[0] == "staticfield":
                     _, ctype, name, readonly, _, read, write = entry
                     registrations[(id(scope), name)] = self.static_field(scope, ctype, name, readonly, read, write)

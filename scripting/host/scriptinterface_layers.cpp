@@ -176,7 +176,8 @@ void ScriptInterface::AlignLayers(int mode)
 
 ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
 {
-    if (!layer || !fDoc)
+    // The copy goes beside the layer, which must be one of this document's.
+    if (!layer || !fDoc || !fDoc->IsLayerValid(layer))
         return nullptr;
     GroupLayer* parent = layer->Parent();
     ZavoLayer* copy = byReference ? layer->DuplicateLayerByReference() : layer->DuplicateLayer();

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,6 +210,10 @@ TEST_F(DocumentBindingTest, DuplicatesTakeTheNextNumber)
     ASSERT_EQ(Run("copy = doc:DuplicateLayer(mouth1)"), "");
     EXPECT_EQ(Texts("copy:Name(), copy:Parent():Name()"), (std::vector<std::string>{"Mouth 2 2", "Mouth"}));
     EXPECT_STREQ(fSwitch->SwitchKeys()->GetValue(0), "Mouth 2 2");
+    // The root group has no place beside it: nothing is copied.
+    const int count = fDoc->CountLayers();
+    EXPECT_EQ(Texts("doc:DuplicateLayer(doc:LayerByAbsoluteID(-100))"), (std::vector<std::string>{"<nil>"}));
+    EXPECT_EQ(fDoc->CountLayers(), count);
 }
 
 TEST_F(DocumentBindingTest, LookupsAndAbsoluteIds)
@@ -300,6 +305,25 @@ TEST_F(DocumentBindingTest, CompsStayInNameOrderAndApply)
     EXPECT_EQ(Numbers("arm:IsShownOnTimeline(), doc:Layer(1):IsShownOnTimeline()"), (std::vector<double>{0, 1}));
     ASSERT_EQ(Run("doc:Layer(0):SetShownOnTimeline(true)  doc:ApplyLayerComp(comp, 5)"), "");
     EXPECT_EQ(Numbers("arm:IsShownOnTimeline(), doc:Layer(0):IsShownOnTimeline()"), (std::vector<double>{1, 0}));
+}
+
+// Whole numbers past an int keep their low 32 bits; those past 64 bits and
+// not-a-number read as 0, so a huge index names the first entry.
+TEST_F(DocumentBindingTest, WholeNumbersPastAnIntKeepTheirLowBits)
+{
+    const std::vector<std::pair<const char*, double>> cases = {
+        {"2^31", -2147483648.0}, {"2^32", 0}, {"2^32 + 7", 7}, {"-2^31 - 1", 2147483647.0},
+        {"-2.9", -2},            {"1e20", 0}, {"0/0", 0},      {"-1e300", 0},
+    };
+    for (const auto& [number, read] : cases) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(Numbers("(function() doc:SetStartFrame(" + std::string(number) + ") return doc:StartFrame() end)()"),
+                  (std::vector<double>{read}));
+    }
+    ASSERT_EQ(Run("doc:AddLayerCompWithName('a')  doc:AddLayerCompWithName('b')"), "");
+    EXPECT_EQ(Numbers("doc:Layer(1e20) == doc:Layer(0)"), (std::vector<double>{1}));
+    ASSERT_EQ(Run("doc:DeleteLayerComp(0/0)"), "");
+    EXPECT_EQ(Texts("doc:CountLayerComps(), doc:GetLayerComp(0):Name()"), (std::vector<std::string>{"1", "b"}));
 }
 
 // A script's changes survive a save, as an outside JSON reader finds them, and

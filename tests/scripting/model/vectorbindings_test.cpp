@@ -359,6 +359,30 @@ TEST_F(VectorBindingsTest, ShapeNamesAndPointLists)
     EXPECT_EQ(Numbers("s:GetEdge(1)"), (std::vector<double>{0, 1}));
 }
 
+// A shape inherits document styles only: another shape's own style would
+// be left behind, freed, when that shape is deleted.
+TEST_F(VectorBindingsTest, OnlyADocumentStyleIsInherited)
+{
+    Polyline({{0, 0}, {10, 0}, {10, 10}}, true);
+    M_Shape* shape = AddShape("S", 3);
+    M_Shape* other = AddShape("T", 3);
+    auto* kept = new M_Style(0);
+    kept->fName = "Kept";
+    fDoc->AddStyle(kept);
+    ASSERT_EQ(Run("s = m:Shape(0)  s.fInheritedStyle = doc:Style('Kept')  s.fInheritedStyle2 = doc:Style('Kept')"), "");
+    EXPECT_EQ(shape->fInheritedStyle, kept);
+    EXPECT_EQ(shape->fInheritedStyle2, kept);
+    for (const char* assignment : {"s.fInheritedStyle = m:Shape(1).fMyStyle", "s.fInheritedStyle2 = s.fMyStyle"})
+        EXPECT_NE(Run(assignment).find("a shape's own style cannot be inherited"), std::string::npos) << assignment;
+    EXPECT_EQ(shape->fInheritedStyle, kept);
+    EXPECT_EQ(shape->fInheritedStyle2, kept);
+    ASSERT_EQ(Run("s.fInheritedStyle = nil"), "");
+    EXPECT_EQ(shape->fInheritedStyle, nullptr);
+    // A copy of a shape's own style is a style of its own, free to be added.
+    EXPECT_EQ(other->fMyStyle.IsShapesOwn(), true);
+    EXPECT_EQ(M_Style(other->fMyStyle).IsShapesOwn(), false);
+}
+
 // A point, curve or shape the mesh deletes is gone for the script too.
 TEST_F(VectorBindingsTest, DeletedElementsCutTheirScriptValuesLoose)
 {

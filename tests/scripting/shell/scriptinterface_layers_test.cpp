@@ -67,6 +67,19 @@ TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
     }
     Run("nothing = tostring(si:DuplicateLayer(nil))");
     EXPECT_EQ(Text("nothing"), "nil");
+    // Neither the root group nor a layer of another document has a place
+    // beside it among the document's layers.
+    ZavoDoc doc, other;
+    doc.AddLayer(Vector("only"));
+    other.AddLayer(Vector("elsewhere"));
+    ScriptInterface context(&doc, nullptr);
+    context.fLayer = other.Layer(0);
+    RunWith(context, "root = tostring(si:DuplicateLayer(si.document:LayerByAbsoluteID(-100)))  "
+                     "foreign = tostring(si:DuplicateLayer(si.layer))");
+    EXPECT_EQ(Text("root"), "nil");
+    EXPECT_EQ(Text("foreign"), "nil");
+    EXPECT_EQ(Names(doc.Root()), (std::vector<std::string>{"only"}));
+    EXPECT_EQ(Names(other.Root()), (std::vector<std::string>{"elsewhere"}));
 }
 
 // A switch layer shows the copy of its child from the document frame on.

@@ -85,6 +85,10 @@ bool ZavoDoc::IsLayerValid(const char* uuid) const
 
 ZavoLayer* ZavoDoc::DuplicateLayer(ZavoLayer* layer)
 {
+    // The copy goes beside the layer: the root group has no place beside it,
+    // and a layer of another document would put the copy into that one.
+    if (!layer || !IsLayerValid(layer))
+        return nullptr;
     ZavoLayer* copy = layer->DuplicateLayer();
     std::string name = NextCopyName(copy->Name());
     copy->SetName(name.c_str());

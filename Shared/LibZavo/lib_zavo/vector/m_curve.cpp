@@ -438,8 +438,10 @@ bool M_Curve::IsSegmentSelected(int i) const
 {
     if (fNumPoints <= 0)
         return false;
-    const M_Point* a = Point(i);
-    const M_Point* b = Point(i + 1);
+    // Wrapped first: the next position of the largest int is past any int.
+    const int start = WrapIndex(i);
+    const M_Point* a = Point(start);
+    const M_Point* b = Point(start + 1);
     return a && b && a->fSelected && b->fSelected;
 }
 

@@ -34,6 +34,7 @@ int Wrapped(int i, int n)
 M_Shape::M_Shape(int frame)
     : fMyStyle(frame), fEdgeCurveIDs(8), fEdgeSegments(8), fEdgeFlags(8)
 {
+    fMyStyle.fShapesOwn = true;
     // A new shape takes all three basic properties from its inherited styles.
     fMyStyle.fDefineFillCol = false;
     fMyStyle.fDefineLineWidth = false;

@@ -106,6 +106,12 @@ public:
     // The legacy text record; false on the first value that cannot be read.
     [[nodiscard]] bool Load(PF_IoStream* stream, int curveOffset, const char* path, ZavoDoc* doc);
 
+    // Scripts' assignments of the inherited style pointers: a document style
+    // or null is taken; another shape's own style, which dies with its shape,
+    // is refused with the reason.
+    const char* InheritStyle(M_Style* style);
+    const char* InheritStyle2(M_Style* style);
+
     bool fSelected = false;
     bool fHidden = false;
     PF_String fName;

@@ -40,6 +40,28 @@ bool M_Shape::ArePropertiesEqual(const M_Shape* other) const
            fMyStyle.ArePropertiesEqual(&other->fMyStyle);
 }
 
+namespace {
+
+const char* TakeInherited(M_Style*& slot, M_Style* style)
+{
+    if (style && style->IsShapesOwn())
+        return "a shape's own style cannot be inherited";
+    slot = style;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* M_Shape::InheritStyle(M_Style* style)
+{
+    return TakeInherited(fInheritedStyle, style);
+}
+
+const char* M_Shape::InheritStyle2(M_Style* style)
+{
+    return TakeInherited(fInheritedStyle2, style);
+}
+
 void M_Shape::RemoveStyles()
 {
     fInheritedStyleName = "";

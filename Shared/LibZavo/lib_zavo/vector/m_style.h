@@ -98,6 +98,10 @@ public:
     // Reads a text member that may also be null, which empties the text.
     static void ReadNullableText(const ZavoDocReader& reader, const char* key, PF_String& out);
 
+    // A shape's own style lives and dies with its shape, so no other shape may
+    // inherit it; copies of it are free styles.
+    bool IsShapesOwn() const { return fShapesOwn; }
+
     // A plain value first: scripts tell objects by address, and the style
     // must not share its address with its name.
     bool fDefineFillCol = true;
@@ -128,9 +132,12 @@ public:
     ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
 private:
+    friend class M_Shape;  // marks its own style
+
     M_ShapeStyle** FreeFillPlace();
     void DeleteEffects(bool fill, bool line);
     bool LoadLegacyEffect(PF_IoStream* stream, M_ShapeStyle** slot, const char* path, ZavoDoc* doc);
+    bool fShapesOwn = false;  // not copied: set once, by the shape that embeds it
     bool SaveLegacyEffect(PF_IoStream* stream, M_ShapeStyle* effect, const char* path, ZavoDoc* doc);
 };
 

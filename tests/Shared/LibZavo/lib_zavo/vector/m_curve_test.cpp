@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 M_Mesh* MeshOfPoints(int count)
@@ -117,6 +119,9 @@ TEST(MCurve, SelectionFollowsThePoints)
     mesh->Point(2)->fSelected = true;
     EXPECT_TRUE(curve->IsSegmentSelected(1));
     EXPECT_FALSE(curve->IsSegmentSelected(0));
+    // Positions wrap, the largest int's (position 1) without running past it.
+    EXPECT_TRUE(curve->IsSegmentSelected(-2));
+    EXPECT_TRUE(curve->IsSegmentSelected(std::numeric_limits<int>::max()));
     EXPECT_TRUE(curve->IsPartiallySelected());
     EXPECT_FALSE(curve->IsSelected());
     curve->SelectCurvePoints();
