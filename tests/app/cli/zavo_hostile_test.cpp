@@ -443,6 +443,29 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     }
 }
 
+// A GIF of 50 KB whose logical screen is 23000 x 23000 pixels, which LZW data of
+// that size could just fill: its canvas would take 2 GB.
+TEST(ZavoHostileDocuments, AGIFClaimingAHugeCanvasIsRefusedWithinWhatItHolds)
+{
+    ScratchFolder folder;
+    std::string gif = std::string("GIF89a") + "\xd8\x59\xd8\x59" + std::string(3, '\0') + "\x2c" +
+                      std::string("\0\0\0\0\x01\0\x01\0\x80", 9) + std::string("\0\0\0\xff\xff\xff\x02", 7);
+    for (int block = 0; block < 200; ++block)
+        gif += '\xfa' + std::string(250, 'L');
+    Touch(folder / "huge.gif", gif + std::string("\0;", 2));
+    const std::string document = folder / "huge-canvas.zavoproj";
+    Touch(document, HostileDocument(ImageLayerOf("huge.gif")));
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("The GIF's pictures are larger than its data or a picture may be: " +
+                                  folder / "huge.gif"),
+              std::string::npos)
+        << outcome.errors;
+    EXPECT_LT(outcome.peakKilobytes, 256 * 1024);
+}
+
 // Documents each with a layer `depth` groups down that follows the same layer
 // of the next document: the source documents' layers count below the referring
 // layer's, so the chain stops at the nesting bound instead of the stack's end.

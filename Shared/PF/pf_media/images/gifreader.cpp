@@ -1,6 +1,7 @@
 #include "gifreader.h"
 
 #include "pf_freeimagefile.h"
+#include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_regularfile.h"
 
@@ -54,12 +55,22 @@ int ShortTag(FIBITMAP* page, const char* key, int missing)
     return value ? *static_cast<const uint16_t*>(value) : missing;
 }
 
+constexpr int kErrPictureTooLarge = 6507;
+
 // LZW codes take at least 3 bits and one code yields at most 4096 pixels.
 constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
+
+// A picture the compressed data could fill, and no larger than a still picture
+// may be: LZW alone lets 50 KB fill gigabytes.
+bool PictureFits(uint64_t pixels, uint64_t dataBytes)
+{
+    return pixels <= kMaxPixelsPerDataByte * (dataBytes + 1) && pixels <= uint64_t(PF_ImageIo::kMaxPixels);
+}
 
 // What a walk over a GIF's blocks found.
 struct Blocks {
     bool sizesFit = false;
+    bool tooLarge = false;  // a whole GIF was walked and a size did not fit
     bool ended = false;  // the trailer was reached
     long wholeEnd = 0;   // where the last picture read whole ends; 0 when none was
 };
@@ -107,11 +118,12 @@ Blocks WalkBlocks(FILE* file)
             std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
             break;
         const uint64_t pixels = uint64_t(descriptor[4] | (descriptor[5] << 8)) * uint64_t(descriptor[6] | (descriptor[7] << 8));
-        framesFit = framesFit && pixels <= kMaxPixelsPerDataByte * (data + 1);
+        framesFit = framesFit && PictureFits(pixels, data);
         allData += data;
         blocks.wholeEnd = std::ftell(file);
     }
-    blocks.sizesFit = framesFit && screen <= kMaxPixelsPerDataByte * (allData + 1);
+    blocks.sizesFit = framesFit && PictureFits(screen, allData);
+    blocks.tooLarge = !blocks.sizesFit;
     return blocks;
 }
 
@@ -166,10 +178,14 @@ bool GIFReader::ReadWholeBlocks(long wholeEnd)
 bool GIFReader::Open(const char* path)
 {
     Close();
+    ClearError();
     // FreeImage reads the file whose sizes were checked, whatever is renamed over
     // the path meanwhile.
     fFile = PF_RegularFile::OpenForReading(path);
     const Blocks blocks = fFile ? WalkBlocks(fFile) : Blocks{};
+    if (blocks.tooLarge)
+        SetError(kErrPictureTooLarge, "the GIF's pictures are larger than its data or a picture may be",
+                 "The GIF's pictures are larger than its data or a picture may be: %s\n", path);
     if (!blocks.sizesFit || (!blocks.ended && !ReadWholeBlocks(blocks.wholeEnd))) {
         Close();
         return false;

@@ -1,6 +1,7 @@
 #include "ffmpegreader.h"
 
 #include "pf_image.h"
+#include "pf_imageio.h"
 #include "pf_moviefileinput.h"
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -22,6 +24,41 @@ constexpr int kErrAllocation = 6402;
 constexpr int kErrOpenFile = 6503;
 constexpr int kErrStreams = 6505;
 constexpr int kErrConversion = 6606;
+constexpr int kErrPictureTooLarge = 6507;
+
+// A header of a few bytes may claim any picture size; a frame is held to the
+// pixels a still picture may have, since each shown frame is one.
+bool PictureFits(int width, int height)
+{
+    return width > 0 && height > 0 && int64_t(width) * height <= PF_ImageIo::kMaxPixels;
+}
+
+// The frame count the container states, or its duration at the stream's rate.
+int64_t ClaimedFrameCount(const AVFormatContext* format, const AVStream* stream)
+{
+    const AVRational r = stream->r_frame_rate;
+    const AVRational tb = stream->time_base;
+    if (stream->nb_frames > 0)
+        return stream->nb_frames & 0xFFFFFFFF;
+    if (r.den > 0 && tb.den > 0 && stream->duration > 0)
+        return av_rescale(stream->duration, int64_t(r.num) * tb.num, int64_t(tb.den) * r.den);
+    if (r.den > 0 && format->duration > 0)  // containers that time only the whole file
+        return av_rescale(format->duration, r.num, int64_t(r.den) * AV_TIME_BASE);
+    return 0;
+}
+
+// Every frame a container holds takes at least one byte of it, so a claim past
+// the file's size is held there: the count becomes a document's length.
+int HeldFrameCount(int64_t claimed, int64_t fileBytes)
+{
+    const int64_t bound = fileBytes > 0 ? std::min<int64_t>(fileBytes, INT_MAX) : INT_MAX;
+    return static_cast<int>(std::clamp<int64_t>(claimed, 0, bound));
+}
+
+int64_t FileBytes(AVFormatContext* format)
+{
+    return format->pb ? avio_size(format->pb) : -1;
+}
 
 const char* ErrorText(int code, char* buffer, size_t size)
 {
@@ -87,7 +124,9 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
         Close();
         return false;
     }
-    if (openVideo && OpenCodecContext(&fVideoStreamIndex, &fVideoDecoder, AVMEDIA_TYPE_VIDEO) >= 0) {
+    bool pictureTooLarge = false;
+    if (openVideo && OpenCodecContext(&fVideoStreamIndex, &fVideoDecoder, AVMEDIA_TYPE_VIDEO) >= 0 &&
+        !(pictureTooLarge = !PictureFits(fVideoDecoder->width, fVideoDecoder->height))) {
         fVideoStream = fFormat->streams[fVideoStreamIndex];
         fVideoWidth = fVideoDecoder->width;
         fVideoHeight = fVideoDecoder->height;
@@ -95,15 +134,7 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
         if (rate.num <= 0 || rate.den <= 0)
             rate = fVideoStream->r_frame_rate;
         fFrameRate = rate.num > 0 && rate.den > 0 ? std::round(float(rate.num) / float(rate.den)) : 0.0f;
-        const AVRational r = fVideoStream->r_frame_rate;
-        const AVRational tb = fVideoStream->time_base;
-        if (fVideoStream->nb_frames > 0)
-            fFrameCount = static_cast<int>(fVideoStream->nb_frames & 0xFFFFFFFF);
-        else if (r.den > 0 && tb.den > 0 && fVideoStream->duration > 0)
-            fFrameCount = static_cast<int>(av_rescale(fVideoStream->duration, int64_t(r.num) * tb.num,
-                                                      int64_t(tb.den) * r.den));
-        else if (r.den > 0 && fFormat->duration > 0)  // containers that time only the whole file
-            fFrameCount = static_cast<int>(av_rescale(fFormat->duration, r.num, int64_t(r.den) * AV_TIME_BASE));
+        fFrameCount = HeldFrameCount(ClaimedFrameCount(fFormat, fVideoStream), FileBytes(fFormat));
     } else {
         avcodec_free_context(&fVideoDecoder);
         fVideoStreamIndex = -1;
@@ -115,6 +146,12 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
     } else {
         avcodec_free_context(&fAudioDecoder);
         fAudioStreamIndex = -1;
+    }
+    if (!fVideoStream && !fAudioStream && pictureTooLarge) {
+        SetError(kErrPictureTooLarge, "the video's pictures are larger than a picture may be",
+                 "The video's pictures are larger than a picture may be: %s\n", path);
+        Close();
+        return false;
     }
     if (!fVideoStream && !fAudioStream) {
         SetError(kErrStreams, "Could not find audio or video stream in the input",

@@ -467,6 +467,11 @@ void avio_context_free(AVIOContext** s)
     return Forward<avio_context_free>("avio_context_free", s);
 }
 
+int64_t avio_size(AVIOContext* s)
+{
+    return Forward<avio_size>("avio_size", s);
+}
+
 int avio_open(AVIOContext** s, const char* url, int flags)
 {
     return Forward<avio_open>("avio_open", s, url, flags);

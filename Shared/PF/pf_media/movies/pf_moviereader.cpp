@@ -22,6 +22,7 @@ void PF_MovieReader::Close()
     fImageSequence.reset();
     fGIF.reset();
     fVideo.reset();
+    fRefused.reset();
     fOpen = false;
 }
 
@@ -34,13 +35,17 @@ bool PF_MovieReader::Open(const char* path)
     const PF_Path file(path);
     if (std::strcmp(file.Type().Buffer(), "image/gif") == 0) {
         auto gif = std::make_unique<GIFReader>();
-        if (!gif->Open(path))
+        if (!gif->Open(path)) {
+            fRefused = std::move(gif);
             return false;
+        }
         fGIF = std::move(gif);
     } else if (std::strcmp(file.Supertype().Buffer(), "video") == 0) {
         auto video = std::make_unique<FFMPEGReader>();
-        if (!video->Open(path, true, false))
+        if (!video->Open(path, true, false)) {
+            fRefused = std::move(video);
             return false;
+        }
         fVideo = std::move(video);
     } else {
         return false;
@@ -72,7 +77,9 @@ PF_Error* PF_MovieReader::GetError() const
         return fImageSequence->GetError();
     if (fGIF)
         return fGIF->GetError();
-    return fVideo ? fVideo->GetError() : nullptr;
+    if (fVideo)
+        return fVideo->GetError();
+    return fRefused ? fRefused->GetError() : nullptr;
 }
 
 int PF_MovieReader::FrameCount() const

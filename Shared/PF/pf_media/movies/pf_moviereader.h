@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 class FFMPEGReader;
+class PF_MediaBaseIO;
 class GIFReader;
 class PF_ImageSequenceReader;
 struct PF_image;
@@ -24,7 +25,8 @@ public:
     ~PF_MovieReader() override;
 
     // Closes the open source, then opens the path as an animated GIF or a video
-    // file (by its type); false for anything else.
+    // file (by its type); false for anything else. After a failed open GetError
+    // gives the source's reason, when it gave one.
     [[nodiscard]] bool Open(const char* path);
     // Installs an image sequence as the open source (takes ownership).
     void OpenImageSequence(std::unique_ptr<PF_ImageSequenceReader> sequence);
@@ -47,4 +49,6 @@ public:
 
 private:
     bool fOpen = false;
+    // The source whose opening failed, kept for its error record until the next open.
+    std::unique_ptr<PF_MediaBaseIO> fRefused;
 };

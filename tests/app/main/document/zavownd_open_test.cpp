@@ -543,6 +543,46 @@ TEST_F(ZavoWndLifeTest, AMovieBecomesADocumentOfItsSizeRateAndLength)
     EXPECT_EQ(gAlerts[0].fExplanation, "This movie file couldn't be opened.");
 }
 
+// A header may claim any number of frames: the document made from such a movie
+// is no longer than the file could hold, and one whose pictures are larger than
+// a picture may be is refused as unreadable.
+TEST_F(ZavoWndLifeTest, AMovieClaimingHugeCountsOrPicturesOpensWithinWhatTheFileHolds)
+{
+    Open();
+    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=32x24:r=10 -frames:v 10 -c:v mjpeg '" +
+                At("plain.avi") + "'")
+                   .c_str()) != 0)
+        GTEST_SKIP() << "needs ffmpeg";
+    const std::string plain = Read(At("plain.avi"));
+    const auto putLittleEndian = [](std::string* bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            (*bytes)[at + size_t(i)] = char(value >> (8 * i));
+    };
+    std::string billions = plain;
+    putLittleEndian(&billions, billions.find("avih") + 8 + 16, 2000000000u);
+    putLittleEndian(&billions, billions.find("strh") + 8 + 32, 2000000000u);
+    std::string huge = plain;
+    for (const size_t at : {huge.find("avih") + 8 + 32, huge.find("avih") + 8 + 36, huge.find("strf") + 8 + 4,
+                            huge.find("strf") + 8 + 8})
+        putLittleEndian(&huge, at, 20000u);
+    for (size_t at = huge.find("\xff\xc0"); at != std::string::npos; at = huge.find("\xff\xc0", at + 2))
+        huge.replace(at + 5, 4, "\x4e\x20\x4e\x20");
+
+    Write(At("billions.avi"), billions);
+    Window()->OnFileOpen(At("billions.avi").c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Width(), 32);
+    EXPECT_GE(doc->EndFrame(), 10);
+    EXPECT_LE(doc->EndFrame(), int(billions.size()));
+
+    Write(At("huge.avi"), huge);
+    Window()->OnFileOpen(At("huge.avi").c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fExplanation, "This movie file couldn't be opened.");
+}
+
 // A movie's sound decodes on a worker while a modal progress dialog with
 // Cancel keeps the window waiting, the main loop served; a cancelled decode
 // opens nothing and reports nothing.

@@ -3,6 +3,7 @@
 #include "gifreader.h"
 #include "media_test_support.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imagesequencereader.h"
 #include "pf_renameoverwhenfound.h"
@@ -261,6 +262,77 @@ TEST_F(PF_MovieReaderTest, OpenChoosesTheSourceByType)
     // refused before any of it is allocated.
     const std::string lying = std::string(ZAVO_SOURCE_DIR) + "/fuzz/corpus/gif_reader/frame-larger-than-its-data.gif";
     EXPECT_FALSE(reader.Open(lying.c_str()));
+}
+
+// A header of a few bytes may claim any frame count or picture size: the count
+// is held to what the file can hold, and pictures to what a still picture may be.
+TEST_F(PF_MovieReaderTest, HeadersClaimingHugeCountsOrPicturesAreHeldToWhatTheFileHolds)
+{
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=64x48:rate=24", "-frames:v", "10",
+                "-c:v", "mjpeg", At("plain.avi")},
+               &made);
+    ASSERT_TRUE(made);
+    std::ifstream in(At("plain.avi"), std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto put = [](std::string* bytes, size_t at, uint32_t value, bool bigEndian, int size) {
+        for (int i = 0; i < size; ++i)
+            (*bytes)[at + size_t(i)] = char(value >> (8 * (bigEndian ? size - 1 - i : i)));
+    };
+    // The main header's and the video stream header's frame counts.
+    const auto claimingFrames = [&](uint32_t frames) {
+        std::string bytes = plain;
+        put(&bytes, bytes.find("avih") + 8 + 16, frames, false, 4);
+        put(&bytes, bytes.find("strh") + 8 + 32, frames, false, 4);
+        return bytes;
+    };
+    // The headers' picture size and every JPEG picture's.
+    const auto claimingSide = [&](uint16_t side) {
+        std::string bytes = plain;
+        for (const size_t at : {bytes.find("avih") + 8 + 32, bytes.find("avih") + 8 + 36, bytes.find("strf") + 8 + 4,
+                                bytes.find("strf") + 8 + 8})
+            put(&bytes, at, side, false, 4);
+        for (size_t at = bytes.find("\xff\xc0"); at != std::string::npos; at = bytes.find("\xff\xc0", at + 2)) {
+            put(&bytes, at + 5, side, true, 2);
+            put(&bytes, at + 7, side, true, 2);
+        }
+        return bytes;
+    };
+    // A logical screen of 23000 x 23000 over one pixel and 50 KB of data.
+    std::string gif = std::string("GIF89a") + "\xd8\x59\xd8\x59" + std::string(3, '\0') + "\x2c" +
+                      std::string("\0\0\0\0\x01\0\x01\0\x80", 9) + std::string("\0\0\0\xff\xff\xff\x02", 7);
+    for (int block = 0; block < 200; ++block)
+        gif += '\xfa' + std::string(250, 'L');
+    gif += std::string("\0;", 2);
+    const struct {
+        const char* name;
+        std::string contents;
+        int code;   // 0: opens
+        int width;  // when it opens
+    } cases[] = {
+        {"plain.avi", plain, 0, 64},
+        {"four-billion-frames.avi", claimingFrames(0xFFFFFFF0u), 0, 64},
+        {"two-billion-frames.avi", claimingFrames(2000000000u), 0, 64},
+        {"pictures-of-16000-squared.avi", claimingSide(16000), 0, 16000},
+        {"pictures-of-20000-squared.avi", claimingSide(20000), 6507, 0},
+        {"screen-of-23000-squared.gif", gif, 6507, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_MovieReader reader;
+        const std::string path = WriteFile(c.name, c.contents);
+        if (c.code != 0) {
+            EXPECT_FALSE(reader.Open(path.c_str()));
+            ASSERT_NE(reader.GetError(), nullptr);
+            EXPECT_EQ(reader.GetError()->Code(), c.code);
+            EXPECT_STREQ(reader.GetError()->Domain().Buffer(), "MediaPluginErrorDomain");
+            continue;
+        }
+        ASSERT_TRUE(reader.Open(path.c_str()));
+        EXPECT_EQ(reader.FrameWidth(), c.width);
+        EXPECT_GE(reader.FrameCount(), 10);
+        EXPECT_LE(reader.FrameCount(), int(c.contents.size()));
+    }
 }
 
 // A playlist or file list saved under a movie's name opens nothing it names:
