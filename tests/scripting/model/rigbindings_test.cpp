@@ -210,6 +210,22 @@ TEST_F(RigBindingsTest, InverseKinematicsReachesAReachableTarget)
     EXPECT_LT(std::hypot(tip.x - 1.2f, tip.y - 1.9f), 0.0018f);
 }
 
+// A target at no place leaves the chain's angles as they were.
+TEST_F(RigBindingsTest, InverseKinematicsIgnoresATargetAtNoPlace)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)  sk:UpdateBoneMatrix(-1)"), "");
+    for (const char* target : {"V(0/0, 1)", "V(1, 0/0)", "V(1e300, 0)", "V(0, -1e300)"}) {
+        SCOPED_TRACE(target);
+        for (bool arc : {false, true}) {
+            ASSERT_EQ(Run(std::string("sk:Bone(2):EnableArcSolver(") + (arc ? "true" : "false") + ")  sk:IKAngleSolver(2, " +
+                          target + ", 4, true, true)"),
+                      "");
+            EXPECT_EQ(Numbers("sk:Bone(0).fAngle, sk:Bone(1).fAngle, sk:Bone(2).fAngle"),
+                      (std::vector<double>{0, 0.30000001192092896, 0.30000001192092896}));
+        }
+    }
+}
+
 TEST_F(RigBindingsTest, LocksKeyTheParentsTip)
 {
     ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 2)  Bone(0, 1.5707964, 2, 0, 1)  sk:UpdateBoneMatrix(-1)  sk:LockBone(0, 5)"), "");

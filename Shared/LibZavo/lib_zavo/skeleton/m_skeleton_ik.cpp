@@ -423,6 +423,10 @@ void IKSolve::Solve(PF_Vector2 target, int iterations, bool twoBone)
 
 void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bool twoBone, bool stretch)
 {
+    // A target at no place (a script's NaN, an infinite lock position) would
+    // leave every angle of the chain NaN; the chain stays as it is instead.
+    if (!std::isfinite(target.x) || !std::isfinite(target.y))
+        return;
     IKSolve solve(*this, boneID, stretch);
     if (!solve.BuildChain())
         return;
