@@ -172,6 +172,21 @@ TEST_F(RigBindingsTest, FlippingTwiceRestoresTheChildren)
     EXPECT_NEAR(Skeleton().Bone(0)->fAnimAngle.GetValue(0), turned, 1e-5);
 }
 
+// A key far more turns out than single precision can step through still
+// comes back within half a turn of the first key, instead of looping for ever.
+TEST_F(RigBindingsTest, FlippingAnAngleFarOutEnds)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0, 1, 0, 1)  sk:Bone(1).fAnimAngle:SetValue(0, 0.5)"), "");
+    for (const char* angle : {"1e30", "-1e30", "1e300", "-1e300", "12345.6"}) {
+        SCOPED_TRACE(angle);
+        ASSERT_EQ(Run(std::string("sk:Bone(1).fAnimAngle:SetValue(10, ") + angle + ")  sk:FlipBone(0)"), "");
+        AnimVal& turns = Skeleton().Bone(1)->fAnimAngle;
+        EXPECT_NEAR(turns.GetValue(0), kTwoPi - 0.5f, 1e-5);
+        EXPECT_LE(std::fabs(turns.GetValue(10) - turns.GetValue(0)), 3.1415927f);
+        ASSERT_EQ(Run("sk:FlipBone(0)"), "");  // back to 0.5 for the next row
+    }
+}
+
 // An action shares its first key with the channel: a flip made while the
 // action is edited moves both, so the next save cannot take the flip back.
 TEST_F(RigBindingsTest, AFlipInAnActionKeepsTheSharedFirstKey)
