@@ -216,13 +216,19 @@ TEST_F(RigBindingsTest, AFlipInAnActionKeepsTheSharedFirstKey)
         EXPECT_NEAR(c.value, c.expected, 1e-5) << c.what;
 }
 
+// Also with more passes than ten rounds each can be counted in an int.
 TEST_F(RigBindingsTest, InverseKinematicsReachesAReachableTarget)
 {
-    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)  sk:UpdateBoneMatrix(-1)  "
-                  "sk:IKAngleSolver(2, V(1.2, 1.9), 4)  sk:UpdateBoneMatrix(-1)"),
-              "");
-    const PF_Vector2 tip = Tip(*Skeleton().Bone(2));
-    EXPECT_LT(std::hypot(tip.x - 1.2f, tip.y - 1.9f), 0.0018f);
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)"), "");
+    for (const char* passes : {"4", "214748365"}) {
+        SCOPED_TRACE(passes);
+        ASSERT_EQ(Run(std::string("for id = 0, 2 do sk:Bone(id).fAngle = id > 0 and 0.3 or 0 end  sk:UpdateBoneMatrix(-1)  "
+                                  "sk:IKAngleSolver(2, V(1.2, 1.9), ") +
+                          passes + ")  sk:UpdateBoneMatrix(-1)"),
+                  "");
+        const PF_Vector2 tip = Tip(*Skeleton().Bone(2));
+        EXPECT_LT(std::hypot(tip.x - 1.2f, tip.y - 1.9f), 0.0018f);
+    }
 }
 
 // A target at no place leaves the chain's angles as they were.
