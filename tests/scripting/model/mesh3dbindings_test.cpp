@@ -146,7 +146,7 @@ TEST_F(Mesh3DBindingsTest, AMapKeepsTheGrantItIsGivenBack)
     }
 }
 
-// A map call without a path is a script error; the map stays as it was.
+// A map call or field without a path is a script error; the map stays as it was.
 TEST_F(Mesh3DBindingsTest, AMapCallWithoutAPathIsRefused)
 {
     Mesh().fMaterials[0]->lua_texturePath = PF_Path("/maps/a.png");
@@ -156,6 +156,8 @@ TEST_F(Mesh3DBindingsTest, AMapCallWithoutAPathIsRefused)
         SCOPED_TRACE(call);
         EXPECT_NE(Run(std::string("m3:Material(0):") + call).find("argument #2"), std::string::npos);
     }
+    // The field's error names the field as scripts know it.
+    EXPECT_NE(Run("m3:Material(0).texturePath = nil").find("assignment 'texturePath'"), std::string::npos);
     EXPECT_STREQ(Mesh().fMaterials[0]->lua_texturePath.Buffer(), "/maps/a.png");
     EXPECT_STREQ(Mesh().fMaterials[0]->lua_opacityPath.Buffer(), "/maps/a.png");
 }
