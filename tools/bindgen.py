@@ -607,7 +607,8 @@ class Writer:
         self.emit()
         return getter, setter
 
-    def field(self, scope, ctype, name, readonly, write=None):
+    def field(self, scope, ctype, name, readonly, script_name, write=None):
+        """A member's getter and setter; their errors name the field as scripts see it."""
         cls = scope.name
         getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
         setter = "tolua_set_%s_%s_%s" % (self.package.name, scope.path(), name)
@@ -616,7 +617,7 @@ class Writer:
         self.emit("    tolua_Error error;")
         self.emit('    auto* self = static_cast<%s*>(tolua_toself(L, "const %s", &error));' % (cls, cls))
         self.emit("    if (!self)")
-        self.emit('        tolua_error(L, "#ferror in function \'get %s\'.", &error);' % name)
+        self.emit('        tolua_error(L, "#ferror in function \'get %s\'.", &error);' % script_name)
         member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
         for line in self.push(member, "self->" + name):
             self.emit(line)
@@ -630,14 +631,14 @@ class Writer:
         self.emit("    tolua_Error error;")
         self.emit('    auto* self = static_cast<%s*>(tolua_toself(L, "%s", &error));' % (cls, cls))
         self.emit("    if (!self)")
-        self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
+        self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % script_name)
         if write:
             self.emit("    %s value{};" % ctype.text)
-            self.store(ctype, "value", name)
+            self.store(ctype, "value", script_name)
             self.emit("    if (const char* refusal = self->%s(value))" % write)
-            self.emit('        return luaL_error(L, "invalid value in variable assignment \'%s\': %%s", refusal);' % name)
+            self.emit('        return luaL_error(L, "invalid value in variable assignment \'%s\': %%s", refusal);' % script_name)
         else:
-            self.store(ctype, "self->" + name, name)
+            self.store(ctype, "self->" + name, script_name)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
@@ -703,7 +704,7 @@ class Writer:
                     for index, function in enumerate(scope.overloads[entry[1]]):
                         self.wrapper(scope, entry[1], index, function)
                 elif entry[0] == "field":
-                    registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3], entry[5])
+                    registrations[(id(scope), entry[2])] = self.field(scope, *entry[1:6])
                 elif entry[0] == "staticfield":
                     _, ctype, name, readonly, _, read, write = entry
                     registrations[(id(scope), name)] = self.static_field(scope, ctype, name, readonly, read, write)

@@ -146,6 +146,22 @@ TEST_F(Mesh3DBindingsTest, AMapKeepsTheGrantItIsGivenBack)
     }
 }
 
+// A map call or field without a path is a script error; the map stays as it was.
+TEST_F(Mesh3DBindingsTest, AMapCallWithoutAPathIsRefused)
+{
+    Mesh().fMaterials[0]->lua_texturePath = PF_Path("/maps/a.png");
+    Mesh().fMaterials[0]->lua_opacityPath = PF_Path("/maps/a.png");
+    for (const char* call : {"SetTexturePath()", "SetTexturePath(nil)", "SetOpacityPath()", "SetOpacityPath(nil, nil)",
+                             "SetTexturePath({})"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(Run(std::string("m3:Material(0):") + call).find("argument #2"), std::string::npos);
+    }
+    // The field's error names the field as scripts know it.
+    EXPECT_NE(Run("m3:Material(0).texturePath = nil").find("assignment 'texturePath'"), std::string::npos);
+    EXPECT_STREQ(Mesh().fMaterials[0]->lua_texturePath.Buffer(), "/maps/a.png");
+    EXPECT_STREQ(Mesh().fMaterials[0]->lua_opacityPath.Buffer(), "/maps/a.png");
+}
+
 TEST_F(Mesh3DBindingsTest, MaterialsAreOwnedOnce)
 {
     ASSERT_EQ(Run("made = m3:CreateNewMaterial()  m3:AddMaterial(made)  m3:AddMaterial(m3:Material(0))"), "");

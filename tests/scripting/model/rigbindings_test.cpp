@@ -172,6 +172,21 @@ TEST_F(RigBindingsTest, FlippingTwiceRestoresTheChildren)
     EXPECT_NEAR(Skeleton().Bone(0)->fAnimAngle.GetValue(0), turned, 1e-5);
 }
 
+// A key far more turns out than single precision can step through still
+// comes back within half a turn of the first key, instead of looping for ever.
+TEST_F(RigBindingsTest, FlippingAnAngleFarOutEnds)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0, 1, 0, 1)  sk:Bone(1).fAnimAngle:SetValue(0, 0.5)"), "");
+    for (const char* angle : {"1e30", "-1e30", "1e300", "-1e300", "12345.6"}) {
+        SCOPED_TRACE(angle);
+        ASSERT_EQ(Run(std::string("sk:Bone(1).fAnimAngle:SetValue(10, ") + angle + ")  sk:FlipBone(0)"), "");
+        AnimVal& turns = Skeleton().Bone(1)->fAnimAngle;
+        EXPECT_NEAR(turns.GetValue(0), kTwoPi - 0.5f, 1e-5);
+        EXPECT_LE(std::fabs(turns.GetValue(10) - turns.GetValue(0)), 3.1415927f);
+        ASSERT_EQ(Run("sk:FlipBone(0)"), "");  // back to 0.5 for the next row
+    }
+}
+
 // An action shares its first key with the channel: a flip made while the
 // action is edited moves both, so the next save cannot take the flip back.
 TEST_F(RigBindingsTest, AFlipInAnActionKeepsTheSharedFirstKey)
@@ -201,13 +216,35 @@ TEST_F(RigBindingsTest, AFlipInAnActionKeepsTheSharedFirstKey)
         EXPECT_NEAR(c.value, c.expected, 1e-5) << c.what;
 }
 
+// Also with more passes than ten rounds each can be counted in an int.
 TEST_F(RigBindingsTest, InverseKinematicsReachesAReachableTarget)
 {
-    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)  sk:UpdateBoneMatrix(-1)  "
-                  "sk:IKAngleSolver(2, V(1.2, 1.9), 4)  sk:UpdateBoneMatrix(-1)"),
-              "");
-    const PF_Vector2 tip = Tip(*Skeleton().Bone(2));
-    EXPECT_LT(std::hypot(tip.x - 1.2f, tip.y - 1.9f), 0.0018f);
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)"), "");
+    for (const char* passes : {"4", "214748365"}) {
+        SCOPED_TRACE(passes);
+        ASSERT_EQ(Run(std::string("for id = 0, 2 do sk:Bone(id).fAngle = id > 0 and 0.3 or 0 end  sk:UpdateBoneMatrix(-1)  "
+                                  "sk:IKAngleSolver(2, V(1.2, 1.9), ") +
+                          passes + ")  sk:UpdateBoneMatrix(-1)"),
+                  "");
+        const PF_Vector2 tip = Tip(*Skeleton().Bone(2));
+        EXPECT_LT(std::hypot(tip.x - 1.2f, tip.y - 1.9f), 0.0018f);
+    }
+}
+
+// A target at no place leaves the chain's angles as they were.
+TEST_F(RigBindingsTest, InverseKinematicsIgnoresATargetAtNoPlace)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)  sk:UpdateBoneMatrix(-1)"), "");
+    for (const char* target : {"V(0/0, 1)", "V(1, 0/0)", "V(1e300, 0)", "V(0, -1e300)"}) {
+        SCOPED_TRACE(target);
+        for (bool arc : {false, true}) {
+            ASSERT_EQ(Run(std::string("sk:Bone(2):EnableArcSolver(") + (arc ? "true" : "false") + ")  sk:IKAngleSolver(2, " +
+                          target + ", 4, true, true)"),
+                      "");
+            EXPECT_EQ(Numbers("sk:Bone(0).fAngle, sk:Bone(1).fAngle, sk:Bone(2).fAngle"),
+                      (std::vector<double>{0, 0.30000001192092896, 0.30000001192092896}));
+        }
+    }
 }
 
 TEST_F(RigBindingsTest, LocksKeyTheParentsTip)

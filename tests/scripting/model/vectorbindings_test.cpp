@@ -133,6 +133,7 @@ TEST_F(VectorBindingsTest, LookupsOutOfRangeAndRefusedWelds)
         {"m:Point(-1)", kNil, "M_Mesh:Point - out of range"},
         {"m:Point(m:CountPoints())", kNil, "M_Mesh:Point - out of range"},
         {"m:VisiblePoint(-1)", kNil, nullptr},
+        {"m:VisiblePoint(-2^31)", kNil, nullptr},
         {"m:Curve(1)", kNil, "M_Mesh:Curve - out of range"},
         {"m:WeldPoints(1, 1, 0)", 0, "M_Mesh:WeldPoints - can't weld a point to itself"},
         {"m:WeldPoints(0, 9, 0)", 0, "M_Mesh:WeldPoints - out of range"},

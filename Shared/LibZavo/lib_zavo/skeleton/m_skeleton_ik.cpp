@@ -353,7 +353,9 @@ void IKSolve::Descent(PF_Vector2 target, int iterations)
     };
     PF_Vector2 goal = target, far = target;
     PF_Vector2 prevTip(1000000.0f, 1000000.0f);
-    for (int j = 0; j < 10 * iterations; ++j) {
+    // Counted wide: a script may ask for more passes than ten rounds each fit in an int.
+    const long long rounds = 10LL * iterations;
+    for (long long j = 0; j < rounds; ++j) {
         PF_Vector2 end = measure();
         if (j == 0) {
             float length = ChainLength(fChain);
@@ -391,7 +393,7 @@ void IKSolve::Descent(PF_Vector2 target, int iterations)
         if (dx * dx + dy * dy < kReachedSquared)
             return;
         const PF_Vector2 moved = Minus(tip, prevTip);
-        if (j > 5 * iterations && moved.x * moved.x + moved.y * moved.y < 1e-6f) {
+        if (j > 5LL * iterations && moved.x * moved.x + moved.y * moved.y < 1e-6f) {
             // Stalled short of an unreachable target: aim three times as far,
             // which straightens the chain towards it.
             const PF_Vector2 left = Minus(goal, far);
@@ -423,6 +425,10 @@ void IKSolve::Solve(PF_Vector2 target, int iterations, bool twoBone)
 
 void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bool twoBone, bool stretch)
 {
+    // A target at no place (a script's NaN, an infinite lock position) would
+    // leave every angle of the chain NaN; the chain stays as it is instead.
+    if (!std::isfinite(target.x) || !std::isfinite(target.y))
+        return;
     IKSolve solve(*this, boneID, stretch);
     if (!solve.BuildChain())
         return;

@@ -330,7 +330,7 @@ void MirrorAngles(AnimVal& angle)
     const AnimChannel& keys = *angle.EditedChannel();
     float reference = 0.0f;
     for (int k = 0; k < keys.CountKeys(); ++k) {
-        float value = -angle.GetValueByID(k);
+        float value = PF_AngleWithinFewTurns(-angle.GetValueByID(k));
         if (keys.GetKeyWhen(k) == 0) {
             value = WrappedAngle(value);
             reference = value;

@@ -289,6 +289,8 @@ int M_Mesh::CountVisiblePoints() const
 
 M_Point* M_Mesh::VisiblePoint(int i) const
 {
+    if (i < 0)
+        return nullptr;
     for (int k = 0; k < fNumPoints; ++k) {
         if (!fPoints[k]->fHidden && i-- == 0)
             return fPoints[k];
