@@ -860,6 +860,27 @@ TEST(ZavoProgram, AnH265MovieIsQuietUnlessVerbose)
     EXPECT_NE(errors.find("x265"), std::string::npos) << "the encoder speaks when asked";
 }
 
+// A picture layer showing a movie without sound renders without a word: its
+// soundtrack is looked for and, missing, not reported as a broken input.
+TEST(ZavoProgram, ASilentMovieRendersQuietly)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ScratchFolder folder;
+    const std::string movie = folder / "silent.mp4";
+    media_test::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x36:rate=24", "-frames:v",
+                            "10", "-pix_fmt", "yuv420p", movie});
+    ASSERT_GT(ReadBytes(movie).size(), 0u);
+    Touch(folder / "d.zavoproj",
+          "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+          "\"project_data\":{\"width\":64,\"height\":36,\"start_frame\":1,\"end_frame\":2,\"fps\":24.0},"
+          "\"layers\":[{\"type\":\"ImageLayer\",\"image_path\":\"" + movie + "\"}]}");
+    std::string errors;
+    EXPECT_EQ(RunZavo({"-r", folder / "d.zavoproj", "-f", "png", "-o", folder / "f.png"}, &errors), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_GT(ReadBytes(folder / "f_00002.png").size(), 0u);
+}
+
 // Brushed strokes render with the shipped brush in the command-line modes:
 // the sample with every stroke brushed, rendered by the program, equals the
 // same document drawn here with the brush listed, and differs widely from it

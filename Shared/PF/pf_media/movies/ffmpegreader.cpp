@@ -66,6 +66,17 @@ const char* ErrorText(int code, char* buffer, size_t size)
     return buffer;
 }
 
+// Whether the input holds a stream of either kind, asked for or not.
+bool HoldsAudioOrVideo(const AVFormatContext* format)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVMediaType type = format->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 FFMPEGReader::FFMPEGReader() = default;
@@ -154,8 +165,10 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
         return false;
     }
     if (!fVideoStream && !fAudioStream) {
+        // Only an input of neither kind is worth a line: asking a silent movie
+        // for its sound is how its users learn it has none.
         SetError(kErrStreams, "Could not find audio or video stream in the input",
-                 "Could not find audio or video stream in the input, aborting\n");
+                 HoldsAudioOrVideo(fFormat) ? nullptr : "Could not find audio or video stream in the input, aborting\n");
         Close();
         return false;
     }
