@@ -266,6 +266,42 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
 }
 
+// A user who overwrites a finished movie or GIF and stops the export part
+// way keeps the finished file, and nothing of the new one stays beside it.
+TEST_F(ExportWindowTest, StoppingAnExportOverAFinishedFileKeepsThatFile)
+{
+    const struct {
+        const char* format;
+        const char* file;
+    } kCases[] = {
+        {"Preset|MP4 (MPEG4-AAC)", "kept.mp4"},
+        {"Movie|Animated GIF", "kept.gif"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        const std::string kept = At(c.file);
+        std::ofstream(kept) << "finished movie";
+        auto doc = MakeDocument(320, 240, 100000);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(), MakeOptions(c.format, kept, 100000), nullptr,
+                                   false, false);
+        ASSERT_TRUE(window->RenderRunning());
+        QElapsedTimer timer;
+        timer.start();
+        while ((!window->EncodeBar() || window->EncodeBar()->Value() <= 0.0f) && timer.elapsed() < 30000)
+            ProcessEvents();
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+        EXPECT_TRUE(window->CloseOK());
+        EXPECT_TRUE(window->Cancelled());
+        EXPECT_FALSE(window->RenderFailed());
+        CloseWindow(window);
+        std::ifstream file(kept);
+        const std::string content(std::istreambuf_iterator<char>(file), {});
+        EXPECT_TRUE(content == "finished movie") << content.size() << " bytes";
+        for (const auto& entry : std::filesystem::directory_iterator(At("")))
+            EXPECT_EQ(entry.path().filename().string().rfind(".pf-save", 0), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
 {
     const struct {
