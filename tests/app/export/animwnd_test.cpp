@@ -4,6 +4,8 @@
 #include "desktoprequests.h"
 #include "otherlayerstestsupport.h"
 #include "pf_basewidget.h"
+#include "pf_layer.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_pathmodifiednotifier.h"
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <vector>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
 {
@@ -347,6 +350,34 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     EXPECT_FALSE(window->UsedThreadedManager());
     EXPECT_EQ(window->CPUBarCount(), 1);
     CloseWindow(window);
+}
+
+// The window started from a command line has a menu bar of its own: its
+// bars and the preview lie below it, one under the other, as in the window of
+// the document window, which has none.
+TEST_F(ExportWindowTest, TheBarsAndThePreviewLieBelowTheMenuBar)
+{
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone ? "standalone" : "document window");
+        auto doc = MakeDocument(32, 32, 2);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                                   MakeOptions("Preset|MP4 (MPEG4-AAC)", At("bars.mp4"), 2), nullptr, false, standalone);
+        WaitForRender(window);
+        const PF_MenuBar* menu = window->Preview()->Layer()->MenuBar();
+        ASSERT_EQ(menu != nullptr, standalone);
+        int top = menu ? menu->Frame().bottom + 1 : 0;
+        std::vector<PF_ProgressBar*> bars;
+        for (int i = 0; i < window->CPUBarCount(); ++i)
+            bars.push_back(window->CPUBar(i));
+        bars.push_back(window->EncodeBar());
+        for (const PF_ProgressBar* bar : bars) {
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->PF_View::Frame().top, top) << bar->fBarLabel.Buffer();
+            top = bar->PF_View::Frame().bottom + 1;
+        }
+        EXPECT_GT(window->Preview()->Frame().top, top);
+        CloseWindow(window);
+    }
 }
 
 TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)
