@@ -143,7 +143,7 @@ void AnimWnd::OnCreate()
             fRenderDone = true;
         else if (FormatKind() == EXPORT_FORMAT_SVG)
             SetContentSize(ContentBounds().right - ContentBounds().left + 1,
-                           (fRenderOptions->enableMultithreading ? fNumThreads : 1) * BarHeight() + 1);
+                           fBarsTop + (fRenderOptions->enableMultithreading ? fNumThreads : 1) * BarHeight() + 1);
     }
     if (hasImage && !fRenderDone) {
         if (PF_App::gApp)
@@ -162,13 +162,14 @@ void AnimWnd::LayOut()
         bar->AddMenu(file);
         fLayer->AddChild(bar);
         fLayer->AddMenuBar(bar);
+        fBarsTop = bar->Frame().bottom + 1;
     }
     const PF_Rect bounds = ContentBounds();
     fLayer->SetLocation(0, 0);
     fLayer->SetShape(bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1);
     MatchCPUBars(1);
     const int rows = (fRenderOptions->enableMultithreading ? fNumThreads : 1) + (WantsExtraRow() ? 1 : 0);
-    const PF_Rect preview(0, rows * BarHeight() + 1, fLayer->Width() - 1, fLayer->Height() - 1);
+    const PF_Rect preview(0, fBarsTop + rows * BarHeight() + 1, fLayer->Width() - 1, fLayer->Height() - 1);
     fView = new AnimView(preview, kFollowAll, &fPreviewImage, &fPreviewLock);
     fLayer->AddChild(fView);
     AddLayer(fLayer, false, false, false);
@@ -177,7 +178,7 @@ void AnimWnd::LayOut()
 void AnimWnd::AddBar(PF_ProgressBar*& bar, const char* label, int row)
 {
     bar = new PF_ProgressBar(fLayer->Width(), kFollowLeftTopRight);
-    bar->MoveTo(0, row * BarHeight());
+    bar->MoveTo(0, fBarsTop + row * BarHeight());
     bar->fBarLabel = label;
     fLayer->AddChild(bar);
 }
@@ -201,7 +202,7 @@ void AnimWnd::MatchCPUBars(int count)
         ++fNumCPUBars;
     }
     if (fEncodeBar)
-        fEncodeBar->MoveTo(0, fNumCPUBars * BarHeight());
+        fEncodeBar->MoveTo(0, fBarsTop + fNumCPUBars * BarHeight());
     fLayer->InitBackground();
     fLayer->Refresh(PF_Rect(0, 0, fLayer->Width() - 1, fLayer->Height() - 1));
 }

@@ -150,6 +150,7 @@ private:
     std::optional<WorkerSettings> fSettings;  // taken as the render starts, on the main thread
     std::unique_ptr<PF::PF_Activity> fActivity;
     AnimLayer* fLayer = nullptr;  // the window owns its layers
+    int fBarsTop = 0;  // below the standalone window's menu bar
     int fNumCPUBars = 0;
     int fNumThreads = 1;
     PF_ProgressBar* fCPUBars[kMaxCPUBars] = {};

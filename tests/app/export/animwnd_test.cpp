@@ -4,6 +4,8 @@
 #include "desktoprequests.h"
 #include "otherlayerstestsupport.h"
 #include "pf_basewidget.h"
+#include "pf_layer.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_pathmodifiednotifier.h"
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <vector>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
 {
@@ -266,6 +269,42 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
 }
 
+// A user who overwrites a finished movie or GIF and stops the export part
+// way keeps the finished file, and nothing of the new one stays beside it.
+TEST_F(ExportWindowTest, StoppingAnExportOverAFinishedFileKeepsThatFile)
+{
+    const struct {
+        const char* format;
+        const char* file;
+    } kCases[] = {
+        {"Preset|MP4 (MPEG4-AAC)", "kept.mp4"},
+        {"Movie|Animated GIF", "kept.gif"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        const std::string kept = At(c.file);
+        std::ofstream(kept) << "finished movie";
+        auto doc = MakeDocument(320, 240, 100000);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(), MakeOptions(c.format, kept, 100000), nullptr,
+                                   false, false);
+        ASSERT_TRUE(window->RenderRunning());
+        QElapsedTimer timer;
+        timer.start();
+        while ((!window->EncodeBar() || window->EncodeBar()->Value() <= 0.0f) && timer.elapsed() < 30000)
+            ProcessEvents();
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+        EXPECT_TRUE(window->CloseOK());
+        EXPECT_TRUE(window->Cancelled());
+        EXPECT_FALSE(window->RenderFailed());
+        CloseWindow(window);
+        std::ifstream file(kept);
+        const std::string content(std::istreambuf_iterator<char>(file), {});
+        EXPECT_TRUE(content == "finished movie") << content.size() << " bytes";
+        for (const auto& entry : std::filesystem::directory_iterator(At("")))
+            EXPECT_EQ(entry.path().filename().string().rfind(".pf-save", 0), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
 {
     const struct {
@@ -311,6 +350,34 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     EXPECT_FALSE(window->UsedThreadedManager());
     EXPECT_EQ(window->CPUBarCount(), 1);
     CloseWindow(window);
+}
+
+// The window started from a command line has a menu bar of its own: its
+// bars and the preview lie below it, one under the other, as in the window of
+// the document window, which has none.
+TEST_F(ExportWindowTest, TheBarsAndThePreviewLieBelowTheMenuBar)
+{
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone ? "standalone" : "document window");
+        auto doc = MakeDocument(32, 32, 2);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                                   MakeOptions("Preset|MP4 (MPEG4-AAC)", At("bars.mp4"), 2), nullptr, false, standalone);
+        WaitForRender(window);
+        const PF_MenuBar* menu = window->Preview()->Layer()->MenuBar();
+        ASSERT_EQ(menu != nullptr, standalone);
+        int top = menu ? menu->Frame().bottom + 1 : 0;
+        std::vector<PF_ProgressBar*> bars;
+        for (int i = 0; i < window->CPUBarCount(); ++i)
+            bars.push_back(window->CPUBar(i));
+        bars.push_back(window->EncodeBar());
+        for (const PF_ProgressBar* bar : bars) {
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->PF_View::Frame().top, top) << bar->fBarLabel.Buffer();
+            top = bar->PF_View::Frame().bottom + 1;
+        }
+        EXPECT_GT(window->Preview()->Frame().top, top);
+        CloseWindow(window);
+    }
 }
 
 TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)

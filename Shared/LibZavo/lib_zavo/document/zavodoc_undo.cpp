@@ -287,6 +287,10 @@ void ZavoDoc::ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids,
             layer->RelinkLayerReferences(layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr);
             if (!action.IsEmpty())
                 layer->ActivatePose(action.Buffer(), false);
+            // A step that made or renamed the action being edited takes it
+            // away: the document is back on the main timeline with the layer.
+            if (!action.IsEmpty() && !layer->HasAction(action.Buffer()) && fCurrentDocAction == action.Buffer())
+                fCurrentDocAction = "";
             layer->SetCurFrame(fFrame, false, kMuteHonoured);
         }
         LoadDocUndoableProperties(reader, keepStyles);

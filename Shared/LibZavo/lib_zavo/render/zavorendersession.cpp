@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -335,16 +336,28 @@ void ZavoRenderSession::Abandon()
     ClearOptions();
 }
 
+// A stopped movie or GIF is still a whole file, but only where the user had
+// none: the writers build theirs aside, so a finished one already at the path
+// stays rather than give way to a part of the new one.
 void ZavoRenderSession::FinishWriters(bool cancelled)
 {
+    std::error_code error;
+    const bool keepPrevious = cancelled && std::filesystem::exists(fOptions.savePath.Buffer(), error);
     if (fMovieOpen) {
-        if (!cancelled)
-            fMovie->AddSoundtrack();
         FFMPEGWriter* encoder = fMovie->Encoder();
-        if (!encoder || !encoder->Close())
-            WriterFailed(ZavoRenderMgr::MovieFailureCause(fOptions));
+        if (keepPrevious) {
+            if (encoder)
+                encoder->Abandon();
+        } else {
+            if (!cancelled)
+                fMovie->AddSoundtrack();
+            if (!encoder || !encoder->Close())
+                WriterFailed(ZavoRenderMgr::MovieFailureCause(fOptions));
+        }
     }
-    if (fGIFOpen && fGIF->Finish() != PF_AnimGIFWriter::kOK)
+    if (fGIFOpen && keepPrevious)
+        fGIF->Abandon();
+    else if (fGIFOpen && fGIF->Finish() != PF_AnimGIFWriter::kOK)
         WriterFailed(PF_Error::CauseOfErrno(fGIF->Failure()));
 }
 

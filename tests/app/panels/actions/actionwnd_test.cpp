@@ -371,6 +371,42 @@ TEST_F(ActionWndTest, DeletingTheActiveActionReturnsToTheMainline)
     EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---"}));
 }
 
+// Undoing the making or the renaming of the action being edited takes that
+// action away: the document is on the main timeline again with its layer,
+// which shows each frame rather than staying at its first.
+TEST_F(ActionWndTest, UndoingTheActiveActionsNewOrRenameGoesBackToTheMainline)
+{
+    std::string proposed;
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"new", [&] { AcceptName(&proposed, "jump"); Send(ActionCommand::kNewAction); }},
+        {"rename", [&] {
+             Panel()->List()->SetSelItem("walk");
+             Send(ActionCommand::kActivate);
+             AcceptName(&proposed, "stroll");
+             Send(ActionCommand::kRename);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        fDoc->SetSelLayer(fLayer, false, true);
+        fLayer->fBlur.SetValue(12, 12.0f);
+        AddAction(fLayer, "walk", {1, 10});
+        Send(AppMessage::kRefreshPanels);
+        c.edit();
+        ASSERT_STRNE(fLayer->CurrentAction(), "");
+        fDoc->Undo();
+        fDoc->SetCurFrame(6, false, kMuteHonoured);
+        EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), fLayer->CurrentAction());
+        EXPECT_EQ(fLayer->DocToLayerFrame(6), 6);
+    }
+}
+
 TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
 {
     AddAction(fLayer, "walk", {1, 10});
