@@ -15,6 +15,7 @@ class ImageTriangleFiller;
 class M_Skeleton;
 class MeshLayer;
 class PF_CachedImage;
+class PF_Graphics;
 struct ImageGridRun;
 class PF_MovieReader;
 class PF_PsdReader;
@@ -328,6 +329,8 @@ private:
     void ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc);
     void ApplyMasking(PF_BaseImage* image);
     void ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const;
+    int64_t FloodFromMaskingPoint(PF_Graphics& g, const PF_BaseImage& image, const MaskingPoint& point) const;
+    void ReportMaskingLeftOut(size_t applied, int64_t bound) const;
     // The colour effects named in the metadata (imagelayer_effects.cpp).
     bool HasColourEffects() const;
     void ApplyColourEffects(PF_BaseImage* image) const;
