@@ -17,6 +17,10 @@ struct ZavoDocLimits {
     // about a second's work.
     static constexpr int64_t kLeastMaskedPixelBound = int64_t(1) << 28;
     static constexpr int64_t kMaskedPicturePasses = 4;
+    // The pixel pairs the motion tracking of one image layer compares in one
+    // frame, about a second's work: the default searches of 906 points, or one
+    // search comparing windows of radius 32 over a square of radius 64.
+    static constexpr int64_t kMostTrackedPixelPairs = int64_t(1) << 28;
     static constexpr int64_t MostMaskedPixels(int64_t picturePixels)
     {
         return picturePixels > kLeastMaskedPixelBound / kMaskedPicturePasses ? picturePixels * kMaskedPicturePasses

@@ -369,6 +369,8 @@ private:
     MeshLayer* SmartWarpLayer() const;
     void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
     void TrackPoints();
+    static int64_t SearchComparisons(int compareRadius, int searchRadius);
+    void ReportTrackingLeftOut(const TrackingPoint& point, int frame) const;
     // Canvas drawing (imagelayer_draw.cpp).
     void DrawOutlineAndOverlay(XGraphics* g, int mode);
     void DrawTrackingPoints(XGraphics* g);
