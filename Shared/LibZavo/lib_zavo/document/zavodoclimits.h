@@ -21,6 +21,9 @@ struct ZavoDocLimits {
     // frame, about a second's work: the default searches of 906 points, or one
     // search comparing windows of radius 32 over a square of radius 64.
     static constexpr int64_t kMostTrackedPixelPairs = int64_t(1) << 28;
+    // The cells a smart warp cuts its shapes into in one frame, under a second's
+    // work: 256 shapes at the finest cut of 256 x 256, more shapes coarser.
+    static constexpr int64_t kMostSmartWarpCells = int64_t(1) << 24;
     static constexpr int64_t MostMaskedPixels(int64_t picturePixels)
     {
         return picturePixels > kLeastMaskedPixelBound / kMaskedPicturePasses ? picturePixels * kMaskedPicturePasses
