@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "trackingpoint.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -415,6 +416,11 @@ private:
     std::unique_ptr<PF_MovieReader> fMovie;
     std::unique_ptr<PF_CachedImage> fImage;
     PF_BaseImage fPrevFrameImage;
+    // What the searches of the document frame fTrackedDocFrame may still
+    // compare: a particle layer evaluates its template at each particle's time
+    // within one document frame.
+    int fTrackedDocFrame = INT_MIN;
+    int64_t fTrackingComparisonsLeft = 0;
     PF_BaseImage fMaskBaseImage;  // the picture without the selected masking point
     PF_BaseImage fToonImage;
     PF_BaseImage fToonPreviewEdges;

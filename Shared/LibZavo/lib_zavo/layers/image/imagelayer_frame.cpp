@@ -106,14 +106,18 @@ int64_t ImageLayer::SearchComparisons(int compareRadius, int searchRadius)
 }
 
 // A file can ask for any number of points with searches of any size: past a
-// bound on the pixel pairs one frame compares, the points left are lost, and
-// a line says so; a smaller search restarted there goes on.
+// bound on the pixel pairs one document frame compares, the points left are
+// lost, and a line says so; a smaller search restarted there goes on.
 void ImageLayer::TrackPoints()
 {
     const int f = fCurFrame;
     float weights[2 * TrackingPoint::kMaxRadius + 1];
     std::fill(std::begin(weights), std::end(weights), 1.0f);
-    int64_t comparisonsLeft = ZavoDocLimits::kMostTrackedPixelPairs;
+    const int docFrame = fDoc ? fDoc->CurrentFrame() : f;
+    if (docFrame != fTrackedDocFrame) {
+        fTrackedDocFrame = docFrame;
+        fTrackingComparisonsLeft = ZavoDocLimits::kMostTrackedPixelPairs;
+    }
     for (const auto& owned : fTrackingPoints) {
         TrackingPoint& point = *owned;
         if (!point.fIsTracking || point.fLastTrackedFrame != f - 1 || point.fLastFrame < f || point.fLost)
@@ -131,12 +135,12 @@ void ImageLayer::TrackPoints()
             const int r = std::clamp(point.fCompareRadius, 0, TrackingPoint::kMaxRadius);
             const int s = std::clamp(point.fSearchRadius, 0, TrackingPoint::kMaxRadius);
             const int64_t comparisons = SearchComparisons(r, s);
-            if (comparisons > comparisonsLeft) {
+            if (comparisons > fTrackingComparisonsLeft) {
                 point.fLost = true;
                 ReportTrackingLeftOut(point, f);
                 continue;
             }
-            comparisonsLeft -= comparisons;
+            fTrackingComparisonsLeft -= comparisons;
             best = TrackingPoint::DiffImages(*fImage, last.x, last.y, fPrevFrameImage, last.x, last.y, r, weights);
             const PF_Vector2 heading = UnitOrDown(point.fVelocity);
             for (int y = current.y - s; y < current.y + s; ++y) {

@@ -476,6 +476,45 @@ TEST(ImageLayerMovie, TrackingComparesABoundedNumberOfPixelPairsAFrame)
     }
 }
 
+// A particle layer evaluates its template at each particle's time within one
+// document frame: those searches share the document frame's bound. 302 default
+// searches compare 89,459,950 pixel pairs: three rounds fit, a fourth does not.
+TEST(ImageLayerMovie, TemplateEvaluationsWithinOneDocumentFrameShareItsTrackingBound)
+{
+    ScratchFolder folder;
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(
+        MakeTrackingSequence(folder, {{20, 20}, {21, 20}, {22, 20}, {23, 20}, {24, 20}, {25, 20}}).c_str());
+    scene.FrameAt(1);
+    constexpr int kPoints = 302;
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_NE(scene.layer->AddTrackingPoint(PF_Vector2(20.0f, 20.0f), 1), nullptr);
+    const auto lost = [&] {
+        int count = 0;
+        for (int i = 0; i < kPoints; ++i)
+            count += scene.layer->GetTrackingPoint(i)->fLost;
+        return count;
+    };
+    TrackingReports().clear();
+    const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(&CollectTrackingReport);
+    scene.FrameAt(2);
+    for (int particleTime : {3, 4}) {
+        scene.layer->SetCurFrame(particleTime, false, kMuteHonoured);
+        EXPECT_EQ(lost(), 0) << particleTime;
+    }
+    scene.layer->SetCurFrame(5, false, kMuteHonoured);
+    EXPECT_EQ(lost(), kPoints);
+    EXPECT_EQ(TrackingReports().size(), size_t{kPoints});
+    // The next document frame has a bound of its own.
+    for (int i = 0; i < kPoints; ++i)
+        scene.layer->StartTracking(scene.layer->GetTrackingPoint(i));
+    scene.FrameAt(6);
+    ZavoConsole::SetErrorSink(previous);
+    EXPECT_EQ(lost(), 0);
+    EXPECT_EQ(scene.layer->GetTrackingPoint(kPoints - 1)->fLastTrackedFrame, 6);
+    EXPECT_EQ(TrackingReports().size(), size_t{kPoints});
+}
+
 // A script may key a tracked position anywhere: the step takes the key as a
 // pixel far outside the picture, and the point is lost there.
 // Tracking compares the colours of 32-bit frames: while a lower-depth canvas
