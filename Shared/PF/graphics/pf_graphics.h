@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class PF_Font;
@@ -195,9 +196,12 @@ public:
     // Makes the connected region of colours within `tolerance` of the seed's
     // transparent (or opaque again with restore); view points, 32-bit targets.
     // Clearing goes on from the region's near-matching border pixels with half
-    // the tolerance.
-    void FloodClearAlpha(int x, int y, int tolerance, bool restore);
-    bool FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color reference, bool restore);
+    // the tolerance. Returns the number of pixels whose alpha it set; its work
+    // follows that number, not the target's size.
+    int64_t FloodClearAlpha(int x, int y, int tolerance, bool restore);
+    // Adds the pixels it sets to `painted` when given.
+    bool FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color reference, bool restore,
+                                 int64_t* painted = nullptr);
 
     // --- Transforms ---
     void ResetTransformMatrix();
@@ -318,6 +322,8 @@ public:
     std::vector<PF_bezierSegment> fSegments;
     PF_Vector2 fAggLastPoint;
     PF_BaseImage fFloodImage;  // 8-bit scratch of the flood clear: 255 marks a border pixel to go on from
+    std::vector<std::pair<int, int>> fFloodMarks;  // (row, column) of every mark in fFloodImage
+    bool PrepareFloodMarks();
     bool fFloodActive = false;
 
     // --- Text (pf_graphics_text.cpp) ---

@@ -233,7 +233,8 @@ bool PF_Graphics::FloodFillScanline(int x, int y, rgb_color target)
     return enclosed;
 }
 
-bool PF_Graphics::FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color reference, bool restore)
+bool PF_Graphics::FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color reference, bool restore,
+                                          int64_t* painted)
 {
     // From 255 on every colour is within both tests below, and below 0 none:
     // held there, the doubled one cannot wrap for a tolerance a file gave.
@@ -256,8 +257,11 @@ bool PF_Graphics::FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color
     };
     auto recordStop = [&](int px, int py) {
         const uint8_t* p = pixel(px, py);
-        if (open(p) && within(p, 2 * tolerance))
-            *pf_imageops_detail::Pixel(&fFloodImage, px, py) = 255;
+        uint8_t* mark = pf_imageops_detail::Pixel(&fFloodImage, px, py);
+        if (*mark == 0 && open(p) && within(p, 2 * tolerance)) {
+            fFloodMarks.emplace_back(py, px);  // listed before marked: a failed list leaves no mark unlisted
+            *mark = 255;
+        }
     };
     if (!wanted(x, y))
         return false;
@@ -275,6 +279,8 @@ bool PF_Graphics::FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color
             pixel(++right, s.y)[0] = goal;
         while (left > 0 && wanted(left - 1, s.y))
             pixel(--left, s.y)[0] = goal;
+        if (painted)
+            *painted += right - left + 1;
         if (recording) {
             if (right + 1 < width)
                 recordStop(right + 1, s.y);
@@ -291,32 +297,42 @@ bool PF_Graphics::FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color
     return enclosed;
 }
 
-void PF_Graphics::FloodClearAlpha(int x, int y, int tolerance, bool restore)
+// The scratch is all 0 between floods: each flood unmarks only what it marked,
+// so that a flood over a few pixels of a large target costs a few pixels.
+bool PF_Graphics::PrepareFloodMarks()
+{
+    if (fFloodImage.fPixels)
+        for (const auto& [row, column] : fFloodMarks)
+            *pf_imageops_detail::Pixel(&fFloodImage, column, row) = 0;
+    fFloodMarks.clear();
+    return fFloodImage.Initialize(fImage.fWidth, fImage.fHeight, 8) == PF_BaseImage::kOK;
+}
+
+int64_t PF_Graphics::FloodClearAlpha(int x, int y, int tolerance, bool restore)
 {
     if (!fImage.fPixels || fImage.fBytesPerPixel != 4)
-        return;
+        return 0;
     const int64_t sx = static_cast<int64_t>(x) * fViewPixelScaling, sy = static_cast<int64_t>(y) * fViewPixelScaling;
     if (sx < 0 || sy < 0 || sx >= fImage.fWidth || sy >= fImage.fHeight)
-        return;
-    if (fFloodImage.Initialize(fImage.fWidth, fImage.fHeight, 8) != PF_BaseImage::kOK)
-        return;
-    for (int row = 0; row < fFloodImage.fHeight; ++row)
-        std::fill_n(pf_imageops_detail::Row(&fFloodImage, row), fFloodImage.fWidth, uint8_t{0});
+        return 0;
+    if (!PrepareFloodMarks())
+        return 0;
 
-    auto colourAt = [this](uint32_t word) {
+    auto colourAt = [](uint32_t word) {
         return rgb_color{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
                          static_cast<uint8_t>(word >> 24)};
     };
+    int64_t painted = 0;
     fFloodActive = true;
     FloodClearAlphaScanline(static_cast<int>(sx), static_cast<int>(sy), tolerance, colourAt(PixelColor(x, y, false)),
-                            restore);
+                            restore, &painted);
     fFloodActive = false;
     if (restore)
-        return;
-    for (int row = 0; row < fFloodImage.fHeight; ++row) {
-        const uint8_t* marks = pf_imageops_detail::Row(&fFloodImage, row);
-        for (int column = 0; column < fFloodImage.fWidth; ++column)
-            if (marks[column] == 255)
-                FloodClearAlphaScanline(column, row, tolerance / 2, colourAt(PixelColor(column, row, true)), false);
-    }
+        return painted;
+    // Row by row from the top, left to right in a row: the order a scan of the
+    // whole scratch would meet the marks in.
+    std::sort(fFloodMarks.begin(), fFloodMarks.end());
+    for (const auto& [row, column] : fFloodMarks)
+        FloodClearAlphaScanline(column, row, tolerance / 2, colourAt(PixelColor(column, row, true)), false, &painted);
+    return painted;
 }

@@ -2,6 +2,9 @@
 // the test: every one ends within its time-out and its address space, with
 // status 0 or a numbered error, never a signal.
 #include "clitestsupport.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
 #include "zavoprogramrun.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +284,55 @@ std::string ImageLayerOf(const std::string& file, const std::string& fields = ""
 
 const std::string kTree = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/tree.png";
 
+// A picture of one opaque colour, side x side pixels.
+std::string UniformPicture(const std::string& path, int side)
+{
+    PF_BaseImage image;
+    EXPECT_EQ(image.Initialize(side, side, 32), 0);
+    PF_ImageOps::Clear(&image, rgb_color{48, 128, 192, 255});
+    EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    return path;
+}
+
+// An image layer of `picture` with `count` masking points at its centre; undoing
+// points alternate clearing and restoring, so each repaints the whole picture.
+std::string MaskedPicture(const std::string& picture, int count, bool undoing)
+{
+    std::string points;
+    for (int i = 0; i < count; ++i)
+        points += std::string(i ? "," : "") + "{\"seed_point\":{\"x\":0,\"y\":0},\"tolerance\":10" +
+                  (undoing && i % 2 ? ",\"reverse_mask\":true}" : "}");
+    return HostileDocument(ImageLayerOf(picture, ",\"masking_points\":[" + points + "]"));
+}
+
+// `picture` warped by a vector layer of `count` filled quads: one far larger
+// than the frame, which asks for the finest cut, the rest tiny.
+std::string PictureWarpedByQuads(const std::string& picture, int count)
+{
+    std::string points, curves, shapes;
+    for (int q = 0; q < count; ++q) {
+        const double half = q == 0 ? 100.0 : 0.004;
+        const double cx = q == 0 ? 0.0 : -0.9 + 1.8 * (q % 100) / 100.0, cy = q == 0 ? 0.0 : -0.5 + 0.005 * (q / 100);
+        const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        std::string curvePoints;
+        for (int i = 0; i < 4; ++i) {
+            points += std::string(points.empty() ? "" : ",") +
+                      "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
+                      JSONNumber(cx + half * corners[i][0]) + ",\"y\":" + JSONNumber(cy + half * corners[i][1]) +
+                      "}]},\"curves\":[{\"curve\":" + std::to_string(q) + ",\"curve_points\":" + std::to_string(i) + "}]}";
+            curvePoints += std::string(i ? "," : "") + "{\"point\":" + std::to_string(4 * q + i) + "}";
+        }
+        const std::string c = std::to_string(q);
+        curves += std::string(q ? "," : "") + "{\"type\":\"Curve\",\"num_points\":4,\"closed\":true,\"points\":[" +
+                  curvePoints + "]}";
+        shapes += std::string(q ? "," : "") + "{\"type\":\"Shape\",\"has_fill\":true,\"edges\":{\"curve\":[" + c + "," +
+                  c + "," + c + "," + c + "],\"segment\":[0,1,2,3],\"flag\":[0,0,0,0]},\"style\":{}}";
+    }
+    return HostileDocument(ImageLayerOf(picture, ",\"distortion_layer_uuid\":\"W\"") +
+                           ",{\"type\":\"MeshLayer\",\"uuid\":\"W\",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points +
+                           "],\"curves\":[" + curves + "],\"shapes\":[" + shapes + "]}}");
+}
+
 struct BoundedRun {
     int status = -1;
     int signal = 0;
@@ -309,6 +361,7 @@ BoundedRun RenderBounded(const std::vector<std::string>& arguments, rlim_t fileS
 TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
 {
     ScratchFolder folder;
+    const std::string wide = UniformPicture(folder / "wide.png", 3000);
     const struct {
         const char* name;
         std::string text;
@@ -352,6 +405,12 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
                                              "\"tolerance\":2147483647},{\"seed_point\":{\"x\":0,\"y\":0},"
                                              "\"tolerance\":-2147483648}]")),
          0},
+        // A flood costs the pixels it changes, and one load's floods change a
+        // bounded number of pixels in all.
+        {"picture-masked-by-twenty-thousand-points", MaskedPicture(wide, 20000, false), 0},
+        {"picture-masked-by-twenty-thousand-points-undoing-each-other", MaskedPicture(wide, 20000, true), 0},
+        // A smart warp of many shapes is cut coarser than one of a few.
+        {"picture-warped-by-twenty-thousand-quads", PictureWarpedByQuads(kTree, 20000), 0},
         // Effect lengths past the int range of pixels, and an outline eroding far
         // past the shape, which needs no more memory than one across it.
         {"shape-eroded-past-its-size", ShapeWithEffect("layer_outline", "width", "-1e10"), 0},

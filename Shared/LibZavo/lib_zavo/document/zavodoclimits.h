@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // What a document file may build, in either of its formats: a layer tree beyond
 // either bound is refused before its first layer is made. Every layer costs
@@ -10,6 +11,24 @@ struct ZavoDocLimits {
     // Larger frames and rates reach divisions and image allocations.
     static constexpr int kLargestFrameSide = 32768;
     static constexpr float kHighestFps = 1.0e6f;
+    // The pixels one load of a picture lets its masking points change in all
+    // (each point changes each pixel at most once, and only points that undo
+    // earlier ones change a pixel again): four times the picture, and at least
+    // about a second's work.
+    static constexpr int64_t kLeastMaskedPixelBound = int64_t(1) << 28;
+    static constexpr int64_t kMaskedPicturePasses = 4;
+    // The pixel pairs the motion tracking of one image layer compares in one
+    // frame, about a second's work: the default searches of 906 points, or one
+    // search comparing windows of radius 32 over a square of radius 64.
+    static constexpr int64_t kMostTrackedPixelPairs = int64_t(1) << 28;
+    // The cells a smart warp cuts its shapes into in one frame, under a second's
+    // work: 256 shapes at the finest cut of 256 x 256, more shapes coarser.
+    static constexpr int64_t kMostSmartWarpCells = int64_t(1) << 24;
+    static constexpr int64_t MostMaskedPixels(int64_t picturePixels)
+    {
+        return picturePixels > kLeastMaskedPixelBound / kMaskedPicturePasses ? picturePixels * kMaskedPicturePasses
+                                                                              : kLeastMaskedPixelBound;
+    }
 
     static constexpr bool FrameSideFits(int side) { return side >= 1 && side <= kLargestFrameSide; }
     static constexpr bool FpsFits(float fps) { return fps > 0.0f && fps <= kHighestFps; }

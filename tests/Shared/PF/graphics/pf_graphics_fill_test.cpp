@@ -5,8 +5,14 @@
 #include "pf_imageops.h"
 #include "pf_palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -313,4 +319,136 @@ TEST_F(Primitives, FloodClearNeedsThirtyTwoBits)
     fG.FloodClearAlpha(2, 2, 10, false);
     EXPECT_EQ(CountPainted(), 0);
     EXPECT_EQ(fG.fFloodImage.fPixels, nullptr);
+}
+
+namespace {
+
+// The flood clear written out from its definition, one pixel at a time: the
+// 4-connected region of open pixels within the tolerance of the reference gets
+// the goal alpha; clearing records the region's open left and right neighbours
+// within twice the tolerance and then, row by row from the top, clears from
+// each of them with half the tolerance and its own colour.
+class PlainFloodClear {
+public:
+    explicit PlainFloodClear(const PF_BaseImage& image) : fWidth(image.fWidth), fHeight(image.fHeight)
+    {
+        for (int y = 0; y < fHeight; ++y)
+            for (int x = 0; x < fWidth; ++x) {
+                rgb_color c{};
+                EXPECT_TRUE(image.ReadColor(x, y, &c));
+                fPixels.push_back(c);
+            }
+    }
+
+    void Flood(int x, int y, int tolerance, bool restore)
+    {
+        if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+            return;
+        std::set<std::pair<int, int>> borders;  // (row, column): the order the second pass takes
+        Region(x, y, tolerance, At(x, y), restore ? 255 : 0, restore ? nullptr : &borders);
+        for (const auto& [row, column] : borders)
+            Region(column, row, tolerance / 2, At(column, row), 0, nullptr);
+    }
+
+    rgb_color At(int x, int y) const { return fPixels[static_cast<size_t>(y * fWidth + x)]; }
+
+private:
+    void Region(int x, int y, int tolerance, rgb_color reference, uint8_t goal,
+                std::set<std::pair<int, int>>* borders)
+    {
+        tolerance = std::clamp(tolerance, -1, 255);
+        const auto within = [&](int px, int py, int limit) {
+            const rgb_color c = At(px, py);
+            return std::abs(c.r - reference.r) <= limit && std::abs(c.g - reference.g) <= limit &&
+                   std::abs(c.b - reference.b) <= limit;
+        };
+        const auto open = [&](int px, int py) { return At(px, py).a != goal; };
+        const auto inside = [&](int px, int py) { return px >= 0 && py >= 0 && px < fWidth && py < fHeight; };
+        if (!open(x, y) || !within(x, y, tolerance))
+            return;
+        std::vector<char> reached(fPixels.size(), 0);
+        std::vector<std::pair<int, int>> region{{x, y}}, pending{{x, y}};
+        reached[static_cast<size_t>(y * fWidth + x)] = 1;
+        while (!pending.empty()) {
+            const auto [px, py] = pending.back();
+            pending.pop_back();
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = px + dx, ny = py + dy;
+                if (!inside(nx, ny) || reached[static_cast<size_t>(ny * fWidth + nx)] || !open(nx, ny) ||
+                    !within(nx, ny, tolerance))
+                    continue;
+                reached[static_cast<size_t>(ny * fWidth + nx)] = 1;
+                region.push_back({nx, ny});
+                pending.push_back({nx, ny});
+            }
+        }
+        if (borders)
+            for (const auto& [px, py] : region)
+                for (int nx : {px - 1, px + 1})
+                    if (inside(nx, py) && !reached[static_cast<size_t>(py * fWidth + nx)] && open(nx, py) &&
+                        within(nx, py, 2 * tolerance))
+                        borders->insert({py, nx});
+        for (const auto& [px, py] : region)
+            fPixels[static_cast<size_t>(py * fWidth + px)].a = goal;
+    }
+
+    int fWidth, fHeight;
+    std::vector<rgb_color> fPixels;
+};
+
+}  // namespace
+
+// Many points in a row on one drawing context, as a picture's masking applies
+// them: each leaves the pixels the definition gives, whatever the floods before it marked.
+TEST_F(Primitives, FloodClearsInARowGiveThePixelsOfTheirDefinition)
+{
+    const struct {
+        const char* name;
+        rgb_color (*colour)(int x, int y, std::mt19937& random);
+    } kPictures[] = {
+        {"greys-near-each-other-at-random",
+         [](int, int, std::mt19937& random) {
+             static constexpr uint8_t kGreys[] = {0, 10, 20, 30, 200};
+             const uint8_t g = kGreys[random() % 5];
+             return rgb_color{g, g, g, static_cast<uint8_t>(random() % 4 == 0 ? 0 : 255)};
+         }},
+        {"stripes-within-twice-the-tolerance",
+         [](int x, int, std::mt19937&) {
+             const uint8_t g = static_cast<uint8_t>(x % 6 < 3 ? 100 : 118);
+             return rgb_color{g, g, g, 255};
+         }},
+        {"gradient",
+         [](int x, int y, std::mt19937&) {
+             return rgb_color{static_cast<uint8_t>(x * 9), static_cast<uint8_t>(y * 13), 80, 255};
+         }},
+        {"rings-with-gaps",
+         [](int x, int y, std::mt19937& random) {
+             const bool wall = (std::max(std::abs(x - 13), std::abs(y - 9)) % 4 == 0) && random() % 8 != 0;
+             return wall ? rgb_color{250, 250, 250, 255} : rgb_color{5, 5, 5, 128};
+         }},
+    };
+    constexpr int kTolerances[] = {-2147483647 - 1, -1, 0, 6, 12, 20, 255, 2147483647};
+    for (const auto& picture : kPictures) {
+        SCOPED_TRACE(picture.name);
+        std::mt19937 random(7);
+        Target(27, 19);
+        for (int y = 0; y < fImage.fHeight; ++y)
+            for (int x = 0; x < fImage.fWidth; ++x)
+                ASSERT_TRUE(fImage.WriteColor(x, y, picture.colour(x, y, random)));
+        PlainFloodClear plain(fImage);
+        for (int i = 0; i < 60; ++i) {
+            const int x = static_cast<int>(random() % 29) - 1, y = static_cast<int>(random() % 21) - 1;
+            const int tolerance = kTolerances[random() % std::size(kTolerances)];
+            const bool restore = random() % 3 == 0;
+            SCOPED_TRACE(testing::Message() << "flood " << i << " at " << x << "," << y << " tolerance "
+                                            << tolerance << (restore ? " restoring" : ""));
+            fG.FloodClearAlpha(x, y, tolerance, restore);
+            plain.Flood(x, y, tolerance, restore);
+            int differing = 0;
+            for (int py = 0; py < fImage.fHeight; ++py)
+                for (int px = 0; px < fImage.fWidth; ++px)
+                    differing += At(px, py).a != plain.At(px, py).a;
+            ASSERT_EQ(differing, 0);
+        }
+    }
 }

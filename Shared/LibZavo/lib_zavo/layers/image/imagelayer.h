@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "trackingpoint.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@ class ImageTriangleFiller;
 class M_Skeleton;
 class MeshLayer;
 class PF_CachedImage;
+class PF_Graphics;
 struct ImageGridRun;
 class PF_MovieReader;
 class PF_PsdReader;
@@ -328,6 +330,8 @@ private:
     void ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc);
     void ApplyMasking(PF_BaseImage* image);
     void ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const;
+    int64_t FloodFromMaskingPoint(PF_Graphics& g, const PF_BaseImage& image, const MaskingPoint& point) const;
+    void ReportMaskingLeftOut(size_t applied, int64_t bound) const;
     // The colour effects named in the metadata (imagelayer_effects.cpp).
     bool HasColourEffects() const;
     void ApplyColourEffects(PF_BaseImage* image) const;
@@ -366,6 +370,8 @@ private:
     MeshLayer* SmartWarpLayer() const;
     void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
     void TrackPoints();
+    static int64_t SearchComparisons(int compareRadius, int searchRadius);
+    void ReportTrackingLeftOut(const TrackingPoint& point, int frame) const;
     // Canvas drawing (imagelayer_draw.cpp).
     void DrawOutlineAndOverlay(XGraphics* g, int mode);
     void DrawTrackingPoints(XGraphics* g);
@@ -410,6 +416,11 @@ private:
     std::unique_ptr<PF_MovieReader> fMovie;
     std::unique_ptr<PF_CachedImage> fImage;
     PF_BaseImage fPrevFrameImage;
+    // What the searches of the document frame fTrackedDocFrame may still
+    // compare: a particle layer evaluates its template at each particle's time
+    // within one document frame.
+    int fTrackedDocFrame = INT_MIN;
+    int64_t fTrackingComparisonsLeft = 0;
     PF_BaseImage fMaskBaseImage;  // the picture without the selected masking point
     PF_BaseImage fToonImage;
     PF_BaseImage fToonPreviewEdges;

@@ -9,7 +9,9 @@
 #include "pf_imageops.h"
 #include "pf_moviereader.h"
 #include "saturatedframe.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
@@ -75,6 +77,16 @@ void ImageLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
         GenerateWarpMesh(ChooseMeshDivisions());
 }
 
+void ImageLayer::ReportTrackingLeftOut(const TrackingPoint& point, int frame) const
+{
+    const PF_String line = PF_String::StringWithFormat(
+        "Tracking point %s of picture %s lost at frame %d: the searches would compare more than %lld pixel "
+        "pairs in one frame",
+        point.fName.Buffer(), fImagePath.Name().Buffer(), frame,
+        static_cast<long long>(ZavoDocLimits::kMostTrackedPixelPairs));
+    ZavoConsole::PrintError(line.Buffer());
+}
+
 int ImageLayer::ChooseMeshDivisions() const
 {
     if (!fDoc || !fDoc->fPlaying)
@@ -87,11 +99,27 @@ int ImageLayer::ChooseMeshDivisions() const
 
 // ---- Motion tracking ------------------------------------------------------------------------
 
+// The pixel pairs one point's search compares: every window of the search
+// square and the one at the last position.
+int64_t ImageLayer::SearchComparisons(int compareRadius, int searchRadius)
+{
+    const int64_t window = (2 * int64_t{compareRadius} + 1) * (2 * int64_t{compareRadius} + 1);
+    return (4 * int64_t{searchRadius} * searchRadius + 1) * window;
+}
+
+// A file can ask for any number of points with searches of any size: past a
+// bound on the pixel pairs one document frame compares, the points left are
+// lost, and a line says so; a smaller search restarted there goes on.
 void ImageLayer::TrackPoints()
 {
     const int f = fCurFrame;
     float weights[2 * TrackingPoint::kMaxRadius + 1];
     std::fill(std::begin(weights), std::end(weights), 1.0f);
+    const int docFrame = fDoc ? fDoc->CurrentFrame() : f;
+    if (docFrame != fTrackedDocFrame) {
+        fTrackedDocFrame = docFrame;
+        fTrackingComparisonsLeft = ZavoDocLimits::kMostTrackedPixelPairs;
+    }
     for (const auto& owned : fTrackingPoints) {
         TrackingPoint& point = *owned;
         if (!point.fIsTracking || point.fLastTrackedFrame != f - 1LL || point.fLastFrame < f || point.fLost)
@@ -108,6 +136,13 @@ void ImageLayer::TrackPoints()
         } else {
             const int r = std::clamp(point.fCompareRadius, 0, TrackingPoint::kMaxRadius);
             const int s = std::clamp(point.fSearchRadius, 0, TrackingPoint::kMaxRadius);
+            const int64_t comparisons = SearchComparisons(r, s);
+            if (comparisons > fTrackingComparisonsLeft) {
+                point.fLost = true;
+                ReportTrackingLeftOut(point, f);
+                continue;
+            }
+            fTrackingComparisonsLeft -= comparisons;
             best = TrackingPoint::DiffImages(*fImage, last.x, last.y, fPrevFrameImage, last.x, last.y, r, weights);
             const PF_Vector2 heading = UnitOrDown(point.fVelocity);
             for (int y = current.y - s; y < current.y + s; ++y) {

@@ -18,7 +18,9 @@
 #include "pf_psdlayeridentifier.h"
 #include "pf_psdreader.h"
 #include "ytpsd.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <sys/stat.h>
@@ -458,21 +460,46 @@ void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
     }
 }
 
+// One drawing context for all the points, so that their floods share one
+// scratch. The points of a file may repaint the picture any number of times;
+// past a bound on the pixels changed the rest are left out, with a report.
 void ImageLayer::ApplyMasking(PF_BaseImage* image)
-{
-    for (const MaskingPoint& point : fMaskingPoints)
-        ApplyMaskingPoint(image, point);
-}
-
-// The region around the seed whose colour stays within the tolerance becomes
-// transparent, or opaque for a reversed point.
-void ImageLayer::ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const
 {
     PF_Graphics g;
     if (g.AttachToImage(image) != 0)
         return;
-    const float w = static_cast<float>(image->fWidth);
-    const float h = static_cast<float>(image->fHeight);
+    const int64_t bound = ZavoDocLimits::MostMaskedPixels(int64_t{image->fWidth} * image->fHeight);
+    int64_t changed = 0;
+    for (size_t i = 0; i < fMaskingPoints.size(); ++i) {
+        if (changed >= bound) {
+            ReportMaskingLeftOut(i, bound);
+            return;
+        }
+        changed += FloodFromMaskingPoint(g, *image, fMaskingPoints[i]);
+    }
+}
+
+void ImageLayer::ReportMaskingLeftOut(size_t applied, int64_t bound) const
+{
+    const PF_String line = PF_String::StringWithFormat(
+        "Masking points %zu to %zu of picture %s left out: the points before them changed %lld pixels or more",
+        applied + 1, fMaskingPoints.size(), fImagePath.Name().Buffer(), static_cast<long long>(bound));
+    ZavoConsole::PrintError(line.Buffer());
+}
+
+void ImageLayer::ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const
+{
+    PF_Graphics g;
+    if (g.AttachToImage(image) == 0)
+        FloodFromMaskingPoint(g, *image, point);
+}
+
+// The region around the seed whose colour stays within the tolerance becomes
+// transparent, or opaque for a reversed point. Returns the pixels changed.
+int64_t ImageLayer::FloodFromMaskingPoint(PF_Graphics& g, const PF_BaseImage& image, const MaskingPoint& point) const
+{
+    const float w = static_cast<float>(image.fWidth);
+    const float h = static_cast<float>(image.fHeight);
     // A seed from a script or a file can lie anywhere, or be no number at all:
     // what rounds to no pixel of the picture becomes -1, which floods nothing.
     const auto pixel = [](float v, float size) {
@@ -482,7 +509,7 @@ void ImageLayer::ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& poin
     };
     const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
     const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
-    g.FloodClearAlpha(pixel(px, w), pixel(py, h), point.fTolerance, point.fReverseMask);
+    return g.FloodClearAlpha(pixel(px, w), pixel(py, h), point.fTolerance, point.fReverseMask);
 }
 
 void ImageLayer::ReportPSDFailure(int code)

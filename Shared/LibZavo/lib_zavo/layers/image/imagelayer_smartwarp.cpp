@@ -8,9 +8,11 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "zavodoclimits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <vector>
@@ -148,6 +150,22 @@ int Divisions(M_Mesh& mesh, const PF_Matrix& top)
     return g;
 }
 
+// Every quad, and beside a quad every triangle, is cut into g x g cells: one
+// large quad must not make a mesh of many shapes cost a frame g² times each,
+// so past a bound on the cells of a frame the whole mesh is cut coarser alike
+// (neighbouring shapes keep their shared edges cut the same).
+int BoundedDivisions(const M_Mesh& mesh, int g, bool anyQuad)
+{
+    int64_t cut = 0;
+    for (int i = 0; i < mesh.CountShapes(); ++i) {
+        M_Shape& shape = *mesh.fShapes[static_cast<size_t>(i)];
+        cut += IsQuad(shape) || (anyQuad && IsTriangle(shape));
+    }
+    while (g > 2 && cut * g * g > ZavoDocLimits::kMostSmartWarpCells)
+        g /= 2;
+    return g;
+}
+
 // Every filled triangle and quad of the warp mesh through the painter.
 void DrawWarpShapes(M_Mesh& mesh, WarpPainter& painter, int g, bool anyQuad)
 {
@@ -209,7 +227,7 @@ void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run,
     bool anyQuad = false;
     for (int i = 0; i < mesh.CountShapes(); ++i)
         anyQuad |= IsQuad(*mesh.fShapes[static_cast<size_t>(i)]);
-    const int g = Divisions(mesh, run.top);
+    const int g = BoundedDivisions(mesh, Divisions(mesh, run.top), anyQuad);
     DrawWarpShapes(mesh, painter, g, anyQuad);
     if (moved)
         for (int i = 0; i < mesh.CountPoints(); ++i)

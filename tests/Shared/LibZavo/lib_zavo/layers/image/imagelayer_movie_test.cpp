@@ -2,6 +2,7 @@
 // tracking and the warp mesh during playback of image layers, on small movies
 // that ffmpeg makes for each test.
 #include "imagelayertestsupport.h"
+#include "zavoconsole.h"
 #include "pf_audioextractor.h"
 #include "pf_imageops.h"
 #include "xgraphics.h"
@@ -415,6 +416,103 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     EXPECT_EQ(point->fLastTrackedFrame, 8);
     scene.layer->StartTracking(point);
     EXPECT_EQ(point->fLastFrame, point->StartFrame() + TrackingPoint::kUnlimitedFrames) << "restarted past the movie's end";
+}
+
+namespace {
+
+std::vector<std::string>& TrackingReports()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CollectTrackingReport(const char* text)
+{
+    TrackingReports().emplace_back(text);
+}
+
+}  // namespace
+
+// One frame's searches compare at most 2^28 pixel pairs: a search past that
+// on its own, or the searches after the bound is spent, lose their points
+// with a line each. 906 default searches (radii 8 and 16) fit.
+TEST(ImageLayerMovie, TrackingComparesABoundedNumberOfPixelPairsAFrame)
+{
+    ScratchFolder folder;
+    const std::string sequence = MakeTrackingSequence(folder, {{20, 20}, {22, 21}, {24, 22}});
+    const std::string lostLine = " of picture t100.png lost at frame 2: the searches would compare more than "
+                                 "268435456 pixel pairs in one frame";
+    const struct {
+        const char* name;
+        int points, compareRadius, searchRadius;
+        std::vector<std::string> reports;
+    } kCases[] = {
+        {"default searches up to the bound", 906, 8, 16, {}},
+        {"default searches past the bound", 907, 8, 16, {"Tracking point TrackPoint 907" + lostLine}},
+        {"one search past the bound", 1, 511, 511, {"Tracking point TrackPoint 1" + lostLine}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MovieScene scene(24.0f);
+        scene.layer->SetSourceImage(sequence.c_str());
+        scene.FrameAt(1);
+        for (int i = 0; i < c.points; ++i) {
+            TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(20.0f, 20.0f), 1);
+            ASSERT_NE(point, nullptr);
+            point->fCompareRadius = c.compareRadius;
+            point->fSearchRadius = c.searchRadius;
+        }
+        TrackingReports().clear();
+        const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(&CollectTrackingReport);
+        scene.FrameAt(2);
+        ZavoConsole::SetErrorSink(previous);
+        EXPECT_EQ(TrackingReports(), c.reports);
+        const int last = c.points - 1;
+        EXPECT_EQ(scene.layer->GetTrackingPoint(last)->fLost, !c.reports.empty());
+        EXPECT_EQ(scene.layer->GetTrackingPoint(last)->fLastTrackedFrame, c.reports.empty() ? 2 : 1);
+        if (last > 0) {
+            EXPECT_FALSE(scene.layer->GetTrackingPoint(last - 1)->fLost);
+        }
+    }
+}
+
+// A particle layer evaluates its template at each particle's time within one
+// document frame: those searches share the document frame's bound. 302 default
+// searches compare 89,459,950 pixel pairs: three rounds fit, a fourth does not.
+TEST(ImageLayerMovie, TemplateEvaluationsWithinOneDocumentFrameShareItsTrackingBound)
+{
+    ScratchFolder folder;
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(
+        MakeTrackingSequence(folder, {{20, 20}, {21, 20}, {22, 20}, {23, 20}, {24, 20}, {25, 20}}).c_str());
+    scene.FrameAt(1);
+    constexpr int kPoints = 302;
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_NE(scene.layer->AddTrackingPoint(PF_Vector2(20.0f, 20.0f), 1), nullptr);
+    const auto lost = [&] {
+        int count = 0;
+        for (int i = 0; i < kPoints; ++i)
+            count += scene.layer->GetTrackingPoint(i)->fLost;
+        return count;
+    };
+    TrackingReports().clear();
+    const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(&CollectTrackingReport);
+    scene.FrameAt(2);
+    for (int particleTime : {3, 4}) {
+        scene.layer->SetCurFrame(particleTime, false, kMuteHonoured);
+        EXPECT_EQ(lost(), 0) << particleTime;
+    }
+    scene.layer->SetCurFrame(5, false, kMuteHonoured);
+    EXPECT_EQ(lost(), kPoints);
+    EXPECT_EQ(TrackingReports().size(), size_t{kPoints});
+    // The next document frame has a bound of its own.
+    for (int i = 0; i < kPoints; ++i)
+        scene.layer->StartTracking(scene.layer->GetTrackingPoint(i));
+    scene.FrameAt(6);
+    ZavoConsole::SetErrorSink(previous);
+    EXPECT_EQ(lost(), 0);
+    EXPECT_EQ(scene.layer->GetTrackingPoint(kPoints - 1)->fLastTrackedFrame, 6);
+    EXPECT_EQ(TrackingReports().size(), size_t{kPoints});
 }
 
 // A script may key a tracked position anywhere: the step takes the key as a

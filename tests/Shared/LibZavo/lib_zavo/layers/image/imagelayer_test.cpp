@@ -9,12 +9,14 @@
 #include "pf_error.h"
 #include "pf_handler.h"
 #include "pf_imagecache.h"
+#include "pf_imageops.h"
 #include "pf_mainthreadqueue.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_psdwriter.h"
 #include "pf_stringlist.h"
 #include "imagelayeralerts.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavolayerfactory.h"
 #include "zavomessageids.h"
@@ -838,6 +840,64 @@ TEST(ImageLayerLoading, MaskingSeedsOffThePictureFloodNothing)
         layer.AddMaskingPoint(PF_Vector2(c.x * layer.fWidth / 2, c.y * layer.fHeight / 2), 255, false);
         ASSERT_EQ(layer.LoadImage(32, &doc), 0);
         EXPECT_EQ(PixelAt(*layer.Image(), 10, 5) & 255, c.floods ? 0u : 255u);
+    }
+}
+
+namespace {
+
+std::vector<std::string>& MaskingReports()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CollectMaskingReport(const char* text)
+{
+    MaskingReports().emplace_back(text);
+}
+
+}  // namespace
+
+// Points that undo each other repaint the whole picture each: a load changes
+// at most 2^28 pixels on a small picture (256 passes of this one), leaves the
+// later points out and says so. Points that change nothing cost nothing.
+TEST(ImageLayerLoading, MaskingStopsAtItsBoundOfChangedPixels)
+{
+    ScratchFolder folder;
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(1024, 1024, 32), 0);
+    PF_ImageOps::Clear(&picture, rgb_color{90, 140, 60, 255});
+    const std::string path = folder.File("wide.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+    ZavoDoc doc;
+    doc.fHeight = 1024;
+    const struct {
+        const char* name;
+        int points;
+        bool undoing;
+        uint32_t alpha;
+        const char* report;
+    } kCases[] = {
+        {"the same clear again and again", 20000, false, 0u, nullptr},
+        {"undoing up to the bound", 256, true, 255u, nullptr},
+        {"undoing past the bound", 301, true, 255u,
+         "Masking points 257 to 301 of picture wide.png left out: the points before them changed 268435456 "
+         "pixels or more"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        layer.SetSourceImage(path.c_str());
+        for (int i = 0; i < c.points; ++i)
+            layer.AddMaskingPoint(PF_Vector2(0.0f, 0.0f), 10, c.undoing && i % 2 == 1);
+        MaskingReports().clear();
+        const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(&CollectMaskingReport);
+        const int loaded = layer.LoadImage(32, &doc);
+        ZavoConsole::SetErrorSink(previous);
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(PixelAt(*layer.Image(), 512, 512) & 255, c.alpha);
+        EXPECT_EQ(MaskingReports(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
 }
 
