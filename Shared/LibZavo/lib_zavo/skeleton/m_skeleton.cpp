@@ -387,10 +387,16 @@ int M_Skeleton::TargetOfBone(int id, int frame) const
     float value = target.value;
     if (target.fCurFrame != frame)
         value = target.GetValueByID(target.EditedChannel()->FindKey(frame));
+    const int n = BoneNamedByTarget(value);
+    return n == id ? -1 : n;
+}
+
+int M_Skeleton::BoneNamedByTarget(float value) const
+{
+    if (!std::isfinite(value))
+        return -1;
     const int n = InterpSetting::Nearest(value);
-    if (!Bone(n) || n == id)
-        return -1;  // an emptied slot is no target
-    return n;
+    return Bone(n) ? n : -1;
 }
 
 bool M_Skeleton::IsBoneATarget(int id, int frame) const

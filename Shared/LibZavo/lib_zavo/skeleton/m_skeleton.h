@@ -77,6 +77,9 @@ public:
     // The index `id` will have once `deletedID` is gone; a reference to the
     // deleted bone moves to its nearest surviving ancestor.
     int RemapBoneOnDelete(int deletedID, int id) const;
+    // The bone a target channel's value names: -1 (no target) for a value
+    // that is not a number, rounds outside the bones or names an emptied slot.
+    int BoneNamedByTarget(float value) const;
     int TargetOfBone(int id, int frame) const;
     bool IsBoneATarget(int id, int frame) const;
     bool HasTargetedChildren(int id, int frame) const;

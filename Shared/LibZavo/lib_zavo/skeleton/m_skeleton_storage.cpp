@@ -8,6 +8,7 @@
 #include "zavodocwriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -45,8 +46,9 @@ int Checked(int reference, int count)
 void CheckKeys(AnimVal& channel, int count)
 {
     for (int k = 0; k < channel.CountKeys(); ++k) {
-        const int n = InterpSetting::Nearest(channel.GetValueByID(k));
-        if (n < -1 || n >= count)
+        const float value = channel.GetValueByID(k);
+        const int n = InterpSetting::Nearest(value);
+        if (!std::isfinite(value) || n < -1 || n >= count)
             channel.SetValueByID(k, -1.0f);
     }
 }

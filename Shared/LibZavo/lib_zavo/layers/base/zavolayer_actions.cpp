@@ -413,7 +413,10 @@ void ZavoLayer::ApplyBoneSideEffect(int channelID, int sub, const PF_Vector2& bl
     }
     case kBoneTranslationID: bone->fPos = blended; break;
     case kBoneScaleID: bone->fScale = result; break;
-    case kBoneTargetID: bone->fTargetBone.value = static_cast<float>(RoundHalfAway(result)); break;
+    case kBoneTargetID:
+        // A blend that is not a number names no bone.
+        bone->fTargetBone.value = std::isfinite(result) ? static_cast<float>(RoundHalfAway(result)) : -1.0f;
+        break;
     case kBoneParentID: bone->fParent = RoundHalfAway(result); break;
     default: break;
     }

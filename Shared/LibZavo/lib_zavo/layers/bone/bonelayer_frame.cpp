@@ -357,12 +357,10 @@ bool BoneLayer::ApplyTargets(int v, const PF_String& action)
             continue;
         const float raw = b->fTargetBone.EditedChannel()->fCurFrame == v ? b->fTargetBone.value
                                                                           : KeyInEffect(b->fTargetBone, v);
-        const long t = std::lround(raw);
-        if (t < 0 || t >= fSkeleton.CountBones() || t == j || !fSkeleton.Bone(static_cast<int>(t)) ||
-            TargetIgnored(j, action))
+        const int t = fSkeleton.BoneNamedByTarget(raw);
+        if (t < 0 || t == j || TargetIgnored(j, action))
             continue;
-        const PF_Vector2 point =
-            Projected(fSkeleton.Bone(static_cast<int>(t))->fMovedMatrix, PF_Vector2(0.0f, 0.0f));
+        const PF_Vector2 point = Projected(fSkeleton.Bone(t)->fMovedMatrix, PF_Vector2(0.0f, 0.0f));
         fSkeleton.IKAngleSolver(j, point, fIKIterations, true, true);
         fSkeleton.UpdateControlledBones();
         applied = true;

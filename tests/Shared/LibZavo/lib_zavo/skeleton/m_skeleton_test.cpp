@@ -388,6 +388,32 @@ TEST(M_Skeleton, TargetsAndChildren)
     EXPECT_EQ(ChannelConsoleCapture::Lines().size(), 2u);
 }
 
+// Only a number rounding to an existing bone names a target; anything else,
+// as a value read from a file or set by a script, means no target.
+TEST(M_Skeleton, OnlyANumberNamingABoneIsATarget)
+{
+    M_Skeleton s;
+    FillThreeBones(s);
+    const struct {
+        float value;
+        int target;
+    } cases[] = {{0.4f, 0},
+                 {1.5f, -1},  // rounds to bone 2 itself
+                 {-0.6f, -1},
+                 {3.0f, -1},
+                 {std::nanf(""), -1},
+                 {-std::nanf(""), -1},
+                 {INFINITY, -1},
+                 {-INFINITY, -1},
+                 {3e9f, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        s.Bone(2)->fTargetBone.SetValue(7, c.value);
+        EXPECT_EQ(s.TargetOfBone(2, 7), c.target);
+        EXPECT_EQ(s.IsBoneATarget(0, 7), c.target == 0);
+    }
+}
+
 TEST(M_Skeleton, DeepCopyOwnsItsBonesAndGroups)
 {
     M_Skeleton s;
