@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -552,6 +553,67 @@ TEST(ZavoProgram, TheShippedSampleShowsItsPictureWhereItsImageLayerStands)
     for (const char* file : {"s_00001.png", "s_00240.png"}) {
         SCOPED_TRACE(file);
         ExpectTheSamplesPictureIn(folder / file);
+    }
+}
+
+// A particle template showing a numbered sequence shows, past the last
+// picture, what the sequence's image layer shows there on its own: nothing, or
+// the last picture when the layer holds it.
+TEST(ZavoProgram, AParticleTemplatePastItsSequencesEndShowsWhatItsImageLayerShows)
+{
+    ScratchFolder folder;
+    std::string images;
+    const rgb_color colours[] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}};
+    for (int i = 0; i < 3; ++i) {
+        PF_BaseImage picture;
+        ASSERT_EQ(picture.Initialize(16, 16, 32), 0);
+        PF_ImageOps::Clear(&picture, colours[i]);
+        const std::string path = folder / ("p00" + std::to_string(i + 1) + ".png");
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+        images += std::string(i ? "," : "") + "{\"relativeTo\":\"Absolute\",\"path\":\"" + path + "\"}";
+    }
+    // The strongest colour of the drawn pixels (0 red, 1 green, 2 blue), -1
+    // where nothing is drawn: a particle need not stand where the layer does.
+    const auto shown = [&](const std::string& file) {
+        PF_BaseImage frame;
+        EXPECT_EQ(PF_ImageIo::LoadImage(file.c_str(), &frame, 0, false), 0);
+        long long sums[3] = {0, 0, 0};
+        for (int y = 0; y < frame.fHeight; ++y) {
+            for (int x = 0; x < frame.fWidth; ++x) {
+                const uint8_t* p = frame.fPixels + y * frame.fRowBytes + x * 4;  // bytes a, r, g, b
+                for (int c = 0; c < 3; ++c)
+                    sums[c] += p[0] ? p[c + 1] : 0;
+            }
+        }
+        if (sums[0] + sums[1] + sums[2] == 0)
+            return -1;
+        return static_cast<int>(std::max_element(sums, sums + 3) - sums);
+    };
+    for (const bool holds : {false, true}) {
+        const std::string layer = "{\"type\":\"ImageLayer\",\"persist_last_frame\":" +
+                                  std::string(holds ? "true" : "false") + ",\"images\":[" + images +
+                                  "],\"image_fileref\":{\"relativeTo\":\"Absolute\",\"path\":\"" + folder / "p001.png" +
+                                  "\"}}";
+        const std::string head = "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+                                 "\"project_data\":{\"width\":32,\"height\":32,\"start_frame\":1,\"end_frame\":6,"
+                                 "\"fps\":24.0},\"layers\":[";
+        Touch(folder / "alone.zavoproj", head + layer + "]}");
+        Touch(folder / "particles.zavoproj",
+              head + "{\"type\":\"ParticleLayer\",\"num_particles\":1,\"layers\":[" + layer + "]}]}");
+        for (const char* frame : {"2", "5"}) {
+            SCOPED_TRACE(testing::Message() << "holds " << holds << ", frame " << frame);
+            std::string errors;
+            for (const char* name : {"alone", "particles"})
+                ASSERT_EQ(RunZavo({"-r", folder / (std::string(name) + ".zavoproj"), "-f", "png", "-start", frame,
+                                   "-end", frame, "-o", folder / (std::string(name) + ".png")},
+                                  &errors),
+                          0)
+                    << errors;
+            const std::string suffix = std::string("_0000") + frame + ".png";
+            const int alone = shown(folder / ("alone" + suffix));
+            EXPECT_EQ(alone >= 0, std::string(frame) == "2" || holds);
+            EXPECT_EQ(shown(folder / ("particles" + suffix)), alone);
+        }
     }
 }
 
