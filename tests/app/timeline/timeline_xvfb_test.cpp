@@ -1,7 +1,8 @@
 // The timeline in the document window on an X server, with real input: a
 // click in its ruler takes the document to that frame, and a change the
 // editor keys there shows as a key on the timeline; a key dragged with the
-// real pointer moves in one undo step.
+// real pointer moves in one undo step, and after Undo and Redo, Edit > Copy
+// copies the keys the timeline then shows selected.
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavolayer.h"
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>  // before the real-input helpers, which use them
 #include <QEventLoop>
+
+#include <vector>
 
 #include "pf_realinput.h"
 
@@ -108,4 +111,88 @@ TEST_F(ZavoWndTest, AKeyDraggedWithTheRealPointerMovesAndUndoesInOneStep)
     ASSERT_NE(doc->SelLayer(), nullptr);
     EXPECT_TRUE(doc->SelLayer()->fBlur.HasKey(10));
     EXPECT_FALSE(doc->SelLayer()->fBlur.HasKey(16));
+}
+
+TEST_F(ZavoWndTest, KeysSelectedOnTheTimelineAfterUndoAndRedoAreTheOnesEditCopyCopies)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    OpenWindow();
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kFileNew);
+    QWidget* content = Content(Window());
+    ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SelLayer()->fBlur.SetValue(10, 1.0f);
+    doc->SelLayer()->fBlur.SetValue(30, 3.0f);
+    timeline->UpdatePalette(false);
+    timeline->InitBackground();
+    int row = -1;
+    for (int i = 0; i < timeline->RowCount(); ++i) {
+        if (timeline->Row(i)->ChannelID() == 10013 && timeline->IsChannelVisible(i))
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    int y = timeline->KeyframeRect().top;
+    while (y < timeline->PF_View::Height() && timeline->PickChannel(PF_Point(timeline->LabelWidth() + 1, y)) != row)
+        ++y;
+    ASSERT_LT(y, timeline->PF_View::Height()) << "the blur row shows";
+    int first = 0, last = 0;
+    timeline->VisibleFrameRange(&first, &last);
+    const PF_Rect frame = timeline->LayerFrame();
+    const PF_Rect layerFrame = Layer()->Frame();
+    const auto at = [&](int f) {
+        return content->mapToGlobal(QPoint(layerFrame.left + frame.left + timeline->LabelWidth() + 1 +
+                                               timeline->fFrameWidth * (f - first + 1),
+                                           layerFrame.top + frame.top + y + 6));
+    };
+    const auto pointer = [](const char* action, QPoint p) {
+        return Xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}) &&
+               Xdotool({action, "1"});
+    };
+    // The key at 10, clicked and dragged to 16: one undo step.
+    ASSERT_TRUE(pointer("mousedown", at(10)));
+    for (int f = 11; f <= 16; ++f) {
+        ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(at(f).x()), QString::number(at(f).y())}));
+        WaitFor([&] { return doc->SelLayer()->fBlur.HasKey(f); });
+    }
+    ASSERT_TRUE(pointer("mouseup", at(16)));
+    ASSERT_TRUE(WaitFor([&] { return doc->SelLayer()->fBlur.HasKey(16) && !doc->SelLayer()->fBlur.HasKey(10); }));
+
+    // Each row: the key clicked first (0 for none), the commands (a paste is
+    // one step too), the one key then selected with its value, and where its
+    // copy goes. A copy of nothing would leave the snapshot of the row before.
+    const struct {
+        const char* name;
+        int click;
+        std::vector<int> commands;
+        int selected;
+        float value;
+        int pasteAt;
+    } kCases[] = {
+        {"redo of the drag", 0, {MainCommand::kEditUndo, MainCommand::kEditRedo}, 16, 1.0f, 50},
+        {"undo of the paste and of the drag", 0, {MainCommand::kEditUndo, MainCommand::kEditUndo}, 10, 1.0f, 40},
+        // The delete also ends the key selection, which the undo gives back.
+        {"undo of a delete", 30, {MainCommand::kEditClear, MainCommand::kEditUndo}, 30, 3.0f, 60},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.click) {
+            ASSERT_TRUE(ClickAt(at(c.click)));
+            ASSERT_TRUE(WaitFor([&] { return doc->SelLayer()->fBlur.IsKeySelected(c.click); }));
+        }
+        for (int command : c.commands) {
+            SendToLayer(command);
+            QCoreApplication::processEvents();  // what the window does before the next shortcut
+        }
+        ZavoLayer* layer = doc->SelLayer();
+        ASSERT_TRUE(layer->fBlur.HasKey(c.selected));
+        ASSERT_TRUE(layer->fBlur.IsKeySelected(c.selected)) << "the step gives the key back selected";
+        SendToLayer(MainCommand::kEditCopy);
+        doc->SetCurFrame(c.pasteAt, false, kMuteHonoured);
+        SendToLayer(MainCommand::kEditPaste);
+        EXPECT_TRUE(doc->SelLayer()->fBlur.HasKey(c.pasteAt));
+        EXPECT_FLOAT_EQ(doc->SelLayer()->fBlur.GetValue(c.pasteAt), c.value);
+    }
 }

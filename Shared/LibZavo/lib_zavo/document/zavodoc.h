@@ -60,6 +60,9 @@ struct UndoState {
     std::array<PF_String, kMaxLayers> fLayerUUIDs;  // an empty string marks a free slot
     PF_String fSelLayerUUID;                        // the current layer when the step was taken
     bool fWithoutChildren = false;                  // the snapshot leaves out the children of groups
+    // Whether the timeline's keys, rather than points or bones, were the
+    // selection the edit commands act on; a restore swaps it with the present one.
+    bool fKeysWereActiveSelection = false;
     std::unique_ptr<PF_UndoJSONAdapter> fState;     // null until the step holds a snapshot
     PF_String fName;
     double fTime = 0.0;     // milliseconds

@@ -14,6 +14,7 @@
 #include "zavoconsole.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavomessageids.h"
 
@@ -43,6 +44,7 @@ void ClearStep(UndoState& step)
     std::fill(step.fLayerUUIDs.begin(), step.fLayerUUIDs.end(), PF_String());
     step.fSelLayerUUID = "";
     step.fWithoutChildren = false;
+    step.fKeysWereActiveSelection = false;
     step.fTime = 0.0;
     step.fGesture = 0;
 }
@@ -53,6 +55,7 @@ void SwapSteps(UndoState& a, UndoState& b)
     std::swap(a.fLayerUUIDs, b.fLayerUUIDs);
     std::swap(a.fSelLayerUUID, b.fSelLayerUUID);
     std::swap(a.fWithoutChildren, b.fWithoutChildren);
+    std::swap(a.fKeysWereActiveSelection, b.fKeysWereActiveSelection);
     std::swap(a.fState, b.fState);
     std::swap(a.fName, b.fName);
     std::swap(a.fTime, b.fTime);
@@ -235,6 +238,7 @@ UndoState& ZavoDoc::NewStep()
     ForgetPreviewChannels();
     UndoState& step = fUndoStates[fUndoCount];
     ClearStep(step);
+    step.fKeysWereActiveSelection = ZavoGlobals::ActiveSelectionIsKeyframes;
     if (!step.fState)
         step.fState = NewSnapshot();
     step.fState->fVersion = kJSONVersion;
@@ -343,6 +347,9 @@ void ZavoDoc::Restore(UndoState& step)
         fRoot->Layer(i)->SetParent(nullptr);
     std::swap(step.fState, fSpareState);
     std::swap(step.fWithoutChildren, fSpareWithoutChildren);
+    // The restored keys come back with their selection, and so does the
+    // choice of it for Copy and Delete; a redo gives back the other side's.
+    std::swap(step.fKeysWereActiveSelection, ZavoGlobals::ActiveSelectionIsKeyframes);
     SelectAfterRestore(step.fSelLayerUUID);
     SetDirty();
     FullDepthSort();
