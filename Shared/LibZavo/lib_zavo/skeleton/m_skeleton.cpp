@@ -391,6 +391,11 @@ int M_Skeleton::TargetOfBone(int id, int frame) const
     return n == id ? -1 : n;
 }
 
+int M_Skeleton::ParentNamedByKey(float value)
+{
+    return std::isfinite(value) ? InterpSetting::Nearest(value) : -1;
+}
+
 int M_Skeleton::BoneNamedByTarget(float value) const
 {
     if (!std::isfinite(value))
@@ -520,7 +525,7 @@ int M_Skeleton::ParentAtFrame(M_Bone* bone, int frame) const
     const AnimChannel* inEffect = parents.EditedChannel();
     if (inEffect->CountKeys() < 2 || inEffect->fCurFrame == frame)
         return bone->fParent;
-    const int n = InterpSetting::Nearest(parents.GetValueByID(inEffect->FindKey(frame)));
+    const int n = ParentNamedByKey(parents.GetValueByID(inEffect->FindKey(frame)));
     if (n == -1)
         return -1;
     // A parent outside the list, the bone itself, or one of its descendants

@@ -92,6 +92,9 @@ public:
     // The parent in effect for the bone at frame G (animated parents); invalid or
     // cyclic animated parents give the stored fParent.
     int ParentAtFrame(M_Bone* bone, int frame) const;
+    // The bone number a parent channel's value gives, rounded: -1 (no parent)
+    // for a value that is not a number.
+    static int ParentNamedByKey(float value);
 
     bool HasEmptySlots() const;
     void CompactSlots();  // closes every empty slot, renumbering the bones' references

@@ -417,7 +417,7 @@ void ZavoLayer::ApplyBoneSideEffect(int channelID, int sub, const PF_Vector2& bl
         // A blend that is not a number names no bone.
         bone->fTargetBone.value = std::isfinite(result) ? static_cast<float>(RoundHalfAway(result)) : -1.0f;
         break;
-    case kBoneParentID: bone->fParent = RoundHalfAway(result); break;
+    case kBoneParentID: bone->fParent = M_Skeleton::ParentNamedByKey(result); break;
     default: break;
     }
 }

@@ -135,7 +135,7 @@ void BoneLayer::EvaluateOneFrame(FrameRun& run, int f, int v)
         }
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         if (M_Bone* b = fSkeleton.Bone(i))
-            b->fParent = std::lround(KeyInEffect(b->fAnimParent, v));
+            b->fParent = M_Skeleton::ParentNamedByKey(KeyInEffect(b->fAnimParent, v));
     if (v == CurFrame() + 1LL && !run.stepBack)
         for (int i = 0; i < fSkeleton.CountBones(); ++i)
             if (M_Bone* b = fSkeleton.Bone(i))
@@ -254,7 +254,7 @@ void BoneLayer::UpdateSkeletonFrame(int frame)
 {
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         if (M_Bone* b = fSkeleton.Bone(i))
-            b->fParent = std::lround(KeyInEffect(b->fAnimParent, frame));
+            b->fParent = M_Skeleton::ParentNamedByKey(KeyInEffect(b->fAnimParent, frame));
     TakeBonePose(frame, true);
     fSkeleton.EvaluateFixedAngleBones();
     fSkeleton.UpdateBoneMatrix(-1);

@@ -310,6 +310,27 @@ TEST(BoneLayerFrame, WithoutADocumentThereIsNoDynamicsAndSixteenIterations)
     EXPECT_FLOAT_EQ(layer->fSkeleton.Bone(1)->fAngle, 1.0f);
 }
 
+// A parent key that is not a number (from a script or a blend) leaves the
+// bone without a parent at that frame, as such a key read from a file does,
+// instead of hanging it under bone 0.
+TEST(BoneLayerFrame, AParentKeyThatIsNoNumberNamesNoParent)
+{
+    for (const float key : {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY}) {
+        SCOPED_TRACE(key);
+        std::unique_ptr<BoneLayer> layer(TwoBoneLayer());
+        AddTestBone(layer->fSkeleton, "other", -1);
+        M_Bone* lower = layer->fSkeleton.Bone(1);
+        lower->fAnimParent.SetValue(0, 0.0f);
+        lower->fAnimParent.SetValue(5, 2.0f);
+        lower->fAnimParent.SetValue(7, key);
+        layer->SetCurFrame(5, false, kMuteHonoured);
+        EXPECT_EQ(lower->fParent, 2);
+        EXPECT_EQ(layer->fSkeleton.ParentAtFrame(lower, 7), -1);
+        layer->SetCurFrame(7, false, kMuteHonoured);
+        EXPECT_EQ(lower->fParent, -1);
+    }
+}
+
 TEST(BoneLayerFrame, TargetsApplyFromFrameOneUnlessTheActionNamesTheBone)
 {
     // The lower bone reaches for a third, free bone above the chain.
