@@ -59,6 +59,17 @@ protected:
         return largest;
     }
 
+    // The largest difference of the samples from ffmpeg's float output of the same sound.
+    static float LargestDifference(const std::vector<float>& samples, const std::string& raw)
+    {
+        std::vector<float> expected(samples.size());
+        std::memcpy(expected.data(), raw.data(), std::min(raw.size(), expected.size() * sizeof(float)));
+        float largest = 0;
+        for (size_t i = 0; i < samples.size(); ++i)
+            largest = std::max(largest, std::fabs(samples[i] - expected[i]));
+        return largest;
+    }
+
     static constexpr size_t kFrameBytes = 64 * 48 * 4;
 };
 
@@ -240,13 +251,8 @@ TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
         ASSERT_TRUE(reader.ReadAllAudio(INT64_MAX));
         const std::vector<float> samples = reader.TakeAudio();
         ASSERT_EQ(samples.size() * 4, raw.size());
-        std::vector<float> expected(samples.size());
-        std::memcpy(expected.data(), raw.data(), raw.size());
-        float largest = 0;
-        for (size_t i = 0; i < samples.size(); ++i)
-            largest = std::max(largest, std::fabs(samples[i] - expected[i]));
         // FFmpeg divides 16-bit samples by 32768, this reader by 32767.
-        EXPECT_LT(largest, 1.0f / 16384);
+        EXPECT_LT(LargestDifference(samples, raw), 1.0f / 16384);
         EXPECT_TRUE(reader.TakeAudio().empty());
     }
 }
@@ -277,12 +283,7 @@ TEST_F(FFMPEGReaderTest, SoundThatChangesChannelsPartWayKeepsTheChannelsItBeganW
     EXPECT_EQ(reader.AudioSampleRate(), 44100);
     const std::vector<float> samples = reader.TakeAudio();
     ASSERT_EQ(samples.size() * 4, raw.size());
-    std::vector<float> expected(samples.size());
-    std::memcpy(expected.data(), raw.data(), raw.size());
-    float largest = 0;
-    for (size_t i = 0; i < samples.size(); ++i)
-        largest = std::max(largest, std::fabs(samples[i] - expected[i]));
-    EXPECT_LT(largest, 1.0f / 16384);
+    EXPECT_LT(LargestDifference(samples, raw), 1.0f / 16384);
 }
 
 }  // namespace

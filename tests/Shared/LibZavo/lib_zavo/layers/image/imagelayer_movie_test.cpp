@@ -58,6 +58,24 @@ struct MovieScene {
     ImageLayer* layer;
 };
 
+// A frame and a work image of one size with a drawing context on the frame,
+// as a render pass hands them to a layer.
+struct RenderTarget {
+    RenderTarget(int width, int height)
+    {
+        ready = frame.Initialize(width, height, 32) == 0 && work.Initialize(width, height, 32) == 0;
+        options.qualityImage = &quality;
+        g.SetViewMode(2);
+        ready = ready && g.AttachToImage(&frame) == 0;
+        g.ResetTransformMatrix();
+    }
+    void Render(MovieScene& scene) { scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options); }
+    PF_BaseImage frame, work, quality;
+    ZavoRenderOptions options;
+    XGraphics g;
+    bool ready = false;
+};
+
 // A sequence of flat-coloured pictures, one colour a frame.
 std::string MakeSequence(const ScratchFolder& folder, int count, std::vector<std::string>& files)
 {
@@ -182,17 +200,10 @@ TEST(ImageLayerMovie, SequenceFramesAndADeletedFile)
     EXPECT_NO_THROW(scene.FrameAt(3));
     EXPECT_EQ(red(), 40u);
     EXPECT_TRUE(scene.layer->IsMissingMedia());
-    PF_BaseImage frame, work, quality;
-    ASSERT_EQ(frame.Initialize(32, 32, 32), 0);
-    ASSERT_EQ(work.Initialize(32, 32, 32), 0);
-    ZavoRenderOptions options;
-    options.qualityImage = &quality;
-    XGraphics g;
-    g.SetViewMode(2);
-    ASSERT_EQ(g.AttachToImage(&frame), 0);
-    g.ResetTransformMatrix();
+    RenderTarget target(32, 32);
+    ASSERT_TRUE(target.ready);
     scene.layer->fLoadedMovieFrame = ImageLayer::kNoMovieFrame;
-    EXPECT_NO_THROW(scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options));
+    EXPECT_NO_THROW(target.Render(scene));
     scene.FrameAt(4);
     EXPECT_EQ(red(), 120u);
 }
@@ -338,24 +349,17 @@ TEST(ImageLayerMovie, MovieFramePastTheEndRendersNothing)
         SCOPED_TRACE(testing::Message() << "frame " << c.docFrame << ", offset " << c.offset);
         scene.layer->SetTimingOffset(c.offset);
         scene.doc.SetCurFrame(c.docFrame, false, kMuteHonoured);
-        PF_BaseImage frame, work, quality;
-        ASSERT_EQ(frame.Initialize(40, 30, 32), 0);
-        ASSERT_EQ(work.Initialize(40, 30, 32), 0);
-        ZavoRenderOptions options;
-        options.qualityImage = &quality;
-        XGraphics g;
-        g.SetViewMode(2);
-        ASSERT_EQ(g.AttachToImage(&frame), 0);
-        g.ResetTransformMatrix();
-        const int depth = g.fMatrixIndex;
-        scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
-        EXPECT_EQ(g.fMatrixIndex, depth);
+        RenderTarget target(40, 30);
+        ASSERT_TRUE(target.ready);
+        const int depth = target.g.fMatrixIndex;
+        target.Render(scene);
+        EXPECT_EQ(target.g.fMatrixIndex, depth);
         int drawn = 0;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
-                drawn += PixelAt(frame, x, y) != 0u;
+                drawn += PixelAt(target.frame, x, y) != 0u;
         if (c.draws)
-            EXPECT_NE(PixelAt(frame, 20, 15), 0u);
+            EXPECT_NE(PixelAt(target.frame, 20, 15), 0u);
         else
             EXPECT_EQ(drawn, 0);
     }
