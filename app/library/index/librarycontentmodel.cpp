@@ -621,15 +621,18 @@ bool LibraryContentModel::StartSearch(const std::string& text, const std::string
     std::vector<RootSnapshot> roots;
     for (const std::unique_ptr<LibraryItem>& root : fRootItems)
         roots.push_back({root->fPath.Buffer(), root->fReadOnly});
+    const int search = fSearchNumber + 1;
     try {
-        fSearchThread = sSearchThreadStarter(
-            [this, text, field, roots = std::move(roots)]() mutable { SearchWorker(text, field, std::move(roots)); });
+        fSearchThread = sSearchThreadStarter([this, search, text, field, roots = std::move(roots)]() mutable {
+            SearchWorker(search, text, field, std::move(roots));
+        });
     } catch (const std::system_error&) {
         fSearching.store(false);
         fShowingSearchResults.store(wasShowing);
         fSearchResultCount.store(consumed);
         return false;
     }
+    fSearchNumber = search;
     UpdateBackForward();
     return true;
 }
@@ -660,19 +663,34 @@ void LibraryContentModel::StopSearch()
     UpdateBackForward();
 }
 
-std::vector<std::unique_ptr<LibraryItem>> LibraryContentModel::TakeSearchResults()
+std::optional<std::vector<std::unique_ptr<LibraryItem>>> LibraryContentModel::TakeSearchResults()
 {
     std::lock_guard<std::mutex> hold(fSearchResultsLock);
+    if (fSearchResultsNumber == 0 || fSearchResultsNumber != fSearchNumber)
+        return std::nullopt;
+    fSearchResultsNumber = 0;
     return std::move(fSearchResults);
 }
 
-void LibraryContentModel::SearchWorker(std::string text, std::string field, std::vector<RootSnapshot> roots)
+void LibraryContentModel::HandOverSearchResults(int search, std::vector<std::unique_ptr<LibraryItem>> entries)
+{
+    {
+        std::lock_guard<std::mutex> hold(fSearchResultsLock);
+        fSearchResults = std::move(entries);
+        fSearchResultsNumber = search;
+    }
+    // Done before the display hears of it, so that it may start the next search at once.
+    fSearching.store(false);
+    fHost.SearchResultsWaiting();
+}
+
+void LibraryContentModel::SearchWorker(int search, std::string text, std::string field,
+                                       std::vector<RootSnapshot> roots)
 {
     fSearchHitLimit.store(false);
     const std::string column = ColumnForField(field);
     if (column.empty() || text.empty()) {
-        fSearching.store(false);
-        fHost.SearchResultsWaiting();
+        HandOverSearchResults(search, {});
         return;
     }
     const Agent::Criteria criteria = SearchCriteria(text, column);
@@ -697,13 +715,7 @@ void LibraryContentModel::SearchWorker(std::string text, std::string field, std:
         limit = kSearchPageSize - static_cast<int>(entries.size());
         offset += found;
     }
-    {
-        std::lock_guard<std::mutex> hold(fSearchResultsLock);
-        fSearchResults = std::move(entries);
-    }
-    // Done before the display hears of it, so that it may start the next search at once.
-    fSearching.store(false);
-    fHost.SearchResultsWaiting();
+    HandOverSearchResults(search, std::move(entries));
 }
 
 void LibraryContentModel::ConvertRows(const Agent::SearchResults& rows, const std::vector<RootSnapshot>& roots,

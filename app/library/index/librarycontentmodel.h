@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,8 +122,10 @@ public:
     bool IsShowingSearchResults() const { return fShowingSearchResults.load(); }
     bool SearchHitLimit() const { return fSearchHitLimit.load(); }
     int SearchResultCount() const { return fSearchResultCount.load(); }
-    // The entries of the last finished search, handed over once.
-    std::vector<std::unique_ptr<LibraryItem>> TakeSearchResults();
+    // The entries of the search last started, handed over once it has ended;
+    // nothing while it runs or once they were taken, so that the late notice
+    // of an earlier search shows none of its entries as the new one's.
+    std::optional<std::vector<std::unique_ptr<LibraryItem>>> TakeSearchResults();
 
     // The criteria of a search text on a column: "|" and "," separate words, a
     // word after "-" or "~" excludes.
@@ -147,7 +150,8 @@ private:
     void StopScanner();
     void Watch(const std::string& path);
     void Unwatch(const char* path);
-    void SearchWorker(std::string text, std::string field, std::vector<RootSnapshot> roots);
+    void SearchWorker(int search, std::string text, std::string field, std::vector<RootSnapshot> roots);
+    void HandOverSearchResults(int search, std::vector<std::unique_ptr<LibraryItem>> entries);
     void ConvertRows(const KQSQLiteDatabaseAgent::SearchResults& rows, const std::vector<RootSnapshot>& roots,
                      std::vector<std::unique_ptr<LibraryItem>>& entries);
     void UpdateBackForward();
@@ -181,6 +185,8 @@ private:
     std::atomic<bool> fShowingSearchResults {false};
     std::atomic<bool> fSearchHitLimit {false};
     std::atomic<int> fSearchResultCount {0};
+    int fSearchNumber = 0;  // of the search last started; main thread only
     std::mutex fSearchResultsLock;
+    int fSearchResultsNumber = 0;  // of the search whose entries wait in fSearchResults; 0: none wait
     std::vector<std::unique_ptr<LibraryItem>> fSearchResults;
 };

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -591,7 +592,10 @@ void LibraryContentView::PressSearch()
 
 void LibraryContentView::ShowSearchResults()
 {
-    std::vector<std::unique_ptr<LibraryItem>> found = fModel->TakeSearchResults();
+    std::optional<std::vector<std::unique_ptr<LibraryItem>>> taken = fModel->TakeSearchResults();
+    if (!taken)
+        return;  // the notice of a search that another one followed, or of results already shown
+    std::vector<std::unique_ptr<LibraryItem>> found = std::move(*taken);
     fSearchSpinner->Stop();
     if (!fShowingSearchResults)
         return;  // the user went elsewhere meanwhile: late results are dropped

@@ -385,9 +385,15 @@ struct SearchModelFixture : ModelFixture {
         EXPECT_TRUE(model->StartSearch(text, field, false));
         host.WaitForSearches(++searches);
         std::vector<std::string> names;
-        for (const auto& entry : model->TakeSearchResults())
+        for (const auto& entry : Taken())
             names.emplace_back(entry->fPath.Name().Buffer());
         return names;
+    }
+    std::vector<std::unique_ptr<LibraryItem>> Taken()
+    {
+        auto taken = model->TakeSearchResults();
+        EXPECT_TRUE(taken) << "the search ended with its entries";
+        return taken ? std::move(*taken) : std::vector<std::unique_ptr<LibraryItem>>();
     }
     void Trace()
     {
@@ -452,7 +458,7 @@ TEST_F(SearchModelFixture, AssetsAndTagsFindADocumentOnce)
     EXPECT_EQ(Search("fast", "tags"), std::vector<std::string> {"Run.zavo"});
     model->StartSearch("fast", "tags", false);
     host.WaitForSearches(++searches);
-    for (const auto& entry : model->TakeSearchResults())
+    for (const auto& entry : Taken())
         EXPECT_TRUE(entry->fReadOnly) << "entries of a read-only location stay read-only";
 }
 
@@ -486,7 +492,7 @@ TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
 
     ASSERT_TRUE(model->StartSearch("tree", "label", true));
     host.WaitForSearches(++searches);
-    EXPECT_EQ(model->TakeSearchResults().size(), 100u) << "more matches continue after the rows consumed";
+    EXPECT_EQ(Taken().size(), 100u) << "more matches continue after the rows consumed";
     EXPECT_EQ(trace.back().substr(trace.back().find("LIMIT")), "LIMIT 500 OFFSET 700;");
 }
 

@@ -496,6 +496,28 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     EXPECT_TRUE(View().SearchResults().empty());
 }
 
+// A search that ended just as the next one started has posted its answer: when
+// that arrives it is not taken for the next search's.
+TEST_F(LibraryPanelTest, TheLateAnswerOfAnEarlierSearchIsNotTheNextOnes)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().PressSearch();
+    for (int i = 0; i < 3000 && Model().IsSearching(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(Model().IsSearching());
+    View().SearchField()->SetValue("run", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run.zavo"});
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+}
+
 namespace {
 
 std::thread RefuseThread(std::function<void()>)
