@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Pictures made by ImageMagick, each of its own size so that a thumbnail tells its source.
@@ -82,6 +84,18 @@ TEST(LibraryThumbnailLoader, TriesEachSourceInTurn)
     Picture(folder + "/Sea.jpg", 500, 500);
     Picture(folder + "/_LibraryData/Sea.png", 80, 40);
     WriteFile(folder + "/notes.txt", "text");
+    // Damaged and special files: a FIFO in a picture's place would wait for a
+    // writer for ever, so each of them only means the next source is tried.
+    ASSERT_EQ(mkfifo((folder + "/Pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder + "/Pipe.zavo").c_str(), 0600), 0);
+    Picture(folder + "/Cloud.png", 90, 40);
+    ASSERT_EQ(mkfifo((folder + "/_LibraryData/Custom_Thumbnails/Cloud.png").c_str(), 0600), 0);
+    const std::string walk = RunAndRead({"cat", folder + "/Walk.zavo"});
+    WriteFile(folder + "/Cut.zavo", walk.substr(0, walk.size() / 2));
+    std::string flipped = RunAndRead({"cat", folder + "/Run.png"});
+    for (size_t at = 40; at < flipped.size(); at += 7)
+        flipped[at] = static_cast<char>(~flipped[at]);
+    WriteFile(folder + "/Flipped.png", flipped);
 
     struct Case {
         const char* name;
@@ -92,6 +106,8 @@ TEST(LibraryThumbnailLoader, TriesEachSourceInTurn)
         {"Walk.zavo", true, 40, 40},  {"Run.zavo", true, 70, 40},  {"Jump.zavo", true, 128, 64},
         {"Bare.zavo", false, 0, 0},   {"Huge.zavo", false, 0, 0},  {"Junk.zavo", false, 0, 0},  {"Sky.png", true, 128, 64},
         {"Sea.jpg", true, 80, 40},    {"notes.txt", false, 0, 0},  {"missing.png", false, 0, 0},
+        {"Pipe.png", false, 0, 0},    {"Pipe.zavo", false, 0, 0},  {"Cloud.png", true, 90, 40},
+        {"Cut.zavo", false, 0, 0},    {"Flipped.png", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -479,7 +479,12 @@ TEST_F(ZavoWndWindowMenuTest, TheLibraryStateFileGivesTheExpandedFoldersSortedAn
         {R"({"DisclosedPaths": "/a"})", {}},
         {"not json", {}},
         {"", {}},
+        {R"({"DisclosedPaths": ["/a", 1, null, ["/x"], {"p": "/y"}]})", {}},  // a damaged list is not half read
+        {R"({"DisclosedPaths": ["/a", "/b")", {}},
     };
+    // Nested far deeper than any stack would take by recursion.
+    const std::string deep = R"({"Other": )" + std::string(200000, '[') + std::string(200000, ']') +
+                             R"(, "DisclosedPaths": ["/a"]})";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(none)");
         const std::string path = At("LibraryState.json");
@@ -493,6 +498,10 @@ TEST_F(ZavoWndWindowMenuTest, TheLibraryStateFileGivesTheExpandedFoldersSortedAn
         EXPECT_EQ(folders, c.folders);
         EXPECT_FALSE(setup.hasStoredSplit);
     }
+    Write(At("LibraryState.json"), deep);
+    const LibraryPanelSetup nested = LibraryPanelState::Read(PF_Path(At("LibraryState.json").c_str()), nullptr);
+    ASSERT_EQ(nested.disclosedPaths.size(), 1u);
+    EXPECT_STREQ(nested.disclosedPaths[0].Buffer(), "/a");
 }
 
 TEST_F(ZavoWndWindowMenuTest, TheLibrarySplitIsTheStoredShareElseWhatThePreviewLeaves)
