@@ -38,6 +38,14 @@ std::string RealPath(const std::string& path)
     return result;
 }
 
+// What a link names, as written; empty when it cannot be read.
+std::string LinkText(const std::string& link)
+{
+    char text[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), text, sizeof text);
+    return length > 0 && static_cast<size_t>(length) < sizeof text ? std::string(text, static_cast<size_t>(length)) : "";
+}
+
 // Makes the folder when missing, keeping the process umask; whether it is there.
 bool EnsureFolder(const std::string& path)
 {
@@ -137,13 +145,24 @@ LibraryLocations::AddResult LibraryLocations::Add(const std::string& userRoot, c
     return AddResult::kAdded;
 }
 
+// A link whose folder was moved or deleted is found by the path it names, so
+// that the location does not come back with its folder.
 std::string LibraryLocations::Remove(const std::string& userRoot, const std::string& folder)
 {
-    for (const Location& location : Read(userRoot)) {
-        if (location.fFolder != RealPath(folder) && location.fFolder != folder)
+    if (userRoot.empty() || folder.empty())
+        return "";
+    const std::string locationsFolder = LocationsFolder(userRoot);
+    const std::string realFolder = RealPath(folder);
+    std::vector<BDirListedEntry> listed;
+    BDirListFolder(locationsFolder, listed);
+    for (const BDirListedEntry& entry : listed) {
+        const std::string link = locationsFolder + "/" + entry.fName;
+        if (entry.fName[0] == '.' || !IsLink(link))
             continue;
-        if (unlink((LocationsFolder(userRoot) + "/" + location.fLinkName).c_str()) == 0)
-            return location.fLinkName;
+        const std::string target = RealPath(link);
+        const bool leadsThere = target.empty() ? LinkText(link) == folder : target == folder || target == realFolder;
+        if (leadsThere && unlink(link.c_str()) == 0)
+            return entry.fName;
     }
     return "";
 }

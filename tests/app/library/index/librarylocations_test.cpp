@@ -64,6 +64,22 @@ TEST(LibraryLocations, LinksAreReadBackWithTheirNamesAndBrokenOnesSkipped)
     EXPECT_EQ(read[1].fFolder, fs::canonical(scratch / "Props").string());
     EXPECT_EQ(LibraryLocations::Remove(user, scratch / "Props"), "_LibraryLocation_Props");
     EXPECT_EQ(LibraryLocations::Read(user).size(), 1u);
+    EXPECT_EQ(LibraryLocations::Remove(user, scratch / "Props"), "") << "removed once";
+}
+
+// A location whose folder was renamed away is removed all the same: its link
+// goes, so the location does not come back when the folder does.
+TEST(LibraryLocations, ALocationWhoseFolderWentIsRemovedWithItsLink)
+{
+    ScratchFolder scratch;
+    const std::string user = scratch / "Library";
+    MakeFolder(user);
+    MakeFolder(scratch / "Props");
+    ASSERT_EQ(LibraryLocations::Add(user, {user}, scratch / "Props", "Props"), LibraryLocations::AddResult::kAdded);
+    fs::rename(scratch / "Props", scratch / "Props moved");
+    EXPECT_EQ(LibraryLocations::Remove(user, scratch / "Props"), "_LibraryLocation_Props");
+    fs::rename(scratch / "Props moved", scratch / "Props");
+    EXPECT_TRUE(LibraryLocations::Read(user).empty());
 }
 
 TEST(LibraryLocations, ThePreferenceKeysAreNumberedFromZeroWithoutGaps)
