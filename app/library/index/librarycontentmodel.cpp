@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -56,6 +57,21 @@ std::string Trimmed(const std::string& word)
     while (start < end && std::isspace(static_cast<unsigned char>(word[start])))
         ++start;
     return word.substr(start, end - start);
+}
+
+// Whether a path names a "." or ".." folder on its way: only a damaged or
+// foreign index holds such a row, which may lead out of every location while
+// its text begins inside one.
+bool HasDotComponent(const std::string& path)
+{
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part(path.data() + start, end - start);
+        if (part == "." || part == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -729,6 +745,8 @@ void LibraryContentModel::ConvertRows(const Agent::SearchResults& rows, const st
         if (!BeginsWith(uri, kScheme))
             continue;
         const std::string path = uri.substr(sizeof kScheme - 1);
+        if (HasDotComponent(path))
+            continue;
         const PF_Path file(path.c_str());
         if (!file.FileExists() || IsFolder(path))
             continue;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -416,11 +417,14 @@ TEST_F(SearchModelFixture, WordsAlternativesAndExclusions)
 {
     model->AddRoot(library.Path().c_str(), false);
     for (const char* name : {"Tree.zavo", "rock tree.zavo", "Rock.zavo", "bush.zavo", "O'Brien.zavo", "gone.zavo",
+                             "Say \"hi\".zavo", "back\\slash.zavo",
                              "Tree.png"})  // Tree.png is the thumbnail of Tree.zavo and never found
         AddFile(name);
     unlink((library / "gone.zavo").c_str());
     AddRow("outside.zavo", elsewhere / "outside.zavo");
     WriteFile(elsewhere / "outside.zavo");
+    // A damaged index row whose path begins inside the location and leads out of it.
+    AddRow("outside tree.zavo", library / std::filesystem::relative(elsewhere / "outside.zavo", library.Path()).string());
     struct Case {
         const char* text;
         std::vector<std::string> names;
@@ -428,9 +432,16 @@ TEST_F(SearchModelFixture, WordsAlternativesAndExclusions)
     const Case cases[] = {
         {"tree, rock", {"rock tree.zavo", "Rock.zavo", "Tree.zavo"}},
         {"tree | rock", {"rock tree.zavo", "Rock.zavo", "Tree.zavo"}},
-        {"tree, -rock", {"bush.zavo", "O'Brien.zavo", "rock tree.zavo", "Tree.zavo"}},
-        {", ,", {"bush.zavo", "O'Brien.zavo", "rock tree.zavo", "Rock.zavo", "Tree.zavo"}},
+        {"tree, -rock",
+         {"back\\slash.zavo", "bush.zavo", "O'Brien.zavo", "rock tree.zavo", "Say \"hi\".zavo", "Tree.zavo"}},
+        {", ,", {"back\\slash.zavo", "bush.zavo", "O'Brien.zavo", "rock tree.zavo", "Rock.zavo", "Say \"hi\".zavo",
+                 "Tree.zavo"}},
         {"  o'brien ", {"O'Brien.zavo"}},
+        // Quotes and backslashes are matched as they are; "_" and "%" stand for any letter and any run.
+        {"\"hi\"", {"Say \"hi\".zavo"}},
+        {"k\\s", {"back\\slash.zavo"}},
+        {"t_ee", {"rock tree.zavo", "Tree.zavo"}},
+        {"b%h", {"back\\slash.zavo", "bush.zavo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
