@@ -131,7 +131,8 @@ LibraryLocations::AddResult LibraryLocations::Add(const std::string& userRoot, c
         if (IsWithin(folder, root))
             return AddResult::kAlreadyInLibrary;
     }
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || !IsFolder(folder))
+    // Behind its prefix any name is a file name of its own, "." and ".." too.
+    if (name.empty() || name.find('/') != std::string::npos || !IsFolder(folder))
         return AddResult::kFailed;
     const std::string locationsFolder = LocationsFolder(userRoot);
     if (!EnsureFolder(userRoot + "/" + ZavoLibrary::kLibraryDataFolderName) || !EnsureFolder(locationsFolder))

@@ -182,6 +182,7 @@ private:
     bool HasUserLibrary() const;
     void TellLocationsNeedContentFolder();
     void TellLocationAlreadyInLibrary();
+    void TellLocationNotAdded(const char* folder);
     // The paths of the roots that have one.
     std::vector<std::string> RootPaths() const;
     void BuildControls();

@@ -675,6 +675,21 @@ void LibraryContentView::TellLocationAlreadyInLibrary()
                               0, nullptr, nullptr, nullptr);
 }
 
+// The folder went while its name was asked for, or its link cannot be made
+// (a name too long for the file system, say): the user learns that nothing
+// was added rather than seeing the question close without a trace.
+void LibraryContentView::TellLocationNotAdded(const char* folder)
+{
+    std::string explanation = AppText("/Windows/Library/LocationNotAddedWhy=Either the folder %s is gone, or its link "
+                                      "could not be made in your custom content folder.");
+    if (const size_t at = explanation.find("%s"); at != std::string::npos)
+        explanation.replace(at, 2, folder);
+    PF_SmartAlert::QuickAlert(AlertWindow(),
+                              AppText("/Windows/Library/LocationNotAdded=The folder could not be added as a library "
+                                      "location."),
+                              0, explanation.c_str(), nullptr, nullptr);
+}
+
 // A folder inside the library is refused before any name is asked for; an
 // empty name, or one taken, asks again until a free one or Cancel.
 void LibraryContentView::AddChosenLocation(const char* folder)
@@ -723,7 +738,9 @@ bool LibraryContentView::AddCustomLocation(const char* folder, const char* typed
         return false;
     }
     case LibraryLocations::AddResult::kNoUserRoot:
+        return true;
     case LibraryLocations::AddResult::kFailed:
+        TellLocationNotAdded(folder);
         return true;
     }
     const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;

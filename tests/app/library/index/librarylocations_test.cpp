@@ -52,6 +52,10 @@ TEST(LibraryLocations, LinksAreReadBackWithTheirNamesAndBrokenOnesSkipped)
     EXPECT_EQ(LibraryLocations::Add(user, {user}, scratch / "missing", "Gone"), Result::kFailed);
     EXPECT_EQ(LibraryLocations::Add(user, {user}, scratch / "Sets", std::string(300, 'n')), Result::kFailed)
         << "a link that cannot be made leaves nothing behind";
+    MakeFolder(scratch / "Dots");
+    EXPECT_EQ(LibraryLocations::Add(user, {user}, scratch / "Dots", ".."), Result::kAdded);
+    EXPECT_EQ(fs::read_symlink(LibraryLocations::LocationsFolder(user) + "/_LibraryLocation_.."), scratch / "Dots");
+    EXPECT_EQ(LibraryLocations::Remove(user, scratch / "Dots"), "_LibraryLocation_..");
     const std::string links = LibraryLocations::LocationsFolder(user);
     fs::create_symlink(scratch / "nowhere", links + "/_LibraryLocation_Broken");
     fs::create_symlink(scratch / "Sets", links + "/Plain");

@@ -2064,6 +2064,22 @@ TEST_F(LibraryPanelTest, TheLocationNameIsAskedAgainUntilAFreeOneIsGiven)
     choose(At("work/One/sub"), {PF_ModalAnswer::Button("alert", 0)});  // "...within an existing Library location."
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no name is asked for";
     EXPECT_EQ(Model().Roots().size(), 4u);
+
+    // A folder renamed away while its name is asked for, and a name too long
+    // for a link, are told of; nothing is added.
+    fs::create_directories(At("work/Three"));
+    const std::string longName(300, 'n');
+    const PF_ModalAnswer notAdded = PF_ModalAnswer::Button("alert", 0);  // "...could not be added..."
+    choose(At("work/Three"), {typing(longName.c_str()), notAdded});
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
+    const auto renameAway = PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        fs::rename(At("work/Three"), At("work/Three moved"));
+        typing("Three").fCallback(run);
+    });
+    choose(At("work/Three"), {renameAway, notAdded});
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
+    EXPECT_EQ(Model().Roots().size(), 4u);
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Three"));
 }
 
 // The open documents' table tells what a changed asset's indicator means,
