@@ -43,7 +43,9 @@ std::string LinkText(const std::string& link)
 {
     char text[PATH_MAX];
     const ssize_t length = readlink(link.c_str(), text, sizeof text);
-    return length > 0 && static_cast<size_t>(length) < sizeof text ? std::string(text, static_cast<size_t>(length)) : "";
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof text)
+        return "";
+    return std::string(text, static_cast<size_t>(length));
 }
 
 // Makes the folder when missing, keeping the process umask; whether it is there.

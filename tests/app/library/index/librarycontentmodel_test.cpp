@@ -424,7 +424,8 @@ TEST_F(SearchModelFixture, WordsAlternativesAndExclusions)
     AddRow("outside.zavo", elsewhere / "outside.zavo");
     WriteFile(elsewhere / "outside.zavo");
     // A damaged index row whose path begins inside the location and leads out of it.
-    AddRow("outside tree.zavo", library / std::filesystem::relative(elsewhere / "outside.zavo", library.Path()).string());
+    const std::string outward = std::filesystem::relative(elsewhere / "outside.zavo", library.Path()).string();
+    AddRow("outside tree.zavo", library / outward);
     struct Case {
         const char* text;
         std::vector<std::string> names;
