@@ -8,9 +8,11 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -192,4 +194,18 @@ TEST_F(IndexingFixture, SearchesRunBesideIndexing)
     searcher.join();
     EXPECT_LE(lastCount, 500u);
     EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "600\n");
+}
+
+TEST_F(IndexingFixture, ATreeAsDeepAsPathsAllowIsWalkedToItsBottom)
+{
+    // Nearly the longest path the system opens, one short folder name per level:
+    // the walk recurses once per level on the update thread's own stack.
+    std::string deepest = library.Path();
+    while (deepest.size() + 16 < PATH_MAX) {
+        deepest += "/d";
+        ASSERT_EQ(mkdir(deepest.c_str(), 0700), 0) << deepest.size();
+    }
+    WriteFile(deepest + "/a.zavo");
+    Index({library.Path()});
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE uri = 'file://" + deepest + "/a.zavo';"), "1\n");
 }
