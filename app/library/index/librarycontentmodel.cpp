@@ -208,7 +208,7 @@ int LibraryContentModel::LibraryFileTypeForPath(const PF_Path& path)
         return LibraryItem::LIBITEM_NONE;
     if (S_ISDIR(status.st_mode))
         return LibraryItem::LIBITEM_FOLDER;
-    return KindOfFile(path);
+    return S_ISREG(status.st_mode) ? KindOfFile(path) : LibraryItem::LIBITEM_NONE;
 }
 
 LibraryItem* LibraryContentModel::LibraryItemWithPath(const PF_Path& path, const LibraryItem::Children* entries)

@@ -112,15 +112,19 @@ TEST(LibraryContentModel, KindsComeFromTheExtensionThenTheMediaType)
         {"i.jpeg", LibraryItem::LIBITEM_IMAGE},               {"j.mov", LibraryItem::LIBITEM_VIDEO},
         {"k.wav", LibraryItem::LIBITEM_AUDIO},                {"l.txt", LibraryItem::LIBITEM_NONE},
         {"folder.zavo/", LibraryItem::LIBITEM_FOLDER},        {"missing.zavo", LibraryItem::LIBITEM_NONE},
+        {"pipe.zavo|", LibraryItem::LIBITEM_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
+        const bool special = name.back() == '/' || name.back() == '|';  // a folder or a pipe
+        const std::string path = scratch / (special ? name.substr(0, name.size() - 1) : name);
         if (name.back() == '/')
-            MakeFolder(scratch / name);
+            MakeFolder(path);
+        else if (name.back() == '|')
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         else if (name != "missing.zavo")
-            WriteFile(scratch / name);
-        const std::string path = scratch / (name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+            WriteFile(path);
         EXPECT_EQ(LibraryContentModel::LibraryFileTypeForPath(PF_Path(path.c_str())), c.kind);
     }
 }
@@ -136,6 +140,9 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
     ASSERT_EQ(symlink((elsewhere / "far.zavostyle").c_str(), (root + "/link.zavostyle").c_str()), 0);
     ASSERT_EQ(symlink((elsewhere / "outside").c_str(), (root + "/outlink").c_str()), 0);
     ASSERT_EQ(symlink(root.c_str(), (root + "/self").c_str()), 0);
+    ASSERT_EQ(mkfifo((root + "/pipe.zavo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((elsewhere / "far.png").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((elsewhere / "far.png").c_str(), (root + "/pipelink.png").c_str()), 0);
 
     LibraryItem* top = model->AddRoot(root.c_str(), true);
     model->Attach();
@@ -143,7 +150,7 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
     List(top, scans);
     EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"Sky.png:11", "Walk.zavo:8",
                                                                   "far.zavostyle:9", "sub:2"}))
-        << "a link to a file is listed under the file's own path";
+        << "a link to a file is listed under the file's own path; pipes are no content";
     EXPECT_FALSE(top->fRefreshing);
     for (const auto& child : *top->ChildList()) {
         EXPECT_TRUE(child->fReadOnly);
