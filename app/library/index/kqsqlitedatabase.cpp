@@ -159,6 +159,8 @@ int KQSQLiteDatabase::ExecPendingBatch()
     if (!owner)
         fQueueLock.lock();  // another thread's queue is its own; wait until it ran
     const int result = fPending.empty() ? 0 : RunBatch();
+    if (result != 0)
+        fFailedBatches.fetch_add(1);
     fPending.clear();
     if (owner)
         fOwner.store(std::thread::id());

@@ -133,6 +133,28 @@ TEST_F(IndexingFixture, UnchangedFoldersAreSkippedAndOneNewFileExaminesOneFolder
     EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/A/B/%' ORDER BY label;"), "new.zavo\none.zavo\n");
 }
 
+TEST_F(IndexingFixture, AFolderWhoseRowsWereNotWrittenIsExaminedAgain)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/A/kept.zavo", "x", kOld);
+    WriteFile(root + "/B/refused.zavo", "x", kOld);
+    SetModified(root + "/A", kOld);
+    SetModified(root + "/B", kOld);
+    // Stands in for a disk that fills up: the index refuses one file's row.
+    Rows("CREATE TRIGGER refuse BEFORE INSERT ON resource WHEN NEW.label = 'refused.zavo' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1 ORDER BY label;"), "kept.zavo\n");
+    EXPECT_EQ(Rows("SELECT count(*) FROM directory WHERE path='" + root + "/B' AND dateModified_Phase1=" +
+                   std::to_string(kOld) + ";"),
+              "0\n")
+        << "a folder whose rows were not all written does not count as seen";
+
+    Rows("DROP TRIGGER refuse;");
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1 ORDER BY label;"), "kept.zavo\nrefused.zavo\n");
+}
+
 TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
 {
     const std::string root = library.Path();
