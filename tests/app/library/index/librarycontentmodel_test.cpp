@@ -518,3 +518,32 @@ TEST_F(ModelFixture, ALinkToAFolderInsideALinkedRootIsListedUnderTheRootsPath)
     EXPECT_EQ(Names(deeper->ChildList()), std::vector<std::string> {"a.zavo:8"});
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
+
+// Two entries show one folder: a folder and a link to it beside its parent.
+TEST_F(ModelFixture, EveryEntryOfAFolderGetsItsListing)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/deeper/a.zavo");
+    ASSERT_EQ(symlink((root + "/sub/deeper").c_str(), (root + "/zlink").c_str()), 0);
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    ASSERT_EQ(Names(top->ChildList()), (std::vector<std::string> {"sub:2", "deeper:2"}));
+    LibraryItem* sub = (*top->ChildList())[0].get();
+    LibraryItem* linked = (*top->ChildList())[1].get();
+    List(sub, scans);
+    LibraryItem* deeper = (*sub->ChildList())[0].get();
+    ASSERT_STREQ(deeper->fPath.Buffer(), linked->fPath.Buffer());
+    for (LibraryItem* entry : {linked, deeper}) {
+        List(entry, scans);
+        for (LibraryItem* shown : {linked, deeper}) {
+            EXPECT_FALSE(shown->fRefreshing) << "the listing was merged";
+            EXPECT_EQ(Names(shown->ChildList()), std::vector<std::string> {"a.zavo:8"});
+            ASSERT_NE(shown->ChildList(), nullptr);
+            EXPECT_EQ((*shown->ChildList())[0]->fParent, shown);
+        }
+        EXPECT_EQ(linked->fParent, top);
+        EXPECT_EQ(deeper->fParent, sub) << "each entry keeps its own place";
+    }
+}
