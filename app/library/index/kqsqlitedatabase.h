@@ -35,6 +35,8 @@ public:
     KQSQLiteDatabase& operator=(const KQSQLiteDatabase&) = delete;
 
     bool IsOpen() const { return fConnection != nullptr; }
+    // The file opened, but it is no database or its schema cannot be read.
+    bool IsDamaged();
 
     // Runs one statement at once; an SQLite result code (SQLITE_ABORT when the
     // callback stopped it).

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -153,6 +155,35 @@ TEST_F(IndexingFixture, AFolderWhoseRowsWereNotWrittenIsExaminedAgain)
     Rows("DROP TRIGGER refuse;");
     Index({root});
     EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1 ORDER BY label;"), "kept.zavo\nrefused.zavo\n");
+}
+
+TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
+{
+    ZavoDatabaseAgent().Database()->SetTrace(nullptr);  // the fixture's index is left behind
+    WriteFile(library / "a.zavo");
+    ScratchFolder made;
+    const std::string whole = made / "whole.db";
+    SqliteShell(whole, "CREATE TABLE t(x TEXT); INSERT INTO t VALUES ('" + std::string(5000, 'x') + "');");
+    std::ifstream wholeFile(whole, std::ios::binary);
+    const std::string wholeBytes((std::istreambuf_iterator<char>(wholeFile)), std::istreambuf_iterator<char>());
+    ASSERT_GT(wholeBytes.size(), 3000u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"not a database", std::string(3000, 'z')}, {"cut short", wholeBytes.substr(0, 3000)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder cache;
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
+        WriteFile(ZavoSQLiteDatabaseAgent::IndexPath(), c.bytes);
+        Index({library.Path()});
+        EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
+        std::ifstream kept(ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), c.bytes)
+            << "the damaged index is kept as it was";
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    }
 }
 
 TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
