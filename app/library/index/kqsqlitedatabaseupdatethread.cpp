@@ -168,12 +168,13 @@ void KQSQLiteDatabaseUpdateThread::DoDone()
             if (!ShouldStop())
                 next = CreateNewThread(factory, &fFolders, ePhase2);
         }
-        // Without a second phase this thread is the request's last.
+        // Without a second phase this thread is the request's last. A second
+        // phase that cannot start is deleted with the factory by Start.
         if (!next) {
             SignalIndexingState(ePhaseDone);
             delete factory;
-        } else {
-            Start(next);
+        } else if (!Start(next)) {
+            SignalIndexingState(ePhaseDone);
         }
     } else {
         SignalIndexingState(ePhaseDone);
