@@ -25,8 +25,22 @@ public:
         fCount = other.fCount;
         return *this;
     }
-    BArray(BArray&&) noexcept = default;
-    BArray& operator=(BArray&&) noexcept = default;
+    // The source is left empty and usable.
+    BArray(BArray&& other) noexcept
+        : fGrowthStep(other.fGrowthStep), fCapacity(std::exchange(other.fCapacity, 0)),
+          fCount(std::exchange(other.fCount, 0)), fItems(std::move(other.fItems))
+    {
+    }
+    BArray& operator=(BArray&& other) noexcept
+    {
+        if (this != &other) {
+            fGrowthStep = other.fGrowthStep;
+            fCapacity = std::exchange(other.fCapacity, 0);
+            fCount = std::exchange(other.fCount, 0);
+            fItems = std::move(other.fItems);
+        }
+        return *this;
+    }
 
     size_t Count() const { return fCount; }
     size_t Capacity() const { return fCapacity; }
@@ -39,9 +53,13 @@ public:
 
     void Append(const T& value)
     {
-        if (fCount == fCapacity)
-            Reallocate(fCapacity + fGrowthStep + 1);
-        fItems[fCount++] = value;
+        if (fCount < fCapacity) {
+            fItems[fCount++] = value;
+            return;
+        }
+        T copy(value);  // the value may be one of the elements the growth moves
+        Reallocate(fCapacity + fGrowthStep + 1);
+        fItems[fCount++] = std::move(copy);
     }
 
     // New storage of `n` default elements; the old elements are dropped, not copied.

@@ -20,6 +20,23 @@ BArrayString& BArrayString::operator=(const BArrayString& other)
     return *this;
 }
 
+BArrayString::BArrayString(BArrayString&& other) noexcept
+    : fSorted(other.fSorted), fCount(std::exchange(other.fCount, 0)), fCapacity(std::exchange(other.fCapacity, 0)),
+      fItems(std::move(other.fItems))
+{
+}
+
+BArrayString& BArrayString::operator=(BArrayString&& other) noexcept
+{
+    if (this != &other) {
+        fSorted = other.fSorted;
+        fCount = std::exchange(other.fCount, 0);
+        fCapacity = std::exchange(other.fCapacity, 0);
+        fItems = std::move(other.fItems);
+    }
+    return *this;
+}
+
 void BArrayString::Grow()
 {
     const size_t step = fCapacity == 0 ? 16 : std::min<size_t>(4096, fCount >= 16 ? fCount / 2 : 16);
@@ -30,8 +47,11 @@ void BArrayString::Grow()
     fCapacity = capacity;
 }
 
-void BArrayString::Add(const BString& text)
+void BArrayString::Add(const BString& given)
 {
+    // The text may be one of this array's own strings, which growing and
+    // moving the slots would take from under it.
+    const BString text(given);
     size_t position = fCount;
     if (fSorted) {
         size_t low = 0;

@@ -11,8 +11,9 @@ public:
     explicit BArrayString(bool sorted = false) : fSorted(sorted) {}
     BArrayString(const BArrayString& other) { *this = other; }
     BArrayString& operator=(const BArrayString& other);
-    BArrayString(BArrayString&&) noexcept = default;
-    BArrayString& operator=(BArrayString&&) noexcept = default;
+    // The source is left empty and usable.
+    BArrayString(BArrayString&& other) noexcept;
+    BArrayString& operator=(BArrayString&& other) noexcept;
 
     size_t Count() const { return fCount; }
     size_t Capacity() const { return fCapacity; }

@@ -64,15 +64,17 @@ bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entri
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !IsUtf8(name))
             continue;
-        bool folder = entry->d_type == DT_DIR;
-        bool link = entry->d_type == DT_LNK;
-        if (entry->d_type == DT_UNKNOWN) {
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
             struct stat status;
-            const bool known = fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-            folder = known && S_ISDIR(status.st_mode);
-            link = known && S_ISLNK(status.st_mode);
+            if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = IFTODT(status.st_mode);
         }
-        entries.push_back({name, folder, link});
+        // Pipes, sockets and devices hold no content, and reading one may wait for ever.
+        if (type != DT_DIR && type != DT_LNK && type != DT_REG)
+            continue;
+        entries.push_back({name, type == DT_DIR, type == DT_LNK});
     }
     std::sort(entries.begin(), entries.end(), [](const BDirListedEntry& a, const BDirListedEntry& b) {
         return std::strcmp(a.fName.c_str(), b.fName.c_str()) < 0;

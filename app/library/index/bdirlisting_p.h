@@ -9,6 +9,7 @@ struct BDirListedEntry {
     bool fLink;    // a symbolic link
 };
 
-// Every entry but "." and "..", sorted by strcmp. Names that are not UTF-8 are
-// left out. False when the folder cannot be read.
+// The folders, files and links of a folder, sorted by strcmp: not "." and "..",
+// nor pipes, sockets and devices, nor names that are not UTF-8. False when the
+// folder cannot be read.
 bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entries);

@@ -197,10 +197,17 @@ void BString::ConcatSelf(size_t n, const char* chars)
         return;
     const size_t oldLength = Length();
     const size_t newLength = oldLength + n;
+    // Characters taken from this very buffer: a second holder keeps the old
+    // buffer alive while the text is written into a new one.
+    const bool ownCharacters = chars >= fText && chars <= fText + oldLength;
+    const size_t offset = ownCharacters ? static_cast<size_t>(chars - fText) : 0;
+    const BString keep(ownCharacters ? *this : BString());
     if (Head()->fCount >= 2)
         CopyBeforeWrite(newLength, oldLength);
     else
         AllocBeforeWrite(newLength);
+    if (ownCharacters)
+        chars = keep.String() + offset;
     std::memmove(fText + oldLength, chars, n);
     SetLength(newLength);
 }
@@ -214,8 +221,7 @@ BString& BString::operator+=(const char* text)
 
 BString& BString::operator+=(const BString& text)
 {
-    const BString keep(text);  // appending a string to itself
-    ConcatSelf(keep.Length(), keep.String());
+    ConcatSelf(text.Length(), text.String());
     return *this;
 }
 

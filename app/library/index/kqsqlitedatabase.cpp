@@ -45,6 +45,14 @@ KQSQLiteDatabase::KQSQLiteDatabase(const std::string& path) : fConnectionOwner(s
     sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
 }
 
+bool KQSQLiteDatabase::IsDamaged()
+{
+    if (!fConnection)
+        return false;
+    const int primary = Exec(KQSQLiteStatement("SELECT count(*) FROM sqlite_master;")) & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 KQSQLiteDatabase::~KQSQLiteDatabase()
 {
     fPrepared.clear();  // every statement is finalized before the connection closes
@@ -159,6 +167,8 @@ int KQSQLiteDatabase::ExecPendingBatch()
     if (!owner)
         fQueueLock.lock();  // another thread's queue is its own; wait until it ran
     const int result = fPending.empty() ? 0 : RunBatch();
+    if (result != 0)
+        fFailedBatches.fetch_add(1);
     fPending.clear();
     if (owner)
         fOwner.store(std::thread::id());

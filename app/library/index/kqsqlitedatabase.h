@@ -35,6 +35,8 @@ public:
     KQSQLiteDatabase& operator=(const KQSQLiteDatabase&) = delete;
 
     bool IsOpen() const { return fConnection != nullptr; }
+    // The file opened, but it is no database or its schema cannot be read.
+    bool IsDamaged();
 
     // Runs one statement at once; an SQLite result code (SQLITE_ABORT when the
     // callback stopped it).
@@ -46,6 +48,9 @@ public:
     // rolled back and every statement runs alone, so the good ones still land.
     int ExecPendingBatch();
     size_t PendingCount() const;
+    // Queue runs, by any thread, in which a statement failed. A writer that must
+    // know its rows landed compares it before and after its own runs.
+    uint64_t FailedBatchCount() const { return fFailedBatches.load(); }
 
     // Receives the expanded text of every statement run; for tools and tests.
     // Set it while no other thread uses the database.
@@ -77,6 +82,7 @@ private:
     std::recursive_mutex fQueueLock;
     std::atomic<std::thread::id> fOwner {};
     std::vector<KQSQLiteStatement> fPending;  // read and changed by the owner only
+    std::atomic<uint64_t> fFailedBatches {0};
     Trace fTrace;
     mutable std::mutex fColumnsLock;
     std::set<std::string> fKnownColumns;

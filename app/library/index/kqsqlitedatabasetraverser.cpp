@@ -9,7 +9,8 @@
 #include <ctime>
 
 KQSQLiteDatabaseTraverser::KQSQLiteDatabaseTraverser(KQSQLiteDatabaseAgent* agent, KQSQLiteDatabasePhase phase)
-    : fAgent(agent), fPhase(phase)
+    : fAgent(agent), fPhase(phase),
+      fFailedBatches(agent && agent->Database() ? agent->Database()->FailedBatchCount() : 0)
 {
 }
 
@@ -24,10 +25,8 @@ int KQSQLiteDatabaseTraverser::OnRef(const BFSRef& ref, const BString& name, int
 {
     if (Stopped())
         return 0;
-    KQSQLiteDatabase* database = fAgent ? fAgent->Database() : nullptr;
     if (++fReportCounter >= kReportsPerBatch) {
-        if (database)
-            database->ExecPendingBatch();
+        CommitRows();
         fReportCounter = 0;
     }
     const BPath path(ref.Path().c_str());
@@ -75,8 +74,26 @@ void KQSQLiteDatabaseTraverser::OnPop()
     BDirRefTraverser::OnPop();
     std::optional<FolderTime> walked = fWalked.back();
     fWalked.pop_back();
-    if (!walked || Stopped() || !fAgent || (fPhase != ePhase1 && fPhase != ePhase2))
-        return;
-    fAgent->QueueDirectoryModified(walked->fPath.c_str(), fPhase, walked->fModified,
-                                   static_cast<int64_t>(std::time(nullptr)));
+    // A stopped walk left the folder's rows unfinished.
+    if (walked && !Stopped() && fAgent && (fPhase == ePhase1 || fPhase == ePhase2))
+        fWalkedUncommitted.push_back(std::move(*walked));
+}
+
+bool KQSQLiteDatabaseTraverser::CommitRows()
+{
+    std::vector<FolderTime> walked;
+    walked.swap(fWalkedUncommitted);
+    KQSQLiteDatabase* database = fAgent ? fAgent->Database() : nullptr;
+    if (!database)
+        return false;
+    const int result = database->ExecPendingBatch();
+    const uint64_t failedBatches = database->FailedBatchCount();
+    const bool landed = result == 0 && failedBatches == fFailedBatches;
+    fFailedBatches = failedBatches;
+    if (!landed)
+        return false;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (const FolderTime& folder : walked)
+        fAgent->QueueDirectoryModified(folder.fPath.c_str(), fPhase, folder.fModified, now);
+    return true;
 }

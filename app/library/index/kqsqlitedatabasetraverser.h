@@ -27,6 +27,10 @@ public:
     int OnRef(const BFSRef& ref, const BString& name, int flags) override;
     void OnPush() override;
     void OnPop() override;
+    // Runs the queued rows. The times of the folders walked meanwhile are queued
+    // only when every row landed: a folder whose rows were lost is examined again
+    // at the next update. False when rows were lost or there is no database.
+    bool CommitRows();
 
 protected:
     virtual int64_t GetPathSystemModTime(const BPath& path) = 0;
@@ -51,8 +55,10 @@ private:
     KQSQLiteDatabasePhase fPhase;
     const KQSQLiteDatabaseUpdateThread* fThread = nullptr;
     int fReportCounter = 0;
-    // The time of the folder just reported, and of each folder being walked: it is
-    // queued once the folder's own rows are, so that it is never committed before them.
+    // The time of the folder just reported, of each folder being walked, and of
+    // the folders walked whose rows wait to be committed.
     std::optional<FolderTime> fReported;
     std::vector<std::optional<FolderTime>> fWalked;
+    std::vector<FolderTime> fWalkedUncommitted;
+    uint64_t fFailedBatches = 0;  // the database's count when the rows were last committed
 };

@@ -151,8 +151,9 @@ void KQSQLiteDatabaseUpdateThread::IndexFolder(const BString& folder)
     KQSQLiteDatabase* database = agent.Database();
     if (!database)
         return;
-    // The folder counts as indexed only when its rows are committed.
-    if (database->ExecPendingBatch() == 0 && !ShouldStop())
+    // The folder counts as indexed only when its rows, and then the times of
+    // the folders inside it, are committed.
+    if (traverser->CommitRows() && database->ExecPendingBatch() == 0 && !ShouldStop())
         agent.WriteDirectoryValidated(folder.String(), static_cast<int64_t>(std::time(nullptr)));
 }
 
@@ -167,12 +168,13 @@ void KQSQLiteDatabaseUpdateThread::DoDone()
             if (!ShouldStop())
                 next = CreateNewThread(factory, &fFolders, ePhase2);
         }
-        // Without a second phase this thread is the request's last.
+        // Without a second phase this thread is the request's last. A second
+        // phase that cannot start is deleted with the factory by Start.
         if (!next) {
             SignalIndexingState(ePhaseDone);
             delete factory;
-        } else {
-            Start(next);
+        } else if (!Start(next)) {
+            SignalIndexingState(ePhaseDone);
         }
     } else {
         SignalIndexingState(ePhaseDone);

@@ -224,7 +224,7 @@ int LibraryContentModel::LibraryFileTypeForPath(const PF_Path& path)
         return LibraryItem::LIBITEM_NONE;
     if (S_ISDIR(status.st_mode))
         return LibraryItem::LIBITEM_FOLDER;
-    return KindOfFile(path);
+    return S_ISREG(status.st_mode) ? KindOfFile(path) : LibraryItem::LIBITEM_NONE;
 }
 
 LibraryItem* LibraryContentModel::LibraryItemWithPath(const PF_Path& path, const LibraryItem::Children* entries)
@@ -404,21 +404,33 @@ bool LibraryContentModel::ProcessScannedDirectory(LibraryItem* scanned, LibraryI
 {
     if (!scanned)
         return true;
+    // A folder may be shown by more than one entry (a link to it beside its
+    // parent): each gets the listing and keeps its own place in the tree, or an
+    // entry left out would wait for its listing for good.
     const std::string path = scanned->fPath.Buffer();
+    bool merged = false;
     for (std::unique_ptr<LibraryItem>& entry : entries) {
         const std::string entryPath = entry->fPath.Buffer();
         if (!entry->IsContainer() || !BeginsWith(path, entryPath))
             continue;
         if (entryPath == path) {
+            LibraryItem* const parent = entry->fParent;
+            const PF_String displayName = entry->fDisplayName;
+            const int32_t kind = entry->fType;
+            const bool readOnly = entry->fReadOnly;
             *entry = *scanned;
+            entry->fParent = parent;
+            entry->fDisplayName = displayName;
+            entry->fType = kind;
+            entry->fReadOnly = readOnly;
             entry->fRefreshing = false;
             Watch(path);
-            return true;
+            merged = true;
+        } else if (entry->ChildList() && ProcessScannedDirectory(scanned, *entry->ChildList())) {
+            merged = true;
         }
-        if (entry->ChildList() && ProcessScannedDirectory(scanned, *entry->ChildList()))
-            return true;
     }
-    return false;
+    return merged;
 }
 
 void LibraryContentModel::Watch(const std::string& path)

@@ -70,7 +70,8 @@ public:
     // listing tries again.
     bool StartScanner();
 
-    // The library kind of a file or folder: 0 when missing or not content.
+    // The library kind of a file or folder: 0 when missing or not content (a
+    // pipe, socket or device never is).
     static int LibraryFileTypeForPath(const PF_Path& path);
     // The entry of `path` among `entries` and the listed folders below them.
     static LibraryItem* LibraryItemWithPath(const PF_Path& path, const LibraryItem::Children* entries);

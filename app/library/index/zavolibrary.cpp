@@ -12,7 +12,7 @@ namespace {
 bool IsFileThere(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string NeighbourPath(const PF_Path& path, const char* extension)

@@ -33,6 +33,20 @@ std::string IndexPathIn(const std::string& folder)
     return folder + "/" + name.String();
 }
 
+// An index that cannot be read is set aside, with its journals, under the name
+// followed by ".damaged", and a new one is made: the index is rebuilt from the
+// library's folders, where a damaged one would find nothing for good.
+std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
+{
+    auto database = std::make_unique<KQSQLiteDatabase>(path);
+    if (!database->IsDamaged())
+        return database;
+    database.reset();
+    for (const char* journal : {"", "-journal", "-wal", "-shm"})
+        std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
+    return std::make_unique<KQSQLiteDatabase>(path);
+}
+
 }  // namespace
 
 void ZavoSQLiteDatabaseAgent::CreateResourceTableIfNeeded()
@@ -128,7 +142,7 @@ ZavoSQLiteDatabaseAgent ZavoDatabaseAgent()
     {
         std::lock_guard<std::mutex> hold(databases.fLock);
         if (!databases.fCurrent) {
-            databases.fOpened.push_back(std::make_unique<KQSQLiteDatabase>(IndexPathIn(databases.fFolder)));
+            databases.fOpened.push_back(OpenIndex(IndexPathIn(databases.fFolder)));
             databases.fCurrent = databases.fOpened.back().get();
         }
         database = databases.fCurrent;

@@ -146,6 +146,7 @@ TEST(BDir, WalksFoldersBeforeFilesInNameOrder)
     WriteFile(scratch / "m/deeper/kept.txt");
     WriteFile(scratch / "bad\xff name");
     ASSERT_EQ(symlink(scratch.Path().c_str(), (scratch / "loop").c_str()), 0);
+    ASSERT_EQ(mkfifo((scratch / "pipe.zavo").c_str(), 0600), 0);
     RecordingTraverser traverser;
     traverser.foldersOnly = "m";
     BDir dir;
@@ -154,7 +155,7 @@ TEST(BDir, WalksFoldersBeforeFilesInNameOrder)
     EXPECT_EQ(traverser.reports,
               (std::vector<std::string> {"0 m/", "1 deeper/", "2 kept.txt", "0 z/", "1 inner.txt", "0 A.txt",
                                          "0 b.txt", "0 loop"}))
-        << "a link is a file and never followed; a name that is not UTF-8 is left out alone";
+        << "a link is a file and never followed; a name that is not UTF-8 and a pipe are left out alone";
     EXPECT_EQ(files, 5);
     EXPECT_EQ(traverser.Depth(), 0);
 }

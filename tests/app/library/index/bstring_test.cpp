@@ -86,6 +86,22 @@ TEST(BString, ReplaceScansOnceFromTheLeft)
     EXPECT_TRUE(plain.SharesBufferWith(before)) << "no occurrence keeps the buffer";
 }
 
+TEST(BString, AppendsItsOwnCharactersWhileItsBufferGrows)
+{
+    BString text("abcdefghijklmnop");  // 16 characters, room for 35
+    std::string expected = text.String();
+    for (int round = 0; round < 6; ++round) {
+        text.ConcatSelf(text.Length(), text.String());  // past its room: the buffer moves
+        expected += expected;
+        text.ConcatSelf(3, text.String() + 2);
+        expected += expected.substr(2, 3);
+        text += text;
+        expected += expected;
+    }
+    EXPECT_EQ(std::string(text.String()), expected);
+    EXPECT_EQ(text.Length(), expected.size());
+}
+
 TEST(BString, TrimRemovesTrailingWhiteSpaceOnly)
 {
     struct Case {
@@ -136,6 +152,38 @@ TEST(BArrayString, KeepsEqualStringsSortedAndGrowsByHalf)
     }
 }
 
+TEST(BArrayString, TakesItsOwnStringsAndIsUsableAfterAMove)
+{
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        BArrayString list(sorted);
+        for (int i = 0; i < 16; ++i)
+            list.Add(BString(("s" + std::to_string(i + 10)).c_str()));
+        ASSERT_EQ(list.Count(), list.Capacity()) << "the next add grows the slots";
+        list.Add(list[0]);
+        list.Add(list[15]);
+        ASSERT_EQ(list.Count(), 18u);
+        if (sorted) {
+            EXPECT_EQ(list[0], "s10");
+            EXPECT_EQ(list[1], "s10");
+        } else {
+            EXPECT_EQ(list[16], "s10");
+            EXPECT_EQ(list[17], "s25");
+        }
+
+        BArrayString moved(std::move(list));
+        EXPECT_EQ(moved.Count(), 18u);
+        EXPECT_EQ(list.Count(), 0u);
+        list.Add(BString("again"));
+        EXPECT_EQ(list[0], "again");
+        list = std::move(moved);
+        EXPECT_EQ(list.Count(), 18u);
+        EXPECT_EQ(moved.Count(), 0u);
+        moved.Add(BString("and again"));
+        EXPECT_EQ(moved.Count(), 1u);
+    }
+}
+
 TEST(BArrayString, DeepCopySharesNoBuffer)
 {
     BArrayString list;
@@ -163,6 +211,27 @@ TEST(BArray, GrowsByTheStepPlusOneAndShrinksWhenHalfEmpty)
     EXPECT_EQ(numbers[0], 10);
     numbers.RemoveItem(99);
     EXPECT_EQ(numbers.Count(), 5u);
+}
+
+TEST(BArray, AppendsItsOwnElementsAndIsUsableAfterAMove)
+{
+    BArray<BString> texts(4, 2);
+    texts.Append(BString("first"));
+    texts.Append(BString("second"));
+    texts.Append(texts[0]);  // full: the growth moves the element being appended
+    ASSERT_EQ(texts.Count(), 3u);
+    EXPECT_EQ(texts[2], "first");
+
+    BArray<BString> moved(std::move(texts));
+    EXPECT_EQ(moved.Count(), 3u);
+    EXPECT_EQ(texts.Count(), 0u);
+    texts.Append(BString("again"));
+    ASSERT_EQ(texts.Count(), 1u);
+    EXPECT_EQ(texts[0], "again");
+    texts = std::move(moved);
+    EXPECT_EQ(texts.Count(), 3u);
+    moved.Append(BString("and again"));
+    EXPECT_EQ(moved.Count(), 1u);
 }
 
 namespace {

@@ -113,15 +113,19 @@ TEST(LibraryContentModel, KindsComeFromTheExtensionThenTheMediaType)
         {"i.jpeg", LibraryItem::LIBITEM_IMAGE},               {"j.mov", LibraryItem::LIBITEM_VIDEO},
         {"k.wav", LibraryItem::LIBITEM_AUDIO},                {"l.txt", LibraryItem::LIBITEM_NONE},
         {"folder.zavo/", LibraryItem::LIBITEM_FOLDER},        {"missing.zavo", LibraryItem::LIBITEM_NONE},
+        {"pipe.zavo|", LibraryItem::LIBITEM_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
+        const bool special = name.back() == '/' || name.back() == '|';  // a folder or a pipe
+        const std::string path = scratch / (special ? name.substr(0, name.size() - 1) : name);
         if (name.back() == '/')
-            MakeFolder(scratch / name);
+            MakeFolder(path);
+        else if (name.back() == '|')
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         else if (name != "missing.zavo")
-            WriteFile(scratch / name);
-        const std::string path = scratch / (name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+            WriteFile(path);
         EXPECT_EQ(LibraryContentModel::LibraryFileTypeForPath(PF_Path(path.c_str())), c.kind);
     }
 }
@@ -137,6 +141,9 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
     ASSERT_EQ(symlink((elsewhere / "far.zavostyle").c_str(), (root + "/link.zavostyle").c_str()), 0);
     ASSERT_EQ(symlink((elsewhere / "outside").c_str(), (root + "/outlink").c_str()), 0);
     ASSERT_EQ(symlink(root.c_str(), (root + "/self").c_str()), 0);
+    ASSERT_EQ(mkfifo((root + "/pipe.zavo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((elsewhere / "far.png").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((elsewhere / "far.png").c_str(), (root + "/pipelink.png").c_str()), 0);
 
     LibraryItem* top = model->AddRoot(root.c_str(), true);
     model->Attach();
@@ -144,7 +151,7 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
     List(top, scans);
     EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"Sky.png:11", "Walk.zavo:8",
                                                                   "far.zavostyle:9", "sub:2"}))
-        << "a link to a file is listed under the file's own path";
+        << "a link to a file is listed under the file's own path; pipes are no content";
     EXPECT_FALSE(top->fRefreshing);
     for (const auto& child : *top->ChildList()) {
         EXPECT_TRUE(child->fReadOnly);
@@ -528,4 +535,33 @@ TEST_F(ModelFixture, ALinkToAFolderInsideALinkedRootIsListedUnderTheRootsPath)
     EXPECT_FALSE(deeper->fRefreshing) << "its listing was merged";
     EXPECT_EQ(Names(deeper->ChildList()), std::vector<std::string> {"a.zavo:8"});
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
+// Two entries show one folder: a folder and a link to it beside its parent.
+TEST_F(ModelFixture, EveryEntryOfAFolderGetsItsListing)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/deeper/a.zavo");
+    ASSERT_EQ(symlink((root + "/sub/deeper").c_str(), (root + "/zlink").c_str()), 0);
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    ASSERT_EQ(Names(top->ChildList()), (std::vector<std::string> {"sub:2", "deeper:2"}));
+    LibraryItem* sub = (*top->ChildList())[0].get();
+    LibraryItem* linked = (*top->ChildList())[1].get();
+    List(sub, scans);
+    LibraryItem* deeper = (*sub->ChildList())[0].get();
+    ASSERT_STREQ(deeper->fPath.Buffer(), linked->fPath.Buffer());
+    for (LibraryItem* entry : {linked, deeper}) {
+        List(entry, scans);
+        for (LibraryItem* shown : {linked, deeper}) {
+            EXPECT_FALSE(shown->fRefreshing) << "the listing was merged";
+            EXPECT_EQ(Names(shown->ChildList()), std::vector<std::string> {"a.zavo:8"});
+            ASSERT_NE(shown->ChildList(), nullptr);
+            EXPECT_EQ((*shown->ChildList())[0]->fParent, shown);
+        }
+        EXPECT_EQ(linked->fParent, top);
+        EXPECT_EQ(deeper->fParent, sub) << "each entry keeps its own place";
+    }
 }

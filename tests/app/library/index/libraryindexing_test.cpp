@@ -8,9 +8,13 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -131,6 +135,57 @@ TEST_F(IndexingFixture, UnchangedFoldersAreSkippedAndOneNewFileExaminesOneFolder
     EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/A/B/%' ORDER BY label;"), "new.zavo\none.zavo\n");
 }
 
+TEST_F(IndexingFixture, AFolderWhoseRowsWereNotWrittenIsExaminedAgain)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/A/kept.zavo", "x", kOld);
+    WriteFile(root + "/B/refused.zavo", "x", kOld);
+    SetModified(root + "/A", kOld);
+    SetModified(root + "/B", kOld);
+    // Stands in for a disk that fills up: the index refuses one file's row.
+    Rows("CREATE TRIGGER refuse BEFORE INSERT ON resource WHEN NEW.label = 'refused.zavo' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1 ORDER BY label;"), "kept.zavo\n");
+    EXPECT_EQ(Rows("SELECT count(*) FROM directory WHERE path='" + root + "/B' AND dateModified_Phase1=" +
+                   std::to_string(kOld) + ";"),
+              "0\n")
+        << "a folder whose rows were not all written does not count as seen";
+
+    Rows("DROP TRIGGER refuse;");
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1 ORDER BY label;"), "kept.zavo\nrefused.zavo\n");
+}
+
+TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
+{
+    ZavoDatabaseAgent().Database()->SetTrace(nullptr);  // the fixture's index is left behind
+    WriteFile(library / "a.zavo");
+    ScratchFolder made;
+    const std::string whole = made / "whole.db";
+    SqliteShell(whole, "CREATE TABLE t(x TEXT); INSERT INTO t VALUES ('" + std::string(5000, 'x') + "');");
+    std::ifstream wholeFile(whole, std::ios::binary);
+    const std::string wholeBytes((std::istreambuf_iterator<char>(wholeFile)), std::istreambuf_iterator<char>());
+    ASSERT_GT(wholeBytes.size(), 3000u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"not a database", std::string(3000, 'z')}, {"cut short", wholeBytes.substr(0, 3000)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder cache;
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
+        WriteFile(ZavoSQLiteDatabaseAgent::IndexPath(), c.bytes);
+        Index({library.Path()});
+        EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
+        std::ifstream kept(ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), c.bytes)
+            << "the damaged index is kept as it was";
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    }
+}
+
 TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
 {
     const std::string root = library.Path();
@@ -192,4 +247,18 @@ TEST_F(IndexingFixture, SearchesRunBesideIndexing)
     searcher.join();
     EXPECT_LE(lastCount, 500u);
     EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "600\n");
+}
+
+TEST_F(IndexingFixture, ATreeAsDeepAsPathsAllowIsWalkedToItsBottom)
+{
+    // Nearly the longest path the system opens, one short folder name per level:
+    // the walk recurses once per level on the update thread's own stack.
+    std::string deepest = library.Path();
+    while (deepest.size() + 16 < PATH_MAX) {
+        deepest += "/d";
+        ASSERT_EQ(mkdir(deepest.c_str(), 0700), 0) << deepest.size();
+    }
+    WriteFile(deepest + "/a.zavo");
+    Index({library.Path()});
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE uri = 'file://" + deepest + "/a.zavo';"), "1\n");
 }

@@ -4,6 +4,7 @@
 #include "zavolibrary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -90,12 +91,14 @@ TEST(ZavoLibrary, KnowsThumbnailsOfNeighbours)
     WriteFile(scratch / "Clip.png");
     MakeFolder(scratch / "Clip.mov");
     WriteFile(scratch / "Sky.png");
+    WriteFile(scratch / "Pipe.png");
+    ASSERT_EQ(mkfifo((scratch / "Pipe.zavo").c_str(), 0600), 0);
     struct Case {
         const char* name;
         bool thumbnail;
     };
     for (const Case& c : {Case {"Logo.png", true}, Case {"Walk.png", true}, Case {"Clip.png", false},
-                          Case {"Sky.png", false}}) {
+                          Case {"Sky.png", false}, Case {"Pipe.png", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ZavoLibrary::IsLibraryThumbnailImage(PF_Path((scratch / c.name).c_str())), c.thumbnail);
     }
