@@ -33,6 +33,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <deque>
 #include <csignal>
 #include <sys/resource.h>
@@ -122,6 +123,8 @@ protected:
     }
     KeyBindingEditor& Editor()
     {
+        // An editor still open would take the new one's loading for an outside change.
+        fEditor.reset();
         fEditor = std::make_unique<KeyBindingEditor>(nullptr, fPlaces);
         return *fEditor;
     }
@@ -302,7 +305,8 @@ TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTh
 }
 
 // The capture control takes function keys too, a menu command even without a
-// modifier (they type no text); the row shows the key the action now holds.
+// modifier (they type no text), and letters of any script; the row shows the
+// key the action now holds.
 TEST_F(KeyBindingEditorTest, FunctionKeysAndShiftedLettersBindAsTheRowShowsThem)
 {
     SetFile("prefs/Bindings", "Mine");
@@ -321,6 +325,11 @@ TEST_F(KeyBindingEditorTest, FunctionKeysAndShiftedLettersBindAsTheRowShowsThem)
         {save, 'F', 'f', 1, 'f', "Shift+F"},
         {save, PF_Key::F1 - 11, PF_Key::F1 - 11, 2, PF_Key::F1 - 11, "Ctrl+F12"},
         {transform, PF_Key::F1 - 1, PF_Key::F1 - 1, 1, PF_Key::F1 - 1, "Shift+F2"},
+        // Letters beyond ASCII: their low byte would read as Backspace (ü),
+        // F9 (ä) or a control character (ж).
+        {save, 0xFC, 0xFC, 2, 0xFC, "Ctrl+\u00fc"},
+        {save, 0xE4, 0xE4, 2, 0xE4, "Ctrl+\u00e4"},
+        {transform, 0x436, 0x436, 0, 0x436, "\u0436"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shown);
@@ -437,6 +446,38 @@ TEST_F(KeyBindingEditorTest, SetsAreCreatedWithFreeNamesAndLeavingOneSavesItsEdi
     // Choosing the checked set again does nothing.
     Choose(editor, 2);
     EXPECT_EQ(editor.CurrentSet(), 2);
+}
+
+// A name that would make a hidden file, or whose file name a folder holds,
+// still gives a set that is listed the next time the editor opens.
+TEST_F(KeyBindingEditorTest, NewSetsStayListedWhateverTheirNames)
+{
+    fs::create_directories(At("content/Keyboard Shortcuts/Taken.json"));
+    const struct {
+        const char* typed;
+        const char* file;
+    } kCases[] = {
+        {".hidden", "_hidden.json"},
+        {".json", "_json.json"},
+        {"..", "__.json"},
+        {"Taken", "Taken_1.json"},
+        {"a/b", "a_b.json"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        KeyBindingEditor& editor = Editor();
+        AnswerName(c.typed);
+        Send(editor, KeyBindingEditor::kNewSet);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(gAlertMessages.empty()) << gAlertMessages.front();
+        EXPECT_TRUE(fs::is_regular_file(At(std::string("content/Keyboard Shortcuts/") + c.file)));
+        const std::string shown = fs::path(c.file).stem().string();
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, (shown + ".json").c_str());
+        const std::vector<std::string> items = Items(Editor());
+        EXPECT_NE(std::find(items.begin(), items.end(), shown), items.end());
+        EXPECT_EQ(fEditor->CurrentSet(), std::find(items.begin(), items.end(), shown) - items.begin());
+        gAlertMessages.clear();
+    }
 }
 
 // Every set's item sends the same message: the item the user picks in the
