@@ -461,6 +461,9 @@ PF_String BrushDlog::CleanedName(const char* entered)
     name.TrimLeft();
     name.TrimRight();
     name.SanitizeFileName();
+    // Brushes whose file names begin with "." are never loaded.
+    for (int i = 0; i < name.Length() && name.GetAt(i) == '.'; ++i)
+        name.SetAt(i, '-');
     return name;
 }
 

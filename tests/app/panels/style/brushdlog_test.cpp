@@ -204,7 +204,8 @@ TEST_F(BrushDlogTest, SavedNamesAreProposedAndCleaned)
     const struct {
         const char* entered;
         const char* cleaned;
-    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}, {" Soft Ink ", "Soft Ink"}};
+    } names[] = {{"my_brush", "my-brush"}, {"   ", ""},    {"  Ink  ", "Ink"}, {" Soft Ink ", "Soft Ink"},
+                 {".hidden", "-hidden"}, {" ..", "--"}, {"a.b", "a.b"},   {"x/y", "x_y"}};
     for (const auto& c : names)
         EXPECT_EQ(std::string(BrushDlog::CleanedName(c.entered).Buffer()), c.cleaned) << c.entered;
 }
