@@ -37,6 +37,7 @@
 #include <deque>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -529,6 +530,34 @@ TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
         EXPECT_EQ(editor.CurrentSet(), 0);
         EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
         EXPECT_EQ(fs::exists(At("prefs/Bindings/Broken.json")), answer == 1);
+    }
+}
+
+// Whatever stands at a set's place, choosing it reports it and keeps the set
+// that was loaded; nothing waits on a pipe.
+TEST_F(KeyBindingEditorTest, SetsThatAreNoFilesOrDamagedAreReported)
+{
+    const std::string folder = At("prefs/Bindings/");
+    fs::create_directories(folder + "Folder.json");
+    ASSERT_EQ(mkfifo((folder + "Pipe.json").c_str(), 0600), 0);
+    std::ifstream factory(At("KeyBindings.json"));
+    const std::string whole((std::istreambuf_iterator<char>(factory)), std::istreambuf_iterator<char>());
+    std::ofstream(folder + "Cut.json") << whole.substr(0, whole.size() / 2);
+    std::ofstream(folder + "Bytes.json") << std::string("{\"Version\": \"\xC0\xAF\xFF\",\n", 18);
+    fs::create_symlink(folder + "nowhere", folder + "Dangling.json");
+    KeyBindingEditor& editor = Editor();
+    const std::vector<std::string> items = Items(editor);
+    ASSERT_EQ(items.size(), 6u);
+    for (int item = 1; item < 6; ++item) {
+        SCOPED_TRACE(items[static_cast<size_t>(item)]);
+        gAlertMessages.clear();
+        gAnswers.push_back(1);  // keep the file when its removal is offered
+        Choose(editor, item);
+        EXPECT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_EQ(editor.CurrentSet(), 0);
+        EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+        gAnswers.clear();
     }
 }
 
