@@ -881,6 +881,10 @@ bool KeyBindingEditor::SwitchTo(int item)
     SetStatus("", false);
     ZavoGlobals::KeyBindingsFileName = SetName(item) + kExtension;
     fCurrentSet = item;
+    // Loading dropped the bindings the registry refuses; a file of the current
+    // version still holds them and would be reported again at every choice.
+    if (needsUpdate)
+        CommitChanges();
     return true;
 }
 

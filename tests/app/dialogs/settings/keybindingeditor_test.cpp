@@ -660,3 +660,25 @@ TEST_F(KeyBindingEditorTest, AnOutdatedSetIsUpdatedOnlyWhenTheUserAgrees)
               PF_KeyBindingManager::sSharedMgr->fCurrentVersion);
     EXPECT_STREQ(ZavoGlobals::KeyBindingsFileName.Buffer(), "Old.json");
 }
+
+// A set of the current version holding a binding the registry refuses (a menu
+// command without a modifier) is repaired once the user agrees: it is not
+// reported again the next time it is chosen.
+TEST_F(KeyBindingEditorTest, ASetRepairedOnceIsNotReportedAgain)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::string set = FactorySet();
+    const std::string print = Action("/Menus/File/Print", "p", "cmd-ctrl");
+    set.replace(set.find(print), print.size(), Action("/Menus/File/Print", "p", ""));
+    std::ofstream(At("prefs/Bindings/Bad.json")) << set;
+    KeyBindingEditor& editor = Editor();
+    gAnswers.push_back(0);
+    Choose(editor, 1);
+    ASSERT_EQ(gAlertMessages.size(), 1u);
+    EXPECT_NE(gAlertMessages[0].find("not in sync"), std::string::npos);
+    EXPECT_EQ(editor.CurrentSet(), 1);
+    Choose(editor, 0);
+    Choose(editor, 1);
+    EXPECT_EQ(gAlertMessages.size(), 1u);
+    EXPECT_EQ(editor.CurrentSet(), 1);
+}
