@@ -874,7 +874,15 @@ bool KeyBindingEditor::SwitchTo(int item)
             return false;
         }
     }
-    registry->UpdateBindings(path.Buffer());
+    // The file may still fail to load (rewritten for a shipped set of another
+    // version, or changed meanwhile): the registry then still holds the set
+    // that was loaded, which must not be shown or saved as this one.
+    if (!registry->UpdateBindings(path.Buffer())) {
+        Alert(DialogWindow(), unreadable,
+              Filled(DialogText("/Dialogs/KeyBindings/CannotReadFile=%s may be damaged."), shown).Buffer(), nullptr,
+              DialogText("/Strings/OK=OK"), nullptr);
+        return false;
+    }
     RefreshToolShortcuts();
     Announce();
     UpdateTree();

@@ -682,3 +682,26 @@ TEST_F(KeyBindingEditorTest, ASetRepairedOnceIsNotReportedAgain)
     EXPECT_EQ(gAlertMessages.size(), 1u);
     EXPECT_EQ(editor.CurrentSet(), 1);
 }
+
+// A set updated for a shipped set that has changed on disk since the start
+// (a newer version) does not load: the loaded set stays and is not written
+// into the updated file.
+TEST_F(KeyBindingEditorTest, ASetThatStillDoesNotLoadAfterItsUpdateIsNotTakenForTheLoadedOne)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::string old = FactorySet();
+    old.replace(old.find("\"Version\": \"1\""), 14, "\"Version\": \"0\"");
+    std::ofstream(At("prefs/Bindings/Old.json")) << old;
+    KeyBindingEditor& editor = Editor();
+    std::string newer = FactorySet();
+    newer.replace(newer.find("\"Version\": \"1\""), 14, "\"Version\": \"2\"");
+    std::ofstream(At("KeyBindings.json")) << newer;
+    gAnswers.push_back(0);  // Update
+    Choose(editor, 1);
+    EXPECT_EQ(editor.CurrentSet(), 0);
+    EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+    ASSERT_EQ(gAlertMessages.size(), 2u);
+    EXPECT_NE(gAlertMessages[1].find("reading"), std::string::npos) << gAlertMessages[1];
+    EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()), 2);
+}
