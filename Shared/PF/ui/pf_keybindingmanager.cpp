@@ -53,6 +53,14 @@ int LowerKey(int key)
     return key >= 0 && key < 0x80 ? tolower(key) : key;
 }
 
+// A binding the registry refuses loses its key in what is saved too, or the
+// set's file would keep it and be found out of date every time it is read.
+void ClearKey(PF_KeyBinding* binding)
+{
+    binding->fKey = 0;
+    binding->SetCustomBinding(0, binding->fModifiers);
+}
+
 template <typename T>
 int Compare(T a, T b)
 {
@@ -341,7 +349,7 @@ bool PF_KeyBindingManager::ClearInvalidBindings(PF_KeyBinding* node, bool stopAt
             clearedHere = ClearInvalidBindings(child, stopAtFirst);
         } else if (child->IsVisible()
                    && !IsValidBinding(child->fKey, child->fModifiers, child->GetKeyBindingGroup(), nullptr)) {
-            child->fKey = 0;
+            ClearKey(child);
             clearedHere = true;
         }
         cleared |= clearedHere;
@@ -383,8 +391,8 @@ bool PF_KeyBindingManager::ClearDuplicateBindings(PF_ArrayList& seen, PF_KeyBind
             seen.RemoveAt(index);
             seen.Add(child, KeyListSortProc);
         }
-        loser->fKey = 0;
         loser->fModifiers = 0;
+        ClearKey(loser);
     }
     return found;
 }

@@ -46,6 +46,8 @@ void KeyBindingControl::OnKeyDown(int key, unsigned int modifiers, int plainKey)
     const char keyText[2] = {static_cast<char>(code & 0xFF), '\0'};
     PF_Message message(kKeyPressed);
     message.Set("Key", keyText);
+    // The byte alone cannot tell a letter such as ü (0xFC) from Backspace (-4).
+    message.Set("Code", PF_String::StringWithFormat("%d", code).Buffer());
     message.Set("Modifiers", PF_String::StringWithFormat("%u", modifiers).Buffer());
     SendMessage(&message);
 }

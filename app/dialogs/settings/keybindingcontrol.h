@@ -8,7 +8,7 @@
 // field shows. It has no caret, no selection and no native editor.
 class KeyBindingControl : public PF_TextControl {
 public:
-    static constexpr int kKeyPressed = 20801;    // "Key" (one byte) and "Modifiers" ("%u")
+    static constexpr int kKeyPressed = 20801;    // "Key" (one byte), "Code" ("%d") and "Modifiers" ("%u")
     static constexpr int kFocusChanged = 20807;  // gained or lost
     static constexpr int kWidth = 200;
 

@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -405,6 +406,8 @@ PF_String KeyBindingEditor::ShortcutText(int key, unsigned modifiers, ShortcutSt
             text += name.name;
     if (key <= -20 && key >= -39)
         return text + PF_String::StringWithFormat("F%d", -19 - key);
+    if (key >= 0x80)
+        return text + PF_KeyBinding::KeyToKeyString(key);
     text += static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
     return text;
 }
@@ -649,8 +652,8 @@ void KeyBindingEditor::AssignShortcut(PF_Message* message)
     if (!message->HasKey("Key"))
         return;
     SetStatus("", false);
-    const PF_String keyText = message->GetString("Key");
-    const int key = static_cast<signed char>(keyText.Buffer()[0]);
+    const int key = message->HasKey("Code") ? std::atoi(message->GetString("Code").Buffer())
+                                            : static_cast<signed char>(message->GetString("Key").Buffer()[0]);
     const unsigned modifiers = static_cast<unsigned>(std::strtoul(message->GetString("Modifiers").Buffer(), nullptr, 10));
     const int selected = SelectedRow();
     if (selected < 0 || fRows[static_cast<size_t>(selected)].binding->fIsGroup)
@@ -670,9 +673,10 @@ void KeyBindingEditor::AssignShortcut(PF_Message* message)
     // Function keys bind as they are; the other special keys and the
     // control characters are no shortcuts.
     const bool functionKey = PF_KeyBindingManager::IsFunctionKey(key);
-    if (key < 32 && !functionKey)
+    if ((key < 32 && !functionKey) || key > 0x10FFFF)
         return;
-    const int lower = functionKey ? key : std::tolower(static_cast<unsigned char>(key));
+    // As the registry looks keys up: only ASCII letters fold to lower case.
+    const int lower = functionKey || key >= 0x80 ? key : std::tolower(key);
     if (lower == action->fKey && modifiers == action->fModifiers)
         return;
     PF_String reason;
@@ -870,13 +874,25 @@ bool KeyBindingEditor::SwitchTo(int item)
             return false;
         }
     }
-    registry->UpdateBindings(path.Buffer());
+    // The file may still fail to load (rewritten for a shipped set of another
+    // version, or changed meanwhile): the registry then still holds the set
+    // that was loaded, which must not be shown or saved as this one.
+    if (!registry->UpdateBindings(path.Buffer())) {
+        Alert(DialogWindow(), unreadable,
+              Filled(DialogText("/Dialogs/KeyBindings/CannotReadFile=%s may be damaged."), shown).Buffer(), nullptr,
+              DialogText("/Strings/OK=OK"), nullptr);
+        return false;
+    }
     RefreshToolShortcuts();
     Announce();
     UpdateTree();
     SetStatus("", false);
     ZavoGlobals::KeyBindingsFileName = SetName(item) + kExtension;
     fCurrentSet = item;
+    // Loading dropped the bindings the registry refuses; a file of the current
+    // version still holds them and would be reported again at every choice.
+    if (needsUpdate)
+        CommitChanges();
     return true;
 }
 
@@ -885,10 +901,13 @@ bool KeyBindingEditor::SwitchTo(int item)
 void KeyBindingEditor::CommitChanges()
 {
     PF_KeyBindingManager* registry = Registry();
-    const bool builtIn = fCurrentSet == 0;
     fModified = false;
-    if (builtIn || !registry || !registry->fRoot)
+    if (!registry)
         return;
+    if (fCurrentSet == 0 || !registry->fRoot) {
+        registry->UpdateKeyLists();
+        return;
+    }
     PF_String text = registry->fRoot->DescriptionWithIndent(0, false);
     const PF_String version =
         PF_String::StringWithFormat("\t\"Version\": \"%d\",\n", static_cast<int>(registry->fCurrentVersion));
@@ -940,11 +959,14 @@ void KeyBindingEditor::NewSet()
     if (!IsFolder(folder))
         folder.CreateDir(false, true);
     name.SanitizeFileName();
+    // A file whose name begins with "." is not listed: the set would be gone
+    // from the next list of sets.
+    for (int i = 0; i < name.Length() && name.GetAt(i) == '.'; ++i)
+        name.SetAt(i, '_');
     if (!name.EndsWith(kExtension))
         name += kExtension;
-    PF_Path path = Join(folder, name.Buffer());
-    if (IsFile(path))
-        path = path.RenameOnConflict("_");
+    // A folder or link of that name blocks the copy as a file does.
+    const PF_Path path = Join(folder, name.Buffer()).RenameOnConflict("_");
     PF_Path factory = fPlaces.factoryFile;
     if (!factory.CopyFile(path.Buffer())) {
         Alert(DialogWindow(),

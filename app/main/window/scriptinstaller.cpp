@@ -86,13 +86,16 @@ bool MakeParentFolders(const std::string& path)
 }
 
 // A folder item, a link to one included, arrives with its contents as the
-// program copies folders (hidden sub-folders such as ".git" left out), so a
-// relative link cannot dangle once installed.
+// program copies folders (hidden sub-folders such as ".git" left out), and a
+// linked file as the file it names, so a relative link cannot dangle once
+// installed. A link that names nothing is no file to copy.
 bool CopyItem(const std::string& source, const std::string& destination)
 {
     if (IsFolder(source))
         return PF_FileOp::CopyDirectory(source.c_str(), destination.c_str());
-    PF_Path file(source.c_str());
+    std::error_code error;
+    const fs::path named = fs::canonical(source, error);
+    PF_Path file(error ? source.c_str() : named.c_str());
     return file.CopyFile(destination.c_str());
 }
 

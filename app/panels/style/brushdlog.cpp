@@ -461,6 +461,9 @@ PF_String BrushDlog::CleanedName(const char* entered)
     name.TrimLeft();
     name.TrimRight();
     name.SanitizeFileName();
+    // Brushes whose file names begin with "." are never loaded.
+    for (int i = 0; i < name.Length() && name.GetAt(i) == '.'; ++i)
+        name.SetAt(i, '-');
     return name;
 }
 
@@ -588,9 +591,13 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
                 return false;
     } else {
         PF_Path source = !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0] : fBrush->fPath;
-        copy = Joined(folder.Buffer(), name + ".png");
+        // Pictures are decoded by the type their names give: a JPEG named
+        // ".png" would load as no picture at all.
+        const PF_String type = source.Extension();
+        const std::string extension = "." + std::string(type.IsEmpty() ? "png" : type.Buffer());
+        copy = Joined(folder.Buffer(), name + extension);
         for (int k = 0; !PathIsFree(copy); ++k)
-            copy = Joined(folder.Buffer(), name + "." + std::to_string(k) + ".png");
+            copy = Joined(folder.Buffer(), name + "." + std::to_string(k) + extension);
         if (!source.CopyFile(copy.Buffer()))
             return false;
     }

@@ -50,8 +50,9 @@ public:
     // The name a save proposes: the brush's name before any "_", without a
     // brush extension; "Brush" for an empty name.
     static PF_String ProposedName(const char* brushName);
-    // The entered name made a file name: "_" become "-", outer blanks go and
-    // characters file names may not hold are replaced.
+    // The entered name made a file name: "_" become "-", outer blanks go,
+    // characters file names may not hold are replaced and leading dots become
+    // "-" (the brush loader passes hidden files over).
     static PF_String CleanedName(const char* entered);
     // A multi-image brush: a folder, or a brush file listing two or more
     // pictures or a folder of them.

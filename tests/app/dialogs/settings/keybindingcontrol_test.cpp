@@ -34,6 +34,8 @@ public:
             std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned char>(key.Buffer()[0]));
             line += byte + std::string(" ") + message->GetString("Modifiers").Buffer();
             line += " len" + std::to_string(key.Length());
+            if (message->HasKey("Code"))
+                line += std::string(" code ") + message->GetString("Code").Buffer();
         }
         fSeen.push_back(line);
     }
@@ -78,10 +80,11 @@ TEST_F(KeyBindingControlTest, EachKeyReachesTheEditorRawWithItsModifiers)
         const char* text;
         const char* sent;
     } kKeys[] = {
-        {Qt::Key_Backspace, Qt::NoModifier, "", "20801 FC 0 len1"},
-        {Qt::Key_Delete, Qt::NoModifier, "", "20801 FB 0 len1"},
-        {Qt::Key_K, Qt::ControlModifier, "k", "20801 6B 2 len1"},
-        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "K", "20801 4B 3 len1"},
+        {Qt::Key_Backspace, Qt::NoModifier, "", "20801 FC 0 len1 code -4"},
+        {Qt::Key_Delete, Qt::NoModifier, "", "20801 FB 0 len1 code -5"},
+        {Qt::Key_K, Qt::ControlModifier, "k", "20801 6B 2 len1 code 107"},
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "K", "20801 4B 3 len1 code 75"},
+        {Qt::Key_Udiaeresis, Qt::ControlModifier, "\xfc", "20801 FC 2 len1 code 252"},
         {Qt::Key_F5, Qt::AltModifier, "", nullptr},  // checked below: some special code
     };
     for (const auto& entry : kKeys) {
@@ -92,7 +95,7 @@ TEST_F(KeyBindingControlTest, EachKeyReachesTheEditorRawWithItsModifiers)
         if (entry.sent)
             EXPECT_EQ(fLayer->fSeen[0], entry.sent);
         else
-            EXPECT_EQ(fLayer->fSeen[0].substr(fLayer->fSeen[0].size() - 7), " 4 len1");
+            EXPECT_NE(fLayer->fSeen[0].find(" 4 len1 code -"), std::string::npos) << fLayer->fSeen[0];
     }
     EXPECT_STREQ(fControl->Value(), "Ctrl+K");
 }
@@ -104,7 +107,7 @@ TEST_F(KeyBindingControlTest, AKeyWithoutAnyCodeBeepsAndSendsNothing)
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_TRUE(fLayer->fSeen.empty());
     fControl->OnKeyDown(0, 0, 'q');  // only the plain character: that is sent
-    EXPECT_EQ(fLayer->fSeen, (std::vector<std::string>{"20801 71 0 len1"}));
+    EXPECT_EQ(fLayer->fSeen, (std::vector<std::string>{"20801 71 0 len1 code 113"}));
 }
 
 TEST_F(KeyBindingControlTest, ClicksAndDragsSelectNothing)

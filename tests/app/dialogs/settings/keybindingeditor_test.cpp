@@ -33,9 +33,11 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <deque>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -122,6 +124,8 @@ protected:
     }
     KeyBindingEditor& Editor()
     {
+        // An editor still open would take the new one's loading for an outside change.
+        fEditor.reset();
         fEditor = std::make_unique<KeyBindingEditor>(nullptr, fPlaces);
         return *fEditor;
     }
@@ -302,7 +306,8 @@ TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTh
 }
 
 // The capture control takes function keys too, a menu command even without a
-// modifier (they type no text); the row shows the key the action now holds.
+// modifier (they type no text), and letters of any script; the row shows the
+// key the action now holds.
 TEST_F(KeyBindingEditorTest, FunctionKeysAndShiftedLettersBindAsTheRowShowsThem)
 {
     SetFile("prefs/Bindings", "Mine");
@@ -321,6 +326,11 @@ TEST_F(KeyBindingEditorTest, FunctionKeysAndShiftedLettersBindAsTheRowShowsThem)
         {save, 'F', 'f', 1, 'f', "Shift+F"},
         {save, PF_Key::F1 - 11, PF_Key::F1 - 11, 2, PF_Key::F1 - 11, "Ctrl+F12"},
         {transform, PF_Key::F1 - 1, PF_Key::F1 - 1, 1, PF_Key::F1 - 1, "Shift+F2"},
+        // Letters beyond ASCII: their low byte would read as Backspace (ü),
+        // F9 (ä) or a control character (ж).
+        {save, 0xFC, 0xFC, 2, 0xFC, "Ctrl+\u00fc"},
+        {save, 0xE4, 0xE4, 2, 0xE4, "Ctrl+\u00e4"},
+        {transform, 0x436, 0x436, 0, 0x436, "\u0436"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shown);
@@ -439,6 +449,38 @@ TEST_F(KeyBindingEditorTest, SetsAreCreatedWithFreeNamesAndLeavingOneSavesItsEdi
     EXPECT_EQ(editor.CurrentSet(), 2);
 }
 
+// A name that would make a hidden file, or whose file name a folder holds,
+// still gives a set that is listed the next time the editor opens.
+TEST_F(KeyBindingEditorTest, NewSetsStayListedWhateverTheirNames)
+{
+    fs::create_directories(At("content/Keyboard Shortcuts/Taken.json"));
+    const struct {
+        const char* typed;
+        const char* file;
+    } kCases[] = {
+        {".hidden", "_hidden.json"},
+        {".json", "_json.json"},
+        {"..", "__.json"},
+        {"Taken", "Taken_1.json"},
+        {"a/b", "a_b.json"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        KeyBindingEditor& editor = Editor();
+        AnswerName(c.typed);
+        Send(editor, KeyBindingEditor::kNewSet);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(gAlertMessages.empty()) << gAlertMessages.front();
+        EXPECT_TRUE(fs::is_regular_file(At(std::string("content/Keyboard Shortcuts/") + c.file)));
+        const std::string shown = fs::path(c.file).stem().string();
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, (shown + ".json").c_str());
+        const std::vector<std::string> items = Items(Editor());
+        EXPECT_NE(std::find(items.begin(), items.end(), shown), items.end());
+        EXPECT_EQ(fEditor->CurrentSet(), std::find(items.begin(), items.end(), shown) - items.begin());
+        gAlertMessages.clear();
+    }
+}
+
 // Every set's item sends the same message: the item the user picks in the
 // pop-up, and it alone, carries the check mark and is loaded.
 TEST_F(KeyBindingEditorTest, TheSetPickedInThePopUpIsTheOneLoaded)
@@ -488,6 +530,34 @@ TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
         EXPECT_EQ(editor.CurrentSet(), 0);
         EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
         EXPECT_EQ(fs::exists(At("prefs/Bindings/Broken.json")), answer == 1);
+    }
+}
+
+// Whatever stands at a set's place, choosing it reports it and keeps the set
+// that was loaded; nothing waits on a pipe.
+TEST_F(KeyBindingEditorTest, SetsThatAreNoFilesOrDamagedAreReported)
+{
+    const std::string folder = At("prefs/Bindings/");
+    fs::create_directories(folder + "Folder.json");
+    ASSERT_EQ(mkfifo((folder + "Pipe.json").c_str(), 0600), 0);
+    std::ifstream factory(At("KeyBindings.json"));
+    const std::string whole((std::istreambuf_iterator<char>(factory)), std::istreambuf_iterator<char>());
+    std::ofstream(folder + "Cut.json") << whole.substr(0, whole.size() / 2);
+    std::ofstream(folder + "Bytes.json") << std::string("{\"Version\": \"\xC0\xAF\xFF\",\n", 18);
+    fs::create_symlink(folder + "nowhere", folder + "Dangling.json");
+    KeyBindingEditor& editor = Editor();
+    const std::vector<std::string> items = Items(editor);
+    ASSERT_EQ(items.size(), 6u);
+    for (int item = 1; item < 6; ++item) {
+        SCOPED_TRACE(items[static_cast<size_t>(item)]);
+        gAlertMessages.clear();
+        gAnswers.push_back(1);  // keep the file when its removal is offered
+        Choose(editor, item);
+        EXPECT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_EQ(editor.CurrentSet(), 0);
+        EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+        EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+        gAnswers.clear();
     }
 }
 
@@ -589,4 +659,49 @@ TEST_F(KeyBindingEditorTest, AnOutdatedSetIsUpdatedOnlyWhenTheUserAgrees)
     EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()),
               PF_KeyBindingManager::sSharedMgr->fCurrentVersion);
     EXPECT_STREQ(ZavoGlobals::KeyBindingsFileName.Buffer(), "Old.json");
+}
+
+// A set of the current version holding a binding the registry refuses (a menu
+// command without a modifier) is repaired once the user agrees: it is not
+// reported again the next time it is chosen.
+TEST_F(KeyBindingEditorTest, ASetRepairedOnceIsNotReportedAgain)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::string set = FactorySet();
+    const std::string print = Action("/Menus/File/Print", "p", "cmd-ctrl");
+    set.replace(set.find(print), print.size(), Action("/Menus/File/Print", "p", ""));
+    std::ofstream(At("prefs/Bindings/Bad.json")) << set;
+    KeyBindingEditor& editor = Editor();
+    gAnswers.push_back(0);
+    Choose(editor, 1);
+    ASSERT_EQ(gAlertMessages.size(), 1u);
+    EXPECT_NE(gAlertMessages[0].find("not in sync"), std::string::npos);
+    EXPECT_EQ(editor.CurrentSet(), 1);
+    Choose(editor, 0);
+    Choose(editor, 1);
+    EXPECT_EQ(gAlertMessages.size(), 1u);
+    EXPECT_EQ(editor.CurrentSet(), 1);
+}
+
+// A set updated for a shipped set that has changed on disk since the start
+// (a newer version) does not load: the loaded set stays and is not written
+// into the updated file.
+TEST_F(KeyBindingEditorTest, ASetThatStillDoesNotLoadAfterItsUpdateIsNotTakenForTheLoadedOne)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::string old = FactorySet();
+    old.replace(old.find("\"Version\": \"1\""), 14, "\"Version\": \"0\"");
+    std::ofstream(At("prefs/Bindings/Old.json")) << old;
+    KeyBindingEditor& editor = Editor();
+    std::string newer = FactorySet();
+    newer.replace(newer.find("\"Version\": \"1\""), 14, "\"Version\": \"2\"");
+    std::ofstream(At("KeyBindings.json")) << newer;
+    gAnswers.push_back(0);  // Update
+    Choose(editor, 1);
+    EXPECT_EQ(editor.CurrentSet(), 0);
+    EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "");
+    ASSERT_EQ(gAlertMessages.size(), 2u);
+    EXPECT_NE(gAlertMessages[1].find("reading"), std::string::npos) << gAlertMessages[1];
+    EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()), 2);
 }

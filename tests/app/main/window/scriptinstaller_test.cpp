@@ -115,6 +115,39 @@ TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehin
     EXPECT_EQ(Tree(fScripts), expected);
 }
 
+// A linked script would point elsewhere from the scripts folder: it is
+// installed as the file it names, and a link naming nothing installs nothing.
+TEST_F(ScriptInstallerTest, ALinkedFileIsInstalledAsTheFileItNames)
+{
+    const struct {
+        const char* link;
+        const char* target;  // relative to the link, or absolute below the test folder
+        bool absolute;
+        const char* installed;
+    } kCases[] = {
+        {"pkg/tool/Helper.lua", "../lib/helper.lua", false, "Tool/Helper.lua"},
+        {"pkg/menu/Draw/Shared.lua", "shared/menu.lua", true, "Menu/Draw/Shared.lua"},
+        {"pkg/utility/Lost.lua", "../lib/none.lua", false, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.link);
+        fs::remove_all(At("pkg"));
+        fs::remove_all(fScripts);
+        File("pkg/lib/helper.lua", "helper");
+        File("shared/menu.lua", "shared");
+        fs::create_directories(fs::path(At(c.link)).parent_path());
+        fs::create_symlink(c.absolute ? At(c.target) : std::string(c.target), At(c.link));
+        if (!c.installed) {
+            EXPECT_EQ(Install("pkg", false), ScriptInstaller::kFailed);
+            continue;
+        }
+        EXPECT_EQ(Install("pkg", false), ScriptInstaller::kInstalled);
+        const fs::path installed = fs::path(fScripts) / c.installed;
+        EXPECT_FALSE(fs::is_symlink(installed));
+        EXPECT_EQ(Read(installed), Read(At(c.link)));
+    }
+}
+
 TEST_F(ScriptInstallerTest, APackageWithNothingToInstallIsRefused)
 {
     fs::create_directories(At("empty/tool"));

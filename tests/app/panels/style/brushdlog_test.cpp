@@ -204,7 +204,8 @@ TEST_F(BrushDlogTest, SavedNamesAreProposedAndCleaned)
     const struct {
         const char* entered;
         const char* cleaned;
-    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}, {" Soft Ink ", "Soft Ink"}};
+    } names[] = {{"my_brush", "my-brush"}, {"   ", ""},    {"  Ink  ", "Ink"}, {" Soft Ink ", "Soft Ink"},
+                 {".hidden", "-hidden"}, {" ..", "--"}, {"a.b", "a.b"},   {"x/y", "x_y"}};
     for (const auto& c : names)
         EXPECT_EQ(std::string(BrushDlog::CleanedName(c.entered).Buffer()), c.cleaned) << c.entered;
 }
@@ -310,6 +311,33 @@ TEST_F(BrushDlogTest, SavingTwiceNumbersTheCopiesAndTheArchives)
     EXPECT_EQ(Names(fFolder + "/out"),
               (std::vector<std::string>{"Ink 1.zavobrush", "Ink.0.png", "Ink.png", "Ink.zavobrush"}));
     EXPECT_TRUE(gAlerts.empty());
+}
+
+// Pictures are read by the type their names give: a copy keeps its source's
+// type in its name, so that the saved brush shows the same picture.
+TEST_F(BrushDlogTest, ACopiedPictureKeepsTheTypeOfItsName)
+{
+    for (const char* type : {"jpg", "bmp"}) {
+        SCOPED_TRACE(type);
+        fs::remove_all(fFolder + "/out");
+        fs::create_directories(fFolder + "/out");
+        const std::string source = fFolder + "/source/Ink." + type;
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(QColor(40, 40, 40));
+        ASSERT_TRUE(picture.save(QString::fromStdString(source)));
+        auto* brush = new M_Brush(source.c_str(), 0);
+        ZavoGlobals::BrushList.Add(brush);
+        OpenDialog(brush);
+        SaveAs("Ink");
+        SaveAs("Ink");
+        EXPECT_TRUE(gAlerts.empty());
+        const std::string copy = std::string("Ink.") + type, second = std::string("Ink.0.") + type;
+        EXPECT_EQ(Names(fFolder + "/out"), (std::vector<std::string>{"Ink 1.zavobrush", second, copy, "Ink.zavobrush"}));
+        M_Brush saved((fFolder + "/out/Ink.zavobrush").c_str(), 0);
+        PF_BaseImage image;
+        EXPECT_EQ(saved.LoadImage(&image), 0);
+        EXPECT_EQ(image.fWidth, 4);
+    }
 }
 
 TEST_F(BrushDlogTest, AFolderBrushIsCopiedIntoNumberedFolders)

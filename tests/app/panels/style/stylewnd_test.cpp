@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -1002,6 +1003,24 @@ TEST_F(StyleSwatchTest, TheSwatchMenuListsOnlyRegularPictures)
     EXPECT_EQ(listed.count("Linked.png"), 1u);
     EXPECT_EQ(listed.count("pipe.png"), 0u);
     EXPECT_EQ(listed.count("folder.png"), 0u);
+}
+
+// A swatch picture that is empty or cut short loads as nothing: the palette
+// opens on the next picture that loads.
+TEST_F(StyleSwatchTest, ADamagedSwatchPictureLeavesThePaletteToTheNextOne)
+{
+    const std::string swatches = ResourcesWithOwnSwatches() + "/Support/Swatches";
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(swatches + "/Sea.png"), "PNG"));
+    std::ifstream whole(swatches + "/Sea.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(swatches + "/Cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(swatches + "/Empty.png", std::ios::binary) << "";
+    std::ofstream(swatches + "/Text.png", std::ios::binary) << "not a picture";
+    MakePanel();
+    EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, 4);
+    EXPECT_EQ(StyleWnd::fPaletteImg.fHeight, 3);
 }
 
 // --- Shape effects ---

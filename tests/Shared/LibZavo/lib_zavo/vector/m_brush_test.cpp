@@ -632,3 +632,44 @@ TEST_F(MBrush, AnglesReadBackAsTheVeryFloatSaved)
         EXPECT_EQ(Bits(read.fAngleDrift), Bits(made.fAngleDrift));
     }
 }
+
+// Damaged brush files from outside: each keeps the brush's defaults, reads no
+// picture outside the brush's folder and neither crashes nor hangs.
+TEST_F(MBrush, DamagedBrushFilesKeepTheDefaults)
+{
+    BrushFolder folder;
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const struct {
+        const char* name;
+        std::string json;
+    } kCases[] = {
+        {"cut short", "{\"version\": 1, \"align\": true, \"jitter\": 0.5, \"spac"},
+        {"wrong types", "{\"version\": \"1\", \"align\": \"yes\", \"jitter\": [], \"brushFiles\": 7}"},
+        {"not a number", "{\"version\": 1, \"align\": true, \"jitter\": NaN, \"spacing\": 0.1}"},
+        {"not UTF-8", "{\"version\": 1, \"align\": true, \"\xC0\xAF\": 1, \"jitter\": \"\xFF\"}"},
+        {"deep nesting", "{\"version\": 1, \"align\": true, \"brushFiles\": " + deep + "}"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.Path("Odd.zavobrush");
+        const std::string json = folder.Path("brush.json");
+        fs::remove(file);
+        std::ofstream(json, std::ios::binary) << c.json;
+        // Zipped by Python, as another program would make the file.
+        const std::string zip = "python3 -c \"import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w', "
+                                "zipfile.ZIP_DEFLATED).write(sys.argv[2], 'brush.json')\" '" + file + "' '" + json + "'";
+        ASSERT_EQ(std::system(zip.c_str()), 0);
+        M_Brush brush(file.c_str(), 0);
+        EXPECT_FALSE(brush.fAlign);
+        EXPECT_FALSE(brush.fHasImageList);
+    }
+    // A picture that is a pipe is none: the brush stamps a solid dab.
+    ASSERT_EQ(mkfifo(folder.Path("pipe.png").c_str(), 0600), 0);
+    const std::string file = folder.Path("Pipe.zavobrush");
+    M_Brush listing(file.c_str(), 0);
+    listing.fImagePaths = {PF_Path(folder.Path("pipe.png").c_str())};
+    ASSERT_TRUE(listing.Save(file.c_str()));
+    M_Brush piped(file.c_str(), 0);
+    piped.UpdateImages();
+    EXPECT_EQ(piped.fImage.fWidth, 64);
+}
