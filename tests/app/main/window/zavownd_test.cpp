@@ -746,6 +746,64 @@ TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
     }
 }
 
+// Turns, pans and orbits edited by hand to numbers no view can show (an endless
+// angle or distance) reopen as the fresh view; an orbit within reach is held
+// to what the view's own navigation reaches.
+TEST_F(ZavoWndTest, AViewStateTurnedOrOrbitedOutOfReachReopensShowingTheCanvas)
+{
+    constexpr float kNotOrbiting = -1.0f;
+    const struct {
+        std::vector<std::pair<const char*, const char*>> edits;
+        float rotation, panX, radius, pitch;
+    } kCases[] = {
+        {{{"DocState_rotation0", "1e39"}}, 0.0f, 0.0f, kNotOrbiting, 0.0f},
+        {{{"DocState_rotation0", "0.5"}}, 0.5f, 0.0f, kNotOrbiting, 0.0f},
+        {{{"DocState_viewOffset0", "{\"x\":1e39,\"y\":0}"}}, 0.0f, 0.0f, kNotOrbiting, 0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewRadius0", "1e39"}}, 0.0f, 0.0f, kNotOrbiting,
+         0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewYaw0", "-1e39"}}, 0.0f, 0.0f, kNotOrbiting,
+         0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewRadius0", "0"}}, 0.0f, 0.0f, 0.01f, 0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewRadius0", "9"},
+          {"DocState_outsideViewPitch0", "3"}},
+         0.0f, 0.0f, 9.0f, 1.5607964f},
+    };
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.edits.back().first) + " " + entry.edits.back().second);
+        Send(MainCommand::kFileNew);
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("edited.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        for (const auto& [key, stored] : entry.edits) {
+            const size_t at = text.find(std::string("\"") + key + "\"");
+            ASSERT_NE(at, std::string::npos) << key;
+            const size_t from = text.find(':', at) + 1;
+            const size_t to = text[text.find_first_not_of(' ', from)] == '{' ? text.find('}', from) + 1
+                                                                               : text.find_first_of(",}\n", from);
+            text.replace(from, to - from, stored);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        ZavoView& view = *Layer()->fViews[0];
+        EXPECT_FLOAT_EQ(view.Rotation(), entry.rotation);
+        EXPECT_FLOAT_EQ(view.Pan().x, entry.panX);
+        const ZavoDoc& doc = *Window()->CurrentDocument();
+        const auto slot = static_cast<size_t>(doc.fCurViewport);
+        ASSERT_LT(slot, doc.fOutsideViewEnabled.size());
+        EXPECT_EQ(doc.fOutsideViewEnabled[slot], entry.radius != kNotOrbiting);
+        if (entry.radius != kNotOrbiting) {
+            EXPECT_FLOAT_EQ(doc.fOutsideViewRadius[slot], entry.radius);
+            EXPECT_FLOAT_EQ(doc.fOutsideViewPitch[slot], entry.pitch);
+        }
+        Send(MainCommand::kFileCloseAll);
+    }
+}
+
 TEST_F(ZavoWndTest, WithoutSavedViewportsAFreshDocumentKeepsOneViewport)
 {
     OpenWindow();
