@@ -1159,9 +1159,12 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
     Window()->UpdateAutosavePath();
     std::ofstream(Window()->AutosavePath().Buffer()) << "autosaved";
     const std::string autosave = Window()->AutosavePath().Buffer();
+    const std::filesystem::path side = std::filesystem::path(autosave).replace_extension(".xmp");
+    std::ofstream(side) << "side";
     Send(MainCommand::kFileClose);
     EXPECT_TRUE(std::filesystem::exists(At("autosave/victim.zavo")));
     EXPECT_FALSE(std::filesystem::exists(autosave));
+    EXPECT_FALSE(std::filesystem::exists(side));
 }
 
 TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
