@@ -109,9 +109,10 @@ void MainLayer::HandleDocumentAdded(ZavoDoc* doc, int number)
 
 // Only real entries count: documents beyond the first 48 have none, so the
 // entry is found by its command among the items after the separator that
-// follows "Show Document Tabs", wherever the tabs put it. `remaining` is not
-// needed for that.
-void MainLayer::HandleDocumentRemoved(int index, int)
+// follows "Show Document Tabs", wherever the tabs put it. The document that
+// moves up into the last place with an entry gets one, so that every document
+// of the first 48 stays in the menu.
+void MainLayer::HandleDocumentRemoved(int index, int remaining)
 {
     if (index >= kMaxDocumentEntries)
         return;
@@ -136,8 +137,31 @@ void MainLayer::HandleDocumentRemoved(int index, int)
             if (item->fCommand > kFirstDocumentEntry + index)
                 --item->fCommand;
         }
+        if (remaining >= kMaxDocumentEntries)
+            AddEntryOfLastListedDocument(first);
     }
     RebuildMainMenu();
+}
+
+// The entry goes before the first entry whose tab stands after the document's
+// tab, or last.
+void MainLayer::AddEntryOfLastListedDocument(int first)
+{
+    constexpr int kIndex = kMaxDocumentEntries - 1;
+    ZavoWnd* window = DocumentWindow();
+    ZavoDoc* doc = window ? window->DocumentAt(kIndex) : nullptr;
+    if (!doc)
+        return;
+    const int place = EntryPlace(kIndex);
+    int at = fViewMenu->CountItems();
+    for (int i = first; place >= 0 && i < fViewMenu->CountItems(); ++i) {
+        if (EntryPlace(fViewMenu->ItemAt(i)->fCommand - kFirstDocumentEntry) > place) {
+            at = i;
+            break;
+        }
+    }
+    const char* text = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+    fViewMenu->InsertItem(at, text, 0, kFirstDocumentEntry + kIndex, 0, "");
 }
 
 // A document's entry follows its name (after Save As, for one).

@@ -539,6 +539,44 @@ TEST_F(ZavoWndTest, TheFortyNinthDocumentHasNoEntryAndClosingItKeepsTheOthers)
     EXPECT_NE(Layer()->fViewMenu->FindItem(MainCommand::kViewShowDocumentTabs), nullptr);
 }
 
+// With more documents open than have entries, the document that moves up into
+// the last place with an entry gets one: the first 48 are all listed, in the
+// tabs' order, and the entries still end the menu after their separator.
+TEST_F(ZavoWndTest, ClosingOneOfFiftyDocumentsListsTheOneThatMovesIntoTheLastEntry)
+{
+    const struct {
+        const char* what;
+        bool tabs;
+    } kCases[] = {{"without tabs", false}, {"with tabs", true}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        RecordingTabs tabs;
+        if (entry.tabs)
+            Window()->fDocumentTabWnd = &tabs;
+        for (int i = 0; i < 50; ++i) {
+            tabs.fInsertAt = i == 48 ? 0 : -1;  // the 49th tab comes first
+            Send(MainCommand::kFileNew);
+            Window()->CurrentDocument()->SetName(("d" + std::to_string(i)).c_str());
+            Layer()->RenameDocumentEntry(Window()->CurrentDocument());
+        }
+        const int count = Layer()->fViewMenu->CountItems();
+        Window()->OnFileActivate(0, false);
+        Send(MainCommand::kFileClose);
+        EXPECT_EQ(Layer()->fViewMenu->CountItems(), count);
+        std::vector<std::string> expected;
+        for (int i = 1; i <= 48; ++i)
+            expected.push_back(std::to_string(21300 + i - 1) + " d" + std::to_string(i));
+        if (entry.tabs)
+            std::rotate(expected.begin(), expected.end() - 1, expected.end());
+        EXPECT_EQ(Entries(), Joined(expected));
+        const PF_Menu& view = *Layer()->fViewMenu;
+        EXPECT_EQ(view.ItemAt(view.CountItems() - 49)->fCommand, 0) << "the separator before the entries";
+        Send(MainCommand::kFileCloseAll);
+        Window()->fDocumentTabWnd = nullptr;
+    }
+}
+
 // --- Canvas view ---
 
 TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
