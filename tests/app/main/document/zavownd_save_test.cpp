@@ -311,9 +311,10 @@ TEST_F(ZavoWndLifeTest, ACancelledSaveAsInTheCloseQuestionKeepsTheDocumentOpen)
     EXPECT_EQ(gAlerts[0].fMessage, "Save changes to the document \"Untitled.zavo\"?");
 }
 
-// Save in the close question that cannot write the document, because the disk
-// is full or its file or folder became something else since, keeps it open,
-// current and changed with its autosave copy, and leaves what stood at its path.
+// Save in the close question, on closing or quitting, that cannot write the
+// document, because the disk is full or its file or folder became something
+// else since, keeps it open, current and changed with its autosave copy, and
+// leaves what stood at its path.
 TEST_F(ZavoWndLifeTest, ASaveThatFailsInTheCloseQuestionKeepsTheDocumentAndWhatWasOnDisk)
 {
     Open();
@@ -321,8 +322,10 @@ TEST_F(ZavoWndLifeTest, ASaveThatFailsInTheCloseQuestionKeepsTheDocumentAndWhatW
         const char* what;
         std::function<void(const std::string&)> change;
         bool fullDisk;
+        bool quit = false;  // the question comes from quitting
     } kCases[] = {
         {"full disk", [](const std::string&) {}, true},
+        {"full disk at quit", [](const std::string&) {}, true, true},
         {"file became a folder",
          [](const std::string& path) {
              std::filesystem::remove(path);
@@ -349,7 +352,7 @@ TEST_F(ZavoWndLifeTest, ASaveThatFailsInTheCloseQuestionKeepsTheDocumentAndWhatW
         bool closed = true;
         {
             const FileSizeLimit limit(entry.fullDisk ? 64 : RLIM_INFINITY);
-            closed = Window()->OnFileClose();
+            closed = entry.quit ? Window()->CloseOK() : Window()->OnFileClose();
         }
         EXPECT_FALSE(closed);
         ASSERT_EQ(Window()->DocumentCount(), 1);
