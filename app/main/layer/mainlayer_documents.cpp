@@ -31,6 +31,12 @@ void PostDocumentChanged(ZavoDoc* doc)
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
 
+// A document's entry shows its name; one without a name reads "(Untitled)".
+const char* EntryText(const ZavoDoc& doc)
+{
+    return doc.Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc.Name().Buffer();
+}
+
 }  // namespace
 
 void MainLayer::OnFileOpen(ZavoDoc* doc)
@@ -100,7 +106,7 @@ void MainLayer::HandleDocumentAdded(ZavoDoc* doc, int number)
         return;
     if (number == 1)
         fViewMenu->AddItem("", 0, 0, 0, "");
-    const char* text = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+    const char* text = EntryText(*doc);
     const int first = fViewMenu->CountItems() - (number - 1);
     const int place = EntryPlace(number - 1);
     fViewMenu->InsertItem(first + place, text, 0, kFirstDocumentEntry + number - 1, 0, "");
@@ -160,7 +166,7 @@ void MainLayer::AddEntryOfLastListedDocument(int first)
             break;
         }
     }
-    const char* text = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+    const char* text = EntryText(*doc);
     fViewMenu->InsertItem(at, text, 0, kFirstDocumentEntry + kIndex, 0, "");
 }
 
@@ -176,7 +182,7 @@ void MainLayer::RenameDocumentEntry(ZavoDoc* doc)
         PF_MenuItem* entry = fViewMenu->FindItem(kFirstDocumentEntry + i);
         if (!entry)
             return;
-        entry->fText = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+        entry->fText = EntryText(*doc);
         RebuildMainMenu();
         return;
     }
