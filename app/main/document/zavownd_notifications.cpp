@@ -65,8 +65,10 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
         return true;
     auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
     if (what == ZavoMessageId::kMediaPathChanged) {
+        // A document that is not open here (one being read, or a copy) has no
+        // watch: a watch kept for it would outlive it.
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
-        if (!notifier->IsEnabled() || !doc)
+        if (!notifier->IsEnabled() || !IsOpenDocument(doc))
             return true;
         const PF_String original = message->GetString("OriginalPath");
         const PF_String moved = message->GetString("NewPath");

@@ -117,12 +117,14 @@ void ZavoWnd::FollowSavedName()
     fAutosavedDocID = PF_String();
 }
 
+// The copy's metadata file is named as the library names one, after the copy
+// without its extension, as start-up's clean-up of the folder expects.
 void ZavoWnd::DeleteAutosaveCopy(const PF_Path& file)
 {
     if (file.IsEmpty())
         return;
-    PF_Path metadata(file);
-    metadata += ".xmp";
+    PF_Path metadata = file.Parent();
+    metadata.Append((file.BaseName() + ".xmp").Buffer());
     (void)file.DeleteFile();
     (void)metadata.DeleteFile();
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -53,6 +54,31 @@ bool IsReachableZoom(float zoom)
 {
     constexpr float kMinZoom = 0.01f, kMaxZoom = 10000.0f;
     return zoom >= kMinZoom && zoom <= kMaxZoom;
+}
+
+bool IsFinite(const PF_Vector2& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+bool IsFinite(const PF_Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// An orbit the view's own navigation reaches: a file may hold any numbers,
+// and an endless distance or angle shows an empty canvas.
+struct Orbit {
+    float fPitch, fYaw, fRadius;
+    PF_Vector3 fTarget;
+};
+
+std::optional<Orbit> ReachableOrbit(float pitch, float yaw, float radius, const PF_Vector3& target)
+{
+    constexpr float kMinRadius = 0.01f, kPitchLimit = 1.5607964f;
+    if (!std::isfinite(pitch) || !std::isfinite(yaw) || !std::isfinite(radius) || !IsFinite(target))
+        return std::nullopt;
+    return Orbit{std::clamp(pitch, -kPitchLimit, kPitchLimit), yaw, std::max(kMinRadius, radius), target};
 }
 
 }  // namespace
@@ -193,18 +219,20 @@ void ZavoWnd::RestoreDocumentState(int index)
         ZavoView* v = fMainLayer->fViews[slot];
         if (!v)
             continue;
-        if (view.fEnableOutsideView[slot]) {
-            const float radius = view.fOutsideViewRadius[slot];
-            const PF_Vector3 target = view.fOutsideViewAttn[slot];
-            v->SetOutsideView(view.fOutsideViewPitch[slot], view.fOutsideViewYaw[slot], &radius, &target);
-        }
+        const std::optional<Orbit> orbit =
+            view.fEnableOutsideView[slot] ? ReachableOrbit(view.fOutsideViewPitch[slot], view.fOutsideViewYaw[slot],
+                                                           view.fOutsideViewRadius[slot], view.fOutsideViewAttn[slot])
+                                          : std::nullopt;
+        if (orbit)
+            v->SetOutsideView(orbit->fPitch, orbit->fYaw, &orbit->fRadius, &orbit->fTarget);
         if (state->fValid) {
             v->fQualityFlags = state->fViewQualityFlags[slot];
             if (count == 1)
                 ZavoGlobals::QualityFlags = static_cast<int>(state->fViewQualityFlags[slot]);
         }
-        v->SetViewTransform(IsReachableZoom(view.fZoom[slot]) ? view.fZoom[slot] : v->Zoom(), view.fViewOffset[slot],
-                            view.fRotation[slot]);
+        v->SetViewTransform(IsReachableZoom(view.fZoom[slot]) ? view.fZoom[slot] : v->Zoom(),
+                            IsFinite(view.fViewOffset[slot]) ? view.fViewOffset[slot] : v->Pan(),
+                            std::isfinite(view.fRotation[slot]) ? view.fRotation[slot] : v->Rotation());
         v->DiscardSavedCanvas();
         v->TurnStereoOn(view.fStereo[slot]);
         if (state->fValid) {

@@ -363,6 +363,7 @@ private:
     void MoveDividers(PF_Point divider, int which);
     // The entries' first position in the View menu and the document's place among them.
     int EntryPlace(int index) const;
+    void AddEntryOfLastListedDocument(int first);
     bool RunCommand(int what, PF_Message* message, const CommandContext& context);
     bool RunTimeOrNotice(int what, PF_Message* message, const CommandContext& context);
     // --- Playback steps ---

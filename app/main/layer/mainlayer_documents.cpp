@@ -31,6 +31,12 @@ void PostDocumentChanged(ZavoDoc* doc)
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
 
+// A document's entry shows its name; one without a name reads "(Untitled)".
+const char* EntryText(const ZavoDoc& doc)
+{
+    return doc.Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc.Name().Buffer();
+}
+
 }  // namespace
 
 void MainLayer::OnFileOpen(ZavoDoc* doc)
@@ -100,7 +106,7 @@ void MainLayer::HandleDocumentAdded(ZavoDoc* doc, int number)
         return;
     if (number == 1)
         fViewMenu->AddItem("", 0, 0, 0, "");
-    const char* text = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+    const char* text = EntryText(*doc);
     const int first = fViewMenu->CountItems() - (number - 1);
     const int place = EntryPlace(number - 1);
     fViewMenu->InsertItem(first + place, text, 0, kFirstDocumentEntry + number - 1, 0, "");
@@ -109,9 +115,10 @@ void MainLayer::HandleDocumentAdded(ZavoDoc* doc, int number)
 
 // Only real entries count: documents beyond the first 48 have none, so the
 // entry is found by its command among the items after the separator that
-// follows "Show Document Tabs", wherever the tabs put it. `remaining` is not
-// needed for that.
-void MainLayer::HandleDocumentRemoved(int index, int)
+// follows "Show Document Tabs", wherever the tabs put it. The document that
+// moves up into the last place with an entry gets one, so that every document
+// of the first 48 stays in the menu.
+void MainLayer::HandleDocumentRemoved(int index, int remaining)
 {
     if (index >= kMaxDocumentEntries)
         return;
@@ -136,8 +143,31 @@ void MainLayer::HandleDocumentRemoved(int index, int)
             if (item->fCommand > kFirstDocumentEntry + index)
                 --item->fCommand;
         }
+        if (remaining >= kMaxDocumentEntries)
+            AddEntryOfLastListedDocument(first);
     }
     RebuildMainMenu();
+}
+
+// The entry goes before the first entry whose tab stands after the document's
+// tab, or last.
+void MainLayer::AddEntryOfLastListedDocument(int first)
+{
+    constexpr int kIndex = kMaxDocumentEntries - 1;
+    ZavoWnd* window = DocumentWindow();
+    ZavoDoc* doc = window ? window->DocumentAt(kIndex) : nullptr;
+    if (!doc)
+        return;
+    const int place = EntryPlace(kIndex);
+    int at = fViewMenu->CountItems();
+    for (int i = first; place >= 0 && i < fViewMenu->CountItems(); ++i) {
+        if (EntryPlace(fViewMenu->ItemAt(i)->fCommand - kFirstDocumentEntry) > place) {
+            at = i;
+            break;
+        }
+    }
+    const char* text = EntryText(*doc);
+    fViewMenu->InsertItem(at, text, 0, kFirstDocumentEntry + kIndex, 0, "");
 }
 
 // A document's entry follows its name (after Save As, for one).
@@ -152,7 +182,7 @@ void MainLayer::RenameDocumentEntry(ZavoDoc* doc)
         PF_MenuItem* entry = fViewMenu->FindItem(kFirstDocumentEntry + i);
         if (!entry)
             return;
-        entry->fText = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+        entry->fText = EntryText(*doc);
         RebuildMainMenu();
         return;
     }

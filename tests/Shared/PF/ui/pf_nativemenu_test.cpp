@@ -84,6 +84,7 @@ protected:
         file->AddItem("Recent", 0, 0, 0, nullptr);
         auto* recent = new PF_Menu("Recent");
         recent->AddItem("One & Two", 0, 110, 0, nullptr);
+        recent->AddItem("Tab\tand\nline", 0, 111, 0, nullptr);  // a file's name may hold both
         file->SetSubmenuOfLastItem(recent);
         auto* edit = new PF_Menu("Edit");
         edit->AddItem("Select All", 'a', PF_MessageId::kEditSelectAll, 0, nullptr);
@@ -185,6 +186,7 @@ TEST_F(PF_NativeMenuTest, TheMenuBarMirrorsTheLayersMenusOverItsMenuBarView)
     ASSERT_NE(recent, nullptr);
     ASSERT_NE(recent->menu(), nullptr);
     EXPECT_EQ(recent->menu()->actions().at(0)->text(), QStringLiteral("One && Two"));
+    EXPECT_EQ(recent->menu()->actions().at(1)->text(), QStringLiteral("Tab and line"));
 }
 
 // A key binding's shortcut shows and answers exactly as bound: Command only

@@ -189,6 +189,9 @@ TEST_F(ZavoWndAutosaveTest, SavingADocumentDropsItsAutosave)
     doc->SetDirty();
     Wait(32);
     ASSERT_EQ(Autosaves().size(), 1u);
+    // Its side file, named after it as the library names one, goes with it.
+    const std::filesystem::path copy(AutosaveFile());
+    Write((copy.parent_path() / copy.stem()).string() + ".xmp", "side");
     Send(MainCommand::kFileSave);
     ASSERT_FALSE(doc->fDirty);
     EXPECT_TRUE(Autosaves().empty());

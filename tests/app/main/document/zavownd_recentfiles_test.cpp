@@ -20,8 +20,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <thread>
 
 namespace {
@@ -361,4 +363,45 @@ TEST_F(ZavoWndRecentTest, ALibraryThatLeadsBackIntoItselfIsListedToABound)
     Layer()->BuildContentMenu(&menu, root.c_str());
     ContentListing::SetObserver(previous);
     EXPECT_EQ(listed, ContentListing::kMaxFolders + 1);
+}
+
+// A recent file that has gone, or whose place a folder, a FIFO or a damaged
+// file took since, opens nothing: the document being worked on stays current
+// with its changes, and nothing waits on the FIFO.
+TEST_F(ZavoWndRecentTest, ARecentFileThatChangedIntoSomethingElseOpensNothingAndLosesNothing)
+{
+    Open();
+    const std::string good = SavedDocument("recent.zavo");
+    const std::string bytes = Read(good);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } kCases[] = {
+        {"gone", [&] { std::filesystem::remove(good); }},
+        {"folder", [&] { std::filesystem::create_directory(good); }},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(good.c_str(), 0600), 0); }},
+        {"cut short", [&] { Write(good, bytes.substr(0, bytes.size() / 2)); }},
+        {"empty", [&] { Write(good, ""); }},
+        {"garbage", [&] { Write(good, std::string(4096, '\xff')); }},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        Send(MainCommand::kFileCloseAll);
+        Write(good, bytes);
+        Window()->fRecentFiles.Clear();
+        Window()->AddToRecentFiles(good.c_str());
+        Send(MainCommand::kFileNew);
+        ZavoDoc* work = Window()->CurrentDocument();
+        work->SetDirty();
+        std::filesystem::remove_all(good);
+        entry.change();
+        gAlerts.clear();
+        Send(MainCommand::kFirstRecentFile);
+        EXPECT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(Window()->CurrentDocument(), work);
+        EXPECT_TRUE(work->fDirty);
+        EXPECT_EQ(Messages(), "Could not open file.");
+        std::filesystem::remove_all(good);
+        AnswerAlert(1);
+    }
 }

@@ -311,6 +311,67 @@ TEST_F(ZavoWndLifeTest, ACancelledSaveAsInTheCloseQuestionKeepsTheDocumentOpen)
     EXPECT_EQ(gAlerts[0].fMessage, "Save changes to the document \"Untitled.zavo\"?");
 }
 
+// Save in the close question, on closing or quitting, that cannot write the
+// document, because the disk is full or its file or folder became something
+// else since, keeps it open, current and changed with its autosave copy, and
+// leaves what stood at its path.
+TEST_F(ZavoWndLifeTest, ASaveThatFailsInTheCloseQuestionKeepsTheDocumentAndWhatWasOnDisk)
+{
+    Open();
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool fullDisk;
+        bool quit = false;  // the question comes from quitting
+    } kCases[] = {
+        {"full disk", [](const std::string&) {}, true},
+        {"full disk at quit", [](const std::string&) {}, true, true},
+        {"file became a folder",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+             Write(path + "/kept", "kept");
+         },
+         false},
+        {"folder went", [](const std::string& path) { std::filesystem::remove_all(PF_Path(path.c_str()).Parent().Buffer()); },
+         false},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        std::filesystem::create_directories(At("close"));
+        const std::string path = SavedDocument("close/walk.zavo");
+        const std::string saved = Read(path);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetDirty();
+        const std::string autosave = Window()->AutosavePath().Buffer();
+        std::filesystem::create_directories(std::filesystem::path(autosave).parent_path());
+        Write(autosave, "autosaved work");
+        entry.change(path);
+        gAlerts.clear();
+        AnswerAlert(0);  // Save
+        bool closed = true;
+        {
+            const FileSizeLimit limit(entry.fullDisk ? 64 : RLIM_INFINITY);
+            closed = entry.quit ? Window()->CloseOK() : Window()->OnFileClose();
+        }
+        EXPECT_FALSE(closed);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(Window()->CurrentDocument(), doc);
+        EXPECT_TRUE(doc->fDirty);
+        EXPECT_EQ(Messages(), std::string("Save changes to the document \"walk.zavo\"? | ") + kFailedSave);
+        EXPECT_EQ(Read(autosave), "autosaved work");
+        if (entry.fullDisk)
+            EXPECT_EQ(Read(path), saved);
+        else if (std::filesystem::is_directory(path))
+            EXPECT_EQ(Read(path + "/kept"), "kept");
+        else
+            EXPECT_FALSE(std::filesystem::exists(path));
+        AnswerAlert(1);  // Don't Save
+        EXPECT_TRUE(Window()->OnFileClose());
+        std::filesystem::remove_all(At("close"));
+    }
+}
+
 // A file handed over while the save question is up opens once the close is
 // over: the close goes on with its own document and its autosave copy.
 TEST_F(ZavoWndLifeTest, AFileHandedOverDuringTheCloseQuestionOpensAfterTheClose)

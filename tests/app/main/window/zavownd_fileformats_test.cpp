@@ -20,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -277,6 +279,23 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
         EXPECT_NE(report.find(At("docs/a.orva") + "\nLoad a.orva: "), std::string::npos) << report;
         EXPECT_EQ(fs::path(Opened()[0]).filename().string().find(".ff_report.txt"), 36u);
     }
+}
+
+// A FIFO or a cut-short document among the documents is one failed test each;
+// a folder named like a document is not tested, and nothing waits on the FIFO.
+TEST_F(ZavoWndFileFormatsTest, AFolderTestCountsAFifoAndADamagedDocumentAsErrors)
+{
+    LegacyDocument(At("odd/a.orva"));
+    const std::string whole = Read(At("odd/a.orva"));
+    Write(At("odd/cut.orva"), whole.substr(0, whole.size() / 3));
+    ASSERT_EQ(mkfifo(At("odd/pipe.orva").c_str(), 0600), 0);
+    fs::create_directories(At("odd/folder.orva"));
+    SendWithPath(MainCommand::kTestRoundtripFolder, At("odd"));
+    EXPECT_EQ(Messages(), "");
+    ASSERT_EQ(Opened().size(), 1u);
+    const std::string report = Read(Opened()[0]);
+    EXPECT_NE(report.find("\n3 files tested. 2 errors.\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("folder.orva"), std::string::npos) << report;
 }
 
 TEST_F(ZavoWndFileFormatsTest, TheFolderPanelAsksWithItsPrompt)

@@ -539,6 +539,44 @@ TEST_F(ZavoWndTest, TheFortyNinthDocumentHasNoEntryAndClosingItKeepsTheOthers)
     EXPECT_NE(Layer()->fViewMenu->FindItem(MainCommand::kViewShowDocumentTabs), nullptr);
 }
 
+// With more documents open than have entries, the document that moves up into
+// the last place with an entry gets one: the first 48 are all listed, in the
+// tabs' order, and the entries still end the menu after their separator.
+TEST_F(ZavoWndTest, ClosingOneOfFiftyDocumentsListsTheOneThatMovesIntoTheLastEntry)
+{
+    const struct {
+        const char* what;
+        bool tabs;
+    } kCases[] = {{"without tabs", false}, {"with tabs", true}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        RecordingTabs tabs;
+        if (entry.tabs)
+            Window()->fDocumentTabWnd = &tabs;
+        for (int i = 0; i < 50; ++i) {
+            tabs.fInsertAt = i == 48 ? 0 : -1;  // the 49th tab comes first
+            Send(MainCommand::kFileNew);
+            Window()->CurrentDocument()->SetName(("d" + std::to_string(i)).c_str());
+            Layer()->RenameDocumentEntry(Window()->CurrentDocument());
+        }
+        const int count = Layer()->fViewMenu->CountItems();
+        Window()->OnFileActivate(0, false);
+        Send(MainCommand::kFileClose);
+        EXPECT_EQ(Layer()->fViewMenu->CountItems(), count);
+        std::vector<std::string> expected;
+        for (int i = 1; i <= 48; ++i)
+            expected.push_back(std::to_string(21300 + i - 1) + " d" + std::to_string(i));
+        if (entry.tabs)
+            std::rotate(expected.begin(), expected.end() - 1, expected.end());
+        EXPECT_EQ(Entries(), Joined(expected));
+        const PF_Menu& view = *Layer()->fViewMenu;
+        EXPECT_EQ(view.ItemAt(view.CountItems() - 49)->fCommand, 0) << "the separator before the entries";
+        Send(MainCommand::kFileCloseAll);
+        Window()->fDocumentTabWnd = nullptr;
+    }
+}
+
 // --- Canvas view ---
 
 TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
@@ -741,6 +779,64 @@ TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
             EXPECT_NE(zoom, std::strtof(entry.stored, nullptr));
         } else {
             EXPECT_FLOAT_EQ(zoom, entry.zoom);
+        }
+        Send(MainCommand::kFileCloseAll);
+    }
+}
+
+// Turns, pans and orbits edited by hand to numbers no view can show (an endless
+// angle or distance) reopen as the fresh view; an orbit within reach is held
+// to what the view's own navigation reaches.
+TEST_F(ZavoWndTest, AViewStateTurnedOrOrbitedOutOfReachReopensShowingTheCanvas)
+{
+    constexpr float kNotOrbiting = -1.0f;
+    const struct {
+        std::vector<std::pair<const char*, const char*>> edits;
+        float rotation, panX, radius, pitch;
+    } kCases[] = {
+        {{{"DocState_rotation0", "1e39"}}, 0.0f, 0.0f, kNotOrbiting, 0.0f},
+        {{{"DocState_rotation0", "0.5"}}, 0.5f, 0.0f, kNotOrbiting, 0.0f},
+        {{{"DocState_viewOffset0", "{\"x\":1e39,\"y\":0}"}}, 0.0f, 0.0f, kNotOrbiting, 0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewRadius0", "1e39"}}, 0.0f, 0.0f, kNotOrbiting,
+         0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewYaw0", "-1e39"}}, 0.0f, 0.0f, kNotOrbiting,
+         0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewRadius0", "0"}}, 0.0f, 0.0f, 0.01f, 0.0f},
+        {{{"DocState_enableOutsideView0", "true"}, {"DocState_outsideViewRadius0", "9"},
+          {"DocState_outsideViewPitch0", "3"}},
+         0.0f, 0.0f, 9.0f, 1.5607964f},
+    };
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.edits.back().first) + " " + entry.edits.back().second);
+        Send(MainCommand::kFileNew);
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("edited.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        for (const auto& [key, stored] : entry.edits) {
+            const size_t at = text.find(std::string("\"") + key + "\"");
+            ASSERT_NE(at, std::string::npos) << key;
+            const size_t from = text.find(':', at) + 1;
+            const size_t to = text[text.find_first_not_of(' ', from)] == '{' ? text.find('}', from) + 1
+                                                                               : text.find_first_of(",}\n", from);
+            text.replace(from, to - from, stored);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        ZavoView& view = *Layer()->fViews[0];
+        EXPECT_FLOAT_EQ(view.Rotation(), entry.rotation);
+        EXPECT_FLOAT_EQ(view.Pan().x, entry.panX);
+        const ZavoDoc& doc = *Window()->CurrentDocument();
+        const auto slot = static_cast<size_t>(doc.fCurViewport);
+        ASSERT_LT(slot, doc.fOutsideViewEnabled.size());
+        EXPECT_EQ(doc.fOutsideViewEnabled[slot], entry.radius != kNotOrbiting);
+        if (entry.radius != kNotOrbiting) {
+            EXPECT_FLOAT_EQ(doc.fOutsideViewRadius[slot], entry.radius);
+            EXPECT_FLOAT_EQ(doc.fOutsideViewPitch[slot], entry.pitch);
         }
         Send(MainCommand::kFileCloseAll);
     }
@@ -1101,9 +1197,12 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
     Window()->UpdateAutosavePath();
     std::ofstream(Window()->AutosavePath().Buffer()) << "autosaved";
     const std::string autosave = Window()->AutosavePath().Buffer();
+    const std::filesystem::path side = std::filesystem::path(autosave).replace_extension(".xmp");
+    std::ofstream(side) << "side";
     Send(MainCommand::kFileClose);
     EXPECT_TRUE(std::filesystem::exists(At("autosave/victim.zavo")));
     EXPECT_FALSE(std::filesystem::exists(autosave));
+    EXPECT_FALSE(std::filesystem::exists(side));
 }
 
 TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)

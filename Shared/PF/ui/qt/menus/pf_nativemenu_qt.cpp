@@ -39,9 +39,16 @@ constexpr const char* kMaskProperty = "pfMask";
 
 QPointer<QMenuBar> sMainMenu;
 
+// A title shows as it reads: "&" marks no mnemonic, and a tab or line break,
+// which a file name may hold, neither starts the shortcut column nor a line.
 QString Title(const char* text)
 {
-    return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));  // no mnemonics
+    QString title = QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (QChar& c : title) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return title;
 }
 
 // The localised text of "key path=default", or the default without an application.
