@@ -29,6 +29,8 @@
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <algorithm>
 #include <filesystem>
@@ -481,13 +483,43 @@ TEST_F(InsertLayerDlogTest, AFileUnderAnotherExtensionIsReadAsALegacyDocument)
     EXPECT_EQ(Stack(), Above({"Only"}));
 }
 
+// A FIFO or a folder where a file is expected is refused at once, without
+// waiting for a writer; files cut short fail to load.
 TEST_F(InsertLayerDlogTest, FilesThatDoNotLoadAreReportedAndChangeNothing)
 {
     Write(At("broken.orva"), "this is no document");
+    Write(At("empty.zavo"), "");
+    ASSERT_EQ(mkfifo(At("pipe.orva").c_str(), 0600), 0);
+    fs::create_directory(At("folder.zavo"));
+    const auto cutShort = [&](const std::string& whole, const std::string& part, size_t kept) {
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_LT(kept, bytes.size());
+        Write(part, bytes.substr(0, kept));
+    };
+    {
+        ZavoDoc whole;
+        whole.AddLayer(ZavoLayer::CreateLayer(1));
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&whole, At("whole.zavo").c_str(), 1, 1040, false, &reason));
+        cutShort(At("whole.zavo"), At("cut.zavo"), 100);
+        PsdBuilder psd;
+        PsdLayerSpec layer;
+        layer.right = layer.bottom = 4;
+        for (int16_t id : {-1, 0, 1, 2})
+            layer.channels.push_back({id, std::vector<uint8_t>(16, 128), 0});
+        psd.layers = {layer, layer};
+        std::ofstream(At("whole.psd"), std::ios::binary) << psd.Bytes();
+        // Inside the first layer record.
+        cutShort(At("whole.psd"), At("cut.psd"), 60);
+    }
     const struct {
         std::string path;
         const char* message;
-    } kFiles[] = {{At("missing.orva"), "Could not open file."}, {At("broken.orva"), "Could not open file."}};
+    } kFiles[] = {{At("missing.orva"), "Could not open file."}, {At("broken.orva"), "Could not open file."},
+                  {At("empty.zavo"), "Could not open file."},   {At("pipe.orva"), "Could not open file."},
+                  {At("folder.zavo"), "Could not open file."},  {At("cut.zavo"), "Could not open file."},
+                  {At("cut.psd"), "Could not open file."}};
     for (const auto& entry : kFiles) {
         SCOPED_TRACE(entry.path);
         gAlerts.clear();
