@@ -187,7 +187,13 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     ZavoGlobals::AllowMissingMediaAlerts = true;
     const std::vector<std::unique_ptr<PF_CachedImage>> decoded =
         psd ? DecodePsdLayers(window, options.path) : std::vector<std::unique_ptr<PF_CachedImage>>();
-    std::unique_ptr<ZavoDoc> source = LoadSource(options.path, &error);
+    // A big document takes seconds to read: the window goes on meanwhile.
+    std::unique_ptr<ZavoDoc> source;
+    const auto read = [&] { source = LoadSource(options.path, &error); };
+    if (window)
+        window->ReadDocumentBehindProgress(options.path.Buffer(), read);
+    else
+        read();
     ZavoGlobals::AllowMissingMediaAlerts = false;
     if (!source) {
         Alert(window, DialogText("/Windows/Main/CantOpenFile1=Could not open file."),

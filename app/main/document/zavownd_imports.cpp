@@ -380,6 +380,14 @@ bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_Strin
     return !cancel.load();
 }
 
+void ZavoWnd::ReadDocumentBehindProgress(const char* path, const std::function<void()>& read)
+{
+    RunBehindModalProgress(AppText("/Windows/Main/OpeningDocument=Opening document"), path, [&read] {
+        read();
+        return 0;
+    });
+}
+
 // So does a large tracing picture; the view shows it once it is read.
 void ZavoWnd::ShowTracingImage(const char* path)
 {

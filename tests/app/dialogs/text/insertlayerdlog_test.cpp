@@ -21,6 +21,7 @@
 #include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_progressdialog.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoccontroller.h"
@@ -28,6 +29,8 @@
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
+
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -480,6 +483,25 @@ TEST_F(InsertLayerDlogTest, AFileUnderAnotherExtensionIsReadAsALegacyDocument)
     gAlerts.clear();
     Run(path, 0);
     EXPECT_TRUE(gAlerts.empty()) << gAlerts.front().fDetail;
+    EXPECT_EQ(Stack(), Above({"Only"}));
+}
+
+// A big document takes seconds to read: it is read on a worker while a
+// progress dialog names it, and the main loop is served meanwhile.
+TEST_F(InsertLayerDlogTest, TheDocumentIsReadBehindAProgressDialog)
+{
+    const std::string path = Source({"Only"});
+    bool returned = false, served = false;
+    std::string message;
+    QTimer::singleShot(0, [&] {
+        served = !returned;
+        if (PF_ProgressDialog* progress = ShownProgressDialog())
+            message = progress->fProgressMessage->Buffer();
+    });
+    Run(path, 0);
+    returned = true;
+    EXPECT_TRUE(served) << "the main loop waited for the read";
+    EXPECT_EQ(message, "Reading: " + fs::path(path).filename().string());
     EXPECT_EQ(Stack(), Above({"Only"}));
 }
 
