@@ -612,3 +612,38 @@ TEST_F(InsertLayerDlogTest, UnlinkedStylesArriveUnderNewUUIDs)
     ASSERT_EQ(inserted->fMesh.CountShapes(), 1);
     EXPECT_EQ(inserted->fMesh.Shape(0)->fInheritedStyle, copied);
 }
+
+// The preview keeps the source's proportions at 512 pixels high, within
+// bounds: a picture thousands of times wider than high would otherwise ask
+// for a window no screen or memory holds.
+TEST_F(InsertLayerDlogTest, ThePreviewTakesTheSourcesProportionsWithinBounds)
+{
+    const struct {
+        uint32_t width, height;
+        int previewWidth;
+    } kSources[] = {{16, 16, 512}, {32, 18, 910}, {30000, 1, 1536}, {1, 30000, 128}};
+    for (const auto& source : kSources) {
+        SCOPED_TRACE(std::to_string(source.width) + " x " + std::to_string(source.height));
+        PsdBuilder psd;
+        psd.width = source.width;
+        psd.height = source.height;
+        PsdLayerSpec layer;
+        layer.right = layer.bottom = 1;
+        for (int16_t id : {-1, 0, 1, 2})
+            layer.channels.push_back({id, std::vector<uint8_t>(1, 128), 0});
+        psd.layers = {layer, layer};
+        const std::string path = At("source.psd");
+        std::ofstream(path, std::ios::binary) << psd.Bytes();
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        int previewWidth = -1, previewHeight = -1;
+        AnswerDialog([&](InsertLayerDlog* dialog) {
+            previewWidth = dialog->Preview()->Width();
+            previewHeight = dialog->Preview()->Height();
+            Press(dialog, PF_Dialog::kCancel);
+        });
+        Run(path, 2);
+        EXPECT_EQ(previewWidth, source.previewWidth);
+        EXPECT_EQ(previewHeight, 512);
+        EXPECT_EQ(Stack(), fBase);
+    }
+}
