@@ -43,6 +43,10 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr const char* kPsdType = "image/x-photoshop";
 constexpr int kImageLayerType = 2;
 constexpr int kPreviewHeight = 512;
+// The preview keeps the source's proportions between these widths: a picture
+// thousands of times wider than high would make a window no screen or memory holds.
+constexpr long kPreviewMinWidth = kPreviewHeight / 4;
+constexpr long kPreviewMaxWidth = kPreviewHeight * 3;
 
 void Alert(PF_Wnd* window, const char* message, const char* explanation, const char* detail)
 {
@@ -187,7 +191,13 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     ZavoGlobals::AllowMissingMediaAlerts = true;
     const std::vector<std::unique_ptr<PF_CachedImage>> decoded =
         psd ? DecodePsdLayers(window, options.path) : std::vector<std::unique_ptr<PF_CachedImage>>();
-    std::unique_ptr<ZavoDoc> source = LoadSource(options.path, &error);
+    // A big document takes seconds to read: the window goes on meanwhile.
+    std::unique_ptr<ZavoDoc> source;
+    const auto read = [&] { source = LoadSource(options.path, &error); };
+    if (window)
+        window->ReadDocumentBehindProgress(options.path.Buffer(), read);
+    else
+        read();
     ZavoGlobals::AllowMissingMediaAlerts = false;
     if (!source) {
         Alert(window, DialogText("/Windows/Main/CantOpenFile1=Could not open file."),
@@ -256,7 +266,8 @@ void InsertLayerDlog::BuildControls()
     column->AddChild(fList);
     fPreview = new LayerPreview;
     const double aspect = static_cast<double>(fSource->Width()) / std::max(1, fSource->Height());
-    fPreview->SetShape(static_cast<int>(std::lround(aspect * kPreviewHeight)), kPreviewHeight);
+    const long width = std::clamp(std::lround(aspect * kPreviewHeight), kPreviewMinWidth, kPreviewMaxWidth);
+    fPreview->SetShape(static_cast<int>(width), kPreviewHeight);
     fPreview->fDoc = fSource.get();
     column->AddChild(fPreview);
     column->Pop();

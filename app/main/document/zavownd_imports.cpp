@@ -91,6 +91,14 @@ bool IsImage(const std::string& path)
     return PF_Path(path.c_str()).Supertype() == "image";
 }
 
+// An animated GIF is a picture by its type, yet the movie panel offers it and
+// its layer plays it as a movie.
+bool IsMovie(const std::string& path)
+{
+    const PF_Path file(path.c_str());
+    return file.Supertype() == "video" || file.Type() == "image/gif";
+}
+
 // Puts a new layer after the current one, in the current layer's group, or
 // at the start of the document's top level when there is none.
 void InsertAfterCurrent(ZavoDoc* doc, ZavoLayer* layer, ZavoLayer* current)
@@ -305,7 +313,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         for (const std::string& path : paths) {
             if (!StillImportingInto(target, fDoc))
                 break;
-            if (PF_Path(path.c_str()).Supertype() == "video" && fLayerWnd)
+            if (IsMovie(path) && fLayerWnd)
                 FileServices().NewImageLayer(this, path.c_str(), nullptr);
         }
         break;
@@ -378,6 +386,14 @@ bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_Strin
     if (cancel.load())
         pictures->clear();
     return !cancel.load();
+}
+
+void ZavoWnd::ReadDocumentBehindProgress(const char* path, const std::function<void()>& read)
+{
+    RunBehindModalProgress(AppText("/Windows/Main/OpeningDocument=Opening document"), path, [&read] {
+        read();
+        return 0;
+    });
 }
 
 // So does a large tracing picture; the view shows it once it is read.

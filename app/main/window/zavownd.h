@@ -348,6 +348,9 @@ public:
     // them decoded. Those decoded, each held while its result lives.
     std::vector<std::unique_ptr<PF_CachedImage>> DecodePhotoshopLayers(const char* path,
                                                                        const std::vector<PF_String>& identifiers);
+    // Runs `read`, which reads the document at `path` to take layers from, on a
+    // worker behind a progress dialog, as an opened document is read.
+    void ReadDocumentBehindProgress(const char* path, const std::function<void()>& read);
     // Reads the picture at `path` on a worker behind a progress window and shows
     // it as the current view's tracing image.
     void ShowTracingImage(const char* path);

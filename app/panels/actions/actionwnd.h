@@ -11,6 +11,7 @@ class PF_Button;
 class PF_CheckBox;
 class PF_TabBar;
 class PF_TextControl;
+class ZavoActionDocument;
 class ZavoDoc;
 class ZavoLayer;
 
@@ -82,6 +83,11 @@ private:
     void ImportPaths(PF_Message* message);
     // The selected actions that keep a reference to an action file.
     std::vector<PF_String> SelectedReferencedNames() const;
+    // Reads an action file into `document`; one that cannot be read is reported.
+    bool ReadActionFile(const PF_Path& path, ZavoActionDocument& document);
+    // Merges a read action file into `layer` under a name it does not have yet,
+    // keeping the file as the action's reference; false when the user gives none.
+    bool MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative);
     void ConvertToRelative();
     void RemoveExternalConnection();
     PF_Path ChooseExportPath(const char* name);

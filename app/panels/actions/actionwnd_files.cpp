@@ -19,6 +19,7 @@
 #include "zavoactiondocument.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodocreader.h"
 #include "zavolayer.h"
 
 #include <cerrno>
@@ -157,20 +158,32 @@ bool ActionWnd::HasExportableSelection() const
     return fDoc && fList->CountItems() > 0 && fList->SelItem() > 0;
 }
 
+bool ActionWnd::ReadActionFile(const PF_Path& path, ZavoActionDocument& document)
+{
+    PF_Error* error = nullptr;
+    bool loaded = false;
+    // A value of the wrong JSON kind throws out of the reader: it is reported
+    // like any other file that cannot be read.
+    const bool readable =
+        ZavoDocReader::catchReadFailures([&] { loaded = document.load(path.Buffer(), &error); }, &error);
+    if (readable && loaded)
+        return true;
+    ReportError(Layer() ? Layer()->Window() : nullptr,
+                AppText("/Windows/Actions/ActionImportError=Error Importing Action"), error);
+    return false;
+}
+
 bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative)
 {
-    if (!layer)
-        return false;
-    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     ZavoActionDocument document;
-    PF_Error* error = nullptr;
-    if (!document.load(path.Buffer(), &error)) {
-        ReportError(window, AppText("/Windows/Actions/ActionImportError=Error Importing Action"), error);
-        return false;
-    }
+    return layer && ReadActionFile(path, document) && MergeAction(document, path, layer, relative);
+}
+
+bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative)
+{
     PF_String name = document.ActionName();
     if (layer->HasAction(name.Buffer())) {
-        auto* dialog = new DuplicateActionDlog(&name, window, layer);
+        auto* dialog = new DuplicateActionDlog(&name, Layer() ? Layer()->Window() : nullptr, layer);
         if (dialog->DoModal() != PF_Dialog::kOK)
             return false;
     }
@@ -228,9 +241,14 @@ void ActionWnd::ConvertToRelative()
         return;
     fDoc->PrepUndo(nullptr, layer, false);
     for (const PF_String& name : names) {
-        const PF_String path = ReferencePath(fDoc, name.Buffer());
+        // The action goes only once its file has been read again: one that
+        // can no longer be read keeps the action as it is.
+        const PF_Path path(ReferencePath(fDoc, name.Buffer()).Buffer());
+        ZavoActionDocument document;
+        if (!ReadActionFile(path, document))
+            continue;
         DeleteAction(name.Buffer(), layer);
-        ImportAction(PF_Path(path.Buffer()), layer, true);
+        (void)MergeAction(document, path, layer, true);
     }
     layer->ActivatePose(kept.IsEmpty() ? nullptr : kept.Buffer(), true);
     SendSelf(AppMessage::kRefreshPanels);

@@ -21,6 +21,7 @@
 #include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_progressdialog.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoccontroller.h"
@@ -28,6 +29,10 @@
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
+
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <algorithm>
@@ -481,13 +486,62 @@ TEST_F(InsertLayerDlogTest, AFileUnderAnotherExtensionIsReadAsALegacyDocument)
     EXPECT_EQ(Stack(), Above({"Only"}));
 }
 
+// A big document takes seconds to read: it is read on a worker while a
+// progress dialog names it, and the main loop is served meanwhile.
+TEST_F(InsertLayerDlogTest, TheDocumentIsReadBehindAProgressDialog)
+{
+    const std::string path = Source({"Only"});
+    bool returned = false, served = false;
+    std::string message;
+    QTimer::singleShot(0, [&] {
+        served = !returned;
+        if (PF_ProgressDialog* progress = ShownProgressDialog())
+            message = progress->fProgressMessage->Buffer();
+    });
+    Run(path, 0);
+    returned = true;
+    EXPECT_TRUE(served) << "the main loop waited for the read";
+    EXPECT_EQ(message, "Reading: " + fs::path(path).filename().string());
+    EXPECT_EQ(Stack(), Above({"Only"}));
+}
+
+// A FIFO or a folder where a file is expected is refused at once, without
+// waiting for a writer; files cut short fail to load.
 TEST_F(InsertLayerDlogTest, FilesThatDoNotLoadAreReportedAndChangeNothing)
 {
     Write(At("broken.orva"), "this is no document");
+    Write(At("empty.zavo"), "");
+    ASSERT_EQ(mkfifo(At("pipe.orva").c_str(), 0600), 0);
+    fs::create_directory(At("folder.zavo"));
+    const auto cutShort = [&](const std::string& whole, const std::string& part, size_t kept) {
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_LT(kept, bytes.size());
+        Write(part, bytes.substr(0, kept));
+    };
+    {
+        ZavoDoc whole;
+        whole.AddLayer(ZavoLayer::CreateLayer(1));
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&whole, At("whole.zavo").c_str(), 1, 1040, false, &reason));
+        cutShort(At("whole.zavo"), At("cut.zavo"), 100);
+        PsdBuilder psd;
+        PsdLayerSpec layer;
+        layer.right = layer.bottom = 4;
+        for (int16_t id : {-1, 0, 1, 2})
+            layer.channels.push_back({id, std::vector<uint8_t>(16, 128), 0});
+        psd.layers = {layer, layer};
+        std::ofstream(At("whole.psd"), std::ios::binary) << psd.Bytes();
+        // Inside the first layer record.
+        cutShort(At("whole.psd"), At("cut.psd"), 60);
+    }
     const struct {
         std::string path;
         const char* message;
-    } kFiles[] = {{At("missing.orva"), "Could not open file."}, {At("broken.orva"), "Could not open file."}};
+    } kFiles[] = {{At("missing.orva"), "Could not open file."}, {At("broken.orva"), "Could not open file."},
+                  {At("empty.zavo"), "Could not open file."},   {At("pipe.orva"), "Could not open file."},
+                  {At("folder.zavo"), "Could not open file."},  {At("cut.zavo"), "Could not open file."},
+                  {At("cut.psd"), "Could not open file."}};
     for (const auto& entry : kFiles) {
         SCOPED_TRACE(entry.path);
         gAlerts.clear();
@@ -557,4 +611,39 @@ TEST_F(InsertLayerDlogTest, UnlinkedStylesArriveUnderNewUUIDs)
     ASSERT_NE(inserted, nullptr);
     ASSERT_EQ(inserted->fMesh.CountShapes(), 1);
     EXPECT_EQ(inserted->fMesh.Shape(0)->fInheritedStyle, copied);
+}
+
+// The preview keeps the source's proportions at 512 pixels high, within
+// bounds: a picture thousands of times wider than high would otherwise ask
+// for a window no screen or memory holds.
+TEST_F(InsertLayerDlogTest, ThePreviewTakesTheSourcesProportionsWithinBounds)
+{
+    const struct {
+        uint32_t width, height;
+        int previewWidth;
+    } kSources[] = {{16, 16, 512}, {32, 18, 910}, {30000, 1, 1536}, {1, 30000, 128}};
+    for (const auto& source : kSources) {
+        SCOPED_TRACE(std::to_string(source.width) + " x " + std::to_string(source.height));
+        PsdBuilder psd;
+        psd.width = source.width;
+        psd.height = source.height;
+        PsdLayerSpec layer;
+        layer.right = layer.bottom = 1;
+        for (int16_t id : {-1, 0, 1, 2})
+            layer.channels.push_back({id, std::vector<uint8_t>(1, 128), 0});
+        psd.layers = {layer, layer};
+        const std::string path = At("source.psd");
+        std::ofstream(path, std::ios::binary) << psd.Bytes();
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        int previewWidth = -1, previewHeight = -1;
+        AnswerDialog([&](InsertLayerDlog* dialog) {
+            previewWidth = dialog->Preview()->Width();
+            previewHeight = dialog->Preview()->Height();
+            Press(dialog, PF_Dialog::kCancel);
+        });
+        Run(path, 2);
+        EXPECT_EQ(previewWidth, source.previewWidth);
+        EXPECT_EQ(previewHeight, 512);
+        EXPECT_EQ(Stack(), fBase);
+    }
 }

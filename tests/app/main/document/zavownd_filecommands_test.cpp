@@ -1004,10 +1004,11 @@ TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)
     PathList(audio, {At("a.wav"), At("b.mp3")});
     fWindow->HandleMessage(&audio);
     PF_Message movies(MainCommand::kImportMovie);
-    PathList(movies, {At("clip.mp4"), At("notes.txt")});
+    // The movie panel offers animated GIFs too.
+    PathList(movies, {At("clip.mp4"), At("notes.txt"), At("wave.gif")});
     fWindow->HandleMessage(&movies);
     Send(MainCommand::kImportImageSequence);
-    EXPECT_EQ(Joined(gLog), "audio a.wav, audio b.mp3, image clip.mp4, sequence");
+    EXPECT_EQ(Joined(gLog), "audio a.wav, audio b.mp3, image clip.mp4, image wave.gif, sequence");
 }
 
 TEST_F(FileCommandsTest, ActionDocumentsOpenBothPanelsFirst)

@@ -26,6 +26,8 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -780,4 +782,55 @@ TEST_F(ActionWndTest, ThePanelPaintsTheGapsBetweenItsControls)
     EXPECT_EQ(pixel[3], background.b);
     holder->RemoveChild(panel);
     window.reset();
+}
+
+// Files of the wrong JSON kinds, nested past any bound, empty, or no file at
+// all are each reported and leave the layer and the document's references as
+// they were; Convert to Relative keeps an action whose file no longer reads.
+TEST_F(ActionWndTest, ActionFilesThatCannotBeReadAreReportedAndChangeNothing)
+{
+    ScratchFolder scratch;
+    const std::pair<const char*, std::string> kFiles[] = {
+        {"version text", R"({"version":"1","action":"x","type":1})"},
+        {"name number", R"({"version":1,"action":5,"type":1})"},
+        {"type text", R"({"version":1,"action":"x","type":"1"})"},
+        {"layer array", R"({"version":1,"action":"x","type":1,"layer":[1,2]})"},
+        {"layer name number", R"({"version":1,"action":"x","type":1,"layer":{"name":5}})"},
+        {"camera number", R"({"version":1,"action":"x","type":1,"camera_zoom":5})"},
+        {"deep", std::string(200000, '[')},
+        {"empty", ""},
+    };
+    std::vector<std::string> paths;
+    for (const auto& [name, text] : kFiles) {
+        paths.push_back(scratch.fPath + "/" + name + ".zavoaction");
+        std::ofstream(paths.back()) << text;
+    }
+    paths.push_back(scratch.fPath + "/pipe.zavoaction");
+    ASSERT_EQ(mkfifo(paths.back().c_str(), 0600), 0);
+    paths.push_back(scratch.fPath + "/folder.zavoaction");
+    fs::create_directory(paths.back());
+    MeshLayer* other = AddVectorLayer("Other");
+    AddAction(other, "walk", {1, 10});
+    fDoc->SetSelLayer(other, false, true);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        PF_Message import(MainCommand::kImportActions);
+        import.Set("path", path.c_str());
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Panel()->HandleMessage(&import);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+        EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+        EXPECT_TRUE(fDoc->fActionRefs.empty());
+    }
+
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    fDoc->AddActionReference(file.c_str(), "walk", other->UUID(), 0);
+    std::ofstream(file) << kFiles[0].second;
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Send(ActionCommand::kConvertToRelative);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+    EXPECT_EQ(std::string(ActionWnd::ReferencePath(fDoc.get(), "walk").Buffer()), file);
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -142,6 +143,9 @@ TEST(RenderOptionsConfig, OnlyVisibleLowerCaseJsonFilesAreRead)
     WriteText(folder / "List.json", "[1, 2]");
     WriteText(folder / "Empty.json", "");
     ASSERT_EQ(mkdir((folder / "Folder.json").c_str(), 0700), 0);
+    // A FIFO would wait for a writer for ever.
+    ASSERT_EQ(mkfifo((folder / "Pipe.json").c_str(), 0600), 0);
+    WriteText(folder / "Deep.json", std::string(100000, '[') + std::string(100000, ']'));
     ReadConfigs configs(folder.Path());
     ASSERT_EQ(configs.Count(), 1);
     EXPECT_EQ(configs[0].Name(), "Good");
