@@ -537,6 +537,49 @@ TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
     ProcessEvents();
 }
 
+// Opened profiles and chosen folders go to the front of their recent lists,
+// once each; the lists keep the ten and twenty newest.
+TEST_F(ExporterWndTest, RecentProfilesAndFoldersKeepTheNewestFirst)
+{
+    ExporterWnd* window = OpenExporter();
+    const PF_PathList& profiles = window->Layer()->fDatabase->fExportProfiles;
+    for (int i = 0; i < 11; ++i) {
+        Touch(At("p" + std::to_string(i) + ".zavoexport"), R"({"Items": []})");
+        window->AddExportProfile(PF_Path(At("p" + std::to_string(i) + ".zavoexport").c_str()));
+    }
+    window->AddExportProfile(PF_Path(At("p5.zavoexport").c_str()));
+    Touch(At("broken.zavoexport"), R"({"Items": [1]})");
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    window->AddExportProfile(PF_Path(At("broken.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    std::string listed;
+    for (int i = 0; i < profiles.Count(); ++i)
+        listed += PF_String(PF_Path(profiles[i]).Name().LeftToLast('.')).Buffer() + std::string(" ");
+    EXPECT_EQ(listed, "p5 p10 p9 p8 p7 p6 p4 p3 p2 p1 ");
+
+    const PF_PathList& folders = window->Layer()->fDatabase->fExportFolders;
+    const int before = folders.Count();
+    const auto choose = [&](const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        PF_Message chosen(ExportQueueTable::kChooseFolder);
+        chosen.Set("path", folder.c_str());
+        window->HandleMessage(&chosen);
+    };
+    choose(At("nothing selected"));
+    EXPECT_EQ(folders.Count(), before);
+    FillQueue(window->Layer()->Table(), 1);
+    window->Layer()->Table()->InnerTable()->SelectItem(window->Layer()->Table()->ItemAt(0), false, false);
+    for (int i = 0; i < 21; ++i)
+        choose(At("out" + std::to_string(i)));
+    choose(At("out3"));
+    ASSERT_EQ(folders.Count(), 20);
+    EXPECT_EQ(std::string(folders[0]), At("out3"));
+    EXPECT_EQ(std::string(folders[1]), At("out20"));
+    EXPECT_EQ(std::string(folders[19]), At("out1"));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRendered)
 {
     ExporterWnd* window = OpenExporter();
