@@ -269,6 +269,11 @@ void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         }
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
         item->fOptions = entry->fOptions;
+        // An output that names no file of its own, or one relative to
+        // wherever the exporter was started, goes next to the project instead.
+        const PF_Path& output = item->fOptions.savePath;
+        if (!output.BeginsWith("/") || output.Name().IsEmpty())
+            item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item->fDocPath, item->fOptions.outputFormat);
         LabelLayerComp(item);
         table->ReloadItem(item);
     }

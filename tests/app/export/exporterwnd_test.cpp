@@ -1308,6 +1308,37 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
     ProcessEvents();
 }
 
+// A profile's output that names no file, or a file relative to wherever the
+// exporter runs, would land out of sight: the item's output goes next to its
+// project instead.
+TEST_F(ExporterWndTest, AProfilesOutputWithoutAFolderOrAFileGoesNextToTheProject)
+{
+    Touch(At("walk.zavo"));
+    const struct {
+        const char* savePath;
+        std::string queued;
+    } kCases[] = {
+        {"/", At("walk.mp4")},
+        {"out.mp4", At("walk.mp4")},
+        {"", At("walk.mp4")},
+        {"/tmp/", At("walk.mp4")},
+        {"/kept/clip.mp4", "/kept/clip.mp4"},
+    };
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const auto& c : kCases) {
+        Touch(At("one.zavoexport"), "{\"Items\": [{\"docPath\": \"" + At("walk.zavo") +
+                                        "\", \"renderMutedChannels\": true, \"outputFormatName\": \"Preset|MP4 "
+                                        "(MPEG4-AAC)\", \"savePath\": \"" + c.savePath + "\"}]}");
+        window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+        ASSERT_EQ(table->CountItems(), 1) << c.savePath;
+        EXPECT_EQ(std::string(table->ItemAt(0)->fOptions.savePath.Buffer()), c.queued) << c.savePath;
+        table->RemoveItem(table->ItemAt(0));
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
 {
     Touch(At("walk.zavo"));
