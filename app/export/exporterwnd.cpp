@@ -611,7 +611,9 @@ void ExporterWnd::HandleChooseDestination(const PF_Path& folder)
     ExportQueueTable* table = fLayer->Table();
     if (folder.IsEmpty() || table->CountItems() == 0 || table->SelectedItems().empty())
         return;
-    if (!folder.IsWritablePath()) {
+    // A recent folder may since have gone or become a file.
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder.Buffer(), error) || !folder.IsWritablePath()) {
         const int answer = PF_DoAlert(
             this, 1,
             ExportText("/Windows/Exporter/TheFolderSelectedCannotBeUsed=The folder you selected cannot be used."),

@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -576,6 +577,31 @@ TEST_F(ExporterWndTest, RecentProfilesAndFoldersKeepTheNewestFirst)
     EXPECT_EQ(std::string(folders[0]), At("out3"));
     EXPECT_EQ(std::string(folders[1]), At("out20"));
     EXPECT_EQ(std::string(folders[19]), At("out1"));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A recent folder that has gone, or is now a file or a pipe, cannot take the
+// outputs: the user is asked for another and, on Cancel, nothing changes.
+TEST_F(ExporterWndTest, ADestinationThatIsNoFolderIsRefused)
+{
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 1);
+    table->ItemAt(0)->fOptions.savePath = PF_Path("/docs/0.mp4");
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    const int recent = window->Layer()->fDatabase->fExportFolders.Count();
+    for (const char* name : {"file", "pipe", "gone"}) {
+        Answer(PF_ModalAnswer::Button("alert", 1));
+        PF_Message chosen(ExportQueueTable::kChooseFolder);
+        chosen.Set("path", At(name).c_str());
+        window->HandleMessage(&chosen);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << name;
+        EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4") << name;
+        EXPECT_EQ(window->Layer()->fDatabase->fExportFolders.Count(), recent) << name;
+    }
     window->CloseWhenIdle();
     ProcessEvents();
 }
