@@ -160,10 +160,14 @@ TEST(ExportQueueProfile, AnExistingExportFolderTakesEveryOutput)
     bool loaded = false;
     const std::string text = "{\"exportDir\": \"" + folder / "out" +
                              "\", \"Items\": [{\"docPath\": \"/d/walk.zavo\", \"renderMutedChannels\": true, "
-                             "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}]}";
+                             "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}, "
+                             "{\"renderMutedChannels\": true, \"outputFormatName\": \"Image|PNG\", "
+                             "\"savePath\": \"/elsewhere/y.png\"}]}";
     const ExportQueueProfile profile = LoadText(folder, text, &loaded);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(std::string(profile.fItems.at(0)->fOptions.savePath.Buffer()), folder / "out/walk.png");
+    // An item without a document keeps its output rather than one beside the folder.
+    EXPECT_STREQ(profile.fItems.at(1)->fOptions.savePath.Buffer(), "/elsewhere/y.png");
 
     const ExportQueueProfile missing =
         LoadText(folder, "{\"exportDir\": \"/no/such/folder\", \"Items\": [{\"renderMutedChannels\": true, "
