@@ -269,6 +269,11 @@ void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         }
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
         item->fOptions = entry->fOptions;
+        // An output that names no file of its own, or one relative to
+        // wherever the exporter was started, goes next to the project instead.
+        const PF_Path& output = item->fOptions.savePath;
+        if (!output.BeginsWith("/") || output.Name().IsEmpty())
+            item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item->fDocPath, item->fOptions.outputFormat);
         LabelLayerComp(item);
         table->ReloadItem(item);
     }
@@ -606,7 +611,9 @@ void ExporterWnd::HandleChooseDestination(const PF_Path& folder)
     ExportQueueTable* table = fLayer->Table();
     if (folder.IsEmpty() || table->CountItems() == 0 || table->SelectedItems().empty())
         return;
-    if (!folder.IsWritablePath()) {
+    // A recent folder may since have gone or become a file.
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder.Buffer(), error) || !folder.IsWritablePath()) {
         const int answer = PF_DoAlert(
             this, 1,
             ExportText("/Windows/Exporter/TheFolderSelectedCannotBeUsed=The folder you selected cannot be used."),

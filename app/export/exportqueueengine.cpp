@@ -175,7 +175,9 @@ void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first,
 PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOptions& o, const PF_String& comp)
 {
     const PF_Path& out = o.savePath;
-    PF_Path folder = out.IsEmpty() ? docPath.Parent() : out.Parent();
+    // An output without a file, or relative to wherever the exporter runs, goes next to the document.
+    const bool ownFolder = out.BeginsWith("/") && !out.Name().IsEmpty();
+    PF_Path folder = ownFolder ? out.Parent() : docPath.Parent();
     PF_String name = (out.IsEmpty() ? docPath.Name() : out.Name()).LeftToLast('.');
     if (name.IsEmpty())
         name = docPath.Name().LeftToLast('.');

@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -532,6 +533,74 @@ TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
         std::filesystem::remove(stray);
         ASSERT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 1) << path;
         EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("good.zavoexport").c_str());
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Opened profiles and chosen folders go to the front of their recent lists,
+// once each; the lists keep the ten and twenty newest.
+TEST_F(ExporterWndTest, RecentProfilesAndFoldersKeepTheNewestFirst)
+{
+    ExporterWnd* window = OpenExporter();
+    const PF_PathList& profiles = window->Layer()->fDatabase->fExportProfiles;
+    for (int i = 0; i < 11; ++i) {
+        Touch(At("p" + std::to_string(i) + ".zavoexport"), R"({"Items": []})");
+        window->AddExportProfile(PF_Path(At("p" + std::to_string(i) + ".zavoexport").c_str()));
+    }
+    window->AddExportProfile(PF_Path(At("p5.zavoexport").c_str()));
+    Touch(At("broken.zavoexport"), R"({"Items": [1]})");
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    window->AddExportProfile(PF_Path(At("broken.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    std::string listed;
+    for (int i = 0; i < profiles.Count(); ++i)
+        listed += PF_String(PF_Path(profiles[i]).Name().LeftToLast('.')).Buffer() + std::string(" ");
+    EXPECT_EQ(listed, "p5 p10 p9 p8 p7 p6 p4 p3 p2 p1 ");
+
+    const PF_PathList& folders = window->Layer()->fDatabase->fExportFolders;
+    const int before = folders.Count();
+    const auto choose = [&](const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        PF_Message chosen(ExportQueueTable::kChooseFolder);
+        chosen.Set("path", folder.c_str());
+        window->HandleMessage(&chosen);
+    };
+    choose(At("nothing selected"));
+    EXPECT_EQ(folders.Count(), before);
+    FillQueue(window->Layer()->Table(), 1);
+    window->Layer()->Table()->InnerTable()->SelectItem(window->Layer()->Table()->ItemAt(0), false, false);
+    for (int i = 0; i < 21; ++i)
+        choose(At("out" + std::to_string(i)));
+    choose(At("out3"));
+    ASSERT_EQ(folders.Count(), 20);
+    EXPECT_EQ(std::string(folders[0]), At("out3"));
+    EXPECT_EQ(std::string(folders[1]), At("out20"));
+    EXPECT_EQ(std::string(folders[19]), At("out1"));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A recent folder that has gone, or is now a file or a pipe, cannot take the
+// outputs: the user is asked for another and, on Cancel, nothing changes.
+TEST_F(ExporterWndTest, ADestinationThatIsNoFolderIsRefused)
+{
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 1);
+    table->ItemAt(0)->fOptions.savePath = PF_Path("/docs/0.mp4");
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    const int recent = window->Layer()->fDatabase->fExportFolders.Count();
+    for (const char* name : {"file", "pipe", "gone"}) {
+        Answer(PF_ModalAnswer::Button("alert", 1));
+        PF_Message chosen(ExportQueueTable::kChooseFolder);
+        chosen.Set("path", At(name).c_str());
+        window->HandleMessage(&chosen);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << name;
+        EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4") << name;
+        EXPECT_EQ(window->Layer()->fDatabase->fExportFolders.Count(), recent) << name;
     }
     window->CloseWhenIdle();
     ProcessEvents();
@@ -1260,6 +1329,37 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
             table->RemoveItem(table->ItemAt(0));
         }
         EXPECT_EQ(queued, c.queued);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A profile's output that names no file, or a file relative to wherever the
+// exporter runs, would land out of sight: the item's output goes next to its
+// project instead.
+TEST_F(ExporterWndTest, AProfilesOutputWithoutAFolderOrAFileGoesNextToTheProject)
+{
+    Touch(At("walk.zavo"));
+    const struct {
+        const char* savePath;
+        std::string queued;
+    } kCases[] = {
+        {"/", At("walk.mp4")},
+        {"out.mp4", At("walk.mp4")},
+        {"", At("walk.mp4")},
+        {"/tmp/", At("walk.mp4")},
+        {"/kept/clip.mp4", "/kept/clip.mp4"},
+    };
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const auto& c : kCases) {
+        Touch(At("one.zavoexport"), "{\"Items\": [{\"docPath\": \"" + At("walk.zavo") +
+                                        "\", \"renderMutedChannels\": true, \"outputFormatName\": \"Preset|MP4 "
+                                        "(MPEG4-AAC)\", \"savePath\": \"" + c.savePath + "\"}]}");
+        window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+        ASSERT_EQ(table->CountItems(), 1) << c.savePath;
+        EXPECT_EQ(std::string(table->ItemAt(0)->fOptions.savePath.Buffer()), c.queued) << c.savePath;
+        table->RemoveItem(table->ItemAt(0));
     }
     window->CloseWhenIdle();
     ProcessEvents();

@@ -145,6 +145,16 @@ TEST_F(ExportQueueEngineTest, OutputsAreNamedAfterTheOutputOrTheDocumentAndNever
     EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "").Buffer()), At("clip.mp4"));
     o.savePath = PF_Path();
     EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "Close Up").Buffer()), At("docs/walk-Close Up.mp4"));
+    // An output without a file, or relative to the working folder, lands next to the document.
+    const struct {
+        const char* output;
+        const char* expected;
+    } kOutsideCases[] = {{"/", "docs/walk.mp4"}, {"clip.mov", "docs/walk.mp4"}, {"out/run.mov", "docs/run.mp4"}};
+    for (const auto& c : kOutsideCases) {
+        o.savePath = PF_Path(c.output);
+        EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "").Buffer()), At(c.expected)) << c.output;
+    }
+    o.savePath = PF_Path();
     // A document whose name starts with its only dot keeps its whole name.
     EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(PF_Path(At("docs/.walk").c_str()), o, "").Buffer()),
               At("docs/.walk.mp4"));

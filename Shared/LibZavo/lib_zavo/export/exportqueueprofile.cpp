@@ -59,6 +59,10 @@ bool ExportQueueProfile::Load(PF_Error** error)
         fExportDir = PF_Path(folder.Buffer());
     if (!fExportDir.IsEmpty() && IsFolder(fExportDir.Buffer())) {
         for (auto& item : fItems) {
+            // Without a document name the join would name the folder itself,
+            // and the output would land beside it.
+            if (item->fDocPath.Name().IsEmpty())
+                continue;
             PF_Path output = fExportDir;
             output.Append(item->fDocPath.Name().Buffer());
             item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(output, item->fOptions.outputFormat);

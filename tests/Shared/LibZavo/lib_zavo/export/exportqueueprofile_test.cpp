@@ -2,6 +2,7 @@
 
 #include "../../../PF/pf_media/media_test_support.h"
 #include "../render/rendertestsupport.h"
+#include "batchexportprofile.h"
 #include "pf_error.h"
 #include "zavoexportformat.h"
 
@@ -159,10 +160,14 @@ TEST(ExportQueueProfile, AnExistingExportFolderTakesEveryOutput)
     bool loaded = false;
     const std::string text = "{\"exportDir\": \"" + folder / "out" +
                              "\", \"Items\": [{\"docPath\": \"/d/walk.zavo\", \"renderMutedChannels\": true, "
-                             "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}]}";
+                             "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}, "
+                             "{\"renderMutedChannels\": true, \"outputFormatName\": \"Image|PNG\", "
+                             "\"savePath\": \"/elsewhere/y.png\"}]}";
     const ExportQueueProfile profile = LoadText(folder, text, &loaded);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(std::string(profile.fItems.at(0)->fOptions.savePath.Buffer()), folder / "out/walk.png");
+    // An item without a document keeps its output rather than one beside the folder.
+    EXPECT_STREQ(profile.fItems.at(1)->fOptions.savePath.Buffer(), "/elsewhere/y.png");
 
     const ExportQueueProfile missing =
         LoadText(folder, "{\"exportDir\": \"/no/such/folder\", \"Items\": [{\"renderMutedChannels\": true, "
@@ -172,13 +177,20 @@ TEST(ExportQueueProfile, AnExistingExportFolderTakesEveryOutput)
     EXPECT_STREQ(missing.fItems.at(0)->fOptions.savePath.Buffer(), "/elsewhere/x.png");
 }
 
+// A pipe or a device named like a profile would block a read for ever.
 TEST(ExportQueueProfile, FoldersAndMissingFilesDoNotLoad)
 {
     ScratchFolder folder;
-    for (const std::string& path : {std::string(), folder.Path(), folder / "missing.zavoexport"}) {
+    const std::string pipe = folder / "pipe.zavoexport";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path :
+         {std::string(), folder.Path(), folder / "missing.zavoexport", pipe, std::string("/dev/zero")}) {
         ExportQueueProfile profile;
         profile.fPath = PF_Path(path.c_str());
         EXPECT_FALSE(profile.Load()) << path;
+        BatchExportProfile batch;
+        batch.fPath = profile.fPath;
+        EXPECT_FALSE(batch.Read()) << path;
     }
 }
 
@@ -201,4 +213,56 @@ TEST(ExportQueueProfile, AFullDiskKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(saved_ok);
     EXPECT_EQ(ReadText(path), "old");
+}
+
+// The batch window and the exporter each open the profiles the other saves:
+// the exporter takes the batch window's comp index and output folder, the
+// batch window the exporter's "all comps" and none of its output paths.
+TEST(ExportQueueProfile, EachWindowOpensTheProfilesTheOtherSaves)
+{
+    ScratchFolder folder;
+    mkdir((folder / "out").c_str(), 0700);
+    BatchExportProfile batch;
+    batch.fPath = PF_Path((folder / "batch.zavoexport").c_str());
+    batch.fExportDir = PF_Path((folder / "out").c_str());
+    const int kComps[] = {2, ExportQueueProfile::kAllLayerComps, -1};
+    for (const int comp : kComps) {
+        auto item = std::make_unique<ItemRenderOptions>();
+        item->fDocPath = PF_Path("/docs/walk.zavo");
+        item->fConfig.outputFormatName = "Image|PNG";
+        item->fConfig.exportLayerCompIndex = comp;
+        item->fConfig.startFrame = 3;
+        batch.fItems.push_back(std::move(item));
+    }
+    ASSERT_TRUE(batch.Write());
+    ExportQueueProfile exporter;
+    exporter.fPath = batch.fPath;
+    ASSERT_TRUE(exporter.Load());
+    ASSERT_EQ(exporter.fItems.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const ZavoRenderOptions& o = exporter.fItems[i]->fOptions;
+        EXPECT_EQ(o.exportLayerCompIndex, kComps[i]) << i;
+        EXPECT_EQ(o.startFrame, 3);
+        EXPECT_EQ(std::string(o.savePath.Buffer()), folder / "out/walk.png") << i;
+    }
+
+    ExportQueueProfile saved;
+    saved.fPath = PF_Path((folder / "queue.zavoexport").c_str());
+    auto item = std::make_unique<ExportQueueProfileItem>();
+    item->fDocPath = PF_Path("/docs/run.zavo");
+    item->fOptions.savePath = PF_Path("/elsewhere/run.mp4");
+    item->fOptions.exportLayerCompIndex = ExportQueueProfile::kAllLayerComps;
+    item->fOptions.renderMutedChannels = false;
+    saved.fItems.push_back(std::move(item));
+    ASSERT_TRUE(saved.Save());
+    BatchExportProfile reopened;
+    reopened.fPath = saved.fPath;
+    ASSERT_TRUE(reopened.Read());
+    EXPECT_TRUE(reopened.fExportDir.IsEmpty());
+    ASSERT_EQ(reopened.fItems.size(), 1u);
+    const RenderOptionsConfig& config = reopened.fItems[0]->fConfig;
+    EXPECT_STREQ(reopened.fItems[0]->fDocPath.Buffer(), "/docs/run.zavo");
+    EXPECT_EQ(config.exportLayerCompIndex, ExportQueueProfile::kAllLayerComps);
+    EXPECT_FALSE(config.renderMutedChannels);
+    EXPECT_STREQ(config.outputFormatName.Buffer(), "Preset|MP4 (MPEG4-AAC)");
 }

@@ -91,3 +91,26 @@ TEST(ZavoRenderSession, TheStartFrameDrawsWithDisplayBitsOfItsOwnOnAnyThread)
     EXPECT_EQ(*reinterpret_cast<const uint32_t*>(frame.PixelAddress(4, 4)), PF_image::PixelValue32(kBackground));
     ZavoGlobals::QualityFlags = saved;
 }
+
+TEST(ZavoRenderSession, FramesBeyond2048PixelsRenderWithoutExtraImageQuality)
+{
+    const struct {
+        int w, h;
+        bool extraQuality;
+    } kCases[] = {{2048, 2048, true}, {2049, 8, false}, {8, 2049, false}};
+    for (const auto& c : kCases) {
+        ZavoDoc doc;
+        doc.fWidth = c.w;
+        doc.fHeight = c.h;
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path("/nonexistent/frame.png");
+        ASSERT_TRUE(options.extraImageQuality);
+        ZavoRenderSession session(&doc, options);
+        ASSERT_EQ(session.Open(), ZavoRenderSession::kOpened);
+        EXPECT_FALSE(session.Run([](ZavoRenderMgrBase&) { return false; }, nullptr));
+        (void)session.Finish(true);
+        EXPECT_EQ(options.extraImageQuality, c.extraQuality) << c.w << "x" << c.h;
+    }
+}
