@@ -283,15 +283,15 @@ bool ZavoRenderMgr::BeginFrame()
 void ZavoRenderMgr::BringDocumentForward(int frame)
 {
     ZavoDoc* doc = fOptions->document;
-    const bool muted = fOptions->renderMutedChannels;
+    const bool renderMuted = fOptions->renderMutedChannels;
     const int64_t current = Documents().CurrentFrame(doc);
     if (frame > current + 1 && !Documents().DependsOnEarlierFrames(doc)) {
-        Documents().SetCurFrame(doc, frame, muted);
+        Documents().SetCurFrame(doc, frame, renderMuted);
         return;
     }
     constexpr int64_t kMostSteps = 1000000;
     for (int64_t next = std::max(current, int64_t{frame} - kMostSteps) + 1; next <= frame; ++next) {
-        Documents().SetCurFrame(doc, static_cast<int>(next), muted);
+        Documents().SetCurFrame(doc, static_cast<int>(next), renderMuted);
         const int reached = Documents().CurrentFrame(doc);
         if (reached < next)
             break;
