@@ -25,6 +25,10 @@
 // least 5 times as fast as on one. Beside them the two serial parts every
 // thread's start or every frame costs: a thread's copy of the document, and
 // stepping the document through all its frames.
+//
+// A far frame: one frame of the document above rendered 500,000 frames on,
+// beside its frame 1 (goal: within 1.5x): nothing in it depends on earlier
+// frames, so the render does not evaluate the frames on the way.
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "grouplayer.h"
@@ -421,6 +425,26 @@ bool RenderPngSequence(const char* name)
     return !manager.Failed();
 }
 
+// One frame of the document, from frame 0, as a PNG file.
+void BM_OneFrameAt(benchmark::State& state)
+{
+    const int frame = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        PF_BaseImage target;
+        ZavoRenderOptions options;
+        auto doc = PrepareRun(options, target);
+        options.startFrame = options.endFrame = frame;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = (Scratch() + "/far.png").c_str();
+        ZavoRenderMgr manager;
+        RenderWith(manager, options);
+        if (manager.Failed()) {
+            state.SkipWithError("the frame failed");
+            break;
+        }
+    }
+}
+
 // The reference: a PNG sequence on one thread, then the ffmpeg program.
 void BM_ReferencePngThenFfmpeg(benchmark::State& state)
 {
@@ -557,6 +581,7 @@ BENCHMARK(BM_Movie4Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSeco
 BENCHMARK(BM_Movie8Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReferencePngThenFfmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SampleEvaluation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFrameAt)->Arg(1)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleRenderCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMovie)
     ->ArgsProduct({{1, 4, 8}, {kPngFiles, kMovieWithSound, kSilentMovie}})
@@ -668,6 +693,8 @@ int main(int argc, char** argv)
     PrintRatio("PNG writing vs ffmpeg", ourWriting, ffmpegWriting, 1.5);
     PrintRatio("PNG bytes vs ffmpeg", reporter.Bytes("BM_OurPngWriting/iterations:1/real_time"),
                reporter.Bytes("BM_FfmpegPngEncoder/iterations:1/real_time"), 1.0);
+    printf("\nOne frame at 1920 x 1080:\n");
+    PrintRatio("frame 500,000 vs frame 1", seconds("BM_OneFrameAt/500000"), seconds("BM_OneFrameAt/1"), 1.5);
     printf("\nThe sample movie:\n");
     auto sample = [&reporter](int threads, SampleOutput output) {
         return reporter.Seconds("BM_SampleMovie/" + std::to_string(threads) + "/" + std::to_string(output) +

@@ -48,6 +48,14 @@ bool AnimBool::GetValue(int frame)
     return v && *v;
 }
 
+bool AnimBool::CanBeOn() const
+{
+    if (value || std::find(fVals, fVals + fNumKeys, true) != fVals + fNumKeys)
+        return true;
+    return std::any_of(fActions.begin(), fActions.end(),
+                       [](const AnimChannel* action) { return static_cast<const AnimBool*>(action)->CanBeOn(); });
+}
+
 void AnimBool::SetValue(int frame, bool v)
 {
     if (ChannelOps::SetValueLead(*this, frame, v))

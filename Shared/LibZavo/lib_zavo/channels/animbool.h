@@ -31,6 +31,9 @@ public:
     void AddPose(const char* name, int frame, float weight) override;
 
     bool GetValue(int frame);  // writes nothing
+    // Whether the channel is on now or at a key of its own or of an action:
+    // when not, it stays off at every frame, pose keys included.
+    bool CanBeOn() const;
     void SetValue(int frame, bool v);
     // The value of key `id`; false, with a console line, outside the keys.
     bool GetValueByID(int id);

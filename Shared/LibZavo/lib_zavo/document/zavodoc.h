@@ -296,6 +296,9 @@ public:
     // needs at `frame`, re-sorts the drawing order and, with `notify`, tells
     // the windows when the frame changed.
     void SetCurFrame(int frame, bool notify, handleMuted muted);
+    // Whether a frame may show something else when the document was not
+    // evaluated at every frame before it (ZavoLayer::DependsOnEarlierFrames).
+    bool DependsOnEarlierFrames() const;
     void Refresh();
     // After an edit of `layer`'s binding or of the pose of the bones around it:
     // the outermost bone layer holding it (or being it) evaluates the current

@@ -100,6 +100,17 @@ void ZavoDoc::SetCurFrame(int frame, bool notify, handleMuted muted)
     }
 }
 
+// The drawing-order sort keeps the order of the frame before among layers at one depth.
+bool ZavoDoc::DependsOnEarlierFrames() const
+{
+    if (fDepthSort)
+        return true;
+    for (int i = 0; i < CountLayers(); ++i)
+        if (fRoot->Layer(i)->DependsOnEarlierFrames())
+            return true;
+    return false;
+}
+
 void ZavoDoc::Refresh()
 {
     SetCurFrame(fFrame, true, kMuteHonoured);

@@ -123,6 +123,7 @@ void ZavoRenderDocument::SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted)
     doc->SetCurFrame(frame, false, handleMuted ? kMuteIgnored : kMuteHonoured);
 }
 
+bool ZavoRenderDocument::DependsOnEarlierFrames(const ZavoDoc* doc) { return doc->DependsOnEarlierFrames(); }
 int ZavoRenderDocument::CountLayers(const ZavoDoc* doc) { return doc->CountLayers(); }
 
 // The drawing order when the document has sorted its layers, else list order.

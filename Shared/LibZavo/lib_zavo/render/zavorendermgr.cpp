@@ -257,20 +257,7 @@ bool ZavoRenderMgr::BeginFrame()
     ClearTarget();
     if (o->raster3D)
         o->raster3D->ClearDepth();
-    // Forward only, one frame at a time, so that simulations see every frame. A
-    // layer script may send the document on, and the steps go on from there, or
-    // back, and they end there; from far back they start over within a million
-    // frames of the frame.
-    const int frame = fFrame.load();
-    constexpr int64_t kMostSteps = 1000000;
-    for (int64_t next = std::max(int64_t{Documents().CurrentFrame(doc)}, int64_t{frame} - kMostSteps) + 1; next <= frame;
-         ++next) {
-        Documents().SetCurFrame(doc, static_cast<int>(next), o->renderMutedChannels);
-        const int reached = Documents().CurrentFrame(doc);
-        if (reached < next)
-            break;
-        next = reached;
-    }
+    BringDocumentForward(fFrame.load());
     if (!MakeBuffers())
         return false;
     fLayerIndex = 0;
@@ -286,6 +273,30 @@ bool ZavoRenderMgr::BeginFrame()
     fGraphics->fRandom.Seed(static_cast<unsigned>(Documents().CurrentFrame(doc)));
     fGraphics->BeginDraw();
     return true;
+}
+
+// Forward only. Where something simulates, one frame at a time, so that it
+// sees every frame: a layer script may send the document on, and the steps go
+// on from there, or back, and they end there; from far back they start over
+// within a million frames of the frame. Where nothing does, the frames on the
+// way would be evaluated for nothing, and the document goes straight there.
+void ZavoRenderMgr::BringDocumentForward(int frame)
+{
+    ZavoDoc* doc = fOptions->document;
+    const bool renderMuted = fOptions->renderMutedChannels;
+    const int64_t current = Documents().CurrentFrame(doc);
+    if (frame > current + 1 && !Documents().DependsOnEarlierFrames(doc)) {
+        Documents().SetCurFrame(doc, frame, renderMuted);
+        return;
+    }
+    constexpr int64_t kMostSteps = 1000000;
+    for (int64_t next = std::max(current, int64_t{frame} - kMostSteps) + 1; next <= frame; ++next) {
+        Documents().SetCurFrame(doc, static_cast<int>(next), renderMuted);
+        const int reached = Documents().CurrentFrame(doc);
+        if (reached < next)
+            break;
+        next = reached;
+    }
 }
 
 void ZavoRenderMgr::ClearTarget()

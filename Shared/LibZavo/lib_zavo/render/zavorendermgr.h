@@ -72,6 +72,7 @@ private:
     bool Step();
     void FirstTick();
     bool BeginFrame();
+    void BringDocumentForward(int frame);
     void ClearTarget();
     bool MakeBuffers();
     void PrepareContext(PF_BaseImage* attachTo, float scale);

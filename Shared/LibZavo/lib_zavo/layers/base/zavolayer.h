@@ -213,6 +213,10 @@ public:
     int CurFrame() const { return fCurFrame; }
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);
     virtual void SetCurFrameFromDoc(ZavoDoc* doc);
+    // Whether what the layer shows at a frame may depend on the frames it was
+    // evaluated at before: then a document is stepped through every frame on
+    // its way to a far one. A read of the model alone: render threads ask it.
+    virtual bool DependsOnEarlierFrames() const;
     void ValidatePhysics(int frame);
     // Keys the translation and Z rotation at `frame` with the pose the layer's
     // body gives it, so that baked physics can play the motion back. Only the

@@ -232,6 +232,12 @@ void ZavoLayer::DepthSortAfterBlend()
         group->DepthSort(nullptr);
 }
 
+// A layer script may keep what it saw at earlier frames.
+bool ZavoLayer::DependsOnEarlierFrames() const
+{
+    return !fLayerScriptPath.IsEmpty();
+}
+
 void ZavoLayer::SetCurFrameFromDoc(ZavoDoc* doc)
 {
     const int layerFrame = DocToLayerFrame(doc->CurrentFrame());

@@ -47,6 +47,7 @@ public:
 
     // Frame evaluation (bonelayer_frame.cpp); `frame` is a document frame.
     void SetCurFrame(int frame, bool frameOnly, handleMuted muted) override;
+    bool DependsOnEarlierFrames() const override;
     // Sets the bones from their channels at a local frame without touching the
     // channels' state, then updates the bone matrices; no IK, physics or dynamics.
     void UpdateSkeletonFrame(int frame);
@@ -241,6 +242,8 @@ private:
     M_DynamicsFrame DynamicsFrame(int docFrame, int localFrame, int requested) const;
     bool HasParticleAncestor() const;
     bool DynamicsPresent() const;
+    // Whether DynamicsPresent may hold at some frame: a bone's switch is on at a key.
+    bool DynamicsCanRun() const;
     void SetPhysicsBases(int frame, int buildFrame);
     void KeyRestPose(int layerFrame);
     void AddBoneBody(ZavoPhysicsWorld* world, M_Bone& bone, int groupIndex);

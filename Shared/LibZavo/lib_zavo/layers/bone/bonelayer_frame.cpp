@@ -89,6 +89,22 @@ bool BoneLayer::DynamicsPresent() const
     return false;
 }
 
+bool BoneLayer::DynamicsCanRun() const
+{
+    if (!Doc() || !Doc()->fEnableBoneDynamics || !WorkerSettings::BoneDynamicsEnabled())
+        return false;
+    for (int i = 0; i < fSkeleton.CountBones(); ++i)
+        if (const M_Bone* b = fSkeleton.Bone(i); b && b->fBoneDynamics.CanBeOn())
+            return true;
+    return false;
+}
+
+// A dynamic bone swings on from where it was at the frame before.
+bool BoneLayer::DependsOnEarlierFrames() const
+{
+    return GroupLayer::DependsOnEarlierFrames() || DynamicsCanRun();
+}
+
 void BoneLayer::SetCurFrame(int frame, bool frameOnly, handleMuted muted)
 {
     FrameRun run;

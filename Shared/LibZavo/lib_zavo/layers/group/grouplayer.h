@@ -129,6 +129,7 @@ public:
 
     // Frame evaluation, bounds and rendering.
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    bool DependsOnEarlierFrames() const override;
     PF_BBox Bounds(int frame, bool flag) override;
     int CountRenderPasses() override;
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* aux, int pass,

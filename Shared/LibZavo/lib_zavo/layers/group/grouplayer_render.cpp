@@ -158,6 +158,16 @@ bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, hand
     return true;
 }
 
+// A physics world moves its bodies on from the frame before, and a depth
+// sort keeps the order of the frame before among children at one depth.
+bool GroupLayer::DependsOnEarlierFrames() const
+{
+    if (ZavoLayer::DependsOnEarlierFrames() || fDepthSort || (!fUseBakedPhysics && fEnablePhysics.CanBeOn()))
+        return true;
+    return std::any_of(fLayers.begin(), fLayers.end(),
+                       [](const std::unique_ptr<ZavoLayer>& child) { return child->DependsOnEarlierFrames(); });
+}
+
 bool GroupLayer::ChildEvaluates(ZavoLayer* child, int frame) const
 {
     if (child->fSecondarySelection || (Doc() && child == Doc()->SelLayer()))

@@ -231,6 +231,7 @@ public:
 
     // Frame evaluation and geometry.
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    bool DependsOnEarlierFrames() const override;
     void GenerateWarpMesh(int divisions);
     const std::vector<WarpMeshVertex>& WarpMesh() const { return fWarpMeshVertices; }
     PF_BBox Bounds(int frame, bool unused) override;

@@ -77,6 +77,18 @@ void ImageLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
         GenerateWarpMesh(ChooseMeshDivisions());
 }
 
+// A tracking point searches a movie frame only right after the one it
+// tracked last: a frame jumped over stops its tracking.
+bool ImageLayer::DependsOnEarlierFrames() const
+{
+    if (AudioLayer::DependsOnEarlierFrames())
+        return true;
+    return fIsMovie && std::any_of(fTrackingPoints.begin(), fTrackingPoints.end(),
+                                   [](const std::unique_ptr<TrackingPoint>& point) {
+                                       return point->fIsTracking && !point->fLost;
+                                   });
+}
+
 void ImageLayer::ReportTrackingLeftOut(const TrackingPoint& point, int frame) const
 {
     const PF_String line = PF_String::StringWithFormat(

@@ -163,6 +163,8 @@ public:
     // Simulation; `frame` is a document frame. An evaluation that is no step
     // of the preview ends the preview first.
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    // Particles move on from where the frame before left them.
+    bool DependsOnEarlierFrames() const override { return true; }
 
     // The canvas's preview of the particles alone (view state): they run on a
     // frame at a time from where the document's frame left them while the

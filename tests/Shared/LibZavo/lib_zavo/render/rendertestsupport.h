@@ -79,6 +79,7 @@ public:
             fHistory = fHistory * 31u + static_cast<uint32_t>(frame) + 1u;
         fLastFrame = frame;
     }
+    bool DependsOnEarlierFrames() const override { return fSimulates; }
 
     void RenderMe(ZavoDoc* doc, XGraphics*, const PF_image* target, const PF_image*, int,
                   ZavoRenderOptions*) override
@@ -104,11 +105,12 @@ public:
     int fFailAt = -1000;  // a frame whose drawing throws
     uint32_t fHistory = 0;
     int fLastFrame = 0;
+    bool fSimulates = true;  // the history shows only when the layer says it depends on it
 
 protected:
     FrameLayer(const FrameLayer& other)
         : ZavoLayer(other), fRed(other.fRed), fOffset(other.fOffset), fFailAt(other.fFailAt),
-          fHistory(other.fHistory), fLastFrame(other.fLastFrame)
+          fHistory(other.fHistory), fLastFrame(other.fLastFrame), fSimulates(other.fSimulates)
     {
     }
 };

@@ -1,12 +1,17 @@
 #include "zavorendermgr.h"
 
 #include "../document/filesizelimit.h"
+#include "../layers/base/layertestsupport.h"
+#include "../layers/vector/meshlayertestsupport.h"
+#include "bonelayer.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "../../../PF/pf_media/media_test_support.h"
 #include "rendertestsupport.h"
+#include "zavoglobals.h"
+#include "zavorenderdocument.h"
 #include "zavorenderoptions.h"
 #include "zavothreadedrendermgr.h"
 
@@ -126,6 +131,148 @@ TEST(ZavoRenderMgr, TheDocumentOnlyMovesForward)
     ASSERT_EQ(PF_ImageIo::LoadImage((folder / "r_00005.png").c_str(), &image, 0, false), 0);
     // The square of frame 10 lies at x = 40 % 32 = 8 with green 70.
     EXPECT_EQ(image.fPixels[8 * 4 + 2], 70);
+}
+
+namespace {
+
+// Installed for its lifetime: records the frames a render sets its document
+// to, and may answer for the document whether it depends on earlier frames.
+class FrameStepRecorder : public ZavoRenderDocument {
+public:
+    enum Verdict { kAsTheDocumentSays, kWalk, kJump };
+    explicit FrameStepRecorder(Verdict verdict = kAsTheDocumentSays) : fVerdict(verdict) { Install(this); }
+    ~FrameStepRecorder() override { Install(nullptr); }
+    FrameStepRecorder(const FrameStepRecorder&) = delete;
+    FrameStepRecorder& operator=(const FrameStepRecorder&) = delete;
+
+    void SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted) override
+    {
+        fFrames.push_back(frame);
+        ZavoRenderDocument::SetCurFrame(doc, frame, handleMuted);
+    }
+    bool DependsOnEarlierFrames(const ZavoDoc* doc) override
+    {
+        if (fVerdict == kAsTheDocumentSays)
+            return ZavoRenderDocument::DependsOnEarlierFrames(doc);
+        return fVerdict == kWalk;
+    }
+
+    Verdict fVerdict;
+    std::vector<int> fFrames;
+};
+
+// A hanging bone that turns from frame 0 to frame 1,000,000 and whose base
+// slides right from frame 10 to frame 20, with a square drawing bound to it
+// near its tip; with `dynamicsFrom` >= 0 the bone's dynamics come on at that
+// frame, and the square swings behind.
+std::unique_ptr<ZavoDoc> MakeSwingingSquare(int dynamicsFrom)
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fWidth = 64;
+    doc->fHeight = 48;
+    doc->fBackCol = rgb_color{20, 40, 60, 255};
+    auto* rig = new BoneLayer;
+    M_Bone* bone = AddTestBone(rig->fSkeleton, "arm", -1);
+    bone->fLength = 1.0f;
+    bone->fAnimAngle.SetValue(0, -1.5707964f);
+    bone->fAnimAngle.SetValue(1000000, 3000.0f);
+    bone->fAnimPos.SetValue(10, PF_Vector2(-0.6f, 0.4f));
+    bone->fAnimPos.SetValue(20, PF_Vector2(0.6f, 0.4f));
+    if (dynamicsFrom >= 0)
+        bone->fBoneDynamics.SetValue(dynamicsFrom, true);
+    auto* square = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    AddTestSquare(square->fMesh);
+    square->fScale.SetValue(0, PF_Vector3(0.3f, 0.3f, 1.0f));
+    square->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));
+    square->SetLayerParentBone(0);
+    rig->AddLayer(square);
+    doc->AddLayer(rig);
+    doc->SetCurFrame(0, false, kMuteHonoured);
+    return doc;
+}
+
+// The file a render of one frame writes, reached from frame 0 as `verdict` says.
+std::string RenderSwingingSquare(int dynamicsFrom, int frame, FrameStepRecorder::Verdict verdict,
+                                 size_t* steps)
+{
+    ScratchFolder folder;
+    auto doc = MakeSwingingSquare(dynamicsFrom);
+    FrameStepRecorder recorder(verdict);
+    ImageRun run(doc.get(), folder / "s.png", frame, frame);
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_EQ(doc->CurrentFrame(), frame);
+    *steps = recorder.fFrames.size();
+    const std::set<std::string> files = FilesIn(folder.Path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::string() : ReadBytes(folder / *files.begin());
+}
+
+}  // namespace
+
+// A far frame is one evaluation away unless a layer depends on the frames
+// before it; the document still only moves forward.
+TEST(ZavoRenderMgr, AFarFrameIsOneStepAwayUnlessALayerDependsOnEarlierFrames)
+{
+    const struct {
+        const char* name;
+        bool simulates;
+        int from, frame;
+        size_t steps;
+        int first, reached;
+    } kCases[] = {
+        {"a simulation walks", true, 0, 3000, 3000, 1, 3000},
+        {"a simulation walks on from where it is", true, 2990, 3000, 10, 2991, 3000},
+        {"nothing simulates: straight there", false, 0, 3000, 1, 3000, 3000},
+        {"nothing simulates, the next frame", false, 2999, 3000, 1, 3000, 3000},
+        {"nothing simulates, the same frame", false, 3000, 3000, 0, 0, 3000},
+        {"nothing simulates, a frame behind", false, 4000, 3000, 0, 0, 4000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 2);
+        for (int i = 0; i < 2; ++i)
+            static_cast<FrameLayer*>(doc->Layer(i))->fSimulates = c.simulates && i == 1;
+        doc->SetCurFrame(c.from, false, kMuteHonoured);
+        FrameStepRecorder recorder;
+        ImageRun run(doc.get(), folder / "r.png", c.frame, c.frame);
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        ASSERT_EQ(recorder.fFrames.size(), c.steps);
+        if (c.steps > 0) {
+            EXPECT_EQ(recorder.fFrames.front(), c.first);
+            EXPECT_EQ(recorder.fFrames.back(), c.frame);
+        }
+        EXPECT_EQ(doc->CurrentFrame(), c.reached);
+    }
+}
+
+// Bones keyed far apart show at a far frame what the walk there shows; once
+// their dynamics come on at a key, the render walks, and jumping would show
+// something else.
+TEST(ZavoRenderMgr, AFarFrameOfBonesShowsWhatTheWalkShows)
+{
+    const bool dynamics = ZavoGlobals::EnableBoneDynamics;
+    ZavoGlobals::EnableBoneDynamics = true;
+    size_t steps = 0, walkSteps = 0, jumpSteps = 0;
+    const std::string jumped = RenderSwingingSquare(-1, 3000, FrameStepRecorder::kAsTheDocumentSays, &steps);
+    const std::string walked = RenderSwingingSquare(-1, 3000, FrameStepRecorder::kWalk, &walkSteps);
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(walkSteps, 3000u);
+    EXPECT_FALSE(jumped.empty());
+    EXPECT_TRUE(jumped == walked) << "the jump shows another picture";
+
+    const std::string swung = RenderSwingingSquare(5, 22, FrameStepRecorder::kAsTheDocumentSays, &steps);
+    const std::string swungWalking = RenderSwingingSquare(5, 22, FrameStepRecorder::kWalk, &walkSteps);
+    const std::string swungJumping = RenderSwingingSquare(5, 22, FrameStepRecorder::kJump, &jumpSteps);
+    EXPECT_EQ(steps, 22u);
+    EXPECT_EQ(jumpSteps, 1u);
+    EXPECT_TRUE(swung == swungWalking);
+    EXPECT_FALSE(swung == swungJumping) << "the dynamics swing the square only when walked";
+    ZavoGlobals::EnableBoneDynamics = dynamics;
 }
 
 TEST(ZavoRenderMgr, LayersExportedOneFileEach)

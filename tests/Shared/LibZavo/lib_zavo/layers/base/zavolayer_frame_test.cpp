@@ -8,8 +8,11 @@
 #include "layertestsupport.h"
 #include "m_dynamicsframe.h"
 #include "m_skeleton.h"
+#include "meshlayer.h"
+#include "particlelayer.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
+#include "zavoglobals.h"
 #include "zavofbxexport.h"
 #include "zavophysicsbody.h"
 #include "zavophysicsjoint.h"
@@ -450,4 +453,104 @@ TEST(ZavoLayerFrame, FollowingItselfEndsFollowing)
     EXPECT_EQ(layer->fFollowCurve, -1);
     EXPECT_EQ(layer->fFollowing.CountKeys(), 1);
     EXPECT_FALSE(layer->fFollowLayerUUID.IsEmpty());
+}
+
+namespace {
+
+GroupLayer* AddGroupForHistory(ZavoDoc& doc)
+{
+    auto* group = new GroupLayer;
+    group->AddLayer(MeshLayer::newMeshLayer());
+    doc.AddLayer(group);
+    return group;
+}
+
+// A bone layer whose one bone gets its dynamics switched on at `dynamicsFrom`
+// (never when negative).
+BoneLayer* MakeHistoryRig(int dynamicsFrom)
+{
+    auto* rig = new BoneLayer;
+    M_Bone* bone = AddTestBone(rig->fSkeleton, "arm", -1);
+    bone->fAnimAngle.SetValue(1000000, 3.0f);
+    if (dynamicsFrom >= 0)
+        bone->fBoneDynamics.SetValue(dynamicsFrom, true);
+    return rig;
+}
+
+}  // namespace
+
+// What may show something else at a frame when the frames before it were not
+// evaluated, from anywhere in the layer tree: renders walk such documents.
+TEST(ZavoLayerFrame, WhatDependsOnEarlierFrames)
+{
+    const bool dynamics = ZavoGlobals::EnableBoneDynamics;
+    ZavoGlobals::EnableBoneDynamics = true;
+    const struct {
+        const char* name;
+        std::function<void(ZavoDoc&)> build;
+        bool depends;
+    } kCases[] = {
+        {"nothing", [](ZavoDoc&) {}, false},
+        {"a drawing keyed far apart",
+         [](ZavoDoc& doc) {
+             ZavoLayer* drawing = MeshLayer::newMeshLayer();
+             drawing->fTranslation.SetValue(1000000, PF_Vector3(1.0f, 0.0f, 0.0f));
+             doc.AddLayer(drawing);
+         },
+         false},
+        {"a layer script deep inside a group",
+         [](ZavoDoc& doc) { AddGroupForHistory(doc)->Layer(0)->SetLayerScript("/nowhere/wave.lua"); }, true},
+        {"a plain group", [](ZavoDoc& doc) { AddGroupForHistory(doc); }, false},
+        {"a group whose physics come on at frame 20",
+         [](ZavoDoc& doc) { AddGroupForHistory(doc)->fEnablePhysics.SetValue(20, true); }, true},
+        {"the same group playing its baked physics",
+         [](ZavoDoc& doc) {
+             GroupLayer* group = AddGroupForHistory(doc);
+             group->fEnablePhysics.SetValue(20, true);
+             group->UseBakedPhysics(true);
+         },
+         false},
+        {"a group sorted by depth", [](ZavoDoc& doc) { AddGroupForHistory(doc)->fDepthSort = true; }, true},
+        {"a document sorted by depth",
+         [](ZavoDoc& doc) {
+             AddGroupForHistory(doc);
+             doc.fDepthSort = true;
+         },
+         true},
+        {"bones without dynamics", [](ZavoDoc& doc) { doc.AddLayer(MakeHistoryRig(-1)); }, false},
+        {"a bone whose dynamics come on at frame 30", [](ZavoDoc& doc) { doc.AddLayer(MakeHistoryRig(30)); }, true},
+        {"the same in a document that turns dynamics off",
+         [](ZavoDoc& doc) {
+             doc.AddLayer(MakeHistoryRig(30));
+             doc.fEnableBoneDynamics = false;
+         },
+         false},
+        {"a bone whose dynamics come on in an action only",
+         [](ZavoDoc& doc) {
+             BoneLayer* rig = MakeHistoryRig(-1);
+             AnimBool& channel = rig->fSkeleton.Bone(0)->fBoneDynamics;
+             auto* action = static_cast<AnimBool*>(channel.Clone());
+             action->fName = "wave";
+             action->SetValue(12, true);
+             channel.fActions.push_back(action);
+             doc.AddLayer(rig);
+         },
+         true},
+        {"a switch holding a rig with dynamics",
+         [](ZavoDoc& doc) {
+             ZavoLayer* mouth = SwitchLayer::newSwitchLayer();
+             static_cast<GroupLayer*>(mouth)->AddLayer(MakeHistoryRig(0));
+             doc.AddLayer(mouth);
+         },
+         true},
+        {"particles inside a group",
+         [](ZavoDoc& doc) { AddGroupForHistory(doc)->AddLayer(ParticleLayer::newParticleLayer()); }, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc doc;
+        c.build(doc);
+        EXPECT_EQ(doc.DependsOnEarlierFrames(), c.depends);
+    }
+    ZavoGlobals::EnableBoneDynamics = dynamics;
 }

@@ -405,8 +405,10 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     MovieScene scene(24.0f);
     scene.layer->SetSourceImage(MakeTrackingSequence(folder, centres).c_str());
     scene.FrameAt(1);
+    EXPECT_FALSE(scene.layer->DependsOnEarlierFrames());
     TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(static_cast<float>(centres[0].x), static_cast<float>(centres[0].y)), 1);
     ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(scene.layer->DependsOnEarlierFrames()) << "a frame jumped over would stop the tracking";
     EXPECT_EQ(point->fLastFrame, static_cast<int>(centres.size())) << "tracking ends with the movie";
     for (int frame = 2; frame <= 8; ++frame) {
         scene.FrameAt(frame);
@@ -418,7 +420,9 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     scene.FrameAt(9);
     EXPECT_TRUE(point->fLost);
     EXPECT_EQ(point->fLastTrackedFrame, 8);
+    EXPECT_FALSE(scene.layer->DependsOnEarlierFrames()) << "a lost point waits for a restart";
     scene.layer->StartTracking(point);
+    EXPECT_TRUE(scene.layer->DependsOnEarlierFrames());
     EXPECT_EQ(point->fLastFrame, point->StartFrame() + TrackingPoint::kUnlimitedFrames) << "restarted past the movie's end";
 }
 
