@@ -4,6 +4,8 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <limits>
+
 using TimelineMoveKeysTest = TimelineTest;
 
 TEST_F(TimelineMoveKeysTest, ADraggedKeyStopsAtFrameOneAndTheKeyAtFrameZeroNeverMoves)
@@ -152,6 +154,33 @@ TEST_F(TimelineMoveKeysTest, KeysBeyondTheFrameArrayMoveToo)
     fPanel->MoveKeys(far, far + 7, 0.0f, 0);
     fPanel->MakeKeyframesConsistent();
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, far + 7}));
+}
+
+// A document may hold a key on the last frame an int can name: moved keys
+// stop there together instead of wrapping round to frames before the first.
+TEST_F(TimelineMoveKeysTest, KeysMovedRightStopAtTheLastFrameAKeyCanTake)
+{
+    constexpr int kTop = std::numeric_limits<int>::max();
+    const struct {
+        int mode;
+        std::vector<int> keys, selected;
+        int start, to;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, {10, kTop - 5}, {10, kTop - 5}, 10, 30, {0, 15, kTop}},
+        {1, {kTop - 3}, {kTop - 3}, 1, 21, {0, kTop}},        // the last key alone
+        {2, {10, kTop - 3}, {10}, 10, 30, {0, 10, kTop}},     // the gap after a key
+        {3, {kTop - 3}, {kTop - 3}, 1, 21, {0, kTop}},        // the last block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fLayer->fBlur.Clear(0);
+        KeyBlur(c.keys, c.selected);
+        fPanel->fUndoPending = true;
+        fPanel->MoveKeys(c.start, c.to, 0.0f, c.mode);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+    }
 }
 
 // A layer shifted in time shows its first key before the document's first
