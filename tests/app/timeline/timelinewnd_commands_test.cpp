@@ -308,10 +308,10 @@ TEST_F(TimelineCommandsTest, PastedKeysStopAtTheLastFrameAKeyCanTake)
 {
     constexpr int kTop = std::numeric_limits<int>::max();
     KeyBlur({10, kTop - 5}, {10, kTop - 5});
-    fPanel->CopyKeys();
+    fPanel->HandleCommand(MainCommand::kEditCopy);
     fPanel->DeselectAllKeys();
     fDoc->SetCurFrame(100, false, kMuteHonoured);
-    fPanel->PasteKeys(false);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 100, kTop - 5, kTop}));
 }
 

@@ -1,6 +1,7 @@
 // Moving and scaling the timeline's selected keys, by the drag steps the
 // pointer gives and by direct calls.
 #include "bonelayer.h"
+#include "pf_keys.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
 
@@ -181,6 +182,11 @@ TEST_F(TimelineMoveKeysTest, KeysMovedRightStopAtTheLastFrameAKeyCanTake)
         fPanel->MakeKeyframesConsistent();
         EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
     }
+    // The same through the pointer: the grabbed key stops short with the other.
+    fLayer->fBlur.Clear(0);
+    const int row = KeyBlur({10, kTop - 5}, {kTop - 5});
+    Drag(KeyPoint(row, 10), KeyPoint(row, 30), 1, PF_Modifier::Shift);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 15, kTop}));
 }
 
 // A layer shifted in time shows its first key before the document's first
