@@ -421,7 +421,11 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
         }
     } else {
         const double f = start == pivot ? 1.0 : static_cast<double>(current - pivot) / (start - pivot);
-        const auto scale = [&](int x) { return RoundHalfAway((static_cast<double>(x) - pivot) * f + pivot); };
+        // As in a move, keys at frame 0 (or before it) keep their frame and no
+        // other key lands there: the key at frame 0 holds the layer's rest.
+        const auto scale = [&](int x) {
+            return x <= 0 ? x : std::max(1, RoundHalfAway((static_cast<double>(x) - pivot) * f + pivot));
+        };
         std::set<AnimChannel*> done;
         for (int r = 0; r < RowCount(); ++r) {
             TimelineChannelData& row = *Row(r);

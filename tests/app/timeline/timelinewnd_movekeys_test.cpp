@@ -256,6 +256,39 @@ TEST_F(TimelineMoveKeysTest, ScalingAboutAPivotPutsTheKeysWhereTheRatioSays)
     }
 }
 
+// An Option-drag that scales keys towards frame 0 stops them at frame 1, and
+// the key at frame 0, grabbed or not, keeps its frame and its value.
+TEST_F(TimelineMoveKeysTest, ScaledKeysNeitherLandOnFrameZeroNorTakeItsKeyAway)
+{
+    const struct {
+        std::vector<int> keys;
+        int grabbed, to;
+        std::vector<int> expected;
+    } cases[] = {
+        {{10, 20, 30}, 30, 0, {0, 1, 5, 10}},  // beyond the pivot: the order turns round
+        {{0, 10, 20}, 0, 5, {0, 13, 20}},      // the key at frame 0 grabbed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grabbed);
+        fLayer->fBlur.Clear(0);
+        fLayer->fBlur.SetValue(0, 7.0f);
+        const int row = KeyBlur({}, {});
+        fPanel->DeselectAllKeys();
+        for (int f : c.keys) {
+            if (f != 0)
+                fLayer->fBlur.SetValue(f, static_cast<float>(f));
+            fLayer->fBlur.SetKeySelected(f, true);
+        }
+        fPanel->UpdatePalette(false);
+        Press(KeyPoint(row, c.grabbed), 1, PF_Modifier::Option);
+        ASSERT_TRUE(fPanel->fScalingKeys);
+        Move(KeyPoint(row, c.to), PF_Modifier::Option);
+        Release(KeyPoint(row, c.to), 1, PF_Modifier::Option);
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValueByID(0), 7.0f);
+    }
+}
+
 TEST_F(TimelineMoveKeysTest, AScaledHoldStillEndsBeforeTheNextScaledKey)
 {
     const int row = KeyBlur({10, 20}, {10, 20});
