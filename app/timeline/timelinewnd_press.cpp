@@ -40,7 +40,14 @@ constexpr int kDocumentMarkersID = 10130;
 constexpr int kVisibilityID = 10012;
 constexpr float kPi = 3.1415927f;
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+// Whether a drawn coordinate, rounded half away from zero to a pixel, lies
+// within `reach` pixels of `pixel`; never for a value too large to draw (a
+// huge or infinite key value) nor for one that is not a number.
+bool WithinPixels(double v, int pixel, int reach)
+{
+    const double rounded = v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5);
+    return std::fabs(rounded - pixel) <= reach;
+}
 
 bool IsStepRow(const TimelineChannelData& row)
 {
@@ -347,8 +354,7 @@ bool TimelineWnd::HitGraphValue(PF_Point where, int frame)
     const auto near = [&](float value) {
         if (row.fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline)
             value = value * 180.0f / kPi;
-        const int y = RoundHalfAway(top + 0.5f * h + (value + fGraphCenter) * k);
-        return std::abs(y - where.y) < 5;
+        return WithinPixels(top + 0.5f * h + (value + fGraphCenter) * k, where.y, 4);
     };
     bool hit = false;
     switch (channel->ChannelType()) {
@@ -403,8 +409,7 @@ bool TimelineWnd::HitGraphHandle(PF_Point where)
             PF_Vector2 points[4];
             GetHandleLocations(channel, frame - offset, offset, d, &row.fInfo, points);
             for (int end = 1; end <= 2; ++end) {
-                if (std::abs(RoundHalfAway(points[end].x) - where.x) <= 4 &&
-                    std::abs(RoundHalfAway(points[end].y) - where.y) <= 4) {
+                if (WithinPixels(points[end].x, where.x, 4) && WithinPixels(points[end].y, where.y, 4)) {
                     fHandleIsOut = end == 1;
                     fHandleDim = d;
                     fHandleKeyFrame = frame;
