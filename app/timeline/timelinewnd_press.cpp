@@ -23,6 +23,7 @@
 #include "pf_tooltip.h"
 #include "pf_vector2.h"
 #include "pf_wnd.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -64,6 +65,10 @@ int Val1(AnimVal& track, int index)
     track.GetKeyInterpByID(index, s);
     return InterpSetting::Nearest(s.val1);
 }
+
+// A row frame in its channel's time; frames and offsets from documents may
+// lie anywhere in the int range.
+int ChannelFrame(int rowFrame, long long offset) { return Saturated(rowFrame + offset); }
 
 bool KeySelected(AnimVal& track, int frame)
 {
@@ -130,7 +135,7 @@ void TimelineWnd::SelectKey(int row, int frame, bool select, bool quiet)
     track.SetKeySelected(frame, select);
     for (int sub = 0; sub < data.fInfo.subChannelCount; ++sub) {
         if (AnimChannel* channel = data.Channel(sub, fDoc, true))
-            channel->SetKeySelected(frame + RowOffset(row), select);
+            channel->SetKeySelected(ChannelFrame(frame, RowOffset(row)), select);
     }
     if (!quiet)
         PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
@@ -350,7 +355,7 @@ bool TimelineWnd::HitGraphValue(PF_Point where, int frame)
         return false;
     float top = 0, h = 0, k = 0;
     GraphGeometry(&top, &h, &k);
-    const int at = frame + RowOffset(fGraphRow);
+    const int at = ChannelFrame(frame, RowOffset(fGraphRow));
     const auto near = [&](float value) {
         if (row.fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline)
             value = value * 180.0f / kPi;
@@ -407,7 +412,8 @@ bool TimelineWnd::HitGraphHandle(PF_Point where)
         const int frame = channel->GetKeyWhen(key);
         for (int d = 0; d < dims; ++d) {
             PF_Vector2 points[4];
-            GetHandleLocations(channel, frame - offset, offset, d, &row.fInfo, points);
+            GetHandleLocations(channel, ChannelFrame(frame, -static_cast<long long>(offset)), offset, d, &row.fInfo,
+                               points);
             for (int end = 1; end <= 2; ++end) {
                 if (WithinPixels(points[end].x, where.x, 4) && WithinPixels(points[end].y, where.y, 4)) {
                     fHandleIsOut = end == 1;
@@ -553,7 +559,7 @@ void TimelineWnd::AddKeysByDoubleClick(int r, int frame)
         AnimChannel* c = row.Channel(sub, fDoc, true);
         if (!c)
             continue;
-        const int at = frame + RowOffset(r);
+        const int at = ChannelFrame(frame, RowOffset(r));
         if (c->ChannelType() == CHANNEL_BOOL) {
             isBool = true;
             static_cast<AnimBool*>(c)->SetValue(at, !static_cast<AnimBool*>(c)->GetValue(at));

@@ -372,7 +372,8 @@ bool TimelineWnd::IsChannelVisible(int rowIndex) const
         return true;
     const AnimVal& keys = row.fKeys;
     if (id == kDocumentMarkersID || id == kLayerMarkersID) {
-        const int placeholder = TimelineChannelData::kPlaceholderFrame - (id == kLayerMarkersID ? row.fTimeOffset : 0);
+        const int placeholder = Saturated(static_cast<long long>(TimelineChannelData::kPlaceholderFrame) -
+                                          (id == kLayerMarkersID ? row.fTimeOffset : 0));
         return keys.CountKeys() > 0 && !(keys.CountKeys() == 1 && keys.GetKeyWhen(0) == placeholder);
     }
     if (keys.CountKeys() > 1)
