@@ -344,6 +344,34 @@ TEST_F(TimelineMoveKeysTest, AMostlyUpwardScaleInTheMotionGraphSpreadsTheValuesA
     EXPECT_NEAR(fLayer->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-4f);
 }
 
+// A motion-graph scale works on a preview: when another document comes forward
+// during the drag, the scaled values stay as one undo step.
+TEST_F(TimelineMoveKeysTest, AGraphScaleHeldWhileAnotherDocumentComesForwardBecomesOneUndoStep)
+{
+    const int row = KeyBlur({10, 20}, {10, 20});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->Row(row)->fScratchFrames = {10, 20};
+    const int steps = fDoc->fUndoCount;
+    fPanel->fMouseDown = fPanel->fScalingKeys = fPanel->fUndoPending = true;
+    fPanel->fPressPoint = PF_Point(FrameX(20), 200);
+    fPanel->fLastPoint = PF_Point(FrameX(20) + 1, 150);
+    fPanel->ScaleKeys(20, 20, 10, true);  // a step of the drag
+    const float scaled = fLayer->fBlur.GetValue(10);
+    ASSERT_LT(scaled, 10.0f);
+    ZavoDoc other;
+    auto* layer = new MeshLayer;
+    other.AddLayer(layer);
+    other.SetSelLayer(layer, false, true);
+    fPanel->SetDoc(&other, true);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), scaled);
+    ASSERT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), 10.0f);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
 // In a row that gathers several channels a dragged key passes over another
 // channel's unselected key and goes on moving.
 TEST_F(TimelineMoveKeysTest, ADraggedKeyPassesAnUnselectedKeyOfAnotherChannelInACombinedRow)

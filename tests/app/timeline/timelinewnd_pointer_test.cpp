@@ -671,6 +671,29 @@ TEST_F(TimelinePointerTest, ACycleDragStopsAtADistanceOfOneAndATargetOfZero)
     }
 }
 
+// A key dragged onto another and held while another document comes forward
+// leaves its own document as a release would: one key on that frame, the moved one.
+TEST_F(TimelinePointerTest, AKeyDragHeldWhileAnotherDocumentComesForwardLeavesOneKeyPerFrame)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const int steps = fDoc->fUndoCount;
+    Press(KeyPoint(row, 10));
+    Move(KeyPoint(row, 20));
+    ZavoDoc other;
+    auto* layer = new MeshLayer;
+    other.AddLayer(layer);
+    other.SetSelLayer(layer, false, true);
+    fPanel->SetDoc(&other, true);
+    Release(KeyPoint(row, 20));
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 20}));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 10.0f);
+    EXPECT_EQ(Frames(layer->fBlur), (std::vector<int>{0}));
+    ASSERT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
 // A press held while the panel's document goes (closed, another one shown)
 // ends with it: the moves and the release that follow change nothing of the
 // document shown next, nor reach a layer of the one that went.
