@@ -302,6 +302,43 @@ TEST_F(TimelineCommandsTest, KeysOfAnotherListedLayerGoOnlyToThatLayer)
     fPanel->SetDoc(fDoc.get(), true);
 }
 
+// A copy with no key selected keeps the snapshot before it; the keys of a
+// vector layer's channels then paste into a group's channels of the same kind.
+TEST_F(TimelineCommandsTest, AnEarlierCopyPastesIntoALayerOfAnotherKind)
+{
+    KeyBlur({10}, {10});
+    fPanel->HandleCommand(MainCommand::kEditCopy);
+    fPanel->DeselectAllKeys();
+    fPanel->HandleCommand(MainCommand::kEditCopy);  // nothing selected: the snapshot stays
+    auto* group = new GroupLayer;
+    fDoc->AddLayer(group);
+    fDoc->SetSelLayer(group, false, true);
+    fPanel->UpdatePalette(false);
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    EXPECT_EQ(Frames(group->fBlur), (std::vector<int>{0, 30}));
+    EXPECT_FLOAT_EQ(group->fBlur.GetValue(30), 10.0f);
+}
+
+// The document's markers carry no layer timing offset: pasted with a shifted
+// layer's keys they keep their distance to them on the timeline.
+TEST_F(TimelineCommandsTest, PastedMarkersKeepTheirDistanceToAShiftedLayersKeys)
+{
+    fLayer->SetTimingOffset(5);
+    fLayer->fBlur.SetValue(15, 3.0f);  // shown at frame 10
+    fLayer->fBlur.SetKeySelected(15, true);
+    fDoc->fTimelineMarkers.SetValue(12, "m");
+    fDoc->fTimelineMarkers.SetKeySelected(12, true);
+    MakePanel();
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_TRUE(fLayer->fBlur.HasKey(35));  // shown at frame 30
+    EXPECT_TRUE(fDoc->fTimelineMarkers.HasKey(32));
+    EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(32), "m");
+}
+
 // Keys near the last frame an int can name paste no further than it, rather
 // than wrapping round to frames before the first.
 TEST_F(TimelineCommandsTest, PastedKeysStopAtTheLastFrameAKeyCanTake)
