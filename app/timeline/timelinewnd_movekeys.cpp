@@ -496,7 +496,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                         const bool ascending = current < start;
                         const bool hasNext = ascending ? n + 1 < frames.size() : n > 0;
                         const int next = hasNext ? frames[ascending ? n + 1 : n - 1] : 0;
-                        if (hasNext && x + s.hold >= next - 1)
+                        if (hasNext && static_cast<long long>(x) + s.hold >= next - 1LL)
                             s.hold = scale(next) - scale(x) - 1;
                         else
                             s.hold = RoundHalfAway(s.hold * f);

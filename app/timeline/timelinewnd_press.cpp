@@ -330,7 +330,7 @@ int TimelineWnd::HitKey(int r, int f)
     fMoveMode = 3;
     const int index = track.FindKey(f);
     const int g = track.GetKeyWhen(index);
-    if (g > f || f > g + Val1(track, index))
+    if (g > f || f > static_cast<long long>(g) + Val1(track, index))
         return -1000000;
     if (!step)
         fMoveMode = 0;

@@ -328,9 +328,9 @@ void TimelineWnd::ClipHoldDurations(int rowIndex)
         const int d = row.fKeys.GetKeyWhen(i);
         InterpSetting s;
         row.fKeys.GetKeyInterpByID(i, s);
-        if (s.hold > 0 && d + s.hold >= limit) {
-            s.hold = limit - d - 1;
-            s.val1 = static_cast<float>(limit - d - 1);
+        if (s.hold > 0 && static_cast<long long>(d) + s.hold >= limit) {
+            s.hold = Saturated(static_cast<long long>(limit) - d - 1);
+            s.val1 = static_cast<float>(s.hold);
             row.fKeys.SetKeyInterpByID(i, s);
         }
         limit = d;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -245,6 +246,10 @@ TEST_F(TimelinePointerTest, APressHitsAKeyThroughItsHoldAndACycleKeyStaysSelecte
     s.hold = 2;
     fLayer->fBlur.SetKeyInterp(10, s);
     fLayer->fBlur.SetKeyInterp(30, INTERP_CYCLE, 5.0f, -1.0f);
+    fLayer->fBlur.SetValue(40, 4.0f);
+    fLayer->fBlur.GetKeyInterp(40, s);
+    s.hold = std::numeric_limits<int>::max();
+    fLayer->fBlur.SetKeyInterp(40, s);
     fPanel->UpdatePalette(false);
     const struct {
         int frame;
@@ -256,6 +261,7 @@ TEST_F(TimelinePointerTest, APressHitsAKeyThroughItsHoldAndACycleKeyStaysSelecte
         {21, 0, {}},    // a key without a hold reaches no further than its frame
         {30, PF_Modifier::Command, {30}},
         {30, PF_Modifier::Command, {30}},
+        {60, 0, {40}},  // a hold as long as a document may ask for reaches on and on
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << step.frame << " " << step.modifiers);
