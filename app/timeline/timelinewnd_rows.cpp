@@ -170,17 +170,17 @@ void AddChangeFrames(AnimChannel& channel, int offset, bool continuous, int limi
 {
     const int count = channel.CountKeys();
     for (int i = 0; i < count; ++i) {
-        const int frame = channel.GetKeyWhen(i) - offset;
+        const int frame = Saturated(static_cast<long long>(channel.GetKeyWhen(i)) - offset);
         frames->push_back(frame);
         const int mode = channel.GetKeyInterpModeByID(i);
         const bool last = i + 1 == count;
-        const int next = last ? limit : channel.GetKeyWhen(i + 1) - offset;
+        const int next = last ? limit : Saturated(static_cast<long long>(channel.GetKeyWhen(i + 1)) - offset);
         bool moves = mode == INTERP_CYCLE || mode == INTERP_NOISY || mode == INTERP_POSE;
         if (continuous && !last) {
             AnimVal& values = static_cast<AnimVal&>(channel);
             moves = moves || mode == INTERP_BEZIER || values.GetValueByID(i) != values.GetValueByID(i + 1);
         }
-        for (int f = std::max(frame + 1, 1); moves && f < std::min(next, limit); ++f)
+        for (int f = std::max(Saturated(frame + 1LL), 1); moves && f < std::min(next, limit); ++f)
             frames->push_back(f);
     }
 }
