@@ -299,7 +299,8 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         s.val1 = static_cast<float>(d);
         s.tags = (source.tags & 15) != 0 ? source.tags : 0;
         if (s.tags == 0 && switchLayer)
-            s.tags = SwitchChildLabel(switchLayer, channel, u == 0 ? 0 : Saturated(static_cast<long long>(u) + row.fTimeOffset));
+            s.tags = SwitchChildLabel(switchLayer, channel,
+                                      u == 0 ? 0 : Saturated(static_cast<long long>(u) + row.fTimeOffset));
         s.stagger = source.stagger;
         if (source.interpMode == INTERP_POSE) {
             s.interpMode = INTERP_POSE;
@@ -308,8 +309,9 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         }
         if (source.interpMode == INTERP_CYCLE) {
             s.interpMode = INTERP_CYCLE;
-            s.val2 = source.val2 >= 0.0f ? static_cast<float>(-10000.0 - InterpSetting::Nearest(source.val2))
-                                         : static_cast<float>(static_cast<double>(u) - InterpSetting::Nearest(source.val1));
+            const double target = source.val2 >= 0.0f ? -10000.0 - InterpSetting::Nearest(source.val2)
+                                                      : static_cast<double>(u) - InterpSetting::Nearest(source.val1);
+            s.val2 = static_cast<float>(target);
         }
     }
     if (count == 2 && track.CountKeys() != 3 && track.GetKeyWhen(0) == Saturated(channel->GetKeyWhen(1) + offset))
