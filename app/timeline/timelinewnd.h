@@ -134,6 +134,7 @@ public:
     void MakeKeyframesConsistent();
     // One undo step for the row owners (only those with a selected key).
     void PrepTimelineUndo(bool selectedOnly);
+    void RecordTimelineUndo(const std::vector<ZavoLayer*>& layers);
     void JiggleLayerTime();
     static int Int32Comparator(const void* a, const void* b);
 
@@ -154,6 +155,8 @@ public:
     // --- Keyframe clipboard (timelinewnd_clipboard.cpp) ---
     void CopyKeys();
     void PasteKeys(bool relative);
+    // One undo step for the row owners and every layer a paste writes into.
+    void PrepPasteUndo(const std::vector<ZavoLayer*>& targets);
     PF_Undoer fKeyClipboard;  // the snapshot; empty until the first copy
     int fCopyStartFrame = 1000000;
 

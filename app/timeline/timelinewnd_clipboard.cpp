@@ -10,6 +10,7 @@
 #include "bonelayer.h"
 #include "channelvalue.h"
 #include "grouplayer.h"
+#include "saturatedframe.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
@@ -59,7 +60,7 @@ void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int 
         target->AddKey(frame);
     for (int id : selected) {
         const int when = keys->GetKeyWhen(id);
-        const int to = when - startFrame + frame;
+        const int to = Saturated(static_cast<long long>(when) - startFrame + frame);
         ChannelValue value = ChannelValue::At(keys, when);
         if (offset) {
             for (int i = 0; i < 4; ++i)
@@ -264,7 +265,8 @@ int EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
                 continue;
             for (int k = channel->CountKeys() - 1; k >= 0; --k) {
                 if (channel->IsKeySelectedByID(k) && channel->GetKeyWhen(k) != ZavoDoc::kMarkerHiddenFrame)
-                    earliest = std::min(earliest, channel->GetKeyWhen(k) + (documentRow ? offset : layerShift));
+                    earliest = std::min(earliest, Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
+                                                            (documentRow ? offset : layerShift)));
             }
         }
     }
@@ -303,6 +305,22 @@ void TimelineWnd::CopyKeys()
         if (layer != current)
             fCopyStartFrame = std::min(fCopyStartFrame, EarliestSelected(layer, fDoc, offset, 0));
     }
+}
+
+// The rows show no more than the most timeline layers the settings allow,
+// while a paste reaches every listed layer: the undo step holds them all.
+void TimelineWnd::PrepPasteUndo(const std::vector<ZavoLayer*>& targets)
+{
+    std::vector<ZavoLayer*> layers;
+    for (int r = 0; r < RowCount(); ++r) {
+        if (ZavoLayer* owner = Row(r)->fOwner; owner && std::find(layers.begin(), layers.end(), owner) == layers.end())
+            layers.push_back(owner);
+    }
+    for (ZavoLayer* target : targets) {
+        if (std::find(layers.begin(), layers.end(), target) == layers.end())
+            layers.push_back(target);
+    }
+    RecordTimelineUndo(layers);
 }
 
 void TimelineWnd::PasteKeys(bool relative)
@@ -347,10 +365,10 @@ void TimelineWnd::PasteKeys(bool relative)
         return;
     if (!pose.IsEmpty())
         sourceLayer->ActivatePose(pose.Buffer(), true);
-    PrepTimelineUndo(false);
+    PrepPasteUndo(targets);
     fDoc->SetDirty();
     const int o = LayerOffset(current);
-    const int P = F + o;
+    const int P = Saturated(static_cast<long long>(F) + o);
     for (ZavoLayer* target : targets) {
         ZavoLayer* source = nullptr;
         if (target == current) {
@@ -372,7 +390,8 @@ void TimelineWnd::PasteKeys(bool relative)
         const auto from = documentChannels.Entries();
         const auto to = DocumentEntries(fDoc);
         for (size_t i = 0; i < from.size(); ++i)
-            PasteWhole(from[i].second, to[i].second, fCopyStartFrame - o, F, relative);
+            PasteWhole(from[i].second, to[i].second, Saturated(static_cast<long long>(fCopyStartFrame) - o), F,
+                       relative);
     }
     sourceLayer.reset();
     UpdatePalette(false);  // the waveform with it

@@ -612,6 +612,13 @@ void TimelineWnd::TidyOnionSlots()
 // go on with the new document, or with a layer of the one that went.
 void TimelineWnd::AbandonGesture()
 {
+    // The document left behind is settled as a release would: moved keys no
+    // longer share a frame with the keys they met, and a motion-graph scale's
+    // preview becomes its undo step.
+    if (fDoc && fMovingKeys)
+        MakeKeyframesConsistent();
+    if (fDoc && fScalingKeys && fMode == 2 && !fUndoPending)
+        fDoc->ConvertPreviewToUndo();
     fMouseDown = fRefreshPending = false;
     fScrubbing = fRubberBanding = fDraggingLayerTime = fDraggingOnion = false;
     fMovingKeys = fScalingKeys = fDraggingHold = fDraggingCycle = false;

@@ -9,6 +9,7 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "pf_scrollbar.h"
+#include "saturatedframe.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -25,7 +26,13 @@
 
 namespace {
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+// Held to the int range: the frames scaled may come from anywhere in it.
+int RoundHalfAway(double v)
+{
+    const double r = v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5);
+    return static_cast<int>(std::clamp(r, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
 
 // The first selected key of the channel on `frame`, in index order; -1 when
 // none. Keys may sit side by side on one frame while a drag goes on.
@@ -136,6 +143,16 @@ int EarliestMovable(const std::vector<std::pair<int, int>>& keys)
     return earliest;
 }
 
+// The last channel frame among the keys, in the int range whatever their
+// rows' offsets; the smallest int when there are none.
+int LatestChannelFrame(const std::vector<std::pair<int, int>>& keys, const std::function<int(int)>& rowOffset)
+{
+    int latest = std::numeric_limits<int>::min();
+    for (const auto& key : keys)
+        latest = std::max(latest, Saturated(static_cast<long long>(key.first) + rowOffset(key.second)));
+    return latest;
+}
+
 // Mode 3: a block of a stepped row exchanged with its neighbours. Returns the
 // key's new frame (its old one when nothing was exchanged).
 int MoveBlock(AnimChannel* channel, int k, int delta)
@@ -239,6 +256,10 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
         mode = 0;
     if (mode == 0) {
         delta = std::max(delta, 1 - EarliestMovable(keys));  // none lands on frame 0 or before it
+        // Nor does any go past the last frame a key can take.
+        const int latest = LatestChannelFrame(keys, [this](int r) { return RowOffset(r); });
+        if (latest > 0)
+            delta = std::min(delta, std::numeric_limits<int>::max() - latest);
         fDragFrame = start + delta;
     }
     if (fUndoPending) {
@@ -259,7 +280,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
             AnimChannel* channel = row.Channel(sub, fDoc, true);
             if (!channel)
                 continue;
-            const int K = F + RowOffset(r);
+            const int K = Saturated(static_cast<long long>(F) + RowOffset(r));
             const int k = SelectedKeyAt(channel, K);
             if (k < 0)
                 continue;
@@ -272,7 +293,9 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
                 }
             } else if (F != 0 && delta != 0) {
                 const int count = channel->CountKeys();
-                int d = delta;
+                // Keys that move right stop at the last frame a key can take.
+                const int room = std::numeric_limits<int>::max() - (mode == 2 ? channel->GetKeyWhen(count - 1) : K);
+                int d = delta > 0 ? std::min(delta, room) : delta;
                 if (mode == 1) {
                     if (d > 0 && k + 1 < count)
                         d = std::min(d, channel->GetKeyWhen(k + 1) - K - 1);
@@ -287,7 +310,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
                         channel->SetKeyWhenNoRestriction(j, channel->GetKeyWhen(j) + d);
                     fDragFrame = target;
                 } else {
-                    const int moved = MoveBlock(channel, k, delta);
+                    const int moved = MoveBlock(channel, k, d);
                     if (moved != K)
                         fDragFrame = start + (moved - K);
                 }
@@ -398,7 +421,11 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
         }
     } else {
         const double f = start == pivot ? 1.0 : static_cast<double>(current - pivot) / (start - pivot);
-        const auto scale = [&](int x) { return RoundHalfAway((x - pivot) * f + pivot); };
+        // As in a move, keys at frame 0 (or before it) keep their frame and no
+        // other key lands there: the key at frame 0 holds the layer's rest.
+        const auto scale = [&](int x) {
+            return x <= 0 ? x : std::max(1, RoundHalfAway((static_cast<double>(x) - pivot) * f + pivot));
+        };
         std::set<AnimChannel*> done;
         for (int r = 0; r < RowCount(); ++r) {
             TimelineChannelData& row = *Row(r);
@@ -434,23 +461,28 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                     continue;
                 for (size_t n = 0; n < frames.size(); ++n) {
                     const int x = frames[n];
-                    const int K = x + off;
+                    const int K = Saturated(static_cast<long long>(x) + off);
                     int k = KeyOnFrame(ch, K, -1);
                     if (k < 0)
                         continue;
                     InterpSetting s;
                     ch->GetKeyInterpByID(k, s);
                     if (s.interpMode == INTERP_CYCLE && s.val2 < -1e-6f) {
-                        const int T = K - InterpSetting::Nearest(s.val1);
-                        const auto sc = [&](int y) { return RoundHalfAway((y - pivot - off) * f + pivot); };
-                        int moved = sc(T);
-                        if (KeyOnFrame(ch, T, -1) < 0) {
-                            if (KeyOnFrame(ch, T - 1, -1) >= 0)
-                                moved = sc(T - 1) + 1;
-                            else if (KeyOnFrame(ch, T + 1, -1) >= 0)
-                                moved = sc(T + 1) - 1;
+                        const long long T = static_cast<long long>(K) - InterpSetting::Nearest(s.val1);
+                        const auto sc = [&](long long y) {
+                            return RoundHalfAway((static_cast<double>(y) - pivot - off) * f + pivot);
+                        };
+                        const auto keyAt = [&](long long y) {
+                            return y == Saturated(y) && KeyOnFrame(ch, static_cast<int>(y), -1) >= 0;
+                        };
+                        long long moved = sc(T);
+                        if (!keyAt(T)) {
+                            if (keyAt(T - 1))
+                                moved = sc(T - 1) + 1LL;
+                            else if (keyAt(T + 1))
+                                moved = sc(T + 1) - 1LL;
                         }
-                        s.val1 = static_cast<float>(std::max(1, scale(x) - moved));
+                        s.val1 = static_cast<float>(std::max(1LL, scale(x) - moved));
                     }
                     if (s.interpMode == INTERP_BEZIER && std::fabs(f) > 1e-6 && std::fabs(f - 1) > 1e-6) {
                         for (int d = 0; d < 3; ++d) {
@@ -464,14 +496,14 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                         const bool ascending = current < start;
                         const bool hasNext = ascending ? n + 1 < frames.size() : n > 0;
                         const int next = hasNext ? frames[ascending ? n + 1 : n - 1] : 0;
-                        if (hasNext && x + s.hold >= next - 1)
+                        if (hasNext && static_cast<long long>(x) + s.hold >= next - 1LL)
                             s.hold = scale(next) - scale(x) - 1;
                         else
                             s.hold = RoundHalfAway(s.hold * f);
                         s.hold = std::max(0, s.hold);
                     }
                     ch->SetKeyInterpByID(k, s);
-                    const int to = scale(x) + off;
+                    const int to = Saturated(static_cast<long long>(scale(x)) + off);
                     const int occupant = KeyOnFrame(ch, to, k);
                     if (occupant >= 0) {
                         ch->DeleteKeyByID(occupant);
@@ -525,8 +557,17 @@ void TimelineWnd::PrepTimelineUndo(bool selectedOnly)
         if (take)
             owners.push_back(row.fOwner);
     }
-    if (!owners.empty())
-        fDoc->PrepMultiUndo(owners, true);
+    RecordTimelineUndo(owners);
+}
+
+// A step names a limited number of layers; beyond them it holds the whole
+// document, so that no layer edited is left out of the undo.
+void TimelineWnd::RecordTimelineUndo(const std::vector<ZavoLayer*>& layers)
+{
+    if (layers.size() > static_cast<size_t>(UndoState::kMaxLayers))
+        fDoc->PrepUndo(nullptr, nullptr, false);
+    else if (!layers.empty())
+        fDoc->PrepMultiUndo(layers, true);
 }
 
 // While a press goes on, the detour through frame 0 would run every layer's

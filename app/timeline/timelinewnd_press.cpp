@@ -23,6 +23,7 @@
 #include "pf_tooltip.h"
 #include "pf_vector2.h"
 #include "pf_wnd.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -40,7 +41,14 @@ constexpr int kDocumentMarkersID = 10130;
 constexpr int kVisibilityID = 10012;
 constexpr float kPi = 3.1415927f;
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+// Whether a drawn coordinate, rounded half away from zero to a pixel, lies
+// within `reach` pixels of `pixel`; never for a value too large to draw (a
+// huge or infinite key value) nor for one that is not a number.
+bool WithinPixels(double v, int pixel, int reach)
+{
+    const double rounded = v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5);
+    return std::fabs(rounded - pixel) <= reach;
+}
 
 bool IsStepRow(const TimelineChannelData& row)
 {
@@ -57,6 +65,10 @@ int Val1(AnimVal& track, int index)
     track.GetKeyInterpByID(index, s);
     return InterpSetting::Nearest(s.val1);
 }
+
+// A row frame in its channel's time; frames and offsets from documents may
+// lie anywhere in the int range.
+int ChannelFrame(int rowFrame, long long offset) { return Saturated(rowFrame + offset); }
 
 bool KeySelected(AnimVal& track, int frame)
 {
@@ -123,7 +135,7 @@ void TimelineWnd::SelectKey(int row, int frame, bool select, bool quiet)
     track.SetKeySelected(frame, select);
     for (int sub = 0; sub < data.fInfo.subChannelCount; ++sub) {
         if (AnimChannel* channel = data.Channel(sub, fDoc, true))
-            channel->SetKeySelected(frame + RowOffset(row), select);
+            channel->SetKeySelected(ChannelFrame(frame, RowOffset(row)), select);
     }
     if (!quiet)
         PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
@@ -318,7 +330,7 @@ int TimelineWnd::HitKey(int r, int f)
     fMoveMode = 3;
     const int index = track.FindKey(f);
     const int g = track.GetKeyWhen(index);
-    if (g > f || f > g + Val1(track, index))
+    if (g > f || f > static_cast<long long>(g) + Val1(track, index))
         return -1000000;
     if (!step)
         fMoveMode = 0;
@@ -343,12 +355,11 @@ bool TimelineWnd::HitGraphValue(PF_Point where, int frame)
         return false;
     float top = 0, h = 0, k = 0;
     GraphGeometry(&top, &h, &k);
-    const int at = frame + RowOffset(fGraphRow);
+    const int at = ChannelFrame(frame, RowOffset(fGraphRow));
     const auto near = [&](float value) {
         if (row.fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline)
             value = value * 180.0f / kPi;
-        const int y = RoundHalfAway(top + 0.5f * h + (value + fGraphCenter) * k);
-        return std::abs(y - where.y) < 5;
+        return WithinPixels(top + 0.5f * h + (value + fGraphCenter) * k, where.y, 4);
     };
     bool hit = false;
     switch (channel->ChannelType()) {
@@ -401,10 +412,10 @@ bool TimelineWnd::HitGraphHandle(PF_Point where)
         const int frame = channel->GetKeyWhen(key);
         for (int d = 0; d < dims; ++d) {
             PF_Vector2 points[4];
-            GetHandleLocations(channel, frame - offset, offset, d, &row.fInfo, points);
+            GetHandleLocations(channel, ChannelFrame(frame, -static_cast<long long>(offset)), offset, d, &row.fInfo,
+                               points);
             for (int end = 1; end <= 2; ++end) {
-                if (std::abs(RoundHalfAway(points[end].x) - where.x) <= 4 &&
-                    std::abs(RoundHalfAway(points[end].y) - where.y) <= 4) {
+                if (WithinPixels(points[end].x, where.x, 4) && WithinPixels(points[end].y, where.y, 4)) {
                     fHandleIsOut = end == 1;
                     fHandleDim = d;
                     fHandleKeyFrame = frame;
@@ -548,7 +559,7 @@ void TimelineWnd::AddKeysByDoubleClick(int r, int frame)
         AnimChannel* c = row.Channel(sub, fDoc, true);
         if (!c)
             continue;
-        const int at = frame + RowOffset(r);
+        const int at = ChannelFrame(frame, RowOffset(r));
         if (c->ChannelType() == CHANNEL_BOOL) {
             isBool = true;
             static_cast<AnimBool*>(c)->SetValue(at, !static_cast<AnimBool*>(c)->GetValue(at));

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "pf_audioextractor.h"
 #include "pf_message.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
 #include "timelinetext.h"
@@ -169,17 +170,17 @@ void AddChangeFrames(AnimChannel& channel, int offset, bool continuous, int limi
 {
     const int count = channel.CountKeys();
     for (int i = 0; i < count; ++i) {
-        const int frame = channel.GetKeyWhen(i) - offset;
+        const int frame = Saturated(static_cast<long long>(channel.GetKeyWhen(i)) - offset);
         frames->push_back(frame);
         const int mode = channel.GetKeyInterpModeByID(i);
         const bool last = i + 1 == count;
-        const int next = last ? limit : channel.GetKeyWhen(i + 1) - offset;
+        const int next = last ? limit : Saturated(static_cast<long long>(channel.GetKeyWhen(i + 1)) - offset);
         bool moves = mode == INTERP_CYCLE || mode == INTERP_NOISY || mode == INTERP_POSE;
         if (continuous && !last) {
             AnimVal& values = static_cast<AnimVal&>(channel);
             moves = moves || mode == INTERP_BEZIER || values.GetValueByID(i) != values.GetValueByID(i + 1);
         }
-        for (int f = std::max(frame + 1, 1); moves && f < std::min(next, limit); ++f)
+        for (int f = std::max(Saturated(frame + 1LL), 1); moves && f < std::min(next, limit); ++f)
             frames->push_back(f);
     }
 }
@@ -251,11 +252,12 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
     TimelineChannelData& row = *Row(rowIndex);
     if (channel->IsMuted())
         row.fMuteState = 1;
-    const int offset = row.IsDocumentRow() ? 0 : -row.fTimeOffset;
+    // Key frames and offsets may lie anywhere in the int range.
+    const long long offset = row.IsDocumentRow() ? 0 : -static_cast<long long>(row.fTimeOffset);
     const int count = channel->CountKeys();
     AnimVal& track = row.fKeys;
     for (int i = 0; i < count; ++i) {
-        const int u = channel->GetKeyWhen(i) + offset;
+        const int u = Saturated(channel->GetKeyWhen(i) + offset);
         InterpSetting source;
         channel->GetKeyInterpByID(i, source);
         // The track's values are never shown: a new key holds 0 without the
@@ -282,9 +284,9 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         s.hold = source.hold;
         int d = source.hold;
         const bool last = i == count - 1;
-        const int next = last ? u : channel->GetKeyWhen(i + 1) + offset;
+        const int next = last ? u : Saturated(channel->GetKeyWhen(i + 1) + offset);
         if (!last && d > 0) {
-            d = std::min(d, next - u - 1);
+            d = static_cast<int>(std::min<long long>(d, static_cast<long long>(next) - u - 1));
             if (d >= 1)
                 row.fHoldExtent = std::max(row.fHoldExtent, next);
         }
@@ -293,24 +295,26 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
                                 ? static_cast<SwitchLayer*>(row.fOwner)
                                 : nullptr;
         if (d < 1 && (id == 10052 || id == 10114 || (switchLayer && !switchLayer->InterpMode())))
-            d = last ? (fLastVisible - fFirstVisible) + 12 : next - u - 1;
+            d = last ? (fLastVisible - fFirstVisible) + 12 : Saturated(static_cast<long long>(next) - u - 1);
         s.val1 = static_cast<float>(d);
         s.tags = (source.tags & 15) != 0 ? source.tags : 0;
         if (s.tags == 0 && switchLayer)
-            s.tags = SwitchChildLabel(switchLayer, channel, u == 0 ? 0 : u + row.fTimeOffset);
+            s.tags = SwitchChildLabel(switchLayer, channel,
+                                      u == 0 ? 0 : Saturated(static_cast<long long>(u) + row.fTimeOffset));
         s.stagger = source.stagger;
         if (source.interpMode == INTERP_POSE) {
             s.interpMode = INTERP_POSE;
             AnimChannel* pose = channel->ActionAt(InterpSetting::Nearest(source.val1));
-            s.val2 = static_cast<float>(pose ? u - 1 + pose->Duration() : u);
+            s.val2 = static_cast<float>(pose ? static_cast<double>(u) - 1 + pose->Duration() : u);
         }
         if (source.interpMode == INTERP_CYCLE) {
             s.interpMode = INTERP_CYCLE;
-            s.val2 = source.val2 >= 0.0f ? static_cast<float>(-10000 - InterpSetting::Nearest(source.val2))
-                                         : static_cast<float>(u - InterpSetting::Nearest(source.val1));
+            const double target = source.val2 >= 0.0f ? -10000.0 - InterpSetting::Nearest(source.val2)
+                                                      : static_cast<double>(u) - InterpSetting::Nearest(source.val1);
+            s.val2 = static_cast<float>(target);
         }
     }
-    if (count == 2 && track.CountKeys() != 3 && track.GetKeyWhen(0) == channel->GetKeyWhen(1) + offset)
+    if (count == 2 && track.CountKeys() != 3 && track.GetKeyWhen(0) == Saturated(channel->GetKeyWhen(1) + offset))
         track.AddKey(-999000);
 }
 
@@ -326,9 +330,9 @@ void TimelineWnd::ClipHoldDurations(int rowIndex)
         const int d = row.fKeys.GetKeyWhen(i);
         InterpSetting s;
         row.fKeys.GetKeyInterpByID(i, s);
-        if (s.hold > 0 && d + s.hold >= limit) {
-            s.hold = limit - d - 1;
-            s.val1 = static_cast<float>(limit - d - 1);
+        if (s.hold > 0 && static_cast<long long>(d) + s.hold >= limit) {
+            s.hold = Saturated(static_cast<long long>(limit) - d - 1);
+            s.val1 = static_cast<float>(s.hold);
             row.fKeys.SetKeyInterpByID(i, s);
         }
         limit = d;
@@ -370,7 +374,8 @@ bool TimelineWnd::IsChannelVisible(int rowIndex) const
         return true;
     const AnimVal& keys = row.fKeys;
     if (id == kDocumentMarkersID || id == kLayerMarkersID) {
-        const int placeholder = TimelineChannelData::kPlaceholderFrame - (id == kLayerMarkersID ? row.fTimeOffset : 0);
+        const int placeholder = Saturated(static_cast<long long>(TimelineChannelData::kPlaceholderFrame) -
+                                          (id == kLayerMarkersID ? row.fTimeOffset : 0));
         return keys.CountKeys() > 0 && !(keys.CountKeys() == 1 && keys.GetKeyWhen(0) == placeholder);
     }
     if (keys.CountKeys() > 1)

@@ -11,6 +11,7 @@
 #include "zavocommands.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -299,6 +300,86 @@ TEST_F(TimelineCommandsTest, KeysOfAnotherListedLayerGoOnlyToThatLayer)
     fPanel->PasteKeys(false);
     EXPECT_EQ(Frames(alone->fBlur), (std::vector<int>{0}));
     fPanel->SetDoc(fDoc.get(), true);
+}
+
+// A copy with no key selected keeps the snapshot before it; the keys of a
+// vector layer's channels then paste into a group's channels of the same kind.
+TEST_F(TimelineCommandsTest, AnEarlierCopyPastesIntoALayerOfAnotherKind)
+{
+    KeyBlur({10}, {10});
+    fPanel->HandleCommand(MainCommand::kEditCopy);
+    fPanel->DeselectAllKeys();
+    fPanel->HandleCommand(MainCommand::kEditCopy);  // nothing selected: the snapshot stays
+    auto* group = new GroupLayer;
+    fDoc->AddLayer(group);
+    fDoc->SetSelLayer(group, false, true);
+    fPanel->UpdatePalette(false);
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    EXPECT_EQ(Frames(group->fBlur), (std::vector<int>{0, 30}));
+    EXPECT_FLOAT_EQ(group->fBlur.GetValue(30), 10.0f);
+}
+
+// The document's markers carry no layer timing offset: pasted with a shifted
+// layer's keys they keep their distance to them on the timeline.
+TEST_F(TimelineCommandsTest, PastedMarkersKeepTheirDistanceToAShiftedLayersKeys)
+{
+    fLayer->SetTimingOffset(5);
+    fLayer->fBlur.SetValue(15, 3.0f);  // shown at frame 10
+    fLayer->fBlur.SetKeySelected(15, true);
+    fDoc->fTimelineMarkers.SetValue(12, "m");
+    fDoc->fTimelineMarkers.SetKeySelected(12, true);
+    MakePanel();
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_TRUE(fLayer->fBlur.HasKey(35));  // shown at frame 30
+    EXPECT_TRUE(fDoc->fTimelineMarkers.HasKey(32));
+    EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(32), "m");
+}
+
+// Keys near the last frame an int can name paste no further than it, rather
+// than wrapping round to frames before the first.
+TEST_F(TimelineCommandsTest, PastedKeysStopAtTheLastFrameAKeyCanTake)
+{
+    constexpr int kTop = std::numeric_limits<int>::max();
+    KeyBlur({10, kTop - 5}, {10, kTop - 5});
+    fPanel->HandleCommand(MainCommand::kEditCopy);
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(100, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 100, kTop - 5, kTop}));
+}
+
+// The rows show only as many listed layers as the settings allow, but a
+// paste writes into every listed layer: Undo gives all of them back.
+TEST_F(TimelineCommandsTest, UndoTakesBackAPasteIntoListedLayersTheRowsLeaveOut)
+{
+    const int savedLimit = ZavoGlobals::MaxTimelineLayers;
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    MeshLayer* third = AddVectorLayer("Layer 3");
+    for (MeshLayer* layer : {fLayer, second, third})
+        layer->SetShownOnTimeline(true);
+    fDoc->SetSelLayer(third, false, true);
+    ZavoGlobals::MaxTimelineLayers = 2;
+    fLayer->fBlur.SetValue(8, 1.0f);
+    fLayer->fBlur.SetKeySelected(8, true);
+    third->fBlur.SetValue(6, 1.0f);
+    third->fBlur.SetKeySelected(6, true);
+    MakePanel();
+    for (int r = 0; r < fPanel->RowCount(); ++r)
+        ASSERT_NE(fPanel->Row(r)->fOwner, fLayer) << "the first listed layer has no rows";
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    const std::string before = SavedJSON();
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 8, 32}));
+    EXPECT_EQ(Frames(third->fBlur), (std::vector<int>{0, 6, 30}));
+    fDoc->Undo();
+    EXPECT_EQ(SavedJSON(), before);
+    ZavoGlobals::MaxTimelineLayers = savedLimit;
 }
 
 TEST_F(TimelineCommandsTest, ClearDeletesSelectedKeysButFrameZeroOnlyOnTheMarkersRow)

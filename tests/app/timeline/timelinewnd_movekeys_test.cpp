@@ -1,8 +1,11 @@
 // Moving and scaling the timeline's selected keys, by the drag steps the
 // pointer gives and by direct calls.
 #include "bonelayer.h"
+#include "pf_keys.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
+
+#include <limits>
 
 using TimelineMoveKeysTest = TimelineTest;
 
@@ -154,6 +157,38 @@ TEST_F(TimelineMoveKeysTest, KeysBeyondTheFrameArrayMoveToo)
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, far + 7}));
 }
 
+// A document may hold a key on the last frame an int can name: moved keys
+// stop there together instead of wrapping round to frames before the first.
+TEST_F(TimelineMoveKeysTest, KeysMovedRightStopAtTheLastFrameAKeyCanTake)
+{
+    constexpr int kTop = std::numeric_limits<int>::max();
+    const struct {
+        int mode;
+        std::vector<int> keys, selected;
+        int start, to;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, {10, kTop - 5}, {10, kTop - 5}, 10, 30, {0, 15, kTop}},
+        {1, {kTop - 3}, {kTop - 3}, 1, 21, {0, kTop}},        // the last key alone
+        {2, {10, kTop - 3}, {10}, 10, 30, {0, 10, kTop}},     // the gap after a key
+        {3, {kTop - 3}, {kTop - 3}, 1, 21, {0, kTop}},        // the last block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fLayer->fBlur.Clear(0);
+        KeyBlur(c.keys, c.selected);
+        fPanel->fUndoPending = true;
+        fPanel->MoveKeys(c.start, c.to, 0.0f, c.mode);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+    }
+    // The same through the pointer: the grabbed key stops short with the other.
+    fLayer->fBlur.Clear(0);
+    const int row = KeyBlur({10, kTop - 5}, {kTop - 5});
+    Drag(KeyPoint(row, 10), KeyPoint(row, 30), 1, PF_Modifier::Shift);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 15, kTop}));
+}
+
 // A layer shifted in time shows its first key before the document's first
 // frame; Select All takes it too, but a drag leaves it where it is.
 TEST_F(TimelineMoveKeysTest, AKeyBeforeTheDocumentsFirstFrameStaysWhileTheOthersMove)
@@ -221,6 +256,39 @@ TEST_F(TimelineMoveKeysTest, ScalingAboutAPivotPutsTheKeysWhereTheRatioSays)
     }
 }
 
+// An Option-drag that scales keys towards frame 0 stops them at frame 1, and
+// the key at frame 0, grabbed or not, keeps its frame and its value.
+TEST_F(TimelineMoveKeysTest, ScaledKeysNeitherLandOnFrameZeroNorTakeItsKeyAway)
+{
+    const struct {
+        std::vector<int> keys;
+        int grabbed, to;
+        std::vector<int> expected;
+    } cases[] = {
+        {{10, 20, 30}, 30, 0, {0, 1, 5, 10}},  // beyond the pivot: the order turns round
+        {{0, 10, 20}, 0, 5, {0, 13, 20}},      // the key at frame 0 grabbed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grabbed);
+        fLayer->fBlur.Clear(0);
+        fLayer->fBlur.SetValue(0, 7.0f);
+        const int row = KeyBlur({}, {});
+        fPanel->DeselectAllKeys();
+        for (int f : c.keys) {
+            if (f != 0)
+                fLayer->fBlur.SetValue(f, static_cast<float>(f));
+            fLayer->fBlur.SetKeySelected(f, true);
+        }
+        fPanel->UpdatePalette(false);
+        Press(KeyPoint(row, c.grabbed), 1, PF_Modifier::Option);
+        ASSERT_TRUE(fPanel->fScalingKeys);
+        Move(KeyPoint(row, c.to), PF_Modifier::Option);
+        Release(KeyPoint(row, c.to), 1, PF_Modifier::Option);
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValueByID(0), 7.0f);
+    }
+}
+
 TEST_F(TimelineMoveKeysTest, AScaledHoldStillEndsBeforeTheNextScaledKey)
 {
     const int row = KeyBlur({10, 20}, {10, 20});
@@ -274,6 +342,34 @@ TEST_F(TimelineMoveKeysTest, AMostlyUpwardScaleInTheMotionGraphSpreadsTheValuesA
     EXPECT_NEAR(factor, 2.0f, 0.05f);
     EXPECT_NEAR(fLayer->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-4f);
     EXPECT_NEAR(fLayer->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-4f);
+}
+
+// A motion-graph scale works on a preview: when another document comes forward
+// during the drag, the scaled values stay as one undo step.
+TEST_F(TimelineMoveKeysTest, AGraphScaleHeldWhileAnotherDocumentComesForwardBecomesOneUndoStep)
+{
+    const int row = KeyBlur({10, 20}, {10, 20});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->Row(row)->fScratchFrames = {10, 20};
+    const int steps = fDoc->fUndoCount;
+    fPanel->fMouseDown = fPanel->fScalingKeys = fPanel->fUndoPending = true;
+    fPanel->fPressPoint = PF_Point(FrameX(20), 200);
+    fPanel->fLastPoint = PF_Point(FrameX(20) + 1, 150);
+    fPanel->ScaleKeys(20, 20, 10, true);  // a step of the drag
+    const float scaled = fLayer->fBlur.GetValue(10);
+    ASSERT_LT(scaled, 10.0f);
+    ZavoDoc other;
+    auto* layer = new MeshLayer;
+    other.AddLayer(layer);
+    other.SetSelLayer(layer, false, true);
+    fPanel->SetDoc(&other, true);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), scaled);
+    ASSERT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(10), 10.0f);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
+    fPanel->SetDoc(fDoc.get(), true);
 }
 
 // In a row that gathers several channels a dragged key passes over another

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -232,6 +233,117 @@ TEST_F(TimelinePointerTest, ClicksSelectKeysByTheirModifiers)
         Press(KeyPoint(row, s.frame), 1, s.modifiers);
         Release(KeyPoint(row, s.frame), 1, s.modifiers);
         EXPECT_EQ(SelectedFrames(fLayer->fBlur), s.selected);
+    }
+}
+
+// A key is hit on its own frame column and, through its hold, on the frames
+// the hold reaches; a Command-press on a cycle key never deselects it.
+TEST_F(TimelinePointerTest, APressHitsAKeyThroughItsHoldAndACycleKeyStaysSelected)
+{
+    const int row = KeyBlur({10, 20, 30}, {});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.hold = 2;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fLayer->fBlur.SetKeyInterp(30, INTERP_CYCLE, 5.0f, -1.0f);
+    fLayer->fBlur.SetValue(40, 4.0f);
+    fLayer->fBlur.GetKeyInterp(40, s);
+    s.hold = std::numeric_limits<int>::max();
+    fLayer->fBlur.SetKeyInterp(40, s);
+    fPanel->UpdatePalette(false);
+    const struct {
+        int frame;
+        unsigned int modifiers;
+        std::vector<int> selected;
+    } steps[] = {
+        {12, 0, {10}},  // within the hold
+        {13, 0, {}},    // past it: an empty press
+        {21, 0, {}},    // a key without a hold reaches no further than its frame
+        {30, PF_Modifier::Command, {30}},
+        {30, PF_Modifier::Command, {30}},
+        {60, 0, {40}},  // a hold as long as a document may ask for reaches on and on
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.frame << " " << step.modifiers);
+        Press(KeyPoint(row, step.frame), 1, step.modifiers);
+        EXPECT_EQ(fPanel->fDraggingCycle, step.modifiers == PF_Modifier::Command);
+        Release(KeyPoint(row, step.frame), 1, step.modifiers);
+        EXPECT_EQ(SelectedFrames(fLayer->fBlur), step.selected);
+    }
+}
+
+// Where the curves of a vector pass within reach of the press at a key, the
+// later dimension is taken: Y over X, Z over Y.
+TEST_F(TimelinePointerTest, AGraphPressOnCurvesThatMeetTakesTheLaterDimension)
+{
+    const struct {
+        PF_Vector3 value;
+        float at;
+        bool x, z;
+    } cases[] = {
+        {PF_Vector3(1.0f, 1.0f, 9.0f), 1.0f, false, false},
+        {PF_Vector3(1.0f, 1.0f, 1.0f), 1.0f, false, true},
+        {PF_Vector3(1.0f, 9.0f, 5.0f), 1.0f, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value.x << "," << c.value.y << "," << c.value.z);
+        fLayer->fTranslation.Clear(0);
+        fLayer->fTranslation.SetValue(10, c.value);
+        MakePanel();
+        const int row = RowIndex(10000);
+        ASSERT_GE(row, 0);
+        const auto yOf = ShowGraph(row, 40.0f, -5.0f);
+        fPanel->fCurveIsX = !c.x;
+        fPanel->fCurveIsZ = !c.z;
+        Press(PF_Point(FrameX(10), yOf(c.at)));
+        EXPECT_TRUE(fPanel->fMovingKeys);
+        EXPECT_EQ(fPanel->fCurveIsX, c.x);
+        EXPECT_EQ(fPanel->fCurveIsZ, c.z);
+        Release(PF_Point(FrameX(10), yOf(c.at)));
+    }
+}
+
+// Handles are picked per Bezier segment: a segment's out-handle end and its
+// in-handle end at the next key start a handle drag; a linear segment has none.
+TEST_F(TimelinePointerTest, AGraphPressPicksTheHandleEndsOfBezierSegmentsOnly)
+{
+    const int row = KeyBlur({10, 20, 30}, {});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.interpMode = INTERP_BEZIER;
+    s.SetBezierOutAngle(-1, 0.0f);
+    s.SetBezierInAngle(-1, 0.0f);
+    s.SetBezierOutPercentage(-1, 0.3f);
+    s.SetBezierInPercentage(-1, 0.3f);
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fLayer->fBlur.SetKeyInterp(20, INTERP_LINEAR, 0.0f, 0.0f);
+    fPanel->UpdatePalette(false);
+    ShowGraph(row, 40.0f, -20.0f);
+    const ZavoLayerChannel& info = fPanel->Row(row)->fInfo;
+    PF_Vector2 bezier[4], linear[4];
+    fPanel->GetHandleLocations(&fLayer->fBlur, 10, 0, 0, &info, bezier);
+    fPanel->GetHandleLocations(&fLayer->fBlur, 20, 0, 0, &info, linear);
+    const auto at = [](const PF_Vector2& p) {
+        return PF_Point(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    };
+    const struct {
+        PF_Point where;
+        bool handle, out;
+    } cases[] = {
+        {at(bezier[1]), true, true},
+        {at(bezier[2]), true, false},
+        {at(linear[1]), false, false},
+        {at(linear[2]), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.where.x << "," << c.where.y);
+        Press(c.where);
+        EXPECT_EQ(fPanel->fDraggingHandle, c.handle);
+        if (c.handle) {
+            EXPECT_EQ(fPanel->fHandleIsOut, c.out);
+            EXPECT_EQ(fPanel->fHandleKeyFrame, 10);
+        }
+        Release(c.where);
     }
 }
 
@@ -669,6 +781,29 @@ TEST_F(TimelinePointerTest, ACycleDragStopsAtADistanceOfOneAndATargetOfZero)
         EXPECT_FLOAT_EQ(s.val1, c.backAfter);
         EXPECT_FLOAT_EQ(s.val2, c.targetAfter);
     }
+}
+
+// A key dragged onto another and held while another document comes forward
+// leaves its own document as a release would: one key on that frame, the moved one.
+TEST_F(TimelinePointerTest, AKeyDragHeldWhileAnotherDocumentComesForwardLeavesOneKeyPerFrame)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const int steps = fDoc->fUndoCount;
+    Press(KeyPoint(row, 10));
+    Move(KeyPoint(row, 20));
+    ZavoDoc other;
+    auto* layer = new MeshLayer;
+    other.AddLayer(layer);
+    other.SetSelLayer(layer, false, true);
+    fPanel->SetDoc(&other, true);
+    Release(KeyPoint(row, 20));
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 20}));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 10.0f);
+    EXPECT_EQ(Frames(layer->fBlur), (std::vector<int>{0}));
+    ASSERT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+    fPanel->SetDoc(fDoc.get(), true);
 }
 
 // A press held while the panel's document goes (closed, another one shown)

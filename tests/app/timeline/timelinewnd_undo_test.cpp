@@ -112,3 +112,30 @@ TEST_F(TimelineUndoTest, EachGestureIsOneStepThatUndoesToTheSavedDocument)
         EXPECT_EQ(SavedJSON(), before);
     }
 }
+
+// A step names no more than a limited number of layers: a drag of keys in more
+// layers than that is undone whole, the last layers' keys with the first.
+TEST_F(TimelineUndoTest, ADragOfKeysInMoreLayersThanAStepNamesIsUndoneWhole)
+{
+    const int savedLimit = ZavoGlobals::MaxTimelineLayers;
+    const int count = UndoState::kMaxLayers + 4;
+    ZavoGlobals::MaxTimelineLayers = count;
+    std::vector<MeshLayer*> layers{fLayer};
+    fLayer->SetShownOnTimeline(true);
+    while (static_cast<int>(layers.size()) < count) {
+        layers.push_back(AddVectorLayer("more"));
+        layers.back()->SetShownOnTimeline(true);
+        layers.back()->fBlur.SetValue(10, 1.0f);
+        layers.back()->fBlur.SetKeySelected(10, true);
+    }
+    fPanel->UpdatePalette(false);
+    const std::string before = SavedJSON();
+    fPanel->fUndoPending = true;
+    fPanel->MoveKeys(10, 14, 0.0f, 0);
+    fPanel->MakeKeyframesConsistent();
+    ASSERT_TRUE(layers.back()->fBlur.HasKey(14));
+    ASSERT_TRUE(layers[1]->fBlur.HasKey(14));
+    fDoc->Undo();
+    EXPECT_TRUE(SavedJSON() == before) << "a text diff of this many layers is too large to show";
+    ZavoGlobals::MaxTimelineLayers = savedLimit;
+}
