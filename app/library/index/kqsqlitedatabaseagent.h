@@ -3,6 +3,7 @@
 #include "bstring.h"
 #include "kqsqlitestatement.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KQSQLiteDatabase;
@@ -145,7 +146,8 @@ public:
     // label holds any term (all rows without terms) and that meet the criteria and
     // the tag criteria. Criteria naming a column the index lacks find nothing.
     void Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
-                SearchResults& results, int limit, int offset) const;
+                SearchResults& results, int limit, int offset,
+                const std::atomic<bool>* keepRunning = nullptr) const;
     bool CriteriaNamesAreColumns(const Criteria& criteria) const;
 
     static int sqliteCB_Search(void* results, int count, char** texts, char** names);

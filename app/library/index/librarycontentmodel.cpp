@@ -717,11 +717,11 @@ void LibraryContentModel::SearchWorker(int search, std::string text, std::string
         Agent::SearchResults rows;
         ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
         if (field == "tags")
-            agent.Search(Agent::SearchTerms(), nullptr, &criteria, rows, limit, offset);
+            agent.Search(Agent::SearchTerms(), nullptr, &criteria, rows, limit, offset, &fShowingSearchResults);
         else if (field == "assets")
-            agent.SearchAssets(criteria, rows, limit, offset);
+            agent.SearchAssets(criteria, rows, limit, offset, &fShowingSearchResults);
         else
-            agent.Search(Agent::SearchTerms(), &criteria, nullptr, rows, limit, offset);
+            agent.Search(Agent::SearchTerms(), &criteria, nullptr, rows, limit, offset, &fShowingSearchResults);
         const int found = static_cast<int>(rows.Count());
         fSearchHitLimit.store(found == limit);
         fSearchResultCount.fetch_add(found);

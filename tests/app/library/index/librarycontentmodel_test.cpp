@@ -474,6 +474,35 @@ TEST_F(SearchModelFixture, AssetsAndTagsFindADocumentOnce)
         EXPECT_TRUE(entry->fReadOnly) << "entries of a read-only location stay read-only";
 }
 
+TEST_F(SearchModelFixture, ALongTextSearchesEveryFieldAndSeparatorsAloneFindOnlyDocumentsWithAssets)
+{
+    model->AddRoot(library.Path().c_str(), false);
+    AddFile("Walk.zavo");
+    AddFile("Plain.zavo");
+    KQSQLiteStatement rows("INSERT INTO assets (asset_name, asset_uri, uri) VALUES ('legs.png', 'x', ");
+    rows.Text(("file://" + (library / "Walk.zavo")).c_str()).Sql(");");
+    ASSERT_EQ(ZavoDatabaseAgent().Database()->Exec(rows), 0);
+    KQSQLiteStatement tags("INSERT INTO tag (tagString, uri) VALUES ('slow', ");
+    tags.Text(("file://" + (library / "Walk.zavo")).c_str()).Sql(");");
+    ASSERT_EQ(ZavoDatabaseAgent().Database()->Exec(tags), 0);
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+        words += "nothing" + std::to_string(i) + ", ";
+    const struct {
+        const char* field;
+        const char* word;
+    } cases[] = {{"label", "walk"}, {"assets", "legs"}, {"tags", "slow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(Search(words + c.word, c.field), std::vector<std::string> {"Walk.zavo"});
+    }
+
+    Trace();
+    EXPECT_EQ(Search(", ,", "assets"), std::vector<std::string> {"Walk.zavo"});
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.back().find("assets.uri=resource.uri"), std::string::npos) << trace.back();
+}
+
 TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
 {
     model->AddRoot(library.Path().c_str(), false);

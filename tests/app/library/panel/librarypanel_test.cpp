@@ -49,6 +49,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -1436,6 +1437,37 @@ TEST_F(LibraryPanelTest, RowPicturesAreReadOffTheMainThread)
     const std::lock_guard<std::mutex> hold(lock);
     EXPECT_FALSE(readers.empty());
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::this_thread::get_id()), 0);
+}
+
+// A row without a picture is drawn again and again (scrolling, selection):
+// its file is read once, and again only once it changed.
+TEST_F(LibraryPanelTest, ARowWithoutAPictureIsReadAgainOnlyOnceItsFileChanged)
+{
+    const std::string file = UserLibrary() + "/Blank.zavo";
+    std::ofstream(file) << "not a document";
+    static std::atomic<int> reads {0};
+    static std::string watched;
+    watched = file;
+    const auto previous = LibraryThumbnailLoader::SetReadObserver([](const char* path) {
+        if (watched == path)
+            ++reads;
+    });
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto draw = [&] {
+        for (int i = 0; i < 3; ++i) {
+            fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("Name"), Entry(file));
+            WaitForListings();
+        }
+    };
+    draw();
+    EXPECT_EQ(reads.load(), 1);
+    Entry(file)->fFileSize += 1;  // as the folder's next listing finds it after a change
+    draw();
+    EXPECT_EQ(reads.load(), 2);
+    LibraryThumbnailLoader::SetReadObserver(previous);
 }
 
 TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)
