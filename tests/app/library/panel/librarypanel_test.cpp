@@ -2574,3 +2574,35 @@ TEST_F(LibraryPanelTest, AConvertedDocumentWhoseFolderFollowsItsNewNameLeavesNoO
     EXPECT_EQ(ReadText(UserLibrary() + "/Props/Walk_1/Walk.zavo"), "another document");
     EXPECT_NE(Entry(UserLibrary() + "/Props/Walk_1/Walk_1.zavo"), nullptr);
 }
+
+// A pipe or a folder under a library file's name is listed like the file, and
+// showing it (its row's cells, its picture, the preview, its menu) reads
+// nothing that could wait for a writer, so the window never stops.
+TEST_F(LibraryPanelTest, PipesAndFoldersUnderFileNamesAreShownWithoutReadingThem)
+{
+    const std::vector<std::string> names {"Pipe.zavo", "Pipe.png", "Pipe.wav", "Pipe.zavostyle", "Dir.zavo"};
+    for (const std::string& name : names) {
+        const std::string path = UserLibrary() + "/" + name;
+        ASSERT_EQ(name == "Dir.zavo" ? mkdir(path.c_str(), 0700) : mkfifo(path.c_str(), 0600), 0) << name;
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    int listed = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        LibraryItem* entry = Entry(UserLibrary() + "/" + name);
+        if (!entry)
+            continue;  // not listed at all is as good
+        ++listed;
+        for (const char* column : {"Name", "Kind", "DateModified", "AssetChanges"})
+            fPanel->ObjectValueForColumnItem(table, table->ColumnWithID(column), entry);
+        Select(entry);
+        fPanel->ContextMenuForItem(table, entry, nullptr);
+        WaitForListings();
+        EXPECT_FALSE(fPanel->ReadsThumbnails()) << "no picture waits to be read";
+    }
+    EXPECT_GT(listed, 0) << "the names are listed";
+    Select(nullptr);
+}
