@@ -48,6 +48,7 @@
 
 #include <sys/stat.h>
 #include <utime.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <functional>
@@ -1009,9 +1010,27 @@ TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
     EXPECT_FALSE(fs::exists(thumbnail));
     EXPECT_FALSE(fPanel->HasCustomThumbnail(walk));
 
-    Answer(PF_ModalAnswer::Button("alert", 0));
-    fPanel->SetCustomThumbnail(At("missing.png").c_str());
-    EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
+    // Unreadable pictures of every sort: each answers with the alert and changes nothing.
+    const std::string good = ReadText(At("picture.png"));
+    std::string huge = good;
+    for (int at : {16, 20})  // a header that claims a picture of 2^30 by 2^30 pixels, its checksum made anew
+        huge.replace(at, 4, std::string("\x40\x00\x00\x00", 4));
+    const uLong sum = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = static_cast<char>((sum >> (24 - 8 * i)) & 0xff);
+    std::ofstream(At("cut.png"), std::ios::binary) << good.substr(0, good.size() / 2);
+    std::ofstream(At("huge.png"), std::ios::binary) << huge;
+    std::ofstream(At("empty.png"), std::ios::binary);
+    std::ofstream(At("text.png")) << "not a picture";
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    fs::create_directories(At("folder.png"));
+    for (const char* name : {"missing.png", "cut.png", "huge.png", "empty.png", "text.png", "pipe.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        fPanel->SetCustomThumbnail(At(name).c_str());
+        EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert was shown";
+    }
 }
 
 TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
