@@ -372,13 +372,13 @@ bool Agent::CriteriaNamesAreColumns(const Criteria& criteria) const
     return true;
 }
 
-void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
+int Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
                    SearchResults& results, int limit, int offset, const std::atomic<bool>* keepRunning) const
 {
     if (!fDatabase)
-        return;
+        return SQLITE_CANTOPEN;
     if ((criteria && !CriteriaNamesAreColumns(*criteria)) || (tagCriteria && !CriteriaNamesAreColumns(*tagCriteria)))
-        return;
+        return SQLITE_OK;
     KQSQLiteStatement criteriaPart;
     if (criteria) {
         if (KQSQLiteStatement clause = BuildCriteriaClause(*criteria); !clause.IsEmpty())
@@ -389,11 +389,16 @@ void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Cri
         if (KQSQLiteStatement clause = BuildCriteriaClause(*tagCriteria); !clause.IsEmpty())
             tagPart.Sql("AND (tag.uri=resource.uri AND (").Append(clause).Sql(") )");
     }
+    KQSQLiteDatabaseCriterionGroup labelHolds;
+    labelHolds.fField = DBDEF_resource_label;
+    labelHolds.fOperator = KQSQLiteDatabaseCriterionGroup::kLike;
+    for (const BString& term : terms)
+        labelHolds.fValues.Append(Value::Text((std::string("%") + term.String() + "%").c_str()));
+    std::vector<CriterionTest> termTests;
+    for (const Value& value : labelHolds.fValues)
+        termTests.push_back({&labelHolds, &value});
     KQSQLiteStatement termsPart("(");
-    for (size_t i = 0; i < terms.Count(); ++i) {
-        const std::string pattern = std::string("%") + terms[i].String() + "%";
-        termsPart.Sql(i > 0 ? " OR " : "").Sql(DBDEF_resource_label).Sql(" LIKE ").Text(pattern.c_str());
-    }
+    AppendAnyOf(termsPart, termTests, 0, termTests.size());
     termsPart.Sql(terms.Count() == 0 ? "1)" : ")");
     KQSQLiteStatement statement;
     statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource);
@@ -402,7 +407,7 @@ void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Cri
     statement.Sql(" WHERE ").Append(termsPart).Sql(" ").Append(criteriaPart).Append(tagPart);
     statement.Sql(" ORDER BY ").Sql(DBDEF_resource_label).Sql(" ");
     statement.Sql(" COLLATE NOCASE LIMIT ").Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
-    fDatabase->Exec(statement, sqliteCB_Search, &results, keepRunning);
+    return fDatabase->Exec(statement, sqliteCB_Search, &results, keepRunning);
 }
 
 int Agent::sqliteCB_Search(void* results, int count, char** texts, char** names)

@@ -145,7 +145,8 @@ public:
     // Appends one page of distinct resources, ordered by label ignoring case, whose
     // label holds any term (all rows without terms) and that meet the criteria and
     // the tag criteria. Criteria naming a column the index lacks find nothing.
-    void Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
+    // The SQLite result code: SQLITE_OK when the page is whole.
+    int Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
                 SearchResults& results, int limit, int offset,
                 const std::atomic<bool>* keepRunning = nullptr) const;
     bool CriteriaNamesAreColumns(const Criteria& criteria) const;

@@ -3,6 +3,7 @@
 #include "bstring.h"
 #include "kqsqlitedatabase.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -73,11 +74,13 @@ void ZavoSQLiteDatabaseAgent::CreateAllTablesIfNeeded()
     CreateAssetsTableIfNeeded();
 }
 
-void ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset,
-                                           const std::atomic<bool>* keepRunning) const
+int ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset,
+                                          const std::atomic<bool>* keepRunning) const
 {
-    if (!Database() || !CriteriaNamesAreColumns(criteria))
-        return;
+    if (!Database())
+        return SQLITE_CANTOPEN;
+    if (!CriteriaNamesAreColumns(criteria))
+        return SQLITE_OK;
     // Joined on the document even without a clause: unjoined, the two tables
     // multiply into a product that a large index takes minutes to walk.
     KQSQLiteStatement criteriaPart;
@@ -87,7 +90,7 @@ void ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResul
     statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource).Sql(", ");
     statement.Sql(DBDEF_assets).Sql(" WHERE (assets.uri=resource.uri) ").Append(criteriaPart);
     statement.Sql(" COLLATE NOCASE LIMIT ").Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
-    Database()->Exec(statement, sqliteCB_Search, &results, keepRunning);
+    return Database()->Exec(statement, sqliteCB_Search, &results, keepRunning);
 }
 
 bool ZavoSQLiteDatabaseAgent::MoveIndex(const std::string& from, const std::string& folder)

@@ -498,6 +498,25 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     EXPECT_TRUE(View().SearchResults().empty());
 }
 
+// A text past what the index can take (SQLite refuses a pattern of more than
+// 50000 bytes) says the index could not be searched, not that nothing matches.
+TEST_F(LibraryPanelTest, ASearchTheIndexRefusesSaysSo)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue(std::string(60000, 'w').c_str(), false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_TRUE(View().SearchResults().empty());
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "The index could not be searched.");
+
+    View().SearchField()->SetValue("nothing", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "No indexed matches found");
+}
+
 // A search that ended just as the next one started has posted its answer: when
 // that arrives it is not taken for the next search's.
 TEST_F(LibraryPanelTest, TheLateAnswerOfAnEarlierSearchIsNotTheNextOnes)
