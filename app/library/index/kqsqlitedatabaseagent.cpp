@@ -361,6 +361,14 @@ KQSQLiteStatement Agent::BuildCriteriaClause(const Criteria& criteria)
     return clause;
 }
 
+int Agent::SchemaAnswers() const
+{
+    if (!fDatabase)
+        return SQLITE_CANTOPEN;
+    bool found = false;
+    return HasTable(DBDEF_resource, found);
+}
+
 bool Agent::CriteriaNamesAreColumns(const Criteria& criteria) const
 {
     for (const KQSQLiteDatabaseCriterion& criterion : criteria) {
@@ -378,7 +386,7 @@ int Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Crit
     if (!fDatabase)
         return SQLITE_CANTOPEN;
     if ((criteria && !CriteriaNamesAreColumns(*criteria)) || (tagCriteria && !CriteriaNamesAreColumns(*tagCriteria)))
-        return SQLITE_OK;
+        return SchemaAnswers();
     KQSQLiteStatement criteriaPart;
     if (criteria) {
         if (KQSQLiteStatement clause = BuildCriteriaClause(*criteria); !clause.IsEmpty())

@@ -150,6 +150,9 @@ public:
                 SearchResults& results, int limit, int offset,
                 const std::atomic<bool>* keepRunning = nullptr) const;
     bool CriteriaNamesAreColumns(const Criteria& criteria) const;
+    // SQLITE_OK when the index reads at all: a column check that failed on a
+    // damaged file is no column that is missing.
+    int SchemaAnswers() const;
 
     static int sqliteCB_Search(void* results, int count, char** texts, char** names);
 

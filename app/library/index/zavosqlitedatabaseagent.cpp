@@ -80,7 +80,7 @@ int ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResult
     if (!Database())
         return SQLITE_CANTOPEN;
     if (!CriteriaNamesAreColumns(criteria))
-        return SQLITE_OK;
+        return SchemaAnswers();
     // Joined on the document even without a clause: unjoined, the two tables
     // multiply into a product that a large index takes minutes to walk.
     KQSQLiteStatement criteriaPart;

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
-#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -557,4 +557,26 @@ TEST_F(ModelFixture, ALinkToAFolderInsideALinkedRootIsListedUnderTheRootsPath)
     EXPECT_FALSE(deeper->fRefreshing) << "its listing was merged";
     EXPECT_EQ(Names(deeper->ChildList()), std::vector<std::string> {"a.zavo:8"});
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
+// An index that is no database, or that SQLite cannot take the query for,
+// makes a failed search, not one that found nothing.
+TEST_F(SearchModelFixture, ASearchTheIndexRefusesIsAFailureNotAnEmptyAnswer)
+{
+    model->AddRoot(library.Path().c_str(), false);
+    AddFile("Walk.zavo");
+    EXPECT_EQ(Search("walk"), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_FALSE(model->SearchFailed());
+    EXPECT_TRUE(Search(std::string(60000, 'w')).empty()) << "SQLite takes no pattern of more than 50000 bytes";
+    EXPECT_TRUE(model->SearchFailed());
+
+    ScratchFolder damaged;
+    std::ofstream(damaged / ("LibraryIndex_" + std::to_string(ZavoSQLiteDatabaseAgent::kIndexVersion) + ".db"))
+        << std::string(8192, 'x');
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(damaged.Path());
+    EXPECT_TRUE(Search("walk").empty());
+    EXPECT_TRUE(model->SearchFailed());
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    EXPECT_EQ(Search("walk"), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_FALSE(model->SearchFailed());
 }
