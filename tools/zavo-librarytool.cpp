@@ -77,7 +77,10 @@ int Search(const std::vector<std::string>& words)
     ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
     for (int offset = 0;; offset += LibraryContentModel::kSearchPageSize) {
         KQSQLiteDatabaseAgent::SearchResults page;
-        agent.Search(terms, nullptr, nullptr, page, LibraryContentModel::kSearchPageSize, offset);
+        if (agent.Search(terms, nullptr, nullptr, page, LibraryContentModel::kSearchPageSize, offset) != 0) {
+            std::fprintf(stderr, "The index could not be searched.\n");
+            return 1;
+        }
         for (const KQSQLiteDatabaseAgent::SearchResult& result : page)
             std::printf("%s\t%s\n", result.label.String(), result.uri.String());
         if (page.Count() < static_cast<size_t>(LibraryContentModel::kSearchPageSize))

@@ -58,10 +58,23 @@ KQSQLiteDatabase::~KQSQLiteDatabase()
     fPrepared.clear();  // every statement is finalized before the connection closes
 }
 
-int KQSQLiteDatabase::Exec(const KQSQLiteStatement& statement, RowCallback callback, void* userData)
+int KQSQLiteDatabase::Exec(const KQSQLiteStatement& statement, RowCallback callback, void* userData,
+                           const std::atomic<bool>* keepRunning)
 {
     std::lock_guard<std::recursive_mutex> hold(fConnectionLock);
-    return Run(statement, callback, userData);
+    if (!keepRunning || !fConnection)
+        return Run(statement, callback, userData);
+    // The handler belongs to the connection, which runs nothing else while the lock is held.
+    sqlite3_progress_handler(fConnection, kStepsBetweenStopChecks, StopRequested,
+                             const_cast<std::atomic<bool>*>(keepRunning));
+    const int result = Run(statement, callback, userData);
+    sqlite3_progress_handler(fConnection, 0, nullptr, nullptr);
+    return result;
+}
+
+int KQSQLiteDatabase::StopRequested(void* keepRunning)
+{
+    return static_cast<const std::atomic<bool>*>(keepRunning)->load() ? 0 : 1;
 }
 
 int KQSQLiteDatabase::Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData)

@@ -39,8 +39,10 @@ public:
     bool IsDamaged();
 
     // Runs one statement at once; an SQLite result code (SQLITE_ABORT when the
-    // callback stopped it).
-    int Exec(const KQSQLiteStatement& statement, RowCallback callback = nullptr, void* userData = nullptr);
+    // callback stopped it). A statement given a flag stops soon after the flag
+    // turns false, with SQLITE_INTERRUPT, so that nobody waits on a long read.
+    int Exec(const KQSQLiteStatement& statement, RowCallback callback = nullptr, void* userData = nullptr,
+             const std::atomic<bool>* keepRunning = nullptr);
     // Queues a statement; the 100th runs the queue.
     void BatchExec(KQSQLiteStatement statement);
     // Runs the queue in one transaction and releases it: 0, or the code of the
@@ -66,6 +68,8 @@ public:
 private:
     struct Connection;
     struct CachedStatement;
+    static constexpr int kStepsBetweenStopChecks = 1000;
+    static int StopRequested(void* keepRunning);
     int Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData);
     int Step(sqlite3_stmt* prepared, const KQSQLiteStatement& statement, RowCallback callback, void* userData);
     int RunBatch();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using Agent = KQSQLiteDatabaseAgent;
 
@@ -83,6 +84,31 @@ void AppendTest(KQSQLiteStatement& clause, const Agent::KQSQLiteDatabaseCriterio
     } else if (group.fOperator == Agent::KQSQLiteDatabaseCriterionGroup::kEquals) {
         clause.Sql(group.fNegated ? " IS NOT " : " = ");
         value.AppendTo(clause);
+    }
+}
+
+struct CriterionTest {
+    const Agent::KQSQLiteDatabaseCriterionGroup* fGroup;
+    const Agent::Value* fValue;
+};
+
+// SQLite parses a run of ORs into a chain as deep as the run is long and refuses
+// one deeper than 1000, so long runs are split into bracketed halves.
+void AppendAnyOf(KQSQLiteStatement& clause, const std::vector<CriterionTest>& tests, size_t begin, size_t end)
+{
+    static constexpr size_t kLongestPlainRun = 8;
+    if (end - begin > kLongestPlainRun) {
+        const size_t middle = begin + (end - begin) / 2;
+        clause.Sql("(");
+        AppendAnyOf(clause, tests, begin, middle);
+        clause.Sql(") OR (");
+        AppendAnyOf(clause, tests, middle, end);
+        clause.Sql(")");
+        return;
+    }
+    for (size_t t = begin; t < end; ++t) {
+        clause.Sql(t > begin ? " OR " : "");
+        AppendTest(clause, *tests[t].fGroup, *tests[t].fValue);
     }
 }
 
@@ -323,18 +349,24 @@ KQSQLiteStatement Agent::BuildCriteriaClause(const Criteria& criteria)
 {
     KQSQLiteStatement clause;
     for (size_t c = 0; c < criteria.Count(); ++c) {
-        clause.Sql(c > 0 ? " AND " : "").Sql(" ( ");
-        bool first = true;
+        std::vector<CriterionTest> tests;
         for (const KQSQLiteDatabaseCriterionGroup& group : criteria[c].fGroups) {
-            for (const Value& value : group.fValues) {
-                clause.Sql(first ? "" : " OR ");
-                first = false;
-                AppendTest(clause, group, value);
-            }
+            for (const Value& value : group.fValues)
+                tests.push_back({&group, &value});
         }
+        clause.Sql(c > 0 ? " AND " : "").Sql(" ( ");
+        AppendAnyOf(clause, tests, 0, tests.size());
         clause.Sql(" ) ");
     }
     return clause;
+}
+
+int Agent::SchemaAnswers() const
+{
+    if (!fDatabase)
+        return SQLITE_CANTOPEN;
+    bool found = false;
+    return HasTable(DBDEF_resource, found);
 }
 
 bool Agent::CriteriaNamesAreColumns(const Criteria& criteria) const
@@ -348,13 +380,13 @@ bool Agent::CriteriaNamesAreColumns(const Criteria& criteria) const
     return true;
 }
 
-void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
-                   SearchResults& results, int limit, int offset) const
+int Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
+                   SearchResults& results, int limit, int offset, const std::atomic<bool>* keepRunning) const
 {
     if (!fDatabase)
-        return;
+        return SQLITE_CANTOPEN;
     if ((criteria && !CriteriaNamesAreColumns(*criteria)) || (tagCriteria && !CriteriaNamesAreColumns(*tagCriteria)))
-        return;
+        return SchemaAnswers();
     KQSQLiteStatement criteriaPart;
     if (criteria) {
         if (KQSQLiteStatement clause = BuildCriteriaClause(*criteria); !clause.IsEmpty())
@@ -365,11 +397,16 @@ void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Cri
         if (KQSQLiteStatement clause = BuildCriteriaClause(*tagCriteria); !clause.IsEmpty())
             tagPart.Sql("AND (tag.uri=resource.uri AND (").Append(clause).Sql(") )");
     }
+    KQSQLiteDatabaseCriterionGroup labelHolds;
+    labelHolds.fField = DBDEF_resource_label;
+    labelHolds.fOperator = KQSQLiteDatabaseCriterionGroup::kLike;
+    for (const BString& term : terms)
+        labelHolds.fValues.Append(Value::Text((std::string("%") + term.String() + "%").c_str()));
+    std::vector<CriterionTest> termTests;
+    for (const Value& value : labelHolds.fValues)
+        termTests.push_back({&labelHolds, &value});
     KQSQLiteStatement termsPart("(");
-    for (size_t i = 0; i < terms.Count(); ++i) {
-        const std::string pattern = std::string("%") + terms[i].String() + "%";
-        termsPart.Sql(i > 0 ? " OR " : "").Sql(DBDEF_resource_label).Sql(" LIKE ").Text(pattern.c_str());
-    }
+    AppendAnyOf(termsPart, termTests, 0, termTests.size());
     termsPart.Sql(terms.Count() == 0 ? "1)" : ")");
     KQSQLiteStatement statement;
     statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource);
@@ -378,7 +415,7 @@ void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Cri
     statement.Sql(" WHERE ").Append(termsPart).Sql(" ").Append(criteriaPart).Append(tagPart);
     statement.Sql(" ORDER BY ").Sql(DBDEF_resource_label).Sql(" ");
     statement.Sql(" COLLATE NOCASE LIMIT ").Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
-    fDatabase->Exec(statement, sqliteCB_Search, &results);
+    return fDatabase->Exec(statement, sqliteCB_Search, &results, keepRunning);
 }
 
 int Agent::sqliteCB_Search(void* results, int count, char** texts, char** names)

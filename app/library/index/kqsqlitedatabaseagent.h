@@ -3,6 +3,7 @@
 #include "bstring.h"
 #include "kqsqlitestatement.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KQSQLiteDatabase;
@@ -144,9 +145,14 @@ public:
     // Appends one page of distinct resources, ordered by label ignoring case, whose
     // label holds any term (all rows without terms) and that meet the criteria and
     // the tag criteria. Criteria naming a column the index lacks find nothing.
-    void Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
-                SearchResults& results, int limit, int offset) const;
+    // The SQLite result code: SQLITE_OK when the page is whole.
+    int Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
+                SearchResults& results, int limit, int offset,
+                const std::atomic<bool>* keepRunning = nullptr) const;
     bool CriteriaNamesAreColumns(const Criteria& criteria) const;
+    // SQLITE_OK when the index reads at all: a column check that failed on a
+    // damaged file is no column that is missing.
+    int SchemaAnswers() const;
 
     static int sqliteCB_Search(void* results, int count, char** texts, char** names);
 

@@ -7,6 +7,7 @@
 #include "zavolibraryindexerthreadfactory.h"
 #include "zavosqlitedatabaseagent.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -716,6 +717,7 @@ void LibraryContentModel::SearchWorker(int search, std::string text, std::string
                                        std::vector<RootSnapshot> roots)
 {
     fSearchHitLimit.store(false);
+    fSearchFailed.store(false);
     const std::string column = ColumnForField(field);
     if (column.empty() || text.empty()) {
         HandOverSearchResults(search, {});
@@ -728,12 +730,19 @@ void LibraryContentModel::SearchWorker(int search, std::string text, std::string
     while (fShowingSearchResults.load()) {
         Agent::SearchResults rows;
         ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
+        int result;
         if (field == "tags")
-            agent.Search(Agent::SearchTerms(), nullptr, &criteria, rows, limit, offset);
+            result = agent.Search(Agent::SearchTerms(), nullptr, &criteria, rows, limit, offset, &fShowingSearchResults);
         else if (field == "assets")
-            agent.SearchAssets(criteria, rows, limit, offset);
+            result = agent.SearchAssets(criteria, rows, limit, offset, &fShowingSearchResults);
         else
-            agent.Search(Agent::SearchTerms(), &criteria, nullptr, rows, limit, offset);
+            result = agent.Search(Agent::SearchTerms(), &criteria, nullptr, rows, limit, offset, &fShowingSearchResults);
+        // A query SQLite refused (a text beyond its limits, a damaged index) is
+        // no answer that nothing matches; a cancelled one is nobody's concern.
+        if (result != SQLITE_OK && fShowingSearchResults.load()) {
+            fSearchFailed.store(true);
+            break;
+        }
         const int found = static_cast<int>(rows.Count());
         fSearchHitLimit.store(found == limit);
         fSearchResultCount.fetch_add(found);

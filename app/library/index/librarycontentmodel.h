@@ -122,6 +122,8 @@ public:
     bool IsSearching() const { return fSearching.load(); }
     bool IsShowingSearchResults() const { return fShowingSearchResults.load(); }
     bool SearchHitLimit() const { return fSearchHitLimit.load(); }
+    // Whether the index refused the last search's query.
+    bool SearchFailed() const { return fSearchFailed.load(); }
     int SearchResultCount() const { return fSearchResultCount.load(); }
     // The entries of the search last started, handed over once it has ended;
     // nothing while it runs or once they were taken, so that the late notice
@@ -185,6 +187,7 @@ private:
     std::atomic<bool> fSearching {false};
     std::atomic<bool> fShowingSearchResults {false};
     std::atomic<bool> fSearchHitLimit {false};
+    std::atomic<bool> fSearchFailed {false};
     std::atomic<int> fSearchResultCount {0};
     int fSearchNumber = 0;  // of the search last started; main thread only
     std::mutex fSearchResultsLock;

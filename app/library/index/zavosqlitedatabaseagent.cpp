@@ -3,6 +3,7 @@
 #include "bstring.h"
 #include "kqsqlitedatabase.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -87,19 +88,23 @@ void ZavoSQLiteDatabaseAgent::CreateAllTablesIfNeeded()
     CreateAssetsTableIfNeeded();
 }
 
-void ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResults& results, int limit,
-                                           int offset) const
+int ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset,
+                                          const std::atomic<bool>* keepRunning) const
 {
-    if (!Database() || !CriteriaNamesAreColumns(criteria))
-        return;
+    if (!Database())
+        return SQLITE_CANTOPEN;
+    if (!CriteriaNamesAreColumns(criteria))
+        return SchemaAnswers();
+    // Joined on the document even without a clause: unjoined, the two tables
+    // multiply into a product that a large index takes minutes to walk.
     KQSQLiteStatement criteriaPart;
     if (KQSQLiteStatement clause = BuildCriteriaClause(criteria); !clause.IsEmpty())
-        criteriaPart.Sql("AND (assets.uri=resource.uri AND (").Append(clause).Sql(") )");
+        criteriaPart.Sql("AND (").Append(clause).Sql(") ");
     KQSQLiteStatement statement;
     statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource).Sql(", ");
-    statement.Sql(DBDEF_assets).Sql(" WHERE (1) ").Append(criteriaPart).Sql(" COLLATE NOCASE LIMIT ");
-    statement.Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
-    Database()->Exec(statement, sqliteCB_Search, &results);
+    statement.Sql(DBDEF_assets).Sql(" WHERE (assets.uri=resource.uri) ").Append(criteriaPart);
+    statement.Sql(" COLLATE NOCASE LIMIT ").Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
+    return Database()->Exec(statement, sqliteCB_Search, &results, keepRunning);
 }
 
 bool ZavoSQLiteDatabaseAgent::MoveIndex(const std::string& from, const std::string& folder)

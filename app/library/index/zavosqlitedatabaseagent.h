@@ -22,7 +22,8 @@ public:
 
     // Appends one page of distinct resources that have an asset meeting the
     // criteria, in the database's order.
-    void SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset) const;
+    int SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset,
+                      const std::atomic<bool>* keepRunning = nullptr) const;
 
     // The address a file's rows carry in the index ("file://" and the path).
     static std::string AddressOfPath(const std::string& path);

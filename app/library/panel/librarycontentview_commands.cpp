@@ -601,7 +601,10 @@ void LibraryContentView::ShowSearchResults()
         return;  // the user went elsewhere meanwhile: late results are dropped
     if (found.empty()) {
         // Nothing more came: the count so far stays in the table.
-        fSearchStatusText->SetValue(AppText("/Windows/Library/NoMatchesFound=No indexed matches found"), true, false);
+        fSearchStatusText->SetValue(fModel->SearchFailed()
+                                        ? AppText("/Windows/Library/SearchFailed=The index could not be searched.")
+                                        : AppText("/Windows/Library/NoMatchesFound=No indexed matches found"),
+                                    true, false);
         fSearchButton->SetLabel(AppText("/Windows/Library/Search=Search"));
         fSearchButton->InitBackground();
         fSearchButton->Refresh();

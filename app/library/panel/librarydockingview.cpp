@@ -508,7 +508,7 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
     } else if (cached) {
         found = fThumbnailCache->Peek(key, &data, &bytes);
         if (!found)
-            fThumbnailReader->Request(key);
+            fThumbnailReader->Request(key, static_cast<int64_t>(item->fModTime) << 32 ^ item->fFileSize);
     }
     const PF_image* source = found ? static_cast<const PF_BaseImage*>(data) : nullptr;
     if (!source && (!item->fPath.IsEmpty() || item->fType == LibraryItem::LIBITEM_OPEN_DOCUMENT))

@@ -6,6 +6,7 @@
 #include "librarycontentview.h"
 #include "libraryfileactions.h"
 #include "librarypreview.h"
+#include "librarythumbnailreader.h"
 #include "pf_app.h"
 #include "librarylocations.h"
 #include "pf_beep.h"
@@ -340,11 +341,13 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     if (!renamed.fDone)
         return false;
     fThumbnailCache->Refresh(old.Buffer());
+    fThumbnailReader->Forget(old.Buffer());
     // The history holds places by path: those in a renamed folder follow it.
     LibraryContentModel& model = fContentView->Model();
     if (!renamed.fFolder.IsEmpty() && item->fParent) {
         LibraryItem* folder = item->fParent;
         fThumbnailCache->Refresh(folder->fPath.Buffer());
+        fThumbnailReader->Forget(folder->fPath.Buffer());
         model.MoveLocations(folder->fPath.Buffer(), renamed.fFolder.Buffer());
         folder->fPath = renamed.fFolder;
         folder->fModTime = ModTime(folder->fPath);
@@ -461,6 +464,7 @@ void LibraryDockingView::SetCustomThumbnail(const char* imagePath)
         return;
     }
     fThumbnailCache->Refresh(item->fPath.Buffer());
+    fThumbnailReader->Forget(item->fPath.Buffer());
     fPreview->UpdateDisplay(item, true);
     UpdateControls();
     fContentView->Table()->Redraw();
@@ -482,6 +486,7 @@ void LibraryDockingView::RemoveCustomThumbnail()
         return;
     }
     fThumbnailCache->Remove(item->fPath.Buffer());
+    fThumbnailReader->Forget(item->fPath.Buffer());
     fPreview->UpdateDisplay(item, true);
     UpdateControls();
     fContentView->Table()->Redraw();
@@ -610,6 +615,7 @@ void LibraryDockingView::RemoveEntry(LibraryItem* item)
     if (KQSQLiteDatabase* database = agent.Database())
         (void)database->ExecPendingBatch();
     fThumbnailCache->Refresh(path.c_str());
+    fThumbnailReader->Forget(path.c_str());
     // Search results have no parent. The twin in the tree goes too when the
     // entry is a search result, and the search result when the entry is in the tree.
     LibraryItem* inTree =

@@ -15,6 +15,7 @@
 #include "librarycontentview.h"
 #include "libraryfileactions.h"
 #include "libraryprogresswnd.h"
+#include "librarythumbnailreader.h"
 #include "m_style.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -680,5 +681,6 @@ bool LibraryDockingView::WriteStylesThumbnail(const PF_Path& path, const StylesT
         PF_ImageIo::SaveImage(thumbnail.Buffer(), image.get()) != 0)
         return false;
     fThumbnailCache->Refresh(path.Buffer());
+    fThumbnailReader->Forget(path.Buffer());
     return true;
 }

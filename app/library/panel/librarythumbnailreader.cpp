@@ -22,15 +22,17 @@ LibraryThumbnailReader::~LibraryThumbnailReader()
 }
 
 // The thread starts with the first request: a panel never drawn reads nothing.
-void LibraryThumbnailReader::Request(const char* key)
+void LibraryThumbnailReader::Request(const char* key, int64_t version)
 {
     if (!key || !*key || !fCache.fLoaderProc)
         return;
     {
         const std::lock_guard<std::mutex> hold(fLock);
+        if (const auto failed = fFailed.find(key); failed != fFailed.end() && failed->second == version)
+            return;
         if (!fAsked.insert(key).second)
             return;
-        fQueue.emplace_back(key);
+        fQueue.push_back({key, version});
         if (!fThread.joinable()) {
             try {
                 fThread = std::thread(&LibraryThumbnailReader::Run, this);
@@ -43,6 +45,14 @@ void LibraryThumbnailReader::Request(const char* key)
     fWake.notify_one();
 }
 
+void LibraryThumbnailReader::Forget(const char* key)
+{
+    if (!key)
+        return;
+    const std::lock_guard<std::mutex> hold(fLock);
+    fFailed.erase(key);
+}
+
 bool LibraryThumbnailReader::Busy()
 {
     const std::lock_guard<std::mutex> hold(fLock);
@@ -52,22 +62,23 @@ bool LibraryThumbnailReader::Busy()
 void LibraryThumbnailReader::Run()
 {
     for (;;) {
-        std::string key;
+        Wanted wanted;
         {
             std::unique_lock<std::mutex> hold(fLock);
             fWake.wait(hold, [this] { return fStopping || !fQueue.empty(); });
             if (fStopping)
                 return;
-            key = std::move(fQueue.front());
+            wanted = std::move(fQueue.front());
             fQueue.pop_front();
         }
-        Read(key);
+        Read(wanted);
     }
 }
 
 // A picture the cache refuses (a row holds the entry's older one) is freed.
-void LibraryThumbnailReader::Read(const std::string& key)
+void LibraryThumbnailReader::Read(const Wanted& wanted)
 {
+    const std::string& key = wanted.fKey;
     void* picture = nullptr;
     unsigned long size = 0;
     const bool loaded = fCache.fLoaderProc(key.c_str(), &picture, size) && picture;
@@ -80,6 +91,10 @@ void LibraryThumbnailReader::Read(const std::string& key)
     {
         const std::lock_guard<std::mutex> hold(fLock);
         fAsked.erase(key);
+        if (loaded)
+            fFailed.erase(key);
+        else
+            fFailed[key] = wanted.fVersion;
     }
     if (loaded && fRead)
         fRead();

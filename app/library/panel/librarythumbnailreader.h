@@ -1,7 +1,9 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,22 +23,31 @@ public:
     LibraryThumbnailReader(const LibraryThumbnailReader&) = delete;
     LibraryThumbnailReader& operator=(const LibraryThumbnailReader&) = delete;
 
-    // Queues the file `key` unless it waits already. A file that gives no
-    // picture is read again when next asked for, as it may have one by then.
-    void Request(const char* key);
+    // Queues the file `key` unless it waits already. A file that gave no
+    // picture is read again only once its `version` (what the caller knows of
+    // the file's state, such as its time and size) differs, or once forgotten:
+    // rows are drawn often, and each drawing would read it anew.
+    void Request(const char* key, int64_t version);
+    // Forgets that `key` gave no picture, when its thumbnail files changed.
+    void Forget(const char* key);
     // Whether a picture waits or is being read.
     bool Busy();
 
 private:
     void Run();
-    void Read(const std::string& key);
+    struct Wanted {
+        std::string fKey;
+        int64_t fVersion;
+    };
+    void Read(const Wanted& wanted);
 
     PF_Cache& fCache;
     std::function<void()> fRead;
     std::mutex fLock;
     std::condition_variable fWake;
-    std::deque<std::string> fQueue;
+    std::deque<Wanted> fQueue;
     std::set<std::string> fAsked;  // waiting or being read
+    std::map<std::string, int64_t> fFailed;  // the version that gave no picture
     bool fStopping = false;
     std::thread fThread;
 };

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -214,4 +216,33 @@ TEST_F(DatabaseFixture, AFullDiskFailsTheBatchAndKeepsTheIndexWhole)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failing batch reports a full disk";
     EXPECT_EQ(Rows("PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE label='before';"), "10\n");
+}
+
+TEST_F(DatabaseFixture, AStatementStopsSoonAfterItsFlagTurnsFalseAndLeavesTheConnectionAsItWas)
+{
+    // Counting to a trillion would take hours; the row callback clears the flag at the first row.
+    const KQSQLiteStatement endless("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                    "WHERE x < 1000000000000) SELECT x FROM n;");
+    struct Stopper {
+        std::atomic<bool> keepRunning {true};
+        int rows = 0;
+    } stopper;
+    const auto stopAtFirstRow = [](void* data, int, char**, char**) {
+        auto* self = static_cast<Stopper*>(data);
+        ++self->rows;
+        self->keepRunning.store(false);
+        return 0;
+    };
+    EXPECT_EQ(database.Exec(endless, stopAtFirstRow, &stopper, &stopper.keepRunning), SQLITE_INTERRUPT);
+    EXPECT_LT(stopper.rows, 1000);
+
+    int count = -1;
+    const auto readCount = [](void* data, int, char** texts, char**) {
+        *static_cast<int*>(data) = std::atoi(texts[0]);
+        return 0;
+    };
+    const KQSQLiteStatement counted("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                    "WHERE x < 100000) SELECT count(*) FROM n;");
+    EXPECT_EQ(database.Exec(counted, readCount, &count), SQLITE_OK) << "later statements run to their end";
+    EXPECT_EQ(count, 100000);
 }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
-#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -481,6 +481,35 @@ TEST_F(SearchModelFixture, AssetsAndTagsFindADocumentOnce)
         EXPECT_TRUE(entry->fReadOnly) << "entries of a read-only location stay read-only";
 }
 
+TEST_F(SearchModelFixture, ALongTextSearchesEveryFieldAndSeparatorsAloneFindOnlyDocumentsWithAssets)
+{
+    model->AddRoot(library.Path().c_str(), false);
+    AddFile("Walk.zavo");
+    AddFile("Plain.zavo");
+    KQSQLiteStatement rows("INSERT INTO assets (asset_name, asset_uri, uri) VALUES ('legs.png', 'x', ");
+    rows.Text(("file://" + (library / "Walk.zavo")).c_str()).Sql(");");
+    ASSERT_EQ(ZavoDatabaseAgent().Database()->Exec(rows), 0);
+    KQSQLiteStatement tags("INSERT INTO tag (tagString, uri) VALUES ('slow', ");
+    tags.Text(("file://" + (library / "Walk.zavo")).c_str()).Sql(");");
+    ASSERT_EQ(ZavoDatabaseAgent().Database()->Exec(tags), 0);
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+        words += "nothing" + std::to_string(i) + ", ";
+    const struct {
+        const char* field;
+        const char* word;
+    } cases[] = {{"label", "walk"}, {"assets", "legs"}, {"tags", "slow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(Search(words + c.word, c.field), std::vector<std::string> {"Walk.zavo"});
+    }
+
+    Trace();
+    EXPECT_EQ(Search(", ,", "assets"), std::vector<std::string> {"Walk.zavo"});
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.back().find("assets.uri=resource.uri"), std::string::npos) << trace.back();
+}
+
 TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
 {
     model->AddRoot(library.Path().c_str(), false);
@@ -564,4 +593,26 @@ TEST_F(ModelFixture, EveryEntryOfAFolderGetsItsListing)
         EXPECT_EQ(linked->fParent, top);
         EXPECT_EQ(deeper->fParent, sub) << "each entry keeps its own place";
     }
+}
+
+// An index that is no database, or that SQLite cannot take the query for,
+// makes a failed search, not one that found nothing.
+TEST_F(SearchModelFixture, ASearchTheIndexRefusesIsAFailureNotAnEmptyAnswer)
+{
+    model->AddRoot(library.Path().c_str(), false);
+    AddFile("Walk.zavo");
+    EXPECT_EQ(Search("walk"), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_FALSE(model->SearchFailed());
+    EXPECT_TRUE(Search(std::string(60000, 'w')).empty()) << "SQLite takes no pattern of more than 50000 bytes";
+    EXPECT_TRUE(model->SearchFailed());
+
+    ScratchFolder damaged;
+    std::ofstream(damaged / ("LibraryIndex_" + std::to_string(ZavoSQLiteDatabaseAgent::kIndexVersion) + ".db"))
+        << std::string(8192, 'x');
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(damaged.Path());
+    EXPECT_TRUE(Search("walk").empty());
+    EXPECT_TRUE(model->SearchFailed());
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    EXPECT_EQ(Search("walk"), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_FALSE(model->SearchFailed());
 }

@@ -32,6 +32,15 @@ TEST(ZavoLibraryTool, IndexesSearchesScansAndMakesThumbnails)
     EXPECT_NE(traced.find("WHERE (label LIKE '%o''brien%')  ORDER BY label  COLLATE NOCASE LIMIT 500 OFFSET 0;\n"),
               std::string::npos)
         << traced;
+    // A thousand words and more search as one query; one SQLite refuses fails the command.
+    std::vector<std::string> many {ZAVO_LIBRARY_TOOL, "--db", db, "search"};
+    for (int i = 0; i < 3000; ++i)
+        many.push_back("nothing" + std::to_string(i));
+    many.push_back("cycle");
+    EXPECT_EQ(RunAndRead(many), "Walk Cycle.zavo\tfile://" + library + "/Walk Cycle.zavo\n");
+    EXPECT_EQ(RunAndRead({"sh", "-c", "\"$@\" 2>&1; echo status $?", "sh", ZAVO_LIBRARY_TOOL, "--db", db, "search",
+                          std::string(60000, 'w')}),
+              "The index could not be searched.\nstatus 1\n");
     EXPECT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "scan", library}),
               "8\t" + library + "/Walk Cycle.zavo\n2\t" + library + "/props\n11\t" + library + "/red.png\n");
     EXPECT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "thumb", library + "/red.png", scratch / "t.png"}), "128x32\t16448\n");

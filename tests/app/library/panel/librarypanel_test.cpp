@@ -48,7 +48,9 @@
 
 #include <sys/stat.h>
 #include <utime.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -494,6 +496,25 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     WaitForListings();
     EXPECT_FALSE(View().IsShowingSearchResults()) << "a late answer is dropped";
     EXPECT_TRUE(View().SearchResults().empty());
+}
+
+// A text past what the index can take (SQLite refuses a pattern of more than
+// 50000 bytes) says the index could not be searched, not that nothing matches.
+TEST_F(LibraryPanelTest, ASearchTheIndexRefusesSaysSo)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue(std::string(60000, 'w').c_str(), false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_TRUE(View().SearchResults().empty());
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "The index could not be searched.");
+
+    View().SearchField()->SetValue("nothing", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "No indexed matches found");
 }
 
 // A search that ended just as the next one started has posted its answer: when
@@ -1008,9 +1029,27 @@ TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
     EXPECT_FALSE(fs::exists(thumbnail));
     EXPECT_FALSE(fPanel->HasCustomThumbnail(walk));
 
-    Answer(PF_ModalAnswer::Button("alert", 0));
-    fPanel->SetCustomThumbnail(At("missing.png").c_str());
-    EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
+    // Unreadable pictures of every sort: each answers with the alert and changes nothing.
+    const std::string good = ReadText(At("picture.png"));
+    std::string huge = good;
+    for (int at : {16, 20})  // a header that claims a picture of 2^30 by 2^30 pixels, its checksum made anew
+        huge.replace(at, 4, std::string("\x40\x00\x00\x00", 4));
+    const uLong sum = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = static_cast<char>((sum >> (24 - 8 * i)) & 0xff);
+    std::ofstream(At("cut.png"), std::ios::binary) << good.substr(0, good.size() / 2);
+    std::ofstream(At("huge.png"), std::ios::binary) << huge;
+    std::ofstream(At("empty.png"), std::ios::binary);
+    std::ofstream(At("text.png")) << "not a picture";
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    fs::create_directories(At("folder.png"));
+    for (const char* name : {"missing.png", "cut.png", "huge.png", "empty.png", "text.png", "pipe.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        fPanel->SetCustomThumbnail(At(name).c_str());
+        EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert was shown";
+    }
 }
 
 TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
@@ -1436,6 +1475,37 @@ TEST_F(LibraryPanelTest, RowPicturesAreReadOffTheMainThread)
     const std::lock_guard<std::mutex> hold(lock);
     EXPECT_FALSE(readers.empty());
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::this_thread::get_id()), 0);
+}
+
+// A row without a picture is drawn again and again (scrolling, selection):
+// its file is read once, and again only once it changed.
+TEST_F(LibraryPanelTest, ARowWithoutAPictureIsReadAgainOnlyOnceItsFileChanged)
+{
+    const std::string file = UserLibrary() + "/Blank.zavo";
+    std::ofstream(file) << "not a document";
+    static std::atomic<int> reads {0};
+    static std::string watched;
+    watched = file;
+    const auto previous = LibraryThumbnailLoader::SetReadObserver([](const char* path) {
+        if (watched == path)
+            ++reads;
+    });
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    const auto draw = [&] {
+        for (int i = 0; i < 3; ++i) {
+            fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("Name"), Entry(file));
+            WaitForListings();
+        }
+    };
+    draw();
+    EXPECT_EQ(reads.load(), 1);
+    Entry(file)->fFileSize += 1;  // as the folder's next listing finds it after a change
+    draw();
+    EXPECT_EQ(reads.load(), 2);
+    LibraryThumbnailLoader::SetReadObserver(previous);
 }
 
 TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)
@@ -2541,4 +2611,36 @@ TEST_F(LibraryPanelTest, AConvertedDocumentWhoseFolderFollowsItsNewNameLeavesNoO
     EXPECT_EQ(files, (std::vector<std::string> {"/Props/Walk_1/Walk.zavo", "/Props/Walk_1/Walk_1.zavo"}));
     EXPECT_EQ(ReadText(UserLibrary() + "/Props/Walk_1/Walk.zavo"), "another document");
     EXPECT_NE(Entry(UserLibrary() + "/Props/Walk_1/Walk_1.zavo"), nullptr);
+}
+
+// A pipe or a folder under a library file's name is listed like the file, and
+// showing it (its row's cells, its picture, the preview, its menu) reads
+// nothing that could wait for a writer, so the window never stops.
+TEST_F(LibraryPanelTest, PipesAndFoldersUnderFileNamesAreShownWithoutReadingThem)
+{
+    const std::vector<std::string> names {"Pipe.zavo", "Pipe.png", "Pipe.wav", "Pipe.zavostyle", "Dir.zavo"};
+    for (const std::string& name : names) {
+        const std::string path = UserLibrary() + "/" + name;
+        ASSERT_EQ(name == "Dir.zavo" ? mkdir(path.c_str(), 0700) : mkfifo(path.c_str(), 0600), 0) << name;
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    int listed = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        LibraryItem* entry = Entry(UserLibrary() + "/" + name);
+        if (!entry)
+            continue;  // not listed at all is as good
+        ++listed;
+        for (const char* column : {"Name", "Kind", "DateModified", "AssetChanges"})
+            fPanel->ObjectValueForColumnItem(table, table->ColumnWithID(column), entry);
+        Select(entry);
+        fPanel->ContextMenuForItem(table, entry, nullptr);
+        WaitForListings();
+        EXPECT_FALSE(fPanel->ReadsThumbnails()) << "no picture waits to be read";
+    }
+    EXPECT_GT(listed, 0) << "the names are listed";
+    Select(nullptr);
 }

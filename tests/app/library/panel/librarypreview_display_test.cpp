@@ -22,6 +22,9 @@
 #include "zavolayer.h"
 #include "zavolayerfactory.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -142,6 +145,40 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     Show(Pane(), bad.get(), false);
     EXPECT_TRUE(Pane().StylesText().IsEmpty());
     EXPECT_TRUE(LibraryPreview::IsParked(list));
+
+    // Damaged files of every sort list no styles, and never hold up the pane.
+    const std::string whole = ReadText(styles);
+    std::string flipped = whole;
+    for (size_t at = 40; at < flipped.size(); at += 97)
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5a);
+    const struct {
+        const char* name;
+        std::string contents;
+    } damaged[] = {
+        {"Cut.zavostyle", whole.substr(0, whole.size() / 2)},
+        {"Flipped.zavostyle", flipped},
+        {"Empty.zavostyle", ""},
+        {"Deep.zavostyle", std::string(200000, '[')},
+        {"DeepObjects.zavostyle", "{\"styles\":" + std::string(200000, '{')},
+    };
+    std::vector<std::string> paths;
+    for (const auto& file : damaged) {
+        paths.push_back(UserLibrary() + "/" + file.name);
+        std::ofstream(paths.back(), std::ios::binary) << file.contents;
+    }
+    paths.push_back(UserLibrary() + "/Pipe.zavostyle");
+    ASSERT_EQ(mkfifo(paths.back().c_str(), 0600), 0);
+    paths.push_back(UserLibrary() + "/Folder.zavostyle");
+    ASSERT_EQ(mkdir(paths.back().c_str(), 0700), 0);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        Show(Pane(), good.get(), false);
+        ASSERT_FALSE(Pane().StylesText().IsEmpty());
+        auto entry = MakeEntry(path, LibraryItem::LIBITEM_STYLE);
+        Show(Pane(), entry.get(), false);
+        EXPECT_TRUE(Pane().StylesText().IsEmpty());
+        EXPECT_TRUE(LibraryPreview::IsParked(list));
+    }
 
     Show(Pane(), good.get(), false);
     EXPECT_FALSE(Pane().StylesText().IsEmpty());

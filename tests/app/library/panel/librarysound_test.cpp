@@ -11,6 +11,7 @@
 #include "zavocommands.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -222,7 +223,12 @@ TEST_F(LibrarySoundTest, AnUnreadableFileStopsThePreviewAndPlaysNothing)
     Touch(text, "not a sound at all");
     const std::string empty = At("empty.wav");
     WriteSound(empty, 44100, 2, 0.5f, 0.0);
-    for (const std::string& path : {At("missing.wav"), text, empty, At(""), std::string()}) {
+    // A pipe nobody writes to would hold up the window for good if it were opened for reading.
+    const std::string pipe = At("pipe.wav");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = At("folder.wav");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& path : {At("missing.wav"), text, empty, pipe, folder, At(""), std::string()}) {
         SCOPED_TRACE(path);
         Play(fSound);
         ExpectPlaying();

@@ -362,6 +362,19 @@ protected:
     static constexpr int kCanvasTopOffset = 72;
     // The docked tools palette's width at the window's left edge.
     static constexpr int kPaletteWidth = 110;
+    // A window's number as a tool printed it, or -1 for anything else.
+    static long WindowId(const std::string& text, int base)
+    {
+        char* end = nullptr;
+        const long id = std::strtol(text.c_str(), &end, base);
+        return end != text.c_str() && (*end == '\0' || *end == '\n') ? id : -1;
+    }
+    // Whether a window manager keeps the desktop's stacking list: a bare X
+    // server has none, and nothing tells which window is above.
+    static bool HasStackingList()
+    {
+        return Output("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null").find("(WINDOW)") != std::string::npos;
+    }
     // Whether the desktop stacks window `upper` above `lower`: later in its
     // list from bottom to top.
     static bool StacksAbove(const std::string& upper, const std::string& lower)
@@ -369,9 +382,9 @@ protected:
         std::istringstream list(Output("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//; s/,/ /g'"));
         std::vector<long> windows;
         for (std::string id; list >> id;)
-            windows.push_back(std::stol(id, nullptr, 16));
+            windows.push_back(WindowId(id, 16));
         const auto at = [&](const std::string& window) {
-            const long id = window.empty() ? -1 : std::stol(window);
+            const long id = WindowId(window, 10);
             return std::find(windows.begin(), windows.end(), id) - windows.begin();
         };
         return !upper.empty() && !lower.empty() && at(upper) < static_cast<long>(windows.size()) &&
@@ -1089,6 +1102,8 @@ TEST_F(ZavoEditorProgram, TheLibraryOpensOverTheCanvasAndStaysAboveTheWindowWhen
 {
     if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs an X display and xdotool";
+    if (!HasStackingList())
+        GTEST_SKIP() << "needs a window manager that keeps the desktop's stacking list";
     WriteWorkingDefaults();
     std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
                           std::filesystem::copy_options::recursive);
