@@ -595,8 +595,8 @@ TEST_F(ModelFixture, EveryEntryOfAFolderGetsItsListing)
     }
 }
 
-// An index that is no database, or that SQLite cannot take the query for,
-// makes a failed search, not one that found nothing.
+// A query SQLite cannot take makes a failed search, not one that found
+// nothing; an index that is no database is set aside and built anew.
 TEST_F(SearchModelFixture, ASearchTheIndexRefusesIsAFailureNotAnEmptyAnswer)
 {
     model->AddRoot(library.Path().c_str(), false);
@@ -611,7 +611,7 @@ TEST_F(SearchModelFixture, ASearchTheIndexRefusesIsAFailureNotAnEmptyAnswer)
         << std::string(8192, 'x');
     ZavoSQLiteDatabaseAgent::SetIndexFolder(damaged.Path());
     EXPECT_TRUE(Search("walk").empty());
-    EXPECT_TRUE(model->SearchFailed());
+    EXPECT_FALSE(model->SearchFailed()) << "a damaged index is set aside and searched anew, empty";
     ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
     EXPECT_EQ(Search("walk"), std::vector<std::string> {"Walk.zavo"});
     EXPECT_FALSE(model->SearchFailed());
