@@ -5,6 +5,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_beep.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
@@ -14,6 +15,7 @@
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_shortbutton.h"
+#include "pf_smartalert.h"
 #include "pf_slider.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -456,8 +459,21 @@ void RenderWnd::Save(int index, PF_Message* message)
         ok = fRenderView->CopyPicture(&image);
     else
         ok = FlattenedPicture(&image);
-    if (ok)
-        (void)PF_ImageIo::SaveImage(path.Buffer(), &image);
+    PF_Error* error = nullptr;
+    if (!ok || PF_ImageIo::SaveImage(path.Buffer(), &image, &error) != PF_ImageIo::kOK)
+        ReportSaveFailure(path, error);
+}
+
+// The file that was there before stays as it was; the user is told so.
+void RenderWnd::ReportSaveFailure(const PF_String& path, PF_Error* error)
+{
+    const std::unique_ptr<PF_Error> owned(error);
+    char message[800];
+    std::snprintf(message, sizeof message,
+                  AppText("/Windows/Render/CouldNotSave=The picture could not be saved as \"%s\"."),
+                  PF_Path(path).DisplayName().Buffer());
+    PF_SmartAlert::QuickAlert(this, message, 1, owned ? owned->Reason().Buffer() : nullptr,
+                              AppText("/Strings/OK=OK"), nullptr);
 }
 
 PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, int frame)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class PF_BaseImage;
+class PF_Error;
 class RenderLayer;
 struct PF_image;
 struct PFScreenInfo;
@@ -116,6 +117,7 @@ private:
     int LayOutBottomBar(int top, int width);
     void PlaceRenderView(int width, int height);
     void Save(int index, PF_Message* message);
+    void ReportSaveFailure(const PF_String& path, PF_Error* error);
     void CacheRender();
     void CopyToClipboard();
     void SetZoomPercent(int percent);

@@ -5,9 +5,11 @@
 #include "renderpreviewtest.h"
 
 #include "desktoprequests.h"
+#include "filesizelimit.h"
 #include "otherlayerstestsupport.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
+#include "pf_modalanswers.h"
 #include "pf_textcontrol.h"
 #include "renderlayer.h"
 #include "renderview.h"
@@ -18,6 +20,8 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <vector>
@@ -233,6 +237,44 @@ TEST_F(RenderWndTest, AJpegIsFlattenedOnTheBackgroundAndAPngKeepsItsAlpha)
         EXPECT_EQ(middle.alpha(), 255);
         EXPECT_NEAR(middle.red(), 220, 8);
     }
+    window->Close();
+    ProcessEvents();
+}
+
+TEST_F(RenderWndTest, ASaveThatFailsSaysSoAndKeepsTheFileBefore)
+{
+    auto doc = MakeDocument(80, 60);
+    doc->AddLayer(FilledSquareLayer("Square", rgb_color{220, 30, 30, 255}, 0.2f));
+    auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+    RunToTheEnd(window);
+    fs::create_directories(At("folder.png"));
+    std::ofstream(At("before.png")) << "before";
+    const struct {
+        const char* name;
+        std::string path;
+        rlim_t sizeLimit;
+    } cases[] = {
+        {"missing folder", At("none/frame.png"), RLIM_INFINITY},
+        {"a folder in its place", At("folder.png"), RLIM_INFINITY},
+        {"a name of no picture format", At("frame.xyz"), RLIM_INFINITY},
+        {"a full disk", At("before.png"), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        PF_Message save(RenderWnd::kSaveFirst);
+        save.Set("path", c.path.c_str());
+        {
+            const FileSizeLimit limit(c.sizeLimit);
+            window->BeginEvent();  // as the menu's choice: the alert runs inside the window's event
+            window->HandleMessage(&save);
+            window->EndEvent();
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+    std::ifstream before(At("before.png"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "before");
+    EXPECT_FALSE(fs::exists(At("frame.xyz")));
     window->Close();
     ProcessEvents();
 }
