@@ -259,6 +259,10 @@ void RenderView::Render()
         }
         manager.EndRendering();
     }
+    {
+        std::lock_guard<std::mutex> lock(fImageLock);
+        fFailed = !ok || !fPreviewImage.fPixels;
+    }
     fDone = true;
     // Under the lock a stop either comes first and nothing is posted, or
     // comes after the post, which its window then ignores.

@@ -64,6 +64,8 @@ public:
     bool Done() const { return fDone.load(); }
     // The end was posted to the window.
     bool Reported() const { return fReported.load(); }
+    // The frame ended without a picture: one this large could not be held.
+    bool Failed() const { return fFailed.load(); }
 
     // A copy of the picture as it is now (under the lock).
     bool CopyPicture(PF_BaseImage* into);
@@ -96,6 +98,7 @@ private:
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fDone{false};
     std::atomic<bool> fReported{false};
+    std::atomic<bool> fFailed{false};
     std::mutex fReportLock;  // orders a stop against the worker's report
     pthread_t fThread{};
     bool fThreadRunning = false;  // started and not yet joined; main thread only

@@ -572,14 +572,22 @@ void RenderWnd::ProgressTick()
     if (!ZavoGlobals::DisableAudioFeedback)
         PF_Beep();
     EndModalIfRunning();
-    EnableControls();
-    if (!fFullRender)
-        SetTitle(AppText("/Windows/Render/PreviewDone=Preview...done!"));
-    else if (fLastCacheFile.IsEmpty())
-        SetTitle(AppText("/Windows/Render/RenderDone=Render...done!"));
-    else
-        SetTitle((PF_String(AppText("/Windows/Render/Rendered=Rendered: ")) + fLastCacheFile.BaseName()).Buffer());
+    const bool pictured = !fRenderView->Failed();
+    EnableControls(pictured);
+    SetTitle(DoneTitle(pictured).Buffer());
     fFinishTimer = SetTimer(0.1f, this, kFinishTick, nullptr);
+}
+
+PF_String RenderWnd::DoneTitle(bool pictured) const
+{
+    if (!pictured)
+        return fFullRender ? AppText("/Windows/Render/RenderFailed=Render...failed: the picture is too large")
+                           : AppText("/Windows/Render/PreviewFailed=Preview...failed: the picture is too large");
+    if (!fFullRender)
+        return AppText("/Windows/Render/PreviewDone=Preview...done!");
+    if (fLastCacheFile.IsEmpty())
+        return AppText("/Windows/Render/RenderDone=Render...done!");
+    return PF_String(AppText("/Windows/Render/Rendered=Rendered: ")) + fLastCacheFile.BaseName();
 }
 
 void RenderWnd::FinishTick()
@@ -593,11 +601,13 @@ void RenderWnd::FinishTick()
     fRenderLayer->Refresh(PF_Rect(0, 0, fRenderLayer->Width() - 1, fRenderLayer->Height() - 1));
 }
 
-void RenderWnd::EnableControls()
+// Without a picture there is nothing to save, copy or sample; the cache can
+// still be shown.
+void RenderWnd::EnableControls(bool pictured)
 {
     fRenderLayer->fCacheButton->Enable(true);
-    fRenderLayer->fGifButton->Enable(true);
-    fRenderLayer->fSavePopup->Enable(true);
+    fRenderLayer->fGifButton->Enable(pictured);
+    fRenderLayer->fSavePopup->Enable(pictured);
 }
 
 // The finished window stays open as an ordinary window.

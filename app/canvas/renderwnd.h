@@ -126,7 +126,8 @@ private:
     void SampleGifColors();
     void ProgressTick();
     void FinishTick();
-    void EnableControls();
+    void EnableControls(bool pictured);
+    PF_String DoneTitle(bool pictured) const;
     void EndModalIfRunning();
     bool FlattenedPicture(PF_BaseImage* into);
     PF_Rect VisibleAreaForShape();

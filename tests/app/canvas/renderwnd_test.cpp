@@ -10,6 +10,8 @@
 #include "pf_imageops.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "renderlayer.h"
 #include "renderview.h"
@@ -21,8 +23,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -277,6 +279,30 @@ TEST_F(RenderWndTest, ASaveThatFailsSaysSoAndKeepsTheFileBefore)
     EXPECT_FALSE(fs::exists(At("frame.xyz")));
     window->Close();
     ProcessEvents();
+}
+
+// A frame too large for one picture (over 2 GiB of pixels) ends without one:
+// the title says so, nothing is cached and there is nothing to save.
+TEST_F(RenderWndTest, AFrameTooLargeForAPictureSaysSoAndCachesNothing)
+{
+    const std::pair<bool, const char*> cases[] = {
+        {true, "Render...failed: the picture is too large"},
+        {false, "Preview...failed: the picture is too large"},
+    };
+    for (const auto& [fullRender, title] : cases) {
+        SCOPED_TRACE(title);
+        auto doc = MakeDocument(30000, 30000);
+        auto* window = new RenderWnd(nullptr, doc.get(), fullRender, &fState);
+        RunToTheEnd(window);
+        EXPECT_TRUE(window->RenderDone());
+        EXPECT_STREQ(window->Title().Buffer(), title);
+        EXPECT_TRUE(Names(CacheFolder()).empty());
+        EXPECT_FALSE(window->Content()->fSavePopup->IsEnabled());
+        EXPECT_FALSE(window->Content()->fGifButton->IsEnabled());
+        EXPECT_TRUE(window->Content()->fCacheButton->IsEnabled());
+        window->Close();
+        ProcessEvents();
+    }
 }
 
 TEST_F(RenderWndTest, TheGifPaletteListsTheColoursMostFrequentFirst)
