@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <cstdio>
 #include <string>
 
@@ -95,8 +96,11 @@ RenderWnd::RenderWnd(PF_Wnd* owner, ZavoDoc* doc, bool fullRender, RenderWndStat
                                       : PF_Path(doc->Path()).BaseName();
     fDocFolder = PF_Path(doc->Path()).Parent();
     fHasLocation = PF_App::gApp && PF_App::gApp->fPrefs.HasKey("RenderWnd_location");
+    if (ZavoGlobals::MaxRenderCacheFiles != 0)
+        fCacheFolder = RenderCache::Folder();
     SetRenderWndDefaultShape();
     BuildLayer(ContentSize());
+    fRenderView->fOnFinished = [this] { CacheRender(); };
     fProgressTimer = SetTimer(0.5f, this, kProgressTick, nullptr);
     if (!fHasLocation)
         CenterOnParentScreen(false);
@@ -359,7 +363,8 @@ void RenderWnd::HandleMessage(PF_Message* message)
         if (fRenderView)
             fRenderView->JoinRender();
         if (!fStopped) {
-            CacheRender();
+            if (!fLastCacheFile.IsEmpty())
+                RenderCache::Clean();
             fRenderDone = true;
         }
         return;
@@ -423,20 +428,9 @@ void RenderWnd::RestoreDefaults()
 
 // --- Saving, caching, copying ---
 
-bool RenderWnd::Flatten(const PF_image& picture, rgb_color background, PF_BaseImage* into)
-{
-    if (!picture.fPixels || into->Initialize(picture.fWidth, picture.fHeight, 32) != PF_BaseImage::kOK)
-        return false;
-    background.a = 255;
-    PF_ImageOps::Clear(into, background);
-    PF_ImageOps::BlitAlpha(&picture, into, 0, 0, false);
-    return true;
-}
-
 bool RenderWnd::FlattenedPicture(PF_BaseImage* into)
 {
-    PF_BaseImage picture;
-    return fRenderView && fRenderView->CopyPicture(&picture) && Flatten(picture, fBackground, into);
+    return fRenderView && fRenderView->CopyFlattenedPicture(fBackground, into);
 }
 
 void RenderWnd::Save(int index, PF_Message* message)
@@ -489,21 +483,31 @@ PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, in
     }
 }
 
+// On the render's worker: encoding a large frame takes seconds, in which the
+// window goes on answering. Two previews finishing at once take turns, so
+// that each gets a name of its own.
 void RenderWnd::CacheRender()
 {
-    if (ZavoGlobals::MaxRenderCacheFiles == 0)
-        return;
-    const PF_Path folder = RenderCache::Folder();
-    if (folder.IsEmpty() || !IsExistingFolder(folder))
+    if (fCacheFolder.IsEmpty() || !IsExistingFolder(fCacheFolder))
         return;
     PF_BaseImage image;
     if (!FlattenedPicture(&image) && !fRenderView->CopyPicture(&image))
         return;
-    const PF_Path path = CacheFilePath(folder, fBaseName.Buffer(), fFrame);
-    if (PF_ImageIo::SaveImage(path.Buffer(), &image) != PF_ImageIo::kOK)
+    static std::mutex naming;
+    const std::lock_guard<std::mutex> lock(naming);
+    const PF_Path path = CacheFilePath(fCacheFolder, fBaseName.Buffer(), fFrame);
+    if (PF_ImageIo::SaveImage(path.Buffer(), &image) == PF_ImageIo::kOK)
+        fLastCacheFile = path;
+}
+
+// A close during the render leaves no cached file, even one written while
+// the close waited for the worker.
+void RenderWnd::DiscardUnfinishedCache()
+{
+    if (fRenderDone || fLastCacheFile.IsEmpty())
         return;
-    fLastCacheFile = path;
-    RenderCache::Clean();
+    (void)fLastCacheFile.DeleteFile();
+    fLastCacheFile = PF_Path();
 }
 
 void RenderWnd::CopyToClipboard()
@@ -631,6 +635,7 @@ bool RenderWnd::CloseOK()
     fStopped = true;
     if (fRenderView)
         fRenderView->StopRender();
+    DiscardUnfinishedCache();
     if (IsModal())
         EndModal(-1007);
     return false;
@@ -643,6 +648,7 @@ void RenderWnd::Close()
     fStopped = true;
     if (fRenderView)
         fRenderView->StopRender();
+    DiscardUnfinishedCache();
     if (IsModal())
         EndModal(-1007);
     else

@@ -88,8 +88,6 @@ public:
     static int ZoomFromField(const char* text);
     // The first free "<base> - Frame <frame> - Render <k>.png" in `folder`.
     static PF_Path CacheFilePath(const PF_Path& folder, const char* baseName, int frame);
-    // The picture on an opaque background colour (for formats without alpha).
-    static bool Flatten(const PF_image& picture, rgb_color background, PF_BaseImage* into);
     // The 256-colour palette of an opaque picture, most frequent colour
     // first, as the text the animated GIF export reads; false when the
     // quantiser fails.
@@ -119,6 +117,7 @@ private:
     void Save(int index, PF_Message* message);
     void ReportSaveFailure(const PF_String& path, PF_Error* error);
     void CacheRender();
+    void DiscardUnfinishedCache();
     void CopyToClipboard();
     void SetZoomPercent(int percent);
     void RestoreDefaults();
@@ -145,7 +144,8 @@ private:
     RenderView* fRenderView = nullptr;    // the layer's
     unsigned int fProgressTimer = 0;
     unsigned int fFinishTimer = 0;
-    PF_Path fLastCacheFile;
+    PF_Path fLastCacheFile;  // written by the worker, read once it is joined
+    PF_Path fCacheFolder;    // empty: nothing is cached
     PF_Point fMinSize;
     PF_Point fDocSize;
     PF_String fBaseName;  // the document file's base name, or "Untitled"
