@@ -78,9 +78,13 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
     const float rate = layer->PlaybackRate();
     const float dt = 1.0f / fps;
     const int d = layer->fJumpToFrame.Duration();
+    // A frame rate near the largest float makes the sound's length in frames
+    // overflow: past any cache it is as good as endless.
+    const double soundFrames = static_cast<double>(dur) * static_cast<double>(fps);
+    const long long length = soundFrames < 1e18 ? static_cast<long long>(soundFrames) : 1000000000000000000LL;
     const long long e = layer->fJumpToFrame.GetKeyInterpMode(d) == INTERP_CYCLE
                             ? static_cast<long long>(fWaveformLen) + o
-                            : d + static_cast<long long>(dur * fps);
+                            : d + length;
     // The layer's frames before the document's frame 0 are not drawn: the walk
     // starts at the first one shown, however far on the layer is offset.
     const long long first = std::max(0, o);

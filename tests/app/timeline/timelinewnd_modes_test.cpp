@@ -565,8 +565,9 @@ TEST_F(TimelineModesTest, ACyclingSoundOffsetFarOnShowsTheWaveformOfANearOffset)
     EXPECT_EQ(waveformAt(2000000000), near);
 }
 
-// Damaged and odd sound files, and volumes no dialog would set, still give
-// levels between 0 and the loudest bar's, never a value that is not a number.
+// Damaged and odd sound files, and volumes and frame rates no dialog would
+// set, still give levels between 0 and the loudest bar's, never a value that
+// is not a number.
 TEST_F(TimelineModesTest, OddAndDamagedSoundsKeepTheWaveformWithinItsBars)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -575,6 +576,7 @@ TEST_F(TimelineModesTest, OddAndDamagedSoundsKeepTheWaveformWithinItsBars)
         WavHeader header;
         std::vector<char> data;
         float volume;
+        float fps = 24;
     } cases[] = {
         {"cut short", {1, 1, 8000, 16, 32000}, Bytes(Loud16(4000)), 1.0f},
         {"huge claimed length", {1, 1, 8000, 16, 0xFFFFFFF0u}, Bytes(Loud16(8000)), 1.0f},
@@ -588,11 +590,14 @@ TEST_F(TimelineModesTest, OddAndDamagedSoundsKeepTheWaveformWithinItsBars)
         {"header only", {1, 1, 8000, 16, 16000}, {}, 1.0f},
         {"largest volume", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), std::numeric_limits<float>::max()},
         {"volume not a number", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), nan},
+        {"the largest frame rate", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), 1.0f, 3e38f},
+        {"the smallest frame rate", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), 1.0f, 1e-38f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DropPanel();
         fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetFps(c.fps);
         const std::string path = At("odd.wav");
         WriteRawWAV(path, c.header, c.data);
         // Two sounds, so that their levels also add up.
