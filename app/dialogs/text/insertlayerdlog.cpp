@@ -255,7 +255,9 @@ void InsertLayerDlog::BuildControls()
     fList->fEmptySelectionAllowed = false;
     column->AddChild(fList);
     fPreview = new LayerPreview;
-    const double aspect = static_cast<double>(fSource->Width()) / std::max(1, fSource->Height());
+    // A source a pixel high must not make a window a million pixels wide, nor
+    // one a pixel wide an empty preview.
+    const double aspect = std::clamp(static_cast<double>(fSource->Width()) / std::max(1, fSource->Height()), 0.25, 4.0);
     fPreview->SetShape(static_cast<int>(std::lround(aspect * kPreviewHeight)), kPreviewHeight);
     fPreview->fDoc = fSource.get();
     column->AddChild(fPreview);

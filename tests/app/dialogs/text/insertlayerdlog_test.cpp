@@ -558,3 +558,31 @@ TEST_F(InsertLayerDlogTest, UnlinkedStylesArriveUnderNewUUIDs)
     ASSERT_EQ(inserted->fMesh.CountShapes(), 1);
     EXPECT_EQ(inserted->fMesh.Shape(0)->fInheritedStyle, copied);
 }
+
+// The preview keeps the source's shape up to four times as wide as high, and
+// never narrower than a quarter of its height: a document a pixel high does
+// not make a window a million pixels wide, nor one a pixel wide an empty one.
+TEST_F(InsertLayerDlogTest, ThePreviewKeepsTheSourcesShapeWithinBounds)
+{
+    const struct {
+        int width, height, previewWidth;
+    } cases[] = {{400, 200, 1024}, {32768, 1, 2048}, {1, 32768, 128}, {1920, 1080, 910}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ZavoDoc doc;
+        doc.SetShape(c.width, c.height);
+        doc.AddLayer(ZavoLayer::CreateLayer(1));
+        const std::string path = At("shaped.orva");
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&doc, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+        PF_Point shape;
+        AnswerDialog([&](InsertLayerDlog* dialog) {
+            shape = PF_Point(dialog->Preview()->Width(), dialog->Preview()->Height());
+            Press(dialog, PF_Dialog::kCancel);
+        });
+        Run(path, 2);
+        EXPECT_EQ(shape.x, c.previewWidth);
+        EXPECT_EQ(shape.y, 512);
+    }
+}
