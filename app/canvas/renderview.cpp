@@ -174,6 +174,17 @@ bool RenderView::CopyPicture(PF_BaseImage* into)
     return into->fPixels != nullptr;
 }
 
+bool RenderView::CopyFlattenedPicture(rgb_color background, PF_BaseImage* into)
+{
+    std::lock_guard<std::mutex> lock(fImageLock);
+    if (!fPreviewImage.fPixels || into->Initialize(fPreviewImage.fWidth, fPreviewImage.fHeight, 32) != PF_BaseImage::kOK)
+        return false;
+    background.a = 255;
+    PF_ImageOps::Clear(into, background);
+    PF_ImageOps::BlitAlpha(&fPreviewImage, into, 0, 0, false);
+    return true;
+}
+
 bool RenderView::StartRender()
 {
     if (fThreadRunning || fDone || !fDoc || fPictureWidth < 1)
@@ -259,6 +270,12 @@ void RenderView::Render()
         }
         manager.EndRendering();
     }
+    {
+        std::lock_guard<std::mutex> lock(fImageLock);
+        fFailed = !ok || !fPreviewImage.fPixels;
+    }
+    if (!fCancel && !fFailed && fOnFinished)
+        fOnFinished();
     fDone = true;
     // Under the lock a stop either comes first and nothing is posted, or
     // comes after the post, which its window then ignores.

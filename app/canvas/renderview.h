@@ -64,9 +64,14 @@ public:
     bool Done() const { return fDone.load(); }
     // The end was posted to the window.
     bool Reported() const { return fReported.load(); }
+    // The frame ended without a picture: one this large could not be held.
+    bool Failed() const { return fFailed.load(); }
 
     // A copy of the picture as it is now (under the lock).
     bool CopyPicture(PF_BaseImage* into);
+    // The same on an opaque `background` (for formats without alpha), made
+    // straight from the picture so that no second copy is held.
+    bool CopyFlattenedPicture(rgb_color background, PF_BaseImage* into);
     PF_Point PictureSize() const { return PF_Point(fPictureWidth, fPictureHeight); }
 
     float Zoom() const { return fZoom; }
@@ -74,6 +79,10 @@ public:
     PF_Point Pan() const { return fPan; }
     void SetPan(PF_Point pan) { fPan = pan; }
 
+    // Runs on the worker once the frame is done, before the end is posted,
+    // unless the render was stopped: slow work on the finished picture
+    // (writing it to a file) keeps the window answering meanwhile.
+    std::function<void()> fOnFinished;
     // Told after the user changed the zoom (wheel) or the pan (drag).
     std::function<void()> fOnZoomChanged;
     std::function<void()> fOnPanChanged;
@@ -96,6 +105,7 @@ private:
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fDone{false};
     std::atomic<bool> fReported{false};
+    std::atomic<bool> fFailed{false};
     std::mutex fReportLock;  // orders a stop against the worker's report
     pthread_t fThread{};
     bool fThreadRunning = false;  // started and not yet joined; main thread only

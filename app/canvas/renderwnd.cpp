@@ -5,6 +5,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_beep.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
@@ -14,6 +15,7 @@
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_shortbutton.h"
+#include "pf_smartalert.h"
 #include "pf_slider.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -30,6 +32,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <string>
 
@@ -92,8 +96,11 @@ RenderWnd::RenderWnd(PF_Wnd* owner, ZavoDoc* doc, bool fullRender, RenderWndStat
                                       : PF_Path(doc->Path()).BaseName();
     fDocFolder = PF_Path(doc->Path()).Parent();
     fHasLocation = PF_App::gApp && PF_App::gApp->fPrefs.HasKey("RenderWnd_location");
+    if (ZavoGlobals::MaxRenderCacheFiles != 0)
+        fCacheFolder = RenderCache::Folder();
     SetRenderWndDefaultShape();
     BuildLayer(ContentSize());
+    fRenderView->fOnFinished = [this] { CacheRender(); };
     fProgressTimer = SetTimer(0.5f, this, kProgressTick, nullptr);
     if (!fHasLocation)
         CenterOnParentScreen(false);
@@ -356,7 +363,8 @@ void RenderWnd::HandleMessage(PF_Message* message)
         if (fRenderView)
             fRenderView->JoinRender();
         if (!fStopped) {
-            CacheRender();
+            if (!fLastCacheFile.IsEmpty())
+                RenderCache::Clean();
             fRenderDone = true;
         }
         return;
@@ -420,20 +428,9 @@ void RenderWnd::RestoreDefaults()
 
 // --- Saving, caching, copying ---
 
-bool RenderWnd::Flatten(const PF_image& picture, rgb_color background, PF_BaseImage* into)
-{
-    if (!picture.fPixels || into->Initialize(picture.fWidth, picture.fHeight, 32) != PF_BaseImage::kOK)
-        return false;
-    background.a = 255;
-    PF_ImageOps::Clear(into, background);
-    PF_ImageOps::BlitAlpha(&picture, into, 0, 0, false);
-    return true;
-}
-
 bool RenderWnd::FlattenedPicture(PF_BaseImage* into)
 {
-    PF_BaseImage picture;
-    return fRenderView && fRenderView->CopyPicture(&picture) && Flatten(picture, fBackground, into);
+    return fRenderView && fRenderView->CopyFlattenedPicture(fBackground, into);
 }
 
 void RenderWnd::Save(int index, PF_Message* message)
@@ -456,8 +453,21 @@ void RenderWnd::Save(int index, PF_Message* message)
         ok = fRenderView->CopyPicture(&image);
     else
         ok = FlattenedPicture(&image);
-    if (ok)
-        (void)PF_ImageIo::SaveImage(path.Buffer(), &image);
+    PF_Error* error = nullptr;
+    if (!ok || PF_ImageIo::SaveImage(path.Buffer(), &image, &error) != PF_ImageIo::kOK)
+        ReportSaveFailure(path, error);
+}
+
+// The file that was there before stays as it was; the user is told so.
+void RenderWnd::ReportSaveFailure(const PF_String& path, PF_Error* error)
+{
+    const std::unique_ptr<PF_Error> owned(error);
+    char message[800];
+    std::snprintf(message, sizeof message,
+                  AppText("/Windows/Render/CouldNotSave=The picture could not be saved as \"%s\"."),
+                  PF_Path(path).DisplayName().Buffer());
+    PF_SmartAlert::QuickAlert(this, message, 1, owned ? owned->Reason().Buffer() : nullptr,
+                              AppText("/Strings/OK=OK"), nullptr);
 }
 
 PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, int frame)
@@ -473,21 +483,31 @@ PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, in
     }
 }
 
+// On the render's worker: encoding a large frame takes seconds, in which the
+// window goes on answering. Two previews finishing at once take turns, so
+// that each gets a name of its own.
 void RenderWnd::CacheRender()
 {
-    if (ZavoGlobals::MaxRenderCacheFiles == 0)
-        return;
-    const PF_Path folder = RenderCache::Folder();
-    if (folder.IsEmpty() || !IsExistingFolder(folder))
+    if (fCacheFolder.IsEmpty() || !IsExistingFolder(fCacheFolder))
         return;
     PF_BaseImage image;
     if (!FlattenedPicture(&image) && !fRenderView->CopyPicture(&image))
         return;
-    const PF_Path path = CacheFilePath(folder, fBaseName.Buffer(), fFrame);
-    if (PF_ImageIo::SaveImage(path.Buffer(), &image) != PF_ImageIo::kOK)
+    static std::mutex naming;
+    const std::lock_guard<std::mutex> lock(naming);
+    const PF_Path path = CacheFilePath(fCacheFolder, fBaseName.Buffer(), fFrame);
+    if (PF_ImageIo::SaveImage(path.Buffer(), &image) == PF_ImageIo::kOK)
+        fLastCacheFile = path;
+}
+
+// A close during the render leaves no cached file, even one written while
+// the close waited for the worker.
+void RenderWnd::DiscardUnfinishedCache()
+{
+    if (fRenderDone || fLastCacheFile.IsEmpty())
         return;
-    fLastCacheFile = path;
-    RenderCache::Clean();
+    (void)fLastCacheFile.DeleteFile();
+    fLastCacheFile = PF_Path();
 }
 
 void RenderWnd::CopyToClipboard()
@@ -556,14 +576,22 @@ void RenderWnd::ProgressTick()
     if (!ZavoGlobals::DisableAudioFeedback)
         PF_Beep();
     EndModalIfRunning();
-    EnableControls();
-    if (!fFullRender)
-        SetTitle(AppText("/Windows/Render/PreviewDone=Preview...done!"));
-    else if (fLastCacheFile.IsEmpty())
-        SetTitle(AppText("/Windows/Render/RenderDone=Render...done!"));
-    else
-        SetTitle((PF_String(AppText("/Windows/Render/Rendered=Rendered: ")) + fLastCacheFile.BaseName()).Buffer());
+    const bool pictured = !fRenderView->Failed();
+    EnableControls(pictured);
+    SetTitle(DoneTitle(pictured).Buffer());
     fFinishTimer = SetTimer(0.1f, this, kFinishTick, nullptr);
+}
+
+PF_String RenderWnd::DoneTitle(bool pictured) const
+{
+    if (!pictured)
+        return fFullRender ? AppText("/Windows/Render/RenderFailed=Render...failed: the picture is too large")
+                           : AppText("/Windows/Render/PreviewFailed=Preview...failed: the picture is too large");
+    if (!fFullRender)
+        return AppText("/Windows/Render/PreviewDone=Preview...done!");
+    if (fLastCacheFile.IsEmpty())
+        return AppText("/Windows/Render/RenderDone=Render...done!");
+    return PF_String(AppText("/Windows/Render/Rendered=Rendered: ")) + fLastCacheFile.BaseName();
 }
 
 void RenderWnd::FinishTick()
@@ -577,11 +605,13 @@ void RenderWnd::FinishTick()
     fRenderLayer->Refresh(PF_Rect(0, 0, fRenderLayer->Width() - 1, fRenderLayer->Height() - 1));
 }
 
-void RenderWnd::EnableControls()
+// Without a picture there is nothing to save, copy or sample; the cache can
+// still be shown.
+void RenderWnd::EnableControls(bool pictured)
 {
     fRenderLayer->fCacheButton->Enable(true);
-    fRenderLayer->fGifButton->Enable(true);
-    fRenderLayer->fSavePopup->Enable(true);
+    fRenderLayer->fGifButton->Enable(pictured);
+    fRenderLayer->fSavePopup->Enable(pictured);
 }
 
 // The finished window stays open as an ordinary window.
@@ -605,6 +635,7 @@ bool RenderWnd::CloseOK()
     fStopped = true;
     if (fRenderView)
         fRenderView->StopRender();
+    DiscardUnfinishedCache();
     if (IsModal())
         EndModal(-1007);
     return false;
@@ -617,6 +648,7 @@ void RenderWnd::Close()
     fStopped = true;
     if (fRenderView)
         fRenderView->StopRender();
+    DiscardUnfinishedCache();
     if (IsModal())
         EndModal(-1007);
     else

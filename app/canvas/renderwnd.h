@@ -10,6 +10,7 @@
 #include <functional>
 
 class PF_BaseImage;
+class PF_Error;
 class RenderLayer;
 struct PF_image;
 struct PFScreenInfo;
@@ -87,8 +88,6 @@ public:
     static int ZoomFromField(const char* text);
     // The first free "<base> - Frame <frame> - Render <k>.png" in `folder`.
     static PF_Path CacheFilePath(const PF_Path& folder, const char* baseName, int frame);
-    // The picture on an opaque background colour (for formats without alpha).
-    static bool Flatten(const PF_image& picture, rgb_color background, PF_BaseImage* into);
     // The 256-colour palette of an opaque picture, most frequent colour
     // first, as the text the animated GIF export reads; false when the
     // quantiser fails.
@@ -116,7 +115,9 @@ private:
     int LayOutBottomBar(int top, int width);
     void PlaceRenderView(int width, int height);
     void Save(int index, PF_Message* message);
+    void ReportSaveFailure(const PF_String& path, PF_Error* error);
     void CacheRender();
+    void DiscardUnfinishedCache();
     void CopyToClipboard();
     void SetZoomPercent(int percent);
     void RestoreDefaults();
@@ -124,7 +125,8 @@ private:
     void SampleGifColors();
     void ProgressTick();
     void FinishTick();
-    void EnableControls();
+    void EnableControls(bool pictured);
+    PF_String DoneTitle(bool pictured) const;
     void EndModalIfRunning();
     bool FlattenedPicture(PF_BaseImage* into);
     PF_Rect VisibleAreaForShape();
@@ -142,7 +144,8 @@ private:
     RenderView* fRenderView = nullptr;    // the layer's
     unsigned int fProgressTimer = 0;
     unsigned int fFinishTimer = 0;
-    PF_Path fLastCacheFile;
+    PF_Path fLastCacheFile;  // written by the worker, read once it is joined
+    PF_Path fCacheFolder;    // empty: nothing is cached
     PF_Point fMinSize;
     PF_Point fDocSize;
     PF_String fBaseName;  // the document file's base name, or "Untitled"

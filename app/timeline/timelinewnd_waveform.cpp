@@ -58,9 +58,10 @@ void TimelineWnd::UpdateAudioWaveform()
     const float loudest = *std::max_element(fWaveform.begin(), fWaveform.end());
     if (loudest <= 0.0f)
         return;
-    const float factor = 1.0f / (loudest * 1.1f);
+    // In double: the loudest level may be near the largest float.
+    const double scale = static_cast<double>(loudest) * 1.1;
     for (float& level : fWaveform)
-        level *= factor;
+        level = static_cast<float>(static_cast<double>(level) / scale);
 }
 
 void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
@@ -77,9 +78,13 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
     const float rate = layer->PlaybackRate();
     const float dt = 1.0f / fps;
     const int d = layer->fJumpToFrame.Duration();
+    // A frame rate near the largest float makes the sound's length in frames
+    // overflow: past any cache it is as good as endless.
+    const double soundFrames = static_cast<double>(dur) * static_cast<double>(fps);
+    const long long length = soundFrames < 1e18 ? static_cast<long long>(soundFrames) : 1000000000000000000LL;
     const long long e = layer->fJumpToFrame.GetKeyInterpMode(d) == INTERP_CYCLE
                             ? static_cast<long long>(fWaveformLen) + o
-                            : d + static_cast<long long>(dur * fps);
+                            : d + length;
     // The layer's frames before the document's frame 0 are not drawn: the walk
     // starts at the first one shown, however far on the layer is offset.
     const long long first = std::max(0, o);
@@ -90,8 +95,13 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
         const float t = layer->FrameToAudioTime(j, dt) * rate;
         if (t >= 0.0f && t < dur) {
             const float v = layer->fAudioLevel.GetValue(static_cast<int>(r));
-            if (v > 0.0f)
-                fWaveform[static_cast<size_t>(j)] += v * extractor->GetRMSAmplitude(t, dt * rate);
+            if (v > 0.0f) {
+                // A volume no dialog would set still adds up to a finite level.
+                float& level = fWaveform[static_cast<size_t>(j)];
+                const double sum = static_cast<double>(level) +
+                                   static_cast<double>(v) * extractor->GetRMSAmplitude(t, dt * rate);
+                level = static_cast<float>(std::min(sum, static_cast<double>(std::numeric_limits<float>::max())));
+            }
         }
         if (r > e || j + 1 >= fWaveformLen - 1)
             break;

@@ -354,8 +354,18 @@ void AudioRecordingWnd::StartOrStopRecording()
         StartRecording();
 }
 
+// An input that cannot be opened (unplugged, busy, no sound system) is
+// reported, and the window stays idle with the take it had.
 void AudioRecordingWnd::StartRecording()
 {
+    if (!sStartInput(*fRecorder)) {
+        PF_DoAlert(this, 1,
+                   DialogText("/Windows/AudioRecording/DeviceUnavailable=The recording device could not be opened."),
+                   DialogText("/Windows/AudioRecording/DeviceUnavailableHint=Check that it is connected and not in use "
+                              "by another program, or choose another device."),
+                   nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
     ZavoDoc* doc = Document();
     fStartFrame = doc ? doc->CurrentFrame() : 0;
     fStartDocument = doc;
@@ -363,8 +373,6 @@ void AudioRecordingWnd::StartRecording()
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
     ShowButtonFace(fLayer->fRecordButton, "stop", DialogText("/Windows/AudioRecording/Stop=Stop"));
-    // Without a device the window still records, capturing nothing.
-    (void)sStartInput(*fRecorder);
     fRecording = true;
     if (fLayer->fSyncBox->Value() && fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayOrStop);

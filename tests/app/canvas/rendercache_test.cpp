@@ -98,3 +98,21 @@ TEST_F(RenderCacheTest, CleaningFiveThousandFilesKeepsTheNewestHundred)
         EXPECT_GE((i * 7919) % 5000, 4900) << name;
     }
 }
+
+// Only the cache's own entries go: a named pipe too (never opened, so never
+// waited on), but not what a link points at nor a folder with its contents.
+TEST_F(RenderCacheTest, CleaningDeletesFilesAndLinksButNothingTheyLeadTo)
+{
+    const std::string folder = RenderCache::Folder().Buffer();
+    MakeFile(folder + "/old.png", 1000);
+    fs::create_directory(folder + "/Kept");
+    MakeFile(folder + "/Kept/inside.png", 1000);
+    MakeFile(At("outside.png"), 1000);
+    fs::create_symlink(At("outside.png"), folder + "/link.png");
+    ASSERT_EQ(mkfifo((folder + "/pipe.png").c_str(), 0600), 0);
+    ZavoGlobals::MaxRenderCacheFiles = 0;
+    RenderCache::Clean();
+    EXPECT_EQ(Names(folder), std::set<std::string>{"Kept"});
+    EXPECT_TRUE(fs::exists(folder + "/Kept/inside.png"));
+    EXPECT_TRUE(fs::exists(At("outside.png")));
+}

@@ -11,6 +11,7 @@
 #include "pf_wnd.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,12 +109,24 @@ TEST_F(RenderViewTest, TheThreadRendersTheCurrentFrameAndReportsOnce)
     auto* layer = new PF_Layer(15);
     layer->SetShape(200, 200);
     auto* view = new RenderView(PF_Rect(0, 0, 159, 89), doc.get(), true, nullptr);
+    // The work on the finished picture is the worker's, before it reports.
+    std::vector<std::thread::id> finishedOn;
+    bool finishedWithPicture = false;
+    view->fOnFinished = [&] {
+        finishedOn.push_back(std::this_thread::get_id());
+        PF_BaseImage flat;
+        finishedWithPicture = view->CopyFlattenedPicture(rgb_color{0, 0, 255, 0}, &flat) &&
+                              flat.PixelAddress(2, 2)[3] == 255 && flat.PixelAddress(2, 2)[0] == 255;
+    };
     layer->AddChild(view);
     window->AddLayer(layer);  // the first draw starts the render
     view->StartRender();
     EXPECT_TRUE(view->RenderRunning());
     ASSERT_TRUE(WaitUntil([&] { return !window->fReceived.empty(); }));
     view->JoinRender();
+    EXPECT_EQ(finishedOn.size(), 1u);
+    EXPECT_NE(finishedOn.at(0), std::this_thread::get_id());
+    EXPECT_TRUE(finishedWithPicture);  // flattened on the opaque blue given
     EXPECT_EQ(window->fReceived, std::vector<int>{RenderView::kRenderFinished});
     EXPECT_TRUE(view->Done());
     EXPECT_FALSE(view->StartRender());  // one render per view

@@ -5,9 +5,13 @@
 #include "renderpreviewtest.h"
 
 #include "desktoprequests.h"
+#include "filesizelimit.h"
 #include "otherlayerstestsupport.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
+#include "pf_modalanswers.h"
+#include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "renderlayer.h"
 #include "renderview.h"
@@ -18,7 +22,9 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -235,6 +241,68 @@ TEST_F(RenderWndTest, AJpegIsFlattenedOnTheBackgroundAndAPngKeepsItsAlpha)
     }
     window->Close();
     ProcessEvents();
+}
+
+TEST_F(RenderWndTest, ASaveThatFailsSaysSoAndKeepsTheFileBefore)
+{
+    auto doc = MakeDocument(80, 60);
+    doc->AddLayer(FilledSquareLayer("Square", rgb_color{220, 30, 30, 255}, 0.2f));
+    auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+    RunToTheEnd(window);
+    fs::create_directories(At("folder.png"));
+    std::ofstream(At("before.png")) << "before";
+    const struct {
+        const char* name;
+        std::string path;
+        rlim_t sizeLimit;
+    } cases[] = {
+        {"missing folder", At("none/frame.png"), RLIM_INFINITY},
+        {"a folder in its place", At("folder.png"), RLIM_INFINITY},
+        {"a name of no picture format", At("frame.xyz"), RLIM_INFINITY},
+        {"a full disk", At("before.png"), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        PF_Message save(RenderWnd::kSaveFirst);
+        save.Set("path", c.path.c_str());
+        {
+            const FileSizeLimit limit(c.sizeLimit);
+            window->BeginEvent();  // as the menu's choice: the alert runs inside the window's event
+            window->HandleMessage(&save);
+            window->EndEvent();
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+    std::ifstream before(At("before.png"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "before");
+    EXPECT_FALSE(fs::exists(At("frame.xyz")));
+    window->Close();
+    ProcessEvents();
+}
+
+// A frame too large for one picture (over 2 GiB of pixels) ends without one:
+// the title says so, nothing is cached and there is nothing to save.
+TEST_F(RenderWndTest, AFrameTooLargeForAPictureSaysSoAndCachesNothing)
+{
+    const std::pair<bool, const char*> cases[] = {
+        {true, "Render...failed: the picture is too large"},
+        {false, "Preview...failed: the picture is too large"},
+    };
+    for (const auto& [fullRender, title] : cases) {
+        SCOPED_TRACE(title);
+        auto doc = MakeDocument(30000, 30000);
+        auto* window = new RenderWnd(nullptr, doc.get(), fullRender, &fState);
+        RunToTheEnd(window);
+        EXPECT_TRUE(window->RenderDone());
+        EXPECT_STREQ(window->Title().Buffer(), title);
+        EXPECT_TRUE(Names(CacheFolder()).empty());
+        EXPECT_FALSE(window->Content()->fSavePopup->IsEnabled());
+        EXPECT_FALSE(window->Content()->fGifButton->IsEnabled());
+        EXPECT_TRUE(window->Content()->fCacheButton->IsEnabled());
+        window->Close();
+        ProcessEvents();
+    }
 }
 
 TEST_F(RenderWndTest, TheGifPaletteListsTheColoursMostFrequentFirst)

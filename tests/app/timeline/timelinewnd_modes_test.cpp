@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,48 @@ void WriteSineWAV(const std::string& path, int rate, const std::vector<std::pair
     out.write("data", 4);
     u32(bytes);
     out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+// A WAV file whose header says what `header` says, whatever the samples after it hold.
+struct WavHeader {
+    uint16_t format, channels;
+    uint32_t rate;
+    uint16_t bits;
+    uint32_t dataBytes;  // as claimed
+};
+void WriteRawWAV(const std::string& path, const WavHeader& h, const std::vector<char>& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + h.dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(h.format);
+    u16(h.channels);
+    u32(h.rate);
+    u32(h.rate * h.channels * h.bits / 8);
+    u16(static_cast<uint16_t>(h.channels * h.bits / 8));
+    u16(h.bits);
+    out.write("data", 4);
+    u32(h.dataBytes);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+template <typename T>
+std::vector<char> Bytes(const std::vector<T>& samples)
+{
+    const auto* begin = reinterpret_cast<const char*>(samples.data());
+    return std::vector<char>(begin, begin + samples.size() * sizeof(T));
+}
+
+std::vector<int16_t> Loud16(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = i % 2 ? 20000 : -20000;
+    return samples;
 }
 
 }  // namespace
@@ -520,4 +563,57 @@ TEST_F(TimelineModesTest, ACyclingSoundOffsetFarOnShowsTheWaveformOfANearOffset)
     const std::vector<float> near = waveformAt(50);
     EXPECT_GT(std::count_if(near.begin(), near.end(), [](float level) { return level > 0.1f; }), 500);
     EXPECT_EQ(waveformAt(2000000000), near);
+}
+
+// Damaged and odd sound files, and volumes and frame rates no dialog would
+// set, still give levels between 0 and the loudest bar's, never a value that
+// is not a number.
+TEST_F(TimelineModesTest, OddAndDamagedSoundsKeepTheWaveformWithinItsBars)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        WavHeader header;
+        std::vector<char> data;
+        float volume;
+        float fps = 24;
+    } cases[] = {
+        {"cut short", {1, 1, 8000, 16, 32000}, Bytes(Loud16(4000)), 1.0f},
+        {"huge claimed length", {1, 1, 8000, 16, 0xFFFFFFF0u}, Bytes(Loud16(8000)), 1.0f},
+        {"one sample a second", {1, 1, 1, 16, 200}, Bytes(Loud16(100)), 1.0f},
+        {"seven channels", {1, 7, 8000, 16, 7 * 8000 * 2}, Bytes(Loud16(7 * 8000)), 1.0f},
+        {"no channels", {1, 0, 8000, 16, 16000}, Bytes(Loud16(8000)), 1.0f},
+        {"no rate", {1, 1, 0, 16, 16000}, Bytes(Loud16(8000)), 1.0f},
+        {"huge rate", {1, 1, 0x7FFFFFFFu, 16, 16000}, Bytes(Loud16(8000)), 1.0f},
+        {"floats out of range", {3, 1, 8000, 32, 4 * 8000}, Bytes(std::vector<float>(8000, inf)), 1.0f},
+        {"floats not numbers", {3, 1, 8000, 32, 4 * 8000}, Bytes(std::vector<float>(8000, nan)), 1.0f},
+        {"header only", {1, 1, 8000, 16, 16000}, {}, 1.0f},
+        {"largest volume", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), std::numeric_limits<float>::max()},
+        {"volume not a number", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), nan},
+        {"the largest frame rate", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), 1.0f, 3e38f},
+        {"the smallest frame rate", {1, 1, 8000, 16, 16000}, Bytes(Loud16(8000)), 1.0f, 1e-38f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetFps(c.fps);
+        const std::string path = At("odd.wav");
+        WriteRawWAV(path, c.header, c.data);
+        // Two sounds, so that their levels also add up.
+        for (int i = 0; i < 2; ++i) {
+            auto* sound = new AudioLayer;
+            fDoc->AddLayer(sound);
+            (void)sound->SetAudioFile(path.c_str(), false, true, nullptr);
+            sound->fAudioLevel.SetValue(0, c.volume);
+        }
+        MakePanel();
+        ASSERT_FALSE(fPanel->fWaveform.empty());
+        for (float level : fPanel->fWaveform)
+            ASSERT_TRUE(level >= 0.0f && level <= 1.0f / 1.1f + 1e-6f) << level;
+        const float loudest = *std::max_element(fPanel->fWaveform.begin(), fPanel->fWaveform.end());
+        if (loudest > 0.0f) {
+            EXPECT_NEAR(loudest, 1.0f / 1.1f, 1e-4f);
+        }
+    }
 }

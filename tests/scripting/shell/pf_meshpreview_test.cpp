@@ -3,6 +3,7 @@
 // outlined, also after the drawing was zoomed and moved and the background set
 // again, as a window does when it shows the dialog again.
 #include "pf_meshpreview.h"
+#include "pf_fontpreview.h"
 
 #include "pf_controls_fixture.h"
 
@@ -113,4 +114,25 @@ TEST_F(PF_MeshPreviewTest, AZoomedAndMovedDrawingIsFramedInTheViewAndStaysInside
     ExpectFittedSquare();
     fPreview->InitBackground();  // the dialog's window shown again
     ExpectFittedSquare();
+}
+
+// Sizes a script may pass that no dialog would (negative, empty, taller than
+// any screen) give previews that draw in their panel without failing.
+TEST_F(PF_MeshPreviewTest, PreviewsOfOddSizesDrawInTheirPanel)
+{
+    const std::pair<int, int> sizes[] = {{-5, -5}, {0, 0}, {3, 1 << 20}, {1 << 20, 2}, {-3, 1 << 20}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        auto* mesh = new PF_MeshPreview(width, height);
+        Add(mesh, 10, 10);
+        AddSquare(mesh->Mesh(), PF_Vector2(0, 0), 0.25f);
+        mesh->AutoZoom();
+        mesh->Refresh();
+        auto* font = new PF_FontPreview;
+        font->SetShape(width, height);
+        font->SetFontName("DejaVu Sans");
+        font->SetPreviewText("Sample");
+        Add(font, 20, 20);
+        font->Refresh();
+    }
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -244,4 +246,54 @@ TEST_F(LayerPreviewTest, AnImageIsShownOnTheWindowBackgroundInsideTheOutline)
     preview->fImage = nullptr;
     preview->Refresh();
     EXPECT_EQ(PixelOf(preview, 5, 5), Opaque(PF_ColorOps::WindowBackground));
+}
+
+// Layers whose extent overflows or is no number (from a damaged file or a
+// script) are still fitted with a finite zoom and offset.
+TEST_F(LayerPreviewTest, FittingAnExtentThatOverflowsOrIsNoNumberGivesAFiniteView)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        bool inGroup;  // the group's bounds are fitted, not the points
+        PF_Vector2 corner;
+        float scale;
+    } cases[] = {
+        {"points not numbers", false, PF_Vector2(nan, nan), 1},
+        {"points at infinity", false, PF_Vector2(inf, -inf), 1},
+        {"points near the largest float", false, PF_Vector2(3e38f, -3e38f), 1},
+        {"scale near the largest float", false, PF_Vector2(1, 1), 3e38f},
+        {"scale not a number", false, PF_Vector2(1, 1), nan},
+        {"group of points at infinity", true, PF_Vector2(inf, -inf), 1},
+        {"group scaled near the largest float", true, PF_Vector2(1, 1), 3e38f},
+        {"group scaled by no number", true, PF_Vector2(1, 1), nan},
+    };
+    fPreview->fDoc = fDoc.get();
+    fPreview->fFitMode = LayerPreview::kFitLayer;
+    Place();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* layer = new MeshLayer;
+        layer->SetDoc(fDoc.get());
+        AddSquare(layer, PF_Vector2(0, 0), 0.25f, kRed);
+        M_Mesh* mesh = layer->Mesh();
+        mesh->Point(0)->fPos = c.corner;
+        mesh->Point(1)->fPos = PF_Vector2(-c.corner.x, -c.corner.y);
+        ZavoLayer* fitted = layer;
+        if (c.inGroup) {
+            auto* group = new GroupLayer;
+            group->SetDoc(fDoc.get());
+            group->AddLayer(layer);
+            fitted = group;
+        }
+        fitted->fScale.SetValue(0, PF_Vector3(c.scale, c.scale, 1));
+        fDoc->AddLayer(fitted);
+        fPreview->fLayer = fitted;
+        fPreview->Refresh();
+        const float zoom = fPreview->fGraphics.ViewZoom();
+        EXPECT_TRUE(std::isfinite(zoom) && zoom >= 0.01f) << zoom;
+        EXPECT_TRUE(std::isfinite(fPreview->fGraphics.ViewOffset().x)) << fPreview->fGraphics.ViewOffset().x;
+        EXPECT_TRUE(std::isfinite(fPreview->fGraphics.ViewOffset().y)) << fPreview->fGraphics.ViewOffset().y;
+        fPreview->fLayer = nullptr;
+    }
 }

@@ -469,3 +469,30 @@ TEST_F(AudioRecordingWndTest, SyncLeavesADocumentBroughtForwardMeanwhileAtItsFra
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+// An input that cannot be opened says so; the window stays idle with the take
+// it had, which still plays and saves.
+TEST_F(AudioRecordingWndTest, AnInputThatCannotBeOpenedIsReportedAndKeepsTheTake)
+{
+    gAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 4800);
+    AudioRecordingWnd::sStartInput = [](PF_AudioRecorder&) { return false; };
+    const size_t timelineMessages = fMainLayer.fWhats.size();
+    Send(window, AudioRecordingWnd::kRecord);
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(gAlerts, (std::vector<std::string>{"The recording device could not be opened. | Check that it is "
+                                                 "connected and not in use by another program, or choose another "
+                                                 "device."}));
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(window->Recorder()->RecordedCount(), 4800);
+    const AudioRecordingLayer& l = *window->Layer();
+    for (const PF_View* control : {static_cast<const PF_View*>(l.fRecordButton), static_cast<const PF_View*>(l.fPlayButton),
+                                   static_cast<const PF_View*>(l.fAddButton), static_cast<const PF_View*>(l.fDevicePopup)})
+        EXPECT_TRUE(control->IsEnabled());
+    EXPECT_EQ(fMainLayer.fWhats.size(), timelineMessages);  // the timeline was left alone
+    window->CloseWhenIdle();
+    ProcessEvents();
+}

@@ -40,6 +40,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <set>
 #include <string>
@@ -1008,4 +1009,41 @@ TEST_F(MotionTrackingTest, PointMenusShowTheirChoiceAtOnce)
         run.fEnd(PF_Dialog::kCancel);
     }));
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+}
+
+// Texts that are no number, numbers past the fields' limits and selected
+// points at no position or at infinity still give every selected point a
+// finite width within the range the fields read.
+TEST_F(RandomWidthTest, OddFieldsAndPositionsGiveFiniteWidthsWithinTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    fLayer->Mesh()->Point(1)->fPos = PF_Vector2(nan, nan);
+    fLayer->Mesh()->Point(2)->fPos = PF_Vector2(inf, -inf);
+    fLayer->Mesh()->Point(3)->fPos = PF_Vector2(-3e38f, 3e38f);
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        float low, high;  // the range read, as fractions
+    } cases[] = {
+        {"nan", "200", 0, 2},        {"50", "nan", 0, 0.5f},      {"inf", "-inf", -10000, 10000},
+        {"1e400", "50", 0.5f, 10000}, {"-1e30", "1e30", -10000, 10000}, {"abc", "", 0, 0},
+        {"0x10", "1e-40", 0, 0},      {"50", "200", 0.5f, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << " .. " << c.maximum);
+        auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+        dialog->MinimumField()->SetValue(c.minimum, false, false);
+        dialog->MaximumField()->SetValue(c.maximum, false, false);
+        dialog->UpdateData(true);
+        EXPECT_TRUE(std::isfinite(RandomThickness::gMin) && std::isfinite(RandomThickness::gMax));
+        const std::vector<float> widths = Widths();
+        for (size_t i = 1; i < widths.size(); ++i) {
+            EXPECT_TRUE(std::isfinite(widths[i])) << i;
+            if (c.low != c.high) {
+                EXPECT_GE(widths[i], std::min(c.low, c.high)) << i;
+                EXPECT_LE(widths[i], std::max(c.low, c.high)) << i;
+            }
+        }
+        dialog->OnEndDialog(PF_Dialog::kCancel);
+    }
 }

@@ -647,3 +647,30 @@ TEST_F(InsertLayerDlogTest, ThePreviewTakesTheSourcesProportionsWithinBounds)
         EXPECT_EQ(Stack(), fBase);
     }
 }
+
+// A document's preview is held to the same bounds: one a pixel high does not
+// make a window a million pixels wide, nor one a pixel wide an empty one.
+TEST_F(InsertLayerDlogTest, ADocumentsPreviewKeepsItsShapeWithinBounds)
+{
+    const struct {
+        int width, height, previewWidth;
+    } cases[] = {{400, 200, 1024}, {32768, 1, 1536}, {1, 32768, 128}, {1920, 1080, 910}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ZavoDoc doc;
+        doc.SetShape(c.width, c.height);
+        doc.AddLayer(ZavoLayer::CreateLayer(1));
+        const std::string path = At("shaped.orva");
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&doc, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+        PF_Point shape;
+        AnswerDialog([&](InsertLayerDlog* dialog) {
+            shape = PF_Point(dialog->Preview()->Width(), dialog->Preview()->Height());
+            Press(dialog, PF_Dialog::kCancel);
+        });
+        Run(path, 2);
+        EXPECT_EQ(shape.x, c.previewWidth);
+        EXPECT_EQ(shape.y, 512);
+    }
+}
