@@ -4,6 +4,7 @@
 
 #include "pf_regularfile.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -64,6 +65,36 @@ void Define(PF_Message& root, const char* path, size_t length, const char* text)
     current->Set(last.c_str(), text);
 }
 
+// What a text would have printf read from its arguments: each conversion's
+// argument position, "*" widths and precisions, length and letter, in order.
+// Flags and written widths read nothing, so a translation may change them.
+std::string ConversionsOf(const char* text)
+{
+    std::string conversions;
+    for (const char* c = strchr(text, '%'); c; c = strchr(c, '%')) {
+        if (*++c == '%') {
+            ++c;
+            continue;
+        }
+        while (*c && !isalpha(static_cast<unsigned char>(*c))) {
+            const char* digits = c;
+            while (isdigit(static_cast<unsigned char>(*c)))
+                ++c;
+            if (*c == '$')
+                conversions.append(digits, ++c);
+            else if (c == digits && (*c++ == '*'))
+                conversions += '*';
+        }
+        for (; *c && strchr("hljztLq", *c); ++c)
+            conversions += *c;
+        if (!*c)
+            break;
+        conversions += *c++;
+        conversions += ',';
+    }
+    return conversions;
+}
+
 struct LocaleName {
     const char* fCode;
     const char* fName;
@@ -93,7 +124,11 @@ const char* PF_App::AppString(const char* request)
     slot = equals ? equals + 1 : "";
     if (!fStringsLoaded || !equals)
         return slot.Buffer();
-    if (const char* found = LookUp(fStrings, request, equals - request))
+    // Callers hand some texts to printf as formats: a translation that would
+    // read other arguments than its English text (from a damaged or hostile
+    // strings file) is not taken.
+    const char* found = LookUp(fStrings, request, equals - request);
+    if (found && ConversionsOf(found) == ConversionsOf(equals + 1))
         slot = found;
     return slot.Buffer();
 }

@@ -95,6 +95,42 @@ TEST_F(PF_AppStrings, LineForms)
     }
 }
 
+// Texts are handed to printf as formats, so a strings file may reword them but
+// never make printf read other arguments than the English text does.
+TEST_F(PF_AppStrings, ATranslationThatWouldReadOtherArgumentsIsNotTaken)
+{
+    struct Case {
+        const char* english;
+        const char* translation;
+        bool taken;
+    } cases[] = {
+        {"%d frames", "%d Bilder", true},
+        {"%zu bytes", "%zu octets", true},
+        {"%5.2f%% done", "%.1f %% fertig", true},
+        {"%-*d rows", "%*d Zeilen", true},
+        {"%1$s of %2$d", "%2$d de %1$s", false},
+        {"%1$s of %2$d", "%1$s von %2$d", true},
+        {"%d frames", "%s Bilder", false},
+        {"%d frames", "%d %s %n", false},
+        {"%ld frames", "%d Bilder", false},
+        {"%*d rows", "%d Zeilen", false},
+        {"Save", "Sichern %s", false},
+        {"Save", "100%% sicher", true},
+        {"%s", "%", false},
+    };
+    std::string table;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        table += "/T/" + std::to_string(i) + "=" + cases[i].translation + "\n";
+    WriteTable("EN", table);
+    PF_App app("Zavo", nullptr, false);
+    app.LoadAppStrings();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].translation);
+        const std::string request = "/T/" + std::to_string(i) + "=" + cases[i].english;
+        EXPECT_STREQ(app.AppString(request.c_str()), cases[i].taken ? cases[i].translation : cases[i].english);
+    }
+}
+
 TEST_F(PF_AppStrings, ATooLongLineEndsTheReading)
 {
     WriteTable("EN", "/A=kept\n/B=" + std::string(5000, 'b') + "\n/C=lost\n");
