@@ -87,6 +87,17 @@ std::vector<PrefsInstalledTool> ToolsOfTheApplication()
     return tools;
 }
 
+// The file ends at the Other group's header: its tools are the ones no group
+// places, and the palette puts them there again on every load. Written without
+// the header they would join the group above.
+ToolList ListAboveOtherGroup(const ToolList& list, int otherGroup)
+{
+    ToolList above = list;
+    if (otherGroup >= 0)
+        above.fEntries.resize(static_cast<size_t>(otherGroup));
+    return above;
+}
+
 }  // namespace
 
 std::function<std::vector<PrefsInstalledTool>()> PrefsDlog::sInstalledTools = ToolsOfTheApplication;
@@ -573,7 +584,7 @@ void PrefsDlog::FillToolLayout()
 void PrefsDlog::StoreToolLayout()
 {
     if (!fToolEditingUnavailable && fUserToolList && fToolListChanged)
-        (void)fUserToolList->Write();
+        (void)ListAboveOtherGroup(*fUserToolList, OtherToolsGroupIndex()).Write();
     ZavoGlobals::AutoUpdateToolList = fAutoUpdateTools->Value();
     if (!fToolListChanged)
         return;

@@ -770,6 +770,28 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
 
+// The tools no group places stay ungrouped after an edit elsewhere: the file
+// ends above the Other group, so they do not join the group above it.
+TEST_F(PrefsDlogTest, UngroupedToolsStayUnderOtherAfterOK)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    InstallTool("stray", "Other");
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            dialog.ToolListView()->SelectOnlyEntry(1);
+            Send(dialog, PrefsDlog::kToolAddSpacer);
+        },
+        PF_Dialog::kOK);
+    ToolList written;
+    written.fPath = PF_Path(At("content/Scripts/Tool/_tool_list.txt").c_str());
+    ASSERT_TRUE(written.Read());
+    EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{
+                                    {TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "pen"}, {TOOLLIST_SPACER, "spacer"}}));
+    auto dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Other", "3 stray"}));
+}
+
 // A group named with blanks is the same group when the preferences open again.
 TEST_F(PrefsDlogTest, AGroupNamedWithBlanksKeepsItsNameInTheFile)
 {
