@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -228,9 +230,13 @@ void PrefsDlog::UpdateToolListView(bool scrollToTop)
         return nullptr;
     };
     std::vector<ToolListEntry>& entries = fUserToolList->fEntries;
+    // The palette places a tool once, where the list first names it.
+    std::set<std::string> listed;
     std::erase_if(entries, [&](const ToolListEntry& entry) {
-        const PrefsInstalledTool* tool = IsToolOrButton(entry) ? installed(entry.name) : nullptr;
-        return IsToolOrButton(entry) && (!tool || tool->fLabel.IsEmpty());
+        if (!IsToolOrButton(entry))
+            return false;
+        const PrefsInstalledTool* tool = installed(entry.name);
+        return !tool || tool->fLabel.IsEmpty() || !listed.insert(entry.name.Buffer()).second;
     });
     const PF_String other = AppText(kOtherGroupKey);
     bool otherAdded = false;

@@ -770,6 +770,19 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
 
+// A layout that names a tool again shows it once, where the palette places it.
+TEST_F(PrefsDlogTest, AToolListedAgainShowsOnceInItsFirstPlace)
+{
+    std::string layout = "group Draw\ntool pen\nspacer\ngroup Edit\n";
+    for (int i = 0; i < 500; ++i)
+        layout += "tool pen\nbutton pen\ntool move\n";
+    MakeToolFolders(layout);
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    auto dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Edit", "3 move"}));
+}
+
 // The tools no group places stay ungrouped after an edit elsewhere: the file
 // ends above the Other group, so they do not join the group above it.
 TEST_F(PrefsDlogTest, UngroupedToolsStayUnderOtherAfterOK)
