@@ -770,6 +770,32 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
 
+// A user layout that is a folder or a FIFO is not read (nor waited for): the
+// editor stays off with its explanation, and the computer beeps.
+TEST_F(PrefsDlogTest, AUserLayoutThatIsNoFileLeavesTheEditorOff)
+{
+    const std::string user = At("content/Scripts/Tool/_tool_list.txt");
+    const std::function<void()> kMakers[] = {
+        [&] { std::filesystem::create_directories(user); },
+        [&] { ASSERT_EQ(mkfifo(user.c_str(), 0600), 0); },
+    };
+    for (const auto& make : kMakers) {
+        MakeToolFolders("group Draw\ntool pen\n");
+        std::filesystem::create_directories(At("content/Scripts/Tool"));
+        make();
+        InstallTool("pen", "Draw");
+        const int beeps = BeepCount();
+        auto dialog = MakeDialog();
+        EXPECT_EQ(dialog->UserToolList(), nullptr);
+        EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+        EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolRestore)->IsEnabled());
+        EXPECT_EQ(std::string(dialog->ToolExplanation()->Value()).rfind("To enable this feature", 0), 0u);
+        EXPECT_EQ(BeepCount(), beeps + 1);
+        std::filesystem::remove_all(user);
+        fTools.clear();
+    }
+}
+
 // A layout that names a tool again shows it once, where the palette places it.
 TEST_F(PrefsDlogTest, AToolListedAgainShowsOnceInItsFirstPlace)
 {
