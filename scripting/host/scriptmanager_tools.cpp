@@ -277,6 +277,10 @@ void ScriptManager::LoadListedTools(const ToolList& layout, std::set<std::string
             place(std::move(spacer));
         } else if (entry.type == TOOLLIST_TOOL || entry.type == TOOLLIST_BUTTON) {
             const std::string fileName = std::string(entry.name.Buffer()) + ".lua";
+            // A tool listed again is the one already placed: a layout that
+            // repeats a line would otherwise start a script for every repeat.
+            if (loaded.count(fileName))
+                continue;
             if (std::unique_ptr<ToolScript> tool = LoadLayoutTool(fileName.c_str())) {
                 loaded.insert(fileName);
                 place(std::move(tool));

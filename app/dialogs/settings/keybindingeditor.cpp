@@ -693,9 +693,10 @@ void KeyBindingEditor::AssignShortcut(PF_Message* message)
         if (users.ItemAt(i) != action)
             others.push_back(static_cast<const PF_KeyBinding*>(users.ItemAt(i)));
     if (others.empty()) {
+        // Counted again, not only this row: an action that shared the old
+        // shortcut with this one may now hold it alone.
         TakeShortcut(row, lower, modifiers);
-        if (row.count)
-            row.count->SetValue("");
+        UpdateDuplicateCounts();
         return;
     }
     PF_String text;

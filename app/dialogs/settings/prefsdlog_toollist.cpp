@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -85,6 +87,17 @@ std::vector<PrefsInstalledTool> ToolsOfTheApplication()
         tools.push_back(tool);
     }
     return tools;
+}
+
+// The file ends at the Other group's header: its tools are the ones no group
+// places, and the palette puts them there again on every load. Written without
+// the header they would join the group above.
+ToolList ListAboveOtherGroup(const ToolList& list, int otherGroup)
+{
+    ToolList above = list;
+    if (otherGroup >= 0)
+        above.fEntries.resize(static_cast<size_t>(otherGroup));
+    return above;
 }
 
 }  // namespace
@@ -217,9 +230,13 @@ void PrefsDlog::UpdateToolListView(bool scrollToTop)
         return nullptr;
     };
     std::vector<ToolListEntry>& entries = fUserToolList->fEntries;
+    // The palette places a tool once, where the list first names it.
+    std::set<std::string> listed;
     std::erase_if(entries, [&](const ToolListEntry& entry) {
-        const PrefsInstalledTool* tool = IsToolOrButton(entry) ? installed(entry.name) : nullptr;
-        return IsToolOrButton(entry) && (!tool || tool->fLabel.IsEmpty());
+        if (!IsToolOrButton(entry))
+            return false;
+        const PrefsInstalledTool* tool = installed(entry.name);
+        return !tool || tool->fLabel.IsEmpty() || !listed.insert(entry.name.Buffer()).second;
     });
     const PF_String other = AppText(kOtherGroupKey);
     bool otherAdded = false;
@@ -573,7 +590,7 @@ void PrefsDlog::FillToolLayout()
 void PrefsDlog::StoreToolLayout()
 {
     if (!fToolEditingUnavailable && fUserToolList && fToolListChanged)
-        (void)fUserToolList->Write();
+        (void)ListAboveOtherGroup(*fUserToolList, OtherToolsGroupIndex()).Write();
     ZavoGlobals::AutoUpdateToolList = fAutoUpdateTools->Value();
     if (!fToolListChanged)
         return;

@@ -196,7 +196,8 @@ void ZavoWnd::RestoreDocumentState(int index)
     fMainLayer->ResizeViewPorts(PF_Point(static_cast<int>(left), static_cast<int>(top)), 3);
     ZavoGlobals::GridOn = view.fGridOn;
     ZavoGlobals::GridSize = view.fGridSize;
-    ZavoGlobals::GridStyle = view.fGridStyle;
+    // A style no menu item names drew a square grid that nothing snapped to.
+    ZavoGlobals::GridStyle = view.fGridStyle >= 0 && view.fGridStyle <= 2 ? view.fGridStyle : 0;
     ZavoGlobals::GridSnapping = view.fGridSnappingOn;
     ZavoGlobals::HideOffscreen = view.fShowOutputOnly;
     ZavoGlobals::NTSCSafe = view.fShowVideoSafeZones;

@@ -564,6 +564,21 @@ TEST_F(LoadedScriptsTest, ADamagedLayoutLoadsWhatItCanAndSaysSo)
     EXPECT_NE(Console()[0].find("_tool_list.txt: damaged"), std::string::npos);
 }
 
+// A layout that lists a tool over and over places it once, in its first place.
+TEST_F(LoadedScriptsTest, AToolListedAgainIsPlacedOnce)
+{
+    for (const char* tool : {"a", "b"})
+        PutScript(std::string("factory/Tool/") + tool + ".lua", std::string("T_") + tool,
+                  std::string("function T_") + tool + ":OnMouseDown() end\n");
+    std::string layout = "/* orvia_version 1 */\ngroup First\ntool b\n";
+    for (int i = 0; i < 2000; ++i)
+        layout += "tool a\nbutton b\n";
+    Put("factory/Tool/_tool_list.txt", layout);
+    fManager->ReloadScripts();
+    EXPECT_EQ(Tables(fManager->Palette()), (std::vector<std::string>{"T_b", "T_a"}));
+    EXPECT_EQ(fManager->ToolScripts().size(), 2u);
+}
+
 // Without automatic updates the factory layout serves this run and the user's
 // file stays; the reference copy is refreshed either way.
 TEST_F(ToolListUpgradeTest, WithoutAutomaticUpdatesTheFactoryLayoutServes)

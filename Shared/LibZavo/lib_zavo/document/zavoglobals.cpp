@@ -571,7 +571,10 @@ void HoldDialogSettings()
     G::CurveInterpretation = HeldSwitch(G::CurveInterpretation);
     G::ImageSamplingMode = HeldSwitch(G::ImageSamplingMode);
     G::UILightness = std::isnan(G::UILightness) ? kFreshLightness : std::clamp(G::UILightness, 0.0f, 1.0f);
-    if (!std::isfinite(G::LineWidth) || G::LineWidth < 0.0f)
+    // The dialog's stroke width field takes at most a million pixels of the
+    // default frame's height; the frame is held before this.
+    const float widestLine = static_cast<float>(kPreferenceNumberLimit) / static_cast<float>(G::ProjHeight);
+    if (!std::isfinite(G::LineWidth) || G::LineWidth < 0.0f || G::LineWidth > widestLine)
         G::LineWidth = kFreshLineWidth;
     G::MaxTimelineLayers = std::clamp(G::MaxTimelineLayers, 2, kPreferenceNumberLimit);
     G::TimelineFrameInterval = std::clamp(G::TimelineFrameInterval, -kPreferenceNumberLimit, kPreferenceNumberLimit);

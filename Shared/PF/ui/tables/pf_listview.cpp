@@ -74,8 +74,13 @@ void PF_ListView::AddEntry(PF_ListEntry* entry, bool)
     if (!entry)
         return;
     fEntries.push_back(entry);
-    UpdateFilteredList();
-    const int position = PositionOf(entry);
+    // The last entry is shown last: filtering every entry again for each one
+    // added made filling a long list take the square of its length.
+    int position = -1;
+    if (PassesFilter(entry)) {
+        fShownEntries.push_back(entry);
+        position = static_cast<int>(fShownEntries.size()) - 1;
+    }
     if (fSelectionEnabled && !fEmptySelectionAllowed && entry->fSelectable && fSelection.empty() && position >= 0)
         SelectQuietly(position);
 }
@@ -177,12 +182,16 @@ PF_ListEntry* PF_ListView::EntryWithID(const char* id) const
 void PF_ListView::UpdateFilteredList()
 {
     fShownEntries.clear();
-    const std::string filter = fFilterString.Buffer();
-    for (PF_ListEntry* entry : fEntries) {
-        const std::string text = Lowered(entry->fFilterText.Buffer());
-        if (filter.empty() || text.empty() || text.find(filter) != std::string::npos)
+    for (PF_ListEntry* entry : fEntries)
+        if (PassesFilter(entry))
             fShownEntries.push_back(entry);
-    }
+}
+
+bool PF_ListView::PassesFilter(const PF_ListEntry* entry) const
+{
+    if (fFilterString.IsEmpty() || entry->fFilterText.IsEmpty())
+        return true;
+    return Lowered(entry->fFilterText.Buffer()).find(fFilterString.Buffer()) != std::string::npos;
 }
 
 void PF_ListView::SetFilterString(const char* text)

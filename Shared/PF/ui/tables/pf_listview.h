@@ -59,6 +59,7 @@ public:
 private:
     int EntryAt(PF_Point where) const;
     int PositionOf(const PF_ListEntry* entry) const;
+    bool PassesFilter(const PF_ListEntry* entry) const;
     void SelectQuietly(int position);
     void RedrawList();
     void SetBar(PF_ScrollBar* bar, int value, int message);

@@ -290,6 +290,12 @@ TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTh
     EXPECT_EQ(editor.RowBinding(open)->fKey, 0);
     EXPECT_STREQ(editor.RowCount(open).Buffer(), "");
     EXPECT_STREQ(editor.RowCount(save).Buffer(), "2");
+    // Save moved to a free shortcut leaves Close, which shared Ctrl+S, counted alone.
+    editor.SelectRow(save);
+    Press(editor, 'j', 2 | 4 | 1);
+    ASSERT_EQ(editor.RowBinding(save)->fKey, 'j');
+    EXPECT_STREQ(editor.RowCount(save).Buffer(), "");
+    EXPECT_STREQ(editor.RowCount(close).Buffer(), "");
     // A tool's key used by a menu too is a duplicate: the search spans the tree.
     editor.SelectRow(open);
     Press(editor, 't', 2);

@@ -770,6 +770,67 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
 
+// A user layout that is a folder or a FIFO is not read (nor waited for): the
+// editor stays off with its explanation, and the computer beeps.
+TEST_F(PrefsDlogTest, AUserLayoutThatIsNoFileLeavesTheEditorOff)
+{
+    const std::string user = At("content/Scripts/Tool/_tool_list.txt");
+    const std::function<void()> kMakers[] = {
+        [&] { std::filesystem::create_directories(user); },
+        [&] { ASSERT_EQ(mkfifo(user.c_str(), 0600), 0); },
+    };
+    for (const auto& make : kMakers) {
+        MakeToolFolders("group Draw\ntool pen\n");
+        std::filesystem::create_directories(At("content/Scripts/Tool"));
+        make();
+        InstallTool("pen", "Draw");
+        const int beeps = BeepCount();
+        auto dialog = MakeDialog();
+        EXPECT_EQ(dialog->UserToolList(), nullptr);
+        EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+        EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolRestore)->IsEnabled());
+        EXPECT_EQ(std::string(dialog->ToolExplanation()->Value()).rfind("To enable this feature", 0), 0u);
+        EXPECT_EQ(BeepCount(), beeps + 1);
+        std::filesystem::remove_all(user);
+        fTools.clear();
+    }
+}
+
+// A layout that names a tool again shows it once, where the palette places it.
+TEST_F(PrefsDlogTest, AToolListedAgainShowsOnceInItsFirstPlace)
+{
+    std::string layout = "group Draw\ntool pen\nspacer\ngroup Edit\n";
+    for (int i = 0; i < 500; ++i)
+        layout += "tool pen\nbutton pen\ntool move\n";
+    MakeToolFolders(layout);
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    auto dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Edit", "3 move"}));
+}
+
+// The tools no group places stay ungrouped after an edit elsewhere: the file
+// ends above the Other group, so they do not join the group above it.
+TEST_F(PrefsDlogTest, UngroupedToolsStayUnderOtherAfterOK)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    InstallTool("stray", "Other");
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            dialog.ToolListView()->SelectOnlyEntry(1);
+            Send(dialog, PrefsDlog::kToolAddSpacer);
+        },
+        PF_Dialog::kOK);
+    ToolList written;
+    written.fPath = PF_Path(At("content/Scripts/Tool/_tool_list.txt").c_str());
+    ASSERT_TRUE(written.Read());
+    EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{
+                                    {TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "pen"}, {TOOLLIST_SPACER, "spacer"}}));
+    auto dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Other", "3 stray"}));
+}
+
 // A group named with blanks is the same group when the preferences open again.
 TEST_F(PrefsDlogTest, AGroupNamedWithBlanksKeepsItsNameInTheFile)
 {

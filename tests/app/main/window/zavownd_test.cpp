@@ -784,6 +784,39 @@ TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
     }
 }
 
+// A grid style edited by hand to one the grid settings do not offer reopens
+// as the square grid, which the grid draws and snaps to.
+TEST_F(ZavoWndTest, AGridStyleEditedByHandReopensAsOneTheGridSettingsOffer)
+{
+    const struct {
+        const char* stored;
+        int style;
+    } kCases[] = {{"2", 2}, {"3", 0}, {"-1", 0}, {"2147483647", 0}};
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        Send(MainCommand::kFileNew);
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("grid.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        const size_t at = text.find("\"DocState_gridStyle\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = text.find(':', at) + 1;
+        const size_t to = text.find_first_of(",}\n", from);
+        text.replace(from, to - from, entry.stored);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        ZavoGlobals::GridStyle = 1;
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(ZavoGlobals::GridStyle, entry.style);
+        Send(MainCommand::kFileCloseAll);
+    }
+    ZavoGlobals::GridStyle = 0;
+}
+
 // Turns, pans and orbits edited by hand to numbers no view can show (an endless
 // angle or distance) reopen as the fresh view; an orbit within reach is held
 // to what the view's own navigation reaches.

@@ -183,6 +183,8 @@ TEST_F(ZavoGlobalsTest, ReadingRulesAndLoadAdjustments)
         {"ZavoLineWidth", "nan", "0.005556"},
         {"ZavoLineWidth", "1e300", "0.005556"},
         {"ZavoLineWidth", "-0.5", "0.005556"},
+        {"ZavoLineWidth", "1e30", "0.005556"},
+        {"ZavoLineWidth", "1000", "1000.000000"},  // 720000 pixels of the fresh frame's height
         {"CharWizLineWidth", "nan", "1.000000"},
         {"MaxTimelineLayers", "0", "2"},
         {"MaxTimelineLayers", "2147483648", "1000000"},

@@ -169,6 +169,28 @@ TEST_F(PF_ListViewTest, TheFilterHidesAndDeselects)
     EXPECT_TRUE(fList->Selection().empty()) << "clearing the filter brings nothing back";
 }
 
+// An entry added while a filter is set shows, last, only when it matches it.
+TEST_F(PF_ListViewTest, EntriesAddedUnderAFilterShowOnlyWhenTheyMatch)
+{
+    Make({"Apple", "banana"});
+    fList->SetFilterString("AP");
+    for (const char* text : {"grape", "kiwi", ""}) {
+        auto* entry = new PF_ListEntry(fList, 0, 4, PF_Point(2, 2));
+        entry->fFilterText = text;
+        fNames[entry] = text;
+        fList->AddEntry(entry);
+    }
+    const auto shown = [this] {
+        std::vector<std::string> names;
+        for (PF_ListEntry* entry : fList->ShownEntries())
+            names.push_back(fNames[entry]);
+        return names;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Apple", "grape", ""}));
+    fList->SetFilterString(nullptr);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Apple", "banana", "grape", "kiwi", ""}));
+}
+
 TEST_F(PF_ListViewTest, RemovingAnEntryAboveKeepsTheSelectedEntry)
 {
     Make({"a", "b", "c"});
