@@ -326,7 +326,9 @@ void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* d
         event.drawingStartVec = event.drawingVec;
     }
     if (details) {
-        const float pressure = FloatOf(*details, "pressure");
+        // A pressure that is not a number reads as none, so it cannot stick through the step limit.
+        const float read = FloatOf(*details, "pressure");
+        const float pressure = std::isfinite(read) ? read : 0.0f;
         event.penPressure = kind == kMove ? MouseEvent::LimitedPressure(fLastPressure, pressure) : pressure;
         event.eraser = BoolOf(*details, "eraser");
         if (kind != kMove)
