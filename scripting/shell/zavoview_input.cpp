@@ -225,7 +225,10 @@ void ZavoView::OpenSwitchMenu(PF_Point pt)
 
 void ZavoView::ChooseSwitchChild(int index)
 {
-    if (!fSwitchMenuLayer || !fDoc)
+    // The menu stays open while the document goes on changing: a switch
+    // layer deleted meanwhile is not keyed.
+    if (!fSwitchMenuLayer || !fDoc || !fDoc->IsLayerValid(fSwitchMenuLayer) ||
+        fSwitchMenuLayer->LayerType() != LT_SWITCH)
         return;
     ZavoLayer* child = fSwitchMenuLayer->Layer(index);  // reports an index beyond the children
     if (!child)

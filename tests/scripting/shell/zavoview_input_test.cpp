@@ -609,6 +609,36 @@ TEST_F(ZavoViewInputTest, EveryChildTheSwitchMenuOffersKeysTheSwitch)
     }
 }
 
+// A choice made once the switch layer has left the document (the menu
+// stays open while other windows change the document) keys nothing.
+TEST_F(ZavoViewInputTest, TheSwitchMenuKeysNothingOnceItsLayerIsGone)
+{
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(group);
+    for (const char* name : {"a", "b"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        AddCurve(*child->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+        auto* shape = new M_Shape(0);
+        for (int s = 0; s < 4; ++s)
+            shape->AddEdge(0, s);
+        child->Mesh()->AddShape(shape);
+        group->AddLayer(child);
+    }
+    group->SetValue(fDoc.CurrentFrame(), "b");
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+    ASSERT_TRUE(fView->fSwitchMenu);
+    ASSERT_EQ(fView->fSwitchMenu->CountItems(), 2);
+    ASSERT_TRUE(fDoc.Root()->RemoveLayer(group, true));
+    const std::unique_ptr<ZavoLayer> removed(group);
+    fDoc.fDirty = false;
+    PF_Message choice(fView->fSwitchMenu->ItemAt(1)->fCommand);  // "a"
+    fView->HandleMessage(&choice);
+    EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "b");
+    EXPECT_FALSE(fDoc.fDirty);
+}
+
 // Wheel steps, pinches and turns of any size, or not numbers at all, leave
 // the view a transform it can draw: a zoom within 0.01 to 10000 times and a
 // finite pan and turn.
