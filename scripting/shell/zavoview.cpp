@@ -303,9 +303,9 @@ void ZavoView::ResetView(int mode)
     float zoom = kInitialZoom;
     if (hw != 0.0f && hh != 0.0f) {
         const float w = static_cast<float>(fGraphics->Width()), h = static_cast<float>(fGraphics->Height());
-        zoom = std::max(0.01f, kInitialZoom * std::min((w / h) / hw, 1.0f / hh));
+        zoom = kInitialZoom * std::min((w / h) / hw, 1.0f / hh);
     }
-    fGraphics->SetViewZoom(zoom);
+    SetZoomWithin(zoom);
     DiscardSavedCanvas();
     DrawMe();
 }

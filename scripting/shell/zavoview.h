@@ -317,6 +317,11 @@ private:
     // --- Navigation ---
     // Keeps world point `world` under view pixel `anchor` after a zoom change.
     void HoldAnchor(PF_Point anchor, PF_Vector2 world);
+    // The view transform a user's navigation reaches: a zoom between 0.01 and
+    // 10000 times; a zoom, pan or turn that is not a finite number leaves it.
+    void SetZoomWithin(float zoom);
+    void SetPanIfFinite(PF_Vector2 pan);
+    void SetRotationIfFinite(float radians);
     void ApplyZoomBox();
     void NavigateTouches(const PF_Message& state);
     PF_Vector2 World(PF_Point pt);

@@ -225,7 +225,10 @@ void ZavoView::OpenSwitchMenu(PF_Point pt)
 
 void ZavoView::ChooseSwitchChild(int index)
 {
-    if (!fSwitchMenuLayer || !fDoc)
+    // The menu stays open while the document goes on changing: a switch
+    // layer deleted meanwhile is not keyed.
+    if (!fSwitchMenuLayer || !fDoc || !fDoc->IsLayerValid(fSwitchMenuLayer) ||
+        fSwitchMenuLayer->LayerType() != LT_SWITCH)
         return;
     ZavoLayer* child = fSwitchMenuLayer->Layer(index);  // reports an index beyond the children
     if (!child)
@@ -326,7 +329,9 @@ void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* d
         event.drawingStartVec = event.drawingVec;
     }
     if (details) {
-        const float pressure = FloatOf(*details, "pressure");
+        // A pressure that is not a number reads as none, so it cannot stick through the step limit.
+        const float read = FloatOf(*details, "pressure");
+        const float pressure = std::isfinite(read) ? read : 0.0f;
         event.penPressure = kind == kMove ? MouseEvent::LimitedPressure(fLastPressure, pressure) : pressure;
         event.eraser = BoolOf(*details, "eraser");
         if (kind != kMove)

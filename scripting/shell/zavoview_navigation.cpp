@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kMinZoom = 0.01f;
-constexpr float kMaxBoxZoom = 10000.0f;
+constexpr float kMaxZoom = 10000.0f;  // past it the pixels of a frame outrun float precision
 constexpr float kSnapAngle = 0.7853982f;     // 45 degrees
 constexpr float kTouchTurnStart = 0.5235988f;  // 30 degrees
 constexpr float kTouchTurnSnap = 0.17453294f;  // 10 degrees
@@ -72,8 +72,7 @@ void ZavoView::PanDown(PF_Point pt)
 void ZavoView::PanMoved(PF_Point pt)
 {
     fDragLastPt = pt;
-    const PF_Vector2 pan = fDragStartPan + (World(pt) - World(fDragStartPt));
-    fGraphics->SetViewOffset(pan.x, pan.y);
+    SetPanIfFinite(fDragStartPan + (World(pt) - World(fDragStartPt)));
     DiscardSavedCanvas();
     DrawMe();
 }
@@ -104,7 +103,7 @@ void ZavoView::ZoomMoved(PF_Point pt)
     const float dx = static_cast<float>(pt.x - fDragStartPt.x);
     const float k = dx > 0.0f ? 3.0f : 1.5f;
     const float width = static_cast<float>(std::max(1, fGraphics->Width()));
-    fGraphics->SetViewZoom(std::max(kMinZoom, fDragStartValue * (dx * k / width + 1.0f)));
+    SetZoomWithin(fDragStartValue * (dx * k / width + 1.0f));
     HoldAnchor(fDragStartPt, anchor);
     DiscardSavedCanvas();
     DrawMe();
@@ -121,10 +120,9 @@ void ZavoView::ApplyZoomBox()
 {
     const PF_Vector2 a = World(fDragStartPt), b = World(fDragLastPt);
     const PF_Vector2 centre = (a + b) * 0.5f;
-    fGraphics->SetViewOffset(-centre.x, -centre.y);
+    SetPanIfFinite(centre * -1.0f);
     const float diagonal = (b - a).Mag();
-    const float zoom = diagonal > 0.0f ? 2.0f / diagonal : kMaxBoxZoom;
-    fGraphics->SetViewZoom(std::clamp(zoom, kMinZoom, kMaxBoxZoom));
+    SetZoomWithin(diagonal > 0.0f ? 2.0f / diagonal : kMaxZoom);
     DiscardSavedCanvas();
 }
 
@@ -144,7 +142,7 @@ void ZavoView::RotateMoved(PF_Point pt)
     fDragStartValue += std::atan2(y, x);
     // Shift held at the press or now snaps, so a tool's drag keeps the snap of its press.
     const bool snap = (fModifiers | fDownModifiers) & 1u;
-    fGraphics->SetViewRotation(snap ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
+    SetRotationIfFinite(snap ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
     DiscardSavedCanvas();
     DrawMe();
 }
@@ -204,8 +202,25 @@ void ZavoView::HoldAnchor(PF_Point anchor, PF_Vector2 world)
         pixel.x = static_cast<int>(std::round((m[0] * world.x + m[4] * world.y + m[12]) / w)) / scale;
         pixel.y = static_cast<int>(std::round((m[1] * world.x + m[5] * world.y + m[13]) / w)) / scale;
     }
-    const PF_Vector2 pan = Pan() + World(anchor) - World(pixel);
-    fGraphics->SetViewOffset(pan.x, pan.y);
+    SetPanIfFinite(Pan() + World(anchor) - World(pixel));
+}
+
+void ZavoView::SetZoomWithin(float zoom)
+{
+    if (!std::isnan(zoom))
+        fGraphics->SetViewZoom(std::clamp(zoom, kMinZoom, kMaxZoom));
+}
+
+void ZavoView::SetPanIfFinite(PF_Vector2 pan)
+{
+    if (std::isfinite(pan.x) && std::isfinite(pan.y))
+        fGraphics->SetViewOffset(pan.x, pan.y);
+}
+
+void ZavoView::SetRotationIfFinite(float radians)
+{
+    if (std::isfinite(radians))
+        fGraphics->SetViewRotation(radians);
 }
 
 // --- Wheel, trackpad and gestures ---
@@ -221,7 +236,7 @@ void ZavoView::OnMouseWheel(float distance, PF_Point where, unsigned int, PF_Mes
         const float v = distance * kTrackpadStep / zoom;
         const float r = Rotation();
         const PF_Vector2 pan = Pan();
-        fGraphics->SetViewOffset(pan.x + std::sin(r) * v + std::cos(r) * h, pan.y + std::cos(r) * v - std::sin(r) * h);
+        SetPanIfFinite(PF_Vector2(pan.x + std::sin(r) * v + std::cos(r) * h, pan.y + std::cos(r) * v - std::sin(r) * h));
         DrawMe();
         return;
     }
@@ -233,7 +248,7 @@ void ZavoView::OnMouseWheel(float distance, PF_Point where, unsigned int, PF_Mes
 void ZavoView::ZoomAt(PF_Point pt, float factor)
 {
     const PF_Vector2 anchor = World(pt);
-    fGraphics->SetViewZoom(std::max(kMinZoom, factor * Zoom()));
+    SetZoomWithin(factor * Zoom());
     HoldAnchor(pt, anchor);
     DiscardSavedCanvas();
     DrawMe();
@@ -249,15 +264,18 @@ void ZavoView::ZoomToBox(PF_Point a, PF_Point b)
 
 void ZavoView::OnGestureMagnification(float magnification, PF_Point, unsigned int, PF_Message*)
 {
-    fGraphics->SetViewZoom(std::max(kMinZoom, (0.5f * magnification + 1.0f) * Zoom()));
+    SetZoomWithin((0.5f * magnification + 1.0f) * Zoom());
     DiscardSavedCanvas();
     DrawMe();
 }
 
 void ZavoView::OnGestureRotation(float degrees, PF_Point, unsigned int, PF_Message*)
 {
-    fDragStartValue += degrees * kPi / 180.0f;
-    fGraphics->SetViewRotation(fModifiers & PF_ModifierKeys::kShift ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
+    const float turned = fDragStartValue + degrees * kPi / 180.0f;
+    if (!std::isfinite(turned))
+        return;
+    fDragStartValue = turned;
+    SetRotationIfFinite(fModifiers & PF_ModifierKeys::kShift ? SnapToEighthTurns(turned) : turned);
     DiscardSavedCanvas();
     DrawMe();
 }
@@ -293,11 +311,10 @@ void ZavoView::NavigateTouches(const PF_Message& state)
     if (touching < 1)
         return;
     fDragLastPt = centre;
-    const PF_Vector2 pan = fDragStartPan + World(centre) - World(fDragStartPt);
-    fGraphics->SetViewOffset(pan.x, pan.y);
+    SetPanIfFinite(fDragStartPan + World(centre) - World(fDragStartPt));
     if (touching >= 2) {
         if (fTouchStartScale > 0.0f)
-            fGraphics->SetViewZoom(std::max(kMinZoom, spread / fTouchStartScale * fTouchStartZoom));
+            SetZoomWithin(spread / fTouchStartScale * fTouchStartZoom);
         const float turn = angle - fTouchStartAngle;
         if (std::fabs(turn) > kTouchTurnStart ||
             (std::fabs(Rotation()) > kTouchTurnSnap && std::fabs(turn) > kTouchTurnSnap))
@@ -308,7 +325,7 @@ void ZavoView::NavigateTouches(const PF_Message& state)
                 rotation -= 2.0f * kPi;
             else if (rotation < -kPi)
                 rotation += 2.0f * kPi;
-            fGraphics->SetViewRotation(std::fabs(rotation) < kTouchTurnSnap ? 0.0f : rotation);
+            SetRotationIfFinite(std::fabs(rotation) < kTouchTurnSnap ? 0.0f : rotation);
         }
     }
     DiscardSavedCanvas();

@@ -77,5 +77,8 @@ void ZavoView::DrawOnionskins()
     }
     if (fDoc->CurrentFrame() != current)
         fDoc->SetCurFrame(current, false, kMuteHonoured);
+    // The moves shift relative slots there and back; a slot shifted past the
+    // unset mark on the way would not come back, so the slots are put back as read.
+    fDoc->fOnionFrames = slots;
     ZavoGlobals::QualityFlags = entryFlags;
 }

@@ -419,14 +419,15 @@ void PF_Graphics::FillImageWithPixelScaling(PF_image* out, PF_Rect r) const
 
 void PF_Graphics::BeginPicking(PF_Point p, int radius)
 {
-    p.Set(p.x * fViewPixelScaling, p.y * fViewPixelScaling);
-    radius *= fViewPixelScaling;
-    fPickPoint = p;
-    if (!fImage.fPixels || p.x < 0 || p.y < 0 || p.x >= fImage.fWidth || p.y >= fImage.fHeight) {
+    // Scaled in 64 bits: a point or square a script names may outgrow an int.
+    const int64_t x = int64_t{p.x} * fViewPixelScaling, y = int64_t{p.y} * fViewPixelScaling;
+    const int64_t r = int64_t{radius} * fViewPixelScaling;
+    if (!fImage.fPixels || x < 0 || y < 0 || x >= fImage.fWidth || y >= fImage.fHeight) {
         fPickPoint.Set(-1, -1);
         return;
     }
-    const int64_t r = radius;
+    p.Set(static_cast<int>(x), static_cast<int>(y));
+    fPickPoint = p;
     auto clampTo = [](int64_t v, int size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size - 1)); };
     fPickRect[0] = clampTo(p.x - r, fImage.fWidth);
     fPickRect[1] = clampTo(p.x + r, fImage.fWidth);

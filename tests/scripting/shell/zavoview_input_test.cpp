@@ -23,6 +23,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -606,4 +607,85 @@ TEST_F(ZavoViewInputTest, EveryChildTheSwitchMenuOffersKeysTheSwitch)
         fView->HandleMessage(&choice);
         EXPECT_EQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), name);
     }
+}
+
+// A choice made once the switch layer has left the document (the menu
+// stays open while other windows change the document) keys nothing.
+TEST_F(ZavoViewInputTest, TheSwitchMenuKeysNothingOnceItsLayerIsGone)
+{
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(group);
+    for (const char* name : {"a", "b"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        AddCurve(*child->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+        auto* shape = new M_Shape(0);
+        for (int s = 0; s < 4; ++s)
+            shape->AddEdge(0, s);
+        child->Mesh()->AddShape(shape);
+        group->AddLayer(child);
+    }
+    group->SetValue(fDoc.CurrentFrame(), "b");
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+    ASSERT_TRUE(fView->fSwitchMenu);
+    ASSERT_EQ(fView->fSwitchMenu->CountItems(), 2);
+    ASSERT_TRUE(fDoc.Root()->RemoveLayer(group, true));
+    const std::unique_ptr<ZavoLayer> removed(group);
+    fDoc.fDirty = false;
+    PF_Message choice(fView->fSwitchMenu->ItemAt(1)->fCommand);  // "a"
+    fView->HandleMessage(&choice);
+    EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "b");
+    EXPECT_FALSE(fDoc.fDirty);
+}
+
+// Wheel steps, pinches and turns of any size, or not numbers at all, leave
+// the view a transform it can draw: a zoom within 0.01 to 10000 times and a
+// finite pan and turn.
+TEST_F(ZavoViewInputTest, HostileNavigationKeepsTheViewDrawable)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const struct {
+        float amount;
+        float wheelZoom;  // the zoom after one wheel step of that distance
+    } cases[] = {{1e6f, 0.01f}, {-1e6f, 10000.0f}, {-3e38f, 10000.0f}, {inf, 0.01f}, {-inf, 10000.0f}, {nan, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        fView->ResetView(2);
+        const float start = fView->Zoom();
+        fView->OnMouseWheel(c.amount, PF_Point(613, 117), 0, nullptr);
+        EXPECT_FLOAT_EQ(fView->Zoom(), c.wheelZoom < 0.0f ? start : c.wheelZoom);
+        PF_Message trackpad;
+        trackpad.Set("trackpadEvent", true);
+        trackpad.Set("wheelHorizontalDistance", c.amount);
+        fView->OnMouseWheel(c.amount, PF_Point(613, 117), 0, &trackpad);
+        fView->OnGestureMagnification(c.amount, PF_Point(1, 1), 0, nullptr);
+        fView->OnGestureRotation(c.amount, PF_Point(1, 1), 0, nullptr);
+        EXPECT_GE(fView->Zoom(), 0.01f);
+        EXPECT_LE(fView->Zoom(), 10000.0f);
+        EXPECT_TRUE(std::isfinite(fView->Pan().x) && std::isfinite(fView->Pan().y));
+        EXPECT_TRUE(std::isfinite(fView->Rotation()));
+    }
+    // Zooming in step by step stops at the same bound.
+    fView->ResetView(2);
+    for (int i = 0; i < 500; ++i)
+        fView->OnMouseWheel(-1.0f, PF_Point(400, 300), 0, nullptr);
+    EXPECT_FLOAT_EQ(fView->Zoom(), 10000.0f);
+    EXPECT_TRUE(std::isfinite(fView->Pan().x) && std::isfinite(fView->Pan().y));
+}
+
+// A pressure that is not a number reaches the tool as none, and the next
+// moves rise from there by the usual steps.
+TEST_F(ZavoViewInputTest, APressureThatIsNotANumberReadsAsNone)
+{
+    PF_Message nan = Pressure(std::nanf(""));
+    PF_Message half = Pressure(0.5f);
+    fView->OnMouseDown(PF_Point(400, 300), 1, 0, &nan);
+    fView->OnMouseMove(PF_Point(401, 300), 0, &nan);
+    fView->OnMouseMove(PF_Point(402, 300), 0, &half);
+    fView->OnMouseUp(PF_Point(402, 300), 1, 0, &nan);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"down 400 300 0 0 400 300 0 false false false",
+                                                 "move 401 300 4 0 400 300 0 false false false",
+                                                 "move 402 300 7 0 400 300 5 false false false",
+                                                 "up 402 300 7 0 400 300 0 false false false"}));
 }

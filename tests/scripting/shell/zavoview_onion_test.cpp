@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <array>
 
 namespace {
@@ -88,6 +90,28 @@ TEST_F(ZavoViewOnionTest, ThreeFramesAfterFadeAwayFromTheCurrentOne)
     EXPECT_FLOAT_EQ(onions[0].opacity, 1.0f);
     EXPECT_FLOAT_EQ(onions[1].opacity, 0.5f * (1.0f - 1.0f / 6.0f) + 1.0f / 6.0f);
     EXPECT_FLOAT_EQ(onions[2].opacity, 1.0f / 6.0f);
+}
+
+// Drawing the onion skins leaves relative slots naming what they named, even
+// when the visit to a far frame shifts another slot past the unset mark or
+// beyond the frames an int can name.
+TEST_F(ZavoViewOnionTest, FarFramesLeaveTheRelativeSlotsAsTheyWere)
+{
+    const int most = std::numeric_limits<int>::max();
+    const struct {
+        std::array<int, 8> slots;
+        size_t drawn;
+    } cases[] = {
+        {{0, -10, 150001, kNone, kNone, kNone, kNone, kNone}, 2},
+        {{most, 5, 149999, -most, kNone, kNone, kNone, kNone}, 3},
+    };
+    fDoc->fOnionsRelative = true;
+    for (const auto& c : cases) {
+        AtFrame(150000, c.slots);
+        EXPECT_EQ(Onions().size(), c.drawn);
+        EXPECT_EQ(fDoc->fOnionFrames, c.slots);
+        EXPECT_EQ(fDoc->CurrentFrame(), 150000);
+    }
 }
 
 TEST_F(ZavoViewOnionTest, NothingIsDrawnWithoutAnotherFrame)

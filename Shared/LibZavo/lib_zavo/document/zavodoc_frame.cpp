@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -71,6 +73,14 @@ PF_Vector3 OrbitOffset(float pitch, float yaw, float radius)
                       radius * std::cos(pitch) * std::cos(yaw));
 }
 
+// A relative onion slot moved with the frame, held within the frames an int
+// can name however far apart the frames are.
+int ShiftedOnion(int onion, int64_t by)
+{
+    return static_cast<int>(std::clamp<int64_t>(onion + by, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 void ZavoDoc::SetCurFrame(int frame, bool notify, handleMuted muted)
@@ -79,7 +89,7 @@ void ZavoDoc::SetCurFrame(int frame, bool notify, handleMuted muted)
     if (frame != old && fOnionsRelative)
         for (int& onion : fOnionFrames)
             if (onion > kOnionUnset)
-                onion += frame - old;
+                onion = ShiftedOnion(onion, frame - static_cast<int64_t>(old));
     fFrame = frame;
     fLayerIndex.Renumber(fRoot.get());
     fCameraTrack.SetCurFrame(frame, muted);

@@ -308,6 +308,23 @@ TEST_F(Graphics, PickingReportsAndUndoesChangesInThePickSquare)
     EXPECT_NE(Raw(0, 4), 0u);
 }
 
+// A pick square as wide as a script may ask covers the whole target at any
+// pixel scaling, and a point far outside it picks nothing.
+TEST_F(Graphics, TheWidestPickSquareCoversTheTarget)
+{
+    Target(20, 20);
+    for (const int scaling : {1, 2}) {
+        SCOPED_TRACE(scaling);
+        fG.SetViewPixelScaling(scaling);
+        fG.BeginPicking(PF_Point(1, 1), std::numeric_limits<int>::max());
+        ASSERT_TRUE(fImage.WriteColor(19, 19, {10, 20, 30, 40}));
+        EXPECT_TRUE(fG.Pick());
+        fG.BeginPicking(PF_Point(std::numeric_limits<int>::max(), 1), 2);
+        ASSERT_TRUE(fImage.WriteColor(19, 19, {50, 20, 30, 40}));
+        EXPECT_FALSE(fG.Pick());
+    }
+}
+
 TEST_F(Graphics, SquareCoversThePixelsRightOfAndBelowItsEdges)
 {
     Target(32, 32);

@@ -618,6 +618,11 @@ TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
     EXPECT_FLOAT_EQ(view.Zoom(), 0.9f);
     EXPECT_NEAR(view.Pan().x, -0.25f, 1e-6f);
     EXPECT_FLOAT_EQ(view.Rotation(), 0.0f);
+    // Points a hair apart fit at the canvas's closest zoom, not beyond it.
+    PF_Vector2 beside = position + PF_Vector2(1e-6f, 1e-6f);
+    layer->Mesh()->AddPoint(beside, -1, 0);
+    view.ResetView(0);
+    EXPECT_FLOAT_EQ(view.Zoom(), 10000.0f);
 }
 
 TEST_F(ZavoWndTest, AFifthViewEmptiesTheSlotsAndTakesTheFirst)
