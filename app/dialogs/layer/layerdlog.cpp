@@ -178,11 +178,27 @@ LayerDlog::~LayerDlog()
     EndToonPreview();
 }
 
+// The reference layer is the current layer unless the current layer changed
+// since: layers of a damaged file may share a UUID, and the current one is
+// the one the dialog shows.
 ZavoLayer* LayerDlog::ReferenceLayer() const
 {
-    if (!fDoc || fReferenceUUID.IsEmpty())
+    if (!fDoc)
+        return nullptr;
+    if (ZavoLayer* current = fDoc->SelLayer(); current && fReferenceUUID == current->UUID())
+        return current;
+    if (fReferenceUUID.IsEmpty())
         return nullptr;
     return fDoc->LayerByUUID(fReferenceUUID.Buffer());
+}
+
+ZavoLayer* LayerDlog::Resolve(const ListedLayer& listed) const
+{
+    if (!fDoc)
+        return nullptr;
+    if (fDoc->IsLayerValid(listed.layer) && listed.uuid == listed.layer->UUID())
+        return listed.layer;
+    return fDoc->LayerByUUID(listed.uuid.Buffer());
 }
 
 // --- Building ---
@@ -696,9 +712,11 @@ bool LayerDlog::ReadReal(const char* text, float* value)
     return true;
 }
 
+// A stored value beyond what an int holds (a damaged file's, say) gives the
+// int's own bound, and NaN gives 0, so that a field never shows a wrapped number.
 int LayerDlog::Nearest(float value)
 {
-    return value > 0 ? static_cast<int>(value + 0.5f) : -static_cast<int>(0.5f - value);
+    return value > 0 ? PF_NumberText::SaturatedInt(value + 0.5f) : -PF_NumberText::SaturatedInt(0.5f - value);
 }
 
 int LayerDlog::IntOf(PF_TextControl* field)

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -1027,3 +1028,37 @@ TEST_F(LayerDlogTabsTest, DividingLinesSpanWhatTheyDivide)
     }
 }
 
+
+// A damaged file's values beyond what an int holds show as the bound of the
+// field they cross, never as a number wrapped past the int's range.
+TEST_F(LayerDlogTabsTest, StoredValuesBeyondAnIntShowAsTheBoundTheyCross)
+{
+    auto* layer = AddVectorLayer("Extreme");
+    layer->fAlpha.SetValue(0, 1e9f);
+    layer->fNoise.SetValue(0, 1e30f);
+    layer->fPixelation.SetValue(0, 1e30f);
+    layer->fOutlineWidth.SetValue(0, 1e30f);
+    layer->fNoiseAmp = 1e30f;
+    layer->fNoiseScale = -1e30f;
+    layer->fExtraLines = std::numeric_limits<int>::max();
+    layer->f3DOptions.fEdgeExtension = 1e30f;
+    Select({layer});
+    OpenDialog();
+    const struct {
+        LayerDlog::Tab tab;
+        const char* label;
+        const char* shown;  // after validation
+    } rows[] = {
+        {LayerDlog::kGeneralTab, "Opacity (%)", "100"},       {LayerDlog::kGeneralTab, "Noise (0-255)", "255"},
+        {LayerDlog::kGeneralTab, "Pixelation (0-255)", "1024"}, {LayerDlog::kGeneralTab, "Width", "30"},
+        {LayerDlog::kVectorTab, "Offset (pixels)", "1024"},   {LayerDlog::kVectorTab, "Scale (pixels)", "0.01"},
+        {LayerDlog::kVectorTab, "Line count", "16"},          {LayerDlog::k3DTab, "Edge extension", "100"},
+    };
+    fDialog->ValidateData();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        PF_TextControl* field = fDialog->Field(row.tab, row.label);
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(field->Value(), row.shown);
+    }
+}
