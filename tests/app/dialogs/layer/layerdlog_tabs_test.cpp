@@ -835,6 +835,35 @@ TEST_F(LayerDlogTabsTest, AThreeDLayersSideColourShadingShowsAsToon)
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
 }
 
+// Modes a script or a damaged file set, which the menus have no item for,
+// check none and stay as they are until the user picks an item.
+TEST_F(LayerDlogTabsTest, ThreeDModesWithoutAnItemStayUntilOneIsPicked)
+{
+    MeshLayer* layer = AddVectorLayer("Solid");
+    layer->f3DMode = 7;
+    layer->f3DOptions.fShadingMode = 9;
+    Select({layer});
+    OpenDialog();
+    PF_PopupMenu* conversion = fDialog->Popup(LayerDlog::k3DTab, "3D Conversion");
+    PF_PopupMenu* shading = fDialog->Popup(LayerDlog::k3DTab, "Shading");
+    ASSERT_TRUE(conversion && shading);
+    EXPECT_EQ(conversion->Menu()->FirstCheckedMsg(), -1);
+    EXPECT_EQ(shading->Menu()->FirstCheckedMsg(), -1);
+    Type(LayerDlog::k3DTab, "Threshold", "45");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(layer->f3DOptions.fCreaseAngle, kPi / 4, 1e-6f);
+    EXPECT_EQ(layer->f3DMode, 7);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 9);
+
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::k3DTab));  // where the user chooses
+    PF_Message lathe(6163), toon(6167);
+    conversion->HandleMessage(&lathe);
+    shading->HandleMessage(&toon);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->f3DMode, 2);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
+}
+
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
 {
     auto* note = ZavoLayerFactory::createObject("NoteLayer");
