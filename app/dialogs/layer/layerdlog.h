@@ -521,6 +521,7 @@ private:
         PF_CheckBox* expand = nullptr;
         PF_CheckBox* excludeStrokes = nullptr;  // only for vector layers
         int shownLayerMask = 0;                 // the mode selected at the last fill
+        int shownGroupMask = 0;                 // likewise, of the group mask
     } fMasking;
     struct DepthSortControls {
         PF_CheckBox* depth = nullptr;

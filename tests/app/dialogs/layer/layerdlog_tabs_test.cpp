@@ -145,6 +145,19 @@ TEST_F(LayerDlogTabsTest, AMaskingModeWithoutAButtonSurvivesAnApply)
     FindRadio(LayerDlog::kMaskingTab, "+ Add to mask")->SetValue(true, false, false);
     Press(LayerDlog::kApply);
     EXPECT_EQ(inner->MaskingMode(), 2);
+
+    // Nor does a group mask: writing one also sets the masking of the group's first child.
+    group->SetGroupMask(5);
+    Select({group});
+    OpenDialog();
+    EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "No masking in this group")->Value());
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(group->GetGroupMask(), 5);
+    EXPECT_EQ(inner->MaskingMode(), 2);
+    FindRadio(LayerDlog::kMaskingTab, "Hide all")->SetValue(true, false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(group->GetGroupMask(), 2);
 }
 
 TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
