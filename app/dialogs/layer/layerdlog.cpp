@@ -18,6 +18,7 @@
 #include "pf_smartalert.h"
 #include "pf_notificationcenter.h"
 #include "pf_numbertext.h"
+#include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_progressdialog.h"
 #include "pf_radiobutton.h"
@@ -633,7 +634,9 @@ void LayerDlog::Apply()
         fTextPage->UndoPreview();
     GiveBackToon();
     const int count = fDoc->CountSelectedLayers(nullptr);
-    if (count > 1)
+    if (MarksAWarpMesh())
+        fDoc->PrepUndo(nullptr, nullptr, false);  // the mesh may be any layer: the step holds them all
+    else if (count > 1)
         fDoc->PrepMultiUndo(true);
     else
         fDoc->PrepUndo(nullptr, reference, false);
@@ -673,6 +676,17 @@ void LayerDlog::AfterApply(ZavoLayer* reference)
         fTextPage->UpdatePreview();
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
+}
+
+// A smart-warp mesh chosen in the Vectors or Image tab is marked not to
+// render as the apply writes the choice.
+bool LayerDlog::MarksAWarpMesh() const
+{
+    const auto chosen = [this](PF_PopupMenu* popup, Tab tab) {
+        return popup && (fSmartWarpTouched || CopyAll(fCopyAll[tab])) &&
+               popup->Menu()->FirstCheckedMsg() >= kFirstSmartWarpItem;
+    };
+    return chosen(fVector.smartWarp, kVectorTab) || chosen(fImage.smartWarp, kImageTab);
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const

@@ -282,6 +282,7 @@ private:
     // `window`); false when the user declines.
     static bool CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel);
     bool CopyAll(PF_CheckBox* box) const;
+    bool MarksAWarpMesh() const;
     float FrameHeight() const;
     int KeyFrame(ZavoLayer* layer) const;
     bool IsBuilt() const { return fContent != nullptr; }

@@ -661,6 +661,42 @@ TEST_F(LayerDlogTest, TheLastOfManySmartWarpMeshesCanBeChosen)
 }
 
 // The tags menu is filled each time it opens; without tags it says so.
+// Choosing a warp mesh marks that other layer not to render: the one undo
+// step of the apply takes back both, alone or with several layers selected.
+TEST_F(LayerDlogTest, UndoTakesBackAChosenSmartWarpAndItsMeshsRenderFlag)
+{
+    AddVectorLayer("Sketch");
+    AddFilledPolygon(AddVectorLayer("Tri"), 3);
+    AddVectorLayer("Other");
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < fDoc->CountLayers(); ++i)
+            all.push_back(LayerJSON(fDoc->Layer(i)));
+        return all;
+    };
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        // An undo may renew the layers: they are taken by their place.
+        if (several)
+            Select({fDoc->Layer(2), fDoc->Layer(0)});
+        else
+            Select({fDoc->Layer(0)});
+        const std::vector<std::string> before = texts();
+        OpenDialog();
+        fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kVectorTab));  // where the user chooses
+        PF_Message chosen(LayerDlog::kFirstSmartWarpItem);
+        fDialog->Popup(LayerDlog::kVectorTab, "Smart warp layer:")->HandleMessage(&chosen);
+        Press(LayerDlog::kApply);
+        ASSERT_EQ(fDoc->Layer(0)->GetDistortionMeshLayer(), fDoc->Layer(1));
+        ASSERT_TRUE(fDoc->Layer(1)->IsEditOnly());
+        CloseDialog();
+        fDoc->Undo();
+        EXPECT_EQ(fDoc->Layer(0)->GetDistortionMeshLayer(), nullptr);
+        EXPECT_FALSE(fDoc->Layer(1)->IsEditOnly());
+        EXPECT_EQ(texts(), before);
+    }
+}
+
 // Layers of a damaged file may share a UUID: the dialog edits the layer it
 // shows, and a menu's choice reaches the layer its item names.
 TEST_F(LayerDlogTest, LayersSharingAUUIDAreToldApart)
