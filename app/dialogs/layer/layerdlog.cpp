@@ -18,6 +18,7 @@
 #include "pf_smartalert.h"
 #include "pf_notificationcenter.h"
 #include "pf_numbertext.h"
+#include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_progressdialog.h"
 #include "pf_radiobutton.h"
@@ -178,11 +179,27 @@ LayerDlog::~LayerDlog()
     EndToonPreview();
 }
 
+// The reference layer is the current layer unless the current layer changed
+// since: layers of a damaged file may share a UUID, and the current one is
+// the one the dialog shows.
 ZavoLayer* LayerDlog::ReferenceLayer() const
 {
-    if (!fDoc || fReferenceUUID.IsEmpty())
+    if (!fDoc)
+        return nullptr;
+    if (ZavoLayer* current = fDoc->SelLayer(); current && fReferenceUUID == current->UUID())
+        return current;
+    if (fReferenceUUID.IsEmpty())
         return nullptr;
     return fDoc->LayerByUUID(fReferenceUUID.Buffer());
+}
+
+ZavoLayer* LayerDlog::Resolve(const ListedLayer& listed) const
+{
+    if (!fDoc)
+        return nullptr;
+    if (fDoc->IsLayerValid(listed.layer) && listed.uuid == listed.layer->UUID())
+        return listed.layer;
+    return fDoc->LayerByUUID(listed.uuid.Buffer());
 }
 
 // --- Building ---
@@ -617,7 +634,9 @@ void LayerDlog::Apply()
         fTextPage->UndoPreview();
     GiveBackToon();
     const int count = fDoc->CountSelectedLayers(nullptr);
-    if (count > 1)
+    if (MarksAWarpMesh())
+        fDoc->PrepUndo(nullptr, nullptr, false);  // the mesh may be any layer: the step holds them all
+    else if (count > 1)
         fDoc->PrepMultiUndo(true);
     else
         fDoc->PrepUndo(nullptr, reference, false);
@@ -659,6 +678,17 @@ void LayerDlog::AfterApply(ZavoLayer* reference)
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
+// A smart-warp mesh chosen in the Vectors or Image tab is marked not to
+// render as the apply writes the choice.
+bool LayerDlog::MarksAWarpMesh() const
+{
+    const auto chosen = [this](PF_PopupMenu* popup, Tab tab) {
+        return popup && (fSmartWarpTouched || CopyAll(fCopyAll[tab])) &&
+               popup->Menu()->FirstCheckedMsg() >= kFirstSmartWarpItem;
+    };
+    return chosen(fVector.smartWarp, kVectorTab) || chosen(fImage.smartWarp, kImageTab);
+}
+
 bool LayerDlog::CopyAll(PF_CheckBox* box) const
 {
     return fSeveralSelected && box && box->Value();
@@ -696,9 +726,11 @@ bool LayerDlog::ReadReal(const char* text, float* value)
     return true;
 }
 
+// A stored value beyond what an int holds (a damaged file's, say) gives the
+// int's own bound, and NaN gives 0, so that a field never shows a wrapped number.
 int LayerDlog::Nearest(float value)
 {
-    return value > 0 ? static_cast<int>(value + 0.5f) : -static_cast<int>(0.5f - value);
+    return value > 0 ? PF_NumberText::SaturatedInt(value + 0.5f) : -PF_NumberText::SaturatedInt(0.5f - value);
 }
 
 int LayerDlog::IntOf(PF_TextControl* field)

@@ -199,12 +199,22 @@ public:
     // false when the text holds no number.
     static bool ReadInt(const char* text, int* value);
     static bool ReadReal(const char* text, float* value);
-    // The nearest integer, halves away from zero.
+    // The nearest integer, halves away from zero, held within the int's range (NaN gives 0).
     static int Nearest(float value);
     // An angle in radians brought into 0 to 2 pi, as a dial may turn past a full circle.
     static float InTurn(float radians);
 
 private:
+    // A layer behind a menu item. It is found again by its pointer while that
+    // layer is still in the document under the same UUID, which tells apart
+    // layers of a damaged file that share one; else (the layer was replaced,
+    // by an undo say) by the UUID.
+    struct ListedLayer {
+        ZavoLayer* layer = nullptr;  // not owned; compared, never followed, until found in the document
+        PF_String uuid;
+    };
+    ZavoLayer* Resolve(const ListedLayer& listed) const;
+
     // A number field's validation rule.
     struct FieldRule {
         PF_TextControl* field = nullptr;
@@ -272,6 +282,7 @@ private:
     // `window`); false when the user declines.
     static bool CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel);
     bool CopyAll(PF_CheckBox* box) const;
+    bool MarksAWarpMesh() const;
     float FrameHeight() const;
     int KeyFrame(ZavoLayer* layer) const;
     bool IsBuilt() const { return fContent != nullptr; }
@@ -511,6 +522,7 @@ private:
         PF_CheckBox* expand = nullptr;
         PF_CheckBox* excludeStrokes = nullptr;  // only for vector layers
         int shownLayerMask = 0;                 // the mode selected at the last fill
+        int shownGroupMask = 0;                 // likewise, of the group mask
     } fMasking;
     struct DepthSortControls {
         PF_CheckBox* depth = nullptr;
@@ -627,7 +639,7 @@ private:
         PF_CheckBox* resetZ = nullptr;
     } f3D;
     PF_PopupMenu* fPatchTarget = nullptr;
-    std::vector<PF_String> fPatchTargets;  // UUIDs behind the target items, in order
+    std::vector<ListedLayer> fPatchTargets;  // the layers behind the target items, in order
 
     struct VectorControls {
         PF_LayoutView* page = nullptr;
@@ -638,7 +650,7 @@ private:
         PF_CheckBox* antialiasing = nullptr;
         PF_PopupMenu* smartWarp = nullptr;
     } fVector;
-    std::vector<PF_String> fSmartWarpCandidates;  // UUIDs behind the smart-warp items, in order
+    std::vector<ListedLayer> fSmartWarpCandidates;  // the layers behind the smart-warp items, in order
     bool fSmartWarpTouched = false;               // the user chose in the menu since the last fill
 
     // The image layer's toon effect as the Image tab found it.

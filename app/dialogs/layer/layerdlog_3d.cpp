@@ -37,9 +37,12 @@ Mesh3DOptions* OptionsOf(ZavoLayer* layer)
     return nullptr;
 }
 
+// A mode without an item (a script's or a damaged file's) checks none.
 int ShadingItemFor(int mode, bool extruded)
 {
     switch (mode) {
+    case 0:
+        return kShadingNone;
     case 1:
         return kShadingToon;
     case 2:
@@ -49,7 +52,7 @@ int ShadingItemFor(int mode, bool extruded)
     case 4:
         return extruded ? kShadingExtruded : kShadingToon;
     default:
-        return kShadingNone;
+        return -1;
     }
 }
 
@@ -142,10 +145,11 @@ void LayerDlog::Build3DTab(ZavoLayer* layer)
     AddCopyAllBox(page);
 }
 
+// -1 when no item is checked: the layer's mode has none.
 int LayerDlog::ConversionMode() const
 {
     const int item = f3D.conversion ? f3D.conversion->Menu()->FirstCheckedMsg() : -1;
-    return item >= kConvertExtrude && item <= kConvertInflate ? item - kConvertNone : 0;
+    return item >= kConvertNone && item <= kConvertInflate ? item - kConvertNone : -1;
 }
 
 void LayerDlog::Update_Model3DTab(bool save, ZavoLayer* layer, ZavoLayer* other)
@@ -159,11 +163,13 @@ void LayerDlog::Update_Model3DTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         const int mode = vector ? static_cast<MeshLayer*>(layer)->f3DMode : 1;
         if (c.conversion) {
             c.conversion->Menu()->UncheckAll();
-            c.conversion->Menu()->SetChecked(kConvertNone + std::clamp(mode, 0, 3), true);
+            if (mode >= 0 && mode <= 3)
+                c.conversion->Menu()->SetChecked(kConvertNone + mode, true);
         }
         c.shading->Menu()->UncheckAll();
         // Only an extruded vector layer has sides to colour: elsewhere that mode shows as Toon.
-        c.shading->Menu()->SetChecked(ShadingItemFor(options->fShadingMode, vector && mode == 1), true);
+        if (const int item = ShadingItemFor(options->fShadingMode, vector && mode == 1); item >= 0)
+            c.shading->Menu()->SetChecked(item, true);
         c.color->SetValue(options->fShadingColor, false, false);
         c.density->SetValue(options->fShadingDensity, false, false);
         c.silhouettes->SetValue(options->fSilhouetteEdges, false, false);
@@ -192,7 +198,8 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
     auto& c = f3D;
     const bool vector = layer->LayerType() == LT_VECTOR;
     const int mode = ConversionMode();
-    if (vector) {
+    // A mode without an item stays each layer's own until the user picks one.
+    if (vector && mode >= 0) {
         auto* mesh = static_cast<MeshLayer*>(layer);
         if (copyAll || mode != static_cast<MeshLayer*>(other)->f3DMode) {
             mesh->Purge3DLayer();
@@ -201,7 +208,8 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
     }
     // A vector layer's tab has no backface box: each layer keeps its own.
     Mesh3DOptions shown = *OptionsOf(layer);
-    shown.fShadingMode = ShadingModeFor(c.shading->Menu()->FirstCheckedMsg(), vector && mode == 1);
+    if (const int item = c.shading->Menu()->FirstCheckedMsg(); item >= 0)
+        shown.fShadingMode = ShadingModeFor(item, vector && mode == 1);
     shown.fShadingColor = c.color->Value();
     shown.fShadingDensity = static_cast<int>(RealOf(c.density));
     shown.fSilhouetteEdges = c.silhouettes->Value();

@@ -128,8 +128,10 @@ void LayerDlog::Update_MaskingTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!c.page || !layer)
         return;
     if (!save) {
-        if (IsGroupOrBone(layer))
+        if (IsGroupOrBone(layer)) {
             SelectMode(c.groupMask, kGroupMasks, static_cast<GroupLayer*>(layer)->GetGroupMask(), 0);
+            c.shownGroupMask = SelectedMode(c.groupMask, kGroupMasks, 0);
+        }
         SelectMode(c.layerMask, kLayerMasks, layer->MaskingMode(), 0);
         c.shownLayerMask = SelectedMode(c.layerMask, kLayerMasks, 0);
         c.expand->SetValue(layer->MaskExpansion(), false, false);
@@ -147,9 +149,12 @@ void LayerDlog::Update_MaskingTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!IsGroupOrBone(layer) && !InMaskingGroup(layer))
         return;
     const bool copyAll = CopyAll(fCopyAll[kMaskingTab]);
+    // So does a group mask without a button.
     if (IsGroupOrBone(layer) && IsGroupOrBone(other) && !c.groupMask.empty()) {
-        const int mode = SelectedMode(c.groupMask, kGroupMasks, 0);
-        if (copyAll || mode != static_cast<GroupLayer*>(other)->GetGroupMask())
+        const int picked = SelectedMode(c.groupMask, kGroupMasks, 0);
+        const int otherMode = static_cast<GroupLayer*>(other)->GetGroupMask();
+        const int mode = picked != c.shownGroupMask ? picked : otherMode;
+        if (copyAll || mode != otherMode)
             static_cast<GroupLayer*>(layer)->SetGroupMask(mode);
     }
     // A mode without a button (3) stays as it is unless the user picked another.

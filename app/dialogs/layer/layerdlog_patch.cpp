@@ -50,7 +50,7 @@ void LayerDlog::FillPatchTargets(PatchLayer* patch)
         menu->AddItem(sibling->Name(), 0, id, 0, nullptr);
         if (sibling == patch->TargetLayer())
             checked = id;
-        fPatchTargets.push_back(sibling->UUID());
+        fPatchTargets.push_back({sibling, sibling->UUID()});
     }
     if (!fPatchTargets.empty())
         menu->SetChecked(checked >= 0 ? checked : kFirstPatchTarget, true);
@@ -70,7 +70,7 @@ void LayerDlog::Update_PatchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     const int index = fPatchTarget->Menu()->FirstCheckedMsg() - kFirstPatchTarget;
     if (!AsPatch(other) || index < 0 || index >= static_cast<int>(fPatchTargets.size()))
         return;
-    ZavoLayer* target = fDoc->LayerByUUID(fPatchTargets[static_cast<size_t>(index)].Buffer());
+    ZavoLayer* target = Resolve(fPatchTargets[static_cast<size_t>(index)]);
     patch->UpdateTargetLayer();
     if (!target || (!CopyAll(fCopyAll[kPatchTab]) && patch->TargetLayer() == target))
         return;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,13 @@ bool IsWarpMesh(ZavoLayer* layer)
 float InPixels(float length, float height)
 {
     return static_cast<float>(LayerDlog::Nearest(length * height * 100.0f)) / 100.0f;
+}
+
+// The Line count field shows the extra lines and the first one; a stored count
+// at the int's limit stays there rather than wrapping.
+int LineCount(const MeshLayer* mesh)
+{
+    return mesh->fExtraLines < std::numeric_limits<int>::max() ? mesh->fExtraLines + 1 : mesh->fExtraLines;
 }
 
 }  // namespace
@@ -113,7 +121,7 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         c.noise.offset->SetValue(InPixels(mesh->fNoiseAmp, height), false, false);
         c.noise.scale->SetValue(InPixels(mesh->fNoiseScale, height), false, false);
         c.noise.interval->SetValue(mesh->fNoiseInterval, false, false);
-        c.noise.lineCount->SetValue(mesh->fExtraLines + 1, false, false);
+        c.noise.lineCount->SetValue(LineCount(mesh), false, false);
         EnableVectors();
         c.gapFilling->SetValue(mesh->fGapFilling, false, false);
         c.legacyCurves->SetValue(mesh->Mesh()->CurveInterpretation() == 0, false, false);
@@ -143,7 +151,7 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         mesh->fNoiseScale = scale / height;
     if (copyAll || IntOf(c.noise.interval) != reference->fNoiseInterval)
         mesh->fNoiseInterval = IntOf(c.noise.interval);
-    if (copyAll || IntOf(c.noise.lineCount) != reference->fExtraLines + 1)
+    if (copyAll || IntOf(c.noise.lineCount) != LineCount(reference))
         mesh->fExtraLines = IntOf(c.noise.lineCount) - 1;
     if (copyAll || c.gapFilling->Value() != reference->fGapFilling)
         mesh->fGapFilling = c.gapFilling->Value();
@@ -174,7 +182,7 @@ void LayerDlog::FillSmartWarpMenu(ZavoLayer* layer, PF_PopupMenu* popup)
             return;
         menu->AddItem(candidate->Name(), 0, kFirstSmartWarpItem + static_cast<int>(listed.size()), 0, nullptr);
         listed.push_back(candidate);
-        fSmartWarpCandidates.push_back(candidate->UUID());
+        fSmartWarpCandidates.push_back({candidate, candidate->UUID()});
     };
     if (layer->Parent()) {
         for (GroupLayer* group = layer->Parent(); group; group = group->Parent())
@@ -220,7 +228,7 @@ void LayerDlog::WriteSmartWarp(ZavoLayer* layer, PF_PopupMenu* popup, bool copyA
     const int index = checked - kFirstSmartWarpItem;
     if (index < 0 || index >= static_cast<int>(fSmartWarpCandidates.size()))
         return;
-    ZavoLayer* candidate = fDoc->LayerByUUID(fSmartWarpCandidates[static_cast<size_t>(index)].Buffer());
+    ZavoLayer* candidate = Resolve(fSmartWarpCandidates[static_cast<size_t>(index)]);
     if (!candidate)
         return;
     if (!copyAll && layer->GetDistortionMeshLayer() == candidate)

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <limits>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +107,31 @@ TEST_F(EditDialogsTest, CopyFrameReadsAndKeysInTheLayersOwnTime)
     EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(25), 7.0f);
     EXPECT_FALSE(fLayer->fBlur.HasKey(20));
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// A damaged file's timing offset near the int's limit reads and keys at that
+// limit, never at a frame wrapped round below zero.
+TEST_F(EditDialogsTest, CopyFrameKeepsFramesOfAnOffsetNearTheLimitAtTheLimit)
+{
+    constexpr int kLast = std::numeric_limits<int>::max();
+    const struct {
+        int offset, from, to;  // current frame 10, target frame 20
+    } cases[] = {{kLast, kLast, kLast}, {kLast - 15, kLast - 5, kLast}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        fLayer->fTimingOffset = c.offset;
+        fLayer->fBlur.Clear(0);
+        fLayer->fBlur.SetValue(c.from, 3.0f);
+        fDoc->SetCurFrame(10, false, kMuteHonoured);
+        auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+        dialog->RowBox(RowOf(fLayer, kBlur))->SetValue(true, false, false);
+        dialog->TargetField()->SetValue("20", false, false);
+        dialog->UpdateData(true);
+        for (int i = 0; i < fLayer->fBlur.CountKeys(); ++i)
+            EXPECT_GE(fLayer->fBlur.GetKeyWhen(i), 0);
+        EXPECT_TRUE(fLayer->fBlur.HasKey(c.to));
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(c.to), 3.0f);
+    }
 }
 
 // Each channel of the list shows its icon above its box, as in Rescale Keyframes.

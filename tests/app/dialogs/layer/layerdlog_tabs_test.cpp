@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -144,6 +145,19 @@ TEST_F(LayerDlogTabsTest, AMaskingModeWithoutAButtonSurvivesAnApply)
     FindRadio(LayerDlog::kMaskingTab, "+ Add to mask")->SetValue(true, false, false);
     Press(LayerDlog::kApply);
     EXPECT_EQ(inner->MaskingMode(), 2);
+
+    // Nor does a group mask: writing one also sets the masking of the group's first child.
+    group->SetGroupMask(5);
+    Select({group});
+    OpenDialog();
+    EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "No masking in this group")->Value());
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(group->GetGroupMask(), 5);
+    EXPECT_EQ(inner->MaskingMode(), 2);
+    FindRadio(LayerDlog::kMaskingTab, "Hide all")->SetValue(true, false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(group->GetGroupMask(), 2);
 }
 
 TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
@@ -834,6 +848,35 @@ TEST_F(LayerDlogTabsTest, AThreeDLayersSideColourShadingShowsAsToon)
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
 }
 
+// Modes a script or a damaged file set, which the menus have no item for,
+// check none and stay as they are until the user picks an item.
+TEST_F(LayerDlogTabsTest, ThreeDModesWithoutAnItemStayUntilOneIsPicked)
+{
+    MeshLayer* layer = AddVectorLayer("Solid");
+    layer->f3DMode = 7;
+    layer->f3DOptions.fShadingMode = 9;
+    Select({layer});
+    OpenDialog();
+    PF_PopupMenu* conversion = fDialog->Popup(LayerDlog::k3DTab, "3D Conversion");
+    PF_PopupMenu* shading = fDialog->Popup(LayerDlog::k3DTab, "Shading");
+    ASSERT_TRUE(conversion && shading);
+    EXPECT_EQ(conversion->Menu()->FirstCheckedMsg(), -1);
+    EXPECT_EQ(shading->Menu()->FirstCheckedMsg(), -1);
+    Type(LayerDlog::k3DTab, "Threshold", "45");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(layer->f3DOptions.fCreaseAngle, kPi / 4, 1e-6f);
+    EXPECT_EQ(layer->f3DMode, 7);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 9);
+
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::k3DTab));  // where the user chooses
+    PF_Message lathe(6163), toon(6167);
+    conversion->HandleMessage(&lathe);
+    shading->HandleMessage(&toon);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->f3DMode, 2);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
+}
+
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
 {
     auto* note = ZavoLayerFactory::createObject("NoteLayer");
@@ -1027,3 +1070,37 @@ TEST_F(LayerDlogTabsTest, DividingLinesSpanWhatTheyDivide)
     }
 }
 
+
+// A damaged file's values beyond what an int holds show as the bound of the
+// field they cross, never as a number wrapped past the int's range.
+TEST_F(LayerDlogTabsTest, StoredValuesBeyondAnIntShowAsTheBoundTheyCross)
+{
+    auto* layer = AddVectorLayer("Extreme");
+    layer->fAlpha.SetValue(0, 1e9f);
+    layer->fNoise.SetValue(0, 1e30f);
+    layer->fPixelation.SetValue(0, 1e30f);
+    layer->fOutlineWidth.SetValue(0, 1e30f);
+    layer->fNoiseAmp = 1e30f;
+    layer->fNoiseScale = -1e30f;
+    layer->fExtraLines = std::numeric_limits<int>::max();
+    layer->f3DOptions.fEdgeExtension = 1e30f;
+    Select({layer});
+    OpenDialog();
+    const struct {
+        LayerDlog::Tab tab;
+        const char* label;
+        const char* shown;  // after validation
+    } rows[] = {
+        {LayerDlog::kGeneralTab, "Opacity (%)", "100"},       {LayerDlog::kGeneralTab, "Noise (0-255)", "255"},
+        {LayerDlog::kGeneralTab, "Pixelation (0-255)", "1024"}, {LayerDlog::kGeneralTab, "Width", "30"},
+        {LayerDlog::kVectorTab, "Offset (pixels)", "1024"},   {LayerDlog::kVectorTab, "Scale (pixels)", "0.01"},
+        {LayerDlog::kVectorTab, "Line count", "16"},          {LayerDlog::k3DTab, "Edge extension", "100"},
+    };
+    fDialog->ValidateData();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        PF_TextControl* field = fDialog->Field(row.tab, row.label);
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(field->Value(), row.shown);
+    }
+}

@@ -15,6 +15,7 @@
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_tabview.h"
+#include "patchlayer.h"
 #include "textlayer.h"
 #include "textoptionspage.h"
 #include "zavomessageids.h"
@@ -660,6 +661,90 @@ TEST_F(LayerDlogTest, TheLastOfManySmartWarpMeshesCanBeChosen)
 }
 
 // The tags menu is filled each time it opens; without tags it says so.
+// Choosing a warp mesh marks that other layer not to render: the one undo
+// step of the apply takes back both, alone or with several layers selected.
+TEST_F(LayerDlogTest, UndoTakesBackAChosenSmartWarpAndItsMeshsRenderFlag)
+{
+    AddVectorLayer("Sketch");
+    AddFilledPolygon(AddVectorLayer("Tri"), 3);
+    AddVectorLayer("Other");
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < fDoc->CountLayers(); ++i)
+            all.push_back(LayerJSON(fDoc->Layer(i)));
+        return all;
+    };
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        // An undo may renew the layers: they are taken by their place.
+        if (several)
+            Select({fDoc->Layer(2), fDoc->Layer(0)});
+        else
+            Select({fDoc->Layer(0)});
+        const std::vector<std::string> before = texts();
+        OpenDialog();
+        fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kVectorTab));  // where the user chooses
+        PF_Message chosen(LayerDlog::kFirstSmartWarpItem);
+        fDialog->Popup(LayerDlog::kVectorTab, "Smart warp layer:")->HandleMessage(&chosen);
+        Press(LayerDlog::kApply);
+        ASSERT_EQ(fDoc->Layer(0)->GetDistortionMeshLayer(), fDoc->Layer(1));
+        ASSERT_TRUE(fDoc->Layer(1)->IsEditOnly());
+        CloseDialog();
+        fDoc->Undo();
+        EXPECT_EQ(fDoc->Layer(0)->GetDistortionMeshLayer(), nullptr);
+        EXPECT_FALSE(fDoc->Layer(1)->IsEditOnly());
+        EXPECT_EQ(texts(), before);
+    }
+}
+
+// Layers of a damaged file may share a UUID: the dialog edits the layer it
+// shows, and a menu's choice reaches the layer its item names.
+TEST_F(LayerDlogTest, LayersSharingAUUIDAreToldApart)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    AddFilledPolygon(first, 3);
+    AddFilledPolygon(second, 3);
+    MeshLayer* sketch = AddVectorLayer("Sketch");
+    auto* patch = static_cast<PatchLayer*>(ZavoLayerFactory::createObject("PatchLayer"));
+    fDoc->AddLayer(patch);
+    second->fUUID = first->fUUID;
+    const auto choose = [&](LayerDlog::Tab tab, const char* label, const char* name) {
+        fDialog->TabView()->ActivateTab(fDialog->TabIndex(tab));
+        PF_PopupMenu* popup = fDialog->Popup(tab, label);
+        ASSERT_NE(popup, nullptr);
+        for (int i = 0; i < popup->Menu()->CountItems(); ++i)
+            if (popup->Menu()->ItemAt(i)->fText == name) {
+                PF_Message chosen(popup->Menu()->ItemAt(i)->fCommand);
+                popup->HandleMessage(&chosen);
+                return;
+            }
+        FAIL() << name << " is not offered";
+    };
+
+    Select({second});
+    OpenDialog();
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Second");
+    Type(LayerDlog::kGeneralTab, kOpacity, "40");
+    Press(LayerDlog::kApply);
+    EXPECT_FLOAT_EQ(fDoc->Layer(0)->fAlpha.GetValue(0), 1.0f);
+    EXPECT_FLOAT_EQ(fDoc->Layer(1)->fAlpha.GetValue(0), 0.4f);
+
+    Select({sketch});
+    OpenDialog();
+    choose(LayerDlog::kVectorTab, "Smart warp layer:", "Second");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(static_cast<MeshLayer*>(fDoc->Layer(2))->GetDistortionMeshLayer(), fDoc->Layer(1));
+    EXPECT_FALSE(fDoc->Layer(0)->IsEditOnly());
+    EXPECT_TRUE(fDoc->Layer(1)->IsEditOnly());
+
+    Select({patch});
+    OpenDialog();
+    choose(LayerDlog::kPatchTab, "Target:", "Second");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(static_cast<PatchLayer*>(fDoc->Layer(3))->TargetLayer(), fDoc->Layer(1));
+}
+
 TEST_F(LayerDlogTest, TheTagsMenuSaysWhenNoTagsAreDefined)
 {
     Select({AddVectorLayer("Layer 1")});

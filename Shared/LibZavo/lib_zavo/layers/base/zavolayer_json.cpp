@@ -379,6 +379,9 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     r.readValue("follow_curve", fFollowCurve, false);
     r.readValue("follow_bending", fFollowBending, false);
     r.readValue("distortion_layer_uuid", fDistortionLayerUUID, false);
+    // Read over a live layer (an undo step), the warp is the stored one alone;
+    // the stored UUID links it again.
+    fDistortionMeshLayer = nullptr;
     r.readValue("random_num", fRandomNum, false);
 
     if (ReadMediaPath(r, "layer_script_fileref", "layer_script_path", fLayerScriptPath)) {
