@@ -100,7 +100,6 @@ RenderWnd::RenderWnd(PF_Wnd* owner, ZavoDoc* doc, bool fullRender, RenderWndStat
         fCacheFolder = RenderCache::Folder();
     SetRenderWndDefaultShape();
     BuildLayer(ContentSize());
-    fRenderView->fOnFinished = [this] { CacheRender(); };
     fProgressTimer = SetTimer(0.5f, this, kProgressTick, nullptr);
     if (!fHasLocation)
         CenterOnParentScreen(false);
@@ -243,6 +242,8 @@ void RenderWnd::PlaceRenderView(int width, int height)
     }
     const PF_image* pattern = PF_App::gApp ? PF_App::gApp->ResourceImage("checkerboard", false, nullptr) : nullptr;
     fRenderView = new RenderView(frame, fDoc, fFullRender, pattern);
+    // Before the view is added: its first drawing starts the render.
+    fRenderView->fOnFinished = [this] { CacheRender(); };
     fRenderView->fOnZoomChanged = [this] {
         const int percent = static_cast<int>(fRenderView->Zoom() * 100.0f);
         fRenderLayer->fZoomSlider->SetValue(percent, true, false);
