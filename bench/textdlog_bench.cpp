@@ -1,5 +1,5 @@
 // Text options, objects and shortcuts: 200 keys typed into the live text
-// preview, the insert-object dialog on a 50-layer 2000 x 2000 PSD until shown
+// preview, the outlines of a 1000-letter text, the insert-object dialog on a 50-layer 2000 x 2000 PSD until shown
 // beside `identify` reading the file,
 // building the text options view with the system's fonts beside `fc-list`
 // listing them, and the keyboard-shortcut
@@ -26,7 +26,9 @@
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "m_mesh.h"
 #include "textdlog.h"
+#include "textlayer.h"
 #include "textoptionsview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -62,6 +64,33 @@ void BM_FcList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FcList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The outlines of a text of 1000 letters, as the live preview builds them on
+// the window's thread when the canvas draws (goal: under a second).
+void BM_LongTextOutlines(benchmark::State& state)
+{
+    PF_Font::BuildFontTables(nullptr);
+    ZavoDoc doc;
+    doc.SetShape(640, 480);
+    InsertTextParams params = ZavoGlobals::InsertText;
+    params.Text = std::string(1000, 'a').c_str();
+    params.FontName = "DejaVu Sans Book";
+    double seconds = 0.0;
+    for (auto _ : state) {
+        TextLayer layer;
+        layer.SetDoc(&doc);
+        layer.SetTextParams(&params);
+        const auto start = std::chrono::steady_clock::now();
+        layer.UpdateMesh();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (layer.InnerLayer()->Mesh()->CountPoints() == 0) {
+            state.SkipWithError("the font is missing");
+            return;
+        }
+    }
+    ReportGoal("outlines of 1000 letters", seconds * 1000.0, GoalSense::AtMost, 1000.0, " ms");
+}
+BENCHMARK(BM_LongTextOutlines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 200 letters typed one by one into the insert-text dialog while it previews:
 // the time of each keystroke (goal: 95 % under 30 ms), and the document's

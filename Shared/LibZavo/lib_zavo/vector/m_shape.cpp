@@ -550,9 +550,11 @@ void M_Shape::InsertPoint(int curve, int where)
     const int splitSegment = where != 0 ? where - 1 : (closed ? n - 1 : -1);
     uint8_t flag = 0;
     bool split = false;
+    bool touched = false;
     for (int e = 0; e < fNumEdges; ++e) {
         if (fEdgeCurveIDs[e] != curve)
             continue;
+        touched = true;
         if (splitSegment >= 0 && fEdgeSegments[e] == splitSegment) {
             split = true;
             if (where != 0 && (fEdgeFlags[e] & 1))
@@ -573,7 +575,8 @@ void M_Shape::InsertPoint(int curve, int where)
         ++fNumEdges;
     }
     InvalidatePoints();
-    SortEdges();
+    if (touched || fEdgesNeedSort)  // as for a lost point, below
+        SortEdges();
 }
 
 void M_Shape::DeletePoint(int curve, int where)
@@ -581,18 +584,27 @@ void M_Shape::DeletePoint(int curve, int where)
     const M_Curve* target = fMesh ? fMesh->Curve(curve) : nullptr;
     const bool open = target && !target->fClosed;
     const bool lastOfOpen = open && target->fNumPoints == where + 1;
+    bool touched = false;
     for (int e = 0; e < fNumEdges;) {
-        if (fEdgeCurveIDs[e] == curve &&
-            (fEdgeSegments[e] == where || (lastOfOpen && fEdgeSegments[e] == where - 1))) {
+        if (fEdgeCurveIDs[e] != curve) {
+            ++e;
+            continue;
+        }
+        touched = true;
+        if (fEdgeSegments[e] == where || (lastOfOpen && fEdgeSegments[e] == where - 1)) {
             RemoveEdgeAt(e);
             continue;
         }
-        if (fEdgeCurveIDs[e] == curve && fEdgeSegments[e] >= where)
+        if (fEdgeSegments[e] >= where)
             --fEdgeSegments[e];
         ++e;
     }
+    // The mesh renumbers its points either way. Edges on other curves keep
+    // their order: sorting them again for every point a mesh gains or loses
+    // made building a long text take time growing with the square of its length.
     InvalidatePoints();
-    SortEdges();
+    if (touched || fEdgesNeedSort)
+        SortEdges();
 }
 
 void M_Shape::CleanupStrays()
