@@ -122,6 +122,42 @@ TEST_F(PF_DocumentHandOverTest, ASocketLeftByAnEndedInstanceIsReplaced)
     EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/a.zavo"}));
 }
 
+// Two instances that both find the socket stale: the one that comes in while
+// the first replaces it stays out, so the first is not left deaf on an
+// unlinked socket while it believes it listens.
+TEST_F(PF_DocumentHandOverTest, OfTwoInstancesReplacingAStaleSocketExactlyOneListens)
+{
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = fSocketPath.toUtf8();
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+
+    PFi_DocumentHandOver first(Recorder());
+    std::vector<std::vector<std::string>> secondReceived;
+    PFi_DocumentHandOver second([&](const PF_StringList& paths) { secondReceived.push_back(Strings(paths)); });
+    bool secondListened = true;
+    PFi_DocumentHandOver::SetBeforeReplacingForTesting([&] {
+        PFi_DocumentHandOver::SetBeforeReplacingForTesting(nullptr);
+        secondListened = second.Listen(fSocketPath);
+    });
+    const bool firstListened = first.Listen(fSocketPath);
+    PFi_DocumentHandOver::SetBeforeReplacingForTesting(nullptr);
+    EXPECT_TRUE(firstListened);
+    EXPECT_FALSE(secondListened);
+    EXPECT_TRUE(first.IsListening());
+    EXPECT_FALSE(second.IsListening());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    WaitForHandOvers(1);
+    EXPECT_TRUE(secondReceived.empty());
+    // Once its socket file is gone an instance no longer claims to listen.
+    ASSERT_EQ(unlink(path.constData()), 0);
+    EXPECT_FALSE(first.IsListening());
+}
+
 TEST_F(PF_DocumentHandOverTest, StrangeMessagesOpenNothing)
 {
     PFi_DocumentHandOver running(Recorder());

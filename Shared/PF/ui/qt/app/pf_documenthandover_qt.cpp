@@ -6,10 +6,13 @@
 #include <QLocalSocket>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +33,7 @@ constexpr int kBacklog = 16;
 constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
 
 std::atomic<uid_t> gTrustedUser {geteuid()};
+std::function<void()> gBeforeReplacing;
 
 bool IsPrivateFolder(const char* path)
 {
@@ -82,6 +86,46 @@ bool IsLiveServer(const QString& socketPath)
     const bool live = probe.waitForConnected(kConnectMilliseconds);
     probe.abort();
     return live;
+}
+
+// Held while an instance looks at the socket and binds its own: two that both
+// found it stale would otherwise both bind, and the later removal would unlink
+// the earlier one's fresh socket and leave that one deaf. The lock goes with
+// the descriptor, also when the process dies.
+class ListenLock {
+public:
+    explicit ListenLock(const QString& socketPath)
+    {
+        const QByteArray path = QFile::encodeName(socketPath + QStringLiteral(".lock"));
+        fDescriptor = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fDescriptor < 0)
+            return;
+        int result;
+        while ((result = flock(fDescriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (result != 0) {  // another instance is taking the name just now: it listens, not this one
+            close(fDescriptor);
+            fDescriptor = -1;
+        }
+    }
+    ~ListenLock()
+    {
+        if (fDescriptor >= 0)
+            close(fDescriptor);
+    }
+    ListenLock(const ListenLock&) = delete;
+    ListenLock& operator=(const ListenLock&) = delete;
+    bool IsHeld() const { return fDescriptor >= 0; }
+
+private:
+    int fDescriptor = -1;
+};
+
+ino_t SocketFileIdentity(const QString& socketPath)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(socketPath).constData(), &status) == 0 && S_ISSOCK(status.st_mode) ? status.st_ino
+                                                                                                     : 0;
 }
 
 // The path's own bytes, made absolute: a file name need not be UTF-8, and a
@@ -188,8 +232,13 @@ bool PFi_DocumentHandOver::IsAnswering(const QString& socketPath)
 
 bool PFi_DocumentHandOver::Listen(const QString& socketPath)
 {
-    if (socketPath.isEmpty() || IsLiveServer(socketPath))
+    if (socketPath.isEmpty() || IsListening())
         return false;
+    const ListenLock lock(socketPath);
+    if (!lock.IsHeld() || IsLiveServer(socketPath))
+        return false;
+    if (const std::function<void()> hook = gBeforeReplacing)  // a copy: the hook may replace itself
+        hook();
     // Nobody answers: whatever lies at the path was left by an instance that ended.
     QLocalServer::removeServer(socketPath);
     const int descriptor = ListeningSocket(socketPath);
@@ -203,6 +252,8 @@ bool PFi_DocumentHandOver::Listen(const QString& socketPath)
     }
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { AcceptConnections(); });
     fServer = std::move(server);
+    fSocketPath = socketPath;
+    fSocketIdentity = SocketFileIdentity(socketPath);
     return true;
 }
 
@@ -211,9 +262,16 @@ void PFi_DocumentHandOver::SetTrustedUserForTesting(unsigned userId)
     gTrustedUser.store(uid_t(userId));
 }
 
+void PFi_DocumentHandOver::SetBeforeReplacingForTesting(std::function<void()> hook)
+{
+    gBeforeReplacing = std::move(hook);
+}
+
+// A server whose socket file was removed or replaced hears nobody any more.
 bool PFi_DocumentHandOver::IsListening() const
 {
-    return fServer && fServer->isListening();
+    return fServer && fServer->isListening() && fSocketIdentity != 0 &&
+           SocketFileIdentity(fSocketPath) == fSocketIdentity;
 }
 
 void PFi_DocumentHandOver::AcceptConnections()
