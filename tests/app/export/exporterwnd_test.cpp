@@ -38,6 +38,8 @@
 #include <cstring>
 
 #include <filesystem>
+
+#include <QTimer>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -1236,20 +1238,68 @@ TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBe
     chosen.Set("path", At("queue").c_str());
     window->HandleMessage(&chosen);
     table->RemoveItem(table->ItemAt(0));
+    ASSERT_EQ(mkfifo(At("pipe.zavo").c_str(), 0600), 0);  // would block a reader for good
     PF_StringList paths;
-    for (const char* file : {"queue.zavoexport", "walk.zavo", "folder", "damaged.zavo", "gone.zavo"})
+    for (const char* file : {"queue.zavoexport", "walk.zavo", "folder", "damaged.zavo", "gone.zavo", "pipe.zavo"})
         paths.Add(At(file).c_str());
-    for (int i = 0; i < 3; ++i)  // the folder, the damaged and the missing project
-        Answer(PF_ModalAnswer::Button("alert", 0));
+    // The folder, the damaged, the missing project and the FIFO: one alert names them all.
+    std::string alert;
+    Answer(RecordAlertTexts(&alert));
     window->OnFileDrop(paths, PF_Point(0, 0), 0);
     EXPECT_EQ(table->CountItems(), 2);  // the profile's item and the project
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(alert.find("The project files listed below could not be read."), std::string::npos) << alert;
+    for (const char* file : {"folder", "damaged.zavo", "gone.zavo", "pipe.zavo"})
+        EXPECT_NE(alert.find(At(file)), std::string::npos) << file;
     // A profile that cannot be read changes neither the queue nor the recent profiles.
     Touch(At("broken.zavoexport"), "{ not json");
     Answer(PF_ModalAnswer::Button("alert", 0));
     EXPECT_TRUE(window->AddPath(At("broken.zavoexport").c_str()));
     EXPECT_EQ(table->CountItems(), 2);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Documents are read on a worker behind a progress dialog with Cancel, the
+// main loop served: a hand-off arriving meanwhile joins the queue once the
+// reading is done, and Cancel queues nothing of what was being read.
+TEST_F(ExporterWndTest, DocumentsAreReadBehindAProgressDialogThatCanBeCancelled)
+{
+    for (const char* file : {"a.zavo", "b.zavo", "late.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const struct {
+        bool cancel;
+        const char* queued;
+    } kCases[] = {{true, ""}, {false, "ablate"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "read");
+        bool served = false, cancellable = false;
+        QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            served = progress != nullptr;
+            cancellable = progress && progress->fCancellable;
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            } else {
+                PF_StringList late;
+                late.Add(At("late.zavo").c_str());
+                window->OnFileDrop(late, PF_Point(0, 0), 0);
+            }
+        });
+        PF_StringList paths;
+        for (const char* file : {"a.zavo", "b.zavo"})
+            paths.Add(At(file).c_str());
+        window->OnFileDrop(paths, PF_Point(0, 0), 0);
+        ProcessEvents();
+        EXPECT_TRUE(served);
+        EXPECT_TRUE(cancellable);
+        EXPECT_EQ(Rows(table), c.queued);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
     window->CloseWhenIdle();
     ProcessEvents();
 }
