@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -49,16 +50,17 @@ ExportDocumentFacts ExportDocumentReader::Read(const PF_Path& path, const ZavoDo
     return facts;
 }
 
-bool ExportDocumentReader::ReadBehindProgress(PF_Wnd* owner, const std::vector<PF_Path>& paths,
-                                              std::vector<ExportDocumentFacts>* facts)
+namespace {
+
+// Calls `read` with each path in turn on a worker behind the dialog; false
+// when Cancel stopped it.
+bool ReadEachBehindProgress(PF_Wnd* owner, const std::vector<PF_Path>& paths,
+                            const std::function<void(const PF_Path&, const ZavoDocPathResolver&)>& read)
 {
-    facts->clear();
     if (paths.empty())
         return true;
     // Taken here: the worker must not look at the shared controller.
     const ZavoDocPathResolver sources = ZavoDocController::sharedController()->fPathResolver;
-    std::vector<ExportDocumentFacts> read;
-    read.reserve(paths.size());
     std::atomic<size_t> done{0};
     std::atomic<bool> cancel{false};
     ModalProgressRun::RunBehindDialog(
@@ -67,16 +69,53 @@ bool ExportDocumentReader::ReadBehindProgress(PF_Wnd* owner, const std::vector<P
             for (const PF_Path& path : paths) {
                 if (cancel.load())
                     break;
-                read.push_back(Read(path, sources));
-                done.store(read.size());
+                read(path, sources);
+                done.fetch_add(1);
             }
             return 0;
         },
         &cancel, [&] { return static_cast<double>(done.load()) / static_cast<double>(paths.size()); });
-    if (cancel.load())
-        return false;
-    *facts = std::move(read);
-    return true;
+    return !cancel.load();
+}
+
+}  // namespace
+
+bool ExportDocumentReader::ReadBehindProgress(PF_Wnd* owner, const std::vector<PF_Path>& paths,
+                                              std::vector<ExportDocumentFacts>* facts)
+{
+    std::vector<ExportDocumentFacts> read;
+    read.reserve(paths.size());
+    const bool done = ReadEachBehindProgress(owner, paths, [&read](const PF_Path& path, const ZavoDocPathResolver& sources) {
+        read.push_back(Read(path, sources));
+    });
+    facts->clear();
+    if (done)
+        *facts = std::move(read);
+    return done;
+}
+
+bool ExportDocumentReader::LoadBehindProgress(PF_Wnd* owner, const std::vector<PF_Path>& paths,
+                                              std::vector<std::unique_ptr<ZavoDoc>>* docs)
+{
+    std::vector<std::unique_ptr<ZavoDoc>> loaded;
+    loaded.reserve(paths.size());
+    const bool done =
+        ReadEachBehindProgress(owner, paths, [&loaded](const PF_Path& path, const ZavoDocPathResolver& sources) {
+            auto doc = std::make_unique<ZavoDoc>();
+            doc->fPathSources = sources;
+            if (!IsRegularFile(path) || ZavoRenderDocument::Get().Load(doc.get(), path.Buffer()) != ZavoRenderDocument::kLoaded) {
+                loaded.push_back(nullptr);
+                return;
+            }
+            doc->UseBakedPhysics(true, nullptr);
+            doc->SetPath(path.Buffer());
+            doc->SetName(path.Name().Buffer());
+            loaded.push_back(std::move(doc));
+        });
+    docs->clear();
+    if (done)
+        *docs = std::move(loaded);
+    return done;
 }
 
 void ExportDocumentReader::ShowUnreadable(PF_Wnd* owner, const char* single, const char* several,

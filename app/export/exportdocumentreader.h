@@ -2,9 +2,11 @@
 #include "pf_path.h"
 #include "pf_string.h"
 
+#include <memory>
 #include <vector>
 
 class PF_Wnd;
+class ZavoDoc;
 class ZavoDocPathResolver;
 
 // What an export window keeps of a project it lists.
@@ -26,6 +28,10 @@ public:
     // one entry per path, in order.
     static bool ReadBehindProgress(PF_Wnd* owner, const std::vector<PF_Path>& paths,
                                    std::vector<ExportDocumentFacts>* facts);
+    // The same for documents kept whole, in baked physics with their path
+    // and name set: one entry per path, null for one that did not load.
+    static bool LoadBehindProgress(PF_Wnd* owner, const std::vector<PF_Path>& paths,
+                                   std::vector<std::unique_ptr<ZavoDoc>>* docs);
     // One project, on any thread.
     static ExportDocumentFacts Read(const PF_Path& path, const ZavoDocPathResolver& sources);
     // One alert for every project that could not be read, naming each:

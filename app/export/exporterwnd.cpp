@@ -30,10 +30,8 @@
 #include "pf_tableitem.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
-#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
-#include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 
 #include <QCoreApplication>  // keeps the main loop turning while a stopped run winds down
@@ -554,24 +552,29 @@ void ExporterWnd::SplitSelectedByLayerComp()
 void ExporterWnd::OpenSettings()
 {
     ExportQueueTable* table = fLayer->Table();
-    const std::vector<ExportQueueItem*> items = table->SelectedItems();
+    std::vector<ExportQueueItem*> items = table->SelectedItems();
     if (fSettingsOpen || items.empty())
         return;
+    std::vector<PF_Path> paths;
+    for (const ExportQueueItem* item : items)
+        paths.push_back(item->fDocPath);
     std::vector<std::unique_ptr<ZavoDoc>> docs;
+    fSettingsOpen = true;
+    fReadingDocuments = true;
+    const bool loaded = ExportDocumentReader::LoadBehindProgress(this, paths, &docs);
+    fReadingDocuments = false;
     std::vector<ZavoDoc*> pointers;
-    for (ExportQueueItem* item : items) {
-        auto doc = std::make_unique<ZavoDoc>();
-        doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-        if (ZavoRenderDocument::Get().Load(doc.get(), item->fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
-            continue;
-        doc->UseBakedPhysics(true, nullptr);
-        doc->SetPath(item->fDocPath.Buffer());
-        doc->SetName(item->fDocPath.Name().Buffer());
-        pointers.push_back(doc.get());
-        docs.push_back(std::move(doc));
-    }
-    if (pointers.empty())
+    for (const auto& doc : docs)
+        if (doc)
+            pointers.push_back(doc.get());
+    // The item that was being rendered may have ended and gone meanwhile.
+    const std::vector<ExportQueueItem*> still = table->SelectedItems();
+    std::erase_if(items, [&still](ExportQueueItem* item) { return std::find(still.begin(), still.end(), item) == still.end(); });
+    if (!loaded || pointers.empty() || items.empty()) {
+        fSettingsOpen = false;
+        TakeHeldPaths();
         return;
+    }
     // The dialog starts from the current item, the one selected last.
     const PF_TableItem* anchor = table->InnerTable()->AnchorItem();
     const auto* current = anchor ? dynamic_cast<const ExportQueueItem*>(anchor->fObject) : nullptr;
@@ -582,9 +585,9 @@ void ExporterWnd::OpenSettings()
     if (renderingOneOfThem)
         dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
                                      "because the item is currently being rendered."));
-    fSettingsOpen = true;
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
+    TakeHeldPaths();
     if (answer != PF_Dialog::kOK || renderingOneOfThem)
         return;
     for (ExportQueueItem* item : items) {

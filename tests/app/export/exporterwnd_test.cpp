@@ -1304,6 +1304,31 @@ TEST_F(ExporterWndTest, DocumentsAreReadBehindAProgressDialogThatCanBeCancelled)
     ProcessEvents();
 }
 
+// The settings dialog's documents are read behind the same dialog: Cancel
+// there opens no settings dialog.
+TEST_F(ExporterWndTest, CancellingTheReadingOfTheSelectedDocumentsOpensNoSettings)
+{
+    Touch(At("a.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("a.zavo").c_str()));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        if (PF_ProgressDialog* progress = ShownProgressDialog()) {
+            PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+            progress->HandleMessage(&cancel);
+            cancelled = true;
+        }
+    });
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);  // a settings dialog, unanswered, would fail the test
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The exporter process's own menus: Ctrl+Alt+S saves the queue as a profile
 // through the save panel; Ctrl+S is not bound to it.
 TEST_F(ExporterWndTest, CtrlAltSSavesTheQueueAsAProfile)
