@@ -957,7 +957,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     }
     if (!fLayer) {
-        PF_Wnd::HandleMessage(message);
+        if (message->fWhat != PF_MessageId::kDroppedMessage)  // one the window is too young for
+            PF_Wnd::HandleMessage(message);
         return;
     }
     ExportQueueTable* table = fLayer->Table();
@@ -1029,6 +1030,11 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();
         return;
+    case 5575:
+    case kQueueTableChanged:
+    case 5600:
+    case PF_MessageId::kRadioSiblingOff:
+        return;  // notes of the window's own controls, nobody else's business
     case ExportQueueTable::kColumnMenu:
         OpenColumnMenu(*message);
         return;

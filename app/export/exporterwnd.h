@@ -37,6 +37,7 @@ public:
         kSettings = 5554,
         kStartPause = 5555,
         kStop = 5556,
+        kQueueTableChanged = 5576,  // the queue table's own change note
         kSelectionChanged = 5577,
         kOpenSettings = 5578,
         kRenderEnded = 5579,
