@@ -667,6 +667,20 @@ TEST_F(BatchExportWndTest, TheProjectsOfAProfileThatCannotBeReadAreNamedInOneAle
     EXPECT_NE(alert.find("The project files listed below could not be read."), std::string::npos) << alert;
     for (const char* file : {"damaged.zavo", "pipe.zavo"})
         EXPECT_NE(alert.find(At(file)), std::string::npos) << file;
+    // However many fail, the alert names the first twelve and counts the rest.
+    PF_StringList dropped;
+    for (int i = 0; i < 14; ++i) {
+        const std::string path = At("damaged" + std::to_string(i) + ".zavo");
+        Touch(path);
+        dropped.Add(path.c_str());
+    }
+    Answer(RecordAlertTexts(&alert));
+    window->OnFileDrop(dropped, PF_Point(0, 0), 0);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(alert.find(At("damaged11.zavo")), std::string::npos) << alert;
+    EXPECT_EQ(alert.find(At("damaged12.zavo")), std::string::npos) << alert;
+    EXPECT_NE(alert.find("and 2 more"), std::string::npos) << alert;
+    EXPECT_EQ(Rows(window), "walk.zavo");
     Close(window);
 }
 
