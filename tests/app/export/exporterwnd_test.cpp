@@ -375,6 +375,34 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
     ProcessEvents();
 }
 
+// Start / Pause needs rows, whatever the queue's state; Stop needs a run.
+TEST_F(ExporterWndTest, ThePlayButtonNeedsRowsAndTheStopButtonARun)
+{
+    ExporterWnd* window = OpenExporter();
+    ExporterLayer* layer = window->Layer();
+    const struct {
+        int rows;
+        int state;
+        bool play, stop;
+    } kCases[] = {
+        {0, ExporterLayer::kIdle, false, false},      {1, ExporterLayer::kIdle, true, false},
+        {1, ExporterLayer::kRendering, true, true},   {1, ExporterLayer::kPaused, true, true},
+        {0, ExporterLayer::kRendering, false, true},  // the last item ended before the run did
+    };
+    for (const auto& c : kCases) {
+        while (layer->Table()->CountItems() > 0)
+            layer->Table()->RemoveItem(layer->Table()->ItemAt(0));
+        FillQueue(layer->Table(), c.rows);
+        layer->fState = c.state;
+        layer->UpdateActionButtonState();
+        EXPECT_EQ(layer->Button(ExporterWnd::kStartPause)->IsEnabled(), c.play) << c.rows << " " << c.state;
+        EXPECT_EQ(layer->Button(ExporterWnd::kStop)->IsEnabled(), c.stop) << c.rows << " " << c.state;
+    }
+    layer->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
 {
     ExporterWnd* window = OpenExporter();
