@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -156,6 +158,29 @@ TEST_F(PF_DocumentHandOverTest, OfTwoInstancesReplacingAStaleSocketExactlyOneLis
     // Once its socket file is gone an instance no longer claims to listen.
     ASSERT_EQ(unlink(path.constData()), 0);
     EXPECT_FALSE(first.IsListening());
+}
+
+// An instance whose socket file was removed from outside, and then taken by a
+// new instance, leaves the new one's socket alone when it ends.
+TEST_F(PF_DocumentHandOverTest, AnEndingInstanceLeavesTheSocketThatReplacedItsOwn)
+{
+    auto first = std::make_unique<PFi_DocumentHandOver>(Recorder());
+    ASSERT_TRUE(first->Listen(fSocketPath));
+    ASSERT_EQ(unlink(fSocketPath.toUtf8().constData()), 0);
+    PFi_DocumentHandOver second(Recorder());
+    ASSERT_TRUE(second.Listen(fSocketPath));
+    first.reset();
+    EXPECT_TRUE(second.IsListening());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    WaitForHandOvers(1);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/a.zavo"}));
+    // Its own socket goes with it, and nothing else is left in the folder but the lock.
+    const std::string folder = std::filesystem::path(fSocketPath.toStdString()).parent_path().string();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"zavo.documents", "zavo.documents.lock"}));
 }
 
 TEST_F(PF_DocumentHandOverTest, StrangeMessagesOpenNothing)

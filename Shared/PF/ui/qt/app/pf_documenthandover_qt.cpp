@@ -54,26 +54,32 @@ bool IsTrustedPeer(qintptr descriptor)
 
 // A listening socket whose file is 0600 from the moment it exists: Linux gives
 // the file the socket's own mode (less the umask), so the mode is set before
-// bind instead of changing the process-wide umask. -1 on failure.
+// bind instead of changing the process-wide umask. It is bound under a name of
+// this process's own and then renamed over the path, which replaces a stale
+// socket in one step. The toolkit's server, which takes its name from the
+// socket, so removes only that private name when it closes, never a socket
+// another instance has since put at the path. -1 on failure.
 int ListeningSocket(const QString& socketPath)
 {
     const QByteArray path = QFile::encodeName(socketPath);
+    const QByteArray bound = path + "." + QByteArray::number(qint64(getpid()));
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address.sun_path)
+    if (size_t(bound.size()) >= sizeof address.sun_path)
         return -1;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::memcpy(address.sun_path, bound.constData(), size_t(bound.size()));
     const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return -1;
+    unlink(bound.constData());  // left by an earlier process of the same number
     if (fchmod(descriptor, S_IRUSR | S_IWUSR) != 0 ||
         bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(descriptor);
         return -1;
     }
-    if (listen(descriptor, kBacklog) != 0) {
+    if (listen(descriptor, kBacklog) != 0 || rename(bound.constData(), path.constData()) != 0) {
         close(descriptor);
-        unlink(path.constData());
+        unlink(bound.constData());
         return -1;
     }
     return descriptor;
@@ -183,6 +189,7 @@ PFi_DocumentHandOver::~PFi_DocumentHandOver()
 {
     for (const auto& entry : fReceived)
         QObject::disconnect(entry.first, nullptr, nullptr, nullptr);
+    StopListening();
 }
 
 bool PFi_DocumentHandOver::IsInteractiveLaunch(const PF_StringList& arguments)
@@ -239,15 +246,15 @@ bool PFi_DocumentHandOver::Listen(const QString& socketPath)
         return false;
     if (const std::function<void()> hook = gBeforeReplacing)  // a copy: the hook may replace itself
         hook();
-    // Nobody answers: whatever lies at the path was left by an instance that ended.
-    QLocalServer::removeServer(socketPath);
+    // Nobody answers: whatever lies at the path was left by an instance that
+    // ended, and the new socket takes its place.
     const int descriptor = ListeningSocket(socketPath);
     if (descriptor < 0)
         return false;
     auto server = std::make_unique<QLocalServer>();
     if (!server->listen(descriptor)) {
         close(descriptor);
-        QLocalServer::removeServer(socketPath);
+        unlink(QFile::encodeName(socketPath).constData());
         return false;
     }
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { AcceptConnections(); });
@@ -260,6 +267,19 @@ bool PFi_DocumentHandOver::Listen(const QString& socketPath)
 void PFi_DocumentHandOver::SetTrustedUserForTesting(unsigned userId)
 {
     gTrustedUser.store(uid_t(userId));
+}
+
+// The socket file goes with the server, unless another instance has put its
+// own at the path meanwhile; the lock keeps one from doing so in between.
+void PFi_DocumentHandOver::StopListening()
+{
+    if (!fServer)
+        return;
+    fServer.reset();
+    const ListenLock lock(fSocketPath);
+    if (lock.IsHeld() && fSocketIdentity != 0 && SocketFileIdentity(fSocketPath) == fSocketIdentity)
+        unlink(QFile::encodeName(fSocketPath).constData());
+    fSocketIdentity = 0;
 }
 
 void PFi_DocumentHandOver::SetBeforeReplacingForTesting(std::function<void()> hook)

@@ -56,6 +56,7 @@ public:
     static void SetBeforeReplacingForTesting(std::function<void()> hook);
 
 private:
+    void StopListening();
     void AcceptConnections();
     void ReadFrom(QLocalSocket* socket);
     void Finish(QLocalSocket* socket);
