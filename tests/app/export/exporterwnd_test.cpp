@@ -18,6 +18,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_button.h"
+#include "pf_documenthandover_qt.h"
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
@@ -484,6 +485,21 @@ TEST_F(ExporterWndTest, ASecondExporterTakesTheHandOffsOverWhenTheFirstEnds)
         ProcessEvents();
     EXPECT_EQ(second->Layer()->Table()->CountItems(), 1);
     second->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// An exporter whose socket was removed from outside listens again before long.
+TEST_F(ExporterWndTest, AnExporterWhoseSocketWasRemovedListensAgain)
+{
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->ReceivesHandOvers());
+    const QString socket = PFi_DocumentHandOver::SocketPath(ExporterLauncher::kServerName);
+    ASSERT_EQ(unlink(socket.toUtf8().constData()), 0);
+    EXPECT_FALSE(window->ReceivesHandOvers());
+    for (int tick = 0; tick < 10 && !window->ReceivesHandOvers(); ++tick)
+        Advance(0.5);  // the window's timers follow the test's clock
+    EXPECT_TRUE(window->ReceivesHandOvers());
+    window->CloseWhenIdle();
     ProcessEvents();
 }
 
