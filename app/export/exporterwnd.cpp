@@ -957,8 +957,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     }
     if (!fLayer) {
-        if (message->fWhat != PF_MessageId::kDroppedMessage)  // one the window is too young for
-            PF_Wnd::HandleMessage(message);
+        PF_Wnd::HandleMessage(message);
         return;
     }
     ExportQueueTable* table = fLayer->Table();
