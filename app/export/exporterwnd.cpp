@@ -539,6 +539,9 @@ void ExporterWnd::SplitSelectedByLayerComp()
             copy.fLayerCompNames = item->fLayerCompNames;
             copy.fLayerCompIDs = item->fLayerCompIDs;
             table->InsertItem(row + k, copy);
+            ExportQueueItem* inserted = table->ItemAt(row + k);
+            inserted->fStatus = item->fStatus;  // the table starts a new row's status empty
+            table->ReloadItem(inserted);
         }
     }
     if (!items.empty())

@@ -872,12 +872,14 @@ TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
     table->InnerTable()->SelectItem(table->ItemAt(1), true, true);
     ProcessEvents();
     EXPECT_FALSE(layer->Button(ExporterWnd::kSplitByLayerComp)->IsEnabled()) << "run.zavo has no layer comps";
+    table->ItemAt(0)->fStatus = "Failed";  // every field goes to the new rows, the status too
     PF_Message split(ExporterWnd::kSplitByLayerComp);
     window->HandleMessage(&split);
     ASSERT_EQ(table->CountItems(), 4);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(table->ItemAt(i)->fOptions.exportLayerCompIndex, i);
         EXPECT_STREQ(table->ItemAt(i)->fLayerCompLabel.Buffer(), std::string(1, static_cast<char>('A' + i)).c_str());
+        EXPECT_STREQ(table->ItemAt(i)->fStatus.Buffer(), "Failed");
     }
     EXPECT_EQ(table->ItemAt(3)->fOptions.exportLayerCompIndex, -1);
     EXPECT_STREQ(table->ItemAt(3)->fDocPath.Name().Buffer(), "run.zavo");
