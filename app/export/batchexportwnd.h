@@ -2,6 +2,7 @@
 #include "exportqueueengine.h"    // held by value
 #include "pf_arraylist.h"         // held by value
 #include "pf_path.h"              // held by value
+#include "pf_stringlist.h"        // held by value
 #include "pf_wnd.h"
 #include "renderoptionsconfig.h"  // held by value
 #include "zavorenderoptions.h"    // held by value
@@ -14,6 +15,7 @@ class AnimGIFPopup;
 class BatchExportProfile;
 class BatchExportTextList;
 class BatchItemRecord;
+struct ExportDocumentFacts;
 class BatchLayer;
 class ExportFormatMenu;
 class ExportPresetMenu;
@@ -25,7 +27,6 @@ class PF_LayoutView;
 class PF_PopupDialog;
 class PF_PopupMenu;
 class PF_RadioButton;
-class PF_StringList;
 class PF_TextControl;
 namespace PF {
 class PF_Activity;
@@ -227,8 +228,13 @@ private:
     void ShowFormat(const ZavoExportFormat& format, bool* presetFound);
 
     // batchexportwnd_documents.cpp
-    void ListProfileItems(BatchExportProfile& profile);
-    void ShowUnreadableProject(const char* path);
+    void AddPaths(const PF_StringList& paths);
+    void TakeHeldPaths();
+    bool ListProfileItems(BatchExportProfile& profile);
+    // Reads the documents behind a progress dialog; false when cancelled.
+    bool ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts);
+    void ListDocument(const PF_Path& path, const ExportDocumentFacts& facts);
+    void ShowUnreadableProjects(const std::vector<PF_Path>& paths);
     void TakeProfileFolder(const PF_Path& folder);
 
     // batchexportwnd_render.cpp
@@ -264,6 +270,8 @@ private:
     void DeleteItem(int index);
 
     PF_Handler* fOwner;  // not owned
+    bool fReadingDocuments = false;
+    PF_StringList fHeldPaths;  // dropped while documents were read
     int fRenderState = kIdle;
     PF_Path fOutputFolder;
     int fItemCount = 0;

@@ -6,6 +6,7 @@
 #include "batchexporttextlist.h"
 #include "batchitemrecord.h"
 #include "batchlayer.h"
+#include "exportdocumentreader.h"
 #include "pf_button.h"
 #include "pf_documentformat.h"
 #include "pf_message.h"
@@ -14,11 +15,7 @@
 #include "pf_smartalert.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
-#include "zavodoc.h"
-#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
-#include "zavorenderdocument.h"
-#include "zavorendermgr.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -105,29 +102,76 @@ int BatchExportWnd::AddSpaceForItemData(int count)
     return fItemCapacity;
 }
 
+// The documents are read together, and those that cannot be read are named
+// in one alert; profiles open in their place in the list.
 void BatchExportWnd::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
 {
-    AddSpaceForItemData(paths.Count());
-    for (int i = 0; i < paths.Count(); ++i) {
-        const PF_Path path(paths[i]);
-        if (IsProfileType(path.Buffer())) {
-            AddExportProfile(path);
-        } else if (AddDocumentToExportList(path)) {
-            if (fStartButton)
-                fStartButton->Enable(true);
-            UpdateLayerCompsMenu();
-        } else {
-            ShowUnreadableProject(path.Buffer());
-        }
+    AddPaths(paths);
+    TakeHeldPaths();
+}
+
+// Paths dropped while documents were read join once the reading is done.
+void BatchExportWnd::TakeHeldPaths()
+{
+    while (!fReadingDocuments && fHeldPaths.Count() > 0) {
+        const PF_StringList held = fHeldPaths;
+        fHeldPaths.Clear();
+        AddPaths(held);
     }
 }
 
-void BatchExportWnd::ShowUnreadableProject(const char* path)
+void BatchExportWnd::AddPaths(const PF_StringList& paths)
 {
-    PF_SmartAlert::QuickAlert(this,
-                              ExportText("/Windows/BatchExport/ProjectFileUnreadable=The project file listed below "
-                                         "could not be read. It may corrupt or unavailable due to access permissions."),
-                              1, path, nullptr, nullptr);
+    if (fReadingDocuments) {  // arrived while documents are read: held
+        for (int i = 0; i < paths.Count(); ++i)
+            fHeldPaths.Add(paths[i]);
+        return;
+    }
+    AddSpaceForItemData(paths.Count());
+    std::vector<PF_Path> documents;
+    for (int i = 0; i < paths.Count(); ++i)
+        if (!IsProfileType(paths[i]))
+            documents.emplace_back(paths[i]);
+    std::vector<ExportDocumentFacts> facts;
+    if (!ReadDocuments(documents, &facts))
+        return;
+    std::vector<PF_Path> unreadable;
+    size_t next = 0;
+    for (int i = 0; i < paths.Count(); ++i) {
+        if (IsProfileType(paths[i])) {
+            AddExportProfile(PF_Path(paths[i]));
+            continue;
+        }
+        const size_t k = next++;
+        if (!facts[k].fRead) {
+            unreadable.push_back(documents[k]);
+            continue;
+        }
+        ListDocument(documents[k], facts[k]);
+        if (fStartButton)
+            fStartButton->Enable(true);
+        UpdateLayerCompsMenu();
+    }
+    ShowUnreadableProjects(unreadable);
+}
+
+bool BatchExportWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts)
+{
+    fReadingDocuments = true;
+    const bool read = ExportDocumentReader::ReadBehindProgress(this, paths, facts);
+    fReadingDocuments = false;
+    return read;
+}
+
+void BatchExportWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
+{
+    ExportDocumentReader::ShowUnreadable(
+        this,
+        ExportText("/Windows/BatchExport/ProjectFileUnreadable=The project file listed below could not be read. It "
+                   "may corrupt or unavailable due to access permissions."),
+        ExportText("/Windows/BatchExport/ProjectFilesUnreadable=The project files listed below could not be read. "
+                   "They may be corrupt or unavailable due to access permissions."),
+        paths);
 }
 
 void BatchExportWnd::AddExportProfile(const PF_Path& path)
@@ -141,29 +185,28 @@ void BatchExportWnd::AddExportProfile(const PF_Path& path)
 
 bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
 {
-    if (!IsExistingFile(path))
+    std::vector<ExportDocumentFacts> facts;
+    if (!ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    ZavoDoc doc;
-    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    if (documents.Load(&doc, path.Buffer()) != ZavoRenderDocument::kLoaded)
-        return false;
-    documents.UseBakedPhysics(&doc, true);
-    doc.SetPath(path.Buffer());
+    ListDocument(path, facts.front());
+    return true;
+}
+
+void BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts& facts)
+{
     AddSpaceForItemData(1);
     auto record = std::make_unique<BatchItemRecord>();
     record->fDocPath = path;
-    record->fDocFirstFrame = documents.StartFrame(&doc);
-    const int end = documents.EndFrame(&doc);
-    record->fDocLastFrame = std::max(end < 1 ? documents.AnimDuration(&doc) : end, record->fDocFirstFrame);
+    record->fDocFirstFrame = facts.fFirstFrame;
+    record->fDocLastFrame = facts.fLastFrame;
     TakeSwitches(record->fOptions, fRenderOptions);
     record->fOptions.startFrame = record->fDocFirstFrame;
     record->fOptions.endFrame = record->fDocLastFrame;
     auto names = std::make_unique<PF_StringList>();
     auto ids = std::make_unique<PF_StringList>();
-    for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
-        names->Add(documents.LayerCompName(&doc, i).Buffer());
-        ids->Add(documents.LayerCompID(&doc, i).Buffer());
+    for (size_t i = 0; i < facts.fCompNames.size(); ++i) {
+        names->Add(facts.fCompNames[i].Buffer());
+        ids->Add(facts.fCompIDs[i].Buffer());
     }
     const auto index = static_cast<size_t>(fItemCount);
     fItemData[index] = std::move(record);
@@ -175,7 +218,6 @@ bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
         fDocList->SelectionMayChange();
         fDocList->SetSelItem(fDocList->CountItems() - 1, false, true);
     }
-    return true;
 }
 
 void BatchExportWnd::HandleLoadExportProfile(PF_Message* message)
@@ -202,27 +244,42 @@ void BatchExportWnd::HandleLoadExportProfile(PF_Message* message)
             nullptr, nullptr);
         return;
     }
-    if (!profile.fItems.empty())
-        ListProfileItems(profile);
-    if (fLayer) {
+    // A profile whose documents' reading was cancelled is not remembered.
+    if ((profile.fItems.empty() || ListProfileItems(profile)) && fLayer) {
         fLayer->AddItemToRecentExportProfiles(profile.fPath);
         fLayer->UpdateRecentProfilesMenu();
     }
+    TakeHeldPaths();
 }
 
-void BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
+// Missing projects are located first, then the projects are read together.
+// False when the reading was cancelled.
+bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
 {
     AddSpaceForItemData(static_cast<int>(profile.fItems.size()));
     const int remembered = SelectedRow();
     bool asking = true;
+    std::vector<const ItemRenderOptions*> entries;
+    std::vector<PF_Path> projects;
     for (const auto& item : profile.fItems) {
         PF_Path project = item->fDocPath;
         if (!IsExistingFile(project) && (!asking || !HandleLoadExportProfileError(-6, project, &asking, nullptr)))
             continue;
-        if (!AddDocumentToExportList(project)) {
-            ShowUnreadableProject(project.Buffer());
+        entries.push_back(item.get());
+        projects.push_back(project);
+    }
+    std::vector<ExportDocumentFacts> facts;
+    if (!ReadDocuments(projects, &facts))
+        return false;
+    std::vector<PF_Path> unreadable;
+    for (size_t k = 0; k < projects.size(); ++k) {
+        PF_Path project = projects[k];
+        if (!facts[k].fRead) {
+            unreadable.push_back(project);
             continue;
         }
+        ListDocument(project, facts[k]);
+        const auto* item = entries[k];
         const int last = fItemCount - 1;
         BatchItemRecord& record = *fItemData[static_cast<size_t>(last)];
         const RenderOptionsConfig& config = item->fConfig;
@@ -244,9 +301,10 @@ void BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
             fDocList->RedrawWidget();
         }
     }
+    ShowUnreadableProjects(unreadable);
     TakeProfileFolder(profile.fExportDir);
     if (!fDocList)
-        return;
+        return true;
     fDocList->SelectionMayChange();
     const int select = remembered < 0 ? 0 : remembered;
     if (select < fDocList->CountItems())
@@ -255,6 +313,7 @@ void BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     UpdateLayerCompsMenu();
     if (fStartButton)
         fStartButton->Enable(fItemCount > 0);
+    return true;
 }
 
 // The profile's output folder, empty for next to each project; a missing one

@@ -154,7 +154,7 @@ void ExporterLayer::UpdateActionButtonState()
     for (int command : {5551, 5552, 5554})
         Button(command)->Enable(current);
     Button(5553)->Enable(split);
-    Button(5555)->Enable(rows || state != kIdle);
+    Button(5555)->Enable(rows);
     Button(5556)->Enable(state != kIdle);
     Button(5531)->Enable(rows);
 }

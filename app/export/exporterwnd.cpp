@@ -4,6 +4,7 @@
 
 #include "animwnd.h"
 #include "exporterlayer.h"
+#include "exportdocumentreader.h"
 #include "exportqueueitem.h"
 #include "exportqueueprofile.h"
 #include "exportqueuetable.h"
@@ -29,10 +30,8 @@
 #include "pf_tableitem.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
-#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
-#include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 
 #include <QCoreApplication>  // keeps the main loop turning while a stopped run winds down
@@ -150,67 +149,116 @@ void ExporterWnd::SetWindowTitle(const char* text)
 
 void ExporterWnd::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
 {
-    for (int i = 0; i < paths.Count(); ++i)
-        (void)AddPath(paths[i]);
+    (void)AddPaths(paths);
+    TakeHeldPaths();
 }
 
 bool ExporterWnd::AddPath(const char* path)
 {
-    if (!fLayer || !path || !*path)
-        return false;
-    PF_Path file(path);
-    if (IsProfileType(path)) {
-        AddExportProfile(file);
-        return true;
-    }
-    if (!AddDocumentToExportList(file)) {
-        ShowUnreadableProject(path);
-        return false;
-    }
-    fLayer->UpdateActionButtonState();
-    return true;
+    PF_StringList paths;
+    if (path && *path)
+        paths.Add(path);
+    const bool added = paths.Count() > 0 && AddPaths(paths);
+    TakeHeldPaths();
+    return added;
 }
 
-void ExporterWnd::ShowUnreadableProject(const char* path)
+// Paths handed over while documents were read join once the reading is done.
+void ExporterWnd::TakeHeldPaths()
 {
-    PF_SmartAlert::QuickAlert(this,
-                              ExportText("/Windows/Exporter/ProjectFileUnreadable=The project file listed below could "
-                                         "not be read. It may corrupt or unavailable due to access permissions."),
-                              1, path, nullptr, nullptr);
+    while (!fReadingDocuments && fHeldPaths.Count() > 0) {
+        const PF_StringList held = fHeldPaths;
+        fHeldPaths.Clear();
+        (void)AddPaths(held);
+    }
+}
+
+// The documents are read together, and those that cannot be read are named
+// in one alert; profiles open in their place in the list.
+bool ExporterWnd::AddPaths(const PF_StringList& paths)
+{
+    if (!fLayer)
+        return false;
+    if (fReadingDocuments) {  // a hand-off while documents are read: held
+        for (int i = 0; i < paths.Count(); ++i)
+            fHeldPaths.Add(paths[i]);
+        return true;
+    }
+    std::vector<PF_Path> documents;
+    for (int i = 0; i < paths.Count(); ++i)
+        if (*paths[i] && !IsProfileType(paths[i]))
+            documents.emplace_back(paths[i]);
+    std::vector<ExportDocumentFacts> facts;
+    if (!ReadDocuments(documents, &facts))
+        return false;
+    std::vector<PF_Path> unreadable;
+    size_t next = 0;
+    for (int i = 0; i < paths.Count(); ++i) {
+        if (!*paths[i])
+            continue;
+        if (IsProfileType(paths[i])) {
+            AddExportProfile(PF_Path(paths[i]));
+            continue;
+        }
+        const size_t k = next++;
+        if (facts[k].fRead)
+            QueueDocument(documents[k], facts[k]);
+        else
+            unreadable.push_back(documents[k]);
+    }
+    ShowUnreadableProjects(unreadable);
+    fLayer->UpdateActionButtonState();
+    return unreadable.empty();
+}
+
+bool ExporterWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts)
+{
+    fReadingDocuments = true;
+    const bool read = ExportDocumentReader::ReadBehindProgress(this, paths, facts);
+    fReadingDocuments = false;
+    return read;
+}
+
+void ExporterWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
+{
+    ExportDocumentReader::ShowUnreadable(
+        this,
+        ExportText("/Windows/Exporter/ProjectFileUnreadable=The project file listed below could not be read. It may "
+                   "corrupt or unavailable due to access permissions."),
+        ExportText("/Windows/Exporter/ProjectFilesUnreadable=The project files listed below could not be read. They "
+                   "may be corrupt or unavailable due to access permissions."),
+        paths);
 }
 
 bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
 {
-    if (!IsExistingFile(path))
+    std::vector<ExportDocumentFacts> facts;
+    if (!fLayer || !ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;
-    ZavoDoc doc;
-    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    if (documents.Load(&doc, path.Buffer()) != ZavoRenderDocument::kLoaded)
-        return false;
-    documents.UseBakedPhysics(&doc, true);
-    doc.SetPath(path.Buffer());
+    QueueDocument(path, facts.front());
+    return true;
+}
+
+void ExporterWnd::QueueDocument(const PF_Path& path, const ExportDocumentFacts& facts)
+{
     ExportQueueItem item;
     item.fDocPath = path;
     item.fDocPath.AbsolutePath();
     item.fOptions = fRenderOptions;
     if (item.fOptions.outputFormat.fType == EXPORT_FORMAT_NONE)
         item.fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    item.fOptions.startFrame = documents.StartFrame(&doc);
-    const int end = documents.EndFrame(&doc);
-    item.fOptions.endFrame = std::max(end < 1 ? documents.AnimDuration(&doc) : end, item.fOptions.startFrame);
+    item.fOptions.startFrame = facts.fFirstFrame;
+    item.fOptions.endFrame = facts.fLastFrame;
     item.fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item.fDocPath, item.fOptions.outputFormat);
-    for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
-        const PF_String name = documents.LayerCompName(&doc, i);
-        item.fLayerCompNames.Add(name.Buffer());
-        item.fLayerCompIDs.Add(documents.LayerCompID(&doc, i).Buffer());
-        if (i == item.fOptions.exportLayerCompIndex)
-            item.fLayerCompLabel = name;
+    for (size_t i = 0; i < facts.fCompNames.size(); ++i) {
+        item.fLayerCompNames.Add(facts.fCompNames[i].Buffer());
+        item.fLayerCompIDs.Add(facts.fCompIDs[i].Buffer());
+        if (static_cast<int>(i) == item.fOptions.exportLayerCompIndex)
+            item.fLayerCompLabel = facts.fCompNames[i];
     }
     ExportQueueTable* table = fLayer->Table();
     table->AddItem(item);
     table->InnerTable()->SelectItem(table->ItemAt(table->CountItems() - 1), false, true);
-    return true;
 }
 
 void ExporterWnd::AddExportProfile(const PF_Path& path)
@@ -245,30 +293,42 @@ void ExporterWnd::HandleLoadExportProfile(PF_Message* message)
             nullptr, nullptr);
         return;
     }
-    if (!profile.fItems.empty())
-        QueueProfileItems(profile);
-    RememberProfile(profile.fPath.Buffer());
+    // A profile whose documents' reading was cancelled is not remembered.
+    if (profile.fItems.empty() || QueueProfileItems(profile))
+        RememberProfile(profile.fPath.Buffer());
+    TakeHeldPaths();
 }
 
 // Each item of the profile whose project is there, or can be located, joins
-// the queue with the profile's options.
-void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
+// the queue with the profile's options. False when the reading was cancelled.
+bool ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
 {
     ExportQueueTable* table = fLayer->Table();
     PF_Table* rows = table->InnerTable();
     const PF_TableItem* anchor = rows->AnchorItem();
     const int current = anchor ? table->IndexOf(dynamic_cast<const ExportQueueItem*>(anchor->fObject)) : -1;
     bool askAboutMissing = true;
+    std::vector<const ExportQueueProfileItem*> entries;
+    std::vector<PF_Path> projects;
     for (const auto& entry : profile.fItems) {
         PF_Path project = entry->fDocPath;
         if (!IsExistingFile(project) && (!askAboutMissing || !LocateMissingProject(project, askAboutMissing)))
             continue;
-        if (!AddDocumentToExportList(project)) {
-            ShowUnreadableProject(project.Buffer());
+        entries.push_back(entry.get());
+        projects.push_back(project);
+    }
+    std::vector<ExportDocumentFacts> facts;
+    if (!ReadDocuments(projects, &facts))
+        return false;
+    std::vector<PF_Path> unreadable;
+    for (size_t k = 0; k < projects.size(); ++k) {
+        if (!facts[k].fRead) {
+            unreadable.push_back(projects[k]);
             continue;
         }
+        QueueDocument(projects[k], facts[k]);
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
-        item->fOptions = entry->fOptions;
+        item->fOptions = entries[k]->fOptions;
         // An output that names no file of its own, or one relative to
         // wherever the exporter was started, goes next to the project instead.
         const PF_Path& output = item->fOptions.savePath;
@@ -279,7 +339,9 @@ void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
     }
     const int select = current < 0 ? 0 : current;
     rows->SelectItem(select < table->CountItems() ? table->ItemAt(select) : nullptr, false, true);
+    ShowUnreadableProjects(unreadable);
     fLayer->UpdateActionButtonState();
+    return true;
 }
 
 namespace {
@@ -477,6 +539,9 @@ void ExporterWnd::SplitSelectedByLayerComp()
             copy.fLayerCompNames = item->fLayerCompNames;
             copy.fLayerCompIDs = item->fLayerCompIDs;
             table->InsertItem(row + k, copy);
+            ExportQueueItem* inserted = table->ItemAt(row + k);
+            inserted->fStatus = item->fStatus;  // the table starts a new row's status empty
+            table->ReloadItem(inserted);
         }
     }
     if (!items.empty())
@@ -490,24 +555,29 @@ void ExporterWnd::SplitSelectedByLayerComp()
 void ExporterWnd::OpenSettings()
 {
     ExportQueueTable* table = fLayer->Table();
-    const std::vector<ExportQueueItem*> items = table->SelectedItems();
+    std::vector<ExportQueueItem*> items = table->SelectedItems();
     if (fSettingsOpen || items.empty())
         return;
+    std::vector<PF_Path> paths;
+    for (const ExportQueueItem* item : items)
+        paths.push_back(item->fDocPath);
     std::vector<std::unique_ptr<ZavoDoc>> docs;
+    fSettingsOpen = true;
+    fReadingDocuments = true;
+    const bool loaded = ExportDocumentReader::LoadBehindProgress(this, paths, &docs);
+    fReadingDocuments = false;
     std::vector<ZavoDoc*> pointers;
-    for (ExportQueueItem* item : items) {
-        auto doc = std::make_unique<ZavoDoc>();
-        doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-        if (ZavoRenderDocument::Get().Load(doc.get(), item->fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
-            continue;
-        doc->UseBakedPhysics(true, nullptr);
-        doc->SetPath(item->fDocPath.Buffer());
-        doc->SetName(item->fDocPath.Name().Buffer());
-        pointers.push_back(doc.get());
-        docs.push_back(std::move(doc));
-    }
-    if (pointers.empty())
+    for (const auto& doc : docs)
+        if (doc)
+            pointers.push_back(doc.get());
+    // The item that was being rendered may have ended and gone meanwhile.
+    const std::vector<ExportQueueItem*> still = table->SelectedItems();
+    std::erase_if(items, [&still](ExportQueueItem* item) { return std::find(still.begin(), still.end(), item) == still.end(); });
+    if (!loaded || pointers.empty() || items.empty()) {
+        fSettingsOpen = false;
+        TakeHeldPaths();
         return;
+    }
     // The dialog starts from the current item, the one selected last.
     const PF_TableItem* anchor = table->InnerTable()->AnchorItem();
     const auto* current = anchor ? dynamic_cast<const ExportQueueItem*>(anchor->fObject) : nullptr;
@@ -518,9 +588,9 @@ void ExporterWnd::OpenSettings()
     if (renderingOneOfThem)
         dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
                                      "because the item is currently being rendered."));
-    fSettingsOpen = true;
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
+    TakeHeldPaths();
     if (answer != PF_Dialog::kOK || renderingOneOfThem)
         return;
     for (ExportQueueItem* item : items) {
@@ -899,8 +969,10 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         if (!message->HasKey("path")) {
             ChooseFilesToAdd();
         } else if (PF_Message* several = message->GetMessage("path")) {
+            PF_StringList paths;
             for (int i = 0; i < several->CountKeys(); ++i)
-                (void)AddPath(several->GetKeyName(i));
+                paths.Add(several->GetKeyName(i));
+            OnFileDrop(paths, PF_Point(0, 0), 0);
         } else {
             (void)AddPath(message->GetString("path").Buffer());
         }
@@ -960,6 +1032,11 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();
         return;
+    case 5575:
+    case kQueueTableChanged:
+    case 5600:
+    case PF_MessageId::kRadioSiblingOff:
+        return;  // notes of the window's own controls, nobody else's business
     case ExportQueueTable::kColumnMenu:
         OpenColumnMenu(*message);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "exportqueueengine.h"  // held by value
+#include "pf_stringlist.h"  // held by value
 #include "pf_wnd.h"
 #include "zavorenderoptions.h"  // held by value
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 class ExportQueueItem;
+struct ExportDocumentFacts;
 class ExportQueueProfile;
 class ExporterLayer;
 class PFi_DocumentHandOver;
@@ -35,6 +37,7 @@ public:
         kSettings = 5554,
         kStartPause = 5555,
         kStop = 5556,
+        kQueueTableChanged = 5576,  // the queue table's own change note
         kSelectionChanged = 5577,
         kOpenSettings = 5578,
         kRenderEnded = 5579,
@@ -61,7 +64,8 @@ public:
     // Opens an export profile, or adds a document with the window's default
     // options; a document that cannot be read is named in an alert and false.
     bool AddPath(const char* path);
-    // A queue item for the document: false when it is missing or cannot be read.
+    // A queue item for the document, read behind a progress dialog: false
+    // when it is missing or cannot be read, or the reading was cancelled.
     bool AddDocumentToExportList(const PF_Path& path);
     void AddExportProfile(const PF_Path& path);
     // "path": the profile's items join the queue; without it the open panel
@@ -119,8 +123,13 @@ private:
     void SetFormat(const ZavoExportFormat& format);
     void ShowSelectedDocuments();
     void OpenColumnMenu(const PF_Message& message);
-    void ShowUnreadableProject(const char* path);
-    void QueueProfileItems(const ExportQueueProfile& profile);
+    bool AddPaths(const PF_StringList& paths);
+    void TakeHeldPaths();
+    // Reads the documents behind a progress dialog; false when cancelled.
+    bool ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts);
+    void QueueDocument(const PF_Path& path, const ExportDocumentFacts& facts);
+    void ShowUnreadableProjects(const std::vector<PF_Path>& paths);
+    bool QueueProfileItems(const ExportQueueProfile& profile);
     bool LocateMissingProject(PF_Path& project, bool& askAgain);
     void RememberProfile(const char* path);
     void ChooseFilesToAdd();
@@ -144,6 +153,8 @@ private:
     std::vector<PF_String> fLastFailures;
     std::vector<PF_String> fLastOutputs;
     std::vector<PF_String> fRunOutputs;  // the worker's while it runs
+    bool fReadingDocuments = false;
+    PF_StringList fHeldPaths;  // handed over while documents were read
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed

@@ -14,23 +14,23 @@ constexpr float kListenRetrySeconds = 2.0f;
 // A second exporter finds the name taken and receives nothing while the first
 // runs; hand-offs keep going to the first. It listens again from time to time,
 // so that it takes the hand-offs over once the first has ended, also when the
-// first was killed and left its socket behind.
+// first was killed and left its socket behind. A listening exporter looks as
+// often whether its socket is still there, and listens again when it was
+// removed from outside.
 void ExporterWnd::ListenForHandOver()
 {
+    if (fHandOver && fHandOver->IsListening())
+        return;
+    fHandOver.reset();
     auto handOver = std::make_shared<PFi_DocumentHandOver>([this](const PF_StringList& paths) { ReceiveHandOver(paths); });
-    if (handOver->Listen(PFi_DocumentHandOver::SocketPath(ExporterLauncher::kServerName))) {
+    if (handOver->Listen(PFi_DocumentHandOver::SocketPath(ExporterLauncher::kServerName)))
         fHandOver = handOver;
-        if (fListenTimer != 0)
-            KillTimer(fListenTimer);
-        fListenTimer = 0;
-        return;
-    }
-    if (fListenTimer != 0)
-        return;
-    fprintf(stderr, "Could not register ExporterCommunicationServer\n");
-    fListenTimer = SetTimer(kListenRetrySeconds, this, 0, [](PF_Handler* handler, unsigned int) {
-        static_cast<ExporterWnd*>(handler)->ListenForHandOver();
-    });
+    else if (fListenTimer == 0)
+        fprintf(stderr, "Could not register ExporterCommunicationServer\n");
+    if (fListenTimer == 0)
+        fListenTimer = SetTimer(kListenRetrySeconds, this, 0, [](PF_Handler* handler, unsigned int) {
+            static_cast<ExporterWnd*>(handler)->ListenForHandOver();
+        });
 }
 
 bool ExporterWnd::ReceivesHandOvers() const

@@ -5,6 +5,7 @@
 
 #include "apptext.h"
 #include "commandlinefileformat.h"
+#include "modalprogressrun.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
@@ -12,13 +13,9 @@
 #include "pf_message.h"
 #include "pf_progressdialog.h"
 #include "pf_progresswnd.h"
-#include "pf_thread.h"
-#include "workersettings.h"
 #include "zavocommands.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -65,22 +62,6 @@ private:
     std::atomic<bool>& fCancel;
 };
 
-struct WorkerRun {
-    std::function<int()> fWork;
-    WorkerSettings fSettings;  // taken on the main thread, which may change them meanwhile
-    int fResult = 0;
-    std::atomic<bool> fDone{false};
-};
-
-long RunWork(void* data)
-{
-    auto* run = static_cast<WorkerRun*>(data);
-    const WorkerSettings::Scope scope(run->fSettings);
-    run->fResult = run->fWork();
-    run->fDone.store(true);
-    return 0;
-}
-
 }  // namespace
 
 // File commands wait meanwhile, as they do while a document opens; the work
@@ -105,38 +86,18 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
 int ZavoWnd::RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                     std::atomic<bool>* cancel)
 {
-    ++fBusy;  // the dialog's own showing serves the loop too
-    auto* progress = new PF_ProgressDialog(title, this);
-    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Reading=Reading: "), path);
-    progress->fCancellable = cancel != nullptr;
-    progress->StartModal();
-    const int result = RunOnWorker(work, [progress, cancel] {
-        progress->Pump();
-        if (cancel && progress->Cancelled())
-            cancel->store(true);
-    });
-    progress->EndModal();  // its window goes, and the dialog with it
+    ++fBusy;
+    const int result = ModalProgressRun::RunBehindDialog(this, title, path, work, cancel);
     --fBusy;
     return result;
 }
 
 int ZavoWnd::RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump)
 {
-    WorkerRun run;
-    run.fWork = work;
     ++fBusy;
-    const pthread_t thread = PF_StartThread(RunWork, &run);
-    if (thread == 0) {
-        RunWork(&run);
-    } else {
-        // Served at least once, however soon the work ends: what waits for
-        // the window does not depend on the worker's speed.
-        for (pump(); !run.fDone.load(); pump())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pthread_join(thread, nullptr);
-    }
+    const int result = ModalProgressRun::RunOnWorker(work, pump);
     --fBusy;
-    return run.fResult;
+    return result;
 }
 
 void ZavoWnd::RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId)

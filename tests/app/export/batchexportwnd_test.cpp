@@ -44,6 +44,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -641,6 +642,45 @@ TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(window->ItemCount(), 0);
     }
+    Close(window);
+}
+
+// A profile's projects are read together: those that cannot be read, a
+// damaged one and a FIFO, are named in one alert.
+TEST_F(BatchExportWndTest, TheProjectsOfAProfileThatCannotBeReadAreNamedInOneAlert)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("damaged.zavo"));
+    ASSERT_EQ(mkfifo(At("pipe.zavo").c_str(), 0600), 0);
+    std::ofstream profile(At("mixed.zavoexport"));
+    profile << "{\"Items\": [";
+    for (const char* file : {"walk.zavo", "damaged.zavo", "pipe.zavo"})
+        profile << (file[0] == 'w' ? "" : ",") << "{\"docPath\": \"" << At(file) << "\"}";
+    profile << "]}";
+    profile.close();
+    BatchExportWnd* window = Open();
+    std::string alert;
+    Answer(RecordAlertTexts(&alert));
+    window->AddExportProfile(PF_Path(At("mixed.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "walk.zavo");
+    EXPECT_NE(alert.find("The project files listed below could not be read."), std::string::npos) << alert;
+    for (const char* file : {"damaged.zavo", "pipe.zavo"})
+        EXPECT_NE(alert.find(At(file)), std::string::npos) << file;
+    // However many fail, the alert names the first twelve and counts the rest.
+    PF_StringList dropped;
+    for (int i = 0; i < 14; ++i) {
+        const std::string path = At("damaged" + std::to_string(i) + ".zavo");
+        Touch(path);
+        dropped.Add(path.c_str());
+    }
+    Answer(RecordAlertTexts(&alert));
+    window->OnFileDrop(dropped, PF_Point(0, 0), 0);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(alert.find(At("damaged11.zavo")), std::string::npos) << alert;
+    EXPECT_EQ(alert.find(At("damaged12.zavo")), std::string::npos) << alert;
+    EXPECT_NE(alert.find("and 2 more"), std::string::npos) << alert;
+    EXPECT_EQ(Rows(window), "walk.zavo");
     Close(window);
 }
 

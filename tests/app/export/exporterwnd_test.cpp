@@ -18,6 +18,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_button.h"
+#include "pf_documenthandover_qt.h"
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
@@ -38,6 +39,8 @@
 #include <cstring>
 
 #include <filesystem>
+
+#include <QTimer>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -373,6 +376,34 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
     ProcessEvents();
 }
 
+// Start / Pause needs rows, whatever the queue's state; Stop needs a run.
+TEST_F(ExporterWndTest, ThePlayButtonNeedsRowsAndTheStopButtonARun)
+{
+    ExporterWnd* window = OpenExporter();
+    ExporterLayer* layer = window->Layer();
+    const struct {
+        int rows;
+        int state;
+        bool play, stop;
+    } kCases[] = {
+        {0, ExporterLayer::kIdle, false, false},      {1, ExporterLayer::kIdle, true, false},
+        {1, ExporterLayer::kRendering, true, true},   {1, ExporterLayer::kPaused, true, true},
+        {0, ExporterLayer::kRendering, false, true},  // the last item ended before the run did
+    };
+    for (const auto& c : kCases) {
+        while (layer->Table()->CountItems() > 0)
+            layer->Table()->RemoveItem(layer->Table()->ItemAt(0));
+        FillQueue(layer->Table(), c.rows);
+        layer->fState = c.state;
+        layer->UpdateActionButtonState();
+        EXPECT_EQ(layer->Button(ExporterWnd::kStartPause)->IsEnabled(), c.play) << c.rows << " " << c.state;
+        EXPECT_EQ(layer->Button(ExporterWnd::kStop)->IsEnabled(), c.stop) << c.rows << " " << c.state;
+    }
+    layer->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
 {
     ExporterWnd* window = OpenExporter();
@@ -454,6 +485,21 @@ TEST_F(ExporterWndTest, ASecondExporterTakesTheHandOffsOverWhenTheFirstEnds)
         ProcessEvents();
     EXPECT_EQ(second->Layer()->Table()->CountItems(), 1);
     second->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// An exporter whose socket was removed from outside listens again before long.
+TEST_F(ExporterWndTest, AnExporterWhoseSocketWasRemovedListensAgain)
+{
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->ReceivesHandOvers());
+    const QString socket = PFi_DocumentHandOver::SocketPath(ExporterLauncher::kServerName);
+    ASSERT_EQ(unlink(socket.toUtf8().constData()), 0);
+    EXPECT_FALSE(window->ReceivesHandOvers());
+    for (int tick = 0; tick < 10 && !window->ReceivesHandOvers(); ++tick)
+        Advance(0.5);  // the window's timers follow the test's clock
+    EXPECT_TRUE(window->ReceivesHandOvers());
+    window->CloseWhenIdle();
     ProcessEvents();
 }
 
@@ -826,12 +872,14 @@ TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
     table->InnerTable()->SelectItem(table->ItemAt(1), true, true);
     ProcessEvents();
     EXPECT_FALSE(layer->Button(ExporterWnd::kSplitByLayerComp)->IsEnabled()) << "run.zavo has no layer comps";
+    table->ItemAt(0)->fStatus = "Failed";  // every field goes to the new rows, the status too
     PF_Message split(ExporterWnd::kSplitByLayerComp);
     window->HandleMessage(&split);
     ASSERT_EQ(table->CountItems(), 4);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(table->ItemAt(i)->fOptions.exportLayerCompIndex, i);
         EXPECT_STREQ(table->ItemAt(i)->fLayerCompLabel.Buffer(), std::string(1, static_cast<char>('A' + i)).c_str());
+        EXPECT_STREQ(table->ItemAt(i)->fStatus.Buffer(), "Failed");
     }
     EXPECT_EQ(table->ItemAt(3)->fOptions.exportLayerCompIndex, -1);
     EXPECT_STREQ(table->ItemAt(3)->fDocPath.Name().Buffer(), "run.zavo");
@@ -1236,19 +1284,92 @@ TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBe
     chosen.Set("path", At("queue").c_str());
     window->HandleMessage(&chosen);
     table->RemoveItem(table->ItemAt(0));
+    ASSERT_EQ(mkfifo(At("pipe.zavo").c_str(), 0600), 0);  // would block a reader for good
     PF_StringList paths;
-    for (const char* file : {"queue.zavoexport", "walk.zavo", "folder", "damaged.zavo", "gone.zavo"})
+    for (const char* file : {"queue.zavoexport", "walk.zavo", "folder", "damaged.zavo", "gone.zavo", "pipe.zavo"})
         paths.Add(At(file).c_str());
-    for (int i = 0; i < 3; ++i)  // the folder, the damaged and the missing project
-        Answer(PF_ModalAnswer::Button("alert", 0));
+    // The folder, the damaged, the missing project and the FIFO: one alert names them all.
+    std::string alert;
+    Answer(RecordAlertTexts(&alert));
     window->OnFileDrop(paths, PF_Point(0, 0), 0);
     EXPECT_EQ(table->CountItems(), 2);  // the profile's item and the project
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(alert.find("The project files listed below could not be read."), std::string::npos) << alert;
+    for (const char* file : {"folder", "damaged.zavo", "gone.zavo", "pipe.zavo"})
+        EXPECT_NE(alert.find(At(file)), std::string::npos) << file;
     // A profile that cannot be read changes neither the queue nor the recent profiles.
     Touch(At("broken.zavoexport"), "{ not json");
     Answer(PF_ModalAnswer::Button("alert", 0));
     EXPECT_TRUE(window->AddPath(At("broken.zavoexport").c_str()));
     EXPECT_EQ(table->CountItems(), 2);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Documents are read on a worker behind a progress dialog with Cancel, the
+// main loop served: a hand-off arriving meanwhile joins the queue once the
+// reading is done, and Cancel queues nothing of what was being read.
+TEST_F(ExporterWndTest, DocumentsAreReadBehindAProgressDialogThatCanBeCancelled)
+{
+    for (const char* file : {"a.zavo", "b.zavo", "late.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const struct {
+        bool cancel;
+        const char* queued;
+    } kCases[] = {{true, ""}, {false, "ablate"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "read");
+        bool served = false, cancellable = false;
+        QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            served = progress != nullptr;
+            cancellable = progress && progress->fCancellable;
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            } else {
+                PF_StringList late;
+                late.Add(At("late.zavo").c_str());
+                window->OnFileDrop(late, PF_Point(0, 0), 0);
+            }
+        });
+        PF_StringList paths;
+        for (const char* file : {"a.zavo", "b.zavo"})
+            paths.Add(At(file).c_str());
+        window->OnFileDrop(paths, PF_Point(0, 0), 0);
+        ProcessEvents();
+        EXPECT_TRUE(served);
+        EXPECT_TRUE(cancellable);
+        EXPECT_EQ(Rows(table), c.queued);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The settings dialog's documents are read behind the same dialog: Cancel
+// there opens no settings dialog.
+TEST_F(ExporterWndTest, CancellingTheReadingOfTheSelectedDocumentsOpensNoSettings)
+{
+    Touch(At("a.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("a.zavo").c_str()));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        if (PF_ProgressDialog* progress = ShownProgressDialog()) {
+            PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+            progress->HandleMessage(&cancel);
+            cancelled = true;
+        }
+    });
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);  // a settings dialog, unanswered, would fail the test
+    EXPECT_TRUE(cancelled);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     window->CloseWhenIdle();
     ProcessEvents();

@@ -6,12 +6,18 @@
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
 #include "pf_app.h"
+#include "pf_contentview_qt.h"
+#include "pf_layer.h"
+#include "pf_modalanswers.h"
+#include "pf_progressdialog.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_dynamictext.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -69,6 +75,44 @@ protected:
         ZavoGlobals::AssignFreshValues();
         PF_SetAlertHook(fPreviousAlerts);
         PF_QtApplicationTest::TearDown();
+    }
+
+    // The progress dialog on screen; null for none.
+    static PF_ProgressDialog* ShownProgressDialog()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* view = dynamic_cast<PFi_ContentView*>(widget);
+            PF_Wnd* shown = view && widget->isVisible() ? view->Window() : nullptr;
+            for (int i = 0; shown && i < shown->LayerCount(); ++i)
+                if (auto* dialog = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i)))
+                    return dialog;
+        }
+        return nullptr;
+    }
+    // The texts an alert shows, each followed by "|".
+    static std::string ShownTexts(const PF_View& view)
+    {
+        std::string texts;
+        for (const PF_View* child : view.Children()) {
+            if (const auto* text = dynamic_cast<const PF_DynamicText*>(child))
+                texts += std::string(text->Value().Buffer()) + "|";
+            texts += ShownTexts(*child);
+        }
+        return texts;
+    }
+    // Answers the next alert with its first button, keeping its texts.
+    static PF_ModalAnswer RecordAlertTexts(std::string* texts)
+    {
+        return PF_ModalAnswer::Callback("alert", [texts](PF_ModalRun& run) {
+            PF_Wnd* alert = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            texts->clear();
+            for (const PF_View* view : alert->LayerAt(0)->Views()) {
+                if (const auto* text = dynamic_cast<const PF_DynamicText*>(view))
+                    *texts += std::string(text->Value().Buffer()) + "|";
+                *texts += ShownTexts(*view);
+            }
+            run.fPressButton(0);
+        });
     }
 
     // A document of that size whose frames 1 to `frames` render.

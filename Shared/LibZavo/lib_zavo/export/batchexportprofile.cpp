@@ -1,5 +1,7 @@
 #include "batchexportprofile.h"
 
+#include "exportqueueprofile.h"
+
 #include "pf_error.h"
 #include "pf_jsonreader.h"
 
@@ -55,7 +57,8 @@ bool BatchExportProfile::Read(PF_Error** error)
     PF_JSONReader reader;
     if (!reader.loadFile(fPath.Buffer(), error))
         return false;
-    return reader.readRoot(
+    bool tooMany = false;
+    const bool read = reader.readRoot(
         [&] {
             // Both must be text when present; the access record has no use here.
             PF_Path access;
@@ -64,7 +67,11 @@ bool BatchExportProfile::Read(PF_Error** error)
                 return false;
             }
             // A missing array is no failure; one of another kind ends the walk.
-            (void)reader.readArray("Items", false, [&](unsigned int) {
+            (void)reader.readArray("Items", false, [&](unsigned int index) {
+                if (index >= ExportQueueProfile::kMostItems) {
+                    tooMany = true;
+                    return;
+                }
                 auto item = std::make_unique<ItemRenderOptions>();
                 if (reader.readObject(true, [&] {
                         ReadItemMembers(reader, *item);
@@ -75,6 +82,11 @@ bool BatchExportProfile::Read(PF_Error** error)
             return true;
         },
         error);
+    if (read && tooMany) {
+        SetError(error, PF_JSONReader::kErrTooLarge, "the export profile lists more items than a queue holds");
+        return false;
+    }
+    return read;
 }
 
 // Each item's lines are made apart and gathered in one growing buffer: a

@@ -15,8 +15,9 @@ public:
     // Reads fPath leniently: every member of an item is taken as text and
     // handed to its configuration in file order, so no member value is an
     // error. False when the file is missing, a folder, unreadable or no JSON,
-    // or when "Items" is no array or one of its elements no object; the items
-    // read before the failure stay. A missing "Items" reads as none.
+    // or when "Items" is no array or one of its elements no object, or holds
+    // more than ExportQueueProfile::kMostItems elements; the items read before
+    // the failure stay. A missing "Items" reads as none.
     [[nodiscard]] bool Read(PF_Error** error = nullptr);
     // The file's text: carriage returns as line ends, tabs as indentation,
     // no line end after the closing brace.

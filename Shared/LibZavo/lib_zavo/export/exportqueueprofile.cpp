@@ -38,9 +38,14 @@ bool ExportQueueProfile::Load(PF_Error** error)
     PF_JSONReader reader;
     if (!reader.loadFile(fPath.Buffer(), error))
         return false;
+    bool tooMany = false;
     const bool itemsRead = reader.readRoot(
         [&] {
-            return reader.readArray("Items", true, [&](unsigned int) {
+            return reader.readArray("Items", true, [&](unsigned int index) {
+                if (index >= kMostItems) {
+                    tooMany = true;
+                    return;
+                }
                 auto item = std::make_unique<ExportQueueProfileItem>();
                 const bool isObject = reader.readObject(true, [&] {
                     item->Read(reader);
@@ -53,6 +58,10 @@ bool ExportQueueProfile::Load(PF_Error** error)
         error);
     if (!itemsRead)
         return false;
+    if (tooMany) {
+        SetError(error, PF_JSONReader::kErrTooLarge, "the export profile lists more items than a queue holds");
+        return false;
+    }
     // The batch exporter's output folder, when it still exists, takes every output.
     PF_String folder;
     if (reader.readRoot([&] { return reader.readValue("exportDir", folder, false); }, nullptr))

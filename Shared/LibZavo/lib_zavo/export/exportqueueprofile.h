@@ -14,11 +14,15 @@ class PF_JSONWriter;
 class ExportQueueProfile {
 public:
     static constexpr int kAllLayerComps = 20000;
+    // Far beyond any queue; each item holds a whole set of options, so a file
+    // of millions of empty items would otherwise exhaust the memory.
+    static constexpr size_t kMostItems = 10000;
 
     // Reads the file named by fPath. False when it names nothing or a folder,
     // cannot be read or parsed, has no "Items", or an item is not an object,
-    // lacks "renderMutedChannels" or holds a member of another JSON type; the
-    // items read before the failure stay.
+    // lacks "renderMutedChannels" or holds a member of another JSON type, or
+    // when it lists more than kMostItems items; the items read before the
+    // failure stay.
     [[nodiscard]] bool Load(PF_Error** error = nullptr);
     // The profile as the exporter writes it: indented by two spaces, only
     // "Items", no line end after the closing brace.

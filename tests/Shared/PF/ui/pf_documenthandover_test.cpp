@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -120,6 +122,65 @@ TEST_F(PF_DocumentHandOverTest, ASocketLeftByAnEndedInstanceIsReplaced)
     ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
     WaitForHandOvers(1);
     EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/a.zavo"}));
+}
+
+// Two instances that both find the socket stale: the one that comes in while
+// the first replaces it stays out, so the first is not left deaf on an
+// unlinked socket while it believes it listens.
+TEST_F(PF_DocumentHandOverTest, OfTwoInstancesReplacingAStaleSocketExactlyOneListens)
+{
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = fSocketPath.toUtf8();
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+
+    PFi_DocumentHandOver first(Recorder());
+    std::vector<std::vector<std::string>> secondReceived;
+    PFi_DocumentHandOver second([&](const PF_StringList& paths) { secondReceived.push_back(Strings(paths)); });
+    bool secondListened = true;
+    PFi_DocumentHandOver::SetBeforeReplacingForTesting([&] {
+        PFi_DocumentHandOver::SetBeforeReplacingForTesting(nullptr);
+        secondListened = second.Listen(fSocketPath);
+    });
+    const bool firstListened = first.Listen(fSocketPath);
+    PFi_DocumentHandOver::SetBeforeReplacingForTesting(nullptr);
+    EXPECT_TRUE(firstListened);
+    EXPECT_FALSE(secondListened);
+    EXPECT_TRUE(first.IsListening());
+    EXPECT_FALSE(second.IsListening());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    WaitForHandOvers(1);
+    EXPECT_TRUE(secondReceived.empty());
+    // Once its socket file is gone an instance no longer claims to listen.
+    ASSERT_EQ(unlink(path.constData()), 0);
+    EXPECT_FALSE(first.IsListening());
+}
+
+// An instance whose socket file was removed from outside, and then taken by a
+// new instance, leaves the new one's socket alone when it ends.
+TEST_F(PF_DocumentHandOverTest, AnEndingInstanceLeavesTheSocketThatReplacedItsOwn)
+{
+    auto first = std::make_unique<PFi_DocumentHandOver>(Recorder());
+    ASSERT_TRUE(first->Listen(fSocketPath));
+    ASSERT_EQ(unlink(fSocketPath.toUtf8().constData()), 0);
+    PFi_DocumentHandOver second(Recorder());
+    ASSERT_TRUE(second.Listen(fSocketPath));
+    first.reset();
+    EXPECT_TRUE(second.IsListening());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    WaitForHandOvers(1);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/a.zavo"}));
+    // Its own socket goes with it, and nothing else is left in the folder but the lock.
+    const std::string folder = std::filesystem::path(fSocketPath.toStdString()).parent_path().string();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"zavo.documents", "zavo.documents.lock"}));
 }
 
 TEST_F(PF_DocumentHandOverTest, StrangeMessagesOpenNothing)

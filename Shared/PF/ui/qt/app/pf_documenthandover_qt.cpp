@@ -6,10 +6,13 @@
 #include <QLocalSocket>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +33,7 @@ constexpr int kBacklog = 16;
 constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
 
 std::atomic<uid_t> gTrustedUser {geteuid()};
+std::function<void()> gBeforeReplacing;
 
 bool IsPrivateFolder(const char* path)
 {
@@ -50,26 +54,32 @@ bool IsTrustedPeer(qintptr descriptor)
 
 // A listening socket whose file is 0600 from the moment it exists: Linux gives
 // the file the socket's own mode (less the umask), so the mode is set before
-// bind instead of changing the process-wide umask. -1 on failure.
+// bind instead of changing the process-wide umask. It is bound under a name of
+// this process's own and then renamed over the path, which replaces a stale
+// socket in one step. The toolkit's server, which takes its name from the
+// socket, so removes only that private name when it closes, never a socket
+// another instance has since put at the path. -1 on failure.
 int ListeningSocket(const QString& socketPath)
 {
     const QByteArray path = QFile::encodeName(socketPath);
+    const QByteArray bound = path + "." + QByteArray::number(qint64(getpid()));
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address.sun_path)
+    if (size_t(bound.size()) >= sizeof address.sun_path)
         return -1;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::memcpy(address.sun_path, bound.constData(), size_t(bound.size()));
     const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return -1;
+    unlink(bound.constData());  // left by an earlier process of the same number
     if (fchmod(descriptor, S_IRUSR | S_IWUSR) != 0 ||
         bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(descriptor);
         return -1;
     }
-    if (listen(descriptor, kBacklog) != 0) {
+    if (listen(descriptor, kBacklog) != 0 || rename(bound.constData(), path.constData()) != 0) {
         close(descriptor);
-        unlink(path.constData());
+        unlink(bound.constData());
         return -1;
     }
     return descriptor;
@@ -82,6 +92,46 @@ bool IsLiveServer(const QString& socketPath)
     const bool live = probe.waitForConnected(kConnectMilliseconds);
     probe.abort();
     return live;
+}
+
+// Held while an instance looks at the socket and binds its own: two that both
+// found it stale would otherwise both bind, and the later removal would unlink
+// the earlier one's fresh socket and leave that one deaf. The lock goes with
+// the descriptor, also when the process dies.
+class ListenLock {
+public:
+    explicit ListenLock(const QString& socketPath)
+    {
+        const QByteArray path = QFile::encodeName(socketPath + QStringLiteral(".lock"));
+        fDescriptor = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fDescriptor < 0)
+            return;
+        int result;
+        while ((result = flock(fDescriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (result != 0) {  // another instance is taking the name just now: it listens, not this one
+            close(fDescriptor);
+            fDescriptor = -1;
+        }
+    }
+    ~ListenLock()
+    {
+        if (fDescriptor >= 0)
+            close(fDescriptor);
+    }
+    ListenLock(const ListenLock&) = delete;
+    ListenLock& operator=(const ListenLock&) = delete;
+    bool IsHeld() const { return fDescriptor >= 0; }
+
+private:
+    int fDescriptor = -1;
+};
+
+ino_t SocketFileIdentity(const QString& socketPath)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(socketPath).constData(), &status) == 0 && S_ISSOCK(status.st_mode) ? status.st_ino
+                                                                                                     : 0;
 }
 
 // The path's own bytes, made absolute: a file name need not be UTF-8, and a
@@ -139,6 +189,7 @@ PFi_DocumentHandOver::~PFi_DocumentHandOver()
 {
     for (const auto& entry : fReceived)
         QObject::disconnect(entry.first, nullptr, nullptr, nullptr);
+    StopListening();
 }
 
 bool PFi_DocumentHandOver::IsInteractiveLaunch(const PF_StringList& arguments)
@@ -188,21 +239,28 @@ bool PFi_DocumentHandOver::IsAnswering(const QString& socketPath)
 
 bool PFi_DocumentHandOver::Listen(const QString& socketPath)
 {
-    if (socketPath.isEmpty() || IsLiveServer(socketPath))
+    if (socketPath.isEmpty() || IsListening())
         return false;
-    // Nobody answers: whatever lies at the path was left by an instance that ended.
-    QLocalServer::removeServer(socketPath);
+    const ListenLock lock(socketPath);
+    if (!lock.IsHeld() || IsLiveServer(socketPath))
+        return false;
+    if (const std::function<void()> hook = gBeforeReplacing)  // a copy: the hook may replace itself
+        hook();
+    // Nobody answers: whatever lies at the path was left by an instance that
+    // ended, and the new socket takes its place.
     const int descriptor = ListeningSocket(socketPath);
     if (descriptor < 0)
         return false;
     auto server = std::make_unique<QLocalServer>();
     if (!server->listen(descriptor)) {
         close(descriptor);
-        QLocalServer::removeServer(socketPath);
+        unlink(QFile::encodeName(socketPath).constData());
         return false;
     }
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { AcceptConnections(); });
     fServer = std::move(server);
+    fSocketPath = socketPath;
+    fSocketIdentity = SocketFileIdentity(socketPath);
     return true;
 }
 
@@ -211,9 +269,29 @@ void PFi_DocumentHandOver::SetTrustedUserForTesting(unsigned userId)
     gTrustedUser.store(uid_t(userId));
 }
 
+// The socket file goes with the server, unless another instance has put its
+// own at the path meanwhile; the lock keeps one from doing so in between.
+void PFi_DocumentHandOver::StopListening()
+{
+    if (!fServer)
+        return;
+    fServer.reset();
+    const ListenLock lock(fSocketPath);
+    if (lock.IsHeld() && fSocketIdentity != 0 && SocketFileIdentity(fSocketPath) == fSocketIdentity)
+        unlink(QFile::encodeName(fSocketPath).constData());
+    fSocketIdentity = 0;
+}
+
+void PFi_DocumentHandOver::SetBeforeReplacingForTesting(std::function<void()> hook)
+{
+    gBeforeReplacing = std::move(hook);
+}
+
+// A server whose socket file was removed or replaced hears nobody any more.
 bool PFi_DocumentHandOver::IsListening() const
 {
-    return fServer && fServer->isListening();
+    return fServer && fServer->isListening() && fSocketIdentity != 0 &&
+           SocketFileIdentity(fSocketPath) == fSocketIdentity;
 }
 
 void PFi_DocumentHandOver::AcceptConnections()

@@ -43,14 +43,20 @@ public:
     // Starts listening on a socket only the user may use (mode 0600); messages
     // from processes of other users are dropped. A live instance keeps its
     // socket (false); a socket left by an instance that ended is replaced.
+    // Of instances that try at once exactly one listens.
     bool Listen(const QString& socketPath);
+    // False once the socket file is no longer the one this instance bound.
     bool IsListening() const;
 
     // The user whose folder and processes are trusted; tests stand in another
     // to play the part of a stranger. Until then the effective user.
     static void SetTrustedUserForTesting(unsigned userId);
+    // Runs inside Listen once the socket was found stale, just before it is
+    // replaced: where another instance racing for the name would act.
+    static void SetBeforeReplacingForTesting(std::function<void()> hook);
 
 private:
+    void StopListening();
     void AcceptConnections();
     void ReadFrom(QLocalSocket* socket);
     void Finish(QLocalSocket* socket);
@@ -58,5 +64,7 @@ private:
 
     Receiver fReceiver;
     std::unique_ptr<QLocalServer> fServer;
+    QString fSocketPath;
+    unsigned long fSocketIdentity = 0;  // the inode of the socket file bound
     std::map<QLocalSocket*, QByteArray> fReceived;  // what each open connection sent so far
 };

@@ -4,6 +4,7 @@
 #include "../render/rendertestsupport.h"
 #include "batchexportprofile.h"
 #include "pf_error.h"
+#include "pf_jsonreader.h"
 #include "zavoexportformat.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,39 @@ TEST(ExportQueueProfile, FoldersAndMissingFilesDoNotLoad)
         BatchExportProfile batch;
         batch.fPath = profile.fPath;
         EXPECT_FALSE(batch.Read()) << path;
+    }
+}
+
+// Each item holds a whole set of options: a short file of millions of empty
+// items must not take the memory, so both readers refuse more than a queue holds.
+TEST(ExportQueueProfile, BothReadersRefuseMoreItemsThanAQueueHolds)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "many.zavoexport";
+    // A file of n copies of the item, as the batch window or the exporter reads it.
+    const auto write = [&path](size_t n, const char* item) {
+        std::string text = R"({"Items": [)";
+        for (size_t i = 0; i < n; ++i)
+            text += std::string(i == 0 ? "" : ",") + item;
+        WriteText(path, text + "]}");
+    };
+    for (const size_t count : {ExportQueueProfile::kMostItems, ExportQueueProfile::kMostItems + 1}) {
+        SCOPED_TRACE(count);
+        const bool fits = count <= ExportQueueProfile::kMostItems;
+        PF_Error* error = nullptr;
+        write(count, "{}");
+        BatchExportProfile batch;
+        batch.fPath = PF_Path(path.c_str());
+        EXPECT_EQ(batch.Read(&error), fits);
+        EXPECT_EQ(error ? error->Code() : 0, fits ? 0 : PF_JSONReader::kErrTooLarge);
+        delete error;
+        error = nullptr;
+        write(count, R"({"renderMutedChannels": true})");
+        ExportQueueProfile profile;
+        profile.fPath = batch.fPath;
+        EXPECT_EQ(profile.Load(&error), fits);
+        EXPECT_EQ(error ? error->Code() : 0, fits ? 0 : PF_JSONReader::kErrTooLarge);
+        delete error;
     }
 }
 
