@@ -151,6 +151,9 @@ void StyleWnd::RecordKeyframe(int channel)
 
 void StyleWnd::HandleMessage(PF_Message* message)
 {
+    // A script or another window may have deleted the edited shape, style or
+    // material since the last refresh: no command may write to it.
+    ValidateTarget();
     if (HandleRange(message) || HandleEditCommand(message))
         return;
     PF_DockingView::HandleMessage(message);
