@@ -399,7 +399,7 @@ void StyleWnd::SetLineWidth()
     if (!fCurStyle)
         return;
     fDoc->SetDirty();
-    const float fraction = w / static_cast<float>(fDoc->Height());
+    const float fraction = w / static_cast<float>(StyleWidth::FrameHeight(fDoc));
     if (!Mesh3D() && !fCurShape) {
         fCurStyle->fLineWidth = fraction;
     } else {
@@ -596,7 +596,7 @@ void StyleWnd::EditEffect(int command)
         return;
     const bool line = command == StyleCommand::kLineEffect;
     const rgb_color base = line ? fCurStyle->fLineCol.value : fCurStyle->fFillCol.value;
-    const float height = static_cast<float>(fDoc->Height());
+    const float height = static_cast<float>(StyleWidth::FrameHeight(fDoc));
     ZavoGlobals::HighlightSelectedShapes = false;
     fColorEditActive = true;
     StyleDlog::fPreviewMsg = true;

@@ -412,6 +412,26 @@ TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// A damaged document may say its frame is 0 or fewer pixels high: widths
+// typed then stay finite and positive, and show as they were typed.
+TEST_F(StylePanelTest, ADocumentWithoutFrameHeightKeepsWidthsFinite)
+{
+    for (int height : {0, -240}) {
+        SCOPED_TRACE(height);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(320, height);
+        MeshLayer* layer = AddVectorLayer();
+        M_Shape* shape = AddShape(layer, "shape", true);
+        StyleWnd* panel = MakePanel();
+        panel->fLineWidthText->SetValue("12", false, false);
+        panel->SendMessage(StyleCommand::kLineWidth);
+        EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 12.0f);
+        panel->UpdateControls();
+        EXPECT_EQ(Shown(panel->fLineWidthText), "12");
+        DropPanel();
+    }
+}
+
 TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
 {
     const struct {
