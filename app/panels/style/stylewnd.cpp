@@ -398,14 +398,23 @@ bool StyleWnd::EditsRealShape() const
     return fCurShape && fCurShape != &DefaultShape();
 }
 
-// Shapes and styles may have gone since the last drawing (deleted, undone,
-// another layer chosen): what went is dropped silently.
+// Shapes, styles and materials may have gone since the last drawing
+// (deleted, undone, another layer chosen): what went is dropped silently.
 void StyleWnd::ValidateTarget()
 {
     if (!fDoc) {
         fCurShape = nullptr;
         fCurStyle = nullptr;
+        fCurMaterial = nullptr;
         return;
+    }
+    if (fCurMaterial) {
+        M_Mesh3D* mesh = Mesh3D();
+        bool found = false;
+        for (int i = mesh ? mesh->CountMaterials() - 1 : -1; i >= 0 && !found; --i)
+            found = mesh->Material(i) == fCurMaterial;
+        if (!found)
+            fCurMaterial = nullptr;
     }
     if (EditsRealShape()) {
         M_Mesh* mesh = VectorMesh();

@@ -283,6 +283,9 @@ private:
 
 // The style panel's settings of the line-width arithmetic, shared with tests.
 namespace StyleWidth {
+// The height widths are fractions of: the document's frame height, at least
+// 1 so that a damaged document's 0 or less keeps widths finite; 240 without one.
+int FrameHeight(const ZavoDoc* doc);
 // The pixel width shown for a stored fraction: round(height x fraction x 100) / 100.
 float Displayed(float fraction, int height);
 // The typed width kept: unreadable 0.25, then limited to 0.25 .. 256.

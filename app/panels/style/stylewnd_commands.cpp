@@ -151,6 +151,9 @@ void StyleWnd::RecordKeyframe(int channel)
 
 void StyleWnd::HandleMessage(PF_Message* message)
 {
+    // A script or another window may have deleted the edited shape, style or
+    // material since the last refresh: no command may write to it.
+    ValidateTarget();
     if (HandleRange(message) || HandleEditCommand(message))
         return;
     PF_DockingView::HandleMessage(message);
@@ -396,7 +399,7 @@ void StyleWnd::SetLineWidth()
     if (!fCurStyle)
         return;
     fDoc->SetDirty();
-    const float fraction = w / static_cast<float>(fDoc->Height());
+    const float fraction = w / static_cast<float>(StyleWidth::FrameHeight(fDoc));
     if (!Mesh3D() && !fCurShape) {
         fCurStyle->fLineWidth = fraction;
     } else {
@@ -593,7 +596,7 @@ void StyleWnd::EditEffect(int command)
         return;
     const bool line = command == StyleCommand::kLineEffect;
     const rgb_color base = line ? fCurStyle->fLineCol.value : fCurStyle->fFillCol.value;
-    const float height = static_cast<float>(fDoc->Height());
+    const float height = static_cast<float>(StyleWidth::FrameHeight(fDoc));
     ZavoGlobals::HighlightSelectedShapes = false;
     fColorEditActive = true;
     StyleDlog::fPreviewMsg = true;

@@ -33,17 +33,13 @@
 #include "zavoglobals.h"
 #include "zavownd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr int kMaxMenuEntries = 500;
-
-int DocHeight(const ZavoDoc* doc)
-{
-    return doc ? doc->Height() : 240;
-}
 
 M_Brush* LoadedBrush(const PF_String& name)
 {
@@ -114,6 +110,11 @@ bool IsLayersPanelField(PF_View* view)
 }  // namespace
 
 // --- Width arithmetic ---
+
+int StyleWidth::FrameHeight(const ZavoDoc* doc)
+{
+    return doc ? std::max(1, doc->Height()) : 240;
+}
 
 float StyleWidth::Displayed(float fraction, int height)
 {
@@ -308,8 +309,8 @@ void StyleWnd::FillStylePopup(PF_PopupMenu* popup, int base, M_Style* inherited)
 void StyleWnd::ShowWidth(float fraction)
 {
     if (fLineWidthText)
-        fLineWidthText->SetValue(FieldNumberText(StyleWidth::Displayed(fraction, DocHeight(fDoc))).Buffer(), true,
-                                 false);
+        fLineWidthText->SetValue(
+            FieldNumberText(StyleWidth::Displayed(fraction, StyleWidth::FrameHeight(fDoc))).Buffer(), true, false);
 }
 
 void StyleWnd::ChooseMaterial()

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -206,4 +208,28 @@ TEST(LuaDocsHeader, StopsAtTheFirstRefusedWrite)
     RefusingStream roomy(4096);
     EXPECT_TRUE(ExportHeader(roomy, "Widget", nullptr));
     EXPECT_EQ(roomy.fText, kHead);
+}
+
+// A structure file that is no regular file is refused at once; a page whose
+// name a folder holds is reported, and one a FIFO holds replaces it unread.
+TEST_F(LuaDocsTest, SpecialFilesAreRefusedWithoutWaiting)
+{
+    fs::create_directories(At("Docs/folder"));
+    ASSERT_EQ(mkfifo(At("Docs/fifo").c_str(), 0600), 0);
+    for (const char* structure : {"Docs/folder", "Docs/fifo"}) {
+        SCOPED_TRACE(structure);
+        PF_String error;
+        EXPECT_FALSE(BuildLuaDocs(At(structure).c_str(), &error));
+        EXPECT_FALSE(error.IsEmpty());
+    }
+    const std::string text = "Class{\nlname = 'Widget',\nbtype = '',\n}\nFunction{\nlname = 'Draw',\n}\n";
+    fs::create_directories(At("Taken/widget.html"));
+    PF_String error;
+    EXPECT_FALSE(Build(text, "Taken", &error));
+    EXPECT_NE(std::string(error.Buffer()).find("widget.html"), std::string::npos) << error.Buffer();
+    fs::create_directories(At("Piped"));
+    ASSERT_EQ(mkfifo(At("Piped/widget.html").c_str(), 0600), 0);
+    EXPECT_TRUE(Build(text, "Piped", &error)) << error.Buffer();
+    EXPECT_TRUE(fs::is_regular_file(At("Piped/widget.html"))) << "the page takes the FIFO's place";
+    EXPECT_NE(Page("widget.html", "Piped").find("Draw()"), std::string::npos);
 }

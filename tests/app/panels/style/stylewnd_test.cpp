@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +410,26 @@ TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
         EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, c.stored);
     }
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// A damaged document may say its frame is 0 or fewer pixels high: widths
+// typed then stay finite and positive, and show as they were typed.
+TEST_F(StylePanelTest, ADocumentWithoutFrameHeightKeepsWidthsFinite)
+{
+    for (int height : {0, -240}) {
+        SCOPED_TRACE(height);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(320, height);
+        MeshLayer* layer = AddVectorLayer();
+        M_Shape* shape = AddShape(layer, "shape", true);
+        StyleWnd* panel = MakePanel();
+        panel->fLineWidthText->SetValue("12", false, false);
+        panel->SendMessage(StyleCommand::kLineWidth);
+        EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 12.0f);
+        panel->UpdateControls();
+        EXPECT_EQ(Shown(panel->fLineWidthText), "12");
+        DropPanel();
+    }
 }
 
 TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
@@ -1243,4 +1264,165 @@ TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
         EXPECT_EQ(panel->fAdvancedCheck->Value(), c.floats);
         DropPanel();
     }
+}
+
+// --- Hostile input ---
+
+// A shape deleted from the layer (by a script, say) before any refresh is no
+// longer edited: every command then leaves the mesh as it is.
+TEST_F(StylePanelTest, CommandsAfterTheEditedShapeWasDeletedTouchNoShape)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    layer->f3DMode = 1;
+    AddShape(layer, "gone", true);
+    M_Shape* kept = AddShape(layer, "kept", false);
+    kept->fHasFill = true;
+    StyleWnd* panel = MakePanel();
+    M_Shape* gone = layer->Mesh()->Shape(0);
+    ASSERT_EQ(panel->CurShape(), gone);
+    const int commands[] = {StyleCommand::kFill,      StyleCommand::kStroke,      StyleCommand::kFillColor,
+                            StyleCommand::kLineColor, StyleCommand::kLineWidth,   StyleCommand::kRoundCaps,
+                            StyleCommand::kThickness, StyleCommand::kDefineFlags, StyleCommand::kLineWidthUp,
+                            10205,                    kShapeStyleCommandPlain};
+    panel->fFillCheck->SetValue(false, false, false);
+    panel->fLineCheck->SetValue(false, false, false);
+    panel->fFillSwatch->SetValue(kBlue, false, false);
+    panel->fLineWidthText->SetValue("40", false, false);
+    panel->fThicknessText->SetValue("7", false, false);
+    panel->fFillEffectPopup->Menu()->UncheckAll();
+    panel->fFillEffectPopup->Menu()->SetChecked(10205, true);
+    layer->Mesh()->DeleteShape(0);
+    for (int command : commands) {
+        SCOPED_TRACE(command);
+        panel->SendMessage(command);
+        EXPECT_NE(panel->CurShape(), gone);
+    }
+    ASSERT_EQ(layer->Mesh()->CountShapes(), 1);
+    EXPECT_TRUE(kept->fHasFill);
+    EXPECT_TRUE(kept->fHasOutline);
+    EXPECT_NE(kept->fMyStyle.fFillCol.value, kBlue);
+    EXPECT_EQ(kept->fMyStyle.fFillStyle, nullptr);
+}
+
+// A material removed from the 3D layer before the refresh takes no edit.
+TEST_F(StylePanelTest, CommandsAfterTheEditedMaterialWasRemovedTouchNoMaterial)
+{
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, false);
+    M_Mesh3D* mesh = layer->Mesh();
+    while (mesh->CountMaterials() < 2)
+        mesh->CreateNewMaterial();
+    mesh->Material(1)->selected = true;
+    StyleWnd* panel = MakePanel();
+    const M_Material3D* removed = mesh->Material(1);
+    ASSERT_EQ(panel->CurMaterial(), removed);
+    mesh->RemoveMaterial(1);
+    for (int command : {StyleCommand::kStroke, StyleCommand::kFillColor, StyleCommand::kLineWidth}) {
+        SCOPED_TRACE(command);
+        panel->SendMessage(command);
+        EXPECT_NE(panel->CurMaterial(), removed);
+    }
+}
+
+// Unreadable, negative or huge thicknesses are held to 0.001 .. 100 in the
+// field and in the shape's channel, which is keyed at the current frame.
+TEST_F(StylePanelTest, TypedThicknessesAreKeptInRange)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        float stored;
+    } cases[] = {
+        {"nan", "0.001", 0.001f}, {"", "0.001", 0.001f},    {"-4", "0.001", 0.001f},  {"1e400", "100", 100.0f},
+        {"inf", "100", 100.0f},   {"0", "0.001", 0.001f},   {"2.5", "2.5", 2.5f},     {"abc", "0.001", 0.001f},
+        {"1e-400", "0.001", 0.001f},
+    };
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    layer->f3DMode = 1;
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    ASSERT_TRUE(panel->fThicknessText->IsEnabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel->fThicknessText->SetValue(c.typed, false, false);
+        panel->SendMessage(StyleCommand::kThickness);
+        EXPECT_EQ(Shown(panel->fThicknessText), c.shown);
+        EXPECT_FLOAT_EQ(shape->f3DThickness.GetValue(0), c.stored);
+        EXPECT_TRUE(std::isfinite(shape->f3DThickness.value));
+    }
+}
+
+// Many selected shapes all take an edit, the Shapes menu lists at most 499 of
+// them, one undo gives every shape back, and the saved file keeps the edit.
+TEST_F(StylePanelTest, AnEditOfManySelectedShapesIsOneUndoStepAndIsSaved)
+{
+    constexpr int kShapes = 600;
+    ZavoGlobals::AdvancedStyleWnd = true;
+    fDoc->SetShape(320, 240);
+    MeshLayer* layer = AddVectorLayer();
+    for (int i = 0; i < kShapes; ++i)
+        AddShape(layer, ("s" + std::to_string(i)).c_str(), true);
+    StyleWnd* panel = MakePanel();
+    EXPECT_EQ(panel->fShapesPopup->Menu()->CountItems(), 500) << "<None> and 499 shapes";
+    panel->fLineWidthText->SetValue("24", false, false);
+    panel->SendMessage(StyleCommand::kLineWidth);
+    panel->fLineCheck->SetValue(false, false, false);
+    panel->SendMessage(StyleCommand::kStroke);
+    int withoutOutline = 0, wide = 0;
+    for (int i = 0; i < kShapes; ++i) {
+        withoutOutline += !layer->Mesh()->Shape(i)->fHasOutline;
+        wide += layer->Mesh()->Shape(i)->fMyStyle.fLineWidth == 24.0f / 240;
+    }
+    EXPECT_EQ(withoutOutline, kShapes);
+    EXPECT_EQ(wide, kShapes);
+
+    const std::string path = std::filesystem::temp_directory_path() / ("stylewnd_many_" + std::to_string(getpid()) + ".zavoproj");
+    ASSERT_EQ(fDoc->Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+    ZavoDoc reread;
+    PF_Error* error = nullptr;
+    ASSERT_TRUE(reread.Load(path.c_str(), false, false, &error));
+    std::filesystem::remove(path);
+    auto* copy = static_cast<MeshLayer*>(reread.Layer(0));
+    ASSERT_EQ(copy->Mesh()->CountShapes(), kShapes);
+    EXPECT_FALSE(copy->Mesh()->Shape(kShapes - 1)->fHasOutline);
+    EXPECT_FLOAT_EQ(copy->Mesh()->Shape(0)->fMyStyle.fLineWidth, 24.0f / 240);
+
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    auto* restored = static_cast<MeshLayer*>(fDoc->Layer(0));
+    int outlined = 0;
+    for (int i = 0; i < restored->Mesh()->CountShapes(); ++i)
+        outlined += restored->Mesh()->Shape(i)->fHasOutline;
+    EXPECT_EQ(outlined, kShapes);
+    EXPECT_FLOAT_EQ(restored->Mesh()->Shape(kShapes - 1)->fMyStyle.fLineWidth, 24.0f / 240) << "the step before stays";
+}
+
+// Picking a colour with Option colours the selected points only, with one
+// undo step; without a selected point nothing is marked changed.
+TEST_F(StylePanelTest, PaletteColourGoesToTheSelectedPointsOnly)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    for (int i = 0; i < layer->Mesh()->CountPoints(); ++i)
+        layer->Mesh()->Point(i)->fSelected = false;
+    StyleWnd* panel = MakePanel();
+    const rgb_color fillBefore = panel->fFillSwatch->Value();
+    PF_Message pick(StyleCommand::kColorPoints);
+    pick.Set("color", kBlue);
+    ASSERT_FALSE(fDoc->IsUndoable());
+    panel->HandleMessage(&pick);
+    EXPECT_FALSE(fDoc->IsUndoable()) << "no point is selected";
+    layer->Mesh()->Point(1)->fSelected = true;
+    panel->HandleMessage(&pick);
+    EXPECT_FALSE(layer->Mesh()->Point(0)->fColored);
+    EXPECT_TRUE(layer->Mesh()->Point(1)->fColored);
+    EXPECT_EQ(layer->Mesh()->Point(1)->fColor.GetValue(0).AsColorStruct(), kBlue);
+    EXPECT_EQ(panel->fFillSwatch->Value(), fillBefore);
+    EXPECT_NE(shape->fMyStyle.fFillCol.value, kBlue);
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_FALSE(fDoc->IsUndoable());
 }
