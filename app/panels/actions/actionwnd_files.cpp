@@ -183,8 +183,12 @@ bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, Z
 {
     PF_String name = document.ActionName();
     if (layer->HasAction(name.Buffer())) {
+        ZavoDoc* doc = fDoc;
+        const PF_String uuid(layer->UUID());
         auto* dialog = new DuplicateActionDlog(&name, Layer() ? Layer()->Window() : nullptr, layer);
         if (dialog->DoModal() != PF_Dialog::kOK)
+            return false;
+        if (doc && (!(layer = LayerAfterModal(doc, uuid)) || layer->HasAction(name.Buffer())))
             return false;
     }
     const PF_String kept(layer->CurrentAction());
@@ -213,8 +217,12 @@ void ActionWnd::ImportPaths(PF_Message* message)
         return;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->PrepUndo(nullptr, layer, false);
+    // Each file may ask or report in a modal run, during which the layer may go.
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     for (const PF_String& path : paths) {
-        if (!ImportAction(PF_Path(path.Buffer()), layer, false))
+        layer = LayerAfterModal(doc, uuid);
+        if (!layer || !ImportAction(PF_Path(path.Buffer()), layer, false))
             break;
     }
     SendSelf(AppMessage::kRefreshPanels);

@@ -145,8 +145,18 @@ protected:
         return names;
     }
 
+    // As the layers panel does it: the layer goes, the next one is current.
+    void DeleteFirstLayer()
+    {
+        fDoc->Root()->RemoveLayer(fLayer, true);
+        delete fLayer;
+        fLayer = nullptr;
+        fDoc->SetSelLayer(fSecond, false, true);
+    }
+
     std::unique_ptr<ActionWnd> fActions;
     std::string fActionFile;
+    MeshLayer* fSecond = nullptr;  // owned by the document
 };
 
 TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
@@ -407,6 +417,69 @@ TEST_F(ActionWndTest, UndoingTheActiveActionsNewOrRenameGoesBackToTheMainline)
         EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), fLayer->CurrentAction());
         EXPECT_EQ(fLayer->DocToLayerFrame(6), 6);
     }
+}
+
+// Floating panels keep working while a name dialog runs: an action they make
+// under the proposed name (which the dialog takes unasked) is not overwritten,
+// and an action or layer they delete is left alone.
+TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
+{
+    const struct {
+        const char* name;
+        int command;
+        const char* typed;
+        std::function<void()> meanwhile;
+        std::vector<std::string> actions;  // of the first layer afterwards
+    } cases[] = {
+        {"the proposed name taken", ActionCommand::kNewAction, nullptr,
+         [this] { AddAction(fLayer, "Action 2", {3}); }, {"walk", "Action 2"}},
+        {"the action deleted", ActionCommand::kRename, "run",
+         [this] { fLayer->DeletePose("walk"); }, {}},
+        {"the layer deleted before a new action", ActionCommand::kNewAction, nullptr,
+         [this] { DeleteFirstLayer(); }, {}},
+        {"the layer deleted before a rename", ActionCommand::kRename, "run",
+         [this] { DeleteFirstLayer(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        fSecond = AddVectorLayer("Layer 2");
+        fDoc->SetSelLayer(fLayer, false, true);
+        AddAction(fLayer, "walk", {1, 10});
+        Send(AppMessage::kRefreshPanels);
+        Panel()->List()->SetSelItem("walk");
+        Answer(PF_ModalAnswer::Callback("dialog", [this, &c](PF_ModalRun&) {
+            c.meanwhile();
+            NewActionDlog* dialog = NewActionDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            if (c.typed)
+                dialog->NameField()->SetValue(c.typed, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        const int steps = fDoc->fUndoCount;
+        Send(c.command);
+        EXPECT_EQ(fDoc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+        if (fLayer) {
+            EXPECT_EQ(Actions(fLayer), c.actions);
+        }
+        EXPECT_TRUE(Actions(fSecond).empty());
+        EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), "");
+    }
+}
+
+// An action may be named like the mainline row: it is deleted as any other.
+TEST_F(ActionWndTest, AnActionNamedLikeTheMainlineRowIsDeleted)
+{
+    AddAction(fLayer, "walk", {1});
+    AddAction(fLayer, "--- Mainline ---", {1, 4});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(2, false, true);
+    ASSERT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
+    Send(ActionCommand::kDelete);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
 }
 
 TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
