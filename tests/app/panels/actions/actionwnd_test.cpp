@@ -149,6 +149,7 @@ protected:
     void DeleteFirstLayer()
     {
         fDoc->Root()->RemoveLayer(fLayer, true);
+        fDoc->FullDepthSort();
         delete fLayer;
         fLayer = nullptr;
         fDoc->SetSelLayer(fSecond, false, true);
