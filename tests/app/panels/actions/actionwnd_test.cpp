@@ -872,6 +872,8 @@ TEST_F(ActionWndTest, ActionFilesThatCannotBeReadAreReportedAndChangeNothing)
         {"layer name number", R"({"version":1,"action":"x","type":1,"layer":{"name":5}})"},
         {"camera number", R"({"version":1,"action":"x","type":1,"camera_zoom":5})"},
         {"deep", std::string(200000, '[')},
+        {"empty name", R"({"version":1,"action":"","type":1})"},
+        {"no name", R"({"version":1,"type":1})"},
         {"empty", ""},
     };
     std::vector<std::string> paths;
