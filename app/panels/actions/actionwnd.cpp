@@ -194,6 +194,18 @@ PF_String ActionWnd::SelectedName() const
     return fList->NumSelectedItems() > 0 ? PF_String(fList->GetSelItem(0)) : PF_String("");
 }
 
+// The mainline row is told by its item: an action may carry its label.
+std::vector<PF_String> ActionWnd::SelectedActionNames() const
+{
+    const PF_Object* mainline = fList->Items().empty() ? nullptr : fList->Items().front();
+    std::vector<PF_String> names;
+    for (const auto* row : fList->Table()->Selection()) {
+        if (row->fObject != mainline)
+            names.push_back(static_cast<const ImageTextInfo*>(row->fObject)->fText);
+    }
+    return names;
+}
+
 bool ActionWnd::MainlineSelected() const
 {
     PF_Table* table = fList->Table();
@@ -446,14 +458,7 @@ void ActionWnd::DeleteSelected()
         return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, layer, false);
-    // The mainline row is told by its item: an action may carry its label.
-    const PF_Object* mainline = fList->Items().front();
-    std::vector<PF_String> names;
-    for (const auto* row : fList->Table()->Selection()) {
-        if (row->fObject != mainline)
-            names.push_back(static_cast<const ImageTextInfo*>(row->fObject)->fText);
-    }
-    for (const PF_String& name : names)
+    for (const PF_String& name : SelectedActionNames())
         DeleteAction(name.Buffer(), layer);
     fDoc->SetCurrentDocAction(layer->CurrentAction());
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);

@@ -75,6 +75,8 @@ private:
     // working while a dialog runs.
     ZavoLayer* LayerAfterModal(ZavoDoc* doc, const PF_String& uuid) const;
     PF_String SelectedName() const;
+    // The labels of the selected action rows, in selection order, without the mainline's.
+    std::vector<PF_String> SelectedActionNames() const;
     bool MainlineSelected() const;
     void UpdateButtons();
     void NewAction();

@@ -63,6 +63,15 @@ std::string FileNameFor(const char* name)
     std::string result = safe.Buffer();
     if (!result.empty() && result[0] == '.')
         result[0] = '_';
+    // A file name holds 255 bytes: a long name is cut on a character boundary,
+    // leaving room for a number and the extension.
+    constexpr size_t kMaxBytes = 200;
+    if (result.size() > kMaxBytes) {
+        size_t cut = kMaxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80)
+            --cut;
+        result.resize(cut);
+    }
     return result.empty() ? std::string(AppText("/Windows/Actions/Action=Action")) : result;
 }
 
@@ -134,9 +143,7 @@ bool ActionWnd::HandleExport(PF_Path* folder)
 {
     if (!fDoc || MainlineSelected())
         return false;
-    std::vector<PF_String> names;
-    for (int i = 0; i < fList->NumSelectedItems(); ++i)
-        names.emplace_back(fList->GetSelItem(i));
+    const std::vector<PF_String> names = SelectedActionNames();
     bool wrote = false;
     for (const PF_String& name : names) {
         const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());

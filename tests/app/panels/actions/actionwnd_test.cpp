@@ -545,6 +545,14 @@ TEST_F(ActionWndTest, ExportNamesStayInsideTheFolderAndNeverReplaceAFile)
         EXPECT_EQ(fs::path(path.Buffer()).parent_path(), fs::path(scratch.fPath));
         EXPECT_EQ(fs::path(path.Buffer()).filename().string(), c.file);
     }
+    // A long name is cut on a character boundary to what a file name may hold.
+    std::string longName, cut;
+    for (int i = 0; i < 1000; ++i)
+        longName += "\u00e9";
+    for (int i = 0; i < 100; ++i)
+        cut += "\u00e9";
+    const PF_Path path = ActionWnd::ExportPathInFolder(folder, longName.c_str());
+    EXPECT_EQ(fs::path(path.Buffer()).filename().string(), cut + ".zavoaction");
 }
 
 TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
