@@ -48,8 +48,9 @@ bool FolderExists(const PF_Path& path)
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The name as a file name: trimmed, without path separators or other unsafe
-// characters, never hidden, "Action" when nothing is left.
+// The name as a file name: trimmed, without path separators, control bytes or
+// other unsafe characters, never hidden, cut to length, "Action" when nothing
+// is left.
 std::string FileNameFor(const char* name)
 {
     std::string text = name ? name : "";
@@ -61,6 +62,10 @@ std::string FileNameFor(const char* name)
     PF_String safe(text.substr(begin, end - begin).c_str());
     safe.SanitizeFileName(false);
     std::string result = safe.Buffer();
+    for (char& c : result) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';  // control bytes make names that shells and listings garble
+    }
     if (!result.empty() && result[0] == '.')
         result[0] = '_';
     // A file name holds 255 bytes: a long name is cut on a character boundary,

@@ -538,6 +538,7 @@ TEST_F(ActionWndTest, ExportNamesStayInsideTheFolderAndNeverReplaceAFile)
     } cases[] = {
         {"walk", "walk 2.zavoaction"}, {"   ", "Action.zavoaction"},      {"", "Action.zavoaction"},
         {"../x", "_._x.zavoaction"},   {".hidden", "_hidden.zavoaction"}, {" run ", "run.zavoaction"},
+        {"tab\tline\nbell\x07\x7f", "tab_line_bell__.zavoaction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
