@@ -553,7 +553,7 @@ void ActionWnd::RenameSelected()
     PostLayerChanged();
     SendOwner(AppMessage::kRedrawViews);
     fList->UpdateList();
-    fList->SetSelItem(name.Buffer());
+    fList->SelectAction(name.Buffer());
 }
 
 void ActionWnd::SetSort()

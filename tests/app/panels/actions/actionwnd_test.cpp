@@ -471,13 +471,16 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
     }
 }
 
-// An action may be named like the mainline row: it is deleted as any other.
+// An action may be named like the mainline row: it shows as the active row
+// when it is active, and is deleted as any other.
 TEST_F(ActionWndTest, AnActionNamedLikeTheMainlineRowIsDeleted)
 {
     AddAction(fLayer, "walk", {1});
     AddAction(fLayer, "--- Mainline ---", {1, 4});
+    fLayer->ActivatePose("--- Mainline ---", false);
     Send(AppMessage::kRefreshPanels);
-    Panel()->List()->SetSelItem(2, false, true);
+    EXPECT_EQ(Panel()->List()->SelItem(), 2);
+    EXPECT_STREQ(fLayer->CurrentAction(), "--- Mainline ---");
     ASSERT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
     Send(ActionCommand::kDelete);
     EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
