@@ -327,8 +327,10 @@ bool ZavoLayer::LoadLegacyAction(PF_IoStream* stream)
     } else if (!ReadPlainInt(stream, &pose)) {
         return false;
     }
-    // An empty or repeated name (a damaged file) names no action of its own.
-    if (name.IsEmpty() || HasAction(name.Buffer()))
+    // An empty name (a damaged file) names no action: ActivatePose takes it for
+    // the main timeline. (A repeated name is kept: finding it again per action
+    // would make a long list quadratic to read.)
+    if (name.IsEmpty())
         return true;
     fActions.push_back(name);
     if (n <= kMaxActionPoses)

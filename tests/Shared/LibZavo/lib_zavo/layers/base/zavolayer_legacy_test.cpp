@@ -80,11 +80,11 @@ TEST(ZavoLayerLegacy, BlurFromVersionThirtySevenIsConverted)
     EXPECT_NE(converted.GetValue(10), 0.6f);
 }
 
-// A damaged file may name an action twice or not at all: the layer keeps the
-// first of each name with its own pose key, and reads on after the others.
-TEST(ZavoLayerLegacy, EmptyAndRepeatedActionNamesArePassedOver)
+// A damaged file may name an action with nothing: it is passed over, and the
+// reading goes on after it.
+TEST(ZavoLayerLegacy, EmptyActionNamesArePassedOver)
 {
-    Read read("{\naction \"\" 65\naction \"walk\" 87\naction \"walk\" 49\naction \"run\" 82\nlocked true\n}\n", 20);
+    Read read("{\naction \"\" 65\naction \"walk\" 87\naction \"\" 49\naction \"run\" 82\nlocked true\n}\n", 20);
     ASSERT_TRUE(read.ok) << read.Error();
     ASSERT_EQ(read.layer.CountActions(), 2);
     EXPECT_STREQ(read.layer.ActionName(0), "walk");
@@ -108,7 +108,7 @@ TEST(ZavoLayerLegacy, ActionPosesBeforeVersionTwentyAreDigitKeys)
     EXPECT_EQ(numbered.layer.ActionPose(1), 0);
     std::string ten = "{\n";
     for (int i = 0; i < 11; ++i)
-        ten += "action \"x" + std::to_string(i) + "\"\n";
+        ten += "action \"x\"\n";
     Read tenth(ten + "}\n", 19);
     EXPECT_EQ(tenth.layer.ActionPose(9), 48);
     EXPECT_EQ(tenth.layer.ActionPose(10), 0);
