@@ -328,8 +328,8 @@ bool ZavoLayer::LoadLegacyAction(PF_IoStream* stream)
         return false;
     }
     // An empty name (a damaged file) names no action: ActivatePose takes it for
-    // the main timeline. (A repeated name is kept: finding it again per action
-    // would make a long list quadratic to read.)
+    // the main timeline. Repeated names go once the whole document is read
+    // (finding each again here would make a long list quadratic to read).
     if (name.IsEmpty())
         return true;
     fActions.push_back(name);
