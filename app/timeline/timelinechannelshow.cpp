@@ -49,7 +49,9 @@ void TimelineChannelShow::LoadOnce(const PF_Message& prefs)
         const PF_String text = prefs.GetString(key.c_str());
         int value = 0;
         const char* begin = text.Buffer();
-        if (std::from_chars(begin, begin + text.Length(), value).ec == std::errc())
+        // A value no choice stands for (a damaged or hand-edited file) keeps the default.
+        const auto [end, failure] = std::from_chars(begin, begin + text.Length(), value);
+        if (failure == std::errc() && end == begin + text.Length() && value >= kNever && value <= kWhenAnimated)
             gChannelShow[i] = value;
     }
 }

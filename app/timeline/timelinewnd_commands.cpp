@@ -421,6 +421,7 @@ void TimelineWnd::ChannelMenuCommand(int what)
     }
     if (what == TimelineCommand::kConsolidateChannels) {
         layer->SetConsolidatedChannels(!layer->AreChannelsConsolidated());
+        fDoc->SetDirty();  // the choice is saved with the layer
         SendToWindow(AppMessage::kRefreshPanels);
         SendToWindow(AppMessage::kRedrawViews);
         return;

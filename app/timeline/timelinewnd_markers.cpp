@@ -35,12 +35,19 @@ void TimelineWnd::EditMarker(PF_Message* message)
             text = docMarkers.GetValue(docFrame);
     }
     PF_Wnd* window = PF_View::Layer() ? PF_View::Layer()->Window() : nullptr;
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     // The dialog's window deletes it when the run ends.
     auto* dialog = new MarkerDlog(window, &text, fromRow ? nullptr : &documentWide);
-    if (dialog->DoModal() != -1007)
+    if (dialog->DoModal() != -1007 || fDoc != doc)
+        return;
+    // Floating panels keep working while the dialog runs: a layer deleted
+    // meanwhile took its markers with it, the document's stay.
+    layer = fDoc->LayerByUUID(uuid.Buffer());
+    if (!layer && !documentWide)
         return;
     fDoc->SetDirty();
-    fDoc->PrepUndo(nullptr, layer, true);
+    fDoc->PrepUndo(nullptr, layer ? layer : fDoc->SelLayer(), true);
     if (documentWide) {
         const bool added = !docMarkers.HasKey(docFrame);
         docMarkers.SetValue(docFrame, text.Buffer());
@@ -51,7 +58,7 @@ void TimelineWnd::EditMarker(PF_Message* message)
             docMarkers.SetKeyInterp(docFrame, s);
         }
     } else {
-        layerMarkers.SetValue(layerFrame, text.Buffer());
+        layer->fTimelineMarkers.SetValue(layerFrame, text.Buffer());
     }
     UpdatePalette(false);
     InitBackground();

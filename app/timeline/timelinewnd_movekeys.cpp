@@ -560,13 +560,9 @@ void TimelineWnd::PrepTimelineUndo(bool selectedOnly)
     RecordTimelineUndo(owners);
 }
 
-// A step names a limited number of layers; beyond them it holds the whole
-// document, so that no layer edited is left out of the undo.
 void TimelineWnd::RecordTimelineUndo(const std::vector<ZavoLayer*>& layers)
 {
-    if (layers.size() > static_cast<size_t>(UndoState::kMaxLayers))
-        fDoc->PrepUndo(nullptr, nullptr, false);
-    else if (!layers.empty())
+    if (!layers.empty())
         fDoc->PrepMultiUndo(layers, true);
 }
 

@@ -3,6 +3,7 @@
 #include "pf_alert.h"
 #include "pf_string.h"
 #include "pf_textcontrol.h"
+#include "zavodoc.h"
 #include "zavolayer.h"
 
 #include <string>
@@ -31,6 +32,14 @@ inline bool KeepsText(PF_TextControl* field, const PF_String& proposed, std::str
         return true;
     field->SetValue(proposed.Buffer(), true, false);
     return false;
+}
+
+// The dialog's layer found again through its document at each use: a floating
+// panel may delete it while the dialog runs. A layer of no document is taken
+// as it is.
+inline ZavoLayer* Refound(ZavoDoc* doc, const PF_String& uuid, ZavoLayer* layer)
+{
+    return doc ? doc->LayerByUUID(uuid.Buffer()) : layer;
 }
 
 inline bool Clashes(PF_Wnd* window, ZavoLayer* layer, const std::string& name)

@@ -20,6 +20,8 @@ DuplicateActionDlog* DuplicateActionDlog::sCurrent = nullptr;
 DuplicateActionDlog::DuplicateActionDlog(PF_String* name, PF_Wnd* owner, ZavoLayer* layer)
     : PF_Dialog(AppText("/Dialogs/DuplicateAction/Title=Duplicate Action"), owner),
       fLayer(layer),
+      fDoc(layer ? layer->Doc() : nullptr),
+      fLayerUUID(layer ? layer->UUID() : ""),
       fName(name),
       fProposedName(name ? name->Buffer() : "")
 {
@@ -59,5 +61,5 @@ bool DuplicateActionDlog::ValidateData()
     std::string name;
     if (!ActionNames::KeepsText(fNameText, fProposedName, &name))
         return false;
-    return !ActionNames::Clashes(OwnerOfDialog(), fLayer, name);
+    return !ActionNames::Clashes(OwnerOfDialog(), ActionNames::Refound(fDoc, fLayerUUID, fLayer), name);
 }

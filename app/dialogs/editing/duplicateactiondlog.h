@@ -3,6 +3,7 @@
 #include "pf_string.h"
 
 class PF_TextControl;
+class ZavoDoc;
 class ZavoLayer;
 
 // Asks for another name when an imported action's name is already used on
@@ -23,6 +24,8 @@ public:
 private:
     static DuplicateActionDlog* sCurrent;
     ZavoLayer* fLayer;  // not owned
+    ZavoDoc* fDoc;      // the layer's, not owned
+    PF_String fLayerUUID;
     PF_String* fName;   // the caller's
     PF_String fProposedName;
     PF_TextControl* fNameText = nullptr;  // in the dialog's tree

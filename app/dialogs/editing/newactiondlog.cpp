@@ -24,6 +24,8 @@ NewActionDlog* NewActionDlog::sCurrent = nullptr;
 NewActionDlog::NewActionDlog(PF_String* name, int* poseKey, PF_Wnd* owner, ZavoLayer* layer)
     : PF_Dialog(AppText("/Dialogs/NewAction/Title=Action Name"), owner),
       fLayer(layer),
+      fDoc(layer ? layer->Doc() : nullptr),
+      fLayerUUID(layer ? layer->UUID() : ""),
       fName(name),
       fProposedName(name ? name->Buffer() : ""),
       fPoseKey(poseKey)
@@ -77,5 +79,5 @@ bool NewActionDlog::ValidateData()
         return false;
     if (fName && name == fName->Buffer())
         return true;
-    return !ActionNames::Clashes(OwnerOfDialog(), fLayer, name);
+    return !ActionNames::Clashes(OwnerOfDialog(), ActionNames::Refound(fDoc, fLayerUUID, fLayer), name);
 }

@@ -3,6 +3,7 @@
 #include "pf_string.h"
 
 class PF_TextControl;
+class ZavoDoc;
 class ZavoLayer;
 
 // Asks for an action's name and pose key (its shortcut key), for a new
@@ -26,6 +27,8 @@ public:
 private:
     static NewActionDlog* sCurrent;
     ZavoLayer* fLayer;      // not owned
+    ZavoDoc* fDoc;          // the layer's, not owned
+    PF_String fLayerUUID;
     PF_String* fName;       // the caller's
     PF_String fProposedName;
     int* fPoseKey;          // the caller's

@@ -149,7 +149,7 @@ void ActionList::UpdateList()
     const char* current = layer->CurrentAction();
     if (!current || !*current) {
         SetSelItem(0, false, false);
-    } else if (!SetSelItem(current, false)) {
+    } else if (!SelectAction(current)) {
         SetSelItem(0, false, false);
         layer->ActivatePose(nullptr, false);
     }
@@ -161,6 +161,17 @@ void ActionList::UpdateList()
     // would show the rows of before.
     table->SetDrawingSuspended(false);
     table->Redraw();
+}
+
+bool ActionList::SelectAction(const char* name)
+{
+    for (int row = 1; name && row < CountItems(); ++row) {
+        if (std::strcmp(GetItem(row), name) == 0) {
+            SetSelItem(row, false, false);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ActionList::HandleMessage(PF_Message* message)

@@ -34,6 +34,9 @@ public:
     ZavoDoc* Doc() const { return fDoc; }
     // Rebuilds the rows from the current layer and selects the active row.
     void UpdateList();
+    // Selects the action row with the name (never the mainline row, whose label
+    // an action may carry); false when no row shows it.
+    bool SelectAction(const char* name);
     int fFilterKind = kAll;
 
     PF_Object* ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;

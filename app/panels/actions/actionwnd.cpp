@@ -184,9 +184,26 @@ void ActionWnd::Refresh(int command)
 
 ZavoLayer* ActionWnd::CurrentLayer() const { return fDoc ? fDoc->SelLayer() : nullptr; }
 
+ZavoLayer* ActionWnd::LayerAfterModal(ZavoDoc* doc, const PF_String& uuid) const
+{
+    return doc && doc == fDoc ? doc->LayerByUUID(uuid.Buffer()) : nullptr;
+}
+
 PF_String ActionWnd::SelectedName() const
 {
     return fList->NumSelectedItems() > 0 ? PF_String(fList->GetSelItem(0)) : PF_String("");
+}
+
+// The mainline row is told by its item: an action may carry its label.
+std::vector<PF_String> ActionWnd::SelectedActionNames() const
+{
+    const PF_Object* mainline = fList->Items().empty() ? nullptr : fList->Items().front();
+    std::vector<PF_String> names;
+    for (const auto* row : fList->Table()->Selection()) {
+        if (row->fObject != mainline)
+            names.push_back(static_cast<const ImageTextInfo*>(row->fObject)->fText);
+    }
+    return names;
 }
 
 bool ActionWnd::MainlineSelected() const
@@ -373,8 +390,14 @@ void ActionWnd::NewAction()
         return;
     PF_String name = ProposedName(layer);
     int poseKey = 0;
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
     if (dialog->DoModal() != PF_Dialog::kOK)
+        return;
+    // A name taken or the limit reached meanwhile leaves the actions as they are.
+    layer = LayerAfterModal(doc, uuid);
+    if (!layer || layer->CountActions() >= fMaxActions || layer->HasAction(name.Buffer()))
         return;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->SetDirty();
@@ -435,13 +458,8 @@ void ActionWnd::DeleteSelected()
         return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, layer, false);
-    std::vector<PF_String> names;
-    for (int i = 0; i < fList->NumSelectedItems(); ++i)
-        names.emplace_back(fList->GetSelItem(i));
-    for (const PF_String& name : names) {
-        if (name != fList->MainlineLabel())
-            DeleteAction(name.Buffer(), layer);
-    }
+    for (const PF_String& name : SelectedActionNames())
+        DeleteAction(name.Buffer(), layer);
     fDoc->SetCurrentDocAction(layer->CurrentAction());
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     SendSelf(AppMessage::kRefreshPanels);
@@ -517,8 +535,14 @@ void ActionWnd::RenameSelected()
     PF_String name = old;
     const int index = layer->ActionID(old.Buffer());
     int poseKey = layer->ActionPose(index);
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
     if (dialog->DoModal() != PF_Dialog::kOK)
+        return;
+    // The action deleted, or the new name taken, meanwhile: nothing is renamed.
+    layer = LayerAfterModal(doc, uuid);
+    if (!layer || !layer->HasAction(old.Buffer()) || (name != old && layer->HasAction(name.Buffer())))
         return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, layer, false);
@@ -529,7 +553,7 @@ void ActionWnd::RenameSelected()
     PostLayerChanged();
     SendOwner(AppMessage::kRedrawViews);
     fList->UpdateList();
-    fList->SetSelItem(name.Buffer());
+    fList->SelectAction(name.Buffer());
 }
 
 void ActionWnd::SetSort()

@@ -70,7 +70,13 @@ public:
 private:
     void Build();
     ZavoLayer* CurrentLayer() const;
+    // The layer again after a modal run, null when the panel was bound to
+    // another document or the layer went meanwhile: floating panels keep
+    // working while a dialog runs.
+    ZavoLayer* LayerAfterModal(ZavoDoc* doc, const PF_String& uuid) const;
     PF_String SelectedName() const;
+    // The labels of the selected action rows, in selection order, without the mainline's.
+    std::vector<PF_String> SelectedActionNames() const;
     bool MainlineSelected() const;
     void UpdateButtons();
     void NewAction();

@@ -48,8 +48,9 @@ bool FolderExists(const PF_Path& path)
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The name as a file name: trimmed, without path separators or other unsafe
-// characters, never hidden, "Action" when nothing is left.
+// The name as a file name: trimmed, without path separators, control bytes or
+// other unsafe characters, never hidden, cut to length, "Action" when nothing
+// is left.
 std::string FileNameFor(const char* name)
 {
     std::string text = name ? name : "";
@@ -61,8 +62,21 @@ std::string FileNameFor(const char* name)
     PF_String safe(text.substr(begin, end - begin).c_str());
     safe.SanitizeFileName(false);
     std::string result = safe.Buffer();
+    for (char& c : result) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';  // control bytes make names that shells and listings garble
+    }
     if (!result.empty() && result[0] == '.')
         result[0] = '_';
+    // A file name holds 255 bytes: a long name is cut on a character boundary,
+    // leaving room for a number and the extension.
+    constexpr size_t kMaxBytes = 200;
+    if (result.size() > kMaxBytes) {
+        size_t cut = kMaxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80)
+            --cut;
+        result.resize(cut);
+    }
     return result.empty() ? std::string(AppText("/Windows/Actions/Action=Action")) : result;
 }
 
@@ -134,9 +148,7 @@ bool ActionWnd::HandleExport(PF_Path* folder)
 {
     if (!fDoc || MainlineSelected())
         return false;
-    std::vector<PF_String> names;
-    for (int i = 0; i < fList->NumSelectedItems(); ++i)
-        names.emplace_back(fList->GetSelItem(i));
+    const std::vector<PF_String> names = SelectedActionNames();
     bool wrote = false;
     for (const PF_String& name : names) {
         const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());
@@ -183,8 +195,12 @@ bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, Z
 {
     PF_String name = document.ActionName();
     if (layer->HasAction(name.Buffer())) {
+        ZavoDoc* doc = fDoc;
+        const PF_String uuid(layer->UUID());
         auto* dialog = new DuplicateActionDlog(&name, Layer() ? Layer()->Window() : nullptr, layer);
         if (dialog->DoModal() != PF_Dialog::kOK)
+            return false;
+        if (doc && (!(layer = LayerAfterModal(doc, uuid)) || layer->HasAction(name.Buffer())))
             return false;
     }
     const PF_String kept(layer->CurrentAction());
@@ -213,8 +229,12 @@ void ActionWnd::ImportPaths(PF_Message* message)
         return;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->PrepUndo(nullptr, layer, false);
+    // Each file may ask or report in a modal run, during which the layer may go.
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     for (const PF_String& path : paths) {
-        if (!ImportAction(PF_Path(path.Buffer()), layer, false))
+        layer = LayerAfterModal(doc, uuid);
+        if (!layer || !ImportAction(PF_Path(path.Buffer()), layer, false))
             break;
     }
     SendSelf(AppMessage::kRefreshPanels);

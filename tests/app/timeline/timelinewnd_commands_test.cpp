@@ -444,6 +444,39 @@ TEST_F(TimelineCommandsTest, MarkersAreAddedAndEditedThroughTheirDialog)
     EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(5) && std::string(fDoc->fTimelineMarkers.GetValue(5)) == "cancelled");
 }
 
+// Floating panels keep working while the marker dialog runs: a layer deleted
+// meanwhile gets no marker, while a document marker is still stored.
+TEST_F(TimelineCommandsTest, AMarkerOfALayerDeletedUnderItsDialogIsDropped)
+{
+    for (const bool documentWide : {false, true}) {
+        SCOPED_TRACE(documentWide);
+        MakePanel();
+        MeshLayer* other = AddVectorLayer("other");
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            MarkerDlog* dialog = MarkerDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            fDoc->Root()->RemoveLayer(fLayer, true);
+            fDoc->FullDepthSort();
+            delete fLayer;
+            fLayer = nullptr;
+            fDoc->SetSelLayer(other, false, true);
+            dialog->TextField()->SetValue("late", false, false);
+            dialog->DocumentWideBox()->SetValue(documentWide, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->Window()->HandleMessage(&ok);
+        }));
+        const int steps = fDoc->fUndoCount;
+        fPanel->HandleCommand(TimelineCommand::kAddMarker);
+        EXPECT_FALSE(other->fTimelineMarkers.HasKey(5));
+        EXPECT_EQ(fDoc->fTimelineMarkers.HasKey(5), documentWide);
+        EXPECT_EQ(fDoc->fUndoCount, steps + (documentWide ? 1 : 0));
+        fLayer = other;
+        fDoc->SetSelLayer(fLayer, false, true);
+        fDoc->fTimelineMarkers.DeleteKey(5);
+    }
+}
+
 TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
 {
     MakePanel();

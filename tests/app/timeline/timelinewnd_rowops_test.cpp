@@ -123,9 +123,11 @@ TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
     EXPECT_TRUE(fLayer->fBlur.IsMuted());
     EXPECT_FALSE(fLayer->fVisibility.IsMuted());
     steps = fDoc->fUndoCount;
+    fDoc->fDirty = false;
     fPanel->HandleCommand(TimelineCommand::kConsolidateChannels);
     EXPECT_TRUE(fLayer->AreChannelsConsolidated());
     EXPECT_EQ(fDoc->fUndoCount, steps);
+    EXPECT_TRUE(fDoc->fDirty) << "the choice is saved, so the document has changes to save";
 }
 
 TEST_F(TimelineRowOpsTest, TheKeyMenuChecksTheSelectionsSettings)

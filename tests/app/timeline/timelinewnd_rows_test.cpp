@@ -167,9 +167,15 @@ TEST(TimelineChannelShowTest, ThePreferencesAreReadOncePerProcess)
     PF_Message prefs;
     prefs.Set("channel_show_12", 0);
     prefs.Set("channel_show_13", "x");
+    prefs.Set("channel_show_14", 7);
+    prefs.Set("channel_show_15", -1);
+    prefs.Set("channel_show_16", "0x");
+    prefs.Set("channel_show_17", 1);
     TimelineChannelShow::LoadOnce(prefs);
     EXPECT_EQ(TimelineChannelShow::ForChannel(10012), 0);
-    EXPECT_EQ(TimelineChannelShow::ForChannel(10013), TimelineChannelShow::kWhenAnimated);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(10017), 1);
+    for (int id : {10013, 10014, 10015, 10016})
+        EXPECT_EQ(TimelineChannelShow::ForChannel(id), TimelineChannelShow::kWhenAnimated) << id;
     prefs.Set("channel_show_12", 1);
     TimelineChannelShow::LoadOnce(prefs);
     EXPECT_EQ(TimelineChannelShow::ForChannel(10012), 0);

@@ -158,6 +158,9 @@ bool ZavoActionDocument::ReadContent(const ZavoDocReader& reader, PF_Error** err
     int type = 0;
     reader.readValue("type", type, false);
     reader.readValue("action", fActionName, false);
+    // A file without an action name would be read into the main timeline.
+    if (fActionName.IsEmpty())
+        return SetError(error, kErrNoLayer, "/Zavo/Action/ActionLayerUnknown=The Action document is invalid.");
     fLayer.reset(ZavoLayer::CreateLayer(type));
     bool withinBounds = true;
     if (fLayer)

@@ -494,7 +494,7 @@ public:
     // While an UndoGesture is alive, a document's first step holds the whole tree
     // and every later step of it joins that one.
     void PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren);
-    void PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutChildren);  // the first 256
+    void PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutChildren);  // more than 256: the whole tree
     void PrepMultiUndo(bool withoutChildren);  // the selected layers
     // As PrepUndo and PrepMultiUndo, for edits that renew no change stamps (those of
     // scripts): the named layers, with their children unless the step goes without

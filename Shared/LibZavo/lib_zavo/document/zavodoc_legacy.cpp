@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -479,6 +480,10 @@ bool ZavoDoc::FinishLegacyLoad(PF_IoStream* stream, int selected)
     CleanAndSortLayerComps();
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
+    std::vector<ZavoLayer*> layers;
+    fRoot->GetAllLayers(layers);
+    for (ZavoLayer* layer : layers)
+        layer->DropRepeatedActions();
     return true;
 }
 

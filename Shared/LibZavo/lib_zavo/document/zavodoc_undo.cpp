@@ -175,13 +175,15 @@ void ZavoDoc::PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutC
         PrepUndo(nullptr, layers[0], withoutChildren);
         return;
     }
-    const size_t count = std::min(layers.size(), static_cast<size_t>(UndoState::kMaxLayers));
-    if (gOpenGesture != 0) {
+    // A step names a limited number of layers: more than that and it holds the
+    // whole tree, so that every layer edited is taken back.
+    if (gOpenGesture != 0 || layers.size() > static_cast<size_t>(UndoState::kMaxLayers)) {
         PrepUndo(nullptr, nullptr, false);
-        for (size_t i = 0; i < count; ++i)
-            layers[i]->MarkModified();
+        for (ZavoLayer* layer : layers)
+            layer->MarkModified();
         return;
     }
+    const size_t count = layers.size();
     UndoState& step = NewStep();
     for (size_t i = 0; i < count; ++i)
         step.fLayerUUIDs[i] = layers[i]->fUUID;

@@ -145,8 +145,19 @@ protected:
         return names;
     }
 
+    // As the layers panel does it: the layer goes, the next one is current.
+    void DeleteFirstLayer()
+    {
+        fDoc->Root()->RemoveLayer(fLayer, true);
+        fDoc->FullDepthSort();
+        delete fLayer;
+        fLayer = nullptr;
+        fDoc->SetSelLayer(fSecond, false, true);
+    }
+
     std::unique_ptr<ActionWnd> fActions;
     std::string fActionFile;
+    MeshLayer* fSecond = nullptr;  // owned by the document
 };
 
 TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
@@ -409,6 +420,72 @@ TEST_F(ActionWndTest, UndoingTheActiveActionsNewOrRenameGoesBackToTheMainline)
     }
 }
 
+// Floating panels keep working while a name dialog runs: an action they make
+// under the proposed name (which the dialog takes unasked) is not overwritten,
+// and an action or layer they delete is left alone.
+TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
+{
+    const struct {
+        const char* name;
+        int command;
+        const char* typed;
+        std::function<void()> meanwhile;
+        std::vector<std::string> actions;  // of the first layer afterwards
+    } cases[] = {
+        {"the proposed name taken", ActionCommand::kNewAction, nullptr,
+         [this] { AddAction(fLayer, "Action 2", {3}); }, {"walk", "Action 2"}},
+        {"the action deleted", ActionCommand::kRename, "run",
+         [this] { fLayer->DeletePose("walk"); }, {}},
+        {"the layer deleted before a new action", ActionCommand::kNewAction, nullptr,
+         [this] { DeleteFirstLayer(); }, {}},
+        {"the layer deleted before a rename", ActionCommand::kRename, "run",
+         [this] { DeleteFirstLayer(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        fSecond = AddVectorLayer("Layer 2");
+        fDoc->SetSelLayer(fLayer, false, true);
+        AddAction(fLayer, "walk", {1, 10});
+        Send(AppMessage::kRefreshPanels);
+        Panel()->List()->SetSelItem("walk");
+        Answer(PF_ModalAnswer::Callback("dialog", [this, &c](PF_ModalRun&) {
+            c.meanwhile();
+            NewActionDlog* dialog = NewActionDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            if (c.typed)
+                dialog->NameField()->SetValue(c.typed, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        const int steps = fDoc->fUndoCount;
+        Send(c.command);
+        EXPECT_EQ(fDoc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+        if (fLayer) {
+            EXPECT_EQ(Actions(fLayer), c.actions);
+        }
+        EXPECT_TRUE(Actions(fSecond).empty());
+        EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), "");
+    }
+}
+
+// An action may be named like the mainline row: it shows as the active row
+// when it is active, and is deleted as any other.
+TEST_F(ActionWndTest, AnActionNamedLikeTheMainlineRowIsDeleted)
+{
+    AddAction(fLayer, "walk", {1});
+    AddAction(fLayer, "--- Mainline ---", {1, 4});
+    fLayer->ActivatePose("--- Mainline ---", false);
+    Send(AppMessage::kRefreshPanels);
+    EXPECT_EQ(Panel()->List()->SelItem(), 2);
+    EXPECT_STREQ(fLayer->CurrentAction(), "--- Mainline ---");
+    ASSERT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
+    Send(ActionCommand::kDelete);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+}
+
 TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
 {
     AddAction(fLayer, "walk", {1, 10});
@@ -464,6 +541,7 @@ TEST_F(ActionWndTest, ExportNamesStayInsideTheFolderAndNeverReplaceAFile)
     } cases[] = {
         {"walk", "walk 2.zavoaction"}, {"   ", "Action.zavoaction"},      {"", "Action.zavoaction"},
         {"../x", "_._x.zavoaction"},   {".hidden", "_hidden.zavoaction"}, {" run ", "run.zavoaction"},
+        {"tab\tline\nbell\x07\x7f", "tab_line_bell__.zavoaction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,6 +549,14 @@ TEST_F(ActionWndTest, ExportNamesStayInsideTheFolderAndNeverReplaceAFile)
         EXPECT_EQ(fs::path(path.Buffer()).parent_path(), fs::path(scratch.fPath));
         EXPECT_EQ(fs::path(path.Buffer()).filename().string(), c.file);
     }
+    // A long name is cut on a character boundary to what a file name may hold.
+    std::string longName, cut;
+    for (int i = 0; i < 1000; ++i)
+        longName += "\u00e9";
+    for (int i = 0; i < 100; ++i)
+        cut += "\u00e9";
+    const PF_Path path = ActionWnd::ExportPathInFolder(folder, longName.c_str());
+    EXPECT_EQ(fs::path(path.Buffer()).filename().string(), cut + ".zavoaction");
 }
 
 TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
@@ -798,6 +884,8 @@ TEST_F(ActionWndTest, ActionFilesThatCannotBeReadAreReportedAndChangeNothing)
         {"layer name number", R"({"version":1,"action":"x","type":1,"layer":{"name":5}})"},
         {"camera number", R"({"version":1,"action":"x","type":1,"camera_zoom":5})"},
         {"deep", std::string(200000, '[')},
+        {"empty name", R"({"version":1,"action":"","type":1})"},
+        {"no name", R"({"version":1,"type":1})"},
         {"empty", ""},
     };
     std::vector<std::string> paths;

@@ -635,6 +635,9 @@ public:
     const char* CurrentAction() const { return fCurrentAction.Buffer(); }
     bool HasAction(const char* name) const { return ActionID(name) >= 0; }
     int ActionID(const char* name) const;  // the first exact match, -1 for none
+    // Drops the later actions of a name already used (a damaged file), with
+    // their pose keys: the channels answer only to the first.
+    void DropRepeatedActions();
     ZavoPhysicsOptions* PhysicsOptions() { return &fPhysicsOptions; }
     // Posts ZavoMessageId::kLayerLockChanged with the layer under "ZavoLayer" on every call.
     void SetLocked(bool on);

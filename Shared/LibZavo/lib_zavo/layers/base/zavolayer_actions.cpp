@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -597,4 +599,26 @@ bool ZavoLayer::HasKeyAtFrame(const AnimChannel& channel, int frame)
         if (channel.fWhen[id] == frame)
             return true;
     return false;
+}
+
+void ZavoLayer::DropRepeatedActions()
+{
+    std::unordered_set<std::string> seen;
+    size_t kept = 0;
+    for (size_t i = 0; i < fActions.size(); ++i) {
+        if (!seen.insert(fActions[i].Buffer()).second)
+            continue;
+        if (kept != i) {
+            fActions[kept] = fActions[i];
+            if (kept < kMaxActionPoses)
+                fActionPoses[kept] = i < kMaxActionPoses ? fActionPoses[i] : 0;
+        }
+        ++kept;
+    }
+    if (kept == fActions.size())
+        return;
+    fActions.resize(kept);
+    for (size_t i = kept; i < kMaxActionPoses; ++i)
+        fActionPoses[i] = 0;
+    MarkModified();
 }

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -430,12 +431,19 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     ApplyMarkerFixUp();
 
     LoadPhysicsOptions(r);
+    // An empty or repeated name (a damaged file) names no action of its own:
+    // it is passed over, as the channels find only the first of a name.
+    std::unordered_set<std::string> names;
+    for (const PF_String& known : fActions)
+        names.insert(known.Buffer());
     r.readArray("actions", false, [&](unsigned int) {
         r.readObject(false, [&] {
             PF_String name;
             r.readValue("name", name, false);
             int pose = 0;
             r.readValue("pose", pose, false);
+            if (name.IsEmpty() || !names.insert(name.Buffer()).second)
+                return;
             fActions.push_back(name);
             if (CountActions() <= kMaxActionPoses)
                 fActionPoses[CountActions() - 1] = pose;

@@ -316,8 +316,7 @@ bool ZavoLayer::LoadLegacyAction(PF_IoStream* stream)
     PF_String name;
     if (!stream->ReadQuoteString(&name))
         return CHANNEL_READ_ERROR(stream);
-    fActions.push_back(name);
-    const int n = CountActions();
+    const int n = CountActions() + 1;  // the place the action takes
     int pose = 0;
     if (stream->fVersion < kFirstVersionWithPoseNumbers) {
         // The digit key that used to call up the action: 1 to 9, then 0.
@@ -328,6 +327,12 @@ bool ZavoLayer::LoadLegacyAction(PF_IoStream* stream)
     } else if (!ReadPlainInt(stream, &pose)) {
         return false;
     }
+    // An empty name (a damaged file) names no action: ActivatePose takes it for
+    // the main timeline. Repeated names go once the whole document is read
+    // (finding each again here would make a long list quadratic to read).
+    if (name.IsEmpty())
+        return true;
+    fActions.push_back(name);
     if (n <= kMaxActionPoses)
         fActionPoses[n - 1] = pose;
     return true;

@@ -217,6 +217,26 @@ TEST(ZavoDocLegacy, DocumentValuesAfterReading)
     EXPECT_FALSE(doc.fMetadata.Get("DocumentThumbnail", &value)) << "the constructor drops a stored thumbnail";
 }
 
+// A damaged file may name an action twice: each layer
+// keeps the first of each name with its own pose key.
+TEST(ZavoDocLegacy, RepeatedActionNamesAreDropped)
+{
+    const std::string actions = "action \"walk\" 87\naction \"run\" 82\naction \"walk\" 49\naction \"jump\" 74\n";
+    const std::string text = "application/x-vnd.pf_zavodoc\nversion 56\n"
+                             "layer_type 1\n{\n" + actions + "}\n";
+    const Loaded loaded(text);
+    ASSERT_FALSE(loaded.doc->fLoadError) << loaded.error;
+    ZavoLayer* layer = loaded.doc->Layer(0);
+    ASSERT_EQ(layer->CountActions(), 3);
+    const char* names[] = {"walk", "run", "jump"};
+    const int poses[] = {87, 82, 74};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(layer->ActionName(i), names[i]);
+        EXPECT_EQ(layer->ActionPose(i), poses[i]);
+    }
+    EXPECT_EQ(layer->ActionPose(3), 0);
+}
+
 TEST(ZavoDocLegacy, ThumbnailOnlyInFiles)
 {
     ZavoDoc doc;

@@ -256,7 +256,9 @@ TEST(ZavoDocUndo, GroupWithoutChildrenKeepsTheChildObjects)
     EXPECT_EQ(static_cast<GroupLayer*>(doc.Layer(1))->CountLayers(), 1);
 }
 
-TEST(ZavoDocUndo, MultiUndoRecordsTheFirst256)
+// More layers than a step names, the last of them inside a group the step
+// goes without: every one of them is taken back and brought again.
+TEST(ZavoDocUndo, MultiUndoTakesBackEveryLayerPastTheNamedOnes)
 {
     ZavoDoc doc;
     std::vector<ZavoLayer*> layers;
@@ -264,12 +266,20 @@ TEST(ZavoDocUndo, MultiUndoRecordsTheFirst256)
         doc.AddLayer(NewLayer("MeshLayer", std::to_string(i)));
         layers.push_back(doc.Layer(i));
     }
-    doc.PrepMultiUndo(layers, false);
+    auto* group = static_cast<GroupLayer*>(NewLayer("GroupLayer", "g"));
+    doc.AddLayer(group);
+    group->AddLayer(NewLayer("MeshLayer", "inside"));
+    layers.push_back(group->Layer(0));
+    doc.PrepMultiUndo(layers, true);
     for (ZavoLayer* layer : layers)
         layer->fAlpha.SetValue(4, 0.25f);
     doc.Undo();
-    EXPECT_FLOAT_EQ(doc.Layer(255)->fAlpha.GetValue(4), 1.0f);
-    EXPECT_FLOAT_EQ(doc.Layer(256)->fAlpha.GetValue(4), 0.25f);
+    for (int i : {0, 255, 256, 299})
+        EXPECT_FLOAT_EQ(doc.Layer(i)->fAlpha.GetValue(4), 1.0f) << i;
+    EXPECT_FLOAT_EQ(static_cast<GroupLayer*>(doc.Layer(300))->Layer(0)->fAlpha.GetValue(4), 1.0f);
+    doc.Redo();
+    EXPECT_FLOAT_EQ(doc.Layer(299)->fAlpha.GetValue(4), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<GroupLayer*>(doc.Layer(300))->Layer(0)->fAlpha.GetValue(4), 0.25f);
 }
 
 TEST(ZavoDocUndo, PreviewsCancelConvertAndNest)

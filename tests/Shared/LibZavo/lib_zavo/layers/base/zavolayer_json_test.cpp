@@ -109,6 +109,20 @@ TEST(ZavoLayerJSON, ActionsBeyondTheLimitKeepNoPose)
     EXPECT_EQ(layer.ActionPose(129), 0);
 }
 
+// A damaged file may name an action twice or not at all: the layer keeps the
+// first of each name, with its own pose key.
+TEST(ZavoLayerJSON, EmptyAndRepeatedActionNamesArePassedOver)
+{
+    TestLayer layer;
+    ASSERT_TRUE(LoadLayerJSON(layer, R"({"actions": [{"name": "", "pose": 65}, {"name": "walk", "pose": 87},
+        {"name": "walk", "pose": 49}, {"name": "a/b\u0001\n", "pose": 82}, {"name": ""}]})"));
+    ASSERT_EQ(layer.CountActions(), 2);
+    EXPECT_STREQ(layer.ActionName(0), "walk");
+    EXPECT_EQ(layer.ActionPose(0), 'W');
+    EXPECT_STREQ(layer.ActionName(1), "a/b\x01\n");
+    EXPECT_EQ(layer.ActionPose(1), 'R');
+}
+
 TEST(ZavoLayerJSON, WrongKindsThrowTheTypeMismatch)
 {
     const struct {

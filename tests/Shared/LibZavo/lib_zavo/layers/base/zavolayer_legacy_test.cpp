@@ -80,6 +80,20 @@ TEST(ZavoLayerLegacy, BlurFromVersionThirtySevenIsConverted)
     EXPECT_NE(converted.GetValue(10), 0.6f);
 }
 
+// A damaged file may name an action with nothing: it is passed over, and the
+// reading goes on after it.
+TEST(ZavoLayerLegacy, EmptyActionNamesArePassedOver)
+{
+    Read read("{\naction \"\" 65\naction \"walk\" 87\naction \"\" 49\naction \"run\" 82\nlocked true\n}\n", 20);
+    ASSERT_TRUE(read.ok) << read.Error();
+    ASSERT_EQ(read.layer.CountActions(), 2);
+    EXPECT_STREQ(read.layer.ActionName(0), "walk");
+    EXPECT_EQ(read.layer.ActionPose(0), 87);
+    EXPECT_STREQ(read.layer.ActionName(1), "run");
+    EXPECT_EQ(read.layer.ActionPose(1), 82);
+    EXPECT_TRUE(read.layer.fLocked);
+}
+
 TEST(ZavoLayerLegacy, ActionPosesBeforeVersionTwentyAreDigitKeys)
 {
     Read old("{\naction \"a\"\naction \"b\"\naction \"c\"\n}\n", 19);
