@@ -364,6 +364,7 @@ void RenderWnd::HandleMessage(PF_Message* message)
         if (fRenderView)
             fRenderView->JoinRender();
         if (!fStopped) {
+            fLastCacheFile = fWorkerCacheFile;
             if (!fLastCacheFile.IsEmpty())
                 RenderCache::Clean();
             fRenderDone = true;
@@ -498,17 +499,17 @@ void RenderWnd::CacheRender()
     const std::lock_guard<std::mutex> lock(naming);
     const PF_Path path = CacheFilePath(fCacheFolder, fBaseName.Buffer(), fFrame);
     if (PF_ImageIo::SaveImage(path.Buffer(), &image) == PF_ImageIo::kOK)
-        fLastCacheFile = path;
+        fWorkerCacheFile = path;
 }
 
 // A close during the render leaves no cached file, even one written while
 // the close waited for the worker.
 void RenderWnd::DiscardUnfinishedCache()
 {
-    if (fRenderDone || fLastCacheFile.IsEmpty())
+    if (fRenderDone || fWorkerCacheFile.IsEmpty())
         return;
-    (void)fLastCacheFile.DeleteFile();
-    fLastCacheFile = PF_Path();
+    (void)fWorkerCacheFile.DeleteFile();
+    fWorkerCacheFile = PF_Path();
 }
 
 void RenderWnd::CopyToClipboard()

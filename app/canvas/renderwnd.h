@@ -144,7 +144,8 @@ private:
     RenderView* fRenderView = nullptr;    // the layer's
     unsigned int fProgressTimer = 0;
     unsigned int fFinishTimer = 0;
-    PF_Path fLastCacheFile;  // written by the worker, read once it is joined
+    PF_Path fLastCacheFile;    // the finished render's cached picture
+    PF_Path fWorkerCacheFile;  // written by the worker, taken once it is joined
     PF_Path fCacheFolder;    // empty: nothing is cached
     PF_Point fMinSize;
     PF_Point fDocSize;
