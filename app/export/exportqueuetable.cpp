@@ -106,7 +106,10 @@ std::vector<PF_String> ExportQueueTable::ColumnOrder(const char* saved)
     for (const char* start = saved; start && *start;) {
         const char* end = strchr(start, ';');
         const size_t length = end ? static_cast<size_t>(end - start) : strlen(start);
-        wanted.Add(PF_String(std::string(start, length).c_str()).Buffer());
+        // A name given twice (a hand-edited file) would show its column twice.
+        const PF_String name(std::string(start, length).c_str());
+        if (!wanted.Contains(name.Buffer()))
+            wanted.Add(name.Buffer());
         start = end ? end + 1 : start + length;
     }
     std::vector<PF_String> order;

@@ -72,6 +72,8 @@ TEST(ExportQueueTableColumns, TheSavedOrderTakesThePlacesOfTheColumnsItNames)
         {"Extra;Project", "Format;Destination;ExportFileName;LayerComp;Status"},
         {"A;B;C;D;E;F;Project;Format;Destination;ExportFileName;LayerComp;Status",
          "Project;Format;Destination;ExportFileName;LayerComp;Status"},
+        {"Format;Format;Status", "Project;Format;Destination;ExportFileName;LayerComp;Status"},
+        {"Status;Project;Status;Project", "Status;Format;Destination;ExportFileName;LayerComp;Project"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Joined(ExportQueueTable::ColumnOrder(c.saved)), c.columns) << c.saved;
