@@ -1555,3 +1555,34 @@ TEST_F(ExporterWndTest, TheQueueFindsAPictureKeptInTheUsersLibrary)
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+// A settings file whose default options were damaged by hand still gives
+// new items a run that ends, one frame after the other.
+TEST_F(ExporterWndTest, DamagedDefaultOptionsStillRenderEveryFrameOnce)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fStart = 1;
+    fDocuments.fEnd = 3;
+    for (const char* step : {"0", "-3", "2147483647"}) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove_all(At("walk"));
+        std::ofstream(fApp->ExporterSettingsPath().Buffer())
+            << "{\"default_options\": {\"outputFormat\": \"Image|PNG\", \"renderMutedChannels\": false, "
+               "\"enableMultithreading\": false, \"frameInc\": "
+            << step << "}}";
+        ExporterWnd* window = OpenExporter();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        window->Layer()->Table()->ItemAt(0)->fOptions.exportEntireAnimation = true;
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the notice of what was written
+        PF_Message start(ExporterWnd::kStartPause);
+        window->HandleMessage(&start);
+        WaitForRunEnd(window);
+        EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+        int frames = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(At("walk")))
+            frames += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(frames, strcmp(step, "2147483647") == 0 ? 1 : 3);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
