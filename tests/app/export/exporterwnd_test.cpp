@@ -302,6 +302,10 @@ TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
         const PF_Point at = window->GetLocation();
         EXPECT_EQ(at.x, c.expected.x);
         EXPECT_EQ(at.y, c.expected.y);
+        PF_Point mn, mx;
+        window->GetMinMaxSize(&mn, &mx);
+        auto* w = static_cast<QWidget*>(window->fSystemWindow);
+        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }
@@ -1393,6 +1397,10 @@ TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
         EXPECT_STREQ(item->fOptions.savePath.Name().Buffer(), c.output);
         EXPECT_TRUE(window->Layer()->Table()->InnerTable()->IsSelected(
             window->Layer()->Table()->InnerTable()->AnchorItem()));
+        PF_Point mn, mx;
+        window->GetMinMaxSize(&mn, &mx);
+        auto* w = static_cast<QWidget*>(window->fSystemWindow);
+        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }
@@ -1582,6 +1590,33 @@ TEST_F(ExporterWndTest, DamagedDefaultOptionsStillRenderEveryFrameOnce)
         for (const auto& entry : std::filesystem::directory_iterator(At("walk")))
             frames += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(frames, strcmp(step, "2147483647") == 0 ? 1 : 3);
+        PF_Point mn, mx;
+        window->GetMinMaxSize(&mn, &mx);
+        auto* w = static_cast<QWidget*>(window->fSystemWindow);
+        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
+
+// A stored size the window could never have been dragged to, from a damaged
+// preferences file, opens it no smaller than its tool bar and queue need.
+TEST_F(ExporterWndTest, AStoredSizeOutsideTheLimitsOpensTheWindowWithinThem)
+{
+    const struct {
+        const char* stored;
+        int width, height;
+    } kCases[] = {{"10 10", 300, 200}, {"-5 -5", 300, 200}, {"0 0", 300, 200},
+                  {"100000 100000", 4096, 4096}, {"abc", 400, 300}, {"500 250", 500, 250}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        PF_App::gApp->fPrefs.Set("ZavoExporterWnd_shape", c.stored);
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+        window->Show();
+        const PF_Rect content = window->ContentBounds();
+        EXPECT_EQ(content.right - content.left + 1, c.width);
+        EXPECT_EQ(content.bottom - content.top + 1, c.height);
+        EXPECT_EQ(window->Layer()->Table()->Frame().right, c.width - 9) << "the queue keeps its margin";
         window->CloseWhenIdle();
         ProcessEvents();
     }
