@@ -268,6 +268,9 @@ TEST_F(ExporterWndTest, TheToolBarShowsItsPicturesAndTheWindowNeverGetsNarrowerT
     EXPECT_GT(minimum.x, last->Frame().right + 8) << "the last button keeps its margin";
     EXPECT_LT(minimum.x, last->Frame().right + 48) << "and the window may be as narrow as the tool bar";
     EXPECT_EQ(minimum.y, 200);
+    const auto* content = static_cast<const QWidget*>(window->fSystemWindow);
+    EXPECT_EQ(content->minimumWidth(), minimum.x) << "a user's resize keeps to the tool bar's width";
+    EXPECT_EQ(content->minimumHeight(), 200);
     // The limit stays when the play button changes its face.
     window->Layer()->fState = ExporterLayer::kRendering;
     window->Layer()->UpdatePlayPauseButton();
