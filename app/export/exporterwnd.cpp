@@ -118,6 +118,8 @@ void ExporterWnd::OnCreate()
     fLayer->UpdateRecentProfilesMenu();
     fLayer->Table()->fRenderState = &fLayer->fState;
     AddLayer(fLayer, false, false, false);
+    // The limits were set before the tool bar existed; now it decides them.
+    ApplySizeLimits();
     if (!located)
         CenterOnParentScreen(false);
     ListenForHandOver();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -103,10 +104,18 @@ bool ExportQueueTable::IsSubClassOf(const char* name) const
 std::vector<PF_String> ExportQueueTable::ColumnOrder(const char* saved)
 {
     PF_StringList wanted;
+    std::vector<std::string> columnsNamed;  // at most one of each column
     for (const char* start = saved; start && *start;) {
         const char* end = strchr(start, ';');
         const size_t length = end ? static_cast<size_t>(end - start) : strlen(start);
-        wanted.Add(PF_String(std::string(start, length).c_str()).Buffer());
+        // A column named twice (a hand-edited file) would be shown twice.
+        const std::string name(start, length);
+        const bool column = ExportQueueItem::ColumnForID(name.c_str()) >= 0;
+        if (!column || std::find(columnsNamed.begin(), columnsNamed.end(), name) == columnsNamed.end()) {
+            wanted.Add(name.c_str());
+            if (column)
+                columnsNamed.push_back(name);
+        }
         start = end ? end + 1 : start + length;
     }
     std::vector<PF_String> order;

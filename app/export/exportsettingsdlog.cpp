@@ -486,7 +486,9 @@ void ExportSettingsDlog::OptionsToControls()
     fLayerCompBox->SetValue(o.exportLayerCompIndex >= 0, true, false);
     PF_Menu* comps = CompsMenu();
     comps->UncheckAll();
-    if (o.exportLayerCompIndex >= 0)
+    // An index past the comps (as 20000, all of them) names no entry; the id
+    // is not even formed for one that a damaged file made huge.
+    if (o.exportLayerCompIndex >= 0 && o.exportLayerCompIndex < comps->CountItems())
         comps->SetChecked(kFirstLayerComp + o.exportLayerCompIndex, true);
     if (comps->FirstChecked() < 0 && comps->CountItems() > 0)
         comps->SetChecked(kFirstLayerComp, true);

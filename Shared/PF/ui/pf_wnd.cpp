@@ -466,12 +466,19 @@ void PF_Wnd::StoreWindowShape()
     prefs->Set((fShapeKey + "_shape").Buffer(), size);
 }
 
-// A stored size is kept to 64 ... 4096 each way.
+// A stored size is kept to 64 ... 4096 each way, and to no less than the
+// window's own minimum: a size a user could never have dragged it to comes
+// from a damaged file.
 void PF_Wnd::RestoreShape()
 {
     int width = 0, height = 0;
-    if (StoredPair(fShapeKey, "_shape", width, height))
-        SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
+    if (!StoredPair(fShapeKey, "_shape", width, height))
+        return;
+    PF_Point minimum(0, 0), maximum(0, 0);
+    if (fResizable)
+        GetMinMaxSize(&minimum, &maximum);
+    const auto kept = [](int side, int least) { return std::clamp(side, std::clamp(least, 64, 4096), 4096); };
+    SetContentSize(kept(width, minimum.x), kept(height, minimum.y));
 }
 
 void PF_Wnd::RestoreLocation()

@@ -75,6 +75,8 @@ TEST(ExportQueueTableColumns, TheSavedOrderTakesThePlacesOfTheColumnsItNames)
         {"Extra;Project", "Format;Destination;ExportFileName;LayerComp;Status"},
         {"A;B;C;D;E;F;Project;Format;Destination;ExportFileName;LayerComp;Status",
          "Project;Format;Destination;ExportFileName;LayerComp;Status"},
+        {"Format;Format;Status", "Project;Format;Destination;ExportFileName;LayerComp;Status"},
+        {"Status;Project;Status;Project", "Status;Format;Destination;ExportFileName;LayerComp;Project"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Joined(ExportQueueTable::ColumnOrder(c.saved)), c.columns) << c.saved;
@@ -269,6 +271,9 @@ TEST_F(ExporterWndTest, TheToolBarShowsItsPicturesAndTheWindowNeverGetsNarrowerT
     EXPECT_GT(minimum.x, last->Frame().right + 8) << "the last button keeps its margin";
     EXPECT_LT(minimum.x, last->Frame().right + 48) << "and the window may be as narrow as the tool bar";
     EXPECT_EQ(minimum.y, 200);
+    const auto* content = static_cast<const QWidget*>(window->fSystemWindow);
+    EXPECT_EQ(content->minimumWidth(), minimum.x) << "a user's resize keeps to the tool bar's width";
+    EXPECT_EQ(content->minimumHeight(), 200);
     // The limit stays when the play button changes its face.
     window->Layer()->fState = ExporterLayer::kRendering;
     window->Layer()->UpdatePlayPauseButton();
@@ -303,6 +308,10 @@ TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
         const PF_Point at = window->GetLocation();
         EXPECT_EQ(at.x, c.expected.x);
         EXPECT_EQ(at.y, c.expected.y);
+        PF_Point mn, mx;
+        window->GetMinMaxSize(&mn, &mx);
+        auto* w = static_cast<QWidget*>(window->fSystemWindow);
+        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }
@@ -1512,6 +1521,10 @@ TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
         EXPECT_STREQ(item->fOptions.savePath.Name().Buffer(), c.output);
         EXPECT_TRUE(window->Layer()->Table()->InnerTable()->IsSelected(
             window->Layer()->Table()->InnerTable()->AnchorItem()));
+        PF_Point mn, mx;
+        window->GetMinMaxSize(&mn, &mx);
+        auto* w = static_cast<QWidget*>(window->fSystemWindow);
+        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }
@@ -1673,4 +1686,62 @@ TEST_F(ExporterWndTest, TheQueueFindsAPictureKeptInTheUsersLibrary)
     EXPECT_TRUE(frame("user/project/sample") == beside) << "the frame differs from the one with the picture beside";
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// A settings file whose default options were damaged by hand still gives
+// new items a run that ends, one frame after the other.
+TEST_F(ExporterWndTest, DamagedDefaultOptionsStillRenderEveryFrameOnce)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fStart = 1;
+    fDocuments.fEnd = 3;
+    for (const char* step : {"0", "-3", "2147483647"}) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove_all(At("walk"));
+        std::ofstream(fApp->ExporterSettingsPath().Buffer())
+            << "{\"default_options\": {\"outputFormat\": \"Image|PNG\", \"renderMutedChannels\": false, "
+               "\"enableMultithreading\": false, \"frameInc\": "
+            << step << "}}";
+        ExporterWnd* window = OpenExporter();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        window->Layer()->Table()->ItemAt(0)->fOptions.exportEntireAnimation = true;
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the notice of what was written
+        PF_Message start(ExporterWnd::kStartPause);
+        window->HandleMessage(&start);
+        WaitForRunEnd(window);
+        EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+        int frames = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(At("walk")))
+            frames += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(frames, strcmp(step, "2147483647") == 0 ? 1 : 3);
+        PF_Point mn, mx;
+        window->GetMinMaxSize(&mn, &mx);
+        auto* w = static_cast<QWidget*>(window->fSystemWindow);
+        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
+
+// A stored size the window could never have been dragged to, from a damaged
+// preferences file, opens it no smaller than its tool bar and queue need.
+TEST_F(ExporterWndTest, AStoredSizeOutsideTheLimitsOpensTheWindowWithinThem)
+{
+    const struct {
+        const char* stored;
+        int width, height;
+    } kCases[] = {{"10 10", 300, 200}, {"-5 -5", 300, 200}, {"0 0", 300, 200},
+                  {"100000 100000", 4096, 4096}, {"abc", 400, 300}, {"500 250", 500, 250}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        PF_App::gApp->fPrefs.Set("ZavoExporterWnd_shape", c.stored);
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+        window->Show();
+        const PF_Rect content = window->ContentBounds();
+        EXPECT_EQ(content.right - content.left + 1, c.width);
+        EXPECT_EQ(content.bottom - content.top + 1, c.height);
+        EXPECT_EQ(window->Layer()->Table()->Frame().right, c.width - 9) << "the queue keeps its margin";
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -563,4 +564,57 @@ TEST_F(ExportSettingsDlogTest, TheConfigurationPopupIsInsetLikeTheGroupsControls
         run.fEnd(PF_Dialog::kCancel);
     }));
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+}
+
+// Options read from a damaged profile or settings file still open a dialog
+// that shows a layer comp and a preset, and whose OK gives sound options.
+TEST_F(ExportSettingsDlogTest, DamagedOptionsOpenAndOKGivesSoundOnes)
+{
+    for (const char* name : {"A", "B"}) {
+        auto* comp = new LayerComp;
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp);
+    }
+    const struct {
+        int comp;
+        int storedComp;
+    } kComps[] = {{1, 1}, {2, 0}, {20000, 0}, {INT_MAX, 0}, {-7, -1}, {INT_MIN, -1}};
+    for (const auto& c : kComps) {
+        SCOPED_TRACE(c.comp);
+        fOptions.exportLayerCompIndex = c.comp;
+        auto dialog = MakeDialog();
+        EXPECT_EQ(dialog->LayerCompBox()->Value(), c.comp >= 0);
+        EXPECT_GE(dialog->CompsMenu()->FirstChecked(), 0);
+        dialog->UpdateData(true);
+        EXPECT_EQ(dialog->WorkingOptions().exportLayerCompIndex, c.storedComp);
+    }
+    const struct {
+        const char* format;
+        int start, end;
+        std::string savePath;
+        const char* output;  // in the fixture's folder
+        int startFrame, endFrame;
+    } kCases[] = {
+        {"Movie|No Such Movie", INT_MIN, INT_MAX, "/", "walk.png", 0, 1000000},
+        {"", INT_MAX, INT_MIN, "", "walk.png", 1000000, 1000000},
+        {"|||", -1, -1, At("out") + "/", "out/walk.png", 0, 0},
+        {"Image|", 0, 0, ".", "walk.png", 0, 0},
+    };
+    std::filesystem::create_directories(At("out"));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        fOptions.outputFormat = ZavoExportFormat::FromString(c.format);
+        fOptions.startFrame = c.start;
+        fOptions.endFrame = c.end;
+        fOptions.savePath = PF_Path(c.savePath.c_str());
+        auto dialog = MakeDialog();
+        (void)dialog->ValidateData();  // corrects the frames shown
+        EXPECT_TRUE(dialog->ValidateData());
+        dialog->UpdateData(true);
+        const ZavoRenderOptions& o = dialog->WorkingOptions();
+        EXPECT_STREQ(ZavoExportFormat::ToString(o.outputFormat).Buffer(), "Image|PNG");
+        EXPECT_EQ(std::string(o.savePath.Buffer()), At(c.output));
+        EXPECT_EQ(o.startFrame, c.startFrame);
+        EXPECT_EQ(o.endFrame, c.endFrame);
+    }
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -632,8 +633,11 @@ bool ZavoRenderMgr::Advance()
     ZavoRenderOptions* o = fOptions;
     const int frame = fFrame.load();
     if (o->endFrame > o->startFrame && frame < o->endFrame) {
-        fFrame = frame + o->frameInc;
-        if (fFrame.load() <= o->endFrame) {
+        // A step below one, as a damaged settings file may hold, would never
+        // reach the end; a huge one must not wrap round to an early frame.
+        const long long next = static_cast<long long>(frame) + std::max(o->frameInc, 1);
+        fFrame = static_cast<int>(std::min<long long>(next, INT_MAX));
+        if (next <= o->endFrame) {
             fNewFrame = true;
             return true;
         }
