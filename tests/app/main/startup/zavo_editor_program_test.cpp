@@ -632,10 +632,11 @@ TEST_F(ZavoEditorProgram, ANewShortcutOnALetterBeyondAsciiMakesADocument)
                       "d = json.load(open(sys.argv[1]))\n"
                       "group = next(g for g in d[\"Bindings\"] if g.get(\"groupNameKey\") == \"/Menus/File\")\n"
                       "group[\"Bindings\"].append({\"modifiers\": \"cmd-ctrl\", \"modifiers_User\": \"cmd-ctrl\",\n"
-                      "    \"actionDescriptionKey\": \"/Menus/File/New\", \"boundKey\": \"n\", \"boundKey_User\": \"\\u00f6\",\n"
+                      "    \"actionDescriptionKey\": \"/Menus/File/New\", \"boundKey\": \"n\",\n"
+                      "    \"boundKey_User\": \"\\u00f6\",\n"
                       "    \"platform\": \"\", \"product\": \"\", \"readonly\": False, \"nodeTypeBranch\": False})\n"
-                      "json.dump(d, open(sys.argv[2], \"w\"))' '" ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json' '" +
-                      sets + "/Mine.json'")
+                      "json.dump(d, open(sys.argv[2], \"w\"))' '" ZAVO_SOURCE_DIR
+                      "/resources/Text/KeyBindings.json' '" + sets + "/Mine.json'")
                          .c_str()),
               0);
     ASSERT_EQ(RunAndQuit(1,
