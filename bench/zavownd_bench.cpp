@@ -49,7 +49,8 @@ void Flatten(const PF_Menu& menu, int depth, std::vector<PlainItem>& items)
         const PF_MenuItem& item = *menu.ItemAt(i);
         PlainItem plain{depth, item.fText.Buffer(), "", item.fCommand, item.fSubmenu != nullptr};
         if (item.fKey)
-            plain.shortcut = std::string("Ctrl+") + ((item.fModifiers & 1) ? "Shift+" : "") + item.fKey;
+            plain.shortcut =
+                std::string("Ctrl+") + ((item.fModifiers & 1) ? "Shift+" : "") + static_cast<char>(item.fKey);
         items.push_back(plain);
         if (item.fSubmenu)
             Flatten(*item.fSubmenu, depth + 1, items);

@@ -30,27 +30,34 @@ PF_KeyBinding* BindingFor(const PF_String& path)
     return PF_KeyBindingManager::BindingForAction(path.Buffer(), *manager->fRoot);
 }
 
+// A character beyond ASCII, as a key binding holds its code point: no
+// control character, surrogate or number past the last code point.
+bool IsLetterBeyondAscii(int key)
+{
+    return key >= 0xa0 && key <= 0x10ffff && !(key >= 0xd800 && key < 0xe000);
+}
+
 // The item shows, and the menus answer, exactly the shortcut the binding
-// holds: a printable key or a function key, or none once it is cleared.
-// Other special keys keep the item as it is.
+// holds: a printable key (also beyond ASCII) or a function key, or none once
+// it is cleared. Other special keys keep the item as it is.
 bool ApplyBinding(PF_MenuItem* item, const PF_KeyBinding* binding)
 {
     if (!binding)
         return false;
     const int key = binding->fKey;
     const bool printable = key > ' ' && key <= '~';
-    if (key != 0 && !printable && !PF_KeyBindingManager::IsFunctionKey(key))
+    if (key != 0 && !printable && !IsLetterBeyondAscii(key) && !PF_KeyBindingManager::IsFunctionKey(key))
         return false;
-    item->fKey = static_cast<char>(printable ? std::toupper(key) : key);
+    item->fKey = printable ? std::toupper(key) : key;
     item->fModifiers = key != 0 ? binding->fModifiers : 0;
     item->fBoundKey = true;
     return true;
 }
 
 // Native menus answer and show a printable key in lower case.
-char NativeKey(char key)
+int NativeKey(int key)
 {
-    return key > ' ' && key <= '~' ? static_cast<char>(std::tolower(static_cast<unsigned char>(key))) : key;
+    return key > ' ' && key <= '~' ? std::tolower(key) : key;
 }
 
 const char* Localized(const char* request)

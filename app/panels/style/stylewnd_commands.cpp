@@ -398,13 +398,14 @@ void StyleWnd::SetLineWidth()
     DeselectBlobShape();
     if (!fCurStyle)
         return;
-    fDoc->SetDirty();
+    // A named style's width is a step of its own too: without one, Undo
+    // would also take back the change before it.
+    EditPreamble();
     const float fraction = w / static_cast<float>(StyleWidth::FrameHeight(fDoc));
     if (!Mesh3D() && !fCurShape) {
         fCurStyle->fLineWidth = fraction;
     } else {
         ZavoLayer* drawing = DrawingLayer();
-        fDoc->PrepUndo(nullptr, drawing, false);
         if (fCurMaterial)
             fCurMaterial->edgeWidth = fraction;
         if (drawing) {
@@ -435,10 +436,8 @@ void StyleWnd::SetRoundCaps()
     DeselectBlobShape();
     if (!fCurStyle)
         return;
-    fDoc->SetDirty();
+    EditPreamble();
     const int caps = fRoundCapsCheck->Value() ? 1 : 0;
-    if (fCurShape)
-        fDoc->PrepUndo(nullptr, DrawingLayer(), false);
     fCurStyle->fLineCaps = caps;
     ForEachSelectedShape([&](M_Shape* shape) { shape->fMyStyle.fLineCaps = caps; });
     Redraw();

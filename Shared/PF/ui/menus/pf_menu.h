@@ -26,7 +26,7 @@ struct PF_MenuItem {
 
     PF_String fText;
     PF_String fBindingPath;    // where the key bindings name the item; may be empty
-    char fKey = 0;             // the key character, upper case; 0 for none
+    int fKey = 0;              // the key's character, upper case where ASCII; 0 for none
     int fCommand = 0;          // sent to the menu's target when chosen; 0 = never chosen
     unsigned fModifiers = 0;   // 1 Shift, 2 Command, 4 Option
     // fKey and fModifiers are a key binding's: the modifiers are the whole

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -37,16 +38,33 @@ const char* ShortcutFormat(unsigned modifiers)
     const bool shift = modifiers & kShift, option = modifiers & kOption;
     if (modifiers & kCommand) {
         if (shift && option)
-            return "Ctrl+Alt+Shift+%c";
+            return "Ctrl+Alt+Shift+%s";
         if (shift)
-            return "Ctrl+Shift+%c";
-        return option ? "Ctrl+Alt+%c" : "Ctrl+%c";
+            return "Ctrl+Shift+%s";
+        return option ? "Ctrl+Alt+%s" : "Ctrl+%s";
     }
     if (shift && option)
-        return "Alt+Shift+%c";
+        return "Alt+Shift+%s";
     if (shift)
-        return "Shift+%c";
-    return option ? "Alt+%c" : nullptr;
+        return "Shift+%s";
+    return option ? "Alt+%s" : nullptr;
+}
+
+// The key as the label writes it: its character in UTF-8, beyond ASCII too.
+std::string KeyText(int key)
+{
+    const auto c = static_cast<unsigned>(key);
+    if (key <= 0 || c > 0x10ffff)
+        return std::string(1, static_cast<char>(key));
+    if (c < 0x80)
+        return std::string(1, static_cast<char>(c));
+    if (c < 0x800)
+        return {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+    if (c < 0x10000)
+        return {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+                static_cast<char>(0x80 | (c & 0x3f))};
+    return {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
 }
 
 int TextWidth(const PF_Font* font, const char* text)
@@ -307,7 +325,7 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index)
     graphics->DrawString(item.fText.Buffer(), textRect, TEXT_LEFT, TEXT_CENTER);
     if (const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr) {
         char label[32];
-        snprintf(label, sizeof label, format, item.fKey);
+        snprintf(label, sizeof label, format, KeyText(item.fKey).c_str());
         graphics->fFont = PF_App::gRegularFont;
         graphics->DrawString(label, textRect, TEXT_RIGHT, TEXT_CENTER);
         graphics->fFont = fFont;

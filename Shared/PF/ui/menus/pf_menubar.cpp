@@ -93,7 +93,7 @@ void PF_MenuBar::AddApplicationItem(const char* text, int command)
     fApplicationItems.push_back({PF_String(text), command});
 }
 
-void PF_MenuBar::SetApplicationShortcut(int command, char key, unsigned modifiers)
+void PF_MenuBar::SetApplicationShortcut(int command, int key, unsigned modifiers)
 {
     for (auto& [known, shortcut] : fApplicationShortcuts) {
         if (known == command) {

@@ -70,10 +70,10 @@ public:
     // Quit, none for the added items): a key binding sets it. `key` is lower
     // case, or a function key; 0 takes the shortcut away.
     struct ApplicationShortcut {
-        char fKey = 0;
+        int fKey = 0;
         unsigned fModifiers = 0;
     };
-    void SetApplicationShortcut(int command, char key, unsigned modifiers);
+    void SetApplicationShortcut(int command, int key, unsigned modifiers);
     ApplicationShortcut ApplicationShortcutOf(int command, ApplicationShortcut fallback) const;
 
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;

@@ -229,6 +229,46 @@ TEST_F(PF_NativeMenuTest, BoundItemsShowAndAnswerTheShortcutOfTheirBinding)
                                                "command 200", "notice TRUE", "app 114 2", "window 114"}));
 }
 
+// A binding may name a letter beyond ASCII by its code point: the item shows
+// it and answers the key that types it, with or without the Command role.
+TEST_F(PF_NativeMenuTest, ItemsBoundToLettersBeyondAsciiShowAndAnswerThem)
+{
+    const struct {
+        const char* title;
+        int key;
+        unsigned modifiers;
+        const char* shortcut;
+    } kBound[] = {
+        {"Save", 0xF6, 2, "Ctrl+\u00d6"}, {"Save As", 0x436, 0, "\u0416"}, {"Close", 0xE9, 4, "Alt+\u00c9"},
+    };
+    PF_Menu* file = fBar.MenuAt(0);
+    int command = 200;
+    for (const auto& bound : kBound) {
+        PF_MenuItem* item = file->AddItem(bound.title, 'R', command++, 0, nullptr);
+        item->fKey = bound.key;
+        item->fModifiers = bound.modifiers;
+        item->fBoundKey = true;
+    }
+    fLayer->RebuildMainMenu();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old bar goes
+    for (const auto& bound : kBound) {
+        SCOPED_TRACE(bound.title);
+        QAction* action = NativeItem(1, bound.title);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(ShortcutOf(action),
+                  QKeySequence(QString::fromUtf8(bound.shortcut)).toString(QKeySequence::NativeText));
+    }
+    QWidget* content = Content();
+    Key(content, Qt::Key_Odiaeresis, Qt::ControlModifier, QString::fromUtf8("\u00f6"));
+    Key(content, 0x416, Qt::NoModifier, QString::fromUtf8("\u0436"));
+    Key(content, Qt::Key_Eacute, Qt::AltModifier, QString::fromUtf8("\u00e9"));
+    Key(content, Qt::Key_6, Qt::NoModifier, QStringLiteral("6"));  // the low byte of the Cyrillic letter
+    EXPECT_EQ(gLog, (std::vector<std::string> {"notice FALSE", "command 200", "notice TRUE", "app 1078 0",
+                                               "notice FALSE", "command 201", "notice TRUE", "app 233 4",
+                                               "notice FALSE", "command 202", "notice TRUE", "app 54 0",
+                                               "window 54"}));
+}
+
 TEST_F(PF_NativeMenuTest, HeldRebuildsWaitForTheLastHoldAndThenBuildOnce)
 {
     PF_Menu* file = fBar.MenuAt(0);

@@ -2857,6 +2857,43 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
     EXPECT_NE(save->DescriptionWithIndent(0, false).Find("\"boundKey_User\": \"j\""), -1) << "the new key goes into the set's file";
 }
 
+// A shortcut set may bind a menu command to a letter beyond ASCII, as the
+// shortcut editor captures it: the menu item takes that letter in place of its
+// own key. A control character beyond ASCII keeps the item's key.
+TEST_F(MainLayerTest, AMenuCommandMayBeBoundToALetterBeyondAscii)
+{
+    const ShippedKeyBindings shipped(*fZavo, At("resources/Text"));
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_TRUE(manager && manager->fRoot);
+    OpenWindow();
+    const struct {
+        int command;
+        const char* path;
+        int bound;
+        unsigned modifiers;
+        int shown;  // the item's key afterwards
+    } kCases[] = {
+        {MainCommand::kFileSave, "/Menus/File/Save", 0xF6, 2u, 0xF6},
+        {MainCommand::kFileNew, "/Menus/File/New", 0x436, 3u, 0x436},
+        {MainCommand::kEditUndo, "/Menus/Edit/Undo", 0x9B, 2u, 'Z'},
+    };
+    for (const auto& c : kCases) {
+        PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(c.path, *manager->fRoot);
+        ASSERT_NE(binding, nullptr) << c.path;
+        binding->SetCustomBinding(c.bound, c.modifiers);
+        binding->fKey = c.bound;
+        binding->fModifiers = c.modifiers;
+    }
+    Layer()->UpdateMenuKeyBindings();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const PF_MenuItem* item = Layer()->fMenuBar->FindItem(c.command);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->fKey, c.shown);
+        EXPECT_EQ(item->fModifiers, c.shown == c.bound ? c.modifiers : 2u);
+    }
+}
+
 // The menus show the loaded set's bindings from the moment the window is built,
 // before any change of the set is announced.
 TEST_F(MainLayerTest, TheMenusShowTheLoadedBindingsOnceTheWindowIsBuilt)

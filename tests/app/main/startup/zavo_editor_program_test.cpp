@@ -614,6 +614,43 @@ TEST_F(ZavoEditorProgram, CtrlNTitlesTheWindowAfterEachNewDocument)
                                                 "Untitled.zavo - Zavo", "Zavo", "Untitled.zavo - Zavo"}));
 }
 
+// A shortcut set of the user's own, as Keyboard Shortcuts writes it, gives New
+// the German keyboard's Ctrl+ö: the real key of a letter beyond ASCII makes a
+// document, as Ctrl+N did before.
+TEST_F(ZavoEditorProgram, ANewShortcutOnALetterBeyondAsciiMakesADocument)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"KeyBindingsFileName\"\t\"Mine.json\"\n"
+          "\"PF_Message_end\"\t\"TRUE\"\n");
+    const std::string sets = At("config/Hollin Works/Zavo/Bindings");
+    std::filesystem::create_directories(sets);
+    // The shipped set with New bound anew, as the editor records a user's binding.
+    ASSERT_EQ(system(("python3 -c 'import json, sys\n"
+                      "d = json.load(open(sys.argv[1]))\n"
+                      "group = next(g for g in d[\"Bindings\"] if g.get(\"groupNameKey\") == \"/Menus/File\")\n"
+                      "group[\"Bindings\"].append({\"modifiers\": \"cmd-ctrl\", \"modifiers_User\": \"cmd-ctrl\",\n"
+                      "    \"actionDescriptionKey\": \"/Menus/File/New\", \"boundKey\": \"n\",\n"
+                      "    \"boundKey_User\": \"\\u00f6\",\n"
+                      "    \"platform\": \"\", \"product\": \"\", \"readonly\": False, \"nodeTypeBranch\": False})\n"
+                      "json.dump(d, open(sys.argv[2], \"w\"))' '" ZAVO_SOURCE_DIR
+                      "/resources/Text/KeyBindings.json' '" + sets + "/Mine.json'")
+                         .c_str()),
+              0);
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             // The library window of the first start shows once the start is done.
+                             ASSERT_TRUE(WaitFor([] { return PanelShown(kLibraryTitle); }));
+                             EXPECT_TRUE(PressUntil("ctrl+odiaeresis",
+                                                    [] { return Title() == "Untitled.zavo - Zavo"; }))
+                                 << Title();
+                         }),
+              0)
+        << Read(At("err.txt"));
+}
+
 // The document's round trip on the real window: Ctrl+S asks for a name in the
 // save panel, Return writes the file and titles the window after it; Ctrl+W
 // closes it; Ctrl+O opens it again from the open panel. Nothing is lost and

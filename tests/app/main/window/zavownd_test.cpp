@@ -57,7 +57,7 @@ std::string Shortcut(const PF_MenuItem& item)
         text += "Shift+";
     if (item.fModifiers & 4)
         text += "Alt+";
-    return text + item.fKey;
+    return text + static_cast<char>(item.fKey);  // the shipped menus keep to ASCII
 }
 
 // One line per item: command, text, key-binding path and shortcut; a

@@ -27,6 +27,7 @@
 #include "zavocommands.h"
 
 #include <QImage>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -760,6 +761,55 @@ TEST_F(StylePanelTest, PasteOntoANamedStyleKeepsItsNameAndUUID)
     EXPECT_EQ(std::string(named->fUUID.Buffer()), uuid);
     EXPECT_FLOAT_EQ(named->fLineWidth, 0.125f);
     EXPECT_EQ(named->fFillCol.value, kBlue);
+}
+
+// A named style's width and caps are each a step of their own: Undo takes back
+// that change alone and keeps the shape that was given the style before it.
+TEST_F(StylePanelTest, ANamedStylesWidthOrCapsChangeIsUndoneAloneKeepingTheStepBefore)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    const struct {
+        const char* trace;
+        std::function<void(StyleWnd*)> change;
+        std::function<bool(const M_Style&)> changed;
+    } cases[] = {
+        {"width",
+         [](StyleWnd* panel) {
+             panel->fLineWidthText->SetValue("12", false, false);
+             panel->SendMessage(StyleCommand::kLineWidth);
+         },
+         [](const M_Style& style) { return style.fLineWidth == 12.0f / 240; }},
+        {"caps",
+         [](StyleWnd* panel) {
+             panel->fRoundCapsCheck->SetValue(false, false, false);
+             panel->SendMessage(StyleCommand::kRoundCaps);
+         },
+         [](const M_Style& style) { return style.fLineCaps == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(320, 240);
+        MeshLayer* layer = AddVectorLayer();
+        AddShape(layer, "shape", true);
+        auto* named = new M_Style(0);
+        named->fName = "Named";
+        named->fLineWidth = 4.0f / 240;
+        named->fLineCaps = 1;
+        fDoc->AddStyle(named);
+        StyleWnd* panel = MakePanel();
+        panel->SendMessage(StyleCommand::kNoFirstInheritedStyle + 1);
+        ASSERT_EQ(layer->Mesh()->Shape(0)->fInheritedStyle, named);
+        panel->SendMessage(StyleCommand::kNoStyle + 1);
+        ASSERT_EQ(panel->CurStyle(), named);
+        c.change(panel);
+        ASSERT_TRUE(c.changed(*fDoc->Style(0)));
+        fDoc->Undo();
+        ASSERT_EQ(fDoc->CountStyles(), 1);
+        EXPECT_FALSE(c.changed(*fDoc->Style(0))) << "the change is undone";
+        EXPECT_EQ(layer->Mesh()->Shape(0)->fInheritedStyle, fDoc->Style(0)) << "the step before it is kept";
+        DropPanel();
+    }
 }
 
 // The clipboard outlives the styles it was copied with: a paste refers only to

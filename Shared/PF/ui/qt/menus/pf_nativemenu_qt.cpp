@@ -74,19 +74,21 @@ unsigned ItemMask(const PF_MenuItem& item)
     return item.fBoundKey ? item.fModifiers & PF_ModifierKeys::kAll : MaskForFlags(item.fModifiers);
 }
 
-// The key the item answers, as events give it: lower case, or a function key.
-char ItemKey(const PF_MenuItem& item)
+// The key the item answers, as events give it: lower case, a character
+// beyond ASCII as its code point, or a function key.
+int ItemKey(const PF_MenuItem& item)
 {
-    if (item.fKey < 0)
+    if (item.fKey < 0 || item.fKey > 0x7f)
         return item.fKey;
     const auto key = static_cast<unsigned char>(item.fKey);
-    return std::isspace(key) ? 0 : static_cast<char>(std::tolower(key));
+    return std::isspace(key) ? 0 : std::tolower(key);
 }
 
 // A negative key is a function key: F1 is -20, F20 -39.
-QKeySequence Shortcut(char key, unsigned mask)
+QKeySequence Shortcut(int key, unsigned mask)
 {
-    int combination = key < 0 ? Qt::Key_F1 + (PF_Key::F1 - key) : QChar(key).toUpper().unicode();
+    int combination =
+        key < 0 ? Qt::Key_F1 + (PF_Key::F1 - key) : static_cast<int>(QChar::toUpper(static_cast<char32_t>(key)));
     if (mask & PF_ModifierKeys::kCommand)
         combination |= Qt::CTRL;
     if (mask & PF_ModifierKeys::kShift)
@@ -155,13 +157,13 @@ void ChooseSelectAll(const QPointer<PFi_ContentView>& target)
         Choose(target, PF_MessageId::kEditSelectAll);
 }
 
-QAction* AddCommand(QMenu* native, const QString& title, int command, char key, unsigned mask,
+QAction* AddCommand(QMenu* native, const QString& title, int command, int key, unsigned mask,
                     PFi_ContentView* target)
 {
     QAction* action = native->addAction(title);
     action->setProperty(kCommandProperty, command);
     if (key) {
-        action->setProperty(kKeyProperty, static_cast<int>(key));
+        action->setProperty(kKeyProperty, key);
         action->setProperty(kMaskProperty, mask);
         // Shown beside the title only: a real shortcut would reach the
         // toolkit before the framework's own key order.
@@ -191,12 +193,12 @@ QMenu* AddSubmenu(QWidget* parent, const QString& title)
 }
 
 // An item the toolkit side carries out itself, without a framework command.
-QAction* AddApplicationAction(QMenu* native, const QString& title, char key, unsigned mask,
+QAction* AddApplicationAction(QMenu* native, const QString& title, int key, unsigned mask,
                               const std::function<void()>& perform)
 {
     QAction* action = native->addAction(title);
     if (key) {
-        action->setProperty(kKeyProperty, static_cast<int>(key));
+        action->setProperty(kKeyProperty, key);
         action->setProperty(kMaskProperty, mask);
         action->setText(title + QLatin1Char('\t') + Shortcut(key, mask).toString(QKeySequence::NativeText));
     }
