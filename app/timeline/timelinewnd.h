@@ -417,7 +417,7 @@ private:
     void DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
     void DrawDurationBar(TimelineCanvas& canvas, int x, int right, int y, const InterpSetting& s, bool selected);
     // Sequencer pieces (timelinewnd_sequencer.cpp).
-    void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int phase);
+    void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int64_t phase);
     void DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);
     void DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);
     void DrawSeqWaveform(TimelineCanvas& canvas, AudioLayer* layer, int top, int bottom);
