@@ -401,7 +401,7 @@ private:
     void RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawLabelColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick);
-    int TickX(int frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
+    int TickX(int64_t frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
     // Where `frame` lies right of the frame before `first`, in pixels, worked
     // out in 64 bits and held a little beyond any view: a key hundreds of
     // millions of frames away is past the int range.

@@ -693,13 +693,13 @@ TEST_F(TimelineModesTest, AnOffsetAtTheEndsOfTheIntRangeDrawsAsAFarOne)
         fPanel->fMode = mode;
         fPanel->fGraphRow = RowIndex(kZRotation);
         Redraw();
-        // Where out of sight does not matter.
+        // Where out of sight does not matter, only on which side.
         std::vector<std::string> entries;
         for (const std::string& entry : fLog) {
             std::string shown;
             for (const std::string& word : Words(entry)) {
                 const double v = Float(word);
-                shown += (std::fabs(v) > 1e6 ? std::string("far") : word) + " ";
+                shown += (std::fabs(v) > 1e6 ? std::string(v > 0 ? "far right" : "far left") : word) + " ";
             }
             entries.push_back(shown);
         }
