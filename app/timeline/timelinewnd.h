@@ -401,7 +401,7 @@ private:
     void RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawLabelColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick);
-    int TickX(int frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
+    int TickX(int64_t frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
     // Where `frame` lies right of the frame before `first`, in pixels, worked
     // out in 64 bits and held a little beyond any view: a key hundreds of
     // millions of frames away is past the int range.
@@ -417,7 +417,7 @@ private:
     void DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
     void DrawDurationBar(TimelineCanvas& canvas, int x, int right, int y, const InterpSetting& s, bool selected);
     // Sequencer pieces (timelinewnd_sequencer.cpp).
-    void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int phase);
+    void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int64_t phase);
     void DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);
     void DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);
     void DrawSeqWaveform(TimelineCanvas& canvas, AudioLayer* layer, int top, int bottom);

@@ -9,6 +9,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_labellayercolor.h"
+#include "saturatedframe.h"
 #include "timelinecanvas.h"
 #include "timelinekeyglyphs.h"
 #include "zavodoc.h"
@@ -163,7 +164,7 @@ void TimelineWnd::DrawRowBackground(TimelineCanvas& canvas, const TimelineChanne
     const int start = std::max(first, 1);
     int runStart = -1;
     for (int j = start; j <= last; ++j) {
-        const bool on = onOff->GetValue(j + row.fTimeOffset);
+        const bool on = onOff->GetValue(Saturated(int64_t{j} + row.fTimeOffset));
         if (on && runStart < 0)
             runStart = j == start ? x0 : x(j);
         if (!on && runStart >= 0) {

@@ -43,8 +43,11 @@ constexpr float kPi = 3.1415927f;
 constexpr int kDefaultModes[] = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE,  INTERP_EASE_IN,  INTERP_EASE_OUT,
                                  INTERP_BEZIER, INTERP_STEP,   INTERP_NOISY, INTERP_BOUNCE,   INTERP_ELASTIC};
 
+// A key that is not a number or infinite has no place on the graph to fit.
 void Widen(float v, float* low, float* high)
 {
+    if (!std::isfinite(v))
+        return;
     *low = std::min(*low, v);
     *high = std::max(*high, v);
 }
@@ -388,7 +391,7 @@ void TimelineWnd::GraphCommand(int what)
                 }
             }
         }
-        fGraphCenter = -(low + high) * 0.5f;
+        fGraphCenter = -(low * 0.5f + high * 0.5f);
         fGraphScale = std::clamp(high - low, 0.001f, 10000.0f);
     } else if (what == TimelineCommand::kGraphPanUp || what == TimelineCommand::kGraphPanDown) {
         fGraphCenter += (what == TimelineCommand::kGraphPanUp ? 0.125f : -0.125f) * fGraphScale;

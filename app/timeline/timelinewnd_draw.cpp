@@ -267,12 +267,12 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
         const float mid = static_cast<float>((t + rb) / 2);
         canvas.SetSmoothing(true);
         canvas.SetColor(rgb_color{0, 128, 0, 255});
-        int x = TickX(1 - o);
+        int x = TickX(int64_t{1} - o);
         canvas.FillTriangle(x, t + 1, x, rb - 1, x + fRulerHeight, mid);
         const int d = layer->LayerDuration();
         if (d > 0) {
             canvas.SetColor(rgb_color{128, 0, 0, 255});
-            x = TickX(d - o);
+            x = TickX(int64_t{d} - o);
             canvas.FillTriangle(x, t + 1, x, rb - 1, x - fRulerHeight, mid);
         }
         canvas.SetSmoothing(false);

@@ -11,6 +11,7 @@
 #include "pf_colorvector.h"
 #include "pf_graphics.h"
 #include "pf_vector2.h"
+#include "saturatedframe.h"
 #include "timelinecanvas.h"
 #include "zavoglobals.h"
 
@@ -37,6 +38,12 @@ std::string TwoDecimals(float value)
 }
 
 float Degrees(float radians) { return radians * 180.0f / kPi; }
+
+// Far enough off every view that nothing drawn there shows, near enough that
+// a key's glyph and the marks beside it stay in an int. A value that is not a
+// number stays one: it has no place, and what would be drawn at it is not.
+constexpr float kFarOff = float{1 << 24};
+float WithinReach(float v) { return std::isnan(v) ? v : std::clamp(v, -kFarOff, kFarOff); }
 
 // Frames left of the view from which the curve is still drawn.
 constexpr int kCurveLeadFrames = 4;
@@ -75,13 +82,16 @@ bool ComponentValue(AnimChannel* channel, int frame, int dim, float* value)
     }
 }
 
+// Frames from one key to another, which may lie at opposite ends of the int range.
+float Span(int from, int to) { return static_cast<float>(int64_t{to} - from); }
+
 int Dimensions(int type) { return type == CHANNEL_VEC3 ? 3 : (type == CHANNEL_VEC2 ? 2 : 1); }
 
 }  // namespace
 
 float TimelineWnd::GraphValueY(float value, float middle, float scale) const
 {
-    return middle + (value + fGraphCenter) * scale;
+    return WithinReach(middle + (value + fGraphCenter) * scale);
 }
 
 float TimelineWnd::RowValueForGraph(int row, float value) const
@@ -163,15 +173,16 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
         float x = static_cast<float>(fFrameWidth * (curveStart - first + 1));
         std::vector<float> previous(static_cast<size_t>(dims));
         for (int d = 0; d < dims; ++d)
-            previous[static_cast<size_t>(d)] = yOf(valueAt(curveStart + o, d));
+            previous[static_cast<size_t>(d)] = yOf(valueAt(Saturated(int64_t{curveStart} + o), d));
         for (int f = curveStart + 1; f <= last; ++f) {
             for (int d = 0; d < dims; ++d) {
-                const float y = yOf(valueAt(f + o, d));
+                const float y = yOf(valueAt(Saturated(int64_t{f} + o), d));
                 if (dims > 1) {
                     canvas.SetColor(graphRow ? kAxisColors[d] : color);
                     canvas.SetPenWidth(graphRow ? 1 : d + 1);
                 }
-                canvas.Line(x, previous[static_cast<size_t>(d)], x + fFrameWidth, y);
+                if (!std::isnan(y) && !std::isnan(previous[static_cast<size_t>(d)]))
+                    canvas.Line(x, previous[static_cast<size_t>(d)], x + fFrameWidth, y);
                 previous[static_cast<size_t>(d)] = y;
             }
             if (dims > 1)
@@ -182,16 +193,17 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
     canvas.SetSmoothing(false);
     if (!graphRow || channel->CountKeys() < 1)
         return;
-    const int lastKey = std::min(channel->GetKeyWhen(channel->CountKeys() - 1) - o, last);
+    const int lastKey = Saturated(std::min(int64_t{channel->GetKeyWhen(channel->CountKeys() - 1)} - o, int64_t{last}));
     const int dims = Dimensions(type);
     if (type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3) {
         for (const int f : KeyFramesBetween(keys, s, lastKey)) {
             const int x = FrameX(f, first);
             for (int d = 0; d < dims; ++d) {
                 float v = 0.0f;
-                ComponentValue(channel, f + o, d, &v);
-                const int y = RoundHalfAway(yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v));
-                DrawKeyHandles(canvas, x, y, i, f, o, channel, d, type == CHANNEL_VAL ? 1 : dims);
+                ComponentValue(channel, Saturated(int64_t{f} + o), d, &v);
+                const float y = yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v);
+                if (!std::isnan(y))
+                    DrawKeyHandles(canvas, x, RoundHalfAway(y), i, f, o, channel, d, type == CHANNEL_VAL ? 1 : dims);
             }
         }
     }
@@ -201,11 +213,12 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
         for (int d = 0; d < (type == CHANNEL_BOOL ? 1 : dims); ++d) {
             float v = 0.0f;
             if (type == CHANNEL_BOOL)
-                v = static_cast<AnimBool*>(channel)->GetValue(f + o) ? 1.0f : 0.0f;
+                v = static_cast<AnimBool*>(channel)->GetValue(Saturated(int64_t{f} + o)) ? 1.0f : 0.0f;
             else
-                ComponentValue(channel, f + o, d, &v);
-            const int y = RoundHalfAway(yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v));
-            DrawKey(canvas, first, y, i, f, o);
+                ComponentValue(channel, Saturated(int64_t{f} + o), d, &v);
+            const float y = yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v);
+            if (!std::isnan(y))
+                DrawKey(canvas, first, RoundHalfAway(y), i, f, o);
         }
     }
 }
@@ -213,7 +226,7 @@ void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, floa
 void TimelineWnd::DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset,
                                  AnimChannel* channel, int dim, int dimCount)
 {
-    const int k = frame + timeOffset;
+    const int k = Saturated(int64_t{frame} + timeOffset);
     const rgb_color marker = dimCount < 2 ? PF_ColorOps::Text : (dim >= 0 && dim < 3 ? kAxisColors[dim] : PF_ColorOps::Text);
     const PF_Rect area = KeyframeRect();
     const float h = static_cast<float>(area.bottom - (area.top + fRowHeight) + 1);
@@ -227,7 +240,9 @@ void TimelineWnd::DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, 
         float hy = length * std::sin(angle);
         if (degrees)
             hy = Degrees(hy);
-        const float ex = x + length * std::cos(angle), ey = y + hy * f;
+        const float ex = WithinReach(x + length * std::cos(angle)), ey = WithinReach(y + hy * f);
+        if (std::isnan(ex) || std::isnan(ey))
+            return;
         canvas.SetColor(PF_ColorOps::Text);
         canvas.Line(x, y, ex, ey);
         canvas.SetColor(marker);
@@ -240,14 +255,14 @@ void TimelineWnd::DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, 
     channel->GetKeyInterpByID(idx, s);
     if (idx < count - 1 && s.interpMode == INTERP_BEZIER) {
         const int n = channel->GetKeyWhen(idx + 1);
-        drawHandle((n - k) * fFrameWidth * s.bezierOutPercentage[dim], s.bezierOutAngle[dim]);
+        drawHandle(Span(k, n) * fFrameWidth * s.bezierOutPercentage[dim], s.bezierOutAngle[dim]);
     }
     if (idx > 0) {
         InterpSetting previous;
         channel->GetKeyInterpByID(idx - 1, previous);
         if (previous.interpMode == INTERP_BEZIER) {
             const int p = channel->GetKeyWhen(idx - 1);
-            drawHandle((p - k) * fFrameWidth * previous.bezierInPercentage[dim], previous.bezierInAngle[dim]);
+            drawHandle(Span(k, p) * fFrameWidth * previous.bezierInPercentage[dim], previous.bezierInAngle[dim]);
         }
     }
     canvas.SetSmoothing(false);
@@ -263,7 +278,7 @@ void TimelineWnd::GetHandleLocations(AnimChannel* channel, int frame, int timeOf
     const float scale = (h * -0.5f) / ((fGraphScale * 0.5f) * 1.1f);
     const float f = scale / static_cast<float>(fFrameWidth);
     const bool degrees = info && info->isAngle && ZavoGlobals::UseDegreesInTimeline;
-    const auto xOf = [&](int timelineFrame) {
+    const auto xOf = [&](int64_t timelineFrame) {
         return static_cast<float>(LabelWidth() + 1 + FrameX(timelineFrame, fFirstVisible));
     };
     const auto yOf = [&](int channelFrame, float* y) {
@@ -275,14 +290,14 @@ void TimelineWnd::GetHandleLocations(AnimChannel* channel, int frame, int timeOf
         *y = GraphValueY(v, middle, scale);
         return true;
     };
-    const int k = frame + timeOffset;
+    const int k = Saturated(int64_t{frame} + timeOffset);
     out[0].x = xOf(frame);
     yOf(k, &out[0].y);
     const int idx = channel->GetClosestKeyID(k);
     if (idx >= channel->CountKeys() - 1)
         return;
     const int n = channel->GetKeyWhen(idx + 1);
-    out[3].x = xOf(n - timeOffset);
+    out[3].x = xOf(int64_t{n} - timeOffset);
     yOf(n, &out[3].y);
     InterpSetting s;
     channel->GetKeyInterp(k, s);
@@ -292,10 +307,10 @@ void TimelineWnd::GetHandleLocations(AnimChannel* channel, int frame, int timeOf
         const float v = length * std::sin(angle);
         return (degrees ? Degrees(v) : v) * f;
     };
-    const float lengthOut = (n - k) * fFrameWidth * s.bezierOutPercentage[dim];
-    out[1] = PF_Vector2(out[0].x + lengthOut * std::cos(s.bezierOutAngle[dim]),
-                        out[0].y + vertical(lengthOut, s.bezierOutAngle[dim]));
-    const float lengthIn = (k - n) * fFrameWidth * s.bezierInPercentage[dim];
-    out[2] = PF_Vector2(out[3].x + lengthIn * std::cos(s.bezierInAngle[dim]),
-                        out[3].y + vertical(lengthIn, s.bezierInAngle[dim]));
+    const float lengthOut = Span(k, n) * fFrameWidth * s.bezierOutPercentage[dim];
+    out[1] = PF_Vector2(WithinReach(out[0].x + lengthOut * std::cos(s.bezierOutAngle[dim])),
+                        WithinReach(out[0].y + vertical(lengthOut, s.bezierOutAngle[dim])));
+    const float lengthIn = Span(n, k) * fFrameWidth * s.bezierInPercentage[dim];
+    out[2] = PF_Vector2(WithinReach(out[3].x + lengthIn * std::cos(s.bezierInAngle[dim])),
+                        WithinReach(out[3].y + vertical(lengthIn, s.bezierInAngle[dim])));
 }

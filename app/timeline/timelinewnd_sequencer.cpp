@@ -15,6 +15,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "timelinecanvas.h"
 #include "zavodoc.h"
@@ -93,7 +94,7 @@ void TimelineWnd::DrawSeqLayer(TimelineCanvas& canvas, ZavoLayer* layer, PF_Poin
         DrawSeqWaveform(canvas, sound, top, bottom);
     const int o = layer->TotalTimingOffset();
     const int d = layer->LayerDuration();
-    const int left = fFrameWidth * (1 - o - fFirstVisible + 1);
+    const int left = FrameX(int64_t{1} - o, fFirstVisible);
     const int right = left + fFrameWidth * ((d > 0 ? d : 999999) - 1);
     if (o != 0 && d == -1) {
         canvas.SetColor(rgb_color{0, 128, 0, 255});
@@ -138,8 +139,8 @@ void TimelineWnd::DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int to
     const int first = fFirstVisible, last = fLastVisible;
     const int o = layer->TotalTimingOffset();
     const int d = layer->LayerDuration();
-    const auto x = [&](int frame) { return FrameX(frame, first); };
-    const int layerRight = x(1 - o) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
+    const auto x = [&](int64_t frame) { return FrameX(frame, first); };
+    const int layerRight = x(int64_t{1} - o) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
     AnimBool& visibility = layer->fVisibility;
     if (AudioLayer* sound = SoundOf(layer)) {
         const PF_AudioExtractor* extractor = sound->Extractor();
@@ -149,11 +150,11 @@ void TimelineWnd::DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int to
         bool playing = t(first - 1) < length && t(first - 1) >= -0.000001f;
         int s = first - 4;
         for (int f = first; f <= last; ++f) {
-            if (playing && (t(f) > length || !visibility.GetValue(f + o))) {
+            if (playing && (t(f) > length || !visibility.GetValue(Saturated(int64_t{f} + o)))) {
                 DrawSeqBlock(canvas, layer, PF_Rect(x(s), top, x(f), bottom), radius, 0);
                 playing = false;
             } else if (!playing && t(f) >= -0.000001f && t(f) < length) {
-                playing = visibility.GetValue(f + o);
+                playing = visibility.GetValue(Saturated(int64_t{f} + o));
                 if (playing)
                     s = f;
             }
@@ -174,17 +175,17 @@ void TimelineWnd::DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int to
         }
         if (!visibility.GetValue(start))
             continue;
-        const int right = k + 1 < keys ? x(visibility.GetKeyWhen(k + 1) - o) : layerRight;
+        const int right = k + 1 < keys ? x(int64_t{visibility.GetKeyWhen(k + 1)} - o) : layerRight;
         // The span before the first key runs from frame 0 to that key; with a
         // positive offset it would come out inverted, so it is normalised.
-        PF_Rect block(x(start - o), top, right, bottom);
+        PF_Rect block(x(int64_t{start} - o), top, right, bottom);
         if (block.right < block.left)
             std::swap(block.left, block.right);
-        DrawSeqBlock(canvas, layer, block, radius, k == -1 ? -fFrameWidth * o : 0);
+        DrawSeqBlock(canvas, layer, block, radius, k == -1 ? -int64_t{fFrameWidth} * o : 0);
     }
 }
 
-void TimelineWnd::DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int phase)
+void TimelineWnd::DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int64_t phase)
 {
     if (layer != fDoc->SelLayer()) {
         const rgb_color fill = PF_ColorOps::WidgetFill;
@@ -209,8 +210,11 @@ void TimelineWnd::DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect
         if (clipped.left <= clipped.right && clipped.top <= clipped.bottom) {
             PF_image area;
             g->FillImageWithPixelScaling(&area, clipped);
+            // Only the phase within one tile counts; a far offset makes it large.
+            const int64_t shift = (phase ? phase : r.left) - int64_t{clipped.left};
+            const int tile = std::max(1, fSequenceMoverImage->fWidth);
             if (area.HasPixels())
-                PF_ImageOps::TileImageAlpha(fSequenceMoverImage, &area, (phase ? phase : r.left) - clipped.left, 0);
+                PF_ImageOps::TileImageAlpha(fSequenceMoverImage, &area, static_cast<int>(shift % tile), 0);
         }
     }
     canvas.SetColor(PF_ColorOps::WidgetOutline);
@@ -226,8 +230,8 @@ void TimelineWnd::DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int 
     AnimString& values = *static_cast<SwitchLayer*>(parent)->SwitchValues();
     const int p = parent->TotalTimingOffset();
     const int d = layer->LayerDuration();
-    const auto x = [&](int frame) { return FrameX(frame, fFirstVisible); };
-    const int layerRight = x(1 - layer->TotalTimingOffset()) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
+    const auto x = [&](int64_t frame) { return FrameX(frame, fFirstVisible); };
+    const int layerRight = x(int64_t{1} - layer->TotalTimingOffset()) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
     rgb_color color = PF_ColorOps::Selection;
     std::swap(color.g, color.b);
     canvas.SetColor(color);
@@ -243,8 +247,8 @@ void TimelineWnd::DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int 
         const char* selected = values.GetValue(w);
         if (!selected || std::string(selected) != layer->Name())
             continue;
-        const int right = k + 1 < count ? x(values.GetKeyWhen(k + 1) - p) : layerRight;
-        canvas.FillRoundedRect(PF_Rect(x(w - p), top + 2, right, bottom - 2), radius);
+        const int right = k + 1 < count ? x(int64_t{values.GetKeyWhen(k + 1)} - p) : layerRight;
+        canvas.FillRoundedRect(PF_Rect(x(int64_t{w} - p), top + 2, right, bottom - 2), radius);
     }
 }
 

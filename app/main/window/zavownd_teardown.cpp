@@ -67,16 +67,24 @@ void ZavoWnd::PaletteRedraw(bool timeline)
 {
     if (fMainLayer)
         fMainLayer->UpdateSoundMixer();
-    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd})
+    // Each pointer is read as its turn comes: a panel's refresh may close
+    // another panel, which the window then forgets.
+    const auto refresh = [](ZavoPanel* panel) {
         if (panel)
             panel->Refresh(AppMessage::kRefreshPanels);
+    };
+    refresh(fLayerWnd);
+    refresh(fToolWnd);
     const PF_String title = TitleOf(fTimelineWnd);
     if (fTimelineWnd)
         fTimelineWnd->Refresh(timeline ? AppMessage::kRefreshKeys : AppMessage::kRefreshPanels);
-    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fDocumentTabWnd), fStyleWnd, fActionWnd,
-                             static_cast<ZavoPanel*>(fLibraryView), fAudioRecordingWnd, fSwitchWnd, fPoseBlendDlog})
-        if (panel)
-            panel->Refresh(AppMessage::kRefreshPanels);
+    refresh(fDocumentTabWnd);
+    refresh(fStyleWnd);
+    refresh(fActionWnd);
+    refresh(fLibraryView);
+    refresh(fAudioRecordingWnd);
+    refresh(fSwitchWnd);
+    refresh(fPoseBlendDlog);
     if (fTimelineWnd && fMainLayer && fTimelineWnd->IsDocked() && !(TitleOf(fTimelineWnd) == title)) {
         fMainLayer->InitBackground();
         fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width(), fMainLayer->Height()));

@@ -15,6 +15,7 @@
 #include "pf_layer.h"
 #include "pf_messageids.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "pf_smartalert.h"
 #include "switchlayer.h"
 #include "synclayerrefdlog.h"
@@ -27,8 +28,6 @@
 #include "zavoglobals.h"
 #include "zavolayerref.h"
 #include "zavownd.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -413,11 +412,8 @@ public:
     PF_String fPath;
 };
 
-bool IsPlainFile(const char* path)
-{
-    struct stat info {};
-    return path && *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
-}
+// A folder, a FIFO or a device is no document: the source counts as missing.
+bool IsPlainFile(const char* path) { return path && *path && PF_RegularFile::Exists(path); }
 
 }  // namespace
 
@@ -484,8 +480,18 @@ void LayerWnd::UpdateLayerReferences()
         return;
     layer->GetLayerRefInfo(reference);
     std::unique_ptr<ZavoDoc> source;
-    if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !reference.fLayerUUID.IsEmpty())
+    if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !reference.fLayerUUID.IsEmpty()) {
         source = LoadReferencedDocument(reference.fDocPath);
+        // A damaged source would leave the document marked changed with nothing updated.
+        if (!source) {
+            PF_SmartAlert::QuickAlert(
+                window,
+                AppText("/Windows/Layers/UnreadableReference=The original file could not be read. The layer was "
+                        "not updated."),
+                0, reference.fDocPath.Buffer(), nullptr, nullptr);
+            return;
+        }
+    }
     delete ZavoGlobals::ReferencedDocument;
     ZavoGlobals::ReferencedDocument = source.get();
     fDoc->PrepMultiUndo(false);

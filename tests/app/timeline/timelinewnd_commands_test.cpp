@@ -116,6 +116,17 @@ TEST_F(TimelineCommandsTest, TheMotionGraphZoomsWithinItsLimitsAndFitsItsRow)
     fPanel->fGraphRow = RowIndex(kZRotation);
     fPanel->HandleCommand(TimelineCommand::kAutoZoom);
     EXPECT_NEAR(fPanel->fGraphScale, 93.0f, 1e-3f);  // -3 .. 90 degrees
+    // Keys with no place on the graph take no part in the fit.
+    const float inf = std::numeric_limits<float>::infinity();
+    ZavoGlobals::UseDegreesInTimeline = false;
+    fLayer->fBlur.Clear(0);
+    for (const auto& [frame, value] : std::vector<std::pair<int, float>>{{0, 1.0f}, {5, inf}, {10, -inf}, {15, 3.0f}})
+        fLayer->fBlur.SetValue(frame, value);
+    fPanel->UpdatePalette(false);
+    fPanel->fGraphRow = RowIndex(kBlur);
+    fPanel->HandleCommand(TimelineCommand::kAutoZoom);
+    EXPECT_FLOAT_EQ(fPanel->fGraphCenter, -2.0f);
+    EXPECT_FLOAT_EQ(fPanel->fGraphScale, 2.0f);
 }
 
 TEST_F(TimelineCommandsTest, KeySettingsStoreWhatTheMenuSays)

@@ -617,3 +617,106 @@ TEST_F(TimelineModesTest, OddAndDamagedSoundsKeepTheWaveformWithinItsBars)
         }
     }
 }
+
+// Keys and handles that are not numbers, infinite or past any view, read from
+// a damaged file or set by a script, draw nothing beyond the far edges of the
+// graph: no coordinate drawn that is not a number or outside the int range of
+// pixels, no handle placed there, and the ordinary keys beside them still show.
+TEST_F(TimelineModesTest, KeysAndHandlesOfNoNumberOrHugeValuesStayWithinReach)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const struct {
+        const char* name;
+        float value, angle, length;
+    } cases[] = {
+        {"value not a number", nan, 0.0f, 0.3f},   {"infinite value", inf, 0.0f, 0.3f},
+        {"lowest value", -big, 0.0f, 0.3f},        {"huge value", 1e30f, 0.0f, 0.3f},
+        {"angle not a number", 0.5f, nan, 0.3f},   {"handle not a number", 0.5f, 0.3f, nan},
+        {"endless handle", 0.5f, 1.0f, inf},       {"huge handle", 0.5f, 1.0f, 1e30f},
+    };
+    for (const bool degrees : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (degrees ? " in degrees" : ""));
+            ZavoGlobals::UseDegreesInTimeline = degrees;
+            fLayer->fRotationZ.Clear(0);
+            KeyRotationBump(INTERP_BEZIER);
+            fLayer->fRotationZ.SetValue(10, c.value);
+            InterpSetting s;
+            fLayer->fRotationZ.GetKeyInterp(10, s);
+            s.SetBezierOutAngle(-1, c.angle);
+            s.SetBezierInAngle(-1, c.angle);
+            s.SetBezierOutPercentage(-1, c.length);
+            s.SetBezierInPercentage(-1, c.length);
+            fLayer->fRotationZ.SetKeyInterp(10, s);
+            ShowRotationGraph();
+            constexpr double kReach = double{1 << 25};
+            for (const char* kind : {"line", "marker", "fatmarker", "image"}) {
+                for (const auto& words : Entries(kind)) {
+                    for (size_t w = kind == std::string("image") ? 3 : 1; w < std::min<size_t>(words.size(), 5); ++w) {
+                        if (words[w].empty() || words[w][0] == '#')
+                            continue;
+                        const double v = Float(words[w]);
+                        EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < kReach) << kind << " " << words[w];
+                    }
+                }
+            }
+            size_t keys = 0;
+            for (const auto& words : Entries("image"))
+                keys += words[1] == "key";
+            EXPECT_GE(keys, 2u) << "the keys at 0 and 20";
+            PF_Vector2 out[4];
+            const ZavoLayerChannel& info = fPanel->Row(fPanel->fGraphRow)->fInfo;
+            for (const int frame : {0, 10}) {
+                for (PF_Vector2& p : out)
+                    p = PF_Vector2(0.0f, 0.0f);
+                fPanel->GetHandleLocations(&fLayer->fRotationZ, frame, 0, 0, &info, out);
+                // A place that is not a number is hit by no pointer.
+                for (const PF_Vector2& p : out)
+                    EXPECT_TRUE(!(std::fabs(p.x) >= kReach) && !(std::fabs(p.y) >= kReach))
+                        << frame << ": " << p.x << " " << p.y;
+            }
+        }
+    }
+}
+
+// A layer offset to either end of the int range is drawn in the motion graph
+// and the sequencer as one offset two million frames the same way: out of
+// sight, nothing wrapped round into the view.
+TEST_F(TimelineModesTest, AnOffsetAtTheEndsOfTheIntRangeDrawsAsAFarOne)
+{
+    KeyRotationBump(INTERP_BEZIER);
+    fLayer->fVisibility.SetValue(20, false);
+    const auto drawn = [&](int mode, int offset) {
+        fLayer->SetTimingOffset(offset);
+        MakePanel();
+        fPanel->fMode = mode;
+        fPanel->fGraphRow = RowIndex(kZRotation);
+        Redraw();
+        // Where out of sight does not matter, only on which side.
+        std::vector<std::string> entries;
+        for (const std::string& entry : fLog) {
+            std::string shown;
+            for (const std::string& word : Words(entry)) {
+                const double v = Float(word);
+                shown += (std::fabs(v) > 1e6 ? std::string(v > 0 ? "far right" : "far left") : word) + " ";
+            }
+            entries.push_back(shown);
+        }
+        return entries;
+    };
+    // Keys shown later than the end of the int range all fall on its last
+    // frame, so the graph's rows differ there; the sequencer shows no keys.
+    const int high = std::numeric_limits<int>::max(), low = std::numeric_limits<int>::min();
+    const struct {
+        int mode, offset, far;
+    } cases[] = {{2, high, 2000000}, {3, high, 2000000}, {3, low, -2000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.offset));
+        const auto atEnd = drawn(c.mode, c.offset);
+        const auto far = drawn(c.mode, c.far);
+        ASSERT_EQ(atEnd.size(), far.size());
+        for (size_t i = 0; i < far.size(); ++i)
+            EXPECT_EQ(atEnd[i], far[i]);
+    }
+}

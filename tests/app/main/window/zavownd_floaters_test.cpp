@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -91,7 +92,14 @@ public:
 
 class LoggingTabs : public RecordingTabs {
 public:
-    void Refresh(int command) override { gLog.push_back("tabs " + std::to_string(command)); }
+    void Refresh(int command) override
+    {
+        gLog.push_back("tabs " + std::to_string(command));
+        if (fClosing)
+            fClosing();
+    }
+    // What the refresh closes meanwhile, as a panel that closes another would.
+    std::function<void()> fClosing;
 };
 
 // A timeline whose tab title may change with a refresh, as a timeline that
@@ -187,6 +195,23 @@ TEST_F(ZavoWndFloatersTest, TheRefreshReachesEveryOpenPanelThenTheControls)
     gLog.clear();
     Send(AppMessage::kRefreshPanels);
     EXPECT_NE(Joined(gLog).find("timeline 1006"), std::string::npos);
+}
+
+// A panel closed by the refresh of one before it is forgotten at once and not
+// refreshed: it may be gone.
+TEST_F(ZavoWndFloatersTest, APanelClosedDuringTheRefreshIsNotRefreshed)
+{
+    OpenEveryPanel();
+    fTabs.fClosing = [this] {
+        for (ZavoPanel* panel : {static_cast<ZavoPanel*>(&fStyle), static_cast<ZavoPanel*>(&fLibrary)})
+            Window()->FloaterClosed(panel);
+    };
+    gLog.clear();
+    Window()->PaletteRedraw(false);
+    const std::string expected = "layers 1006, tools 1006, timeline 1006, tabs 1006, actions 1006, audio 1006, "
+                                 "switch 1006, main 1000";
+    EXPECT_EQ(Joined(gLog).substr(0, expected.size()), expected);
+    fTabs.fClosing = nullptr;
 }
 
 // The main layer draws the tab of a docked timeline in its background, which

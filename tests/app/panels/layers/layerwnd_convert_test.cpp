@@ -15,9 +15,11 @@
 #include <QColor>
 #include <QImage>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 class LayerConvertTest : public LayerPanelTest {
@@ -263,19 +265,27 @@ TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
     EXPECT_FLOAT_EQ(fDoc->LayerByUUID(uuid.c_str())->fAlpha.GetValue(0), 1.0f);
 }
 
-// Locating or updating a reference whose source document is gone first asks
-// whether to look for it; No ends the command with nothing opened.
+// Locating or updating a reference whose source document is gone, or is a
+// folder or a FIFO where the document was, first asks whether to look for it;
+// No ends the command with nothing opened and nothing read.
 TEST_F(LayerConvertTest, AMissingSourceDocumentIsOfferedToBeLocated)
 {
+    std::string pattern = testing::TempDir() + "zavo_panels_missing_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string folder = fFolder + "/folder.zavo", fifo = fFolder + "/fifo.zavo";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fFiles.push_back(fifo);
     MeshLayer* layer = AddVectorLayer("copy");
-    ZavoLayerRef reference;
-    reference.fDocPath = PF_Path((testing::TempDir() + "gone.zavo").c_str());
-    reference.fLayerUUID = "source-uuid";
-    layer->SetLayerRefInfoSilent(reference);
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
+    for (const std::string& source : {fFolder + "/gone.zavo", folder, fifo})
     for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences}) {
-        SCOPED_TRACE(command);
+        SCOPED_TRACE(source + " " + std::to_string(command));
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path(source.c_str());
+        reference.fLayerUUID = "source-uuid";
+        layer->SetLayerRefInfoSilent(reference);
         int asked = 0;
         Answer(PF_ModalAnswer::Callback("alert", [&asked](PF_ModalRun& run) {
             ++asked;
@@ -287,6 +297,39 @@ TEST_F(LayerConvertTest, AMissingSourceDocumentIsOfferedToBeLocated)
         EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
         EXPECT_TRUE(layer->IsReferencedLayer());
     }
+    rmdir(folder.c_str());
+}
+
+// A source document that is there but cannot be read is reported after the
+// options, and the document is left as it was: not marked changed.
+TEST_F(LayerConvertTest, AnUnreadableSourceDocumentIsReportedAndChangesNothing)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_damaged_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string damaged = fFolder + "/damaged.zavo";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "PK\x03\x04 not the rest of an archive";
+    }
+    fFiles.push_back(damaged);
+    MeshLayer* layer = AddVectorLayer("copy");
+    ZavoLayerRef reference;
+    reference.fDocPath = PF_Path(damaged.c_str());
+    reference.fLayerUUID = "source-uuid";
+    layer->SetLayerRefInfoSilent(reference);
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    fDoc->fDirty = false;
+    int told = 0;
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+    Answer(PF_ModalAnswer::Callback("alert", [&told](PF_ModalRun& run) {
+        ++told;
+        run.fPressButton(0);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_TRUE(layer->IsReferencedLayer());
 }
 
 // The file found for a missing source becomes the source of the referenced
