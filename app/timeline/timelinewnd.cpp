@@ -235,12 +235,13 @@ PF_Rect TimelineWnd::KeyframeRect() const
     return PF_Rect(LabelWidth(), top, width - fScrollbarSize, height - fScrollbarSize);
 }
 
-void TimelineWnd::GrowWaveform(int length)
+void TimelineWnd::GrowWaveform(int64_t length)
 {
+    length = std::min<int64_t>(length, int64_t{kLastPickedFrame} + kWaveformMargin);
     if (length <= fWaveformLen)
         return;
     fWaveform.resize(static_cast<size_t>(length), 0.0f);
-    fWaveformLen = length;
+    fWaveformLen = static_cast<int>(length);
 }
 
 void TimelineWnd::VisibleFrameRange(int* first, int* last)
@@ -251,7 +252,7 @@ void TimelineWnd::VisibleFrameRange(int* first, int* last)
     *first = f;
     *last = f + count - 1;
     if (f + count > fWaveformLen) {
-        GrowWaveform(f + count + 47);
+        GrowWaveform(int64_t{f} + count + kWaveformMargin - 1);
         FixupScrollbars();
     }
     fFirstVisible = *first;
@@ -329,7 +330,7 @@ int TimelineWnd::PickFrame(PF_Point where)
     VisibleFrameRange(&first, &last);
     const int x0 = LabelWidth() + 1 + fFrameWidth;
     const int frame = RoundHalfAway(static_cast<double>(where.x - x0) / fFrameWidth) + first;
-    return std::clamp(frame, 0, 1000000);
+    return std::clamp(frame, 0, kLastPickedFrame);
 }
 
 void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)

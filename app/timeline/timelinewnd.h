@@ -43,6 +43,10 @@ class TimelineWnd : public PF_DockingView, public ZavoTimelinePanel {
 public:
     static constexpr int kRowSpacing = 17;
     static constexpr int kChannelColorSlots = 250;
+    // The last frame a press on the timeline picks, and how far past a frame
+    // it goes to the per-frame array grows.
+    static constexpr int kLastPickedFrame = 1000000;
+    static constexpr int kWaveformMargin = 48;
 
     // `owner` gets the panel's messages; `doc` may be null.
     TimelineWnd(PF_Wnd* owner, ZavoDoc* doc);
@@ -333,8 +337,10 @@ private:
     void PlaceChildren();
     void FillChannelColors();
     void LoadImages();
-    // Grows the per-frame array to `length` entries, new ones 0.
-    void GrowWaveform(int length);
+    // Grows the per-frame array to `length` entries, new ones 0, never past
+    // the margin after the last frame a press can pick: a script may go to a
+    // frame billions away, and the array holds one float per frame.
+    void GrowWaveform(int64_t length);
     void SendToWindow(int what);
     // The main window's layer, whether the panel is docked in it or floats.
     MainLayer* MainWindowLayer() const;
@@ -401,7 +407,7 @@ private:
     void RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawLabelColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick);
-    int TickX(int frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
+    int TickX(int64_t frame) const { return LabelWidth() + FrameX(frame, fFirstVisible); }
     // Where `frame` lies right of the frame before `first`, in pixels, worked
     // out in 64 bits and held a little beyond any view: a key hundreds of
     // millions of frames away is past the int range.
