@@ -310,7 +310,7 @@ void TimeLineToolbarView::ArrangeViewAsDialog()
     fGraphControls->MoveTo(16, y);
     y = std::max(fAudioRow->Frame().bottom, fGraphControls->Frame().bottom) + 9;
     fZoomInButton->MoveTo(16, y);
-    fZoomOutButton->MoveTo(16 + fZoomInButton->Width() + 8, y);
+    fZoomOutButton->MoveTo(16 + fZoomOutButton->Width() + 8, y);
     const int width = std::max(fAudioRow->Width(), fGraphControls->Width()) + 32;
     SetShape(std::max(width, Right(fShowToolbarCheck) + 17), fZoomInButton->Frame().bottom + 17);
     UpdateState();
