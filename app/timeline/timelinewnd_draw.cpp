@@ -397,7 +397,7 @@ void TimelineWnd::DrawRowsArea(TimelineCanvas& canvas, const PF_Rect& k, int fir
         for (int f = first; f <= last; ++f) {
             const int x0 = k.left + 1 + fFrameWidth / 2 + fFrameWidth * (f - first);
             const int x1 = std::min(x0 + fFrameWidth - 1, k.right);
-            if (tint && !fMultiLayer && !visibility->GetValue(f + visibilityOffset)) {
+            if (tint && !fMultiLayer && !visibility->GetValue(Saturated(int64_t{f} + visibilityOffset))) {
                 canvas.SetColor(hidden);
                 canvas.FillRect(PF_Rect(x0, k.top, x1, k.bottom));
             }
