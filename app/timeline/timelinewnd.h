@@ -339,8 +339,9 @@ private:
     void LoadImages();
     // Grows the per-frame array to `length` entries, new ones 0, never past
     // the margin after the last frame a press can pick: a script may go to a
-    // frame billions away, and the array holds one float per frame.
-    void GrowWaveform(int64_t length);
+    // frame billions away, and the array holds one float per frame. True
+    // when it grew.
+    bool GrowWaveform(int64_t length);
     void SendToWindow(int what);
     // The main window's layer, whether the panel is docked in it or floats.
     MainLayer* MainWindowLayer() const;

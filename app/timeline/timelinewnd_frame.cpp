@@ -61,10 +61,8 @@ void TimelineWnd::SetFrame(int frame, bool playing)
     fPrevFrame = fCurFrame;
     if (frame == fCurFrame || !fDoc)
         return;
-    if (frame > fWaveformLen) {
-        GrowWaveform(int64_t{frame} + kWaveformMargin);
+    if (frame > fWaveformLen && GrowWaveform(int64_t{frame} + kWaveformMargin))
         FixupScrollbars();
-    }
     fCurFrame = frame;
     if (fDoc->CurrentFrame() != frame) {
         fDoc->SetCurFrame(frame, true, kMuteHonoured);
