@@ -31,7 +31,9 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -310,7 +312,7 @@ void TimeLineToolbarView::ArrangeViewAsDialog()
     fGraphControls->MoveTo(16, y);
     y = std::max(fAudioRow->Frame().bottom, fGraphControls->Frame().bottom) + 9;
     fZoomInButton->MoveTo(16, y);
-    fZoomOutButton->MoveTo(16 + fZoomInButton->Width() + 8, y);
+    fZoomOutButton->MoveTo(16 + fZoomOutButton->Width() + 8, y);
     const int width = std::max(fAudioRow->Width(), fGraphControls->Width()) + 32;
     SetShape(std::max(width, Right(fShowToolbarCheck) + 17), fZoomInButton->Frame().bottom + 17);
     UpdateState();
@@ -441,7 +443,8 @@ void TimeLineToolbarView::ToggleOnionSkins()
     if (doc->fOnionsEnabled && unused) {
         ZavoLayer* layer = doc->SelLayer();
         const bool frameByFrame = layer && layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer();
-        doc->fOnionFrames[0] = doc->CurrentFrame() - (frameByFrame ? ZavoGlobals::FBFInterval : 1);
+        const int64_t back = int64_t{doc->CurrentFrame()} - (frameByFrame ? ZavoGlobals::FBFInterval : 1);
+        doc->fOnionFrames[0] = static_cast<int>(std::max<int64_t>(back, INT_MIN));
     }
     fOnionPopup->Enable(doc->fOnionsEnabled);
     fTimeline->HandleCommand(AppMessage::kRedrawViews);

@@ -235,12 +235,14 @@ PF_Rect TimelineWnd::KeyframeRect() const
     return PF_Rect(LabelWidth(), top, width - fScrollbarSize, height - fScrollbarSize);
 }
 
-void TimelineWnd::GrowWaveform(int length)
+bool TimelineWnd::GrowWaveform(int64_t length)
 {
+    length = std::min<int64_t>(length, int64_t{kLastPickedFrame} + kWaveformMargin);
     if (length <= fWaveformLen)
-        return;
+        return false;
     fWaveform.resize(static_cast<size_t>(length), 0.0f);
-    fWaveformLen = length;
+    fWaveformLen = static_cast<int>(length);
+    return true;
 }
 
 void TimelineWnd::VisibleFrameRange(int* first, int* last)
@@ -250,10 +252,8 @@ void TimelineWnd::VisibleFrameRange(int* first, int* last)
     const int count = (k.right - k.left + 1) / fFrameWidth;
     *first = f;
     *last = f + count - 1;
-    if (f + count > fWaveformLen) {
-        GrowWaveform(f + count + 47);
+    if (f + count > fWaveformLen && GrowWaveform(int64_t{f} + count + kWaveformMargin - 1))
         FixupScrollbars();
-    }
     fFirstVisible = *first;
     fLastVisible = *last;
 }
@@ -329,7 +329,7 @@ int TimelineWnd::PickFrame(PF_Point where)
     VisibleFrameRange(&first, &last);
     const int x0 = LabelWidth() + 1 + fFrameWidth;
     const int frame = RoundHalfAway(static_cast<double>(where.x - x0) / fFrameWidth) + first;
-    return std::clamp(frame, 0, 1000000);
+    return std::clamp(frame, 0, kLastPickedFrame);
 }
 
 void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)

@@ -43,6 +43,10 @@ class TimelineWnd : public PF_DockingView, public ZavoTimelinePanel {
 public:
     static constexpr int kRowSpacing = 17;
     static constexpr int kChannelColorSlots = 250;
+    // The last frame a press on the timeline picks, and how far past a frame
+    // it goes to the per-frame array grows.
+    static constexpr int kLastPickedFrame = 1000000;
+    static constexpr int kWaveformMargin = 48;
 
     // `owner` gets the panel's messages; `doc` may be null.
     TimelineWnd(PF_Wnd* owner, ZavoDoc* doc);
@@ -333,8 +337,11 @@ private:
     void PlaceChildren();
     void FillChannelColors();
     void LoadImages();
-    // Grows the per-frame array to `length` entries, new ones 0.
-    void GrowWaveform(int length);
+    // Grows the per-frame array to `length` entries, new ones 0, never past
+    // the margin after the last frame a press can pick: a script may go to a
+    // frame billions away, and the array holds one float per frame. True
+    // when it grew.
+    bool GrowWaveform(int64_t length);
     void SendToWindow(int what);
     // The main window's layer, whether the panel is docked in it or floats.
     MainLayer* MainWindowLayer() const;

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -28,6 +30,8 @@ constexpr int kBonePartsID = 10107;
 constexpr int kSelectedBonePartsID = 10109;
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+
+int Saturated(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 PF_ColorVector Vec(rgb_color c)
 {
@@ -283,7 +287,7 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
         canvas.SetSmoothing(true);
         canvas.SetColor(rgb_color{0, 128, 0, 255});
         for (int f = first; f <= last; ++f) {
-            if ((fDragLayer->TotalTimingOffset() + f) % n != 0)
+            if ((int64_t{fDragLayer->TotalTimingOffset()} + f) % n != 0)
                 continue;
             const int x = TickX(f);
             canvas.FillOval(PF_Rect(x + 5 - (h + 2) / 2, t + 5, x + h + 1 - 5 - (h + 2) / 2, rb - 5));
@@ -393,7 +397,7 @@ void TimelineWnd::DrawRowsArea(TimelineCanvas& canvas, const PF_Rect& k, int fir
         for (int f = first; f <= last; ++f) {
             const int x0 = k.left + 1 + fFrameWidth / 2 + fFrameWidth * (f - first);
             const int x1 = std::min(x0 + fFrameWidth - 1, k.right);
-            if (tint && !fMultiLayer && !visibility->GetValue(f + visibilityOffset)) {
+            if (tint && !fMultiLayer && !visibility->GetValue(Saturated(int64_t{f} + visibilityOffset))) {
                 canvas.SetColor(hidden);
                 canvas.FillRect(PF_Rect(x0, k.top, x1, k.bottom));
             }
@@ -415,7 +419,7 @@ void TimelineWnd::DrawRowsArea(TimelineCanvas& canvas, const PF_Rect& k, int fir
         const int start = fDoc->StartFrame();
         canvas.SetColor(interval.AsColorStruct());
         for (int u = std::max(first, start); u <= last; ++u) {
-            if ((u - start) % every == 0)
+            if ((int64_t{u} - start) % every == 0)
                 canvas.Line(TickX(u), k.top + fRowHeight, TickX(u), k.bottom);
         }
     }
@@ -464,15 +468,14 @@ void TimelineWnd::DrawSecondsGrid(TimelineCanvas& canvas, const PF_Rect& k, int 
 // a marker on a whole second leaves the seconds label free.
 void TimelineWnd::DrawMarkerLines(TimelineCanvas& canvas, const PF_Rect& k, int m, int hold, int label)
 {
-    const int fw = fFrameWidth;
-    const int x0 = TickX(m), x1 = x0 + fw * hold;
+    const int x0 = TickX(m), x1 = TickX(int64_t{m} + hold);
     if (x1 < k.left || x0 > k.right)
         return;
     const rgb_color color = LayerLabelColor(label);
     // Below one frame a second there are no whole seconds to keep free.
     const bool seconds = fDoc->Fps() >= 1.0f;
     const int nf = seconds ? RoundHalfAway(fDoc->Fps()) : 1;
-    const auto lineTop = [&](int frame) { return seconds && frame % nf == 0 ? k.top + fRowHeight : k.top; };
+    const auto lineTop = [&](int64_t frame) { return seconds && frame % nf == 0 ? k.top + fRowHeight : k.top; };
     if (hold > 0) {
         canvas.SetColor(WithAlpha(color, 50));
         canvas.FillRect(PF_Rect(x0, k.top, x1, k.bottom));
@@ -481,8 +484,8 @@ void TimelineWnd::DrawMarkerLines(TimelineCanvas& canvas, const PF_Rect& k, int 
     canvas.Line(x0, lineTop(m), x0, k.bottom);
     canvas.Line(x0 + 1, lineTop(m), x0 + 1, k.bottom);
     if (hold > 0) {
-        canvas.Line(x1, lineTop(m + hold), x1, k.bottom);
-        canvas.Line(x1 - 1, lineTop(m + hold), x1 - 1, k.bottom);
+        canvas.Line(x1, lineTop(int64_t{m} + hold), x1, k.bottom);
+        canvas.Line(x1 - 1, lineTop(int64_t{m} + hold), x1 - 1, k.bottom);
     }
 }
 
@@ -501,7 +504,8 @@ void TimelineWnd::DrawDocumentMarkers(TimelineCanvas& canvas, const PF_Rect& k, 
             DrawMarkerLines(canvas, k, m, s.hold, s.tags & 15);
         if (s.interpMode != INTERP_CYCLE)
             continue;
-        const int target = s.val2 > -0.000001f ? InterpSetting::Nearest(s.val2) : m - InterpSetting::Nearest(s.val1);
+        const int target = s.val2 > -0.000001f ? InterpSetting::Nearest(s.val2)
+                                               : Saturated(int64_t{m} - InterpSetting::Nearest(s.val1));
         for (int g = m + 1; g <= last; ++g) {
             if (markers.HasKey(g))
                 break;
@@ -533,7 +537,7 @@ void TimelineWnd::DrawLayerMarkers(TimelineCanvas& canvas, const PF_Rect& k, int
         const int label = s.tags & 15;
         if (label == 0 || s.hold <= 0)
             return;
-        const int x0 = TickX(m), x1 = x0 + fFrameWidth * s.hold;
+        const int x0 = TickX(m), x1 = TickX(int64_t{m} + s.hold);
         if (x1 < k.left || x0 > k.right)
             return;
         const rgb_color color = LayerLabelColor(label);
@@ -544,20 +548,23 @@ void TimelineWnd::DrawLayerMarkers(TimelineCanvas& canvas, const PF_Rect& k, int
     };
     for (int i = 0; i < markers.CountKeys(); ++i) {
         const int channelFrame = markers.GetKeyWhen(i);
-        const int m = channelFrame - o;
-        if (m < -100000 || m > last)
+        const int64_t shown = int64_t{channelFrame} - o;
+        if (shown < -100000 || shown > last)
             continue;
+        const int m = static_cast<int>(shown);
         InterpSetting s;
         markers.GetKeyInterpByID(i, s);
         drawBox(m, s);
         if (s.interpMode != INTERP_CYCLE)
             continue;
-        const int target =
-            s.val2 > -0.000001f ? InterpSetting::Nearest(s.val2) : m + o - InterpSetting::Nearest(s.val1);
-        for (int g = m + 1; g <= last; ++g) {
+        const int target = s.val2 > -0.000001f ? InterpSetting::Nearest(s.val2)
+                                               : Saturated(int64_t{channelFrame} - InterpSetting::Nearest(s.val1));
+        // The repeats stop where the channel's frames end, whatever the offset.
+        const int lastRepeat = static_cast<int>(std::min<int64_t>(last, int64_t{INT_MAX} - o));
+        for (int g = m + 1; g <= lastRepeat; ++g) {
             if (markers.HasKey(g + o))
                 break;
-            const int v = markers.VirtualTime(g + o, m + o, target);
+            const int v = markers.VirtualTime(g + o, channelFrame, target);
             if (!markers.HasKey(v))
                 continue;
             InterpSetting repeated;

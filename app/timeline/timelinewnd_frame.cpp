@@ -61,10 +61,8 @@ void TimelineWnd::SetFrame(int frame, bool playing)
     fPrevFrame = fCurFrame;
     if (frame == fCurFrame || !fDoc)
         return;
-    if (frame > fWaveformLen) {
-        GrowWaveform(frame + 48);
+    if (frame > fWaveformLen && GrowWaveform(int64_t{frame} + kWaveformMargin))
         FixupScrollbars();
-    }
     fCurFrame = frame;
     if (fDoc->CurrentFrame() != frame) {
         fDoc->SetCurFrame(frame, true, kMuteHonoured);
@@ -73,11 +71,15 @@ void TimelineWnd::SetFrame(int frame, bool playing)
     const int v0 = fHScroll ? fHScroll->Value() : 0;
     int first = 0, last = 0;
     VisibleFrameRange(&first, &last);
-    int value = v0;
+    // Worked out in 64 bits: a script may go to a frame at the ends of the
+    // int range; the scroll bar then stops at its own end.
+    int64_t wanted = v0;
     if (frame < first)
-        value = v0 + frame - first;
+        wanted = int64_t{v0} + frame - first;
     else if (frame >= last - 2)
-        value = playing ? frame - 2 : v0 + frame - last + 2;
+        wanted = playing ? int64_t{frame} - 2 : int64_t{v0} + frame - last + 2;
+    const PF_Point range = fHScroll ? fHScroll->GetRange() : PF_Point(0, 0);
+    const int value = static_cast<int>(std::clamp<int64_t>(wanted, range.x, range.y));
     if (fHScroll && value != v0) {
         fHScroll->SetValue(value, true, false);
         VisibleFrameRange(&first, &last);

@@ -19,6 +19,7 @@
 #include "zavocommands.h"
 #include "zavoglobals.h"
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,12 @@ TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksThePreviousFrameOnlyWhenNone
         EXPECT_EQ(frame, ZavoDoc::kOnionUnset);
     Toolbar()->Onions()->UpdateData(false);
     EXPECT_FALSE(Toolbar()->Onions()->ClearMarkersButton()->IsEnabled());
+    // A script may stand on the first frame of the int range: the mark stays there.
+    fDoc->SetCurFrame(INT_MIN, false, kMuteHonoured);
+    fPanel->HandleCommand(TimelineCommand::kEnableOnionSkins);
+    fPanel->HandleCommand(TimelineCommand::kEnableOnionSkins);
+    EXPECT_TRUE(fDoc->fOnionsEnabled);
+    EXPECT_EQ(fDoc->fOnionFrames[0], INT_MIN);
 }
 
 TEST_F(TimelineToolbarTest, TheIntervalMenuIsOffWhileNewKeysCopyThePreviousOne)

@@ -9,6 +9,7 @@
 #include "timelinekeyglyphs.h"
 #include "timelinetest.h"
 
+#include <climits>
 #include <cstdio>
 #include <set>
 
@@ -178,6 +179,46 @@ TEST_F(TimelineDrawTest, ADocumentMarkerWithoutHoldShowsTwoLinesAndALayerMarkerN
     EXPECT_EQ(CountWithColor("line", label), 2);
     EXPECT_EQ(CountWithColor("fill", faint), 0);
     EXPECT_EQ(CountWithColor("frame", label), 0);
+}
+
+// A document may carry any hold and a layer any timing offset: the marks
+// still sit on their own side of the marker or the view.
+TEST_F(TimelineDrawTest, HoldsAndOffsetsAtTheEndsOfTheIntRangeDrawOnTheirOwnSide)
+{
+    const rgb_color label = PF_LabelLayerColor::Shared()->ColorAt(1);
+    rgb_color faint = label;
+    faint.a = 50;
+    InterpSetting setting;
+    fDoc->fTimelineMarkers.SetValue(10, "Doc");
+    fDoc->fTimelineMarkers.GetKeyInterp(10, setting);
+    setting.tags = 1;
+    setting.hold = INT_MAX;
+    fDoc->fTimelineMarkers.SetKeyInterp(10, setting);
+    const struct {
+        int offset;
+        bool handleRightOfView;
+    } cases[] = {{INT_MIN, true}, {INT_MAX, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        fLayer->SetTimingOffset(c.offset);
+        MakePanel();
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        const auto triangles = Entries("triangle");
+        ASSERT_EQ(triangles.size(), 1u);
+        EXPECT_EQ(Int(triangles[0][1]) > k.right, c.handleRightOfView);
+        EXPECT_EQ(Int(triangles[0][1]) < k.left, !c.handleRightOfView);
+        const int x0 = fPanel->LabelWidth() + fPanel->fFrameWidth * 11;
+        int holds = 0;
+        for (const auto& words : Entries("fill")) {
+            if (words.back() != Hex(faint))
+                continue;
+            ++holds;
+            EXPECT_EQ(Int(words[1]), x0);
+            EXPECT_GT(Int(words[3]), k.right);  // the hold reaches past the view
+        }
+        EXPECT_EQ(holds, 1);
+    }
 }
 
 TEST_F(TimelineDrawTest, AMarkerOnAWholeSecondLeavesTheSecondsLabelFree)

@@ -14,6 +14,8 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <climits>
+
 namespace {
 
 constexpr int kTranslation = 10000;
@@ -94,6 +96,32 @@ TEST_F(TimelinePanelTest, TheFrameArrayGrowsWithTheCurrentFrameAndTheVisibleRang
     fPanel->VisibleFrameRange(&first, &last);
     EXPECT_EQ(fPanel->fWaveformLen, last + 48);
     EXPECT_EQ(fPanel->fHScroll->GetRange().y, fPanel->fWaveformLen - (last - first));
+}
+
+// A script may go to any frame: the per-frame array stops growing a margin
+// past the last frame a press can pick, and the view stays inside its range.
+TEST_F(TimelinePanelTest, AFrameAtTheEndsOfTheIntRangeKeepsTheFrameArrayAndTheViewInBounds)
+{
+    MakePanel();
+    const int limit = TimelineWnd::kLastPickedFrame + TimelineWnd::kWaveformMargin;
+    for (int frame : {5000000, INT_MAX, INT_MAX - 1, INT_MIN, 3000}) {
+        SCOPED_TRACE(frame);
+        for (bool playing : {false, true}) {
+            fPanel->SetFrame(frame, playing);
+            EXPECT_EQ(fDoc->CurrentFrame(), frame);
+            EXPECT_EQ(fPanel->fWaveformLen, limit);
+            EXPECT_EQ(fPanel->fWaveform.size(), static_cast<size_t>(limit));
+            const PF_Point range = fPanel->fHScroll->GetRange();
+            EXPECT_GE(fPanel->fHScroll->Value(), range.x);
+            EXPECT_LE(fPanel->fHScroll->Value(), range.y);
+            fPanel->SetFrame(0, false);
+        }
+    }
+    int first = 0, last = 0;
+    fPanel->fHScroll->SetValue(fPanel->fHScroll->GetRange().y, false, false);
+    fPanel->VisibleFrameRange(&first, &last);
+    EXPECT_EQ(fPanel->fWaveformLen, limit);
+    EXPECT_GE(last, TimelineWnd::kLastPickedFrame);
 }
 
 TEST_F(TimelinePanelTest, TheSameFrameTwiceRedrawsNothing)
