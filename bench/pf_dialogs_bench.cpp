@@ -4,7 +4,9 @@
 // key events; opening a modal dialog of 30 labelled fields up to its first
 // paint, beside a QDialog with a QFormLayout of 30 QLineEdits; and cutting a
 // 2,000-character label to 200 pixels, beside QFontMetrics::elidedText with the
-// same font.
+// same font; and laying out 40,000 comma-separated words (240 KB without a
+// space) in a multi-line field 300 pixels wide, beside QFontMetrics measuring
+// the same text once.
 #include "benchinterfacefonts.h"
 #include "benchratio.h"
 
@@ -270,6 +272,46 @@ void BM_QElidedText(benchmark::State& state)
 }
 BENCHMARK(BM_QElidedText)->Unit(benchmark::kMicrosecond);
 
+constexpr int kLayoutWidth = 300;
+
+std::string CommaSeparatedWords()
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "word" + std::to_string(i % 10) + ",";
+    return text;
+}
+
+void BM_MultiLineLayout(benchmark::State& state)
+{
+    UseInterfaceFonts();
+    const std::string text = CommaSeparatedWords();
+    PF_TextControlConfig config;
+    config.fFieldType = PF_TextControl::FIELD_MULTILINE;
+    config.fWidth = kLayoutWidth;
+    config.fText = text.c_str();
+    PF_TextControl field(config, FOLLOW_LEFT | FOLLOW_TOP);
+    field.SetNoNativeEditing(true);
+    const PF_Rect inner = field.InnerRect();
+    field.SetShape(kLayoutWidth + field.Width() - (inner.right - inner.left + 1), 400);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(field.LayOutLines().size());
+}
+BENCHMARK(BM_MultiLineLayout)->Unit(benchmark::kMillisecond);
+
+// The least any layout does: the width of every character once. (QTextLayout
+// itself breaks a text without a space in time growing with its square.)
+void BM_QFontMetricsWholeWidth(benchmark::State& state)
+{
+    const QString text = QString::fromStdString(CommaSeparatedWords());
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(metrics.horizontalAdvance(text));
+}
+BENCHMARK(BM_QFontMetricsWholeWidth)->Unit(benchmark::kMillisecond);
+
 void TakeDown()
 {
     gNumberField.reset();
@@ -295,6 +337,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("modal dialog of 30 fields, build to first paint", "BM_DialogOpen", "BM_QDialogOpen", 1.5);
     reporter.PrintRatio("2,000 characters cut to 200 pixels", "BM_LabelCut", "BM_QElidedText", 1.5);
     reporter.PrintSeconds("label cut", "BM_LabelCut", 0.001);
+    reporter.PrintRatio("240 KB without a space laid out in a multi-line field", "BM_MultiLineLayout",
+                        "BM_QFontMetricsWholeWidth", 4.0);
     std::fflush(stdout);
     TakeDown();
     benchmark::Shutdown();

@@ -61,13 +61,19 @@ PF_String LowerExtension(const PF_Path& path)
     return extension;
 }
 
-void Alert(PF_Wnd* window, const char* message, const char* explanation)
+// An alert about one file shows its path above the explanation, so that
+// several files failing at once tell which is which.
+void FileAlert(PF_Wnd* window, const PF_Path& file, const char* message, const char* explanation,
+               const char* detail = nullptr)
 {
     PF_AlertInfo info;
     info.fKind = 1;
     info.fMessage = AppText(message);
+    info.fExplanation = file.Buffer();
     if (explanation)
-        info.fExplanation = AppText(explanation);
+        info.fExplanation += PF_String("\n\n") + AppText(explanation);
+    if (detail)
+        info.fDetail = detail;
     info.fButton1 = AppText("/Strings/OK=OK");
     PF_DoAlert(window, info);
 }
@@ -189,7 +195,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
     if (const int recent = fRecentFiles.IndexOf(file.Buffer()); recent >= 0 && fRecentAccess[recent])
         fRecentAccess[recent]->AddUser();
     if (!IsReadableFile(file)) {
-        Alert(this, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
+        FileAlert(this, file, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
         return;
     }
     const PF_String supertype = file.Supertype();
@@ -231,8 +237,8 @@ void ZavoWnd::PostDeferredQuit()
 void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous)
 {
     if (!IsReadableFile(path)) {
-        Alert(this, "/Windows/Main/LockedFile1=Could not open file.",
-              "/Windows/Main/LockedFile2=Does another application have it locked?");
+        FileAlert(this, path, "/Windows/Main/LockedFile1=Could not open file.",
+                  "/Windows/Main/LockedFile2=Does another application have it locked?");
         return;
     }
     ZavoDocController* controller = ZavoDocController::sharedController();
@@ -249,15 +255,9 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
         if (doc)
             controller->closeDocument(doc.get());
         doc.reset();
-        if (error && !reported) {
-            PF_AlertInfo info;
-            info.fKind = 1;
-            info.fMessage = AppText("/Windows/Main/CantOpenFile1=Could not open file.");
-            info.fExplanation = AppText("/Windows/Main/CantOpenFile2=Error details:");
-            info.fDetail = error->Reason();
-            info.fButton1 = AppText("/Strings/OK=OK");
-            PF_DoAlert(this, info);
-        }
+        if (error && !reported)
+            FileAlert(this, path, "/Windows/Main/CantOpenFile1=Could not open file.",
+                      "/Windows/Main/CantOpenFile2=Error details:", error->Reason().Buffer());
         const auto found = std::find_if(fDocs.begin(), fDocs.end(), [previous](const auto& d) { return d.get() == previous; });
         if (found != fDocs.end())
             OnFileActivate(static_cast<int>(found - fDocs.begin()), false);

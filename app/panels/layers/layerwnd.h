@@ -347,6 +347,8 @@ private:
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);
     void SingleImageLayer(const char* path);
+    // Says that the picture or movie at `path` could not be imported.
+    void AlertNotImported(const char* path);
     int AskPsdImport(PSDImportMethod* method);
     void ImportPsdLayers(const PF_PsdReader& reader, const char* path);
     std::vector<std::unique_ptr<PF_CachedImage>> DecodePixelLayers(const PF_PsdReader& reader, const char* path);
@@ -426,6 +428,9 @@ private:
     PF_Button* fHideBoneLayersButton = nullptr;
     bool fAlignNewLayers = true;
     bool fNotifyAfterNewLayer = true;
+    // While a chosen picture or movie is imported: one that cannot be read
+    // adds no layer (a layer of a missing file is otherwise kept, to be found).
+    bool fImportingPicture = false;
     bool fRestoringSelection = false;
 
     // Resource images: shared, owned by the application object.

@@ -257,17 +257,27 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         auto* image = static_cast<ImageLayer*>(layer);
         ApplyMovieTiming(layer, path, false);
         bool soundCancelled = false;
+        bool unreadable = false;
         if (type == LayerCommand::kNewImageSequence && fSequenceFiles.size() > 1) {
             image->SetSourceSequence(fSequenceFiles);
         } else {
             // Held while the layer takes its source, which finds it decoded.
             const auto decodePicture = PictureDecoder();
-            const std::unique_ptr<PF_CachedImage> picture = decodePicture ? decodePicture(*image, path) : nullptr;
+            const std::unique_ptr<PF_CachedImage> picture =
+                decodePicture ? decodePicture(*image, path)
+                              : (fImportingPicture ? image->DecodeSharedPicture(path) : nullptr);
             image->SetSourceImage(path, NotingCancel(SoundDecoder(), soundCancelled));
+            // An imported file shows as the picture or the movie it is, or not at all.
+            unreadable = fImportingPicture && (image->ReadsSharedPicture(path) ? !picture : !image->fIsMovie);
         }
         // A movie whose sound import was cancelled adds nothing.
         if (soundCancelled) {
             delete layer;
+            return nullptr;
+        }
+        if (unreadable) {
+            delete layer;
+            AlertNotImported(path);
             return nullptr;
         }
         image->LoadImage(32, fDoc);

@@ -12,6 +12,7 @@
 #include "pf_path.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_psdreader.h"
+#include "pf_regularfile.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -79,18 +80,38 @@ void LayerWnd::SingleImageLayer(const char* path)
     SendMessage(&message);
 }
 
+void LayerWnd::AlertNotImported(const char* path)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = AppText("/Windows/Main/CantOpenFile1=Could not open file.");
+    info.fExplanation = path;
+    info.fButton1 = AppText("/Strings/OK=OK");
+    PF_DoAlert(Layer() ? Layer()->Window() : nullptr, info);
+}
+
 void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
 {
     if (!fDoc || !path)
         return;
-    if (!(PF_Path(path).Type() == "image/x-photoshop") || (method && *method == 2)) {
+    // A FIFO would hold the import for ever, and a folder is no picture.
+    if (!PF_RegularFile::Exists(path)) {
+        AlertNotImported(path);
+        return;
+    }
+    auto single = [this, path] {
+        fImportingPicture = true;
         SingleImageLayer(path);
+        fImportingPicture = false;
+    };
+    if (!(PF_Path(path).Type() == "image/x-photoshop") || (method && *method == 2)) {
+        single();
         return;
     }
     int choice = method ? static_cast<int>(*method) : 0;
     PF_PsdReader reader;
     if (reader.Open(path) != PF_PsdReader::kOK) {
-        SingleImageLayer(path);
+        single();
         return;
     }
     const int count = reader.fPSD->fLayerCount;
@@ -111,7 +132,7 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
         PF_DockingView::HandleMessage(&select);
         return;
     }
-    SingleImageLayer(path);
+    single();
 }
 
 int LayerWnd::AskPsdImport(PSDImportMethod* method)

@@ -209,7 +209,7 @@ ZavoDoc* ZavoDocController::openDocumentInternal(const PF_Path& path, PF_Wnd* pa
         PF_AlertInfo alert;
         alert.fKind = 1;
         alert.fMessage = host.Text("/Windows/Main/CantOpenFile1=Could not open file.");
-        alert.fExplanation = host.Text("/Windows/Main/CantOpenFile2=Error details:");
+        alert.fExplanation = path + PF_String("\n\n") + host.Text("/Windows/Main/CantOpenFile2=Error details:");
         alert.fDetail = result.fError ? result.fError->Reason() : PF_String();
         alert.fButton1 = host.Text("/Strings/OK=OK");
         host.Alert(parent, alert);

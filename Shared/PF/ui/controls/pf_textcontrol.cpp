@@ -64,6 +64,14 @@ int NextBoundary(const PF_String& text, int pos)
                     text.Length());
 }
 
+// The character boundary `count` characters after `pos`, or the end of the text.
+int BoundaryAfter(const PF_String& text, int pos, int count)
+{
+    for (int i = 0; i < count && pos < text.Length(); ++i)
+        pos = NextBoundary(text, pos);
+    return pos;
+}
+
 int PreviousBoundary(const PF_String& text, int pos)
 {
     return pos <= 0 ? 0 : PF_String::BackupOneUTF8Character(reinterpret_cast<const unsigned char*>(text.Buffer()), pos);
@@ -491,6 +499,9 @@ int PF_TextControl::FindPos(PF_Point where) const
 
 namespace {
 
+// The fewest characters of a line measured at first, for the narrowest fields.
+constexpr int kFirstMeasuredCharacters = 64;
+
 bool IsBreak(char c)
 {
     return c == '\r' || c == '\n';
@@ -505,19 +516,20 @@ bool IsBlank(char c)
 
 // Where the word starting at `from` ends: just after a space or a line break
 // (a CR LF pair counts as one), or at the end of the text.
-int PF_TextControl::WordEnd(int from) const
+int PF_TextControl::WordEnd(int from, int limit) const
 {
     const char* text = fText.Buffer();
     const int length = fText.Length();
+    const int stop = std::min(limit, length);
     int pos = from;
-    while (pos < length) {
+    while (pos < stop) {
         const char c = text[pos++];
         if (c == '\r' && pos < length && text[pos] == '\n')
             return pos + 1;
         if (c == ' ' || IsBreak(c))
             return pos;
     }
-    return length;
+    return stop;
 }
 
 // Selects the run of non-blank characters around `pos`: a whole number, a
@@ -544,11 +556,23 @@ int PF_TextControl::FittingCut(int from, int end, int width) const
     const int full = std::max(TextWidth(font, word), 1);
     int n = std::clamp(static_cast<int>(static_cast<float>(width) / static_cast<float>(full) * characters), 1,
                        characters);
+    // The guess from the average character width is off for a word of wide and
+    // narrow characters: walk down while it overflows, then up while one more fits.
+    auto firstChars = [&](int count) {
+        PF_String first(word.c_str());
+        first.TruncateVisibleCharsToLength(count, false, static_cast<PFTextTruncation>(3));
+        return first;
+    };
     for (;; --n) {
-        cut = word.c_str();
-        cut.TruncateVisibleCharsToLength(n, false, static_cast<PFTextTruncation>(3));
+        cut = firstChars(n);
         if (n <= 1 || TextWidth(font, cut.Buffer()) <= width)
             break;
+    }
+    for (; n < characters; ++n) {
+        PF_String longer = firstChars(n + 1);
+        if (TextWidth(font, longer.Buffer()) > width)
+            break;
+        cut = std::move(longer);
     }
     return from + std::max(cut.Length(), NextBoundary(fText, from) - from);
 }
@@ -566,13 +590,27 @@ std::vector<PF_TextControl::TextLine> PF_TextControl::LayOutLines() const
             --to;
         return TextWidth(font, std::string(text + from, static_cast<size_t>(to - from)));
     };
+    // A line is measured from its start, so a word running on for the rest of a
+    // long text is only looked at up to `limit`: no font draws `width`
+    // characters in fewer than `width` pixels, and where one does, the limit
+    // grows until what lies before it overflows the line or the word ends.
     int pos = 0;
+    int limit = 0;
+    auto nextWordEnd = [&](int from) {
+        for (;;) {
+            const int next = WordEnd(from, limit);
+            if (next != limit || limit >= length || drawnWidth(pos, next) > width)
+                return next;
+            limit = BoundaryAfter(fText, pos, 2 * std::max(limit - pos, kFirstMeasuredCharacters));
+        }
+    };
     while (pos < length) {
         TextLine line;
         line.fStart = pos;
+        limit = BoundaryAfter(fText, pos, std::max(width, kFirstMeasuredCharacters));
         int end = pos;
         while (end < length) {
-            const int next = WordEnd(end);
+            const int next = nextWordEnd(end);
             if (drawnWidth(pos, next) > width) {
                 if (end == pos)
                     end = FittingCut(pos, next, width);

@@ -191,7 +191,9 @@ private:
                        PF_textAlignment v) const;
     int LineAt(const std::vector<TextLine>& lines, int y) const;
     int FindPosInLine(const TextLine& line, int x) const;
-    int WordEnd(int from) const;
+    // The end of the word at `from` (after its space or line break), or `limit`
+    // if the word runs on past it.
+    int WordEnd(int from, int limit) const;
     void SelectWordAround(int pos);
     int FittingCut(int from, int end, int width) const;
     int CornerRadius() const;

@@ -242,12 +242,12 @@ TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
     const struct {
         std::string path;
         const char* message;
-        const char* explanation;
+        std::string explanation;  // the file named above the system's text
     } kCases[] = {
-        {At("damaged.zavoproj"), "Could not open file.", "Error details:"},
-        {At("gone.zavo"), "Could not open file.", ""},
-        {At("folder.zavo"), "Could not open file.", ""},
-        {"relative.zavo", "Could not open file.", ""},
+        {At("damaged.zavoproj"), "Could not open file.", At("damaged.zavoproj") + "\n\nError details:"},
+        {At("gone.zavo"), "Could not open file.", At("gone.zavo")},
+        {At("folder.zavo"), "Could not open file.", At("folder.zavo")},
+        {"relative.zavo", "Could not open file.", "relative.zavo"},
         {"", "Could not open file.", ""},
     };
     for (const auto& entry : kCases) {

@@ -9,6 +9,7 @@
 #include "zavocommands.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -192,4 +193,39 @@ TEST_F(PsdImportTest, SelectLayersHandsTheFileToTheWindowAndMakesNoLayerItself)
     fPanel->NewImageLayer(fPath.c_str(), nullptr);
     EXPECT_EQ(fDoc->CountLayers(), before);
     EXPECT_EQ(fWindow->fCodes, (std::vector<int>{MainCommand::kImportZavoObject}));
+}
+
+// A picture or movie that cannot be read adds no layer and says which file it
+// was; a FIFO is not opened, so the import never waits for a writer.
+TEST_F(PsdImportTest, AFileThatIsNoPictureOrMovieAddsNothingAndNamesItself)
+{
+    static std::vector<std::string> sExplanations;
+    sExplanations.clear();
+    fPreviousHook = PF_SetAlertHook([](PF_AlertInfo& info) {
+        sExplanations.push_back(info.fMessage.Buffer() + std::string(" ") + info.fExplanation.Buffer());
+        return 0;
+    });
+    const std::string pipe = fFolder + "/pipe.png";
+    const std::string folder = fFolder + "/folder.mov";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::vector<std::string> garbage;
+    for (const char* name : {"junk.png", "junk.mp4", "junk.psd", "empty.jpg"}) {
+        garbage.push_back(fFolder + "/" + name);
+        std::ofstream(garbage.back(), std::ios::binary) << (std::string(name) == "empty.jpg" ? "" : "not a picture");
+    }
+    std::vector<std::string> paths = {pipe, folder};
+    paths.insert(paths.end(), garbage.begin(), garbage.end());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const int before = fDoc->Root()->CountLayers();
+        sExplanations.clear();
+        fPanel->NewImageLayer(path.c_str(), nullptr);
+        EXPECT_EQ(fDoc->Root()->CountLayers(), before);
+        EXPECT_EQ(sExplanations, std::vector<std::string>({"Could not open file. " + path}));
+    }
+    for (const std::string& path : garbage)
+        unlink(path.c_str());
+    unlink(pipe.c_str());
+    rmdir(folder.c_str());
 }

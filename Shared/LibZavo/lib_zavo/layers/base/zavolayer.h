@@ -232,7 +232,6 @@ public:
     Following ResolveFollowing() const;
     // Stores what ResolveFollowing finds; a broken reference ends following.
     void UpdateFollowingCurve();
-    bool ContainsBoneDynamics();
     void PrepSubFrameValues(bool start);
     void SetSubFrame(float t);
 

@@ -322,23 +322,6 @@ void ZavoLayer::UpdateFollowingCurve()
         fFollowingCurve = found.curve;
 }
 
-bool ZavoLayer::ContainsBoneDynamics()
-{
-    if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
-        const M_Skeleton& skeleton = static_cast<BoneLayer*>(this)->fSkeleton;
-        for (int i = skeleton.CountBones() - 1; i >= 0; --i)
-            if (skeleton.Bone(i) && skeleton.Bone(i)->fBoneDynamics.value)
-                return true;
-    }
-    if (IsGroupType()) {
-        auto* group = static_cast<GroupLayer*>(this);
-        for (int i = group->CountLayers() - 1; i >= 0; --i)
-            if (group->Layer(i)->ContainsBoneDynamics())
-                return true;
-    }
-    return false;
-}
-
 void ZavoLayer::PrepSubFrameValues(bool start)
 {
     ForEachChannel(nullptr, false, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {

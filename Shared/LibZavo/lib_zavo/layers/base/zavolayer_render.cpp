@@ -313,18 +313,21 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
 {
     ZavoDoc* doc = run.doc;
     const int current = doc->CurrentFrame();
-    const bool dynamics = ContainsBoneDynamics();
+    const bool dynamics = doc->DependsOnEarlierFrames();
     const int extended = MotionBlurCount(fMotionBlurExtendedFrames.value);
     const int frames = std::min(extended + 1, run.allowedMoments);
     const int n = std::min(SubFrameSamplesPerFrame(run.samples, extended), std::max(1, run.allowedMoments / frames));
     run.options->timesDrawn *= frames * std::max(n, 1);
     std::vector<uint16_t> sums;
     int total = 0;
+    // The extended frames follow one another: the document is stepped up to
+    // the first once, and each goes on from the one before.
+    if (extended > 0 && dynamics)
+        StepDynamics(doc, 0, int64_t{current} - frames);
     for (int k = frames - 1; k >= 0; --k) {
-        if (extended > 0 && dynamics)
-            StepDynamics(doc, 0, int64_t{current} - k - 1);
         const int fk = current - k;
-        doc->SetCurFrame(fk - 1, false, kMuteHonoured);
+        if (doc->CurrentFrame() != fk - 1)
+            doc->SetCurFrame(fk - 1, false, kMuteHonoured);
         PrepSubFrameValues(true);
         doc->SetCurFrame(fk, false, kMuteHonoured);
         if (!dynamics)
@@ -371,7 +374,7 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
     ZavoDoc* doc = run.doc;
     const int current = doc->CurrentFrame();
     const int layerFrame = fCurFrame;
-    const bool dynamics = ContainsBoneDynamics();
+    const bool dynamics = doc->DependsOnEarlierFrames();
     run.samples = std::min(run.samples, run.allowedMoments);
     run.options->timesDrawn *= std::max(run.samples, 1);
     const int span = run.skip * run.samples;

@@ -487,6 +487,113 @@ TEST_F(PF_TextControlTest, AMultiLineFieldBreaksAfterLineBreaksAndBeforeWordsTha
     EXPECT_EQ(DrawnLines(field), std::vector<std::string>({"a", "b", "c"}));
 }
 
+namespace {
+
+// Greedy word wrapping measured the plain way, each candidate line whole: a
+// line ends after a line break or before a word that would overflow it, and a
+// first word wider than the line keeps the most whole characters that fit (at
+// least one). The [start, next) byte ranges of the lines.
+std::vector<std::pair<int, int>> PlainWrap(const std::string& text, int width)
+{
+    auto drawn = [&](size_t from, size_t to) {
+        while (to > from && std::strchr(" \t\r\n", text[to - 1]))
+            --to;
+        return PF_App::gRegularFont->StringWidth(text.substr(from, to - from).c_str(), false);
+    };
+    auto wordEnd = [&](size_t from) {
+        const size_t stop = text.find_first_of(" \r\n", from);
+        if (stop == std::string::npos)
+            return text.size();
+        return stop + (text.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
+    };
+    auto nextCharacter = [&](size_t from) {
+        do
+            ++from;
+        while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80);
+        return from;
+    };
+    std::vector<std::pair<int, int>> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size()) {
+            const size_t next = wordEnd(end);
+            if (drawn(pos, next) > width) {
+                if (end == pos) {
+                    end = nextCharacter(pos);
+                    while (end < next && drawn(pos, nextCharacter(end)) <= width)
+                        end = nextCharacter(end);
+                }
+                break;
+            }
+            end = next;
+            if (text[end - 1] == '\r' || text[end - 1] == '\n')
+                break;
+        }
+        lines.emplace_back(static_cast<int>(pos), static_cast<int>(end));
+        pos = end;
+    }
+    return lines;
+}
+
+std::vector<std::pair<int, int>> LaidOutLines(PF_TextControl* field)
+{
+    std::vector<std::pair<int, int>> lines;
+    for (const PF_TextControl::TextLine& line : field->LayOutLines())
+        lines.emplace_back(line.fStart, line.fNext);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(PF_TextControlTest, AMultiLineFieldWrapsAsPlainGreedyWrappingDoesAndLaysOutAVeryLongWord)
+{
+    PF_TextControlConfig config;
+    config.fFieldType = PF_TextControl::FIELD_MULTILINE;
+    config.fWidth = 120;
+    auto* field = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
+    field->SetNoNativeEditing(true);
+    field->SetShape(120, 100);
+    const PF_Rect inner = field->InnerRect();
+    const int width = inner.right - inner.left + 1;
+    const std::string texts[] = {
+        "The quick brown fox jumps over the lazy dog and keeps on running",
+        "one  two   three    four\r\nfive\rsix\n\nseven",
+        "alpha,beta,gamma,delta,epsilon,zeta,eta,theta,iota,kappa,lambda,mu",
+        std::string(200, 'w') + " tail",
+        "lead " + std::string(90, 'i') + std::string(40, 'W') + " end",
+        "caf\xc3\xa9 na\xc3\xafve \xc3\xa9l\xc3\xa8ve " + std::string(60, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+        std::string(70, ' ') + "spaces first",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        field->SetValue(text.c_str(), false, false);
+        std::vector<std::pair<int, int>> lines = LaidOutLines(field);
+        if (!text.empty() && std::strchr("\r\n", text.back()))
+            lines.pop_back();  // the caret's line after a final break
+        EXPECT_EQ(lines, PlainWrap(text, width));
+    }
+    // 40,000 comma-separated words without a space: every line is filled to the
+    // field's width and follows the one before it to the end of the text.
+    std::string words;
+    for (int i = 0; i < 40000; ++i)
+        words += "word" + std::to_string(i % 10) + ",";
+    field->SetValue(words.c_str(), false, false);
+    const std::vector<std::pair<int, int>> lines = LaidOutLines(field);
+    ASSERT_FALSE(lines.empty());
+    int expectedStart = 0;
+    for (const auto& [start, next] : lines) {
+        ASSERT_EQ(start, expectedStart);
+        ASSERT_GT(next, start);
+        const auto drawn = [&](int to) { return PF_App::gRegularFont->StringWidth(words.substr(start, to - start).c_str(), false); };
+        ASSERT_LE(drawn(next), width);
+        if (next < static_cast<int>(words.size()))
+            ASSERT_GT(drawn(next + 1), width) << "the line holds all that fits";
+        expectedStart = next;
+    }
+    EXPECT_EQ(expectedStart, static_cast<int>(words.size()));
+}
+
 TEST_F(PF_TextControlTest, AMultiLineFieldEditedInPlaceTakesReturnAndFindsPositionsByLine)
 {
     PF_TextControlConfig config;

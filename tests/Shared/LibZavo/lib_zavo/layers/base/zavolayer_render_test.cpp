@@ -256,6 +256,38 @@ TEST(ZavoLayerRender, SubFrameSamplesAreCappedAtTwoHundredFiftySix)
     EXPECT_EQ(rig.doc.CurrentFrame(), 20);
 }
 
+// Extended sub-frame motion blur in a document that depends on its earlier
+// frames (bone dynamics, physics, a depth sort) goes through every frame once,
+// from the start up to the last one it draws.
+TEST(ZavoLayerRender, ExtendedMotionBlurStepsADocumentThatDependsOnEarlierFramesOnce)
+{
+    struct SteppedLayer : TestLayer {
+        bool DependsOnEarlierFrames() const override { return true; }
+        void SetCurFrame(int frame, bool keepValues, handleMuted muted) override
+        {
+            fFrames.push_back(frame);
+            TestLayer::SetCurFrame(frame, keepValues, muted);
+        }
+        std::vector<int> fFrames;
+    };
+    RenderRig rig;
+    auto* stepped = new SteppedLayer;
+    rig.doc.AddLayer(stepped);
+    ASSERT_TRUE(rig.doc.DependsOnEarlierFrames());
+    TestLayer& layer = *rig.layer;
+    layer.fMotionBlur.SetValue(0, true);
+    layer.fMotionBlurFrames.SetValue(0, 2.0f);
+    layer.fMotionBlurExtendedFrames.SetValue(0, 4.0f);
+    rig.doc.SetCurFrame(20, false, kMuteHonoured);
+    stepped->fFrames.clear();
+    rig.Render();
+    std::vector<int> everyFrame(21);
+    for (int frame = 0; frame <= 20; ++frame)
+        everyFrame[static_cast<size_t>(frame)] = frame;
+    EXPECT_EQ(stepped->fFrames, everyFrame);
+    EXPECT_EQ(rig.doc.CurrentFrame(), 20);
+}
+
 // The reduced copy of a padded offscreen larger than the scratch image stays
 // inside its own memory, and each block takes one colour.
 TEST(ZavoLayerRender, PixelationOfAPaddedOffscreen)
