@@ -587,8 +587,9 @@ TEST_F(PF_TextControlTest, AMultiLineFieldWrapsAsPlainGreedyWrappingDoesAndLaysO
         ASSERT_GT(next, start);
         const auto drawn = [&](int to) { return PF_App::gRegularFont->StringWidth(words.substr(start, to - start).c_str(), false); };
         ASSERT_LE(drawn(next), width);
-        if (next < static_cast<int>(words.size()))
+        if (next < static_cast<int>(words.size())) {
             ASSERT_GT(drawn(next + 1), width) << "the line holds all that fits";
+        }
         expectedStart = next;
     }
     EXPECT_EQ(expectedStart, static_cast<int>(words.size()));
