@@ -43,6 +43,8 @@
 #include <cmath>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
@@ -84,6 +86,14 @@ bool ProbeWritable(const PF_Path& folder)
     return folder.IsWritablePath();
 }
 
+// The stored output folder may have gone, or a file, a pipe or a device may
+// have taken its name since: output can only go into a folder that is there.
+bool IsExistingFolder(const PF_Path& path)
+{
+    struct stat info;
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 std::function<void()> BatchExportWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
@@ -109,7 +119,7 @@ BatchExportWnd::BatchExportWnd(PF_Rect contentRect, PF_Handler* owner, bool stan
     fRenderOptions.outputFormat = ZavoExportFormat::FromString(ZavoGlobals::PreferredExportFormat.Buffer());
     PF_Path stored;
     if (PF_App::gApp && PF_App::gApp->fAppPrefs.GetSecurePath("BatchExportDir", stored, nullptr, false, nullptr) &&
-        !stored.IsEmpty() && sFolderIsWritable(stored))
+        IsExistingFolder(stored) && sFolderIsWritable(stored))
         fOutputFolder = stored;
     AddSpaceForItemData(8);
 }

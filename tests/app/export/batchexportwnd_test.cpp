@@ -10,6 +10,7 @@
 #include "imagetextinfo.h"
 #include "missingmedialog.h"
 #include "pf_app_qt.h"
+#include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -35,6 +36,7 @@
 #include "renderoptionsprefs.h"
 #include "userlibrarysample.h"
 #include "userlibrarysource.h"
+#include "zavoexportformat.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -1102,6 +1104,47 @@ TEST_F(BatchExportWndTest, OnlyTheBatchProcessWindowHasTheFileMenu)
     }
     Close(standalone);
     EXPECT_EQ(fQuits, 1);
+}
+
+// A fresh window starts on frames 1 to 1 in the preferred format, its list as
+// high as the three boxes; the stored output folder is taken only when it is
+// still a folder that can be written in.
+TEST_F(BatchExportWndTest, AFreshWindowStartsFromTheStoredFolderOnlyWhenItIsStillAFolder)
+{
+    const PF_String preferred = ZavoGlobals::PreferredExportFormat;
+    ZavoGlobals::PreferredExportFormat = "Image|PNG";
+    std::filesystem::create_directory(At("out"));
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0) << strerror(errno);
+    const struct {
+        std::string stored;
+        bool taken;
+    } kCases[] = {
+        {At("out"), true},
+        {At("gone"), false},
+        {At("file"), false},
+        {At("pipe"), false},
+        {"relative/out", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        PF_App::gApp->fAppPrefs.SetSecurePath("BatchExportDir", c.stored.c_str(), nullptr, false, nullptr);
+        BatchExportWnd* window = Open();
+        EXPECT_STREQ(window->OutputFolder().Buffer(), c.taken ? c.stored.c_str() : "");
+        EXPECT_EQ(window->fToFolderRadio->Value(), c.taken);
+        EXPECT_EQ(window->fToProjectFolderRadio->Value(), !c.taken);
+        EXPECT_EQ(window->fRenderOptions.startFrame, 1);
+        EXPECT_EQ(window->fRenderOptions.endFrame, 1);
+        EXPECT_STREQ(ZavoExportFormat::ToString(window->fRenderOptions.outputFormat).Buffer(), "Image|PNG");
+        const auto height = [](const auto* view) { return view->Frame().bottom - view->Frame().top + 1; };
+        const PF_Rect list = window->DocList()->Frame();
+        EXPECT_EQ(list.right - list.left + 1, 294);
+        EXPECT_EQ(height(window->DocList()),
+                  height(window->fProjectBox) + height(window->fRenderOptionsBox) + height(window->fDestinationBox));
+        Close(window);
+    }
+    PF_App::gApp->fAppPrefs.Remove("BatchExportDir");
+    ZavoGlobals::PreferredExportFormat = preferred;
 }
 
 TEST_F(BatchExportWndTest, TheWindowIsExactlyAsLargeAsItsLaidOutContent)
