@@ -24,6 +24,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
@@ -145,7 +146,12 @@ std::vector<BatchExportWnd::SwitchBox> BatchExportWnd::Switches() const
 
 void BatchExportWnd::OnCreate()
 {
-    const bool located = PF_App::gApp && PF_App::gApp->fPrefs.HasKey("BatchExportWnd_location");
+    // Showing has placed the window at its stored location when one could be
+    // read; a damaged one leaves it where it was made, so it is centred too.
+    int x = 0, y = 0;
+    const bool located =
+        PF_App::gApp &&
+        PF_NumberText::ReadTypedIntPair(PF_App::gApp->fPrefs.GetString("BatchExportWnd_location").Buffer(), &x, &y);
     fLayer = new BatchLayer(fStandalone, fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer());
     fLayer->AddMenus();
     const PF_Rect bounds = ContentBounds();

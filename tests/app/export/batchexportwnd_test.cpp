@@ -25,6 +25,7 @@
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
+#include "pf_screen.h"
 #include "pf_shownpixels.h"
 #include "pf_smartalertlayer.h"
 #include "pf_stringlist.h"
@@ -1145,6 +1146,57 @@ TEST_F(BatchExportWndTest, AFreshWindowStartsFromTheStoredFolderOnlyWhenItIsStil
     }
     PF_App::gApp->fAppPrefs.Remove("BatchExportDir");
     ZavoGlobals::PreferredExportFormat = preferred;
+}
+
+// Any thread may name the window; the name arrives on the main thread.
+TEST_F(BatchExportWndTest, TheTitleSetFromAnotherThreadArrivesOnTheMainThread)
+{
+    BatchExportWnd* window = Open();
+    const struct {
+        const char* text;
+        const char* title;
+    } kCases[] = {{"Walk.zavo 3/10", "Zavo Batch Export - Walk.zavo 3/10"}, {"", "Zavo Batch Export"},
+                  {"100% & more", "Zavo Batch Export - 100% & more"}};
+    for (const auto& c : kCases) {
+        std::thread([&] { window->SetWindowTitle(c.text); }).join();
+        ProcessEvents();
+        EXPECT_STREQ(window->Title().Buffer(), c.title);
+    }
+    Close(window);
+}
+
+// A window without a readable stored place is centred on its screen.
+TEST_F(BatchExportWndTest, OnlyAReadableStoredPlaceKeepsTheWindowFromTheScreensCentre)
+{
+    const struct {
+        const char* stored;  // null: none
+        bool centred;
+    } kCases[] = {{nullptr, true}, {"40 60", false}, {"forty sixty", true}, {"", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        PF_App::gApp->fPrefs.Remove("BatchExportWnd_location");
+        if (c.stored)
+            PF_App::gApp->fPrefs.Set("BatchExportWnd_location", c.stored);
+        BatchExportWnd* window = Open();
+        PFScreenInfo screen;
+        ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+        const PF_Rect& area = screen.visibleFrame;
+        const PF_Rect content = window->ContentBounds();
+        const PF_Point at = window->GetLocation();
+        const PF_Point centred(area.left + (area.right - area.left) / 2 - (content.right - content.left + 1) / 2,
+                               area.top + (area.bottom - area.top) / 2 - (content.bottom - content.top + 1) / 2);
+        if (c.centred) {
+            // The panel's refresh after the centring may still grow the window
+            // by a few pixels, its top left corner kept.
+            EXPECT_NEAR(at.x, centred.x, 4);
+            EXPECT_NEAR(at.y, centred.y, 4);
+        } else {
+            EXPECT_EQ(at.x, 40);
+            EXPECT_EQ(at.y, 60);
+        }
+        Close(window);
+    }
+    PF_App::gApp->fPrefs.Remove("BatchExportWnd_location");
 }
 
 TEST_F(BatchExportWndTest, TheWindowIsExactlyAsLargeAsItsLaidOutContent)
