@@ -147,6 +147,22 @@ TEST_F(ZavoWndTest, MenuBarHoldsEveryItemWithItsCommandTextPathAndShortcut)
     EXPECT_EQ(Layer()->fMenuBar->FindItem(3321), nullptr);
 }
 
+// A strings file that gives a menu or an item an empty text leaves it its own:
+// an empty item would be a separator, its command and shortcut gone.
+TEST_F(ZavoWndTest, AnEmptyTranslationLeavesMenusAndItemsTheirOwnTexts)
+{
+    fApp->DefineAppString("/Menus/File/File", "");
+    fApp->DefineAppString("/Menus/File/Save", "");
+    fApp->DefineAppString("/Menus/Edit/Undo", "Annuler");
+    OpenWindow();
+    EXPECT_STREQ(Layer()->fMenuBar->MenuAt(0)->Title().Buffer(), "File");
+    const PF_MenuItem* save = Layer()->fMenuBar->FindItem(MainCommand::kFileSave);
+    ASSERT_NE(save, nullptr);
+    EXPECT_STREQ(save->fText.Buffer(), "Save");
+    EXPECT_EQ(save->fKey, 'S');
+    EXPECT_STREQ(Layer()->fMenuBar->FindItem(MainCommand::kEditUndo)->fText.Buffer(), "Annuler");
+}
+
 // Window > Lua Console shows the console, empty, before any script printed.
 TEST_F(ZavoWndTest, TheWindowMenuShowsTheLuaConsole)
 {
