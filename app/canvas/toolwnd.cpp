@@ -5,6 +5,8 @@
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
@@ -51,6 +53,19 @@ PF_String Localized(const char* request)
 int LineHeight(PF_Font* font)
 {
     return font ? font->LineToLineHeight() : 0;
+}
+
+// A key as the shortcut editor writes it: a function key by its name, a
+// letter in upper case, any other character whole.
+PF_String KeyText(int key)
+{
+    if (PF_KeyBindingManager::IsFunctionKey(key))
+        return PF_String::StringWithFormat("F%d", -19 - key);
+    if (key > 0 && key < 0x80) {
+        const char letter[2] = {static_cast<char>(std::toupper(key)), 0};
+        return PF_String(letter);
+    }
+    return PF_KeyBinding::KeyToKeyString(key);
 }
 
 ScriptManager* AppScripts()
@@ -340,8 +355,7 @@ PF_String ToolWnd::TooltipOf(const ToolScript* tool)
         tip += " (";
         if (tool->fModifiers & PF_ModifierKeys::kShift)
             tip += Localized("/Windows/Tools/Shift=Shift") + " ";
-        const char key[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(tool->fKey))), 0};
-        tip += key;
+        tip += KeyText(tool->fKey);
         tip += ")";
     }
     return tip;

@@ -24,6 +24,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
@@ -42,6 +43,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +87,14 @@ bool ProbeWritable(const PF_Path& folder)
     return folder.IsWritablePath();
 }
 
+// The stored output folder may have gone, or a file, a pipe or a device may
+// have taken its name since: output can only go into a folder that is there.
+bool IsExistingFolder(const PF_Path& path)
+{
+    struct stat info;
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 std::function<void()> BatchExportWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
@@ -109,7 +120,7 @@ BatchExportWnd::BatchExportWnd(PF_Rect contentRect, PF_Handler* owner, bool stan
     fRenderOptions.outputFormat = ZavoExportFormat::FromString(ZavoGlobals::PreferredExportFormat.Buffer());
     PF_Path stored;
     if (PF_App::gApp && PF_App::gApp->fAppPrefs.GetSecurePath("BatchExportDir", stored, nullptr, false, nullptr) &&
-        !stored.IsEmpty() && sFolderIsWritable(stored))
+        IsExistingFolder(stored) && sFolderIsWritable(stored))
         fOutputFolder = stored;
     AddSpaceForItemData(8);
 }
@@ -135,7 +146,12 @@ std::vector<BatchExportWnd::SwitchBox> BatchExportWnd::Switches() const
 
 void BatchExportWnd::OnCreate()
 {
-    const bool located = PF_App::gApp && PF_App::gApp->fPrefs.HasKey("BatchExportWnd_location");
+    // Showing has placed the window at its stored location when one could be
+    // read; a damaged one leaves it where it was made, so it is centred too.
+    int x = 0, y = 0;
+    const bool located =
+        PF_App::gApp &&
+        PF_NumberText::ReadTypedIntPair(PF_App::gApp->fPrefs.GetString("BatchExportWnd_location").Buffer(), &x, &y);
     fLayer = new BatchLayer(fStandalone, fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer());
     fLayer->AddMenus();
     const PF_Rect bounds = ContentBounds();

@@ -372,13 +372,15 @@ constexpr Row kTest[] = {
     {"Convert JSON to Zavo Compressed...", 0, 0, MainCommand::kConvertJSONToCompressed, ""},
 };
 
+// An empty translation, from a damaged strings file, would make the item a
+// separator and its command unreachable: the item keeps its own text then.
 const char* Localized(const char* request)
 {
-    if (!strchr(request, '='))
+    const char* equals = strchr(request, '=');
+    if (!equals)
         return request;  // a literal text
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    return strchr(request, '=') + 1;
+    const char* text = PF_App::gApp ? PF_App::gApp->AppString(request) : equals + 1;
+    return *text ? text : equals + 1;
 }
 
 std::string BindingPath(const Row& row)

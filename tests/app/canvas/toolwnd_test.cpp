@@ -6,6 +6,7 @@
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_keys.h"
 #include "pf_shortbutton.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
@@ -194,9 +195,17 @@ TEST_F(ToolWndTest, TooltipsShowTheShortcut)
     EXPECT_EQ(std::string(bar->ButtonToolTip(0).Buffer()), "Select Points (Shift S)");
     EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), "Plain");
     EXPECT_EQ(std::string(bar->ButtonToolTip(2).Buffer()), "");
-    plain->fKey = 'p';
-    ToPalette(AppNotice::kKeyBindingsChanged);
-    EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), "Plain (P)");
+    // A key bindings file may bind a tool to a function key or to any character.
+    const struct {
+        int key;
+        const char* tip;
+    } kKeys[] = {{'p', "Plain (P)"}, {PF_Key::F1 - 4, "Plain (F5)"}, {0xE9, "Plain (\u00e9)"},
+                 {0x142, "Plain (\u0142)"}};
+    for (const auto& c : kKeys) {
+        plain->fKey = c.key;
+        ToPalette(AppNotice::kKeyBindingsChanged);
+        EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), c.tip) << c.key;
+    }
 }
 
 // Choosing a mode tool selects its button and activates it; a one-click

@@ -10,6 +10,7 @@
 #include "imagetextinfo.h"
 #include "missingmedialog.h"
 #include "pf_app_qt.h"
+#include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -24,6 +25,7 @@
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
+#include "pf_screen.h"
 #include "pf_shownpixels.h"
 #include "pf_smartalertlayer.h"
 #include "pf_stringlist.h"
@@ -35,6 +37,7 @@
 #include "renderoptionsprefs.h"
 #include "userlibrarysample.h"
 #include "userlibrarysource.h"
+#include "zavoexportformat.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -1102,6 +1105,98 @@ TEST_F(BatchExportWndTest, OnlyTheBatchProcessWindowHasTheFileMenu)
     }
     Close(standalone);
     EXPECT_EQ(fQuits, 1);
+}
+
+// A fresh window starts on frames 1 to 1 in the preferred format, its list as
+// high as the three boxes; the stored output folder is taken only when it is
+// still a folder that can be written in.
+TEST_F(BatchExportWndTest, AFreshWindowStartsFromTheStoredFolderOnlyWhenItIsStillAFolder)
+{
+    const PF_String preferred = ZavoGlobals::PreferredExportFormat;
+    ZavoGlobals::PreferredExportFormat = "Image|PNG";
+    std::filesystem::create_directory(At("out"));
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0) << strerror(errno);
+    const struct {
+        std::string stored;
+        bool taken;
+    } kCases[] = {
+        {At("out"), true},
+        {At("gone"), false},
+        {At("file"), false},
+        {At("pipe"), false},
+        {"relative/out", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        PF_App::gApp->fAppPrefs.SetSecurePath("BatchExportDir", c.stored.c_str(), nullptr, false, nullptr);
+        BatchExportWnd* window = Open();
+        EXPECT_STREQ(window->OutputFolder().Buffer(), c.taken ? c.stored.c_str() : "");
+        EXPECT_EQ(window->fToFolderRadio->Value(), c.taken);
+        EXPECT_EQ(window->fToProjectFolderRadio->Value(), !c.taken);
+        EXPECT_EQ(window->fRenderOptions.startFrame, 1);
+        EXPECT_EQ(window->fRenderOptions.endFrame, 1);
+        EXPECT_STREQ(ZavoExportFormat::ToString(window->fRenderOptions.outputFormat).Buffer(), "Image|PNG");
+        const auto height = [](const auto* view) { return view->Frame().bottom - view->Frame().top + 1; };
+        const PF_Rect list = window->DocList()->Frame();
+        EXPECT_EQ(list.right - list.left + 1, 294);
+        EXPECT_EQ(height(window->DocList()),
+                  height(window->fProjectBox) + height(window->fRenderOptionsBox) + height(window->fDestinationBox));
+        Close(window);
+    }
+    PF_App::gApp->fAppPrefs.Remove("BatchExportDir");
+    ZavoGlobals::PreferredExportFormat = preferred;
+}
+
+// Any thread may name the window; the name arrives on the main thread.
+TEST_F(BatchExportWndTest, TheTitleSetFromAnotherThreadArrivesOnTheMainThread)
+{
+    BatchExportWnd* window = Open();
+    const struct {
+        const char* text;
+        const char* title;
+    } kCases[] = {{"Walk.zavo 3/10", "Zavo Batch Export - Walk.zavo 3/10"}, {"", "Zavo Batch Export"},
+                  {"100% & more", "Zavo Batch Export - 100% & more"}};
+    for (const auto& c : kCases) {
+        std::thread([&] { window->SetWindowTitle(c.text); }).join();
+        ProcessEvents();
+        EXPECT_STREQ(window->Title().Buffer(), c.title);
+    }
+    Close(window);
+}
+
+// A window without a readable stored place is centred on its screen.
+TEST_F(BatchExportWndTest, OnlyAReadableStoredPlaceKeepsTheWindowFromTheScreensCentre)
+{
+    const struct {
+        const char* stored;  // null: none
+        bool centred;
+    } kCases[] = {{nullptr, true}, {"40 60", false}, {"forty sixty", true}, {"", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        PF_App::gApp->fPrefs.Remove("BatchExportWnd_location");
+        if (c.stored)
+            PF_App::gApp->fPrefs.Set("BatchExportWnd_location", c.stored);
+        BatchExportWnd* window = Open();
+        PFScreenInfo screen;
+        ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+        const PF_Rect& area = screen.visibleFrame;
+        const PF_Rect content = window->ContentBounds();
+        const PF_Point at = window->GetLocation();
+        const PF_Point centred(area.left + (area.right - area.left) / 2 - (content.right - content.left + 1) / 2,
+                               area.top + (area.bottom - area.top) / 2 - (content.bottom - content.top + 1) / 2);
+        if (c.centred) {
+            // The panel's refresh after the centring may still grow the window
+            // by a few pixels, its top left corner kept.
+            EXPECT_NEAR(at.x, centred.x, 4);
+            EXPECT_NEAR(at.y, centred.y, 4);
+        } else {
+            EXPECT_EQ(at.x, 40);
+            EXPECT_EQ(at.y, 60);
+        }
+        Close(window);
+    }
+    PF_App::gApp->fPrefs.Remove("BatchExportWnd_location");
 }
 
 TEST_F(BatchExportWndTest, TheWindowIsExactlyAsLargeAsItsLaidOutContent)

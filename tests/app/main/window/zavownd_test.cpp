@@ -147,6 +147,22 @@ TEST_F(ZavoWndTest, MenuBarHoldsEveryItemWithItsCommandTextPathAndShortcut)
     EXPECT_EQ(Layer()->fMenuBar->FindItem(3321), nullptr);
 }
 
+// A strings file that gives a menu or an item an empty text leaves it its own:
+// an empty item would be a separator, its command and shortcut gone.
+TEST_F(ZavoWndTest, AnEmptyTranslationLeavesMenusAndItemsTheirOwnTexts)
+{
+    fApp->DefineAppString("/Menus/File/File", "");
+    fApp->DefineAppString("/Menus/File/Save", "");
+    fApp->DefineAppString("/Menus/Edit/Undo", "Annuler");
+    OpenWindow();
+    EXPECT_STREQ(Layer()->fMenuBar->MenuAt(0)->Title().Buffer(), "File");
+    const PF_MenuItem* save = Layer()->fMenuBar->FindItem(MainCommand::kFileSave);
+    ASSERT_NE(save, nullptr);
+    EXPECT_STREQ(save->fText.Buffer(), "Save");
+    EXPECT_EQ(save->fKey, 'S');
+    EXPECT_STREQ(Layer()->fMenuBar->FindItem(MainCommand::kEditUndo)->fText.Buffer(), "Annuler");
+}
+
 // Window > Lua Console shows the console, empty, before any script printed.
 TEST_F(ZavoWndTest, TheWindowMenuShowsTheLuaConsole)
 {
@@ -235,6 +251,53 @@ TEST_F(ZavoWndTest, NativeMenuBarMirrorsTheMenusWithoutAnApplicationMenu)
     EXPECT_EQ(edit.at(edit.size() - 2)->property("pfCommand").toInt(), PF_MessageId::kPreferences);
     EXPECT_EQ(edit.last()->property("pfCommand").toInt(), MainCommand::kEditKeyBindings);
     EXPECT_EQ(bar->actions().at(0)->menu()->actions().last()->property("pfCommand").toInt(), PF_MessageId::kQuit);
+}
+
+// Every item of the menus has its native twin in the same place: the same
+// command, text and shortcut, separators and submenus alike.
+TEST_F(ZavoWndTest, EveryMenuItemHasItsNativeTwinInItsPlace)
+{
+    OpenWindow();
+    ProcessEvents();
+    QMenuBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    const auto shown = [](const PF_MenuItem& item) {
+        QString text = QString::fromUtf8(item.fText.Buffer()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (!item.fKey)
+            return text;
+        text += QStringLiteral("\tCtrl+");
+        if (item.fModifiers & 4)
+            text += QStringLiteral("Alt+");
+        if (item.fModifiers & 1)
+            text += QStringLiteral("Shift+");
+        return text + QChar(item.fKey).toUpper();
+    };
+    std::function<void(const PF_Menu&, QMenu*, const std::string&)> compare = [&](const PF_Menu& menu, QMenu* native,
+                                                                                     const std::string& where) {
+        const QList<QAction*> actions = native->actions();
+        ASSERT_GE(actions.size(), menu.CountItems()) << where;
+        for (int i = 0; i < menu.CountItems(); ++i) {
+            const PF_MenuItem& item = *menu.ItemAt(i);
+            const std::string here = where + " > " + item.fText.Buffer() + " #" + std::to_string(i);
+            QAction* action = actions.at(i);
+            if (item.fSubmenu) {
+                ASSERT_NE(action->menu(), nullptr) << here;
+                EXPECT_EQ(action->text(), QString::fromUtf8(item.fText.Buffer())) << here;
+                compare(*item.fSubmenu, action->menu(), here);
+            } else if (item.fText.IsEmpty()) {
+                EXPECT_TRUE(action->isSeparator()) << here;
+            } else {
+                EXPECT_EQ(action->property("pfCommand").toInt(), item.fCommand) << here;
+                EXPECT_EQ(action->text(), shown(item)) << here;
+            }
+        }
+    };
+    const PF_MenuBar& menus = *Layer()->fMenuBar;
+    ASSERT_EQ(bar->actions().size(), menus.CountMenus());
+    for (int i = 0; i < menus.CountMenus(); ++i) {
+        EXPECT_EQ(bar->actions().at(i)->text(), QString::fromUtf8(menus.MenuAt(i)->Title().Buffer()));
+        compare(*menus.MenuAt(i), bar->actions().at(i)->menu(), menus.MenuAt(i)->Title().Buffer());
+    }
 }
 
 // Choosing an item is announced around its command, which reaches the
