@@ -2,6 +2,8 @@
 // and that the document comes back to its frame.
 #include "zavoviewtest.h"
 
+#include "grouplayer.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -42,7 +44,39 @@ protected:
     RecordingLayer* fLayer = nullptr;
 };
 
+// Counts the worlds a physics group builds and the frames it steps them.
+class CountingPhysicsGroup : public GroupLayer {
+public:
+    void InitializePhysics(int) override
+    {
+        fHasPhysicsWorld = true;
+        ++fBuilds;
+    }
+    void StepPhysicsWorld(int, float) override { ++fFrames; }
+    int fBuilds = 0;
+    long long fFrames = 0;
+};
+
 }  // namespace
+
+// Onion frames show their keys: neither a near one nor a far one walks the
+// physics out and back, and the simulation goes on from the current frame.
+TEST_F(ZavoViewOnionTest, OnionFramesLeaveTheSimulationWhereItStood)
+{
+    auto* group = new CountingPhysicsGroup();
+    fDoc->AddLayer(group);
+    group->fEnablePhysics.SetValue(0, true);
+    AtFrame(5, {2, 1000000, kNone, kNone, kNone, kNone, kNone, kNone});
+    group->fBuilds = 0;
+    group->fFrames = 0;
+    EXPECT_EQ(Onions().size(), 2u);
+    EXPECT_EQ(group->fBuilds, 0);
+    EXPECT_EQ(group->fFrames, 0);
+    EXPECT_EQ(fDoc->CurrentFrame(), 5);
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    EXPECT_EQ(group->fBuilds, 0);
+    EXPECT_EQ(group->fFrames, 1);
+}
 
 // Slots 10, 20, empty and 40 at frame 30: two frames before, one after; the
 // nearest are the strongest. Relative slots, which follow every change of
