@@ -2,7 +2,9 @@
 // and that the document comes back to its frame.
 #include "zavoviewtest.h"
 
+#include "bonelayer.h"
 #include "grouplayer.h"
+#include "m_bone.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,47 @@ TEST_F(ZavoViewOnionTest, OnionFramesLeaveTheSimulationWhereItStood)
     fDoc->SetCurFrame(6, false, kMuteHonoured);
     EXPECT_EQ(group->fBuilds, 0);
     EXPECT_EQ(group->fFrames, 1);
+}
+
+namespace {
+
+// A bone layer whose bone swings while its base moves to the right.
+BoneLayer* AddSwingingRig(ZavoDoc& doc)
+{
+    auto* rig = new BoneLayer;
+    M_Bone* tail = rig->fSkeleton.AddBone(0);
+    tail->fName = "tail";
+    tail->fParent = -1;
+    tail->fLength = 1.0f;
+    tail->fAnimAngle.SetValue(0, -1.5707964f);
+    tail->fAnimPos.SetValue(60, PF_Vector2(6.0f, 0.0f));
+    tail->fBoneDynamics.SetValue(0, true);
+    doc.AddLayer(rig);
+    return rig;
+}
+
+}  // namespace
+
+// Onion frames swing no bones, near or far, and the swing goes on from the
+// current frame as if no onion had been drawn.
+TEST_F(ZavoViewOnionTest, OnionFramesLeaveBoneDynamicsWhereTheyStood)
+{
+    const bool dynamicsWere = ZavoGlobals::EnableBoneDynamics;
+    ZavoGlobals::EnableBoneDynamics = true;
+    ZavoDoc reference;
+    BoneLayer* plain = AddSwingingRig(reference);
+    reference.SetCurFrame(40, false, kMuteHonoured);
+    reference.SetCurFrame(41, false, kMuteHonoured);
+
+    BoneLayer* rig = AddSwingingRig(*fDoc);
+    AtFrame(40, {39, 1, 1000000, kNone, kNone, kNone, kNone, kNone});
+    rig->fDynamicsStepCount = 0;
+    EXPECT_EQ(Onions().size(), 3u);
+    EXPECT_EQ(rig->fDynamicsStepCount, 0);
+    fDoc->SetCurFrame(41, false, kMuteHonoured);
+    EXPECT_EQ(rig->fDynamicsStepCount, 1);
+    EXPECT_EQ(rig->fSkeleton.Bone(0)->fAngle, plain->fSkeleton.Bone(0)->fAngle);
+    ZavoGlobals::EnableBoneDynamics = dynamicsWere;
 }
 
 // Slots 10, 20, empty and 40 at frame 30: two frames before, one after; the
