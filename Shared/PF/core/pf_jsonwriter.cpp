@@ -195,7 +195,7 @@ struct PF_JSONWriter::State {
     // Names and texts from old files or scripts may hold bytes that are not
     // UTF-8; the text written replaces them so that any reader takes the file.
     // A sink keeps the bytes as given: its record stays in memory.
-    void WriteString(const char* text, bool isKey)
+    void WriteString(const char* text, bool isKey, bool asBytes = false)
     {
         const char* value = text ? text : "";
         const size_t length = std::strlen(value);
@@ -203,7 +203,7 @@ struct PF_JSONWriter::State {
         const auto counted = static_cast<rapidjson::SizeType>(length > UINT_MAX ? UINT_MAX : length);
         Send(
             [&](auto& writer) {
-                if (IsWellFormedUTF8(value, counted))
+                if (asBytes || IsWellFormedUTF8(value, counted))
                     return static_cast<void>(writer.String(value, counted));
                 const std::string mended = WellFormedUTF8(value, counted);
                 writer.String(mended.data(), static_cast<rapidjson::SizeType>(mended.size()));
@@ -359,6 +359,14 @@ void PF_JSONWriter::write(const char* text)
     if (!fState->TakeValueSlot("write"))
         return;
     fState->WriteString(text, false);
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::writeFileName(const char* path)
+{
+    if (!fState->TakeValueSlot("writeFileName"))
+        return;
+    fState->WriteString(path, false, true);
     fState->ValueWritten();
 }
 

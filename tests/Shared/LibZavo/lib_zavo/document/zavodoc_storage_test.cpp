@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "layercomp.h"
+#include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "savedtextdates.h"
@@ -370,6 +371,27 @@ TEST(ZavoDocStorage, TextsThatAreNotUTF8AreSavedAsReadersDecodeThem)
         }
         EXPECT_TRUE(found);
     }
+}
+
+// A file in a folder whose name is not UTF-8 keeps its name's bytes in the
+// saved document, so that the layer still finds its file when read back.
+TEST(ZavoDocStorage, FileNamesThatAreNotUTF8KeepTheirBytes)
+{
+    Folder folder;
+    const std::string media = folder.File("bad\xff folder");
+    ASSERT_TRUE(fs::create_directory(media));
+    const std::string texture = media + "/texture\xfe.png";
+    Write(texture, "x");
+    const std::string saved = folder.File("doc.zavoproj");
+    ZavoDoc original;
+    auto* layer = static_cast<MeshLayer*>(AddLayer(original, "MeshLayer", "textured"));
+    layer->fFillTexturePath = PF_Path(texture.c_str());
+    ASSERT_EQ(original.Save(saved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+
+    ZavoDoc opened;
+    ASSERT_EQ(LoadInto(opened, saved), nullptr);
+    ASSERT_EQ(opened.CountLayers(), 1);
+    EXPECT_EQ(Hex(static_cast<MeshLayer*>(opened.Layer(0))->fFillTexturePath.Buffer()), Hex(texture));
 }
 
 namespace {
