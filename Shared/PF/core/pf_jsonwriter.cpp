@@ -370,6 +370,12 @@ void PF_JSONWriter::writeFileName(const char* path)
     fState->ValueWritten();
 }
 
+void PF_JSONWriter::writeFileName(const char* name, const char* path)
+{
+    writeKey(name);
+    writeFileName(path);
+}
+
 void PF_JSONWriter::write(double value)
 {
     if (!fState->TakeValueSlot("write"))
