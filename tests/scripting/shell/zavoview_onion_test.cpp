@@ -5,6 +5,7 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "m_bone.h"
+#include "particlelayer.h"
 
 #include <gtest/gtest.h>
 
@@ -249,5 +250,46 @@ TEST_F(ZavoViewOnionTest, BehindOrOverTheLayersAndForTheSelectedLayerOnly)
         fDoc->fOnionsBehind = c.behind;
         fDoc->fOnionsSelLayer = c.selectedOnly;
         EXPECT_EQ(Modes(Pass()), c.expected);
+    }
+}
+
+namespace {
+
+ParticleLayer* AddParticles(ZavoDoc& doc)
+{
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    layer->AddLayer(GroupLayer::newGroupLayer());
+    layer->fRandomSeed = 1234;
+    layer->fLifetime = 7;
+    layer->SetNumParticles(50, 50);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    return layer;
+}
+
+}  // namespace
+
+// Onion frames walk no particles out and back: the particles at the next
+// frame are those of a document that never drew onions.
+TEST_F(ZavoViewOnionTest, OnionFramesLeaveParticlesWhereTheyStood)
+{
+    ZavoDoc reference;
+    ParticleLayer* plain = AddParticles(reference);
+    for (int frame = 1; frame <= 41; ++frame)
+        reference.SetCurFrame(frame, false, kMuteHonoured);
+
+    ParticleLayer* particles = AddParticles(*fDoc);
+    for (int frame = 1; frame < 40; ++frame)
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+    AtFrame(40, {39, 1, 1000000, kNone, kNone, kNone, kNone, kNone});
+    EXPECT_EQ(Onions().size(), 3u);
+    EXPECT_EQ(particles->CurFrame(), 40);
+    fDoc->SetCurFrame(41, false, kMuteHonoured);
+    ASSERT_EQ(particles->NumParticles(), plain->NumParticles());
+    for (int i = 0; i < plain->NumParticles(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(particles->ParticleAt(i).fActive, plain->ParticleAt(i).fActive);
+        EXPECT_EQ(particles->ParticleAt(i).fPos.x, plain->ParticleAt(i).fPos.x);
+        EXPECT_EQ(particles->ParticleAt(i).fPos.y, plain->ParticleAt(i).fPos.y);
     }
 }
