@@ -670,7 +670,7 @@ public:
     // Bone dynamics may run here (while Enable Bone Dynamics is on); the timeline
     // holds them off while it re-evaluates its layers during a drag.
     std::atomic<bool> fEnableBoneDynamics{true};
-    bool fSimulationHeld = false;  // main thread; not copied
+    std::atomic<bool> fSimulationHeld{false};  // set on the main thread, read by renders too; not copied
     PF_String fCurrentTool;      // name of the current tool
     bool fRenderMutedChannels = false;
     // Which sound layers GatherAudioLayers finds: 0 all, 1 only those inside
