@@ -1,4 +1,5 @@
-// Onion skins: the document evaluated at each marked frame and its visible
+// Onion skins: the document evaluated at each marked frame (as its keys give
+// it, without simulation) and its visible
 // layers drawn there, red before the current frame and green after it, the
 // frames nearest the current one the strongest.
 #include "zavoview.h"
@@ -54,6 +55,9 @@ void ZavoView::DrawOnionskins()
     const bool filled = fDoc->fOnionsFilled;
     ZavoGlobals::QualityFlags = filled ? kFilledFlags : LDQ_WIREFRAME;
     int beforeLeft = before, afterLeft = after;
+    // Walking the simulation out to a far onion frame and back would take up
+    // to a million physics frames per redraw: onions show their keys.
+    fDoc->HoldSimulation(true);
     for (const int frame : slots) {
         if (frame < 0 || frame == current)
             continue;
@@ -75,6 +79,7 @@ void ZavoView::DrawOnionskins()
         }
         fInteraction = interaction;
     }
+    fDoc->HoldSimulation(false);
     if (fDoc->CurrentFrame() != current)
         fDoc->SetCurFrame(current, false, kMuteHonoured);
     // The moves shift relative slots there and back; a slot shifted past the

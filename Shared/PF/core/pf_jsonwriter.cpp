@@ -20,6 +20,72 @@ constexpr size_t kInitialBufferCapacity = 256;
 
 using Buffer = rapidjson::StringBuffer;
 
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
+
+bool IsContinuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF)
+{
+    return c >= low && c <= high;
+}
+
+// The bytes of the UTF-8 sequence at `p` (of `left` > 0 bytes); `whole` tells
+// whether they make one character. An ill-formed sequence ends after its
+// longest well-formed start, which readers replace with one U+FFFD.
+size_t SequenceAt(const unsigned char* p, size_t left, bool* whole)
+{
+    const unsigned char lead = p[0];
+    *whole = true;
+    if (lead < 0x80)
+        return 1;
+    size_t width = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        width = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        width = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        width = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+    } else {
+        *whole = false;
+        return 1;
+    }
+    size_t taken = 1;
+    while (taken < width && taken < left &&
+           (taken == 1 ? IsContinuation(p[1], low, high) : IsContinuation(p[taken])))
+        ++taken;
+    *whole = taken == width;
+    return taken;
+}
+
+bool IsWellFormedUTF8(const char* text, size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    bool whole = true;
+    for (size_t at = 0; at < length && whole;)
+        at += SequenceAt(bytes + at, length - at, &whole);
+    return whole;
+}
+
+std::string WellFormedUTF8(const char* text, size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::string result;
+    result.reserve(length + 2);
+    bool whole = true;
+    for (size_t at = 0; at < length;) {
+        const size_t taken = SequenceAt(bytes + at, length - at, &whole);
+        if (whole)
+            result.append(text + at, taken);
+        else
+            result.append(kReplacementCharacter);
+        at += taken;
+    }
+    return result;
+}
+
 // One open object or array.
 struct Level {
     bool fInArray;
@@ -126,14 +192,23 @@ struct PF_JSONWriter::State {
         return number.IsNumber() ? number.GetDouble() : 0.0;
     }
 
-    void WriteString(const char* text, bool isKey)
+    // Names and texts from old files or scripts may hold bytes that are not
+    // UTF-8; the text written replaces them so that any reader takes the file.
+    // A sink keeps the bytes as given: its record stays in memory.
+    void WriteString(const char* text, bool isKey, bool asBytes = false)
     {
         const char* value = text ? text : "";
         const size_t length = std::strlen(value);
         // rapidjson counts string bytes in 32 bits.
         const auto counted = static_cast<rapidjson::SizeType>(length > UINT_MAX ? UINT_MAX : length);
-        Send([&](auto& writer) { writer.String(value, counted); },
-             [&](PF_JSONSink& sink) { isKey ? sink.key(value, counted) : sink.string(value, counted); });
+        Send(
+            [&](auto& writer) {
+                if (asBytes || IsWellFormedUTF8(value, counted))
+                    return static_cast<void>(writer.String(value, counted));
+                const std::string mended = WellFormedUTF8(value, counted);
+                writer.String(mended.data(), static_cast<rapidjson::SizeType>(mended.size()));
+            },
+            [&](PF_JSONSink& sink) { isKey ? sink.key(value, counted) : sink.string(value, counted); });
     }
 
     Buffer fBuffer;
@@ -285,6 +360,20 @@ void PF_JSONWriter::write(const char* text)
         return;
     fState->WriteString(text, false);
     fState->ValueWritten();
+}
+
+void PF_JSONWriter::writeFileName(const char* path)
+{
+    if (!fState->TakeValueSlot("writeFileName"))
+        return;
+    fState->WriteString(path, false, true);
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::writeFileName(const char* name, const char* path)
+{
+    writeKey(name);
+    writeFileName(path);
 }
 
 void PF_JSONWriter::write(double value)

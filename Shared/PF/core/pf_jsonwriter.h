@@ -74,6 +74,10 @@ public:
     void write(long long value);
     void write(bool value);
     void write(const char* text);  // null writes an empty string
+    // A file name kept as its bytes: files are named by bytes, and a name that
+    // is not UTF-8 must still find its file when read back. Null writes "".
+    void writeFileName(const char* path);
+    void writeFileName(const char* name, const char* path);  // a member
     void writeNull();
     void write(double value);
     void write(const PF_Vector2& value);  // {"x": , "y": }

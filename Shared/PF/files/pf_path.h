@@ -79,6 +79,10 @@ public:
     // null), for tests that count the looks at a slow share. Returns the previous one.
     using StatCall = int (*)(const char* path, struct stat* status);
     static StatCall SetStatCall(StatCall call);
+    // `DeleteFile` unlinks through `call` (unlink when null), for tests that
+    // make a delete fail with a chosen error. Returns the previous one.
+    using UnlinkCall = int (*)(const char* path);
+    static UnlinkCall SetUnlinkCall(UnlinkCall call);
     // Whether a file can be created or written at this absolute path (probes it).
     bool IsWritablePath() const;
     // False when the name is longer than the system allows (255 bytes) or the

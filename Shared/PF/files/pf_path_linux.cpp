@@ -121,6 +121,22 @@ int StatusOf(const char* path, struct stat* status)
     return call ? call(path, status) : stat(path, status);
 }
 
+std::atomic<PF_Path::UnlinkCall> gUnlinkCall{nullptr};
+
+int UnlinkAt(const char* path)
+{
+    const PF_Path::UnlinkCall call = gUnlinkCall.load();
+    return call ? call(path) : unlink(path);
+}
+
+// An open file never stops an unlink here; only a busy item or an interrupted
+// call may succeed a moment later. Every other failure stays, so waiting for it
+// would only stall the caller.
+bool UnlinkMayPass(int error)
+{
+    return error == EBUSY || error == EINTR || error == EAGAIN;
+}
+
 Item ItemAt(const char* path)  // symbolic links followed
 {
     struct stat status;
@@ -443,6 +459,11 @@ PF_Path::StatCall PF_Path::SetStatCall(StatCall call)
     return gStatCall.exchange(call);
 }
 
+PF_Path::UnlinkCall PF_Path::SetUnlinkCall(UnlinkCall call)
+{
+    return gUnlinkCall.exchange(call);
+}
+
 bool PF_Path::NameFitsTheSystem() const
 {
     struct stat status;
@@ -498,10 +519,12 @@ bool PF_Path::DeleteFile() const
 {
     if (!IsLink(Buffer()) && ItemAt(Buffer()) != Item::kFile)
         return false;
-    if (unlink(Buffer()) == 0)
+    if (UnlinkAt(Buffer()) == 0)
         return true;
-    OneSecond();  // another process may hold the file for a moment
-    return unlink(Buffer()) == 0;
+    if (!UnlinkMayPass(errno))
+        return false;
+    OneSecond();
+    return UnlinkAt(Buffer()) == 0;
 }
 
 bool PF_Path::CopyFile(const char* destination)

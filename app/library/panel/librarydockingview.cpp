@@ -405,7 +405,7 @@ bool LibraryDockingView::WriteState() const
     writer.writeKey("DisclosedPaths");
     writer.startArray();
     for (const std::string& path : fDisclosedPaths)
-        writer.write(path.c_str());
+        writer.writeFileName(path.c_str());
     writer.endArray();
     writer.endObject();
     return writer.writeFile(StateFile().Buffer()) == 0;

@@ -258,6 +258,20 @@ TEST_F(DocumentBindingTest, FrameSettingsTextsAndUndo)
               (std::vector<double>{0, 0, -1}));
 }
 
+// A script's step that makes a layer follow another: Undo takes the following
+// back and Redo makes it again.
+TEST_F(DocumentBindingTest, FollowingALayerIsUndoneAndRedone)
+{
+    const char* followed = "(function() local l = doc:Layer(0):GetFollowingLayer() return l and l:Name() end)()";
+    const std::string path = Texts("doc:Layer(1):Name()")[0];
+    ASSERT_EQ(Run("doc:PrepUndo('Follow', doc:Layer(0))  doc:Layer(0):SetFollowingCurve(doc:Layer(1), nil, 0.5)"), "");
+    EXPECT_EQ(Texts(followed), (std::vector<std::string>{path}));
+    ASSERT_EQ(Run("doc:Undo()"), "");
+    EXPECT_EQ(Texts(followed), (std::vector<std::string>{"<nil>"}));
+    ASSERT_EQ(Run("doc:Redo()"), "");
+    EXPECT_EQ(Texts(followed), (std::vector<std::string>{path}));
+}
+
 // The document takes back only a style RemoveStyle gave away: one it owns, or
 // one taken back already, would be deleted twice.
 TEST_F(DocumentBindingTest, AddStyleTakesOnlyADetachedStyle)

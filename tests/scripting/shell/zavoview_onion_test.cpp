@@ -2,6 +2,11 @@
 // and that the document comes back to its frame.
 #include "zavoviewtest.h"
 
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "particlelayer.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -42,7 +47,80 @@ protected:
     RecordingLayer* fLayer = nullptr;
 };
 
+// Counts the worlds a physics group builds and the frames it steps them.
+class CountingPhysicsGroup : public GroupLayer {
+public:
+    void InitializePhysics(int) override
+    {
+        fHasPhysicsWorld = true;
+        ++fBuilds;
+    }
+    void StepPhysicsWorld(int, float) override { ++fFrames; }
+    int fBuilds = 0;
+    long long fFrames = 0;
+};
+
 }  // namespace
+
+// Onion frames show their keys: neither a near one nor a far one walks the
+// physics out and back, and the simulation goes on from the current frame.
+TEST_F(ZavoViewOnionTest, OnionFramesLeaveTheSimulationWhereItStood)
+{
+    auto* group = new CountingPhysicsGroup();
+    fDoc->AddLayer(group);
+    group->fEnablePhysics.SetValue(0, true);
+    AtFrame(5, {2, 1000000, kNone, kNone, kNone, kNone, kNone, kNone});
+    group->fBuilds = 0;
+    group->fFrames = 0;
+    EXPECT_EQ(Onions().size(), 2u);
+    EXPECT_EQ(group->fBuilds, 0);
+    EXPECT_EQ(group->fFrames, 0);
+    EXPECT_EQ(fDoc->CurrentFrame(), 5);
+    fDoc->SetCurFrame(6, false, kMuteHonoured);
+    EXPECT_EQ(group->fBuilds, 0);
+    EXPECT_EQ(group->fFrames, 1);
+}
+
+namespace {
+
+// A bone layer whose bone swings while its base moves to the right.
+BoneLayer* AddSwingingRig(ZavoDoc& doc)
+{
+    auto* rig = new BoneLayer;
+    M_Bone* tail = rig->fSkeleton.AddBone(0);
+    tail->fName = "tail";
+    tail->fParent = -1;
+    tail->fLength = 1.0f;
+    tail->fAnimAngle.SetValue(0, -1.5707964f);
+    tail->fAnimPos.SetValue(60, PF_Vector2(6.0f, 0.0f));
+    tail->fBoneDynamics.SetValue(0, true);
+    doc.AddLayer(rig);
+    return rig;
+}
+
+}  // namespace
+
+// Onion frames swing no bones, near or far, and the swing goes on from the
+// current frame as if no onion had been drawn.
+TEST_F(ZavoViewOnionTest, OnionFramesLeaveBoneDynamicsWhereTheyStood)
+{
+    const bool dynamicsWere = ZavoGlobals::EnableBoneDynamics;
+    ZavoGlobals::EnableBoneDynamics = true;
+    ZavoDoc reference;
+    BoneLayer* plain = AddSwingingRig(reference);
+    reference.SetCurFrame(40, false, kMuteHonoured);
+    reference.SetCurFrame(41, false, kMuteHonoured);
+
+    BoneLayer* rig = AddSwingingRig(*fDoc);
+    AtFrame(40, {39, 1, 1000000, kNone, kNone, kNone, kNone, kNone});
+    rig->fDynamicsStepCount = 0;
+    EXPECT_EQ(Onions().size(), 3u);
+    EXPECT_EQ(rig->fDynamicsStepCount, 0);
+    fDoc->SetCurFrame(41, false, kMuteHonoured);
+    EXPECT_EQ(rig->fDynamicsStepCount, 1);
+    EXPECT_EQ(rig->fSkeleton.Bone(0)->fAngle, plain->fSkeleton.Bone(0)->fAngle);
+    ZavoGlobals::EnableBoneDynamics = dynamicsWere;
+}
 
 // Slots 10, 20, empty and 40 at frame 30: two frames before, one after; the
 // nearest are the strongest. Relative slots, which follow every change of
@@ -172,5 +250,46 @@ TEST_F(ZavoViewOnionTest, BehindOrOverTheLayersAndForTheSelectedLayerOnly)
         fDoc->fOnionsBehind = c.behind;
         fDoc->fOnionsSelLayer = c.selectedOnly;
         EXPECT_EQ(Modes(Pass()), c.expected);
+    }
+}
+
+namespace {
+
+ParticleLayer* AddParticles(ZavoDoc& doc)
+{
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    layer->AddLayer(GroupLayer::newGroupLayer());
+    layer->fRandomSeed = 1234;
+    layer->fLifetime = 7;
+    layer->SetNumParticles(50, 50);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    return layer;
+}
+
+}  // namespace
+
+// Onion frames walk no particles out and back: the particles at the next
+// frame are those of a document that never drew onions.
+TEST_F(ZavoViewOnionTest, OnionFramesLeaveParticlesWhereTheyStood)
+{
+    ZavoDoc reference;
+    ParticleLayer* plain = AddParticles(reference);
+    for (int frame = 1; frame <= 41; ++frame)
+        reference.SetCurFrame(frame, false, kMuteHonoured);
+
+    ParticleLayer* particles = AddParticles(*fDoc);
+    for (int frame = 1; frame < 40; ++frame)
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+    AtFrame(40, {39, 1, 1000000, kNone, kNone, kNone, kNone, kNone});
+    EXPECT_EQ(Onions().size(), 3u);
+    EXPECT_EQ(particles->CurFrame(), 40);
+    fDoc->SetCurFrame(41, false, kMuteHonoured);
+    ASSERT_EQ(particles->NumParticles(), plain->NumParticles());
+    for (int i = 0; i < plain->NumParticles(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(particles->ParticleAt(i).fActive, plain->ParticleAt(i).fActive);
+        EXPECT_EQ(particles->ParticleAt(i).fPos.x, plain->ParticleAt(i).fPos.x);
+        EXPECT_EQ(particles->ParticleAt(i).fPos.y, plain->ParticleAt(i).fPos.y);
     }
 }

@@ -299,6 +299,12 @@ public:
     // Whether a frame may show something else when the document was not
     // evaluated at every frame before it (ZavoLayer::DependsOnEarlierFrames).
     bool DependsOnEarlierFrames() const;
+    // While held, evaluating a frame shows it as its keys give it: physics
+    // worlds and dynamic bones stay where the last evaluation put them, and
+    // the next evaluation after the hold goes on from there. For looks at
+    // other frames (onion skins) that must not walk the simulation there and back.
+    void HoldSimulation(bool hold) { fSimulationHeld = hold; }
+    bool SimulationHeld() const { return fSimulationHeld; }
     void Refresh();
     // After an edit of `layer`'s binding or of the pose of the bones around it:
     // the outermost bone layer holding it (or being it) evaluates the current
@@ -664,6 +670,7 @@ public:
     // Bone dynamics may run here (while Enable Bone Dynamics is on); the timeline
     // holds them off while it re-evaluates its layers during a drag.
     std::atomic<bool> fEnableBoneDynamics{true};
+    std::atomic<bool> fSimulationHeld{false};  // set on the main thread, read by renders too; not copied
     PF_String fCurrentTool;      // name of the current tool
     bool fRenderMutedChannels = false;
     // Which sound layers GatherAudioLayers finds: 0 all, 1 only those inside

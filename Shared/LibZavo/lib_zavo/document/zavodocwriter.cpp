@@ -102,7 +102,8 @@ void ZavoDocWriter::writePath(const PF_Path& path)
     }
     startObject();
     PF_JSONWriter::writeValue("relativeTo", relativeTo.c_str());
-    PF_JSONWriter::writeValue("path", stored.c_str());
+    writeKey("path");
+    writeFileName(stored.c_str());
     endObject();
     if (addsProject)
         fResolver.removeSource(folder.Buffer(), ZavoDocPathResolver::kProject, nullptr);
@@ -118,7 +119,7 @@ void ZavoDocWriter::writeValue(const char* key, const PF_Path& path)
         text.erase(0, folder.size() + 1);
     if (key)
         writeKey(key);
-    write(text.c_str());
+    writeFileName(text.c_str());
 }
 
 void ZavoDocWriter::writeValue(const char* key, unsigned int value)

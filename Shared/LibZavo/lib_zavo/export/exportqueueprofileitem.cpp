@@ -80,8 +80,8 @@ void ExportQueueProfileItem::Write(PF_JSONWriter& writer) const
 {
     const ZavoRenderOptions& o = fOptions;
     writer.startObject();
-    writer.writeValue("docPath", fDocPath.Buffer());
-    writer.writeValue("savePath", o.savePath.Buffer());
+    writer.writeFileName("docPath", fDocPath.Buffer());
+    writer.writeFileName("savePath", o.savePath.Buffer());
     for (const Switch& s : kLeadingSwitches)
         writer.writeValue(s.fKey, o.*s.fMember);
     writer.writeValue("animGIF_numColors", o.animGIF_numColors);

@@ -194,7 +194,7 @@ bool ZavoExportSettingsDatabase::Save()
         if (!PF_Path(path).FileExists())
             continue;
         w.startObject();
-        w.writeValue("path", path.Buffer());
+        w.writeFileName("path", path.Buffer());
         if (settings) {
             w.writeKey("export_settings");
             w.startObject();

@@ -70,7 +70,7 @@ constexpr const char* kRequired = "renderMutedChannels";
 void WriteZavoRenderOptions(PF_JSONWriter& w, const ZavoRenderOptions& o)
 {
     w.writeValue("outputFormat", ZavoExportFormat::ToString(o.outputFormat).Buffer());
-    w.writeValue("savePath", o.savePath.Buffer());
+    w.writeFileName("savePath", o.savePath.Buffer());
     for (const BoolMember& m : kBoolsBeforeGIF)
         w.writeValue(m.fKey, o.*m.fField);
     w.writeValue(kGIFColours.fKey, o.*kGIFColours.fField);

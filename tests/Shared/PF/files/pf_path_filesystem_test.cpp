@@ -3,6 +3,7 @@
 #include "deepfolders.h"
 #include "pf_scratchfolder.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -201,6 +202,52 @@ TEST_F(PF_PathFileSystem, DeleteFileRemovesFilesAndLinksNotFolders)
     EXPECT_FALSE(PathAt("folder").DeleteFile());
     EXPECT_TRUE(Exists(At("folder")));
     EXPECT_FALSE(PathAt("missing").DeleteFile());
+}
+
+namespace {
+
+// An unlink that fails its first `gFailuresLeft` calls with `gUnlinkError`.
+int gUnlinkError = 0;
+int gFailuresLeft = 0;
+int gUnlinkCalls = 0;
+
+int FailingUnlink(const char* path)
+{
+    ++gUnlinkCalls;
+    if (gFailuresLeft > 0) {
+        --gFailuresLeft;
+        errno = gUnlinkError;
+        return -1;
+    }
+    return unlink(path);
+}
+
+} // namespace
+
+TEST_F(PF_PathFileSystem, DeleteFileRetriesOnlyFailuresThatMayPass)
+{
+    struct Case {
+        int error;
+        int failures;
+        bool deleted;
+        int calls;
+    };
+    const Case cases[] = {
+        {EACCES, 1, false, 1}, {EPERM, 1, false, 1}, {EROFS, 1, false, 1},
+        {ENOENT, 1, false, 1}, {EBUSY, 1, true, 2},  {EBUSY, 2, false, 2},
+    };
+    const PF_Path::UnlinkCall previous = PF_Path::SetUnlinkCall(FailingUnlink);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "errno " << c.error << ", failures " << c.failures);
+        WriteFile("file", "x");
+        gUnlinkError = c.error;
+        gFailuresLeft = c.failures;
+        gUnlinkCalls = 0;
+        EXPECT_EQ(PathAt("file").DeleteFile(), c.deleted);
+        EXPECT_EQ(gUnlinkCalls, c.calls);
+        EXPECT_EQ(Exists(At("file")), !c.deleted);
+    }
+    PF_Path::SetUnlinkCall(previous);
 }
 
 TEST_F(PF_PathFileSystem, CopyFileReplacesTheDestinationWhole)

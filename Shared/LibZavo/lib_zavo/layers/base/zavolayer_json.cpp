@@ -379,6 +379,11 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     r.readValue("follow_layer_uuid", fFollowLayerUUID, false);
     r.readValue("follow_curve", fFollowCurve, false);
     r.readValue("follow_bending", fFollowBending, false);
+    // Read over a live layer (an undo step), the followed layer is the stored
+    // one alone: none when the stored UUID is empty, else the one it links.
+    fFollowingLayer = nullptr;
+    fFollowingCurve = nullptr;
+    fFollowLayerID = -1;
     r.readValue("distortion_layer_uuid", fDistortionLayerUUID, false);
     // Read over a live layer (an undo step), the warp is the stored one alone;
     // the stored UUID links it again.

@@ -347,8 +347,11 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
     const int layerFrame = DocToLayerFrame(frame);
     const CameraValues camera = CameraAt(frame, doc);
     // A read of another frame must not drop the body: the frame being
-    // evaluated still needs it. Where no simulation is in effect it is ignored.
-    GroupLayer* physicsGroup = fPhysicsBody && fPhysicsOptions.fPhysicsEnabled ? PhysicsGroup(frame) : nullptr;
+    // evaluated still needs it. Where no simulation is in effect it is ignored,
+    // and while the document holds its simulation the body stands at another
+    // frame than the one shown: the keys place the layer then.
+    const bool simulated = fPhysicsBody && fPhysicsOptions.fPhysicsEnabled && !(fDoc && fDoc->SimulationHeld());
+    GroupLayer* physicsGroup = simulated ? PhysicsGroup(frame) : nullptr;
     ZavoPhysicsBody* body = physicsGroup ? fPhysicsBody : nullptr;
     TransformValues v = TransformValuesAt(frame, layerFrame, doc);
 

@@ -79,7 +79,7 @@ bool BoneLayer::HasParticleAncestor() const
 
 bool BoneLayer::DynamicsPresent() const
 {
-    if (!Doc() || !Doc()->fEnableBoneDynamics || !WorkerSettings::BoneDynamicsEnabled())
+    if (!Doc() || !Doc()->fEnableBoneDynamics || Doc()->SimulationHeld() || !WorkerSettings::BoneDynamicsEnabled())
         return false;
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         const M_Bone* b = fSkeleton.Bone(i);
@@ -111,7 +111,7 @@ void BoneLayer::SetCurFrame(int frame, bool frameOnly, handleMuted muted)
     run.frameOnly = frameOnly;
     run.muted = muted;
     run.requested = DocToLayerFrame(frame);
-    run.previous = CurFrame();
+    run.previous = SimulatedFrame();
     for (AnimVal* wind : {&fWindDirection, &fWindStrength, &fWindTurbulentAmplitude, &fWindTurbulentFrequency})
         wind->SetCurFrame(run.requested, muted);
     run.action = fCurrentAction;
@@ -127,6 +127,7 @@ void BoneLayer::SetCurFrame(int frame, bool frameOnly, handleMuted muted)
     } else if (run.dynamics) {
         run.stepBack = ahead == -1;
     }
+    fCurFrame = run.previous;  // frames looked at during a hold are not stepped from
     for (long long f = first; f <= frame; ++f) {
         const int v = DocToLayerFrame(static_cast<int>(f));
         EvaluateOneFrame(run, static_cast<int>(f), v);

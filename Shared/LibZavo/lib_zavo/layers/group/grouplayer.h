@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,9 +264,15 @@ public:
     // Whether a physics world exists; set by InitializePhysics.
     bool fHasPhysicsWorld = false;
     int fCollisionIndex = 0;  // the collision set handed down when bodies were built
+    std::optional<int> fHeldAt;  // SimulatedFrame() while the document holds its simulation
 
 protected:
     GroupLayer(const GroupLayer& other);  // copies the children too
+    // The frame the simulation last stood at: the current frame, unless
+    // frames were evaluated since while the document held its simulation.
+    int SimulatedFrame() const { return fHeldAt.value_or(CurFrame()); }
+    // SimulatedFrame(), kept on through an evaluation while `held`.
+    int TakeSimulatedFrame(bool held);
     // A group copied or loaded deep inside another copy or load is evaluated,
     // with all it holds, by the outermost one: evaluating it at every level as
     // well would cost the cube of the depth. In a copy constructor's body the

@@ -111,7 +111,8 @@ int GroupLayer::MostRecentPhysicsKeyframe()
 void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
-    const int prev = CurFrame();
+    const bool held = Doc() && Doc()->SimulationHeld();
+    const int prev = TakeSimulatedFrame(held);
     const int local = Saturated(static_cast<long long>(frame) + sum);
     fLayerOrdering.SetCurFrame(local, muted);
     fEnablePhysics.SetCurFrame(local, muted);
@@ -124,9 +125,16 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
             ClearPhysicsBodies();
         DropPhysicsWorld();
     }
-    else if (StepPhysics(frame, prev, sum, keepValues, muted))
+    else if (!held && StepPhysics(frame, prev, sum, keepValues, muted))
         return;
     EvaluateChildren(frame, keepValues, muted);
+}
+
+int GroupLayer::TakeSimulatedFrame(bool held)
+{
+    const int simulated = SimulatedFrame();
+    fHeldAt = held ? std::optional<int>(simulated) : std::nullopt;
+    return simulated;
 }
 
 bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted)

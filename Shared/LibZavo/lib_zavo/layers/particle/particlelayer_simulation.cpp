@@ -140,6 +140,10 @@ ParticleLayer::EvaluationLock::EvaluationLock(ParticleLayer& layer) : fScripts(S
 void ParticleLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     const EvaluationLock lock(*this);
+    // Particles have no keys to show another frame by: while the document
+    // holds its simulation they stay as the current frame left them.
+    if (Doc() && Doc()->SimulationHeld())
+        return;
     if (fPreview && !fPreview->stepping)
         EndPreview();
     const int f = DocToLayerFrame(frame);

@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "layercomp.h"
+#include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "savedtextdates.h"
@@ -297,6 +298,100 @@ TEST(ZavoDocStorage, MessageTextsReadBackWhole)
             python.append(buffer, got);
         EXPECT_EQ(python, text);
     }
+}
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
+}  // namespace
+
+// Layer names, tags and comments that are not UTF-8 (set by a script or read
+// from an old file) are saved so that Python's json takes the file, each
+// ill-formed sequence becoming U+FFFD as Python's own decoding makes it, and
+// Zavo reads the same text back.
+TEST(ZavoDocStorage, TextsThatAreNotUTF8AreSavedAsReadersDecodeThem)
+{
+    const std::vector<std::string> kTexts = {
+        "plain é",          "caf\xE9",           "\xC3",         "a\xC0\xAFz",       "\xE0\x80\x80",
+        "\xED\xA0\x80 half", "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xF0\x9F\x98\x80 \xFF", "\xE1\x80\xE2\x82",
+    };
+    Folder folder;
+    const std::string saved = folder.File("doc.zavoproj");
+    ZavoDoc original;
+    for (size_t i = 0; i < kTexts.size(); ++i) {
+        ZavoLayer* layer = AddLayer(original, "MeshLayer", kTexts[i].c_str());
+        layer->SetUserTags(kTexts[i].c_str());
+        layer->SetUserComments(kTexts[i].c_str());
+    }
+    ASSERT_EQ(original.Save(saved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+
+    ZavoDoc opened;
+    ASSERT_EQ(LoadInto(opened, saved), nullptr);
+    ASSERT_EQ(opened.CountLayers(), static_cast<int>(kTexts.size()));
+    const std::string script = folder.File("read.py");
+    // Prints, for each raw text given in hex, Python's decoding of it in hex
+    // when the saved name, tags and comments of one layer are all that text.
+    Write(script, "import json, sys\n"
+                  "layers = json.load(open(sys.argv[1], encoding='utf-8'))['layers']\n"
+                  "saved = [(l['name'], l['layer_user_tags'], l['layer_user_comments']) for l in layers]\n"
+                  "for raw in sys.argv[2:]:\n"
+                  "    text = bytes.fromhex(raw).decode('utf-8', 'replace')\n"
+                  "    print(text.encode('utf-8').hex() if (text, text, text) in saved else 'missing')\n");
+    std::string command = "python3 '" + script + "' '" + saved + "'";
+    for (const std::string& text : kTexts)
+        command += " " + Hex(text);
+    std::string python;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        char buffer[4096];
+        for (size_t got; pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+            python.append(buffer, got);
+    }
+    std::istringstream lines(python);
+    for (size_t i = 0; i < kTexts.size(); ++i) {
+        SCOPED_TRACE(Hex(kTexts[i]));
+        std::string decoded;
+        ASSERT_TRUE(std::getline(lines, decoded)) << python;
+        ASSERT_NE(decoded, "missing");
+        bool found = false;
+        for (int k = 0; k < opened.CountLayers(); ++k) {
+            const ZavoLayer* layer = opened.Layer(k);
+            found = found || (Hex(layer->Name()) == decoded && Hex(layer->UserTags()) == decoded &&
+                              Hex(layer->UserComments()) == decoded);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+// A file in a folder whose name is not UTF-8 keeps its name's bytes in the
+// saved document, so that the layer still finds its file when read back.
+TEST(ZavoDocStorage, FileNamesThatAreNotUTF8KeepTheirBytes)
+{
+    Folder folder;
+    const std::string media = folder.File("bad\xff folder");
+    ASSERT_TRUE(fs::create_directory(media));
+    const std::string texture = media + "/texture\xfe.png";
+    Write(texture, "x");
+    const std::string saved = folder.File("doc.zavoproj");
+    ZavoDoc original;
+    auto* layer = static_cast<MeshLayer*>(AddLayer(original, "MeshLayer", "textured"));
+    layer->fFillTexturePath = PF_Path(texture.c_str());
+    ASSERT_EQ(original.Save(saved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+
+    ZavoDoc opened;
+    ASSERT_EQ(LoadInto(opened, saved), nullptr);
+    ASSERT_EQ(opened.CountLayers(), 1);
+    EXPECT_EQ(Hex(static_cast<MeshLayer*>(opened.Layer(0))->fFillTexturePath.Buffer()), Hex(texture));
 }
 
 namespace {

@@ -444,3 +444,34 @@ TEST(ZavoDocUndo, AnEditAfterItsOwnStepReachesTheNextWholeDocumentStep)
     doc.Redo();
     EXPECT_TRUE(SameState(State(doc), deleted));
 }
+
+// A script's step that makes a layer follow another is taken back by Undo and
+// made again by Redo, whether the step holds that layer or the whole tree.
+TEST(ZavoDocUndo, FollowingALayerIsUndoneAndRedone)
+{
+    for (const bool wholeTree : {false, true}) {
+        SCOPED_TRACE(wholeTree ? "whole tree" : "the layer");
+        ZavoDoc doc;
+        ZavoLayer* follower = NewLayer("MeshLayer", "follower");
+        ZavoLayer* path = NewLayer("MeshLayer", "path");
+        doc.AddLayer(follower);
+        doc.AddLayer(path);
+        const std::string followerId = follower->fUUID.Buffer();
+        const std::string pathId = path->fUUID.Buffer();
+        doc.PrepUndo(nullptr, wholeTree ? nullptr : follower, false);
+        follower->SetFollowingCurve(path, nullptr, 0.5f, true);
+        ASSERT_EQ(follower->GetFollowingLayer(), path);
+
+        doc.Undo();
+        ZavoLayer* undone = doc.LayerByUUID(followerId.c_str());
+        ASSERT_NE(undone, nullptr);
+        EXPECT_EQ(undone->GetFollowingLayer(), nullptr);
+        EXPECT_FALSE(undone->fFollowBending);
+
+        doc.Redo();
+        ZavoLayer* redone = doc.LayerByUUID(followerId.c_str());
+        ASSERT_NE(redone, nullptr);
+        EXPECT_EQ(redone->GetFollowingLayer(), doc.LayerByUUID(pathId.c_str()));
+        EXPECT_TRUE(redone->fFollowBending);
+    }
+}

@@ -1,7 +1,9 @@
 #include "grouplayer.h"
 
 #include "layertestsupport.h"
+#include "meshlayer.h"
 #include "notelayer.h"
+#include "otherlayerstestsupport.h"
 #include "pf_memstream.h"
 #include "zavolayerfactory.h"
 #include "zavodocwriter.h"
@@ -490,6 +492,28 @@ TEST(GroupLayerFrame, PhysicsFarAheadStartsOverShortlyBeforeTheFrame)
         EXPECT_EQ(group->fBuiltAt, c.builtAt);
         EXPECT_EQ(group->fFrames, c.frames);
     }
+}
+
+// While the document holds its simulation (onion skins look at another
+// frame), a layer that a physics body moves is placed by its keys; the body
+// stands where the current frame put it.
+TEST(GroupLayerFrame, AHeldSimulationPlacesBodiesByTheirKeys)
+{
+    ZavoDoc doc;
+    auto* group = new GroupLayer();
+    doc.AddLayer(group);
+    group->fEnablePhysics.SetValue(0, true);
+    MeshLayer* box = FilledSquareLayer("box", rgb_color{0, 0, 255, 255}, 0.1f);
+    group->AddLayer(box);
+    for (int frame = 0; frame <= 24; ++frame)
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+    PF_Matrix m;
+    box->GetLayerTransform(24, &m, nullptr);
+    EXPECT_LT(m.m[13], -0.01f) << "the box falls";
+    doc.HoldSimulation(true);
+    box->GetLayerTransform(24, &m, nullptr);
+    doc.HoldSimulation(false);
+    EXPECT_FLOAT_EQ(m.m[13], 0.0f);
 }
 
 std::string SaveJSON(ZavoLayer& layer)
