@@ -590,14 +590,20 @@ void ExporterWnd::OpenSettings()
     if (renderingOneOfThem)
         dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
                                      "because the item is currently being rendered."));
+    const bool several = items.size() > 1;  // the dialog then names a folder
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
+    // The queue renders on under the dialog: an item may have started, or
+    // ended and gone, meanwhile. Those keep what they have.
+    std::erase_if(items, [this, table](ExportQueueItem* item) {
+        return table->IndexOf(item) < 0 || (QueueState() != ExporterLayer::kIdle && item == HeadQueueItem());
+    });
     TakeHeldPaths();
     if (answer != PF_Dialog::kOK || renderingOneOfThem)
         return;
     for (ExportQueueItem* item : items) {
         PF_Path output = options.savePath;
-        if (items.size() > 1) {
+        if (several) {
             // Several items share the dialog's folder, each keeping its own file name.
             output.Append(item->fOptions.savePath.IsEmpty() ? item->fDocPath.Name().Buffer()
                                                             : item->fOptions.savePath.Name().Buffer());

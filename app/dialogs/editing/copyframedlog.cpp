@@ -55,7 +55,7 @@ int CopyFrameDlog::Run(ZavoDoc* doc, PF_Wnd* owner)
 }
 
 CopyFrameDlog::CopyFrameDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer)
-    : PF_Dialog(AppText("/Dialogs/CopyFrame/Title=Copy Current Frame"), owner), fDoc(doc), fLayer(layer)
+    : PF_Dialog(AppText("/Dialogs/CopyFrame/Title=Copy Current Frame"), owner), fDoc(doc), fLayer(doc, layer)
 {
     BuildControls();
 }
@@ -75,13 +75,14 @@ void CopyFrameDlog::BuildControls()
         new PF_StaticText(AppText("/Dialogs/CopyFrame/CopyChannels=Copy the following channels:"), TEXT_LEFT, kFollow));
 
     auto* rows = new PF_LayoutView(1, 8, PF_Point(4, 4), kFollow);
-    const int count = fLayer ? std::min(fLayer->NumChannels(), kMaxRows) : 0;
+    ZavoLayer* layer = fLayer.Get();
+    const int count = layer ? std::min(layer->NumChannels(), kMaxRows) : 0;
     rows->PushH(ALIGN_TOP, 12);
     bool groupEnded = false;  // the channel before closed its group: this one starts a new line
     for (int i = 0; i < count; ++i) {
         ZavoLayerChannel info;
         ZavoLayer::InitChannelInfo(&info);
-        fLayer->GetChannelInfo(i, &info, false);
+        layer->GetChannelInfo(i, &info, false);
         if (groupEnded) {
             rows->Pop();
             rows->PushH(ALIGN_TOP, 12);
@@ -155,11 +156,13 @@ void CopyFrameDlog::UpdateData(bool save)
             CopyChannel(channel, target, 0);
         return;
     }
-    if (!fLayer)
+    // A layer deleted while the dialog ran gets nothing.
+    ZavoLayer* layer = fLayer.Get();
+    if (!layer)
         return;
-    fDoc->PrepUndo(nullptr, fLayer, false);
+    fDoc->PrepUndo(nullptr, layer, false);
     fDoc->SetDirty();
-    CopyLayer(fLayer, target, false, false);
+    CopyLayer(layer, target, false, false);
 }
 
 bool CopyFrameDlog::ValidateData()

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 #include "zavolayerchannel.h"
 
@@ -43,7 +44,7 @@ private:
     bool RowTicked(int i) const;
 
     ZavoDoc* fDoc;      // not owned
-    ZavoLayer* fLayer;  // not owned
+    HeldLayer fLayer;
     PF_TextControl* fTarget = nullptr;           // in the dialog's tree
     PF_CheckBox* fEntireDocument = nullptr;
     std::vector<PF_CheckBox*> fRowBoxes;  // in the dialog's tree

@@ -95,7 +95,7 @@ MotionTrackingDlog::MotionTrackingDlog(PF_Wnd* owner, ZavoDoc* doc, int kind)
     : PF_Dialog(AppText("/Dialogs/MotionTracking/Title=Motion Tracking"), owner),
       fKind(kind),
       fDoc(doc),
-      fTarget(doc ? doc->SelLayer() : nullptr)
+      fTarget(doc, doc ? doc->SelLayer() : nullptr)
 {
     fWindowName = "MotionTrackingDlog";
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
@@ -142,7 +142,9 @@ MotionTrackingDlog::MotionTrackingDlog(PF_Wnd* owner, ZavoDoc* doc, int kind)
 ImageLayer* MotionTrackingDlog::ChosenMovie() const
 {
     const int index = CurrentItem(fMoviePopup) - kFirstMovie;
-    return index >= 0 && index < static_cast<int>(fMovies.size()) ? fMovies[static_cast<size_t>(index)] : nullptr;
+    ZavoLayer* movie =
+        index >= 0 && index < static_cast<int>(fMovies.size()) ? fMovies[static_cast<size_t>(index)].Get() : nullptr;
+    return movie && movie->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(movie) : nullptr;
 }
 
 TrackingPoint* MotionTrackingDlog::ChosenPoint(PF_PopupMenu* popup) const
@@ -162,22 +164,25 @@ void MotionTrackingDlog::UpdateData(bool save)
         TrackingPoint* secondary = ChosenPoint(fSecondary);
         if (secondary == primary)
             secondary = nullptr;
-        if (!movie || !fTarget || (fKind == 0 && !primary) || (fKind == 1 && !primary && !secondary))
+        ZavoLayer* target = fTarget.Get();
+        if (!movie || !target || (fKind == 0 && !primary) || (fKind == 1 && !primary && !secondary))
             return;
-        fDoc->PrepUndo(nullptr, fTarget, false);
+        fDoc->PrepUndo(nullptr, target, false);
         fDoc->SetDirty();
         const int frame = fDoc->CurrentFrame();
         if (fKind == 0)
-            ApplyLayer(movie, primary, secondary);
+            ApplyLayer(target, movie, primary, secondary);
         else
-            ApplyBone(movie, primary, secondary);
+            ApplyBone(target, movie, primary, secondary);
         fDoc->SetCurFrame(frame, true, kMuteHonoured);
         return;
     }
-    fMovies = CandidateMovies(fDoc, fTarget);
+    fMovies.clear();
     auto* menu = new PF_Menu("Image Layers");
-    for (size_t i = 0; i < fMovies.size(); ++i)
-        menu->AddItem(fMovies[i]->Name(), 0, kFirstMovie + static_cast<int>(i), 0, nullptr);
+    for (ImageLayer* movie : CandidateMovies(fDoc, fTarget.Get())) {
+        menu->AddItem(movie->Name(), 0, kFirstMovie + static_cast<int>(fMovies.size()), 0, nullptr);
+        fMovies.emplace_back(fDoc, movie);
+    }
     fMoviePopup->SetMenu(menu);
     Choose(fMoviePopup, kFirstMovie);
     PF_Message chosen(kFirstMovie);
@@ -226,9 +231,9 @@ void MotionTrackingDlog::HandleMessage(PF_Message* message)
     PF_Dialog::HandleMessage(message);
 }
 
-void MotionTrackingDlog::ApplyLayer(ImageLayer* movie, TrackingPoint* primary, TrackingPoint* secondary)
+void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, TrackingPoint* primary,
+                                    TrackingPoint* secondary)
 {
-    ZavoLayer* target = fTarget;
     const int movieOffset = movie->TotalTimingOffset();
     const int targetOffset = target->TotalTimingOffset();
     const int first = primary->StartFrame() - movieOffset + targetOffset;
@@ -260,11 +265,12 @@ void MotionTrackingDlog::ApplyLayer(ImageLayer* movie, TrackingPoint* primary, T
     }
 }
 
-void MotionTrackingDlog::ApplyBone(ImageLayer* movie, TrackingPoint* primary, TrackingPoint* secondary)
+void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, TrackingPoint* primary,
+                                   TrackingPoint* secondary)
 {
-    if (!fTarget->IsBoneType())
+    if (!target->IsBoneType())
         return;
-    auto* layer = static_cast<BoneLayer*>(fTarget);
+    auto* layer = static_cast<BoneLayer*>(target);
     M_Skeleton* skeleton = layer->Skeleton();
     int boneID = -1;
     for (int i = 0; i < skeleton->CountBones() && boneID < 0; ++i) {
@@ -276,7 +282,7 @@ void MotionTrackingDlog::ApplyBone(ImageLayer* movie, TrackingPoint* primary, Tr
     M_Bone* bone = skeleton->Bone(boneID);
     TrackingPoint* driver = primary ? primary : secondary;
     const int movieOffset = movie->TotalTimingOffset();
-    const int targetOffset = fTarget->TotalTimingOffset();
+    const int targetOffset = target->TotalTimingOffset();
     const int first = driver->StartFrame() - movieOffset + targetOffset;
     const float angle0 = bone->fAnimAngle.GetValue(first);
     const float scale0 = bone->fAnimScale.GetValue(first);
@@ -294,7 +300,7 @@ void MotionTrackingDlog::ApplyBone(ImageLayer* movie, TrackingPoint* primary, Tr
         const int documentFrame = f - movieOffset;
         fDoc->SetCurFrame(documentFrame, false, kMuteHonoured);
         PF_Matrix shown;
-        fTarget->GetLayerTransform(documentFrame, &shown, fDoc);
+        target->GetLayerTransform(documentFrame, &shown, fDoc);
         auto intoLayer = [&](TrackingPoint* point) {
             return ZavoView::OntoLayerPlane(shown, WorldPoint(movie, point->fAnimPos.GetValue(f), documentFrame, fDoc));
         };

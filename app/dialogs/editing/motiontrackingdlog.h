@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 
 #include <vector>
@@ -47,13 +48,14 @@ private:
     TrackingPoint* ChosenPoint(PF_PopupMenu* popup) const;
     void FillPoints();
     void UpdateOptions();
-    void ApplyLayer(ImageLayer* movie, TrackingPoint* primary, TrackingPoint* secondary);
-    void ApplyBone(ImageLayer* movie, TrackingPoint* primary, TrackingPoint* secondary);
+    void ApplyLayer(ZavoLayer* target, ImageLayer* movie, TrackingPoint* primary, TrackingPoint* secondary);
+    void ApplyBone(ZavoLayer* target, ImageLayer* movie, TrackingPoint* primary, TrackingPoint* secondary);
 
     int fKind;        // 0 layer form, 1 bone form
     ZavoDoc* fDoc;    // not owned
-    ZavoLayer* fTarget;  // not owned
-    std::vector<ImageLayer*> fMovies;  // not owned, in menu order
+    // Found again at each use: the layers panel may delete them while the dialog runs.
+    HeldLayer fTarget;
+    std::vector<HeldLayer> fMovies;  // in menu order
     PF_PopupMenu* fMoviePopup = nullptr;  // in the dialog's tree
     PF_PopupMenu* fPrimary = nullptr;
     PF_PopupMenu* fSecondary = nullptr;

@@ -22,17 +22,19 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 
 int PatchTarget::Run(ZavoDoc* doc, ZavoLayer* patch, PF_Wnd* owner)
 {
+    const HeldLayer held(doc, patch);
     auto* dialog = new PatchTarget(owner, doc, patch);
     const int result = dialog->DoModal();
-    if (result == kCancel && doc && patch) {
+    // A patch the user deleted meanwhile is not deleted again.
+    if (ZavoLayer* still = held.Get(); result == kCancel && still) {
         ScriptInterface script(doc, nullptr);
-        script.DeleteLayer(patch);
+        script.DeleteLayer(still);
     }
     return result;
 }
 
 PatchTarget::PatchTarget(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* patch)
-    : PF_Dialog(AppText("/Dialogs/PatchTarget/Title=Patch Target"), owner), fDoc(doc), fPatch(patch)
+    : PF_Dialog(AppText("/Dialogs/PatchTarget/Title=Patch Target"), owner), fDoc(doc), fPatch(doc, patch)
 {
     fWindowName = "PatchTargetDlog";
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
@@ -56,22 +58,32 @@ void PatchTarget::HandleMessage(PF_Message* message)
     PF_Dialog::HandleMessage(message);
 }
 
+std::vector<ZavoLayer*> PatchTarget::Candidates() const
+{
+    std::vector<ZavoLayer*> layers;
+    for (const HeldLayer& candidate : fCandidates)
+        if (ZavoLayer* layer = candidate.Get())
+            layers.push_back(layer);
+    return layers;
+}
+
 void PatchTarget::UpdateData(bool save)
 {
-    if (!fPatch || fPatch->LayerType() != LT_PATCH)
+    ZavoLayer* held = fPatch.Get();
+    if (!held || held->LayerType() != LT_PATCH)
         return;
-    auto* patch = static_cast<PatchLayer*>(fPatch);
+    auto* patch = static_cast<PatchLayer*>(held);
     if (!save) {
         auto* menu = new PF_Menu(AppText("/Dialogs/PatchTarget/Siblings=Siblings"));
         fCandidates.clear();
-        GroupLayer* parent = fPatch->Parent();
+        GroupLayer* parent = patch->Parent();
         const int count = parent ? parent->CountLayers() : (fDoc ? fDoc->CountLayers() : 0);
         for (int i = 0; i < count; ++i) {
             ZavoLayer* layer = parent ? parent->Layer(i) : fDoc->Layer(i);
             if (!layer || layer->LayerType() != LT_VECTOR)
                 continue;
             menu->AddItem(layer->Name(), 0, kFirstItem + static_cast<int>(fCandidates.size()), 0, nullptr);
-            fCandidates.push_back(layer);
+            fCandidates.emplace_back(fDoc, layer);
         }
         menu->SetChecked(kFirstItem, true);
         fPopup->SetMenu(menu);
@@ -80,11 +92,12 @@ void PatchTarget::UpdateData(bool save)
     }
     if (!fCandidates.empty() && fDoc) {
         const int index = fPopup->Menu()->FirstCheckedMsg() - kFirstItem;
-        ZavoLayer* chosen =
-            index >= 0 && index < static_cast<int>(fCandidates.size()) ? fCandidates[static_cast<size_t>(index)] : nullptr;
-        fDoc->PrepUndo(nullptr, fPatch, true);
+        ZavoLayer* chosen = index >= 0 && index < static_cast<int>(fCandidates.size())
+                                ? fCandidates[static_cast<size_t>(index)].Get()
+                                : nullptr;
+        fDoc->PrepUndo(nullptr, patch, true);
         fDoc->SetDirty();
-        if (chosen != fPatch && (!chosen || chosen->LayerType() == LT_VECTOR)) {
+        if (chosen != patch && (!chosen || chosen->LayerType() == LT_VECTOR)) {
             patch->fTarget = chosen;
             patch->fTargetID = -1;
             patch->fTargetUUID = "";

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 
 #include <vector>
@@ -25,11 +26,13 @@ public:
     void HandleMessage(PF_Message* message) override;
 
     PF_PopupMenu* TargetPopup() const { return fPopup; }
-    const std::vector<ZavoLayer*>& Candidates() const { return fCandidates; }
+    // The offered siblings still in the document, in menu order.
+    std::vector<ZavoLayer*> Candidates() const;
 
 private:
-    ZavoDoc* fDoc;        // not owned
-    ZavoLayer* fPatch;    // not owned
+    ZavoDoc* fDoc;  // not owned
+    // Found again at each use: the layers panel may delete them while the dialog runs.
+    HeldLayer fPatch;
     PF_PopupMenu* fPopup = nullptr;  // in the dialog's tree
-    std::vector<ZavoLayer*> fCandidates;  // not owned, in menu order
+    std::vector<HeldLayer> fCandidates;  // in menu order
 };

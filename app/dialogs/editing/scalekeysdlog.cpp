@@ -128,7 +128,7 @@ void MoveOrDrop(AnimChannel* channel, int from, int to)
 }  // namespace
 
 ScaleKeysDlog::ScaleKeysDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer)
-    : PF_Dialog(DialogText("/Dialogs/ScaleKeys/Title=Rescale Keyframes"), owner), fDoc(doc), fLayer(layer)
+    : PF_Dialog(DialogText("/Dialogs/ScaleKeys/Title=Rescale Keyframes"), owner), fDoc(doc), fLayer(doc, layer)
 {
     fWindowName = "ScaleKeysDlog";
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
@@ -168,11 +168,12 @@ void ScaleKeysDlog::BuildChannelList(PF_View* parent)
 {
     auto* scroller = new PF_ScrollingView(620, 400, kFollow, PF_ScrollingView::kBothBars);
     auto* row = new PF_LayoutView(0, 24, PF_Point(0, 0), kFollow);
-    const int count = fLayer ? std::min(fLayer->NumChannels(), kMaxChannelBoxes) : 0;
+    ZavoLayer* layer = fLayer.Get();
+    const int count = layer ? std::min(layer->NumChannels(), kMaxChannelBoxes) : 0;
     bool newGroup = false;
     for (int i = 0; i < count; ++i) {
         ZavoLayerChannel info;
-        fLayer->GetChannelInfo(i, &info, false);
+        layer->GetChannelInfo(i, &info, false);
         if (i == 0 || newGroup)
             row->PushV(ALIGN_LEFT, 8);
         row->PushH(ALIGN_LEFT, 8);
@@ -218,7 +219,8 @@ int ScaleKeysDlog::Duration() const
 {
     if (fWholeDocument->Value())
         return fDoc ? fDoc->AnimDuration() : 0;
-    return fLayer ? fLayer->AnimDuration() : 0;
+    ZavoLayer* layer = fLayer.Get();
+    return layer ? layer->AnimDuration() : 0;
 }
 
 void ScaleKeysDlog::HandleMessage(PF_Message* message)
@@ -261,11 +263,13 @@ void ScaleKeysDlog::UpdateData(bool fromControls)
             RescaleOnce(channel, startPair, endPair, 0);
         return;
     }
-    if (!fLayer)
+    // A layer deleted while the dialog ran keeps nothing to rescale.
+    ZavoLayer* layer = fLayer.Get();
+    if (!layer)
         return;
-    fDoc->PrepUndo(nullptr, fLayer, false);
+    fDoc->PrepUndo(nullptr, layer, false);
     fDoc->SetDirty();
-    RescaleLayer(fLayer, startPair, endPair, false, false);
+    RescaleLayer(layer, startPair, endPair, false, false);
 }
 
 // Every step runs and may correct its field; any correction refuses OK.

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 
 #include <array>
@@ -53,7 +54,7 @@ private:
     void RescaleOnce(AnimChannel* channel, const int* startPair, const int* endPair, int offset);
 
     ZavoDoc* fDoc;      // not owned
-    ZavoLayer* fLayer;  // not owned
+    HeldLayer fLayer;
     PF_TextControl* fStart = nullptr;  // in the dialog's tree
     PF_TextControl* fNewStart = nullptr;
     PF_TextControl* fEnd = nullptr;

@@ -53,7 +53,7 @@ bool SmartDialDlog::gSeparateActions = true;
 SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int bone, std::function<void()> onBuilt)
     : PF_Dialog(DialogText("/Dialogs/SmartDial/Title=Create Smart Dial"), owner),
       fDoc(doc),
-      fLayer(layer),
+      fLayer(doc, layer),
       fBone(bone),
       fOnBuilt(std::move(onBuilt))
 {
@@ -103,7 +103,7 @@ PF_String SmartDialDlog::StoredName(const char* typed)
 
 bool SmartDialDlog::IsBoneLayer() const
 {
-    M_Skeleton* skeleton = SkeletonOf(fLayer);
+    M_Skeleton* skeleton = SkeletonOf(fLayer.Get());
     return skeleton && skeleton->Bone(fBone);
 }
 
@@ -122,7 +122,7 @@ void SmartDialDlog::UpdateData(bool fromControls)
 {
     if (!IsBoneLayer())
         return;
-    M_Bone* bone = SkeletonOf(fLayer)->Bone(fBone);
+    M_Bone* bone = SkeletonOf(fLayer.Get())->Bone(fBone);
     if (!fromControls) {
         fName->SetValue(bone->Name().Buffer(), true, false);
         fMinimum->SetValue(gMin, true, false);
@@ -183,7 +183,7 @@ bool SmartDialDlog::ValidateData()
 
 bool SmartDialDlog::NameIsTaken(const PF_String& name) const
 {
-    const M_Skeleton* skeleton = SkeletonOf(fLayer);
+    const M_Skeleton* skeleton = SkeletonOf(fLayer.Get());
     for (int i = 0; skeleton && i < skeleton->CountBones(); ++i)
         if (i != fBone && skeleton->Bone(i)->Name() == name)
             return true;
@@ -193,8 +193,9 @@ bool SmartDialDlog::NameIsTaken(const PF_String& name) const
 // The angle key of the action, linear like its frame-0 and frame-1 keys.
 void SmartDialDlog::KeyAction(const char* action, int frame, float angle)
 {
-    M_Bone* bone = SkeletonOf(fLayer)->Bone(fBone);
-    fLayer->ActivatePose(action, true);
+    ZavoLayer* layer = fLayer.Get();
+    M_Bone* bone = SkeletonOf(layer)->Bone(fBone);
+    layer->ActivatePose(action, true);
     fDoc->SetCurrentDocAction(action);
     bone->fAnimAngle.SetValue(frame, angle);
     for (int key : {0, 1, gDuration})
@@ -204,11 +205,12 @@ void SmartDialDlog::KeyAction(const char* action, int frame, float angle)
 
 void SmartDialDlog::BuildDial(const PF_String& name)
 {
-    M_Bone* bone = SkeletonOf(fLayer)->Bone(fBone);
+    ZavoLayer* layer = fLayer.Get();
+    M_Bone* bone = SkeletonOf(layer)->Bone(fBone);
     fDoc->SetDirty();
-    fDoc->PrepUndo(nullptr, fLayer, false);
+    fDoc->PrepUndo(nullptr, layer, false);
     // The dial rests on the main timeline; an action being edited keeps its keys of the bone.
-    fLayer->ActivatePose(nullptr, false);
+    layer->ActivatePose(nullptr, false);
     bone->fStrength = 0;
     bone->fPhysicsRadius = 0;
     bone->SetName(name.Buffer());
@@ -226,7 +228,7 @@ void SmartDialDlog::BuildDial(const PF_String& name)
     bone->fAnimParent.Clear(0);
     bone->fAnimParent.SetValue(0, -1.0f);
     bone->ShowLabel(true);
-    fLayer->SetQualityFlags(fLayer->QualityFlags() | LDQ_LABELS);
+    layer->SetQualityFlags(layer->QualityFlags() | LDQ_LABELS);
     const float lo = bone->fMinConstraint, hi = bone->fMaxConstraint;
     const bool both = gMin < -kTiny && gMax > kTiny;
     const PF_String action = bone->Name();
@@ -238,7 +240,7 @@ void SmartDialDlog::BuildDial(const PF_String& name)
     } else {
         KeyAction(action.Buffer(), gDuration, hi + kUpright);
         KeyAction((action + " 2").Buffer(), gDuration, lo + kUpright);
-        fLayer->ActivatePose(action.Buffer(), true);
+        layer->ActivatePose(action.Buffer(), true);
         fDoc->SetCurrentDocAction(action.Buffer());
     }
     if (fOnBuilt)

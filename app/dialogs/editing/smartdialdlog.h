@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 
 #include <functional>
@@ -49,7 +50,7 @@ private:
     void KeyAction(const char* action, int frame, float angle);
 
     ZavoDoc* fDoc;      // not owned
-    ZavoLayer* fLayer;  // not owned
+    HeldLayer fLayer;  // found again at each use: the layers panel may delete it meanwhile
     int fBone;
     std::function<void()> fOnBuilt;
     PF_TextControl* fName = nullptr;  // in the dialog's tree

@@ -162,7 +162,7 @@ int TraceDlog::gMinMax = 0;
 std::function<bool(const std::vector<std::string>&)> TraceDlog::sRunProgram = SpawnAndWait;
 
 TraceDlog::TraceDlog(ZavoDoc* doc, ImageLayer* layer, PF_Wnd* owner)
-    : PF_Dialog(DialogText("/Dialogs/TraceDlog/Title=Trace Image"), owner), fDoc(doc), fLayer(layer)
+    : PF_Dialog(DialogText("/Dialogs/TraceDlog/Title=Trace Image"), owner), fDoc(doc), fLayer(doc, layer)
 {
     fWindowName = "TraceDlog";
     fTracer = TracerPath();
@@ -208,7 +208,8 @@ PF_Path TraceDlog::TracerPath()
 
 void TraceDlog::MakeSourceImage()
 {
-    const PF_BaseImage* picture = fLayer ? fLayer->Image() : nullptr;
+    const ImageLayer* image = TracedImage();
+    const PF_BaseImage* picture = image ? image->Image() : nullptr;
     if (!picture || !picture->fPixels || picture->fBytesPerPixel != 4 || picture->fWidth < 1 || picture->fHeight < 1)
         return;
     const PF_Point size = FittedSize(picture->fWidth, picture->fHeight);
@@ -480,11 +481,13 @@ void TraceDlog::PadForAlpha()
 void TraceDlog::OnEndDialog(int endCode)
 {
     PF_Dialog::OnEndDialog(endCode);
-    if (endCode != kOK || !fDoc || !fLayer || IsEmpty(fSource))
+    // The picture may have been deleted while the dialog ran: nothing is traced.
+    const ImageLayer* image = TracedImage();
+    if (endCode != kOK || !fDoc || !image || IsEmpty(fSource))
         return;
     if (PF_Wnd* window = Window())
         window->Hide();
-    fDoc->PrepUndo(nullptr, fLayer->Parent(), false);
+    fDoc->PrepUndo(nullptr, image->Parent(), false);
     if (Mode() == kAlpha) {
         PadForAlpha();
         UpdateTracingImage();
@@ -516,7 +519,15 @@ void TraceDlog::OnEndDialog(int endCode)
         }
     }
     ZavoGlobals::AutoCenterNewLayers = autoCenter;
-    FinishTracedLayer(fLayer, traced);
+    // Tracing shows its progress, and the picture may go meanwhile too.
+    if (ImageLayer* traceSource = TracedImage())
+        FinishTracedLayer(traceSource, traced);
+}
+
+ImageLayer* TraceDlog::TracedImage() const
+{
+    ZavoLayer* layer = fLayer.Get();
+    return layer && layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer) : nullptr;
 }
 
 // Black where the colour is this entry or a later one, so that the stacked

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_baseimage.h"  // held by value
 #include "pf_dialog.h"
 #include "pf_palette.h"    // held by value
@@ -81,9 +82,10 @@ private:
     bool RunBuiltInTracer(const PF_BaseImage& image, const PF_Path& folder);
     void MakeColorMask(int entry, PF_BaseImage& mask) const;
     void FinishTracedLayer(ImageLayer* image, int traced);
+    ImageLayer* TracedImage() const;
 
     ZavoDoc* fDoc;       // not owned
-    ImageLayer* fLayer;  // not owned
+    HeldLayer fLayer;
     PF_BaseImage fSource;
     PF_PlatformImage fTracing;
     PF_BaseImage fIndexImage;

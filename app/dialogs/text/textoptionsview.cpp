@@ -225,7 +225,7 @@ std::string WholeStylesFile(const PF_Path& file)
 TextOptionsView::TextOptionsView(ZavoDoc* doc, TextLayer* layer, bool layerMode, bool forceNewLayer)
     : PF_LayoutView(1, 8, PF_Point(0, 0), kFollow),
       fDoc(doc),
-      fPreviewLayer(layer),
+      fPreviewLayer(doc, layer),
       fEditsExistingLayer(layer != nullptr),
       fLayerMode(layerMode),
       fForceNewLayer(forceNewLayer)
@@ -1170,14 +1170,21 @@ void TextOptionsView::UpdatePreview()
     UpdateData(true);
     if (fPreviewSuspended || !fDoc || !WindowIsKey())
         return;
-    if (!fPreviewLayer) {
+    if (!fPreviewLayer.Holds())
         CreatePreviewLayer();
-    } else if (fEditsExistingLayer && !fPreviewStarted) {
-        StartPreview(fPreviewLayer);
+    // A layer deleted while the dialog runs is previewed no more.
+    if (TextLayer* layer = PreviewLayer()) {
+        if (fEditsExistingLayer && !fPreviewStarted)
+            StartPreview(layer);
+        layer->SetTextParams(&ZavoGlobals::InsertText);
     }
-    if (fPreviewLayer)
-        fPreviewLayer->SetTextParams(&ZavoGlobals::InsertText);
     SendToMainWindow(AppMessage::kRedrawViews);
+}
+
+TextLayer* TextOptionsView::PreviewLayer() const
+{
+    ZavoLayer* layer = fPreviewLayer.Get();
+    return layer && layer->LayerType() == kTextLayerType ? static_cast<TextLayer*>(layer) : nullptr;
 }
 
 // The new layer goes into a snapshot of the current layer's group, takes no
@@ -1195,7 +1202,7 @@ void TextOptionsView::CreatePreviewLayer()
     auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(kTextLayerType, false));
     if (layer) {
         RememberMainTool();
-        fPreviewLayer = layer;
+        fPreviewLayer = HeldLayer(fDoc, layer);
         layer->SetDoc(fDoc);
         layer->SetTextParams(&ZavoGlobals::InsertText);
         fDoc->SetSelLayer(layer, false, true);
@@ -1235,13 +1242,13 @@ void TextOptionsView::UndoPreview()
     }
     if (fPreviewStarted) {
         // The edited layer's cached picture shows the previewed text.
-        if (fEditsExistingLayer && fPreviewLayer && fDoc->IsLayerValid(fPreviewLayer))
-            fPreviewLayer->FreeCachedImage();
+        if (TextLayer* layer = fEditsExistingLayer ? PreviewLayer() : nullptr)
+            layer->FreeCachedImage();
         RestoreSelection();
     }
-    if (fPreviewLayer || fPreviewStarted) {
-        if (!fEditsExistingLayer && fPreviewLayer) {
-            fPreviewLayer = nullptr;
+    if (fPreviewLayer.Holds() || fPreviewStarted) {
+        if (!fEditsExistingLayer && fPreviewLayer.Holds()) {
+            fPreviewLayer = HeldLayer();
             StopMainSoundtrack();
         }
         const bool wasClean = fPreviewStarted && !fDirtyBeforePreview;
@@ -1312,7 +1319,7 @@ void TextOptionsView::WindowActivation(PF_Message* message)
         ResumeInWindow();
         return;
     }
-    if (fPreviewLayer || fPreviewStarted)
+    if (fPreviewLayer.Holds() || fPreviewStarted)
         Suspend();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "inserttextparams.h"  // the snapshots are held by value
 #include "pf_layoutview.h"
 #include "pf_path.h"
@@ -129,7 +130,8 @@ public:
     PF_Slider* PoseSlider(int k) const;
     PF_TextControl* PoseField(int k) const;
     int CountPoses() const { return static_cast<int>(fPoseNames.size()); }
-    TextLayer* PreviewLayer() const { return fPreviewLayer; }
+    // Null once the layer is deleted (the layers panel works while the dialog runs).
+    TextLayer* PreviewLayer() const;
     bool IsPreviewSuspended() const { return fPreviewSuspended; }
     // A preview snapshot of the document is pending.
     bool IsPreviewing() const { return fPreviewStarted; }
@@ -193,7 +195,7 @@ private:
     void GiveBackMainTool();
 
     ZavoDoc* fDoc;                      // not owned
-    TextLayer* fPreviewLayer;           // not owned: the edited layer, or the document's
+    HeldLayer fPreviewLayer;            // the edited layer, or the document's
     bool fEditsExistingLayer;
     PF_String fToolBeforePreview;       // script name; empty for none
     bool fLayerMode;

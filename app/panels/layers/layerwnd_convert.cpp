@@ -6,6 +6,7 @@
 #include "apptext.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
@@ -471,12 +472,16 @@ void LayerWnd::UpdateLayerReferences()
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
+    // The panel keeps working under the alerts and the dialog: the layer may go.
+    const HeldLayer held(fDoc, layer);
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer()) &&
         !OfferToLocateMissingSource())
         return;
+    if (!(layer = held.Get()))
+        return;
     SyncLayerRefOptions choices;
     auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
-    if (dialog->DoModal() != -1007)
+    if (dialog->DoModal() != -1007 || !(layer = held.Get()))
         return;
     layer->GetLayerRefInfo(reference);
     std::unique_ptr<ZavoDoc> source;

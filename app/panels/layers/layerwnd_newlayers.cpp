@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
 #include "patchtarget.h"
@@ -394,9 +395,11 @@ void LayerWnd::LayerNew(int type, const char* path)
 
 // A cancelled target choice takes the new patch away again (undoably, inside
 // the dialog's run); the panel then only announces the changed current layer.
+// So it does when the patch was deleted while the dialog ran.
 bool LayerWnd::AskPatchTarget(ZavoLayer* patch)
 {
-    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel)
+    const HeldLayer held(fDoc, patch);
+    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel && held.Get())
         return true;
     SendSyncedSelection();
     return false;

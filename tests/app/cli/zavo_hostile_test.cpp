@@ -454,6 +454,58 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
     }
 }
 
+// A frame size or rate that no new document may have (sides of 1 to 32768
+// pixels, a positive rate) is refused by either reader as a damaged file,
+// before anything is drawn; the sides at the ends of the range render.
+TEST(ZavoHostileDocuments, DamagedFrameSizesAreRefusedByEitherReader)
+{
+    ScratchFolder folder;
+    const auto json = [](const std::string& width, const std::string& height, const std::string& fps = "24.0") {
+        return "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,"
+               "\"project_data\":{\"width\":" +
+               width + ",\"height\":" + height + ",\"start_frame\":1,\"end_frame\":1,\"fps\":" + fps +
+               "},\"layers\":[{\"type\":\"MeshLayer\"}]}";
+    };
+    const auto legacy = [](const std::string& dimensions) {
+        return "application/x-vnd.pf_zavodoc\nversion 56\ndimensions " + dimensions + "\nlayer_type 1\n{\n}\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+    } kCases[] = {
+        {"zero-width", json("0", "36"), 108},
+        {"zero-height", json("64", "0"), 108},
+        {"negative-width", json("-1", "36"), 108},
+        {"lowest-int-height", json("64", "-2147483648"), 108},
+        {"one-past-the-largest-side", json("32769", "36"), 108},
+        {"width-past-the-int-range", json("2147483648", "36"), 108},
+        {"height-of-1e30", json("64", "1e30"), 108},
+        {"width-NaN", json("NaN", "36"), 108},
+        {"rate-NaN", json("64", "36", "NaN"), 108},
+        {"smallest-frame", json("1", "1"), 0},
+        {"widest-frame", json("32768", "1"), 0},
+        {"legacy-zero-height.orva", legacy("64 0"), 108},
+        {"legacy-negative-width.orva", legacy("-5 36"), 108},
+        {"legacy-width-past-the-int-range.orva", legacy("99999999999 36"), 108},
+        {"legacy-width-nan.orva", legacy("nan 36"), 108},
+        {"legacy-smallest-frame.orva", legacy("1 1"), 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool isLegacy = std::string(c.name).find(".orva") != std::string::npos;
+        const std::string document = folder / (std::string(c.name) + (isLegacy ? "" : ".zavoproj"));
+        Touch(document, c.text);
+        const BoundedRun outcome =
+            RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, c.status) << outcome.errors;
+        if (c.status != 0) {
+            EXPECT_NE(outcome.errors.find("Unable to load document (corrupt)"), std::string::npos) << outcome.errors;
+        }
+    }
+}
+
 TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
 {
     ScratchFolder folder;

@@ -1194,6 +1194,62 @@ TEST_F(ExporterWndTest, TheSettingsOfTheItemBeingRenderedCannotBeTaken)
     ProcessEvents();
 }
 
+// The queue renders on while the settings dialog is open: an item that
+// started meanwhile keeps the options it renders with, and one that ended
+// and went is left alone; the others take the dialog's options.
+TEST_F(ExporterWndTest, SettingsLeaveItemsThatStartedOrWentWhileTheDialogRanAlone)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    Touch(At("jump.zavo"));
+    Touch(At("hop.zavo"));
+    std::filesystem::create_directory(At("out"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    // Walk renders; run and hop are chosen for the dialog.
+    const struct {
+        const char* name;
+        int headsEnded;                    // while the dialog runs
+        std::vector<bool> takesTheOptions;  // of the items left, in order
+    } kCases[] = {
+        {"run started", 1, {false, false, true}},
+        {"run went", 2, {false, true}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        while (table->CountItems() > 0)
+            table->RemoveItem(table->ItemAt(0));
+        for (const char* name : {"walk.zavo", "run.zavo", "jump.zavo", "hop.zavo"})
+            ASSERT_TRUE(window->AddPath(At(name).c_str()));
+        window->Layer()->fState = ExporterLayer::kRendering;
+        table->InnerTable()->SelectItem(table->ItemAt(1), false, false);
+        table->InnerTable()->SelectItem(table->ItemAt(3), true, false);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < c.headsEnded; ++i) {
+                PF_Message ended(ExporterWnd::kHeadEnded);
+                window->HandleMessage(&ended);
+            }
+            dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message settings(ExporterWnd::kSettings);
+        window->HandleMessage(&settings);
+        ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(table->CountItems(), static_cast<int>(c.takesTheOptions.size()));
+        for (int i = 0; i < table->CountItems(); ++i) {
+            const bool took = std::string(table->ItemAt(i)->fOptions.savePath.Parent().Buffer()) == At("out");
+            EXPECT_EQ(took, c.takesTheOptions[static_cast<size_t>(i)]) << i;
+        }
+    }
+    window->Layer()->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The documents start at 1 and end at 240.
 TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDocumentsFrames)
 {

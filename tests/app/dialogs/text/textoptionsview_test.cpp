@@ -698,6 +698,40 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
     EXPECT_TRUE(fDoc->fDirty);
 }
 
+// The layers panel keeps working while the dialog runs: a preview layer
+// deleted there is previewed no more, and OK still makes the text layer.
+TEST_F(LivePreviewTest, APreviewLayerDeletedWhileTheDialogRunsIsLeftAlone)
+{
+    ZavoGlobals::InsertText.MakeLayer = true;
+    const int layersBefore = fDoc->CountLayers();
+    bool previewed = false;
+    bool previewedAfterDeletion = true;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(PF_MessageId::kWindowActivation, window, true);
+        PF_Message typed(TextOptionsView::kText);
+        view->TextEntry()->SetValue("Hi", false, false);
+        view->HandleMessage(&typed);
+        previewed = view->PreviewLayer() != nullptr;
+        ScriptInterface(fDoc, nullptr).DeleteLayer(view->PreviewLayer());
+        view->TextEntry()->SetValue("Hello", false, false);
+        view->HandleMessage(&typed);
+        previewedAfterDeletion = view->PreviewLayer() != nullptr;
+        PF_Message ok(PF_Dialog::kOK);
+        view->HandleMessage(&ok);
+    }));
+    SendToLayer(MainCommand::kDrawInsertText);
+    EXPECT_TRUE(previewed);
+    EXPECT_FALSE(previewedAfterDeletion);
+    ASSERT_EQ(fDoc->CountLayers(), layersBefore + 1);
+    auto* layer = dynamic_cast<TextLayer*>(fDoc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
+}
+
 // Without a text layer asked for, OK puts the text's shapes into the current
 // drawing in the chosen document style, the new points centred on the layer's
 // origin, and the build's progress goes with it.

@@ -20,6 +20,7 @@
 #include "shippedresources.h"
 #include "smartdialdlog.h"
 #include "tracedlog.h"
+#include "trackingpoint.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -721,6 +722,96 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
     EXPECT_STREQ(traced->Name(), "Sketch (Traced)");
     EXPECT_GE(traced->Mesh()->CountShapes(), 1);
     EXPECT_FALSE(image->IsVisible());
+}
+
+// Floating panels and scripts keep working while an editing dialog runs: a
+// layer it works on that is deleted meanwhile is left alone when OK is
+// pressed, and nothing is done (so nothing is undone).
+TEST_F(MainLayerCommandsTest, EditingDialogsLeaveALayerDeletedWhileTheyRanAlone)
+{
+    const ShippedResources resources;  // the dialogs' channel icons
+    OpenCommandWindow();
+    const std::string picture = ::testing::TempDir() + "/deleted_trace_" + std::to_string(getpid()) + ".png";
+    QImage dark(16, 16, QImage::Format_ARGB32);
+    dark.fill(Qt::black);
+    ASSERT_TRUE(dark.save(QString::fromStdString(picture)));
+    // Each case makes its layers in a new document, makes one current and
+    // names the layer the dialog loses; another layer stays.
+    const auto vectorLayer = [](ZavoDoc* doc) {
+        ZavoLayer* layer = doc->Layer(0);
+        layer->fBlur.SetValue(10, 3.0f);
+        doc->SetSelLayer(layer, false, true);
+        return layer;
+    };
+    const auto boneLayer = [](ZavoDoc* doc) {
+        auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        bones->SetDoc(doc);
+        doc->AddLayer(bones);
+        M_Bone* bone = bones->Skeleton()->AddBone(0);
+        bone->SetName("Knob");
+        bone->fSelected = true;
+        doc->SetSelLayer(bones, false, true);
+        return static_cast<ZavoLayer*>(bones);
+    };
+    const auto imageLayer = [&picture](ZavoDoc* doc) {
+        auto* image = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        image->SetDoc(doc);
+        doc->AddLayer(image);
+        image->SetSourceImage(picture.c_str());
+        doc->SetSelLayer(image, false, true);
+        return static_cast<ZavoLayer*>(image);
+    };
+    // A movie with a tracking point beside the current vector layer: the movie goes.
+    const auto movieLayer = [](ZavoDoc* doc) {
+        auto* movie = new ImageLayer;
+        doc->AddLayer(movie);
+        movie->fImagePath = PF_Path("/media/clip.mov");
+        EXPECT_EQ(const_cast<PF_BaseImage*>(movie->Image())->Initialize(8, 8, 32), 0);
+        movie->SetSize(2, 2);
+        TrackingPoint* point = movie->AddTrackingPoint(PF_Vector2(3, 4), 0);
+        point->fStartFrame = 1;
+        point->fLastFrame = 5;
+        point->fAnimPos.SetValue(5, PF_Vector2(5, 6));
+        doc->SetSelLayer(doc->Layer(0), false, true);
+        return static_cast<ZavoLayer*>(movie);
+    };
+    const struct {
+        const char* name;
+        int command;
+        std::function<ZavoLayer*(ZavoDoc*)> make;
+    } cases[] = {
+        {"copy current frame", MainCommand::kAnimationCopyCurrentFrame, vectorLayer},
+        {"rescale keyframes", MainCommand::kAnimationRescaleKeyframes, vectorLayer},
+        {"smart bone dial", MainCommand::kBoneMakeSmartBoneDial, boneLayer},
+        {"trace image", MainCommand::kDrawTraceImage, imageLayer},
+        {"track layer to video", MainCommand::kAnimationTrackLayerToVideo, movieLayer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* doc = NewDocument();
+        auto* kept = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+        kept->SetDoc(doc);
+        doc->AddLayer(kept);
+        ZavoLayer* doomed = c.make(doc);
+        doc->SetCurFrame(10, false, kMuteHonoured);
+        const int layers = doc->CountLayers();
+        int steps = -1;
+        bool opened = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            opened = true;
+            ScriptInterface(doc, nullptr).DeleteLayer(doomed);
+            steps = doc->fUndoCount;
+            PF_Message ok(PF_Dialog::kOK);
+            static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+        }));
+        Command(c.command);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(doc->CountLayers(), layers - 1);
+        EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+        EXPECT_EQ(kept->fTranslation.CountKeys(), 1);
+        EXPECT_EQ(kept->fBlur.CountKeys(), 1);
+    }
+    std::remove(picture.c_str());
 }
 
 

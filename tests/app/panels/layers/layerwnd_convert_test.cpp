@@ -4,8 +4,10 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_messageids.h"
+#include "pf_modalanswers.h"
 #include "switchlayer.h"
 #include "textlayer.h"
 #include "zavolayerfactory.h"
@@ -263,6 +265,29 @@ TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
     const std::string uuid = reference->UUID();
     fDoc->Undo();
     EXPECT_FLOAT_EQ(fDoc->LayerByUUID(uuid.c_str())->fAlpha.GetValue(0), 1.0f);
+}
+
+// The panel keeps working under the options dialog: a reference deleted
+// meanwhile is not brought up to date, and no undo step is made for it.
+TEST_F(LayerConvertTest, AReferenceDeletedUnderItsOptionsIsLeftAlone)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ASSERT_TRUE(fDoc->SelLayer()->IsReferencedLayer());
+    const int layers = fDoc->CountLayers();
+    int steps = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+        steps = fDoc->fUndoCount;
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
+    EXPECT_EQ(fDoc->CountLayers(), layers - 1);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+    EXPECT_EQ(fDoc->SelLayer(), original);
 }
 
 // Locating or updating a reference whose source document is gone, or is a

@@ -266,6 +266,32 @@ TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
     EXPECT_EQ(fDoc->CountLayers(), 3) << "and comes back with an undo";
 }
 
+// The panel keeps working under the target dialog: a new patch deleted
+// meanwhile is neither deleted again on Cancel nor given a target on OK.
+TEST_F(NewLayerTest, ANewPatchDeletedUnderItsTargetDialogIsLeftAlone)
+{
+    for (const int endCode : {PF_Dialog::kOK, PF_Dialog::kCancel}) {
+        SCOPED_TRACE(endCode);
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* arm = AddVectorLayer("Arm");
+        fDoc->SetSelLayer(arm, false, true);
+        MakePanel();
+        int steps = -1;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+            steps = fDoc->fUndoCount;
+            PF_Message end(endCode);
+            static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&end);
+        }));
+        fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
+        EXPECT_EQ(fDoc->CountLayers(), 1);
+        EXPECT_EQ(fDoc->SelLayer(), arm);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        EXPECT_EQ(ShownNames().size(), 1u);
+    }
+}
+
 // New Layer > Text asks for the text first: OK makes the layer from what the
 // dialog holds, Cancel makes none.
 TEST_F(NewLayerTest, ANewTextLayerTakesItsTextFromTheInsertTextDialog)

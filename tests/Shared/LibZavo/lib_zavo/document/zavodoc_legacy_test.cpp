@@ -181,6 +181,11 @@ TEST(ZavoDocLegacy, ReadingFaults)
         {head + "dimensions 0 100\nlayer_type 1\n{\n}\n", "out of range"},
         {head + "fps -5\n", "out of range"},
         {head + "dimensions 100 40000\n", "out of range"},
+        {head + "dimensions -1 100\nlayer_type 1\n{\n}\n", "out of range"},
+        {head + "dimensions 100 -2147483648\nlayer_type 1\n{\n}\n", "out of range"},
+        {head + "dimensions 99999999999 100\n", "out of range"},
+        {head + "dimensions nan 100\n", "Read error at line"},
+        {head + "fps nan\nlayer_type 1\n{\n}\n", "Read error at line"},
         {head + "fps\n", "Read error at line"},
         {head + "layercomp\nname \"c\"\n{\nbogus\n}\n", "Unknown keyword: bogus"},
     };
