@@ -5,6 +5,7 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "m_bone.h"
+#include "m_curve.h"
 #include "m_skeleton.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -424,6 +425,159 @@ TEST(CharacterMannequinBody, TheHeadIsAnUnturnedOctagonHalfwayAlongTheHeadBoneWi
             const double angle = (90.0 + 45.0 * i) * M_PI / 180.0;
             EXPECT_NEAR(head->Point(i)->fPos.x - centre.x, r * std::cos(angle) * scales[i], 1e-5);
             EXPECT_NEAR(head->Point(i)->fPos.y - centre.y, r * std::sin(angle), 1e-5);
+        }
+    }
+}
+
+namespace {
+
+// A layer point back in the frame of a bone (the rest matrices here are affine).
+PF_Vector2 InFrame(const M_Bone* bone, PF_Vector2 p)
+{
+    const float* e = bone->fRestMatrix.m;
+    const float x = p.x - e[12], y = p.y - e[13], det = e[0] * e[5] - e[4] * e[1];
+    return PF_Vector2((e[5] * x - e[4] * y) / det, (e[0] * y - e[1] * x) / det);
+}
+
+}  // namespace
+
+// The trunk's outline points, read back in the frames of the Abdomen (pelvis)
+// and Torso bones, against the proportions they are drawn from; a belly wider
+// than the hips widens the hips to three eighths of it.
+TEST(CharacterManBody, TheTrunkOutlinesFollowTheProportionsInTheirBonesFrames)
+{
+    struct Case {
+        CharacterDirection view;
+        float belly;  // 0 keeps the preset's
+        int part, point;
+        float x, y;
+    };
+    CharacterWizard preset;
+    BuiltView measured(preset, DIRECTION_FRONT);
+    const float La = preset.fBones[CharacterWizard::kAbdomen]->fLength,
+                Lt = preset.fBones[CharacterWizard::kTorso]->fLength,
+                Lh = preset.fBones[CharacterWizard::kHead]->fLength;
+    const float Hw = preset.HipWidth.value, Bw = preset.BellyWidth.value, Sw = preset.ShoulderWidth.value,
+                Aw = preset.ArmWidth.value, Lw = preset.LegWidth.value;
+    const float c = Bw / 2, dH = std::max(Hw / 2 + Lw, 0.75f * c), gP = std::min(c, Lt), xN = 1.25f * Lt + 0.1f * Lh;
+    const float k = 0.5f * 0.1736482f, gx = -0.5f * Hw * k, sx = -0.5f * Sw * k, s = 0.8660254f * Sw / 2;
+    const float cR = std::max((dH + s) / 2, dH), R1 = 0.5f * (Lw * 0.175f + Lw + Sw * 0.25f + Aw);
+    ASSERT_GT(0.375f * 0.4f, Hw / 2 + Lw) << "the wide belly below must be wider than the hips";
+    const int P = CharacterWizard::kPartPelvis, T = CharacterWizard::kPartTorso;
+    const Case cases[] = {
+        {DIRECTION_FRONT, 0, P, 0, 0, -dH},
+        {DIRECTION_FRONT, 0, P, 7, La + gP, 0},
+        {DIRECTION_FRONT, 0, T, 7, Lt, Sw / 2 + Aw},
+        {DIRECTION_FRONT, 0, T, 8, xN, 0},
+        {DIRECTION_FRONT, 0.4f, P, 0, 0, -0.15f},
+        {DIRECTION_FRONT_34, 0, P, 0, -gx, -dH},
+        {DIRECTION_FRONT_34, 0, P, 2, gx, dH},
+        {DIRECTION_FRONT_34, 0, P, 7, La + std::max(gP, cR), 0},
+        {DIRECTION_FRONT_34, 0, T, 7, Lt + sx + Aw, s},
+        {DIRECTION_FRONT_34, 0, T, 9, Lt - sx + 0.75f * Aw, -s},
+        {DIRECTION_BACK_34, 0, P, 0, gx, -dH},
+        {DIRECTION_BACK_34, 0, T, 7, Lt - sx + Aw, s},
+        {DIRECTION_BACK_34, 0, T, 10, 0.75f * (Lt + sx + 0.75f * Aw), -(c + 0.75f * (s - c))},
+        {DIRECTION_SIDE, 0, P, 0, La + R1, 0},
+        {DIRECTION_SIDE, 0, P, 5, -Lw, 0},
+        {DIRECTION_SIDE, 0, T, 0, xN, 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << t.view << " part " << t.part << " point " << t.point);
+        CharacterWizard wizard;
+        if (t.belly > 0)
+            wizard.BellyWidth.value = t.belly;
+        BuiltView built(wizard, t.view);
+        wizard.CreateManBody(&built.view, t.view);
+        const M_Bone* bone = wizard.fBones[t.part == P ? CharacterWizard::kAbdomen : CharacterWizard::kTorso];
+        const M_Mesh* mesh = wizard.fPartLayers[t.part]->Mesh();
+        ASSERT_EQ(mesh->CountPoints(), t.part == P ? (t.view == DIRECTION_SIDE ? 10 : 12)
+                                                   : (t.view == DIRECTION_SIDE ? 20 : 12));
+        const PF_Vector2 at = InFrame(bone, mesh->Point(t.point)->fPos);
+        EXPECT_NEAR(at.x, t.x, 1e-5f);
+        EXPECT_NEAR(at.y, t.y, 1e-5f);
+        if (t.part == P) {
+            // The clothing split joins the two waist points.
+            ASSERT_EQ(mesh->CountCurves(), 2);
+            const M_Curve* split = mesh->Curve(1);
+            ASSERT_EQ(split->CountPoints(), 2);
+            EXPECT_EQ(split->Point(0), mesh->Point(t.view == DIRECTION_SIDE ? 7 : 11));
+            EXPECT_EQ(split->Point(1), mesh->Point(3));
+        }
+    }
+}
+
+// Hands and feet start as plain bars along their bones; the thumb's side and
+// the foot's shaping depend on the view and the side, corner by corner.
+TEST(CharacterManBody, HandsGetAThumbAndFeetTheirShapeByViewAndSide)
+{
+    struct Move {
+        int target, from;
+        float t;
+    };
+    constexpr float t = 0.666667f, u = 1.15f;
+    const std::vector<Move> frontL = {{2, 3, t}}, frontR = {{1, 0, t}};
+    const std::vector<Move> front34 = {{1, 2, t}, {1, 0, u}, {2, 3, t}}, back34 = {{2, 1, t}, {2, 3, u}, {1, 0, t}};
+    struct Case {
+        CharacterDirection view;
+        bool left;
+        int thumbSide;  // the long side of the bar that is shortened: 0 (p2 moves) or 2 (p1 moves)
+        std::vector<Move> foot;
+    };
+    const Case cases[] = {
+        {DIRECTION_FRONT, true, 2, frontL},   {DIRECTION_FRONT, false, 0, frontR},
+        {DIRECTION_BACK, true, 0, frontL},    {DIRECTION_BACK, false, 2, frontR},
+        {DIRECTION_FRONT_34, true, 0, front34}, {DIRECTION_FRONT_34, false, 0, front34},
+        {DIRECTION_BACK_34, true, 0, back34}, {DIRECTION_BACK_34, false, 0, back34},
+        {DIRECTION_SIDE, true, 0, {}},        {DIRECTION_SIDE, false, 0, {}},
+    };
+    const auto lerp = [](PF_Vector2 a, PF_Vector2 b, float f) {
+        return PF_Vector2(a.x + f * (b.x - a.x), a.y + f * (b.y - a.y));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << (c.left ? " left" : " right"));
+        CharacterWizard wizard;
+        BuiltView built(wizard, c.view);
+        wizard.CreateManBody(&built.view, c.view);
+        const auto bar = [&](int bone, float w1, float w2) {
+            MeshLayer plain;
+            wizard.CreateBoneBar(&plain, w1, w2, &built.view, wizard.fBoneIDs[bone], 0, wizard.fBoneIDs[bone], 1, 0.1f);
+            std::vector<PF_Vector2> corners;
+            for (int i = 0; i < 4; ++i)
+                corners.push_back(plain.Mesh()->Point(i)->fPos);
+            return corners;
+        };
+        const int handPart = c.left ? CharacterWizard::kPartHandL : CharacterWizard::kPartHandR;
+        const M_Mesh* hand = wizard.fPartLayers[handPart]->Mesh();
+        std::vector<PF_Vector2> expected = bar(c.left ? CharacterWizard::kHandL : CharacterWizard::kHandR,
+                                               0.5f * wizard.fArmWidths[2], 0.3f * wizard.HandLength.value);
+        if (c.thumbSide == 2)
+            expected[1] = lerp(expected[0], expected[1], 0.75f);
+        else
+            expected[2] = lerp(expected[3], expected[2], 0.75f);
+        ASSERT_EQ(hand->CountPoints(), 6) << "four corners, the side's midpoint and the thumb's tip";
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(hand->Point(i)->fPos.x, expected[i].x, 1e-6f) << "hand corner " << i;
+            EXPECT_NEAR(hand->Point(i)->fPos.y, expected[i].y, 1e-6f) << "hand corner " << i;
+        }
+        const PF_Vector2 middle = hand->Point(4)->fPos, tip = hand->Point(5)->fPos;
+        EXPECT_NEAR(std::hypot(tip.x - middle.x, tip.y - middle.y), 0.2f * wizard.HandLength.value, 1e-6f);
+        // The thumb points away from the hand, beyond the shortened side.
+        const PF_Vector2 centre =
+            lerp(lerp(expected[0], expected[2], 0.5f), lerp(expected[1], expected[3], 0.5f), 0.5f);
+        EXPECT_GT(std::hypot(tip.x - centre.x, tip.y - centre.y), std::hypot(middle.x - centre.x, middle.y - centre.y));
+
+        const float ankle = wizard.fLegWidths[2];
+        const int footPart = c.left ? CharacterWizard::kPartFootL : CharacterWizard::kPartFootR;
+        const M_Mesh* foot = wizard.fPartLayers[footPart]->Mesh();
+        expected = bar(c.left ? CharacterWizard::kFootL : CharacterWizard::kFootR, 0.5f * ankle,
+                       c.view == DIRECTION_SIDE ? 0.75f * ankle : 0.3f * wizard.FootLength.value);
+        for (const Move& m : c.foot)
+            expected[m.target] = lerp(expected[m.from], expected[m.target], m.t);
+        ASSERT_EQ(foot->CountPoints(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(foot->Point(i)->fPos.x, expected[i].x, 1e-6f) << "foot corner " << i;
+            EXPECT_NEAR(foot->Point(i)->fPos.y, expected[i].y, 1e-6f) << "foot corner " << i;
         }
     }
 }
