@@ -126,6 +126,7 @@ public:
     // A press with Meta counts as one with Option when the preference
     // "TimelineMetaIsOption" is on (window managers often take Alt-drags).
     static unsigned int PointerModifiers(unsigned int modifiers);
+    static bool MetaIsOption();
 
     // The tip for a pointer resting at `where`: a row's name or its mute
     // button over the labels, a text key's text over the rows; empty for

@@ -80,10 +80,15 @@ bool KeySelected(AnimVal& track, int frame)
 
 }  // namespace
 
+bool TimelineWnd::MetaIsOption()
+{
+    return PF_App::gApp && PF_App::gApp->fPrefs.HasKey("TimelineMetaIsOption") &&
+           PF_App::gApp->fPrefs.GetBool("TimelineMetaIsOption");
+}
+
 unsigned int TimelineWnd::PointerModifiers(unsigned int modifiers)
 {
-    if ((modifiers & PF_Modifier::Meta) && PF_App::gApp && PF_App::gApp->fPrefs.HasKey("TimelineMetaIsOption") &&
-        PF_App::gApp->fPrefs.GetBool("TimelineMetaIsOption"))
+    if ((modifiers & PF_Modifier::Meta) && MetaIsOption())
         modifiers = (modifiers & ~static_cast<unsigned int>(PF_Modifier::Meta)) | PF_Modifier::Option;
     return modifiers;
 }
@@ -148,6 +153,11 @@ void TimelineWnd::OnMouseDown(PF_Point where, int button, unsigned int modifiers
     PF_View* capture = MouseCaptureChild();
     if (!fDoc || (capture && capture != this))
         return;
+    // The desktop makes a secondary click of a Meta-press of the first
+    // button; where Meta stands for Option it is the Option-press it means.
+    if (button == 2 && (modifiers & PF_Modifier::Meta) && MetaIsOption() && details &&
+        details->HasKey("metaclick") && details->GetBool("metaclick"))
+        button = 1;
     modifiers = PointerModifiers(modifiers);
     const bool doubleClick = details && details->HasKey("doubleclick") && details->GetBool("doubleclick");
     fMouseDown = true;

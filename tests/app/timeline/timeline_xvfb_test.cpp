@@ -1,8 +1,9 @@
 // The timeline in the document window on an X server, with real input: a
 // click in its ruler takes the document to that frame, and a change the
 // editor keys there shows as a key on the timeline; a key dragged with the
-// real pointer moves in one undo step, and after Undo and Redo, Edit > Copy
-// copies the keys the timeline then shows selected.
+// real pointer moves in one undo step, a real Meta-drag scales selected keys
+// where Meta stands for Option, and after Undo and Redo, Edit > Copy copies
+// the keys the timeline then shows selected.
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavolayer.h"
@@ -111,6 +112,66 @@ TEST_F(ZavoWndTest, AKeyDraggedWithTheRealPointerMovesAndUndoesInOneStep)
     ASSERT_NE(doc->SelLayer(), nullptr);
     EXPECT_TRUE(doc->SelLayer()->fBlur.HasKey(10));
     EXPECT_FALSE(doc->SelLayer()->fBlur.HasKey(16));
+}
+
+// Where the desktop takes Alt-drags for moving windows, the preference lets
+// Meta stand for Option on the timeline: a Meta-drag of the last of the
+// selected keys scales them about the first, as an Alt-drag does, instead of
+// the secondary click the desktop makes of a Meta-press.
+TEST_F(ZavoWndTest, WithMetaForOptionARealMetaDragOfSelectedKeysScalesThem)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    OpenWindow();
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kFileNew);
+    QWidget* content = Content(Window());
+    ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* layer = doc->SelLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->fBlur.SetValue(10, 1.0f);
+    layer->fBlur.SetValue(30, 3.0f);
+    timeline->UpdatePalette(false);
+    timeline->InitBackground();
+    timeline->SelectAllKeys();
+    int row = -1;
+    for (int i = 0; i < timeline->RowCount(); ++i) {
+        if (timeline->Row(i)->ChannelID() == 10013 && timeline->IsChannelVisible(i))
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    int y = timeline->KeyframeRect().top;
+    while (y < timeline->PF_View::Height() && timeline->PickChannel(PF_Point(timeline->LabelWidth() + 1, y)) != row)
+        ++y;
+    ASSERT_LT(y, timeline->PF_View::Height()) << "the blur row shows";
+    int first = 0, last = 0;
+    timeline->VisibleFrameRange(&first, &last);
+    const PF_Rect frame = timeline->LayerFrame();
+    const PF_Rect layerFrame = Layer()->Frame();
+    const auto at = [&](int f) {
+        return content->mapToGlobal(QPoint(layerFrame.left + frame.left + timeline->LabelWidth() + 1 +
+                                               timeline->fFrameWidth * (f - first + 1),
+                                           layerFrame.top + frame.top + y + 6));
+    };
+    PF_App::gApp->fPrefs.Set("TimelineMetaIsOption", true);
+    const QPoint from = at(30);
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())}));
+    ASSERT_TRUE(Xdotool({"keydown", "super", "mousedown", "1"}));
+    for (int f = 28; f >= 20; f -= 2) {
+        const QPoint p = at(f);
+        ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}));
+    }
+    ASSERT_TRUE(Xdotool({"mouseup", "1", "keyup", "super"}));
+    const bool scaled = WaitFor([&] { return layer->fBlur.HasKey(20) && !layer->fBlur.HasKey(30); });
+    PF_App::gApp->fPrefs.Remove("TimelineMetaIsOption");
+    std::vector<int> keys;
+    for (int k = 0; k < layer->fBlur.CountKeys(); ++k)
+        keys.push_back(layer->fBlur.GetKeyWhen(k));
+    EXPECT_TRUE(scaled);
+    EXPECT_EQ(keys, (std::vector<int>{0, 7, 20}));
+    EXPECT_FALSE(timeline->fPanning);
 }
 
 TEST_F(ZavoWndTest, KeysSelectedOnTheTimelineAfterUndoAndRedoAreTheOnesEditCopyCopies)

@@ -227,6 +227,9 @@ void PFi_ContentView::Press(QMouseEvent* event)
     FillDetails(*details, where, modifiers);
     (*details).Set("pressure", 1.0f);
     (*details).Set("doubleclick", repeated && button == 1);
+    // A view that gives Meta another meaning can take the press back as the
+    // first button's.
+    (*details).Set("metaclick", event->button() == Qt::LeftButton && button == 2);
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseDown(where, button, modifiers, details.Get()); });
 }
