@@ -41,10 +41,11 @@
 #include <QCoreApplication>  // keeps the main loop turning while a stopped run winds down
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -82,17 +83,12 @@ PF_LayoutView* AddBox(PF_LayoutView* column, PF_Box*& box, const char* title)
     return content;
 }
 
+// A chosen or stored folder may have gone, or a file, a pipe or a device may
+// have taken its name since: output can only go into a folder that is there.
 bool ProbeWritable(const PF_Path& folder)
 {
-    return folder.IsWritablePath();
-}
-
-// The stored output folder may have gone, or a file, a pipe or a device may
-// have taken its name since: output can only go into a folder that is there.
-bool IsExistingFolder(const PF_Path& path)
-{
-    struct stat info;
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code error;
+    return !folder.IsEmpty() && std::filesystem::is_directory(folder.Buffer(), error) && folder.IsWritablePath();
 }
 
 }  // namespace
@@ -120,7 +116,7 @@ BatchExportWnd::BatchExportWnd(PF_Rect contentRect, PF_Handler* owner, bool stan
     fRenderOptions.outputFormat = ZavoExportFormat::FromString(ZavoGlobals::PreferredExportFormat.Buffer());
     PF_Path stored;
     if (PF_App::gApp && PF_App::gApp->fAppPrefs.GetSecurePath("BatchExportDir", stored, nullptr, false, nullptr) &&
-        IsExistingFolder(stored) && sFolderIsWritable(stored))
+        sFolderIsWritable(stored))
         fOutputFolder = stored;
     AddSpaceForItemData(8);
 }

@@ -68,10 +68,13 @@ std::vector<PF_String> Lines(const PF_String& text)
     return lines;
 }
 
+// A pipe or a device is there, only not readable as a project: it is named
+// with the unreadable ones rather than asked after as missing.
 bool IsExistingFile(const PF_Path& path)
 {
     std::error_code error;
-    return !path.IsEmpty() && std::filesystem::is_regular_file(path.Buffer(), error);
+    const auto status = std::filesystem::status(path.Buffer(), error);
+    return !path.IsEmpty() && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 }  // namespace

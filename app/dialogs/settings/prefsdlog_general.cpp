@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -304,8 +306,10 @@ void PrefsDlog::StoreContentAndLibrary()
 void PrefsDlog::ChooseContentFolder(const char* path)
 {
     PF_Path folder(path);
-    // A file, even a writable one, cannot hold the content folder.
-    if (folder.FileExists() || !folder.IsWritablePath()) {
+    // A file, even a writable one, or a name not yet made cannot hold the
+    // content folder.
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error) || !folder.IsWritablePath()) {
         PF_DoAlert(DialogWindow(), 1,
                    AppText("/Dialogs/FindEditableContent/YouDoNotHaveWriteAccess=You do not have permission to write "
                            "files to the folder you selected."),

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -138,7 +139,8 @@ void Zavo::ChooseContentFolderLocation()
 void Zavo::SetUpContentFolder(const PF_String& chosen)
 {
     PF_Path location(chosen.Buffer());
-    if (!location.IsWritablePath()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(chosen.Buffer(), error) || !location.IsWritablePath()) {
         PF_DoAlert(nullptr, 1,
                    AppString("/Dialogs/FindEditableContent/YouDoNotHaveWriteAccess=You do not have permission to write "
                              "files to the folder you selected."),

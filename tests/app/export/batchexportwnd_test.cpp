@@ -94,11 +94,12 @@ protected:
         std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images",
                                                   At("resources/Images"));
         BatchExportWnd::sQuitApplication = [this] { ++fQuits; };
+        fFolderIsWritable = BatchExportWnd::sFolderIsWritable;
     }
     void TearDown() override
     {
         BatchExportWnd::sQuitApplication = [] {};
-        BatchExportWnd::sFolderIsWritable = [](const PF_Path& folder) { return folder.IsWritablePath(); };
+        BatchExportWnd::sFolderIsWritable = fFolderIsWritable;
         ExportWindowTest::TearDown();
     }
 
@@ -149,6 +150,7 @@ protected:
     }
 
     BatchDocuments fDocuments;
+    std::function<bool(const PF_Path&)> fFolderIsWritable;
 };
 
 // --- The layer's recent profiles ---
@@ -771,6 +773,31 @@ TEST_F(BatchExportWndTest, DocumentsRenderInTurnIntoTheFolderAndAFailureIsNamed)
     EXPECT_EQ(Probe(At("out/walk.mp4")), "48,24,4\n");
     EXPECT_EQ(Probe(At("out/run.mp4")), "48,24,4\n");
     EXPECT_FALSE(std::filesystem::exists(At("walk.mp4")));
+    Close(window);
+}
+
+// Only a folder that is there takes the output: a chosen file, pipe or name
+// not yet made is refused and the folder before stays.
+TEST_F(BatchExportWndTest, AChosenOutputThatIsNoFolderIsRefused)
+{
+    std::filesystem::create_directories(At("out"));
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0) << strerror(errno);
+    BatchExportWnd* window = Open();
+    PF_Message good(BatchExportWnd::kDestination);
+    good.Set("path", At("out").c_str());
+    window->HandleMessage(&good);
+    ASSERT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    for (const char* name : {"file", "pipe", "missing"}) {
+        SCOPED_TRACE(name);
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Cancel: no other folder
+        PF_Message chosen(BatchExportWnd::kDestination);
+        chosen.Set("path", At(name).c_str());
+        window->HandleMessage(&chosen);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("missing")));
     Close(window);
 }
 

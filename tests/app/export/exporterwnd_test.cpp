@@ -1520,6 +1520,31 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
     ProcessEvents();
 }
 
+// A pipe that has taken a profile project's name is there, only unreadable:
+// it is named with the projects that could not be read, not asked after.
+TEST_F(ExporterWndTest, APipeInAProfileIsNamedUnreadableNotMissing)
+{
+    Touch(At("pipe.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("pipe.zavo").c_str()));
+    PF_Message chosen(ExporterWnd::kSaveProfile);
+    chosen.Set("path", At("queue").c_str());
+    window->HandleMessage(&chosen);
+    table->RemoveItem(table->ItemAt(0));
+    std::filesystem::remove(At("pipe.zavo"));
+    ASSERT_EQ(mkfifo(At("pipe.zavo").c_str(), 0600), 0);
+    std::string alert;
+    Answer(RecordAlertTexts(&alert));
+    window->AddExportProfile(PF_Path(At("queue.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(table->CountItems(), 0);
+    EXPECT_NE(alert.find("The project file listed below could not be read."), std::string::npos) << alert;
+    EXPECT_NE(alert.find(At("pipe.zavo")), std::string::npos) << alert;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A profile's output that names no file, or a file relative to wherever the
 // exporter runs, would land out of sight: the item's output goes next to its
 // project instead.

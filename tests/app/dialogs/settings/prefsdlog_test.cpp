@@ -598,6 +598,7 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
         {At("a-file/inside"), ""},
         {At("a-file"), ""},  // writable, but no folder to hold the content
         {At("a-fifo"), ""},
+        {At("not-made-yet"), ""},  // a name, no folder there
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.chosen);

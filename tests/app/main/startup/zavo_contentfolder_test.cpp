@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -273,6 +274,27 @@ TEST_F(ZavoContentFolder, TheChosenFolderIsMadeEvenWithoutFactoryContentAndAFail
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "The folder " + At("blocked/Zavo") + " could not be created.");
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+}
+
+// A chosen file, pipe or name not yet made cannot hold the content: the
+// user is told and asked again, and the folder before stays.
+TEST_F(ZavoContentFolder, AChosenPlaceThatIsNoFolderIsRefusedAndAskedAgain)
+{
+    Write(At("file"), "a file, not a folder");
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = At("before").c_str();
+    for (const char* name : {"file", "pipe", "missing"}) {
+        SCOPED_TRACE(name);
+        Answer(PF_ModalAnswer::Button("alert", 0));  // no permission to write there
+        Answer(PF_ModalAnswer::Cancel("folder"));    // asked again, cancelled
+        PF_Message chosen(AppMessage::kAskForContentFolder);
+        chosen.Set("path", At(name).c_str());
+        app.HandleMessage(&chosen);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("before").c_str());
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("missing")));
 }
 
 // The content folder of the product's former name, once renamed, is the one
