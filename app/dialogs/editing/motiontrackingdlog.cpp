@@ -177,7 +177,7 @@ void MotionTrackingDlog::UpdateData(bool save)
     fMovies = CandidateMovies(fDoc, fTarget);
     auto* menu = new PF_Menu("Image Layers");
     for (size_t i = 0; i < fMovies.size(); ++i)
-        menu->AddItem(fMovies[i]->Name(), 0, kFirstMovie + static_cast<int>(i), 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(fMovies[i]->Name()).Buffer(), 0, kFirstMovie + static_cast<int>(i), 0, nullptr);
     fMoviePopup->SetMenu(menu);
     Choose(fMoviePopup, kFirstMovie);
     PF_Message chosen(kFirstMovie);
@@ -193,7 +193,7 @@ void MotionTrackingDlog::FillPoints()
             menu->AddItem(AppText("/Dialogs/MotionTracking/None=None"), 0, kNone, 0, nullptr);
         const int count = movie ? std::min(movie->CountTrackingPoints(), kMaxPoints) : 0;
         for (int i = 0; i < count; ++i)
-            menu->AddItem(movie->TrackingPointAt(i)->Name().Buffer(), 0, kFirstPoint + i, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(movie->TrackingPointAt(i)->Name().Buffer()).Buffer(), 0, kFirstPoint + i, 0, nullptr);
         popup->SetMenu(menu);
     };
     fill(fPrimary, fKind == 1);
