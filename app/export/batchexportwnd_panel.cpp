@@ -337,7 +337,7 @@ void BatchExportWnd::UpdateLayerCompsMenu()
     if (fItemCount > 0 && row >= 0 && row < fItemCount) {
         if (const PF_StringList* names = fItemCompNames[static_cast<size_t>(row)].get()) {
             for (int i = 0; i < names->Count(); ++i)
-                menu->AddItem((*names)[i], 0, kFirstLayerComp + i, 0, nullptr);
+                menu->AddItem(PF_MenuTextForName((*names)[i]).Buffer(), 0, kFirstLayerComp + i, 0, nullptr);
             menu->AddItem("", 0, 0, 0, nullptr);
             menu->AddItem(ExportText("/Windows/BatchExport/AllIndepenently=All (Independently)"), 0, kAllLayerCompsItem,
                           0, nullptr);
@@ -379,7 +379,7 @@ void BatchExportWnd::BuildRenderOptionsConfigsMenus()
     if (!fConfigs.empty()) {
         menu->AddItem("", 0, 0, 0, nullptr);
         for (const auto& config : fConfigs)
-            menu->AddItem(config->Name().Buffer(), 0, kApplyConfiguration, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(config->Name().Buffer()).Buffer(), 0, kApplyConfiguration, 0, nullptr);
     }
     menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(ExportText("/Windows/BatchExport/EditConfigurations=Edit Configurations..."), 0, kEditConfigurations,

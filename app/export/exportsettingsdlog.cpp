@@ -250,7 +250,7 @@ void ExportSettingsDlog::BuildRenderOptionsGroup(PF_LayoutView* column)
     auto* comps = new PF_Menu("Layer Comps");
     const int count = Documents().CountLayerComps(fFirstDoc);
     for (int i = 0; i < count; ++i)
-        comps->AddItem(Documents().LayerCompName(fFirstDoc, i).Buffer(), 0, kFirstLayerComp + i, 0, nullptr);
+        comps->AddItem(PF_MenuTextForName(Documents().LayerCompName(fFirstDoc, i).Buffer()).Buffer(), 0, kFirstLayerComp + i, 0, nullptr);
     fCompsPopup->SetMenu(comps);
     if (count == 0) {
         fLayerCompBox->Enable(false);

@@ -79,7 +79,7 @@ void ExportSettingsDlog::BuildRenderOptionsConfigurationMenu()
         menu->AddItem("", 0, 0, 0, nullptr);
         SortConfigurations();
         for (const auto& config : fConfigs)
-            menu->AddItem(config->Name().Buffer(), 0, kApplyConfiguration, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(config->Name().Buffer()).Buffer(), 0, kApplyConfiguration, 0, nullptr);
     }
     menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(ExportText("/Dialogs/ExportSettings/EditConfigurations=Edit Configurations..."), 0, kEditConfigurations,

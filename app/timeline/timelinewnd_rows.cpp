@@ -17,6 +17,7 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -243,6 +244,20 @@ void TimelineWnd::GatherRowKeys(TimelineChannelData* row, int rowIndex)
     ClipHoldDurations(rowIndex);
 }
 
+namespace {
+
+// The row frame of key `index` of `count` at `frame`: an offset may push keys
+// beyond the int range, where plain saturation would pile them onto one row
+// key; each keeps a frame of its own at the edge, in its order.
+int RowFrame(long long frame, int index, int count)
+{
+    const long long lowest = static_cast<long long>(std::numeric_limits<int>::min()) + index;
+    const long long highest = static_cast<long long>(std::numeric_limits<int>::max()) - (count - 1 - index);
+    return static_cast<int>(std::clamp(frame, lowest, highest));
+}
+
+}  // namespace
+
 // Merges one sub-channel's keys into the row's combined track, in timeline
 // frames, with the display values the drawing reads.
 void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
@@ -257,7 +272,7 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
     const int count = channel->CountKeys();
     AnimVal& track = row.fKeys;
     for (int i = 0; i < count; ++i) {
-        const int u = Saturated(channel->GetKeyWhen(i) + offset);
+        const int u = RowFrame(channel->GetKeyWhen(i) + offset, i, count);
         InterpSetting source;
         channel->GetKeyInterpByID(i, source);
         // The track's values are never shown: a new key holds 0 without the
@@ -284,7 +299,7 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         s.hold = source.hold;
         int d = source.hold;
         const bool last = i == count - 1;
-        const int next = last ? u : Saturated(channel->GetKeyWhen(i + 1) + offset);
+        const int next = last ? u : RowFrame(channel->GetKeyWhen(i + 1) + offset, i + 1, count);
         if (!last && d > 0) {
             d = static_cast<int>(std::min<long long>(d, static_cast<long long>(next) - u - 1));
             if (d >= 1)
@@ -314,7 +329,7 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
             s.val2 = static_cast<float>(target);
         }
     }
-    if (count == 2 && track.CountKeys() != 3 && track.GetKeyWhen(0) == Saturated(channel->GetKeyWhen(1) + offset))
+    if (count == 2 && track.CountKeys() != 3 && track.GetKeyWhen(0) == RowFrame(channel->GetKeyWhen(1) + offset, 1, count))
         track.AddKey(-999000);
 }
 

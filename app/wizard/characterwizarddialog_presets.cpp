@@ -80,7 +80,7 @@ void CharacterWizardDialog::BuildPresetMenu()
         if (fPresets.empty())
             menu->AddItem("", 0, 0, 0, nullptr);
         preset->Set("PresetPath", path.Buffer());
-        menu->AddItem(preset->GetString("PresetName").Buffer(), 0, kFirstUserPreset + CountUserPresets(), 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(preset->GetString("PresetName").Buffer()).Buffer(), 0, kFirstUserPreset + CountUserPresets(), 0, nullptr);
         fPresets.push_back(std::move(preset));
     }
 }

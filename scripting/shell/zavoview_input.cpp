@@ -211,7 +211,7 @@ void ZavoView::OpenSwitchMenu(PF_Point pt)
     ZavoLayer* active = owner->ActiveChild(fDoc->CurrentFrame());
     for (int i = std::min(owner->CountLayers(), kMostSwitchChoices) - 1; i >= 0; --i) {
         ZavoLayer* child = owner->Layer(i);
-        PF_MenuItem* item = fSwitchMenu->AddItem(child->Name(), 0, kFirstSwitchChoice + i, 0, nullptr);
+        PF_MenuItem* item = fSwitchMenu->AddItem(PF_MenuTextForName(child->Name()).Buffer(), 0, kFirstSwitchChoice + i, 0, nullptr);
         if (item)
             item->fChecked = child == active;
     }

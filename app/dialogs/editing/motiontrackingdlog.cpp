@@ -180,7 +180,8 @@ void MotionTrackingDlog::UpdateData(bool save)
     fMovies.clear();
     auto* menu = new PF_Menu("Image Layers");
     for (ImageLayer* movie : CandidateMovies(fDoc, fTarget.Get())) {
-        menu->AddItem(movie->Name(), 0, kFirstMovie + static_cast<int>(fMovies.size()), 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(movie->Name()).Buffer(), 0, kFirstMovie + static_cast<int>(fMovies.size()), 0,
+                      nullptr);
         fMovies.emplace_back(fDoc, movie);
     }
     fMoviePopup->SetMenu(menu);
@@ -198,7 +199,7 @@ void MotionTrackingDlog::FillPoints()
             menu->AddItem(AppText("/Dialogs/MotionTracking/None=None"), 0, kNone, 0, nullptr);
         const int count = movie ? std::min(movie->CountTrackingPoints(), kMaxPoints) : 0;
         for (int i = 0; i < count; ++i)
-            menu->AddItem(movie->TrackingPointAt(i)->Name().Buffer(), 0, kFirstPoint + i, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(movie->TrackingPointAt(i)->Name().Buffer()).Buffer(), 0, kFirstPoint + i, 0, nullptr);
         popup->SetMenu(menu);
     };
     fill(fPrimary, fKind == 1);

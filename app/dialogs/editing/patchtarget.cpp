@@ -82,7 +82,8 @@ void PatchTarget::UpdateData(bool save)
             ZavoLayer* layer = parent ? parent->Layer(i) : fDoc->Layer(i);
             if (!layer || layer->LayerType() != LT_VECTOR)
                 continue;
-            menu->AddItem(layer->Name(), 0, kFirstItem + static_cast<int>(fCandidates.size()), 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(layer->Name()).Buffer(), 0, kFirstItem + static_cast<int>(fCandidates.size()),
+                          0, nullptr);
             fCandidates.emplace_back(fDoc, layer);
         }
         menu->SetChecked(kFirstItem, true);

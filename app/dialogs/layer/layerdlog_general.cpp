@@ -36,7 +36,7 @@ constexpr const char* kOpacity = "/Dialogs/LayerSettings/GeneralTab/Opacity=Opac
 constexpr const char* kAutoShading = "/Dialogs/LayerSettings/GeneralTab/AutoShading=Auto shading radius";
 constexpr const char* kThreshold = "/Dialogs/LayerSettings/GeneralTab/Threshold=Threshold (0-255)";
 constexpr const char* kNoise = "/Dialogs/LayerSettings/GeneralTab/Noise=Noise (0-255)";
-constexpr const char* kPixelation = "/Dialogs/LayerSettings/GeneralTab/Pixelation=Pixelation (0-255)";
+constexpr const char* kPixelation = "/Dialogs/LayerSettings/GeneralTab/Pixelation=Pixelation (0-1024)";
 constexpr const char* kNoTags = "/Dialogs/LayerSettings/NoTagsDefined=<No Tags Defined>";
 
 struct MenuEntry {

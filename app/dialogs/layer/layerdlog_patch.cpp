@@ -47,7 +47,7 @@ void LayerDlog::FillPatchTargets(PatchLayer* patch)
         if (!sibling || sibling->LayerType() != LT_VECTOR)
             continue;
         const int id = kFirstPatchTarget + static_cast<int>(fPatchTargets.size());
-        menu->AddItem(sibling->Name(), 0, id, 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(sibling->Name()).Buffer(), 0, id, 0, nullptr);
         if (sibling == patch->TargetLayer())
             checked = id;
         fPatchTargets.push_back({sibling, sibling->UUID()});

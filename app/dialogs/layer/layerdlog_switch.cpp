@@ -163,7 +163,7 @@ PF_Menu* LayerDlog::LipSyncMenu()
     std::vector<ZavoLayer*> sources;
     fDoc->GatherAudioLayers(sources, nullptr);
     for (size_t i = 0; i < sources.size() && i <= kMaxSources; ++i)
-        menu->AddItem(sources[i]->Name(), 0, kFirstAudioSource + static_cast<int>(i), 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(sources[i]->Name()).Buffer(), 0, kFirstAudioSource + static_cast<int>(i), 0, nullptr);
     if (!sources.empty())
         menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(AppText("/Menus/LayerBlendMode/SwitchDataFile=Switch Data File..."), 0, kSwitchDataFile, 0,

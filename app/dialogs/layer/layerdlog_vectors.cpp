@@ -180,7 +180,7 @@ void LayerDlog::FillSmartWarpMenu(ZavoLayer* layer, PF_PopupMenu* popup)
     auto offer = [&](ZavoLayer* candidate) {
         if (candidate == layer || std::find(listed.begin(), listed.end(), candidate) != listed.end())
             return;
-        menu->AddItem(candidate->Name(), 0, kFirstSmartWarpItem + static_cast<int>(listed.size()), 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(candidate->Name()).Buffer(), 0, kFirstSmartWarpItem + static_cast<int>(listed.size()), 0, nullptr);
         listed.push_back(candidate);
         fSmartWarpCandidates.push_back({candidate, candidate->UUID()});
     };

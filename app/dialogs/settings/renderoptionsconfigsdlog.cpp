@@ -273,7 +273,7 @@ void RenderOptionsConfigsDlog::BuildRenderOptionsConfigsMenus()
     if (fConfigs.Count() > 0) {
         menu->AddItem("", 0, 0, 0, nullptr);
         for (int i = 0; i < fConfigs.Count(); ++i) {
-            menu->AddItem(ConfigAt(i)->Name().Buffer(), 0, kChooseConfig, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(ConfigAt(i)->Name().Buffer()).Buffer(), 0, kChooseConfig, 0, nullptr);
             if (ConfigAt(i) == selected)
                 fSelection = i;
         }

@@ -494,7 +494,7 @@ void TextOptionsView::FillStyleMenus()
             menu->RemoveItem(menu->CountItems() - 1);
         menu->AddItem(DialogText("/Dialogs/InsertText/None=<None>"), 0, entry.none, 0, nullptr);
         for (int i = 0; fDoc && i < fDoc->CountStyles() && i < kMaxStyles; ++i)
-            menu->AddItem(fDoc->Style(i)->fName.Buffer(), 0, entry.none + 1 + i, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(fDoc->Style(i)->fName.Buffer()).Buffer(), 0, entry.none + 1 + i, 0, nullptr);
         menu->SetChecked(entry.none, true);
     }
 }

@@ -73,7 +73,7 @@ void LayerWnd::FillLayerCompsMenus()
     for (const auto& [menu, command] : submenus) {
         menu->RemoveAllItems();
         for (int i = 0; i < comps && fDoc->Comp(i); ++i)
-            menu->AddItem(fDoc->Comp(i)->Name().Buffer(), 0, command, 0, nullptr);
+            menu->AddItem(PF_MenuTextForName(fDoc->Comp(i)->Name().Buffer()).Buffer(), 0, command, 0, nullptr);
     }
     for (int index : {1, 2, 4, 5, 6, 10, 11, 12, 14})
         if (PF_MenuItem* item = fLayerCompsMenu->ItemAt(index))

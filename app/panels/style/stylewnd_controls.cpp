@@ -284,7 +284,7 @@ void StyleWnd::FillStylesMenu()
     menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, StyleCommand::kNoStyle, 0, nullptr);
     const int count = fDoc ? fDoc->CountStyles() : 0;
     for (int i = 0; i < count && i < kMaxMenuEntries - 1; ++i)
-        menu->AddItem(fDoc->Style(i)->fName.Buffer(), 0, StyleCommand::kNoStyle + 1 + i, 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(fDoc->Style(i)->fName.Buffer()).Buffer(), 0, StyleCommand::kNoStyle + 1 + i, 0, nullptr);
     menu->SetEnabled(StyleCommand::kNewStyle, fDoc != nullptr);
     menu->SetEnabled(StyleCommand::kDeleteUnusedStyles, count > 0);
     menu->SetEnabled(StyleCommand::kDeleteStyle, !fCurShape && fCurStyle);
@@ -299,7 +299,7 @@ void StyleWnd::FillStylePopup(PF_PopupMenu* popup, int base, M_Style* inherited)
     menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, base, 0, nullptr);
     const int count = fDoc ? fDoc->CountStyles() : 0;
     for (int i = 0; i < count && i < kMaxMenuEntries - 1; ++i)
-        menu->AddItem(fDoc->Style(i)->fName.Buffer(), 0, base + 1 + i, 0, nullptr);
+        menu->AddItem(PF_MenuTextForName(fDoc->Style(i)->fName.Buffer()).Buffer(), 0, base + 1 + i, 0, nullptr);
     const int index = fCurShape ? StyleIndex(fDoc, inherited) : -1;
     CheckOnly(popup, base + index + 1);
 }

@@ -566,6 +566,30 @@ TEST_F(ExportSettingsDlogTest, TheConfigurationPopupIsInsetLikeTheGroupsControls
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
 }
 
+// Comps a script or a damaged file named oddly show under their own names,
+// an unnamed one as "(Untitled)", and OK keeps whichever is chosen.
+TEST_F(ExportSettingsDlogTest, ACompOfAnyNameCanBeChosen)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"", "(Untitled)"}, {"-", "-"}, {"---", "---"}, {"B", "B"}};
+    for (const auto& c : cases) {
+        auto* comp = new LayerComp;
+        comp->SetName(c.name);
+        fDoc->AddLayerComp(comp);
+    }
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].shown);
+        fOptions.exportLayerCompIndex = i;
+        auto dialog = MakeDialog();
+        EXPECT_STREQ(dialog->CompsMenu()->ItemAt(i)->fText.Buffer(), cases[i].shown);
+        EXPECT_EQ(dialog->CompsMenu()->FirstChecked(), i);
+        dialog->UpdateData(true);
+        EXPECT_EQ(dialog->WorkingOptions().exportLayerCompIndex, i);
+    }
+}
+
 // Options read from a damaged profile or settings file still open a dialog
 // that shows a layer comp and a preset, and whose OK gives sound options.
 TEST_F(ExportSettingsDlogTest, DamagedOptionsOpenAndOKGivesSoundOnes)

@@ -6,7 +6,9 @@
 #include "timelinetest.h"
 #include "zavodocreader.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -140,6 +142,40 @@ TEST_F(TimelineRowsTest, ACombinedTrackHoldsOneKeyPerFrameInTimelineFrames)
             frames.push_back(keys.GetKeyWhen(i));
     }
     EXPECT_EQ(frames, (std::vector<int>{-3, 7, 17}));
+}
+
+// An offset that pushes keys beyond the int range leaves each its own row key,
+// in order, with its own selection.
+TEST_F(TimelineRowsTest, KeysPushedBeyondTheIntRangeKeepTheirOrderAndSelection)
+{
+    const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    for (const int offset : {low, high}) {
+        SCOPED_TRACE(offset);
+        fLayer->SetTimingOffset(offset);
+        fLayer->fTranslation.SetValue(-30, PF_Vector3(3, 0, 0));
+        fLayer->fTranslation.SetValue(10, PF_Vector3(1, 0, 0));
+        fLayer->fTranslation.SetValue(20, PF_Vector3(2, 0, 0));
+        fLayer->fTranslation.SetKeySelected(10, true);
+        MakePanel();
+        AnimVal& row = RowsWithID(kTranslation)[0]->fKeys;
+        AnimVec3& channel = fLayer->fTranslation;
+        std::vector<int> frames;
+        std::vector<bool> selected, wanted;
+        for (int i = 0; i < row.CountKeys(); ++i) {
+            if (row.GetKeyWhen(i) == -999000)  // the hidden placeholder of a two-key channel
+                continue;
+            frames.push_back(row.GetKeyWhen(i));
+            InterpSetting s;
+            row.GetKeyInterpByID(i, s);
+            selected.push_back((s.flags & KEY_SELECTED) != 0);
+        }
+        for (int i = 0; i < channel.CountKeys(); ++i)
+            wanted.push_back(channel.IsKeySelectedByID(i));
+        ASSERT_EQ(frames.size(), static_cast<size_t>(channel.CountKeys()));
+        EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+        EXPECT_EQ(std::adjacent_find(frames.begin(), frames.end()), frames.end());
+        EXPECT_EQ(selected, wanted);
+    }
 }
 
 // The channel-show table is indexed by channel id; ids outside it count as

@@ -609,6 +609,44 @@ TEST_F(ZavoViewInputTest, EveryChildTheSwitchMenuOffersKeysTheSwitch)
     }
 }
 
+// Children a file or a script named oddly are offered under their own names,
+// an unnamed one as "(Untitled)", and each can be chosen.
+TEST_F(ZavoViewInputTest, TheSwitchMenuOffersChildrenOfAnyName)
+{
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(group);
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"", "(Untitled)"}, {"-", "-"}, {"---", "---"}, {"&x", "&x"}, {" -", " -"}, {"top", "top"}};
+    std::vector<ZavoLayer*> children;
+    for (const auto& c : cases) {
+        auto* child = new MeshLayer;
+        child->SetName(c.name);
+        group->AddLayer(child);
+        children.push_back(child);
+    }
+    auto* top = static_cast<MeshLayer*>(children.back());
+    AddCurve(*top->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    top->Mesh()->AddShape(shape);
+    group->SetValue(fDoc.CurrentFrame(), "top");
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+    ASSERT_TRUE(fView->fSwitchMenu);
+    const int count = static_cast<int>(std::size(cases));
+    ASSERT_EQ(fView->fSwitchMenu->CountItems(), count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].shown);
+        const PF_MenuItem* item = fView->fSwitchMenu->ItemAt(count - 1 - i);  // last child first
+        EXPECT_STREQ(item->fText.Buffer(), cases[i].shown);
+        EXPECT_TRUE(item->fEnabled);
+        EXPECT_EQ(item->fCommand, ZavoView::kFirstSwitchChoice + i);
+    }
+}
+
 // A choice made once the switch layer has left the document (the menu
 // stays open while other windows change the document) keys nothing.
 TEST_F(ZavoViewInputTest, TheSwitchMenuKeysNothingOnceItsLayerIsGone)

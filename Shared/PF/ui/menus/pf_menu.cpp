@@ -1,5 +1,6 @@
 #include "pf_menu.h"
 
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_font.h"
 #include "pf_view.h"
@@ -17,6 +18,11 @@ PF_MenuItem::PF_MenuItem(const char* text, char key, int command, unsigned modif
       fModifiers(modifiers),
       fEnabled(true)
 {
+}
+
+PF_String PF_MenuTextForName(const char* name)
+{
+    return name && *name ? PF_String(name) : PF_String(PF_AlertString("/Menus/Untitled=(Untitled)"));
 }
 
 void PF_MenuItem::AddChild(PF_MenuItem* item)

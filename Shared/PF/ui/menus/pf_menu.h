@@ -43,6 +43,11 @@ struct PF_MenuItem {
     int fTimerMessage = 0;         // used when an icon sub-item is clicked; 0 = -1004
 };
 
+// The text of a menu item made from a name a user, a file or a script gave:
+// the name itself, or "(Untitled)" for an empty one, which would otherwise
+// make a separator that cannot be chosen.
+PF_String PF_MenuTextForName(const char* name);
+
 // A list of commands with a title. The same menu serves as a context menu, as
 // a menu of a menu bar, as a pop-up button's menu and as the source of the
 // native menu bar. Menus are layers that someone else owns: the window they

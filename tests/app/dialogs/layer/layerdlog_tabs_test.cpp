@@ -1092,7 +1092,7 @@ TEST_F(LayerDlogTabsTest, StoredValuesBeyondAnIntShowAsTheBoundTheyCross)
         const char* shown;  // after validation
     } rows[] = {
         {LayerDlog::kGeneralTab, "Opacity (%)", "100"},       {LayerDlog::kGeneralTab, "Noise (0-255)", "255"},
-        {LayerDlog::kGeneralTab, "Pixelation (0-255)", "1024"}, {LayerDlog::kGeneralTab, "Width", "30"},
+        {LayerDlog::kGeneralTab, "Pixelation (0-1024)", "1024"}, {LayerDlog::kGeneralTab, "Width", "30"},
         {LayerDlog::kVectorTab, "Offset (pixels)", "1024"},   {LayerDlog::kVectorTab, "Scale (pixels)", "0.01"},
         {LayerDlog::kVectorTab, "Line count", "16"},          {LayerDlog::k3DTab, "Edge extension", "100"},
     };
