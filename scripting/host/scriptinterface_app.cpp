@@ -12,6 +12,7 @@
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_rgbcolor.h"
+#include "saturatedframe.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -112,7 +113,7 @@ void ScriptInterface::SetCurFrame(int frame, bool updateUI)
     if (fDoc)
         fDoc->SetCurFrame(frame, true, kMuteHonoured);
     fLayer = fDoc ? fDoc->SelLayer() : nullptr;
-    fLayerFrame = fLayer ? frame + fLayer->TotalTimingOffset() : frame;
+    fLayerFrame = fLayer ? Saturated(static_cast<long long>(frame) + fLayer->TotalTimingOffset()) : frame;
     fDrawingLayer = fLayer;
     fDrawingLayerFrame = fLayerFrame;
     if (fLayer)

@@ -201,8 +201,6 @@ void ActionList::Reorder(PF_Message* message)
     ZavoLayer* layer = CurrentLayer();
     if (!fDoc || !layer)
         return;
-    fDoc->SetDirty();
-    fDoc->PrepUndo(nullptr, layer, false);
     const int count = message->HasKey("count") ? message->GetInt("count") : 0;
     std::vector<ActionInfo*> dragged;
     for (int k = 0; k < count; ++k) {
@@ -210,8 +208,11 @@ void ActionList::Reorder(PF_Message* message)
         if (message->HasKey(key.c_str()))
             dragged.push_back(static_cast<ActionInfo*>(message->GetPtr(key.c_str())));
     }
+    // A drop that carries no actions changes nothing, so it leaves no undo step.
     if (dragged.empty())
         return;
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer, false);
     PF_String target;
     const std::vector<ImageTextInfo*>& items = Items();
     for (size_t i = 0; i < items.size(); ++i) {

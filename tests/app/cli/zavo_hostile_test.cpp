@@ -489,6 +489,8 @@ TEST(ZavoHostileDocuments, DamagedFrameSizesAreRefusedByEitherReader)
         {"legacy-negative-width.orva", legacy("-5 36"), 108},
         {"legacy-width-past-the-int-range.orva", legacy("99999999999 36"), 108},
         {"legacy-width-nan.orva", legacy("nan 36"), 108},
+        {"legacy-width-wrapping-to-100.orva", legacy("4294967396 36"), 108},
+        {"legacy-width-wrapping-to-64.orva", legacy("-4294967232 36"), 108},
         {"legacy-smallest-frame.orva", legacy("1 1"), 0},
     };
     for (const auto& c : kCases) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <system_error>
@@ -62,6 +63,24 @@ TEST_F(ScriptAppTest, SetCurFrameTellsTheWindowAsAsked)
         EXPECT_EQ(fShell.fFullRedraws, c.fullRedraws) << c.call;
         EXPECT_EQ(context->fLayerFrame, c.layerFrame) << c.call;
         EXPECT_EQ(fDoc.CurrentFrame(), context->fFrame);
+    }
+}
+
+// The layer frame is held to the int range at either end of it.
+TEST_F(ScriptAppTest, SetCurFrameHoldsTheLayerFrameToTheIntRange)
+{
+    const struct {
+        int offset;
+        const char* call;
+        int layerFrame;
+    } cases[] = {
+        {INT_MAX, "si:SetCurFrame(1, false)", INT_MAX},
+        {INT_MAX - 1, "si:SetCurFrame(1, false)", INT_MAX},
+        {INT_MIN, "si:SetCurFrame(-1, false)", INT_MIN},
+    };
+    for (const auto& c : cases) {
+        AddVector("a", c.offset);
+        EXPECT_EQ(Run(c.call)->fLayerFrame, c.layerFrame) << c.offset;
     }
 }
 

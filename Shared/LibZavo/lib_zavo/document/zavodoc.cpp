@@ -4,11 +4,11 @@
 #include "channeltextio.h"
 #include "grouplayer.h"
 #include "layercomp.h"
+#include "legacydocumentstream.h"
 #include "m_style.h"
 #include "pf_alert.h"
 #include "pf_datetime.h"
 #include "pf_documentformat.h"
-#include "pf_filestream.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_iostream.h"
@@ -321,7 +321,7 @@ void ZavoDoc::SetDirty()
 
 bool ZavoDoc::Load(const char* path, PF_String* error)
 {
-    PF_FileStream stream;
+    LegacyDocumentStream stream;
     if (stream.Open(path, "rb") != 0) {
         fLoadError = true;
         if (error)

@@ -4,10 +4,10 @@
 
 #include "grouplayer.h"
 #include "layercomp.h"
+#include "legacydocumentstream.h"
 #include "pf_documentformat.h"
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
-#include "pf_filestream.h"
 #include "pf_siblingtemporaryfile_p.h"
 #include "pf_ziparchive.h"
 #include "zavodoclimits.h"
@@ -110,7 +110,7 @@ bool ZavoDoc::Load(const char* path, bool legacyFlag, bool tolerateNewer, PF_Err
 
 void ZavoDoc::LoadLegacyFile(const char* path, bool removeThumbnail, PF_Error** error)
 {
-    PF_FileStream stream;
+    LegacyDocumentStream stream;
     if (const int code = stream.Open(path, "rb"); code != 0) {
         fLoadError = true;
         SetError(error, code, Text("/Zavo/Document/OpenFailed=Failed to open file"));

@@ -371,6 +371,37 @@ TEST_F(ActionWndTest, DroppedActionsGoToTheFrontInDraggedOrder)
     moved = items;
 }
 
+// A reorder message that carries no actions leaves the document as it was.
+TEST_F(ActionWndTest, AnEmptyReorderRecordsNoUndoStep)
+{
+    for (const char* name : {"a", "b"})
+        AddAction(fLayer, name, {1, 4});
+    Send(AppMessage::kRefreshPanels);
+    fDoc->fDirty = false;
+    const struct {
+        const char* what;
+        bool withCount;
+        int count;
+    } kCases[] = {
+        {"no count", false, 0},
+        {"a count of 0", true, 0},
+        {"a count without its items", true, 2},
+        {"a negative count", true, -3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PF_Message drop(ActionList::kReorderMessage);
+        if (c.withCount)
+            drop.Set("count", c.count);
+        drop.Set("where", 1);
+        const int steps = fDoc->fUndoCount;
+        Panel()->List()->HandleMessage(&drop);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        EXPECT_FALSE(fDoc->fDirty);
+        EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
 TEST_F(ActionWndTest, DeletingTheActiveActionReturnsToTheMainline)
 {
     AddAction(fLayer, "walk", {1, 10});

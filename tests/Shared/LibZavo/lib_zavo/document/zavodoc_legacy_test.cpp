@@ -199,6 +199,37 @@ TEST(ZavoDocLegacy, ReadingFaults)
     EXPECT_FALSE(Loaded("application/x-vnd.pf_zavodoc\nversion 10\n").doc->fLoadError);
 }
 
+// A file's integer outside the int range fails its read rather than loading
+// as its low 32 bits (4294967396 would be a width of 100).
+TEST(ZavoDocLegacy, FileIntegersPastTheIntRangeFailTheirRead)
+{
+    Folder folder;
+    const std::string path = folder.File("ints.orva");
+    const struct {
+        const char* values;
+        bool loads;
+    } kCases[] = {
+        {"dimensions 4294967396 36\n", false},
+        {"dimensions 64 -4294967232\n", false},
+        {"frame_range 1 4294967297\n", false},
+        {"stereo_mode 4294967296\n", false},
+        {"selected_layer 99999999999999999999999\n", false},
+        {"selected_layer 2147483647\n", true},
+        {"selected_layer -2147483648\n", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.values);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "application/x-vnd.pf_zavodoc\nversion 56\ndimensions 64 36\nlayer_type 1\n{\n}\n" << c.values;
+        ZavoDoc doc;
+        PF_String error;
+        EXPECT_EQ(doc.Load(path.c_str(), &error), c.loads) << error.Buffer();
+        if (!c.loads) {
+            EXPECT_NE(std::string(error.Buffer()).find("Read error at line 7"), std::string::npos) << error.Buffer();
+        }
+    }
+}
+
 TEST(ZavoDocLegacy, DocumentValuesAfterReading)
 {
     const std::string text =
