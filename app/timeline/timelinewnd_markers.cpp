@@ -5,6 +5,7 @@
 #include "markerdlog.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "saturatedframe.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -14,7 +15,7 @@ void TimelineWnd::EditMarker(PF_Message* message)
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!layer)
         return;
-    int layerFrame = fDoc->CurrentFrame() + layer->TotalTimingOffset();
+    int layerFrame = Saturated(static_cast<long long>(fDoc->CurrentFrame()) + layer->TotalTimingOffset());
     int docFrame = fDoc->CurrentFrame();
     if (message->HasKey("frame"))
         layerFrame = docFrame = message->GetInt("frame");

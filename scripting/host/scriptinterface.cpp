@@ -15,6 +15,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_vector2.h"
 #include "pf_wnd.h"
+#include "saturatedframe.h"
 #include "scriptshell.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
@@ -206,7 +207,7 @@ void ScriptInterface::NewKeyframe(int channelID)
         return;
     if (fLayer->Doc() && std::strcmp(fLayer->Doc()->CurrentDocAction().Buffer(), fLayer->fCurrentAction.Buffer()) != 0)
         return;
-    if (fDoc->CurrentFrame() + fLayer->TotalTimingOffset() == 0)
+    if (Saturated(static_cast<long long>(fDoc->CurrentFrame()) + fLayer->TotalTimingOffset()) == 0)
         return;
     SendToMainWindow(channelID);
     const int type = fLayer->LayerType();

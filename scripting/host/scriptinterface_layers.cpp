@@ -24,6 +24,7 @@
 #include "pf_handler.h"
 #include "pf_lua.h"
 #include "pf_matrix.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -158,7 +159,7 @@ void ScriptInterface::AlignLayers(int mode)
         ZavoLayer* layer = doc->SelectedLayer(i);
         if (CheckIfLocked(layer, false))
             continue;
-        const int layerFrame = frame + layer->TotalTimingOffset();
+        const int layerFrame = Saturated(static_cast<long long>(frame) + layer->TotalTimingOffset());
         PF_BBox box;
         if (!TransformedBounds(layer, layerFrame, doc, &box))
             continue;

@@ -15,6 +15,7 @@
 #include "pf_textlist.h"
 #include "pf_vector3.h"
 #include "pf_wordballoon.h"
+#include "saturatedframe.h"
 #include "textobj.h"
 #include "workersettings.h"
 #include "zavocommands.h"
@@ -38,7 +39,7 @@ int ScriptInterface::InsertText(const InsertTextParams* params, int line,
     M_Mesh* mesh = static_cast<MeshLayer*>(fDrawingLayer)->Mesh();
     const int firstPoint = mesh->CountPoints();
     const float size = params->TextSize != 0 ? static_cast<float>(params->TextSize) * kTextSizeUnit / 100.0f : -1.0f;
-    const int layerFrame = fFrame + fDrawingLayer->TotalTimingOffset();
+    const int layerFrame = Saturated(static_cast<long long>(fFrame) + fDrawingLayer->TotalTimingOffset());
     TextObj text(mesh, layerFrame, size);
     // The balloon is made apart and then joins the layer's drawing, which a
     // balloon made in the layer's own mesh would replace.

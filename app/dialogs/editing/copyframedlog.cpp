@@ -17,11 +17,11 @@
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -33,15 +33,6 @@ constexpr int kEntireDocumentMessage = 6701;
 bool IsPerColourBoneRow(int id)
 {
     return (id >= 10055 && id <= 10065) || (id >= 10068 && id <= 10078) || (id >= 10081 && id <= 10091);
-}
-
-// A frame of the layer's own time; a damaged file's timing offset near the
-// int's limit keeps the frame there instead of wrapping it past zero.
-int Shifted(int frame, int offset)
-{
-    const long long shifted = static_cast<long long>(frame) + offset;
-    return static_cast<int>(std::clamp<long long>(shifted, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -218,8 +209,8 @@ void CopyFrameDlog::CopyChannel(AnimChannel* channel, int toFrame, int offset)
 {
     if (!channel || !fDoc)
         return;
-    const int from = Shifted(fDoc->CurrentFrame(), offset);
-    const int to = Shifted(toFrame, offset);
+    const int from = Saturated(static_cast<long long>(fDoc->CurrentFrame()) + offset);
+    const int to = Saturated(static_cast<long long>(toFrame) + offset);
     switch (channel->ChannelType()) {
     case CHANNEL_VAL: {
         auto* c = static_cast<AnimVal*>(channel);

@@ -6,6 +6,7 @@
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -98,7 +99,7 @@ void NudgeDlog::Apply()
     for (ZavoLayer* layer : layers) {
         if (!layer)
             continue;
-        layer->fPhysicsNudge.SetValue(frame + layer->TotalTimingOffset(), nudge);
+        layer->fPhysicsNudge.SetValue(Saturated(static_cast<long long>(frame) + layer->TotalTimingOffset()), nudge);
         layer->SetCurFrame(frame, false, kMuteHonoured);
     }
 }

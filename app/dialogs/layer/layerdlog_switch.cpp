@@ -20,6 +20,7 @@
 #include "pf_audioextractor.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
+#include "saturatedframe.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -257,7 +258,7 @@ void LayerDlog::LipSync(SwitchLayer* layer, AudioLayer* source)
             AppText("/Strings/OK=OK"), nullptr);
         return;
     }
-    const int offset = layer->TotalTimingOffset() - source->TotalTimingOffset();
+    const int offset = Saturated(static_cast<long long>(layer->TotalTimingOffset()) - source->TotalTimingOffset());
     const float step = 1.0f / std::max(fDoc->Fps(), 1.0f);
     const float duration = static_cast<float>(sound->fFrames) / static_cast<float>(sound->fSampleRate);
     const std::vector<float> starts = WindowStarts(duration, step);
@@ -271,7 +272,7 @@ void LayerDlog::LipSync(SwitchLayer* layer, AudioLayer* source)
 void LayerDlog::ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows)
 {
     for (size_t k = 0; k < windows; ++k)
-        layer->SwitchValues()->DeleteKey(offset + 1 + static_cast<int>(k));
+        layer->SwitchValues()->DeleteKey(Saturated(static_cast<long long>(offset) + 1 + static_cast<long long>(k)));
 }
 
 // The tool reads a WAV copy of the sound and writes a data file; only a

@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "pf_numbertext.h"
 #include "pf_textcontrol.h"
+#include "saturatedframe.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "switchlayer.h"
@@ -45,7 +46,7 @@ int LayerFrame(ZavoDoc* doc, ZavoLayer* layer)
     const int frame = doc->CurrentFrame();
     if (frame == 0 || PF_String(layer->CurrentAction()) != doc->CurrentDocAction())
         return 0;
-    return frame + layer->TotalTimingOffset();
+    return Saturated(static_cast<long long>(frame) + layer->TotalTimingOffset());
 }
 
 AnimChannel* SwitchChannel(SwitchLayer* layer)

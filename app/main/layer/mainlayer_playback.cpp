@@ -24,6 +24,7 @@
 #include "zavopanel.h"
 #include "zavoview.h"
 #include "zavownd.h"
+#include "saturatedframe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -468,7 +469,7 @@ void MainLayer::KeyTrackingPointsAt(int frame)
     ZavoWnd* window = DocumentWindow();
     if (!movie || !window || !window->fTimelineWnd)
         return;
-    const int layerFrame = frame + (movie->CurrentAction()[0] == '\0' ? movie->TotalTimingOffset() : 0);
+    const int layerFrame = movie->CurrentAction()[0] == '\0' ? Saturated(static_cast<long long>(frame) + movie->TotalTimingOffset()) : frame;
     bool keyed = false, selectedKeyed = false;
     for (int i = 0; i < movie->CountTrackingPoints(); ++i) {
         const TrackingPoint* point = movie->TrackingPointAt(i);

@@ -10,6 +10,7 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -263,7 +264,7 @@ bool LayerWnd::KeyLayerOrder(ZavoLayer* layer, ZavoLayer* target, InsertLayerLoc
     if (target == parent)
         order += layer->UUID();
     const int frame = fDoc->CurrentFrame();
-    parent->GetLayerOrdering()->SetValue(frame + parent->TotalTimingOffset(), order.Buffer());
+    parent->GetLayerOrdering()->SetValue(Saturated(static_cast<long long>(frame) + parent->TotalTimingOffset()), order.Buffer());
     parent->MarkModified();
     parent->SetCurFrame(frame, false, kMuteHonoured);
     parent->FullDepthSort(fDoc);

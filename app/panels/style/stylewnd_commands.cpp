@@ -410,7 +410,7 @@ void StyleWnd::SetLineWidth()
             fCurMaterial->edgeWidth = fraction;
         if (drawing) {
             const int layerFrame = drawing->CurFrame();
-            drawing->SetCurFrame(layerFrame == 0 ? 0 : layerFrame - drawing->TotalTimingOffset(), false,
+            drawing->SetCurFrame(layerFrame == 0 ? 0 : drawing->LayerToDocFrame(layerFrame), false,
                                  kMuteHonoured);
         }
         fCurStyle->fLineWidth = fraction;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class ScriptLayersTest : public ScriptApiTest {
@@ -192,6 +194,27 @@ TEST_F(ScriptLayersTest, AlignLayersMovesAllButLockedLayers)
     fDoc.SetSelLayer(left, false, true);
     Run("si:AlignLayers(0)");
     EXPECT_TRUE(fWindow.fReceived.empty());
+}
+
+// A damaged file's timing offset at the end of the int range keys the move at
+// the layer's last frame instead of a frame wrapped below zero.
+TEST_F(ScriptLayersTest, AlignLayersKeysOffsetsAtTheEndsOfTimeWithoutWrapping)
+{
+    MeshLayer* left = Vector("left");
+    MeshLayer* far = Vector("far");
+    Square(left, 0);
+    Square(far, 2);
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    group->AddLayer(left);
+    group->AddLayer(far);
+    fDoc.SetSelLayer(left, false, true);
+    fDoc.SetSelLayer(far, true, true);
+    fDoc.SetCurFrame(10, false, kMuteHonoured);
+    far->fTimingOffset = INT_MAX;
+    Run("si:AlignLayers(0)");
+    ASSERT_EQ(far->fTranslation.CountKeys(), 2);
+    EXPECT_EQ(far->fTranslation.GetKeyWhen(1), INT_MAX);
 }
 
 // Typed views answer the same object, or nil.

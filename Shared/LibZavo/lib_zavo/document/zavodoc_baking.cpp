@@ -17,6 +17,7 @@
 #include "grouplayer.h"
 #include "interpsetting.h"
 #include "m_bone.h"
+#include "saturatedframe.h"
 #include "zavolayer.h"
 #include "zavolayerchannel.h"
 
@@ -221,7 +222,7 @@ void ZavoDoc::BakeLayerAnimation(bool record, ZavoLayer* layer)
     if (!layer)
         return;
     if (record) {
-        Baker baker(layer, fFrame + layer->TotalTimingOffset());
+        Baker baker(layer, Saturated(static_cast<long long>(fFrame) + layer->TotalTimingOffset()));
         ForEachBakedChannel(layer, this, [&](const BakeTarget& t) { baker.Record(t); });
     } else {
         ForEachBakedChannel(layer, this, [](const BakeTarget& t) { Baker::Merge(t.channel); });

@@ -8,6 +8,7 @@
 #include "pf_message.h"
 #include "pf_numbertext.h"
 #include "pf_path.h"
+#include "saturatedframe.h"
 #include "zavoaudioconverter.h"
 
 #include <algorithm>
@@ -189,8 +190,8 @@ void ZavoDoc::ExportHTML5Sound(PF_IoStream* stream, PF_Message& options)
         if (loops) {
             ClearExportLoop(*looped);
             const int d = looped->LayerDuration(), t = looped->TotalTimingOffset();
-            first = 1 - t;
-            last = d - t + 1;
+            first = Saturated(1LL - t);
+            last = Saturated(static_cast<long long>(d) - t + 1);
         }
         SoundFiles files(stream, folder, pass);
         if (ExportSoundtrack(files.Full("_lo.wav").c_str(), first, last, kSoundtrackWAV, kLowRate))

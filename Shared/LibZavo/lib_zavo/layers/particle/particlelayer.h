@@ -238,8 +238,6 @@ private:
     };
 
     void GrowRecordsAndDrawSeeds();
-    // A frame computed in 64 bits, held to the int range.
-    static int Saturated(long long frame);
     // The document frame the layer stands at.
     int CurDocFrame() const;
     Frame Evaluation(int frame, bool keepValues, handleMuted muted);

@@ -5,6 +5,7 @@
 // if there had been no preview.
 #include "particlelayer.h"
 
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>

@@ -10,10 +10,10 @@
 #include "meshlayer.h"
 #include "pf_graphics.h"
 #include "pf_memstream.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -78,11 +78,6 @@ struct ParticleLayer::Frame {
         inv.Invert();
     }
 };
-
-int ParticleLayer::Saturated(long long frame)
-{
-    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
-}
 
 int ParticleLayer::CurDocFrame() const
 {
