@@ -7,6 +7,7 @@
 #include "apptext.h"
 #include "librarycontentview.h"
 #include "librarypreview.h"
+#include "librarysounddecoder.h"
 #include "librarythumbnailloader.h"
 #include "librarythumbnailreader.h"
 #include "pf_app.h"

@@ -19,6 +19,7 @@
 class LibraryContentView;
 class LibraryPreview;
 class LibraryProgressWnd;
+class LibrarySoundDecoder;
 class LibraryThumbnailReader;
 class MainLayer;
 class PF_AudioExtractor;
@@ -44,6 +45,7 @@ public:
     enum : int {
         kPlayAudio = 14000,  // "path": the sound file to preview
         kAudioTick = -1004,  // the sound preview's timer
+        kSoundDecoded = -1005,  // "request": the preview's sound is ready on its worker
         kAddToDocument = 14006,
         kNewFolder = 14007,
         kMoveToTrash = 14008,
@@ -130,10 +132,12 @@ public:
     void SetReloading(bool reloading) { fReloading = reloading; }
     bool IsReloading() const { return fReloading; }
 
-    // Plays a sound file as a preview through the main layer's mixer; it
-    // replaces the preview playing. Unreadable, it stops that and plays nothing.
+    // Plays a sound file as a preview through the main layer's mixer once a
+    // worker has decoded it; it stops the preview playing at once. Unreadable,
+    // it plays nothing.
     void PlayAudioFile(const PF_Path& path);
     const PF_AudioExtractor* PreviewSound() const { return fAudio.get(); }
+    bool DecodesSound() const;
     unsigned int AudioTimer() const { return fAudioTimerID; }
 
     // Presentation of entries.
@@ -284,8 +288,11 @@ public:
 private:
     const PF_image* KindIcon(const LibraryItem* item) const;
     // The sound preview (librarydockingview_sound.cpp).
+    bool MayPreviewSound() const;
+    void PlayDecodedSound(int request);
     void AudioTick();
     void ReleasePreviewSound();
+    void GiveWayToPlayback();
     void StopSoundPreview();
     void KillAudioTimer();
     PF_AudioMixer* PreviewPlayer();
@@ -338,6 +345,7 @@ private:
     bool fReloading = false;
     bool fIgnoreDisclosureChanges = false;
     std::unique_ptr<PF_AudioExtractor> fAudio;  // the sound previewed; null when none
+    std::unique_ptr<LibrarySoundDecoder> fSoundDecoder;  // made at the first preview
     PF_AudioMixer* fAudioPlayer = nullptr;  // the main layer's mixer, borrowed; checked before each use
     unsigned int fAudioTimerID = 0;  // the window timer that polls the preview; 0 when none
     std::unique_ptr<PF_Cache> fThumbnailCache;

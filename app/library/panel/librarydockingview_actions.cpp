@@ -172,8 +172,11 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         if (message->HasKey("path"))
             PlayAudioFile(PF_Path(message->GetString("path").Buffer()));
         return;
+    case kSoundDecoded:
+        PlayDecodedSound(message->GetInt("request"));
+        return;
     case MainCommand::kPlayStop:
-        ReleasePreviewSound();  // the timer stops at its next tick
+        GiveWayToPlayback();  // the timer stops at its next tick
         return;
     case kAudioTick:
         AudioTick();

@@ -1,12 +1,15 @@
-// LibraryDockingView: the sound preview. It plays through the main layer's
-// mixer, which the document's playback uses too, so the preview gives way
-// whenever the main layer plays or rebuilds its mixer (MainCommand::kPlayStop).
+// LibraryDockingView: the sound preview. The sound is decoded on a worker and
+// plays through the main layer's mixer, which the document's playback uses
+// too, so the preview gives way whenever the main layer plays or rebuilds its
+// mixer (MainCommand::kPlayStop), also while the sound is still decoded.
 #include "librarydockingview.h"
 
+#include "librarysounddecoder.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_wnd.h"
 #include "zavownd.h"
 
@@ -18,26 +21,52 @@ MainLayer* LibraryDockingView::MainWindowLayer()
     return window ? window->fMainLayer : nullptr;
 }
 
-void LibraryDockingView::PlayAudioFile(const PF_Path& path)
+bool LibraryDockingView::MayPreviewSound() const
 {
     MainLayer* layer = sMainLayer ? sMainLayer() : nullptr;
     // While the animation plays, or its stop is under way, the mixer is the main layer's alone.
-    if (fReloading || !layer || layer->fPlaying || layer->fStoppingPlayback)
+    return !fReloading && layer && !layer->fPlaying && !layer->fStoppingPlayback;
+}
+
+void LibraryDockingView::PlayAudioFile(const PF_Path& path)
+{
+    if (!MayPreviewSound())
         return;
+    MainLayer* layer = sMainLayer();
     if (!layer->fAudioMixer)
         layer->fAudioMixer = std::make_unique<PF_AudioMixer>();  // the layer keeps it
     fAudioPlayer = layer->fAudioMixer.get();
     Silence(fAudioPlayer);
     // Only now, with the player stopped, does the sound system no longer read the old sound.
     fAudio.reset();
-    fAudio = std::make_unique<PF_AudioExtractor>(path.Buffer(), false);
-    if (!fAudio->fSamples || fAudio->fFrames <= 0 || fAudio->fSampleRate <= 0) {
-        fAudio.reset();  // unreadable: nothing plays and nothing is reported
+    if (!fSoundDecoder)
+        fSoundDecoder = std::make_unique<LibrarySoundDecoder>();
+    // No worker: nothing plays.
+    (void)fSoundDecoder->Start(path.Buffer(), [this, window = ViewWindow()](int request) {
+        auto* decoded = new PF_Message(kSoundDecoded);
+        decoded->SetPtr("handler", this);
+        decoded->Set("request", request);
+        PF_CrossThreadMessages::Post(window, decoded, false);
+    });
+}
+
+bool LibraryDockingView::DecodesSound() const
+{
+    return fSoundDecoder && fSoundDecoder->Busy();
+}
+
+void LibraryDockingView::PlayDecodedSound(int request)
+{
+    std::unique_ptr<PF_AudioExtractor> sound = fSoundDecoder ? fSoundDecoder->Take(request) : nullptr;
+    PF_AudioMixer* player = PreviewPlayer();
+    if (!sound || !player || !MayPreviewSound())
         return;
-    }
-    (void)fAudioPlayer->AddTrack(fAudio.get(), 0.0, 1.0f, 0.0f, 1.0f, nullptr);
+    if (!sound->fSamples || sound->fFrames <= 0 || sound->fSampleRate <= 0)
+        return;  // unreadable: nothing plays and nothing is reported
+    fAudio = std::move(sound);
+    (void)player->AddTrack(fAudio.get(), 0.0, 1.0f, 0.0f, 1.0f, nullptr);
     const double seconds = static_cast<double>(fAudio->fFrames) / fAudio->fSampleRate;
-    fAudioPlayer->PlaySegment(0.0f, static_cast<float>(seconds), 1.0f);
+    player->PlaySegment(0.0f, static_cast<float>(seconds), 1.0f);
     if (PF_Wnd* window = ViewWindow(); window && fAudioTimerID == 0)
         fAudioTimerID = window->SetTimer(0.1f, this, kAudioTick, nullptr);
 }
@@ -61,9 +90,17 @@ void LibraryDockingView::ReleasePreviewSound()
     fAudio.reset();
 }
 
+// The sound being decoded goes too: it would start once the main layer plays.
+void LibraryDockingView::GiveWayToPlayback()
+{
+    if (fSoundDecoder)
+        fSoundDecoder->Stop();
+    ReleasePreviewSound();
+}
+
 void LibraryDockingView::StopSoundPreview()
 {
-    ReleasePreviewSound();
+    GiveWayToPlayback();
     KillAudioTimer();
 }
 

@@ -8,12 +8,15 @@
 #include "mainlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
+#include "pf_crossthreadmessages.h"
 #include "zavocommands.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -68,7 +71,19 @@ protected:
 
     // Just past the preview timer's interval (0.1 as a float is a little above 0.1).
     void NextTick() { Advance(0.125); }
-    void Play(const std::string& path) { fPanel->PlayAudioFile(PF_Path(path.c_str())); }
+    void Play(const std::string& path)
+    {
+        fPanel->PlayAudioFile(PF_Path(path.c_str()));
+        WaitForSound();
+    }
+    // Delivers what the decoding worker posts until its sound is taken.
+    void WaitForSound()
+    {
+        for (int i = 0; i < 3000 && fPanel->DecodesSound(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            PF_CrossThreadMessages::Deliver();
+        }
+    }
     void Send(int what)
     {
         PF_Message message(what);
@@ -284,6 +299,7 @@ TEST_F(LibrarySoundTest, Message14000PlaysItsPathAndAClickPlaysOnlyASoundRow)
     EXPECT_EQ(fPanel->PreviewSound(), nullptr) << "no \"path\": nothing";
     play.Set("path", fSound.c_str());
     fPanel->HandleMessage(&play);
+    WaitForSound();
     ExpectPlaying();
     Send(MainCommand::kPlayStop);
 
@@ -300,9 +316,11 @@ TEST_F(LibrarySoundTest, Message14000PlaysItsPathAndAClickPlaysOnlyASoundRow)
     for (const int row : {documentRow, -1, table->CountVisibleRows()}) {
         SCOPED_TRACE(row);
         fPanel->DidClickTable(table, PF_Point(4, 4), row, 0);
+        WaitForSound();
         EXPECT_EQ(fPanel->PreviewSound(), nullptr);
     }
     fPanel->DidClickTable(table, PF_Point(4, 4), soundRow, 0);
+    WaitForSound();
     ASSERT_NE(fPanel->PreviewSound(), nullptr);
     EXPECT_EQ(fPanel->PreviewSound()->fSampleRate, 22050);
     ExpectPlaying();
@@ -333,4 +351,39 @@ TEST_F(LibrarySoundTest, AMixerTheMainLayerDroppedIsNeverTouched)
     NextTick();
     EXPECT_EQ(fPanel->AudioTimer(), 0u);
     EXPECT_EQ(Mixer(), nullptr);
+}
+
+// The sound is decoded on a worker: the window goes on at once, and what
+// happens meanwhile (another sound, playback, the panel closing) holds when
+// the decoded sound arrives.
+TEST_F(LibrarySoundTest, ASoundDecodedMeanwhileGivesWayToWhatHappenedSince)
+{
+    const std::string second = At("b.wav");
+    WriteSound(second, 22050, 1, -0.25f);
+    fPanel->PlayAudioFile(PF_Path(fSound.c_str()));
+    EXPECT_EQ(fPanel->PreviewSound(), nullptr) << "nothing plays before the worker's message";
+    EXPECT_TRUE(fPanel->DecodesSound());
+    fPanel->PlayAudioFile(PF_Path(second.c_str()));
+    WaitForSound();
+    ASSERT_NE(fPanel->PreviewSound(), nullptr);
+    EXPECT_EQ(fPanel->PreviewSound()->fSampleRate, 22050) << "the later sound alone";
+    ExpectPlaying();
+
+    for (const bool playbackStarts : {true, false}) {
+        SCOPED_TRACE(playbackStarts ? "playback starts" : "1103 arrives");
+        fPanel->PlayAudioFile(PF_Path(fSound.c_str()));
+        if (playbackStarts)
+            fMainLayer->fPlaying = true;
+        else
+            Send(MainCommand::kPlayStop);
+        WaitForSound();
+        EXPECT_EQ(fPanel->PreviewSound(), nullptr);
+        EXPECT_EQ(Mixer()->TrackCount(), 0);
+        fMainLayer->fPlaying = false;
+    }
+
+    fPanel->PlayAudioFile(PF_Path(fSound.c_str()));
+    DropPanel();  // waits for its worker; the message it may have posted is dropped
+    PF_CrossThreadMessages::Deliver();
+    ExpectSilentAndEmpty();
 }
