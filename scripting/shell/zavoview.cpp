@@ -254,10 +254,18 @@ ZavoView::Fit ZavoView::FitBox(int mode, float box[4])
     PF_Matrix m;
     layer->GetFullTransform(frame, &m, fDoc);
     if (layer->LayerType() != LT_VECTOR) {
+        // A layer with nothing to bound (an empty group) is fitted at its origin.
         PF_BBox bounds = layer->Bounds(frame, false);
+        if (bounds.IsEmpty()) {
+            bounds.Clear();
+            bounds.AccumulatePoint(PF_Vector3(0.0f, 0.0f, 0.0f));
+        }
         m.TransformHomo(bounds);
         box[0] = bounds.fMin.x, box[1] = bounds.fMin.y, box[2] = bounds.fMax.x, box[3] = bounds.fMax.y;
-        return Fit::kBox;
+        // A transform a damaged file made endless leaves no box to show (its
+        // points are not numbers, and the box takes none of them).
+        const bool finite = std::all_of(box, box + 4, [](float v) { return std::isfinite(v); });
+        return finite && box[0] <= box[2] && box[1] <= box[3] ? Fit::kBox : Fit::kFrame;
     }
     M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
     if (mesh->CountPoints() == 0)

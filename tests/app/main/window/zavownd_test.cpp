@@ -37,10 +37,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -686,6 +688,38 @@ TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
     layer->Mesh()->AddPoint(beside, -1, 0);
     view.ResetView(0);
     EXPECT_FLOAT_EQ(view.Zoom(), 10000.0f);
+}
+
+// Zoom To Layer on a layer with nothing to bound centres its origin at the
+// first zoom; one whose transform a damaged file made endless shows the frame.
+TEST_F(ZavoWndTest, ResetViewOnALayerWithoutABoxStaysInReach)
+{
+    ZavoDoc doc;
+    doc.SetShape(1280, 720);
+    ZavoView view(PF_Rect(0, 0, 799, 599), &doc, 15, false);
+    auto* group = new GroupLayer();
+    group->SetDoc(&doc);
+    doc.Root()->AddLayer(group, true);
+    doc.SetSelLayer(group, false, true);
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        PF_Vector3 origin;
+        float zoom;
+        PF_Vector2 pan;
+    } kCases[] = {
+        {PF_Vector3(0.5f, -0.25f, 0.0f), 0.9f, PF_Vector2(-0.5f, 0.25f)},
+        {PF_Vector3(nan, 0.0f, 0.0f), 0.675f, PF_Vector2(0.0f, 0.0f)},
+        {PF_Vector3(inf, -inf, 0.0f), 0.675f, PF_Vector2(0.0f, 0.0f)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.origin.x);
+        group->fTranslation.SetValue(0, c.origin);
+        view.SetViewTransform(3.0f, PF_Vector2(1, 1), 0.5f);
+        view.ResetView(0);
+        EXPECT_NEAR(view.Zoom(), c.zoom, 1e-5f);
+        EXPECT_NEAR(view.Pan().x, c.pan.x, 1e-6f);
+        EXPECT_NEAR(view.Pan().y, c.pan.y, 1e-6f);
+    }
 }
 
 TEST_F(ZavoWndTest, AFifthViewEmptiesTheSlotsAndTakesTheFirst)
