@@ -12,6 +12,7 @@
 #include "pf_matrix.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
 #include "xgraphics.h"
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include <sys/stat.h>
 
 bool (*ZavoView::sSingleViewport)() = nullptr;
 
@@ -73,10 +73,10 @@ float InverseDivisor(float w)
     return 1.0f / (w < 0.0f ? 1e-6f : w);
 }
 
+// A pipe or a device is no picture: reading one would wait or never end.
 bool IsExistingFile(const PF_Path& path)
 {
-    struct stat info;
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.IsEmpty() && PF_RegularFile::Exists(path.Buffer());
 }
 
 }  // namespace

@@ -48,6 +48,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string Shortcut(const PF_MenuItem& item)
@@ -777,10 +779,12 @@ TEST_F(ZavoWndTest, TracingImageNeedsAnExistingFile)
     ZavoView view(PF_Rect(0, 0, 99, 99), &doc, 15, false);
     std::filesystem::create_directories(At("folder.png"));
     std::ofstream(At("picture.png")) << "x";
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
     const struct {
         std::string path;
         bool enabled;
-    } kCases[] = {{"", false}, {At("missing.png"), false}, {At("folder.png"), false}, {At("picture.png"), true}};
+    } kCases[] = {{"", false},           {At("missing.png"), false}, {At("folder.png"), false},
+                  {At("pipe.png"), false}, {"/dev/zero", false},       {At("picture.png"), true}};
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.path);
         view.SetTracingImage(entry.path.c_str());
