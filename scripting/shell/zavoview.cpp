@@ -278,11 +278,15 @@ ZavoView::Fit ZavoView::FitBox(int mode, float box[4])
         if (mode == 1 && !point->fSelected)
             continue;
         const PF_Vector3 p = Project(m, PF_Vector3(point->fPos.x, point->fPos.y, 0.0f), FloorDivisor);
+        if (std::isnan(p.x) || std::isnan(p.y))
+            continue;  // a point a damaged file left without a place
         box[0] = std::min(box[0], Clamp(p.x)), box[1] = std::min(box[1], Clamp(p.y));
         box[2] = std::max(box[2], Clamp(p.x)), box[3] = std::max(box[3], Clamp(p.y));
         ++taken;
     }
-    return mode == 1 && taken < 2 ? Fit::kWholeLayer : Fit::kBox;
+    if (mode == 1 && taken < 2)
+        return Fit::kWholeLayer;
+    return taken == 0 ? Fit::kFrame : Fit::kBox;
 }
 
 void ZavoView::ResetView(int mode)

@@ -722,6 +722,24 @@ TEST_F(ZavoWndTest, ResetViewOnALayerWithoutABoxStaysInReach)
         EXPECT_NEAR(view.Pan().x, c.pan.x, 1e-6f);
         EXPECT_NEAR(view.Pan().y, c.pan.y, 1e-6f);
     }
+    // Points without a place are left out of a vector layer's box: with none
+    // left the frame shows.
+    auto* layer = new MeshLayer();
+    layer->SetDoc(&doc);
+    doc.Root()->AddLayer(layer, true);
+    doc.SetSelLayer(layer, false, true);
+    PF_Vector2 placeless[] = {{nan, 0.0f}, {0.0f, nan}}, placed[] = {{0.5f, 0.25f}, {-0.5f, -0.25f}};
+    for (PF_Vector2& point : placeless)
+        layer->Mesh()->AddPoint(point, -1, 0);
+    view.ResetView(0);
+    EXPECT_NEAR(view.Zoom(), 0.675f, 1e-5f);
+    EXPECT_NEAR(view.Pan().x, 0.0f, 1e-6f);
+    for (PF_Vector2& point : placed)
+        layer->Mesh()->AddPoint(point, -1, 0);
+    view.ResetView(0);
+    EXPECT_NEAR(view.Zoom(), 0.9f * std::min((800.0f / 600.0f) / 0.5f, 1.0f / 0.25f), 1e-5f);
+    EXPECT_NEAR(view.Pan().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(view.Pan().y, 0.0f, 1e-6f);
 }
 
 TEST_F(ZavoWndTest, AFifthViewEmptiesTheSlotsAndTakesTheFirst)
