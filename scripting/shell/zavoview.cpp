@@ -12,6 +12,7 @@
 #include "pf_matrix.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
 #include "xgraphics.h"
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include <sys/stat.h>
 
 bool (*ZavoView::sSingleViewport)() = nullptr;
 
@@ -73,10 +73,10 @@ float InverseDivisor(float w)
     return 1.0f / (w < 0.0f ? 1e-6f : w);
 }
 
+// A pipe or a device is no picture: reading one would wait or never end.
 bool IsExistingFile(const PF_Path& path)
 {
-    struct stat info;
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.IsEmpty() && PF_RegularFile::Exists(path.Buffer());
 }
 
 }  // namespace
@@ -254,10 +254,18 @@ ZavoView::Fit ZavoView::FitBox(int mode, float box[4])
     PF_Matrix m;
     layer->GetFullTransform(frame, &m, fDoc);
     if (layer->LayerType() != LT_VECTOR) {
+        // A layer with nothing to bound (an empty group) is fitted at its origin.
         PF_BBox bounds = layer->Bounds(frame, false);
+        if (bounds.IsEmpty()) {
+            bounds.Clear();
+            bounds.AccumulatePoint(PF_Vector3(0.0f, 0.0f, 0.0f));
+        }
         m.TransformHomo(bounds);
         box[0] = bounds.fMin.x, box[1] = bounds.fMin.y, box[2] = bounds.fMax.x, box[3] = bounds.fMax.y;
-        return Fit::kBox;
+        // A transform a damaged file made endless leaves no box to show (its
+        // points are not numbers, and the box takes none of them).
+        const bool finite = std::all_of(box, box + 4, [](float v) { return std::isfinite(v); });
+        return finite && box[0] <= box[2] && box[1] <= box[3] ? Fit::kBox : Fit::kFrame;
     }
     M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
     if (mesh->CountPoints() == 0)
@@ -270,11 +278,15 @@ ZavoView::Fit ZavoView::FitBox(int mode, float box[4])
         if (mode == 1 && !point->fSelected)
             continue;
         const PF_Vector3 p = Project(m, PF_Vector3(point->fPos.x, point->fPos.y, 0.0f), FloorDivisor);
+        if (std::isnan(p.x) || std::isnan(p.y))
+            continue;  // a point a damaged file left without a place
         box[0] = std::min(box[0], Clamp(p.x)), box[1] = std::min(box[1], Clamp(p.y));
         box[2] = std::max(box[2], Clamp(p.x)), box[3] = std::max(box[3], Clamp(p.y));
         ++taken;
     }
-    return mode == 1 && taken < 2 ? Fit::kWholeLayer : Fit::kBox;
+    if (mode == 1 && taken < 2)
+        return Fit::kWholeLayer;
+    return taken == 0 ? Fit::kFrame : Fit::kBox;
 }
 
 void ZavoView::ResetView(int mode)

@@ -15,14 +15,18 @@ namespace {
 constexpr int kBlankSize = 32;
 
 // A world point of the frame through the drawing context's base transform to
-// view pixels; false behind the eye.
+// view pixels; false behind the eye, and false far outside any view, where
+// the pixel would not fit an int (a view zoomed in closely on a wide frame).
 bool FramePixel(const PF_Matrix& m, float x, float y, int scale, PF_Point* out)
 {
+    constexpr float kFarOutside = 1e9f;
     const float* q = m.m;
     const float w = q[3] * x + q[7] * y + q[15];
-    if (w <= 0.0f)
+    if (!(w > 0.0f))
         return false;
     const float px = (q[0] * x + q[4] * y + q[12]) / w, py = (q[1] * x + q[5] * y + q[13]) / w;
+    if (!(std::fabs(px) < kFarOutside && std::fabs(py) < kFarOutside))
+        return false;
     out->x = static_cast<int>(std::lround(px)) / scale;
     out->y = static_cast<int>(std::lround(py)) / scale;
     return true;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -33,6 +34,21 @@ constexpr float kTrackpadStep = 0.02f;
 float SnapToEighthTurns(float radians)
 {
     return std::round(radians / kSnapAngle) * kSnapAngle;
+}
+
+// The distance between two pixel coordinates, which int cannot hold at its ends.
+float Span(int from, int to)
+{
+    return static_cast<float>(static_cast<int64_t>(to) - static_cast<int64_t>(from));
+}
+
+// A projected pixel coordinate as an int, held within the range of int.
+int PixelOf(float v)
+{
+    constexpr float kLimit = 2147483520.0f;  // the largest float below INT_MAX
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::round(std::clamp(v, -kLimit, kLimit)));
 }
 
 float FloatOf(const PF_Message* message, const char* key)
@@ -100,7 +116,7 @@ void ZavoView::ZoomMoved(PF_Point pt)
     }
     const PF_Vector2 anchor = World(fDragStartPt);  // also puts the context on the view's picture
     fDragLastPt = pt;
-    const float dx = static_cast<float>(pt.x - fDragStartPt.x);
+    const float dx = Span(fDragStartPt.x, pt.x);
     const float k = dx > 0.0f ? 3.0f : 1.5f;
     const float width = static_cast<float>(std::max(1, fGraphics->Width()));
     SetZoomWithin(fDragStartValue * (dx * k / width + 1.0f));
@@ -177,12 +193,12 @@ void ZavoView::OrbitMoved(PF_Point pt)
     const float width = static_cast<float>(std::max(1, fGraphics->Width()));
     const float height = static_cast<float>(std::max(1, fGraphics->Height()));
     if (fOrbitDistance) {
-        const float distance = fOrbitStart[2] + static_cast<float>(fDragStartPt.y - pt.y) * fOrbitStart[2] / height;
+        const float distance = fOrbitStart[2] + Span(pt.y, fDragStartPt.y) * fOrbitStart[2] / height;
         fDoc->fOutsideViewRadius[slot] = std::max(kMinZoom, distance);
     } else {
-        const float pitch = fOrbitStart[0] + static_cast<float>(pt.y - fDragStartPt.y) * -kPi / height;
+        const float pitch = fOrbitStart[0] + Span(fDragStartPt.y, pt.y) * -kPi / height;
         fDoc->fOutsideViewPitch[slot] = std::clamp(pitch, -kOrbitLimit, kOrbitLimit);
-        fDoc->fOutsideViewYaw[slot] = fOrbitStart[1] + static_cast<float>(pt.x - fDragStartPt.x) * -2.0f * kPi / width;
+        fDoc->fOutsideViewYaw[slot] = fOrbitStart[1] + Span(fDragStartPt.x, pt.x) * -2.0f * kPi / width;
     }
     fDoc->DepthSort();
     DrawMe();
@@ -199,8 +215,8 @@ void ZavoView::HoldAnchor(PF_Point anchor, PF_Vector2 world)
     PF_Point pixel(-10, -10);
     if (w > 0.0f) {
         const int scale = std::max(1, fGraphics->ViewPixelScaling());
-        pixel.x = static_cast<int>(std::round((m[0] * world.x + m[4] * world.y + m[12]) / w)) / scale;
-        pixel.y = static_cast<int>(std::round((m[1] * world.x + m[5] * world.y + m[13]) / w)) / scale;
+        pixel.x = PixelOf((m[0] * world.x + m[4] * world.y + m[12]) / w) / scale;
+        pixel.y = PixelOf((m[1] * world.x + m[5] * world.y + m[13]) / w) / scale;
     }
     SetPanIfFinite(Pan() + World(anchor) - World(pixel));
 }

@@ -82,6 +82,8 @@ TEST_F(ZavoViewCaptureTest, AFrameNotWhollyInViewGivesTheWholeView)
         {"zoomed in", 3.0f, PF_Vector2(0.0f, 0.0f), false},
         {"panned half out", 0.5f, PF_Vector2(2.0f, 0.0f), false},
         {"outside view", 0.5f, PF_Vector2(0.0f, 0.0f), true},
+        // The frame's pixels lie past the range of int: no crop to what they wrap to.
+        {"panned past int pixels", 0.5f, PF_Vector2(1e20f, 0.0f), false},
     };
     for (const auto& c : cases) {
         fView->ResetView(2);

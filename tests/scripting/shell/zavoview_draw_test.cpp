@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -361,7 +363,7 @@ TEST_F(ZavoViewDrawTest, TheToolsCanvasSnapshotLastsWhileTheToolStays)
 }
 
 // The tracing picture stands behind nothing but the guides, as tall as the
-// frame; a missing file shows nothing.
+// frame; a missing file, a pipe or a device shows nothing, not a placeholder.
 TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
 {
     PF_BaseImage picture;
@@ -375,12 +377,20 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
     const struct {
         std::string path;
         bool shown;
-    } cases[] = {{fFolder + "/missing.png", false}, {path, true}};
+    } cases[] = {{fFolder + "/missing.png", false}, {fFolder + "/pipe.png", false}, {"/dev/zero", false}, {path, true}};
+    ASSERT_EQ(mkfifo((fFolder + "/pipe.png").c_str(), 0600), 0);
+    fView->TurnTracingOn(false);
+    Pass();
+    const PF_Point centre(kViewWidth / 2, kViewHeight / 2);
+    const rgb_color untraced = Pixel(centre.x, centre.y);
     for (const auto& c : cases) {
         fView->SetTracingImage(c.path.c_str());
         Pass();
         for (const PF_Point& p : {PF_Point(kViewWidth / 2, 5), PF_Point(5, kViewHeight / 2)})
             EXPECT_EQ(Pixel(p.x, p.y) == (rgb_color{200, 30, 40, 255}), c.shown) << c.path << " " << p.x;
+        if (!c.shown) {
+            EXPECT_EQ(Pixel(centre.x, centre.y), untraced) << c.path;
+        }
     }
 }
 

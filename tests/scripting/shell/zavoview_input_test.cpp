@@ -712,6 +712,26 @@ TEST_F(ZavoViewInputTest, HostileNavigationKeepsTheViewDrawable)
     EXPECT_TRUE(std::isfinite(fView->Pan().x) && std::isfinite(fView->Pan().y));
 }
 
+// A tool may drag between the ends of the int range: the drag goes its whole
+// way instead of wrapping round to a step of one pixel.
+TEST_F(ZavoViewInputTest, DragsFromEndToEndOfTheIntRangeGoAllTheWay)
+{
+    const bool zoomBox = ZavoGlobals::ZoomBox;
+    ZavoGlobals::ZoomBox = false;
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    fView->ResetView(2);
+    fView->ZoomDown(PF_Point(lo, 300));
+    fView->ZoomMoved(PF_Point(hi, 300));
+    EXPECT_FLOAT_EQ(fView->Zoom(), 10000.0f);
+    EXPECT_TRUE(std::isfinite(fView->Pan().x) && std::isfinite(fView->Pan().y));
+    fView->OrbitDown(PF_Point(400, lo), true);
+    const float radius = fDoc.fOutsideViewRadius[static_cast<size_t>(fDoc.fCurViewport)];
+    ASSERT_GT(radius, 0.01f);
+    fView->OrbitMoved(PF_Point(400, hi));
+    EXPECT_FLOAT_EQ(fDoc.fOutsideViewRadius[static_cast<size_t>(fDoc.fCurViewport)], 0.01f);
+    ZavoGlobals::ZoomBox = zoomBox;
+}
+
 // A pressure that is not a number reaches the tool as none, and the next
 // moves rise from there by the usual steps.
 TEST_F(ZavoViewInputTest, APressureThatIsNotANumberReadsAsNone)

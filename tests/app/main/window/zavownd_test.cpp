@@ -37,14 +37,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -688,6 +692,56 @@ TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
     EXPECT_FLOAT_EQ(view.Zoom(), 10000.0f);
 }
 
+// Zoom To Layer on a layer with nothing to bound centres its origin at the
+// first zoom; one whose transform a damaged file made endless shows the frame.
+TEST_F(ZavoWndTest, ResetViewOnALayerWithoutABoxStaysInReach)
+{
+    ZavoDoc doc;
+    doc.SetShape(1280, 720);
+    ZavoView view(PF_Rect(0, 0, 799, 599), &doc, 15, false);
+    auto* group = new GroupLayer();
+    group->SetDoc(&doc);
+    doc.Root()->AddLayer(group, true);
+    doc.SetSelLayer(group, false, true);
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        PF_Vector3 origin;
+        float zoom;
+        PF_Vector2 pan;
+    } kCases[] = {
+        {PF_Vector3(0.5f, -0.25f, 0.0f), 0.9f, PF_Vector2(-0.5f, 0.25f)},
+        {PF_Vector3(nan, 0.0f, 0.0f), 0.675f, PF_Vector2(0.0f, 0.0f)},
+        {PF_Vector3(inf, -inf, 0.0f), 0.675f, PF_Vector2(0.0f, 0.0f)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.origin.x);
+        group->fTranslation.SetValue(0, c.origin);
+        view.SetViewTransform(3.0f, PF_Vector2(1, 1), 0.5f);
+        view.ResetView(0);
+        EXPECT_NEAR(view.Zoom(), c.zoom, 1e-5f);
+        EXPECT_NEAR(view.Pan().x, c.pan.x, 1e-6f);
+        EXPECT_NEAR(view.Pan().y, c.pan.y, 1e-6f);
+    }
+    // Points without a place are left out of a vector layer's box: with none
+    // left the frame shows.
+    auto* layer = new MeshLayer();
+    layer->SetDoc(&doc);
+    doc.Root()->AddLayer(layer, true);
+    doc.SetSelLayer(layer, false, true);
+    PF_Vector2 placeless[] = {{nan, 0.0f}, {0.0f, nan}}, placed[] = {{0.5f, 0.25f}, {-0.5f, -0.25f}};
+    for (PF_Vector2& point : placeless)
+        layer->Mesh()->AddPoint(point, -1, 0);
+    view.ResetView(0);
+    EXPECT_NEAR(view.Zoom(), 0.675f, 1e-5f);
+    EXPECT_NEAR(view.Pan().x, 0.0f, 1e-6f);
+    for (PF_Vector2& point : placed)
+        layer->Mesh()->AddPoint(point, -1, 0);
+    view.ResetView(0);
+    EXPECT_NEAR(view.Zoom(), 0.9f * std::min((800.0f / 600.0f) / 0.5f, 1.0f / 0.25f), 1e-5f);
+    EXPECT_NEAR(view.Pan().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(view.Pan().y, 0.0f, 1e-6f);
+}
+
 TEST_F(ZavoWndTest, AFifthViewEmptiesTheSlotsAndTakesTheFirst)
 {
     ZavoDoc doc;
@@ -743,10 +797,12 @@ TEST_F(ZavoWndTest, TracingImageNeedsAnExistingFile)
     ZavoView view(PF_Rect(0, 0, 99, 99), &doc, 15, false);
     std::filesystem::create_directories(At("folder.png"));
     std::ofstream(At("picture.png")) << "x";
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
     const struct {
         std::string path;
         bool enabled;
-    } kCases[] = {{"", false}, {At("missing.png"), false}, {At("folder.png"), false}, {At("picture.png"), true}};
+    } kCases[] = {{"", false},           {At("missing.png"), false}, {At("folder.png"), false},
+                  {At("pipe.png"), false}, {"/dev/zero", false},       {At("picture.png"), true}};
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.path);
         view.SetTracingImage(entry.path.c_str());
