@@ -18,6 +18,7 @@
 #include "pf_smartalert.h"
 #include "pf_slider.h"
 #include "pf_statictext.h"
+#include "modalprogressrun.h"
 #include "pf_textcontrol.h"
 #include "rendercache.h"
 #include "renderlayer.h"
@@ -456,7 +457,12 @@ void RenderWnd::Save(int index, PF_Message* message)
     else
         ok = FlattenedPicture(&image);
     PF_Error* error = nullptr;
-    if (!ok || PF_ImageIo::SaveImage(path.Buffer(), &image, &error) != PF_ImageIo::kOK)
+    // A big frame takes seconds to encode: the window waits behind a progress dialog meanwhile.
+    const bool saved = ok && ModalProgressRun::RunWriteBehindDialog(
+                                 this, AppText("/Windows/Render/SavingPicture=Saving Picture"), path.Buffer(), [&] {
+                                     return PF_ImageIo::SaveImage(path.Buffer(), &image, &error);
+                                 }) == PF_ImageIo::kOK;
+    if (!saved)
         ReportSaveFailure(path, error);
 }
 

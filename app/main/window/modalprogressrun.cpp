@@ -49,8 +49,22 @@ int ModalProgressRun::RunBehindDialog(PF_Wnd* owner, const char* title, const ch
                                       const std::function<int()>& work, std::atomic<bool>* cancel,
                                       const std::function<double()>& doneFraction)
 {
+    return RunBehindProgress(owner, title, AppText("/Windows/Main/Reading=Reading: "), path, work, cancel,
+                             doneFraction);
+}
+
+int ModalProgressRun::RunWriteBehindDialog(PF_Wnd* owner, const char* title, const char* path,
+                                           const std::function<int()>& work)
+{
+    return RunBehindProgress(owner, title, AppText("/Windows/Main/Writing=Writing: "), path, work, nullptr, {});
+}
+
+int ModalProgressRun::RunBehindProgress(PF_Wnd* owner, const char* title, const char* doing, const char* path,
+                                        const std::function<int()>& work, std::atomic<bool>* cancel,
+                                        const std::function<double()>& doneFraction)
+{
     auto* progress = new PF_ProgressDialog(title, owner);
-    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Reading=Reading: "), path);
+    progress->SetWindowMessageWithPath(doing, path);
     progress->fCancellable = cancel != nullptr;
     progress->fDeterminate = static_cast<bool>(doneFraction);
     progress->StartModal();

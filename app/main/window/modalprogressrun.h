@@ -17,4 +17,12 @@ public:
     // `doneFraction` its bar fills as that answers, from 0 to 1, instead of pulsing.
     static int RunBehindDialog(PF_Wnd* owner, const char* title, const char* path, const std::function<int()>& work,
                                std::atomic<bool>* cancel = nullptr, const std::function<double()>& doneFraction = {});
+    // The same for a file written: the dialog names it as such.
+    static int RunWriteBehindDialog(PF_Wnd* owner, const char* title, const char* path,
+                                    const std::function<int()>& work);
+
+private:
+    static int RunBehindProgress(PF_Wnd* owner, const char* title, const char* doing, const char* path,
+                                 const std::function<int()>& work, std::atomic<bool>* cancel,
+                                 const std::function<double()>& doneFraction);
 };

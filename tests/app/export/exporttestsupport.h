@@ -77,18 +77,6 @@ protected:
         PF_QtApplicationTest::TearDown();
     }
 
-    // The progress dialog on screen; null for none.
-    static PF_ProgressDialog* ShownProgressDialog()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* view = dynamic_cast<PFi_ContentView*>(widget);
-            PF_Wnd* shown = view && widget->isVisible() ? view->Window() : nullptr;
-            for (int i = 0; shown && i < shown->LayerCount(); ++i)
-                if (auto* dialog = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i)))
-                    return dialog;
-        }
-        return nullptr;
-    }
     // The texts an alert shows, each followed by "|".
     static std::string ShownTexts(const PF_View& view)
     {

@@ -244,18 +244,6 @@ protected:
         fWindow->Show();
     }
     TestWnd* Window() const { return fWindow; }
-    // The progress dialog on screen; null for none.
-    static PF_ProgressDialog* ShownProgressDialog()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* view = dynamic_cast<PFi_ContentView*>(widget);
-            PF_Wnd* shown = view && widget->isVisible() ? view->Window() : nullptr;
-            for (int i = 0; shown && i < shown->LayerCount(); ++i)
-                if (auto* dialog = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i)))
-                    return dialog;
-        }
-        return nullptr;
-    }
     MainLayer* Layer() const { return fWindow->fMainLayer; }
     void Send(int what)
     {

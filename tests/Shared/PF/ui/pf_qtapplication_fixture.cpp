@@ -1,7 +1,10 @@
 #include "pf_qtapplication_fixture.h"
 
 #include "pf_beep.h"
+#include "pf_contentview_qt.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_progressdialog.h"
+#include "pf_wnd.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -154,4 +157,16 @@ void PF_QtApplicationTest::ProcessEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+PF_ProgressDialog* PF_QtApplicationTest::ShownProgressDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* view = dynamic_cast<PFi_ContentView*>(widget);
+        PF_Wnd* shown = view && widget->isVisible() ? view->Window() : nullptr;
+        for (int i = 0; shown && i < shown->LayerCount(); ++i)
+            if (auto* dialog = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i)))
+                return dialog;
+    }
+    return nullptr;
 }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <ostream>
 
+class PF_ProgressDialog;
 class QWidget;
 
 // One pixel as the framework stores it.
@@ -67,6 +68,8 @@ protected:
     static PF_TestPixel PixelAt(QWidget* widget, int x, int y);
     // Runs every event waiting now (posted events included), without waiting.
     static void ProcessEvents();
+    // The progress dialog on screen; null for none.
+    static PF_ProgressDialog* ShownProgressDialog();
 
     PF_ManualClock fClock;
     int fArgc = 1;
