@@ -365,7 +365,12 @@ void TimelineWnd::Refresh(int command)
         return;
     if (fMouseDown) {
         fRefreshPending = true;
-        return;
+        if (!HoldsRemovedLayer())
+            return;
+        // A script or an undo took away a layer the rows or the gesture
+        // hold: the gesture ends on rows that no longer reach it.
+        UpdatePalette(false);
+        AbandonGesture();
     }
     const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
     UpdatePalette(command == AppMessage::kRefreshKeys);

@@ -77,7 +77,7 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         if (what != AppMessage::kRefreshKeys && message->HasKey("kBoneGroupChangedNotification") &&
             message->GetBool("kBoneGroupChangedNotification")) {
             auto* mainLayer = MainWindowLayer();
-            if (fMouseDown || (mainLayer && mainLayer->fPlaying)) {
+            if ((fMouseDown || (mainLayer && mainLayer->fPlaying)) && !HoldsRemovedLayer()) {
                 fRefreshPending = true;
                 return;
             }

@@ -28,7 +28,9 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -41,12 +43,24 @@ constexpr float kHandleLimit = 1.553343f;  // 89 degrees
 constexpr int kNoLimit = 10000000;
 
 // Setting the offset evaluates the layer again at the document frame it
-// showed: a second evaluation here would count the offsets twice.
+// showed: a second evaluation here would count the offsets twice. An offset
+// read from a file may lie at an end of the int range: it stops there
+// instead of wrapping to the other end.
 void ShiftLayerTime(ZavoLayer* layer, int by)
 {
     if (!layer || layer->CurrentAction()[0] != '\0')
         return;
-    layer->SetTimingOffset(layer->TimingOffset() + by);
+    const int64_t offset = int64_t{layer->TimingOffset()} + by;
+    layer->SetTimingOffset(static_cast<int>(std::clamp<int64_t>(offset, INT_MIN, INT_MAX)));
+}
+
+// A row track's record of a cycle key, as the rows are built: the absolute
+// target as -10000 - target, else the frame the key cycles back to; worked
+// out in doubles, as a file's parameters may lie at the ends of the int range.
+float CycleArrowValue(int key, const InterpSetting& s)
+{
+    return static_cast<float>(s.val2 >= 0 ? -10000.0 - InterpSetting::Nearest(s.val2)
+                                          : static_cast<double>(key) - InterpSetting::Nearest(s.val1));
 }
 
 // The value of a graph row's channel at a frame, in the units the graph shows.
@@ -117,7 +131,9 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
     if (fDraggingLayerTime) {
         const int f = PickFrame(where);
         if (f != fPressFrame) {
-            DragLayerTime(where, fDoc->SelLayer());
+            // The layer the press recorded the undo step for, even when a
+            // script made another layer current meanwhile.
+            DragLayerTime(where, fDragLayer);
             worked = true;
         }
     }
@@ -447,9 +463,11 @@ void TimelineWnd::DragHolds(PF_Point where)
                 const int K = track.GetKeyWhen(i);
                 InterpSetting s;
                 ch->GetKeyInterp(K + RowOffset(r), s);
-                s.hold = std::max(0, s.hold + delta);
-                if (K + s.hold >= limit)
-                    s.hold = limit - K - 1;
+                // A hold read from a file may lie near the end of the int range.
+                int64_t hold = std::max<int64_t>(0, int64_t{s.hold} + delta);
+                if (K + hold >= limit)
+                    hold = std::max<int64_t>(0, int64_t{limit} - K - 1);
+                s.hold = static_cast<int>(std::min<int64_t>(hold, INT_MAX));
                 ch->SetKeyInterp(K + RowOffset(r), s);
                 InterpSetting t;
                 track.GetKeyInterpByID(i, t);
@@ -491,8 +509,7 @@ void TimelineWnd::DragCycles(PF_Point where)
                     s.val2 = std::max(0.0f, s.val2 - static_cast<float>(delta));
                 ch->SetKeyInterp(at, s);
             }
-            t.val2 = s.val2 >= 0 ? static_cast<float>(-10000 - InterpSetting::Nearest(s.val2))
-                                 : static_cast<float>(K - InterpSetting::Nearest(s.val1));
+            t.val2 = CycleArrowValue(K, s);
             track.SetKeyInterpByID(i, t);
         }
     }
@@ -512,7 +529,7 @@ void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHi
         const int l = track.GetKeyWhen(track.FindKey(f1));
         InterpSetting s;
         track.GetKeyInterp(l, s);
-        if (l < f1 && l + InterpSetting::Nearest(s.val1) >= f1)
+        if (l < f1 && int64_t{l} + InterpSetting::Nearest(s.val1) >= f1)
             start = l;
     }
     AnimChannel* channel = byValue ? Row(r)->Channel(0, fDoc, true) : nullptr;
@@ -608,8 +625,9 @@ void TimelineWnd::TidyOnionSlots()
 }
 
 // A press held while the panel's document goes (closed, or another one
-// shown) ends there: its release and the moves before it would otherwise
-// go on with the new document, or with a layer of the one that went.
+// shown) or while a layer it holds leaves the document ends there: its
+// release and the moves before it would otherwise go on with the new
+// document, or with a layer that went.
 void TimelineWnd::AbandonGesture()
 {
     // The document left behind is settled as a release would: moved keys no
@@ -625,6 +643,21 @@ void TimelineWnd::AbandonGesture()
     fDraggingSeqLayer = fPanning = fGraphZoomDrag = fDraggingHandle = false;
     fDragLayer = nullptr;
     fPendingMarker.reset();
+}
+
+bool TimelineWnd::HoldsRemovedLayer() const
+{
+    if (!fDoc)
+        return false;
+    const ZavoLayer* checked = nullptr;  // rows of one layer come together
+    for (const auto& row : fRows) {
+        if (row->fOwner == checked)
+            continue;
+        checked = row->fOwner;
+        if (checked && !fDoc->IsLayerValid(checked))
+            return true;
+    }
+    return fDragLayer && !fDoc->IsLayerValid(fDragLayer);
 }
 
 void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* message)
