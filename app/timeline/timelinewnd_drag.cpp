@@ -20,6 +20,7 @@
 #include "pf_textcontrol.h"
 #include "pf_tooltip.h"
 #include "pf_vector2.h"
+#include "saturatedframe.h"
 #include "timelinetext.h"
 #include "timelinetoolbarview.h"
 #include "zavocommands.h"
@@ -28,7 +29,6 @@
 #include "zavolayer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,8 +50,7 @@ void ShiftLayerTime(ZavoLayer* layer, int by)
 {
     if (!layer || layer->CurrentAction()[0] != '\0')
         return;
-    const int64_t offset = int64_t{layer->TimingOffset()} + by;
-    layer->SetTimingOffset(static_cast<int>(std::clamp<int64_t>(offset, INT_MIN, INT_MAX)));
+    layer->SetTimingOffset(Saturated(static_cast<long long>(layer->TimingOffset()) + by));
 }
 
 // A row track's record of a cycle key, as the rows are built: the absolute
@@ -467,7 +466,7 @@ void TimelineWnd::DragHolds(PF_Point where)
                 int64_t hold = std::max<int64_t>(0, int64_t{s.hold} + delta);
                 if (K + hold >= limit)
                     hold = std::max<int64_t>(0, int64_t{limit} - K - 1);
-                s.hold = static_cast<int>(std::min<int64_t>(hold, INT_MAX));
+                s.hold = Saturated(hold);
                 ch->SetKeyInterp(K + RowOffset(r), s);
                 InterpSetting t;
                 track.GetKeyInterpByID(i, t);

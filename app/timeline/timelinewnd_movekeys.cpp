@@ -16,7 +16,6 @@
 #include "zavolayer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -223,10 +222,7 @@ void TimelineWnd::ScrollFrameIntoView(int frame)
     VisibleFrameRange(&first, &last);
     // The document's frame may lie anywhere in the int range: the scroll bar
     // keeps the value within its own.
-    const auto scrollBy = [this](int64_t by) {
-        const int64_t value = fHScroll->Value() + by;
-        fHScroll->SetValue(static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)), true, true);
-    };
+    const auto scrollBy = [this](int64_t by) { fHScroll->SetValue(Saturated(fHScroll->Value() + by), true, true); };
     if (frame < first)
         scrollBy(int64_t{frame} - first);
     else if (frame >= int64_t{last} - 2)

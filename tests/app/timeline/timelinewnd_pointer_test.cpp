@@ -932,3 +932,17 @@ TEST_F(TimelinePointerTest, DragsStopAtTheEndsOfTheIntRange)
     EXPECT_FLOAT_EQ(dragged.val2, built.val2);
     EXPECT_LT(dragged.val2, -10000.0f);
 }
+
+// A layer offset near the end of the int range puts a clicked frame past the
+// last frame a key can take: Add Keyframe keys that last frame, as dragged
+// keys stop there, instead of a frame two billion before frame 0.
+TEST_F(TimelinePointerTest, AddKeyframeOnALayerOffsetPastTheIntRangeKeysTheLastFrame)
+{
+    fLayer->SetTimingOffset(INT_MAX - 5);
+    const int row = KeyBlur({INT_MAX - 3}, {});  // shown at frame 2
+    Press(KeyPoint(row, 10), 2);
+    Release(KeyPoint(row, 10), 2);
+    ASSERT_EQ(fPanel->fKeyMenuFrame, 10);
+    fPanel->HandleCommand(TimelineCommand::kAddKeyframe);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, INT_MAX - 3, INT_MAX}));
+}
