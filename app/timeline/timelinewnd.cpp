@@ -368,9 +368,12 @@ void TimelineWnd::Refresh(int command)
         if (!HoldsRemovedLayer())
             return;
         // A script or an undo took away a layer the rows or the gesture
-        // hold: the gesture ends on rows that no longer reach it.
+        // hold: the rows are rebuilt now, and a gesture on keys or layers
+        // ends, as its next step would reach what went. The others hold
+        // no layer and go on.
         UpdatePalette(false);
-        AbandonGesture();
+        if (!fScrubbing && !fDraggingOnion && !fPanning && !fGraphZoomDrag)
+            AbandonGesture();
     }
     const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
     UpdatePalette(command == AppMessage::kRefreshKeys);

@@ -889,6 +889,21 @@ TEST_F(TimelinePointerTest, LayerDragsKeepToTheirLayerAndEndWhenItLeavesTheDocum
             delete dragged;
         }
     }
+    // A scrub holds no layer: it goes on over the rebuilt rows.
+    std::unique_ptr<ZavoLayer> removed(AddVectorLayer("Scrubbed"));
+    fDoc->SetSelLayer(removed.get(), false, true);
+    MakePanel();
+    Press(PF_Point(FrameX(10), RulerY()));
+    fDoc->Root()->RemoveLayer(removed.get(), true);
+    fDoc->SetSelLayer(fLayer, false, true);
+    fPanel->Refresh(AppMessage::kRefreshPanels);
+    Move(PF_Point(FrameX(15), RulerY()));
+    EXPECT_EQ(fDoc->CurrentFrame(), 15);
+    for (int r = 0; r < fPanel->RowCount(); ++r)
+        EXPECT_NE(fPanel->Row(r)->fOwner, removed.get());
+    fHolder->fCodes.clear();
+    Release(PF_Point(FrameX(15), RulerY()));
+    EXPECT_EQ(Count(MainCommand::kPlayStop), 1) << "the scrub's release";
 }
 
 // Offsets and key settings read from a file may lie at the ends of the int
