@@ -248,7 +248,7 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
     if (!data.fKeys.HasKey(frame) || !channel || channel->ChannelType() != CHANNEL_STRING)
         return "";
     *wrapWidth = 256;
-    return static_cast<AnimString*>(channel)->GetValue(frame + RowOffset(row));
+    return static_cast<AnimString*>(channel)->GetValue(Saturated(static_cast<long long>(frame) + RowOffset(row)));
 }
 
 void TimelineWnd::ShowHoverTip(PF_Point where)
@@ -310,7 +310,7 @@ void TimelineWnd::DragGraphKeys(PF_Point where, unsigned int modifiers)
         TimelineChannelData& row = *Row(fGraphRow);
         AnimChannel* channel = row.Channel(0, fDoc, true);
         if (channel && channel->CountKeys() > 0) {
-            const int frame = fDragFrame + RowOffset(fGraphRow);
+            const int frame = Saturated(static_cast<long long>(fDragFrame) + RowOffset(fGraphRow));
             int reference = -1;
             for (int i = channel->CountKeys() - 1; i >= 0 && reference < 0; --i) {
                 if (channel->GetKeyWhen(i) == frame && channel->IsKeySelectedByID(i))
@@ -435,14 +435,16 @@ void TimelineWnd::DragHolds(PF_Point where)
         for (int i = 0; i < track.CountKeys(); ++i) {
             if (!track.IsKeySelectedByID(i))
                 continue;
-            const int K = track.GetKeyWhen(i) + RowOffset(r);
+            const int K = Saturated(static_cast<long long>(track.GetKeyWhen(i)) + RowOffset(r));
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
                 if (!ch || ch->CountKeys() < 1)
                     continue;
                 const int index = ch->GetClosestKeyID(K);
-                if (ch->GetKeyWhen(index) <= K && index + 1 < ch->CountKeys())
-                    limit = std::min(limit, ch->GetKeyWhen(index + 1) - RowOffset(r));
+                if (ch->GetKeyWhen(index) <= K && index + 1 < ch->CountKeys()) {
+                    const long long next = ch->GetKeyWhen(index + 1);
+                    limit = std::min(limit, Saturated(next - RowOffset(r)));
+                }
             }
         }
     }
@@ -460,14 +462,15 @@ void TimelineWnd::DragHolds(PF_Point where)
                     continue;
                 any = true;
                 const int K = track.GetKeyWhen(i);
+                const int at = Saturated(static_cast<long long>(K) + RowOffset(r));
                 InterpSetting s;
-                ch->GetKeyInterp(K + RowOffset(r), s);
+                ch->GetKeyInterp(at, s);
                 // A hold read from a file may lie near the end of the int range.
                 int64_t hold = std::max<int64_t>(0, int64_t{s.hold} + delta);
                 if (K + hold >= limit)
                     hold = std::max<int64_t>(0, int64_t{limit} - K - 1);
                 s.hold = Saturated(hold);
-                ch->SetKeyInterp(K + RowOffset(r), s);
+                ch->SetKeyInterp(at, s);
                 InterpSetting t;
                 track.GetKeyInterpByID(i, t);
                 t.hold = s.hold;
@@ -498,7 +501,7 @@ void TimelineWnd::DragCycles(PF_Point where)
             InterpSetting s;
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
-                const int at = K + RowOffset(r);
+                const int at = Saturated(static_cast<long long>(K) + RowOffset(r));
                 if (!ch || !ch->HasKey(at) || ch->GetKeyInterpMode(at) != INTERP_CYCLE)
                     continue;
                 ch->GetKeyInterp(at, s);
@@ -541,7 +544,7 @@ void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHi
     }
     for (int n : frames) {
         if (byValue) {
-            const int at = n + RowOffset(r);
+            const int at = Saturated(static_cast<long long>(n) + RowOffset(r));
             bool inside = false;
             for (int d = 0; d < 3 && !inside; ++d) {
                 float v = 0;
