@@ -41,6 +41,30 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHandleLimit = 1.553343f;  // 89 degrees
 constexpr int kNoLimit = 10000000;
+constexpr int kTipCharacters = 1000;
+constexpr size_t kTipLines = 30;
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+// A tip is a glance at a text: a marker's text or a name of any length (a
+// damaged file's, a script's) is cut after its first lines and characters,
+// an ellipsis marking the cut, so that no tip outgrows the screen or takes
+// the window's time to lay out at every pointer move.
+std::string TipText(const std::string& text)
+{
+    PF_String tip(text.c_str());
+    if (tip.VisibleCharLength() > kTipCharacters)
+        tip.TruncateVisibleCharsToLength(kTipCharacters, true, PFTextTruncationEnd);
+    std::string cut = tip.Buffer();
+    size_t lineBreaks = 0;
+    for (size_t i = 0; i < cut.size(); ++i) {
+        if (cut[i] == '\n' && ++lineBreaks == kTipLines) {
+            cut.resize(i);
+            cut += kEllipsis;
+            break;
+        }
+    }
+    return cut;
+}
 
 // Setting the offset evaluates the layer again at the document frame it
 // showed: a second evaluation here would count the offsets twice. An offset
@@ -232,7 +256,7 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
                                         : TimelineText("/Windows/Timeline/MuteChannel=Mute Channel");
         std::string text = data.fInfo.name.Buffer();
         if (fDoc->CountTimelineLayers(nullptr) >= 2)
-            text += std::string("    (") + data.fOwner->Name() + ")";
+            text += std::string("    (") + TipText(data.fOwner->Name()) + ")";
         if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow()) {
             AnimChannel* channel = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
             text += " " + (channel && channel->fRefClean
@@ -248,7 +272,7 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
     if (!data.fKeys.HasKey(frame) || !channel || channel->ChannelType() != CHANNEL_STRING)
         return "";
     *wrapWidth = 256;
-    return static_cast<AnimString*>(channel)->GetValue(Saturated(static_cast<long long>(frame) + RowOffset(row)));
+    return TipText(static_cast<AnimString*>(channel)->GetValue(Saturated(static_cast<long long>(frame) + RowOffset(row))));
 }
 
 void TimelineWnd::ShowHoverTip(PF_Point where)

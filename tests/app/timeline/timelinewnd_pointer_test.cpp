@@ -616,6 +616,50 @@ TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
               std::string("Layer Blur    (") + fPanel->Row(listed)->fOwner->Name() + ")");
 }
 
+// A marker's text or a layer's name of any length (a damaged file's, a
+// script's) shows in a tip cut to its first lines and characters, an
+// ellipsis marking the cut: a tip of the whole would outgrow the screen and
+// be laid out again at every pointer move.
+TEST_F(TimelinePointerTest, TipsShowTheStartOfALongTextOnly)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    std::string accented;
+    for (int i = 0; i < 2000; ++i)
+        accented += "\xC3\xA9";  // two bytes each
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {std::string(1000, 'x'), std::string(1000, 'x')},
+        {std::string(200000, 'x'), std::string(999, 'x') + ellipsis},
+        {accented, accented.substr(0, 2 * 999) + ellipsis},
+        {lines, lines.substr(0, lines.find("line 29\n") + 7) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        fLayer->fTimelineMarkers.SetValue(5, c.text.c_str());
+        MakePanel();
+        int wrap = 0;
+        EXPECT_EQ(fPanel->HoverText(KeyPoint(RowIndex(kLayerMarkers), 5), &wrap), c.shown);
+    }
+    fLayer->SetName(std::string(5000, 'n').c_str());
+    fLayer->fBlur.SetValue(10, 1.0f);  // the row shows
+    AddVectorLayer("Layer 2")->SetShownOnTimeline(true);
+    fPanel->UpdatePalette(false);
+    int listed = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == fLayer)
+            listed = i;
+    }
+    ASSERT_GE(listed, 0);
+    int wrap = 0;
+    EXPECT_EQ(fPanel->HoverText(PF_Point(2, RowY(listed)), &wrap),
+              "Layer Blur    (" + std::string(999, 'n') + ellipsis + ")");
+}
+
 TEST_F(TimelinePointerTest, AShiftedSecondaryDragZoomsTheMotionGraphThroughItsScaleField)
 {
     const int row = KeyBlur({10, 20}, {});
