@@ -464,9 +464,11 @@ void TimelineWnd::DragHolds(PF_Point where)
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
                 if (!ch || ch->CountKeys() < 1)
                     continue;
+                // The key after K, also when the channel has none at or before it.
                 const int index = ch->GetClosestKeyID(K);
-                if (ch->GetKeyWhen(index) <= K && index + 1 < ch->CountKeys()) {
-                    const long long next = ch->GetKeyWhen(index + 1);
+                const int following = ch->GetKeyWhen(index) <= K ? index + 1 : index;
+                if (following < ch->CountKeys()) {
+                    const long long next = ch->GetKeyWhen(following);
                     limit = std::min(limit, Saturated(next - RowOffset(r)));
                 }
             }
