@@ -272,7 +272,8 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
     if (!data.fKeys.HasKey(frame) || !channel || channel->ChannelType() != CHANNEL_STRING)
         return "";
     *wrapWidth = 256;
-    return TipText(static_cast<AnimString*>(channel)->GetValue(Saturated(static_cast<long long>(frame) + RowOffset(row))));
+    const int at = Saturated(static_cast<long long>(frame) + RowOffset(row));
+    return TipText(static_cast<AnimString*>(channel)->GetValue(at));
 }
 
 void TimelineWnd::ShowHoverTip(PF_Point where)

@@ -163,9 +163,8 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
     if (!fDoc)
         return;
     const long long v = asIndex ? value + (TimelineCommand::kFirstLabel + 1LL) : value;
-    const int label = v > TimelineCommand::kFirstLabel && v < TimelineCommand::kFirstLabel + TimelineCommand::kLabelCount
-                          ? static_cast<int>(v - TimelineCommand::kFirstLabel)
-                          : 0;
+    const long long offered = v - TimelineCommand::kFirstLabel;
+    const int label = offered > 0 && offered < TimelineCommand::kLabelCount ? static_cast<int>(offered) : 0;
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int r, int F, AnimChannel* channel, int f) {

@@ -290,7 +290,8 @@ TEST_F(ZavoWndTest, AKeyDragHeldWhileAScriptDeletesALayerOnTheTimelineEndsThere)
     int row = -1;
     bool otherShown = false;
     for (int i = 0; i < timeline->RowCount(); ++i) {
-        if (timeline->Row(i)->ChannelID() == 10013 && timeline->Row(i)->fOwner == layer && timeline->IsChannelVisible(i))
+        const TimelineChannelData* shown = timeline->Row(i);
+        if (shown->ChannelID() == 10013 && shown->fOwner == layer && timeline->IsChannelVisible(i))
             row = i;
         otherShown = otherShown || timeline->Row(i)->fOwner == other;
     }
