@@ -365,7 +365,15 @@ void TimelineWnd::Refresh(int command)
         return;
     if (fMouseDown) {
         fRefreshPending = true;
-        return;
+        if (!HoldsRemovedLayer())
+            return;
+        // A script or an undo took away a layer the rows or the gesture
+        // hold: the rows are rebuilt now, and a gesture on keys or layers
+        // ends, as its next step would reach what went. The others hold
+        // no layer and go on.
+        UpdatePalette(false);
+        if (!fScrubbing && !fDraggingOnion && !fPanning && !fGraphZoomDrag)
+            AbandonGesture();
     }
     const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
     UpdatePalette(command == AppMessage::kRefreshKeys);

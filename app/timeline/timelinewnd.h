@@ -372,6 +372,8 @@ private:
     PF_Point WindowPoint(PF_Point where);
     // Drag pieces (timelinewnd_drag.cpp).
     void AbandonGesture();
+    // Whether the dragged layer or a row's layer left the document.
+    bool HoldsRemovedLayer() const;
     void UpdateHoverFrames(PF_Point where);
     void ShowHoverTip(PF_Point where);
     void DragLayerTime(PF_Point where, ZavoLayer* layer);

@@ -20,6 +20,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
+#include "saturatedframe.h"
 #include "timelinetoolbardlog.h"
 #include "timelinetoolbarview.h"
 #include "zavocommands.h"
@@ -77,7 +78,7 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         if (what != AppMessage::kRefreshKeys && message->HasKey("kBoneGroupChangedNotification") &&
             message->GetBool("kBoneGroupChangedNotification")) {
             auto* mainLayer = MainWindowLayer();
-            if (fMouseDown || (mainLayer && mainLayer->fPlaying)) {
+            if ((fMouseDown || (mainLayer && mainLayer->fPlaying)) && !HoldsRemovedLayer()) {
                 fRefreshPending = true;
                 return;
             }
@@ -329,9 +330,12 @@ void TimelineWnd::AddKeyframeFromMenu()
     ZavoLayer* layer = row.fOwner;
     fDoc->PrepUndo(nullptr, layer, true);
     fDoc->SetDirty();
+    // A layer offset near the end of the int range puts the frame past the
+    // last one a key can take: the key goes there, as dragged keys stop.
+    const int frame = Saturated(static_cast<long long>(fKeyMenuFrame) + RowOffset(r));
     for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
         if (AnimChannel* channel = row.Channel(sub, fDoc, true))
-            ChannelValue::At(channel, fKeyMenuFrame + RowOffset(r)).KeyAt(channel, fKeyMenuFrame + RowOffset(r));
+            ChannelValue::At(channel, frame).KeyAt(channel, frame);
     }
     layer->SetCurFrame(0, false, kMuteHonoured);
     layer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);

@@ -20,6 +20,7 @@
 #include "pf_textcontrol.h"
 #include "pf_tooltip.h"
 #include "pf_vector2.h"
+#include "saturatedframe.h"
 #include "timelinetext.h"
 #include "timelinetoolbarview.h"
 #include "zavocommands.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -39,14 +41,49 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHandleLimit = 1.553343f;  // 89 degrees
 constexpr int kNoLimit = 10000000;
+constexpr int kTipCharacters = 1000;
+constexpr size_t kTipLines = 30;
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+// A tip is a glance at a text: a marker's text or a name of any length (a
+// damaged file's, a script's) is cut after its first lines and characters,
+// an ellipsis marking the cut, so that no tip outgrows the screen or takes
+// the window's time to lay out at every pointer move.
+std::string TipText(const std::string& text)
+{
+    PF_String tip(text.c_str());
+    if (tip.VisibleCharLength() > kTipCharacters)
+        tip.TruncateVisibleCharsToLength(kTipCharacters, true, PFTextTruncationEnd);
+    std::string cut = tip.Buffer();
+    size_t lineBreaks = 0;
+    for (size_t i = 0; i < cut.size(); ++i) {
+        if (cut[i] == '\n' && ++lineBreaks == kTipLines) {
+            cut.resize(i);
+            cut += kEllipsis;
+            break;
+        }
+    }
+    return cut;
+}
 
 // Setting the offset evaluates the layer again at the document frame it
-// showed: a second evaluation here would count the offsets twice.
+// showed: a second evaluation here would count the offsets twice. An offset
+// read from a file may lie at an end of the int range: it stops there
+// instead of wrapping to the other end.
 void ShiftLayerTime(ZavoLayer* layer, int by)
 {
     if (!layer || layer->CurrentAction()[0] != '\0')
         return;
-    layer->SetTimingOffset(layer->TimingOffset() + by);
+    layer->SetTimingOffset(Saturated(static_cast<long long>(layer->TimingOffset()) + by));
+}
+
+// A row track's record of a cycle key, as the rows are built: the absolute
+// target as -10000 - target, else the frame the key cycles back to; worked
+// out in doubles, as a file's parameters may lie at the ends of the int range.
+float CycleArrowValue(int key, const InterpSetting& s)
+{
+    return static_cast<float>(s.val2 >= 0 ? -10000.0 - InterpSetting::Nearest(s.val2)
+                                          : static_cast<double>(key) - InterpSetting::Nearest(s.val1));
 }
 
 // The value of a graph row's channel at a frame, in the units the graph shows.
@@ -117,7 +154,9 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
     if (fDraggingLayerTime) {
         const int f = PickFrame(where);
         if (f != fPressFrame) {
-            DragLayerTime(where, fDoc->SelLayer());
+            // The layer the press recorded the undo step for, even when a
+            // script made another layer current meanwhile.
+            DragLayerTime(where, fDragLayer);
             worked = true;
         }
     }
@@ -217,7 +256,7 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
                                         : TimelineText("/Windows/Timeline/MuteChannel=Mute Channel");
         std::string text = data.fInfo.name.Buffer();
         if (fDoc->CountTimelineLayers(nullptr) >= 2)
-            text += std::string("    (") + data.fOwner->Name() + ")";
+            text += std::string("    (") + TipText(data.fOwner->Name()) + ")";
         if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow()) {
             AnimChannel* channel = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
             text += " " + (channel && channel->fRefClean
@@ -233,7 +272,8 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
     if (!data.fKeys.HasKey(frame) || !channel || channel->ChannelType() != CHANNEL_STRING)
         return "";
     *wrapWidth = 256;
-    return static_cast<AnimString*>(channel)->GetValue(frame + RowOffset(row));
+    const int at = Saturated(static_cast<long long>(frame) + RowOffset(row));
+    return TipText(static_cast<AnimString*>(channel)->GetValue(at));
 }
 
 void TimelineWnd::ShowHoverTip(PF_Point where)
@@ -295,7 +335,7 @@ void TimelineWnd::DragGraphKeys(PF_Point where, unsigned int modifiers)
         TimelineChannelData& row = *Row(fGraphRow);
         AnimChannel* channel = row.Channel(0, fDoc, true);
         if (channel && channel->CountKeys() > 0) {
-            const int frame = fDragFrame + RowOffset(fGraphRow);
+            const int frame = Saturated(static_cast<long long>(fDragFrame) + RowOffset(fGraphRow));
             int reference = -1;
             for (int i = channel->CountKeys() - 1; i >= 0 && reference < 0; --i) {
                 if (channel->GetKeyWhen(i) == frame && channel->IsKeySelectedByID(i))
@@ -420,14 +460,18 @@ void TimelineWnd::DragHolds(PF_Point where)
         for (int i = 0; i < track.CountKeys(); ++i) {
             if (!track.IsKeySelectedByID(i))
                 continue;
-            const int K = track.GetKeyWhen(i) + RowOffset(r);
+            const int K = Saturated(static_cast<long long>(track.GetKeyWhen(i)) + RowOffset(r));
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
                 if (!ch || ch->CountKeys() < 1)
                     continue;
+                // The key after K, also when the channel has none at or before it.
                 const int index = ch->GetClosestKeyID(K);
-                if (ch->GetKeyWhen(index) <= K && index + 1 < ch->CountKeys())
-                    limit = std::min(limit, ch->GetKeyWhen(index + 1) - RowOffset(r));
+                const int following = ch->GetKeyWhen(index) <= K ? index + 1 : index;
+                if (following < ch->CountKeys()) {
+                    const long long next = ch->GetKeyWhen(following);
+                    limit = std::min(limit, Saturated(next - RowOffset(r)));
+                }
             }
         }
     }
@@ -445,12 +489,15 @@ void TimelineWnd::DragHolds(PF_Point where)
                     continue;
                 any = true;
                 const int K = track.GetKeyWhen(i);
+                const int at = Saturated(static_cast<long long>(K) + RowOffset(r));
                 InterpSetting s;
-                ch->GetKeyInterp(K + RowOffset(r), s);
-                s.hold = std::max(0, s.hold + delta);
-                if (K + s.hold >= limit)
-                    s.hold = limit - K - 1;
-                ch->SetKeyInterp(K + RowOffset(r), s);
+                ch->GetKeyInterp(at, s);
+                // A hold read from a file may lie near the end of the int range.
+                int64_t hold = std::max<int64_t>(0, int64_t{s.hold} + delta);
+                if (K + hold >= limit)
+                    hold = std::max<int64_t>(0, int64_t{limit} - K - 1);
+                s.hold = Saturated(hold);
+                ch->SetKeyInterp(at, s);
                 InterpSetting t;
                 track.GetKeyInterpByID(i, t);
                 t.hold = s.hold;
@@ -481,7 +528,7 @@ void TimelineWnd::DragCycles(PF_Point where)
             InterpSetting s;
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
-                const int at = K + RowOffset(r);
+                const int at = Saturated(static_cast<long long>(K) + RowOffset(r));
                 if (!ch || !ch->HasKey(at) || ch->GetKeyInterpMode(at) != INTERP_CYCLE)
                     continue;
                 ch->GetKeyInterp(at, s);
@@ -491,8 +538,7 @@ void TimelineWnd::DragCycles(PF_Point where)
                     s.val2 = std::max(0.0f, s.val2 - static_cast<float>(delta));
                 ch->SetKeyInterp(at, s);
             }
-            t.val2 = s.val2 >= 0 ? static_cast<float>(-10000 - InterpSetting::Nearest(s.val2))
-                                 : static_cast<float>(K - InterpSetting::Nearest(s.val1));
+            t.val2 = CycleArrowValue(K, s);
             track.SetKeyInterpByID(i, t);
         }
     }
@@ -512,7 +558,7 @@ void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHi
         const int l = track.GetKeyWhen(track.FindKey(f1));
         InterpSetting s;
         track.GetKeyInterp(l, s);
-        if (l < f1 && l + InterpSetting::Nearest(s.val1) >= f1)
+        if (l < f1 && int64_t{l} + InterpSetting::Nearest(s.val1) >= f1)
             start = l;
     }
     AnimChannel* channel = byValue ? Row(r)->Channel(0, fDoc, true) : nullptr;
@@ -525,7 +571,7 @@ void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHi
     }
     for (int n : frames) {
         if (byValue) {
-            const int at = n + RowOffset(r);
+            const int at = Saturated(static_cast<long long>(n) + RowOffset(r));
             bool inside = false;
             for (int d = 0; d < 3 && !inside; ++d) {
                 float v = 0;
@@ -608,8 +654,9 @@ void TimelineWnd::TidyOnionSlots()
 }
 
 // A press held while the panel's document goes (closed, or another one
-// shown) ends there: its release and the moves before it would otherwise
-// go on with the new document, or with a layer of the one that went.
+// shown) or while a layer it holds leaves the document ends there: its
+// release and the moves before it would otherwise go on with the new
+// document, or with a layer that went.
 void TimelineWnd::AbandonGesture()
 {
     // The document left behind is settled as a release would: moved keys no
@@ -625,6 +672,21 @@ void TimelineWnd::AbandonGesture()
     fDraggingSeqLayer = fPanning = fGraphZoomDrag = fDraggingHandle = false;
     fDragLayer = nullptr;
     fPendingMarker.reset();
+}
+
+bool TimelineWnd::HoldsRemovedLayer() const
+{
+    if (!fDoc)
+        return false;
+    const ZavoLayer* checked = nullptr;  // rows of one layer come together
+    for (const auto& row : fRows) {
+        if (row->fOwner == checked)
+            continue;
+        checked = row->fOwner;
+        if (checked && !fDoc->IsLayerValid(checked))
+            return true;
+    }
+    return fDragLayer && !fDoc->IsLayerValid(fDragLayer);
 }
 
 void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* message)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <set>
@@ -219,10 +220,13 @@ void TimelineWnd::ScrollFrameIntoView(int frame)
         return;
     int first = 0, last = 0;
     VisibleFrameRange(&first, &last);
+    // The document's frame may lie anywhere in the int range: the scroll bar
+    // keeps the value within its own.
+    const auto scrollBy = [this](int64_t by) { fHScroll->SetValue(Saturated(fHScroll->Value() + by), true, true); };
     if (frame < first)
-        fHScroll->SetValue(fHScroll->Value() + frame - first, true, true);
-    else if (frame >= last - 2)
-        fHScroll->SetValue(fHScroll->Value() + frame - last + 2, true, true);
+        scrollBy(int64_t{frame} - first);
+    else if (frame >= int64_t{last} - 2)
+        scrollBy(int64_t{frame} - last + 2);
 }
 
 void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)

@@ -2,6 +2,7 @@
 #include "timelinewnd.h"
 
 #include "animchannel.h"
+#include "pf_numbertext.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -11,7 +12,12 @@
 
 namespace {
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+// Half away from zero, held within the int range: a parameter read from a
+// file or set by a script may be of any size, or not a number (0).
+int RoundHalfAway(double v)
+{
+    return PF_NumberText::SaturatedInt(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5));
+}
 
 InterpSetting Scratch()
 {
@@ -156,8 +162,9 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
 {
     if (!fDoc)
         return;
-    const int v = asIndex ? value + TimelineCommand::kFirstLabel + 1 : value;
-    const int label = v > TimelineCommand::kFirstLabel && v < TimelineCommand::kFirstLabel + TimelineCommand::kLabelCount ? v - TimelineCommand::kFirstLabel : 0;
+    const long long v = asIndex ? value + (TimelineCommand::kFirstLabel + 1LL) : value;
+    const long long offered = v - TimelineCommand::kFirstLabel;
+    const int label = offered > 0 && offered < TimelineCommand::kLabelCount ? static_cast<int>(offered) : 0;
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int r, int F, AnimChannel* channel, int f) {
@@ -235,24 +242,27 @@ void TimelineWnd::SelectedKeysCycleValues(int& back, int& target)
     target = 2;
     if (SelectedKeysInterpType() != INTERP_CYCLE)
         return;
-    back = target = 0;
+    long long backSum = 0, targetSum = 0;
     int n = 0;
     InterpSetting s = Scratch();
     ForEachSelected(*this, true, [&](int r, int, AnimChannel* channel, int f) {
         channel->GetKeyInterp(f, s);
         if (s.interpMode != INTERP_CYCLE)
             return;
-        back += RoundHalfAway(s.val1);
+        backSum += RoundHalfAway(s.val1);
         if (std::fabs(s.val2 + 1.0f) < 0.000001f)
-            target += -1;
+            targetSum += -1;
         else
-            target += Row(r)->IsDocumentRow() ? RoundHalfAway(s.val2) : RoundHalfAway(s.val2 - Row(r)->fTimeOffset);
+            targetSum += Row(r)->IsDocumentRow() ? RoundHalfAway(s.val2)
+                                                 : RoundHalfAway(static_cast<double>(s.val2) - Row(r)->fTimeOffset);
         ++n;
     });
-    if (n > 0 && (target >= 1 || back > 0)) {
-        back = RoundHalfAway(static_cast<double>(back) / n);
-        target = RoundHalfAway(static_cast<double>(target) / n);
+    if (n > 0 && (targetSum >= 1 || backSum > 0)) {
+        backSum = RoundHalfAway(static_cast<double>(backSum) / n);
+        targetSum = RoundHalfAway(static_cast<double>(targetSum) / n);
     }
+    back = PF_NumberText::SaturatedInt(static_cast<double>(backSum));
+    target = PF_NumberText::SaturatedInt(static_cast<double>(targetSum));
     if (back < 1 && target < 1) {
         back = -1;
         target = 2;
@@ -276,7 +286,9 @@ bool TimelineWnd::MeanParameters(int mode, const std::function<bool(const Interp
         *sum2 += s.val2;
         ++n;
     });
-    if (n == 0)
+    // Keys whose parameters are not numbers (or overflow the sum) leave the
+    // defaults standing rather than showing as such.
+    if (n == 0 || !std::isfinite(sum1) || !std::isfinite(*sum2))
         return false;
     *val1 = sum1 / n;
     *val2 = *sum2 / n;

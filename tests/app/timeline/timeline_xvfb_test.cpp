@@ -2,8 +2,11 @@
 // click in its ruler takes the document to that frame, and a change the
 // editor keys there shows as a key on the timeline; a key dragged with the
 // real pointer moves in one undo step, a real Meta-drag scales selected keys
-// where Meta stands for Option, and after Undo and Redo, Edit > Copy copies
-// the keys the timeline then shows selected.
+// where Meta stands for Option, after Undo and Redo, Edit > Copy copies
+// the keys the timeline then shows selected, and a key drag held while a
+// script deletes a layer on the timeline ends there.
+#include "meshlayer.h"
+#include "scriptinterface.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavolayer.h"
@@ -256,4 +259,79 @@ TEST_F(ZavoWndTest, KeysSelectedOnTheTimelineAfterUndoAndRedoAreTheOnesEditCopyC
         EXPECT_TRUE(doc->SelLayer()->fBlur.HasKey(c.pasteAt));
         EXPECT_FLOAT_EQ(doc->SelLayer()->fBlur.GetValue(c.pasteAt), c.value);
     }
+}
+
+// A script deleting a layer the timeline shows while a key drag is held (a
+// menu script bound to a key, say): the timeline lets go of the layer at
+// once, its rows rebuilt, and the drag ends where it was; the moves and the
+// release of the real pointer that follow move nothing more.
+TEST_F(ZavoWndTest, AKeyDragHeldWhileAScriptDeletesALayerOnTheTimelineEndsThere)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    OpenWindow();
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kFileNew);
+    QWidget* content = Content(Window());
+    ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* layer = doc->SelLayer();
+    ASSERT_NE(layer, nullptr);
+    auto* other = new MeshLayer;
+    other->SetName("Deleted");
+    doc->AddLayer(other);
+    other->SetShownOnTimeline(true);
+    layer->SetShownOnTimeline(true);
+    doc->SetSelLayer(layer, false, true);
+    layer->fBlur.SetValue(10, 1.0f);
+    timeline->UpdatePalette(false);
+    timeline->InitBackground();
+    int row = -1;
+    bool otherShown = false;
+    for (int i = 0; i < timeline->RowCount(); ++i) {
+        const TimelineChannelData* shown = timeline->Row(i);
+        if (shown->ChannelID() == 10013 && shown->fOwner == layer && timeline->IsChannelVisible(i))
+            row = i;
+        otherShown = otherShown || timeline->Row(i)->fOwner == other;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(otherShown);
+    int y = timeline->KeyframeRect().top;
+    while (y < timeline->PF_View::Height() && timeline->PickChannel(PF_Point(timeline->LabelWidth() + 1, y)) != row)
+        ++y;
+    ASSERT_LT(y, timeline->PF_View::Height()) << "the blur row shows";
+    int first = 0, last = 0;
+    timeline->VisibleFrameRange(&first, &last);
+    const PF_Rect frame = timeline->LayerFrame();
+    const PF_Rect layerFrame = Layer()->Frame();
+    const auto at = [&](int f) {
+        return content->mapToGlobal(QPoint(layerFrame.left + frame.left + timeline->LabelWidth() + 1 +
+                                               timeline->fFrameWidth * (f - first + 1),
+                                           layerFrame.top + frame.top + y + 6));
+    };
+    const auto moveTo = [&](int f) {
+        const QPoint p = at(f);
+        return Xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    ASSERT_TRUE(moveTo(10));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(moveTo(12));
+    ASSERT_TRUE(WaitFor([&] { return layer->fBlur.HasKey(12); }));
+    {
+        ScriptInterface script(doc, nullptr);
+        script.DeleteLayer(other);
+    }
+    bool held = false;
+    for (int i = 0; i < timeline->RowCount(); ++i)
+        held = held || timeline->Row(i)->fOwner == other;
+    EXPECT_FALSE(held) << "a row of the deleted layer";
+    ASSERT_TRUE(moveTo(16));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    // The frame under the pointer is the hovered one once the panel has
+    // taken the move as a hover, or the release of a drag that went on.
+    ASSERT_TRUE(WaitFor([&] { return timeline->fHoverFrame == 16; }));
+    EXPECT_TRUE(layer->fBlur.HasKey(12));
+    EXPECT_FALSE(layer->fBlur.HasKey(16));
+    EXPECT_EQ(doc->CountLayers(), 1);
 }

@@ -10,6 +10,7 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -215,6 +216,27 @@ TEST_F(TimelineCommandsTest, SelectedKeyQueriesAverageAndFallBackToDefaults)
     EXPECT_EQ(fPanel->SelectedKeysLabel(), 7046);
     fPanel->SetLabel(-1, true);
     EXPECT_EQ(fPanel->SelectedKeysLabel(), 7045);
+}
+
+// Parameters from a file or a script may be of any size or not numbers: the
+// means stay within the int range, and means that are not numbers leave the
+// defaults for the settings pop-ups and the keyframe panel.
+TEST_F(TimelineCommandsTest, SelectedKeyQueriesHoldOutOfRangeParameters)
+{
+    KeyBlur({10, 20}, {10, 20});
+    for (int f : {10, 20})
+        fLayer->fBlur.SetKeyInterp(f, INTERP_CYCLE, 3.0e9f, -1.0f);
+    int back = 0, target = 0;
+    fPanel->SelectedKeysCycleValues(back, target);
+    EXPECT_EQ(back, INT_MAX);
+    EXPECT_EQ(target, -1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    fLayer->fBlur.SetKeyInterp(10, INTERP_BOUNCE, nan, 0.25f);
+    fLayer->fBlur.SetKeyInterp(20, INTERP_BOUNCE, 2.0f, 0.25f);
+    float a = 0, b = 0;
+    fPanel->SelectedKeysBounceValues(a, b);
+    EXPECT_FLOAT_EQ(a, 3.0f);
+    EXPECT_FLOAT_EQ(b, 0.5f);
 }
 
 TEST_F(TimelineCommandsTest, ElasticValuesAverageOnlyTheFirstKeysKind)

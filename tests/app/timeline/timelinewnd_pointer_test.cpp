@@ -10,6 +10,7 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -615,6 +616,50 @@ TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
               std::string("Layer Blur    (") + fPanel->Row(listed)->fOwner->Name() + ")");
 }
 
+// A marker's text or a layer's name of any length (a damaged file's, a
+// script's) shows in a tip cut to its first lines and characters, an
+// ellipsis marking the cut: a tip of the whole would outgrow the screen and
+// be laid out again at every pointer move.
+TEST_F(TimelinePointerTest, TipsShowTheStartOfALongTextOnly)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    std::string accented;
+    for (int i = 0; i < 2000; ++i)
+        accented += "\xC3\xA9";  // two bytes each
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {std::string(1000, 'x'), std::string(1000, 'x')},
+        {std::string(200000, 'x'), std::string(999, 'x') + ellipsis},
+        {accented, accented.substr(0, 2 * 999) + ellipsis},
+        {lines, lines.substr(0, lines.find("line 29\n") + 7) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        fLayer->fTimelineMarkers.SetValue(5, c.text.c_str());
+        MakePanel();
+        int wrap = 0;
+        EXPECT_EQ(fPanel->HoverText(KeyPoint(RowIndex(kLayerMarkers), 5), &wrap), c.shown);
+    }
+    fLayer->SetName(std::string(5000, 'n').c_str());
+    fLayer->fBlur.SetValue(10, 1.0f);  // the row shows
+    AddVectorLayer("Layer 2")->SetShownOnTimeline(true);
+    fPanel->UpdatePalette(false);
+    int listed = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == fLayer)
+            listed = i;
+    }
+    ASSERT_GE(listed, 0);
+    int wrap = 0;
+    EXPECT_EQ(fPanel->HoverText(PF_Point(2, RowY(listed)), &wrap),
+              "Layer Blur    (" + std::string(999, 'n') + ellipsis + ")");
+}
+
 TEST_F(TimelinePointerTest, AShiftedSecondaryDragZoomsTheMotionGraphThroughItsScaleField)
 {
     const int row = KeyBlur({10, 20}, {});
@@ -842,4 +887,121 @@ TEST_F(TimelinePointerTest, AGestureHeldWhileTheDocumentGoesEndsWithIt)
     Press(PF_Point(FrameX(7), RulerY()));
     Release(PF_Point(FrameX(7), RulerY()));
     EXPECT_EQ(fDoc->CurrentFrame(), 7) << "a later scrub";
+}
+
+// A layer timing or sequencer drag keeps to the layer it recorded the undo
+// step for: another layer made current meanwhile (as a script may) is not
+// moved, and a layer taken out of the document (a script deleted it, an
+// undo took it back) ends the drag, the rows rebuilt at the refresh that
+// follows, as no later move may reach it.
+TEST_F(TimelinePointerTest, LayerDragsKeepToTheirLayerAndEndWhenItLeavesTheDocument)
+{
+    const struct {
+        const char* name;
+        int mode;
+        int button;
+        bool removed;
+        int offsetAfter;  // of the dragged layer: 10 to 12 before, then to 15
+    } cases[] = {{"layer timing", 1, 2, false, -5},
+                 {"layer timing, the layer removed", 1, 2, true, -2},
+                 {"sequencer, the layer removed", 3, 1, true, -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshLayer* dragged = AddVectorLayer("Dragged");  // the last layer: the sequencer's first row
+        fDoc->SetSelLayer(dragged, false, true);
+        MakePanel();
+        fPanel->fMode = c.mode;
+        const int y = c.mode == 3 ? fPanel->KeyframeRect().top + fPanel->fRowHeight + fPanel->fSeqRowHeight / 2
+                                  : RulerY();
+        Press(PF_Point(FrameX(10), y), c.button);
+        Move(PF_Point(FrameX(12), y));
+        std::unique_ptr<ZavoLayer> removed;
+        if (c.removed) {
+            fDoc->Root()->RemoveLayer(dragged, true);
+            removed.reset(dragged);
+        }
+        fDoc->SetSelLayer(fLayer, false, true);
+        fPanel->Refresh(AppMessage::kRefreshPanels);  // as the window does after the script
+        Move(PF_Point(FrameX(15), y));
+        Release(PF_Point(FrameX(15), y), c.button);
+        EXPECT_EQ(dragged->TimingOffset(), c.offsetAfter);
+        EXPECT_EQ(fLayer->TimingOffset(), 0);
+        for (int r = 0; r < fPanel->RowCount(); ++r)
+            EXPECT_NE(fPanel->Row(r)->fOwner, removed.get());
+        if (!removed) {
+            fDoc->Root()->RemoveLayer(dragged, true);
+            delete dragged;
+        }
+    }
+    // A scrub holds no layer: it goes on over the rebuilt rows.
+    std::unique_ptr<ZavoLayer> removed(AddVectorLayer("Scrubbed"));
+    fDoc->SetSelLayer(removed.get(), false, true);
+    MakePanel();
+    Press(PF_Point(FrameX(10), RulerY()));
+    fDoc->Root()->RemoveLayer(removed.get(), true);
+    fDoc->SetSelLayer(fLayer, false, true);
+    fPanel->Refresh(AppMessage::kRefreshPanels);
+    Move(PF_Point(FrameX(15), RulerY()));
+    EXPECT_EQ(fDoc->CurrentFrame(), 15);
+    for (int r = 0; r < fPanel->RowCount(); ++r)
+        EXPECT_NE(fPanel->Row(r)->fOwner, removed.get());
+    fHolder->fCodes.clear();
+    Release(PF_Point(FrameX(15), RulerY()));
+    EXPECT_EQ(Count(MainCommand::kPlayStop), 1) << "the scrub's release";
+}
+
+// Offsets and key settings read from a file may lie at the ends of the int
+// range: drags stop there instead of wrapping round to the other end.
+TEST_F(TimelinePointerTest, DragsStopAtTheEndsOfTheIntRange)
+{
+    fLayer->SetTimingOffset(INT_MIN + 1);
+    MakePanel();
+    Press(PF_Point(FrameX(10), RulerY()), 2);
+    Move(PF_Point(FrameX(13), RulerY()));
+    Release(PF_Point(FrameX(13), RulerY()), 2);
+    EXPECT_EQ(fLayer->TimingOffset(), INT_MIN);
+    fLayer->SetTimingOffset(0);
+
+    const int row = KeyBlur({10, 20}, {10});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.hold = INT_MAX - 2;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fPanel->UpdatePalette(false);
+    Press(KeyPoint(row, 10), 1, PF_Modifier::Option);
+    ASSERT_TRUE(fPanel->fDraggingHold);
+    Move(KeyPoint(row, 15), PF_Modifier::Option);
+    Release(KeyPoint(row, 15), 1, PF_Modifier::Option);
+    fLayer->fBlur.GetKeyInterp(10, s);
+    EXPECT_EQ(s.hold, 9) << "one frame before the next key";
+
+    // A cycle target far past the int range: the row shows the key as its
+    // rows are built, an absolute target.
+    fLayer->fBlur.SetKeyInterp(20, INTERP_CYCLE, -1.0f, 3.0e9f);
+    fPanel->UpdatePalette(false);
+    Press(KeyPoint(row, 20), 1, PF_Modifier::Command);
+    ASSERT_TRUE(fPanel->fDraggingCycle);
+    Move(KeyPoint(row, 18), PF_Modifier::Command);
+    Release(KeyPoint(row, 18), 1, PF_Modifier::Command);
+    InterpSetting dragged;
+    fPanel->Row(row)->fKeys.GetKeyInterp(20, dragged);
+    fPanel->UpdatePalette(false);
+    InterpSetting built;
+    fPanel->Row(row)->fKeys.GetKeyInterp(20, built);
+    EXPECT_FLOAT_EQ(dragged.val2, built.val2);
+    EXPECT_LT(dragged.val2, -10000.0f);
+}
+
+// A layer offset near the end of the int range puts a clicked frame past the
+// last frame a key can take: Add Keyframe keys that last frame, as dragged
+// keys stop there, instead of a frame two billion before frame 0.
+TEST_F(TimelinePointerTest, AddKeyframeOnALayerOffsetPastTheIntRangeKeysTheLastFrame)
+{
+    fLayer->SetTimingOffset(INT_MAX - 5);
+    const int row = KeyBlur({INT_MAX - 3}, {});  // shown at frame 2
+    Press(KeyPoint(row, 10), 2);
+    Release(KeyPoint(row, 10), 2);
+    ASSERT_EQ(fPanel->fKeyMenuFrame, 10);
+    fPanel->HandleCommand(TimelineCommand::kAddKeyframe);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, INT_MAX - 3, INT_MAX}));
 }

@@ -10,6 +10,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_numbertext.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
 #include "pf_shownpixels.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -133,6 +135,17 @@ TEST_F(KeyframeDlogTest, AnAdditiveAbsoluteCycleShowsTheFrameAndTheDistanceBack)
     EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "25");
     EXPECT_TRUE(Parts().additive->Value());
     EXPECT_STREQ(Parts().cycleRelativeField->Value(), "15");
+}
+
+// Keys whose parameters are not numbers (a script's, a damaged file's) show
+// the mode's defaults, not "nan".
+TEST_F(KeyframeDlogTest, ParametersThatAreNotNumbersShowTheModesDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Show({10, 20}, {10, 20}, INTERP_BOUNCE, nan, nan);
+    ASSERT_EQ(fKeyframes->DisplayedMode(), INTERP_BOUNCE);
+    EXPECT_EQ(PF_NumberText::ReadTypedDouble(Parts().bounceCount->Value()), 3.0);
+    EXPECT_EQ(PF_NumberText::ReadTypedDouble(Parts().bounceScale->Value()), 0.5);
 }
 
 TEST_F(KeyframeDlogTest, BackwardsElasticKeysShowTheirCountWithTheBoxOn)
