@@ -436,10 +436,13 @@ bool LayerWnd::RelinkReferenceFile()
     RelinkOpenFileHandler handler;
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
+    // Floating panels and scripts go on working under the open panel: the
+    // layer may be gone when it answers.
+    const HeldLayer held(fDoc, layer);
     PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/Layers/Find=Find"), &handler,
                            RelinkOpenFileHandler::kChosenFile,
                            "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr, false);
-    if (!IsPlainFile(handler.fPath.Buffer()))
+    if (!(layer = held.Get()) || !layer->IsReferencedLayer() || !IsPlainFile(handler.fPath.Buffer()))
         return false;
     reference.fDocPath = PF_Path(handler.fPath.Buffer());
     reference.fModDate = 0;
@@ -556,7 +559,10 @@ void LayerWnd::LocateOriginalLayer()
         SendSyncedSelection();
         return;
     }
+    const HeldLayer held(fDoc, layer);
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !OfferToLocateMissingSource())
+        return;
+    if (!(layer = held.Get()) || !layer->IsReferencedLayer())
         return;
     layer->GetLayerRefInfo(reference);
     PF_Message open(PF_MessageId::kFileOpen);

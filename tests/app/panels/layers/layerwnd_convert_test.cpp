@@ -398,6 +398,40 @@ TEST_F(LayerConvertTest, ALocatedSourceRelinksTheWholeReferencedGroup)
     }
 }
 
+// The layers panel stays usable under the Find panel: a layer deleted there
+// before a file is chosen is neither relinked nor followed to a document.
+TEST_F(LayerConvertTest, ALayerDeletedWhileItsSourceIsSoughtIsLeftAlone)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_gone_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string moved = fFolder + "/moved.zavo";
+    std::fclose(std::fopen(moved.c_str(), "w"));
+    fFiles.push_back(moved);
+    AddVectorLayer("kept");
+    MakePanel();
+    for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences}) {
+        SCOPED_TRACE(command);
+        MeshLayer* layer = AddVectorLayer("copy");
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path((fFolder + "/gone.zavo").c_str());
+        reference.fLayerUUID = "source-uuid";
+        layer->SetLayerRefInfoSilent(reference);
+        fDoc->SetSelLayer(layer, false, true);
+        const int layers = fDoc->CountLayers();
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+            fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+            run.fChoosePath(moved.c_str());
+        }));
+        fWindow->fCodes.clear();
+        fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        EXPECT_EQ(fDoc->CountLayers(), layers - 1);
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
+        for (int i = 0; i < fDoc->CountLayers(); ++i)
+            EXPECT_FALSE(fDoc->Layer(i)->IsReferencedLayer()) << fDoc->Layer(i)->Name();
+    }
+}
+
 TEST_F(LayerConvertTest, TextBecomesAVectorLayerWhereTheTextStood)
 {
     auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
