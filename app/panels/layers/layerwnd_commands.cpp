@@ -24,7 +24,6 @@
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
-#include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
@@ -300,8 +299,10 @@ void LayerWnd::HandleMessage(PF_Message* message)
     if (what == LayerCommand::kNewImageLayer || what == LayerCommand::kNewAudioLayer || what == LayerCommand::kNewTextLayer) {
         if (!fDoc)
             return;
-        if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD") &&
-            PF_Path(message->GetString("path").Buffer()).Type() == "image/x-photoshop") {
+        // A chosen picture goes in as an imported one does: a PSD file may ask
+        // how, and a file that is no picture says so instead of leaving an
+        // empty layer.
+        if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD")) {
             NewImageLayer(message->GetString("path").Buffer(), nullptr);
             FollowQuitHeldByDecodes();
             return;
