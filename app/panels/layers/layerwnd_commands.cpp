@@ -9,6 +9,7 @@
 #include "m_bonegroup.h"
 #include "m_skeleton.h"
 #include "grouplayer.h"
+#include "interpsetting.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_audioextractor.h"
@@ -36,7 +37,6 @@
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
-#include <cmath>
 #include <functional>
 
 bool LayerWnd::sHideBoneGroupLayers = false;
@@ -719,7 +719,9 @@ void LayerWnd::StepActiveBone(bool forward)
     if (!group)
         return;
     const int count = group->CountBones();
-    const int index = static_cast<int>(std::lround(group->fActiveBone.value));
+    // Saturating, as the skeleton rounds it: a value past the int range read
+    // from a file must not wrap round into a bone's index.
+    const int index = InterpSetting::Nearest(group->fActiveBone.value);
     if (index < 0 || index >= count)
         return;
     fDoc->PrepUndo(nullptr, layer, true);

@@ -4,6 +4,7 @@
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
+#include "bonelayer.h"
 #include "desktoprequests.h"
 #include "imagelayer.h"
 #include "layercomp.h"
@@ -16,6 +17,7 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -513,4 +515,64 @@ TEST_F(LayerContextMenuTest, OneStepKeyStepsTheActiveBoneAndTheActiveChildOfASwi
     EXPECT_FALSE(skeleton->Bone(2)->fSelected);
     ZavoLayer* active = switchLayer->ActiveChild(0);
     EXPECT_STREQ(active ? active->Name() : "", "b");
+}
+
+// An active bone past the ends of the int range, as a file may hold it, names
+// no bone: a step key leaves the group as it was instead of wrapping round
+// into the first bone.
+TEST_F(LayerContextMenuTest, AStepKeyLeavesAnActiveBoneThatNamesNoBone)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    bones->SetName("B");
+    fDoc->AddLayer(bones);
+    M_Skeleton* skeleton = bones->Skeleton();
+    M_BoneGroup* group = skeleton->AddGroup();
+    for (int id = 0; id < 3; ++id) {
+        skeleton->AddBone(0);
+        group->AddBone(id);
+    }
+    skeleton->Bone(1)->fSelected = true;
+    fDoc->SetSelLayer(bones, false, true);
+    MakePanel();
+    for (const float value : {4294967296.0f, -4294967296.0f, 3.0f, -1.0f}) {
+        SCOPED_TRACE(value);
+        group->fActiveBone.SetValue(0, value);
+        const int steps = fDoc->fUndoCount;
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivatePreviousSwitchChild).get());
+        EXPECT_EQ(group->fActiveBone.GetValue(0), value);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+}
+
+// Masking numbers that no item stands for, as a damaged file may hold them,
+// check no item: not one of another section, and not after wrapping round.
+TEST_F(LayerContextMenuTest, MaskNumbersWithoutAnItemCheckNothing)
+{
+    GroupLayer* group = AddGroup("G");
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    group->AddLayer(switchLayer);
+    for (const char* name : {"a", "b"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "b");
+    AddVectorLayer("below", group);
+    group->SetGroupMask(7);
+    MakePanel();
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), group, nullptr);
+    for (const int command : {LayerCommand::kNoGroupMask, LayerCommand::kGroupMaskRevealAll,
+                              LayerCommand::kGroupMaskHideAll}) {
+        ASSERT_TRUE(Has(menu, command));
+        EXPECT_FALSE(menu->IsChecked(command)) << command;
+    }
+    for (const int mode : {LayerCommand::kFirstSwitchValue - LayerCommand::kFirstLayerMaskingMode, INT_MAX, -1}) {
+        SCOPED_TRACE(mode);
+        switchLayer->SetMaskingMode(mode);
+        menu = fPanel->ContextMenuForItem(fPanel->Table(), switchLayer, nullptr);
+        ASSERT_TRUE(Has(menu, LayerCommand::kFirstLayerMaskingMode));
+        std::vector<int> checked;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i)->fChecked)
+                checked.push_back(menu->ItemAt(i)->fCommand);
+        EXPECT_EQ(checked, std::vector<int>{LayerCommand::kFirstSwitchValue + 1}) << "only the active child";
+    }
 }
