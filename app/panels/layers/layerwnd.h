@@ -271,7 +271,7 @@ public:
     bool OfferToLocateMissingSource();
     void LocateOriginalLayer();
     void UpdateLayerReferences();
-    static std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path);
+    std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path) const;
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.

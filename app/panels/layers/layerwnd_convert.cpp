@@ -521,15 +521,23 @@ void LayerWnd::UpdateLayerReferences()
 }
 
 // The source document of a reference, or null when it cannot be read.
-std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path)
+std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path) const
 {
     const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
     ZavoGlobals::AllowMissingMediaAlerts = false;
     auto doc = std::make_unique<ZavoDoc>();
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    PF_Error* error = nullptr;
-    const bool loaded = doc->Load(path.Buffer(), true, false, &error);
-    delete error;
+    bool loaded = false;
+    const auto read = [&] {
+        PF_Error* error = nullptr;
+        loaded = doc->Load(path.Buffer(), true, false, &error);
+        delete error;
+    };
+    // A big original takes seconds to read: the window goes on meanwhile.
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->ReadDocumentBehindProgress(path.Buffer(), read);
+    else
+        read();
     ZavoGlobals::AllowMissingMediaAlerts = alerts;
     if (!loaded)
         return nullptr;
