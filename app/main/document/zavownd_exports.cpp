@@ -264,3 +264,13 @@ void ZavoWnd::ClearRecentFiles()
     if (fMainLayer)
         fMainLayer->UpdateRecentFilesMenu();
 }
+
+bool ZavoWnd::WriteFileBehindProgress(const char* title, const char* path, const std::function<bool()>& write)
+{
+    bool written = false;
+    RunBehindModalProgress(title, path, [&] {
+        written = write();
+        return 0;
+    });
+    return written;
+}

@@ -36,6 +36,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <functional>
 
@@ -683,9 +684,17 @@ void LayerWnd::ExportAudio(const PF_Message& message)
                                LayerCommand::kExportWAV, name.Buffer(), nullptr);
         return;
     }
-    if (!extractor->ExportWAVFile(message.GetString("path").Buffer(), true))
+    const PF_String path = message.GetString("path");
+    const auto write = [&] { return extractor->ExportWAVFile(path.Buffer(), true); };
+    // A long sound takes seconds to write: the window goes on meanwhile.
+    auto* owner = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    const bool written =
+        owner ? owner->WriteFileBehindProgress(AppText("/Windows/Layers/ExportingAudio=Exporting audio"),
+                                               path.Buffer(), write)
+              : write();
+    if (!written)
         PF_DoAlert(window, 1, AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
-                   message.GetString("path").Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+                   path.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // The simulation restarts from the beginning with particles on or off.

@@ -991,3 +991,29 @@ TEST_F(MediaDecodeTest, TheOriginalOfAnUpdatedReferenceIsReadBehindTheWindowsPro
     copy->GetLayerRefInfo(reference);
     EXPECT_NE(reference.fModDate, 0u) << "the original was read and its layer found";
 }
+
+// A layer's sound exported as WAV is written behind the window's progress,
+// not on the main thread.
+TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    bool progressShown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] { progressShown |= ShownProgressDialog() != nullptr; });
+    watch.start();
+    Post(panel, LayerCommand::kExportWAV, At("out.wav"));
+    watch.stop();
+    EXPECT_TRUE(progressShown);
+    struct stat written {};
+    ASSERT_EQ(stat(At("out.wav").c_str(), &written), 0);
+    EXPECT_GT(written.st_size, 44);
+}
