@@ -678,7 +678,10 @@ void LayerWnd::ExportAudio(const PF_Message& message)
     const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     if (!message.HasKey("path")) {
+        // The proposal names one file in the panel's folder: a "/" in the
+        // layer's name would lead the panel elsewhere ("../").
         PF_String name(layer->Name());
+        name.ReplaceChar('/', '_');
         name += ".wav";
         PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this,
                                LayerCommand::kExportWAV, name.Buffer(), nullptr);

@@ -17,6 +17,10 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -392,6 +396,20 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
                               "(44100, 1, 5000) else 1)\" '" +
                               written + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads the whole sound back";
+
+    // The layer's name is proposed as one file's name in the panel's folder,
+    // whatever slashes it holds.
+    sound->SetName("../up/arm");
+    std::string proposed, folder;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        const QFileInfo file(panel->selectedFiles().value(0));
+        proposed = file.fileName().toStdString();
+        folder = file.absolutePath().toStdString();
+        EXPECT_EQ(file.absoluteDir(), panel->directory());
+        panel->reject();
+    });
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kExportWAV).get());
+    EXPECT_EQ(proposed, ".._up_arm.wav") << "in " << folder;
 }
 
 // A group's mask sets its mode on the bottom layer and on the layer drawn
