@@ -67,6 +67,17 @@ PF_String ImagePatterns()
     return PF_ImageIo::_ReadFormatList + ";*.tif;*.tiff;*.exr;*.psd";
 }
 
+// The comp asked about, when it is still the document's after the question:
+// the comps panel and scripts go on working under it. Its id tells it from a
+// new comp made at the same address; a damaged file may give two comps one id.
+LayerComp* StillThere(const ZavoDoc& doc, const LayerComp* comp, const PF_String& uuid)
+{
+    for (int i = 0; i < doc.CountLayerComps(); ++i)
+        if (doc.Comp(i) == comp)
+            return comp->fUUID == uuid ? doc.Comp(i) : nullptr;
+    return nullptr;
+}
+
 int IndexInParent(const ZavoLayer* layer)
 {
     const GroupLayer* parent = layer->Parent();
@@ -598,6 +609,7 @@ void LayerWnd::RunCompCommand(int what, int index)
     if (!comp)
         return;
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    const PF_String uuid = comp->fUUID;
     switch (what) {
     case LayerCommand::kRenameComp: {
         PF_String name;
@@ -606,7 +618,8 @@ void LayerWnd::RunCompCommand(int what, int index)
             PF_String prompt = AppText("/Windows/Layers/EnterNewNameForLayerComp=Enter a new name for the layer comp %s:");
             if (const int at = prompt.Find("%s"); at >= 0)
                 prompt = prompt.Left(at) + comp->Name() + PF_String(prompt.Buffer() + at + 2);
-            if (!PF_DoTextEntryAlert(window, prompt.Buffer(), name, false))
+            const bool entered = PF_DoTextEntryAlert(window, prompt.Buffer(), name, false);
+            if (!fDoc || !(comp = StillThere(*fDoc, comp, uuid)) || !entered)
                 return;
             if (!name.IsEmpty())
                 break;
@@ -628,7 +641,7 @@ void LayerWnd::RunCompCommand(int what, int index)
         UpdateLayerCompsMenus();
         return;
     case LayerCommand::kDeleteComp:
-        if (!ConfirmDeleteLayerComp(comp, window))
+        if (!ConfirmDeleteLayerComp(comp, window) || !fDoc || !(comp = StillThere(*fDoc, comp, uuid)))
             return;
         fDoc->PrepUndo(AppText("/Windows/Layers/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
         _DeleteLayerComp(comp, window, true);
