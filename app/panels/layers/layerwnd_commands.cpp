@@ -770,7 +770,9 @@ void LayerWnd::StepActiveBone(bool forward)
 void LayerWnd::NewTextLayer()
 {
     CloseLayerSettings();
+    // The text was asked for this document: another brought forward meanwhile takes nothing.
+    const ZavoDoc* asked = fDoc;
     auto* dialog = new TextDlog(fDoc, Layer() ? Layer()->Window() : nullptr, true, false);
-    if (dialog->DoModal() == PF_Dialog::kOK)
+    if (dialog->DoModal() == PF_Dialog::kOK && fDoc == asked)
         LayerNew(LayerCommand::kNewTextLayer, nullptr);
 }
