@@ -475,16 +475,18 @@ void LayerWnd::UpdateLayerReferences()
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
-    // The panel keeps working under the alerts and the dialog: the layer may go.
+    // The panel keeps working under the alerts and the dialog: the layer may
+    // go, and another document may come forward.
+    const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, layer);
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer()) &&
         !OfferToLocateMissingSource())
         return;
-    if (!(layer = held.Get()))
+    if (fDoc != asked || !(layer = held.Get()))
         return;
     SyncLayerRefOptions choices;
     auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
-    if (dialog->DoModal() != -1007 || !(layer = held.Get()))
+    if (dialog->DoModal() != -1007 || fDoc != asked || !(layer = held.Get()))
         return;
     layer->GetLayerRefInfo(reference);
     std::unique_ptr<ZavoDoc> source;

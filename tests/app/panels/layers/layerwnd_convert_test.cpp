@@ -290,6 +290,32 @@ TEST_F(LayerConvertTest, AReferenceDeletedUnderItsOptionsIsLeftAlone)
     EXPECT_EQ(fDoc->SelLayer(), original);
 }
 
+// The options were asked for one document: when another comes forward under
+// the dialog, OK brings neither document's layers up to date.
+TEST_F(LayerConvertTest, AnUpdateAskedForOneDocumentTouchesNoOtherBroughtForward)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ASSERT_TRUE(fDoc->SelLayer()->IsReferencedLayer());
+    ZavoDoc second;
+    MeshLayer* other = new MeshLayer;
+    second.AddLayer(other);
+    second.SetSelLayer(other, false, true);
+    const int steps = fDoc->fUndoCount;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        fPanel->SetDoc(&second, true);
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+    EXPECT_EQ(second.fUndoCount, 0);
+    EXPECT_FALSE(second.fDirty);
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
 // Locating or updating a reference whose source document is gone, or is a
 // folder or a FIFO where the document was, first asks whether to look for it;
 // No ends the command with nothing opened and nothing read.
