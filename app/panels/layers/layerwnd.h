@@ -234,6 +234,7 @@ public:
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
     void ExportAudio(const PF_Message& message);
+    void WriteSound(ZavoLayer* layer, const PF_String& path);
     // An audio layer, or an image layer with a movie's sound, whose sound is loaded.
     static bool HoldsSound(const ZavoLayer* layer);
     void ToggleParticles();

@@ -9,6 +9,7 @@
 #include "m_bonegroup.h"
 #include "m_skeleton.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
 #include "interpsetting.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
@@ -77,6 +78,19 @@ LayerComp* StillThere(const ZavoDoc& doc, const LayerComp* comp, const PF_String
             return comp->fUUID == uuid ? doc.Comp(i) : nullptr;
     return nullptr;
 }
+
+// Keeps the file a save panel reports for one command.
+class ChosenPath : public PF_Handler {
+public:
+    explicit ChosenPath(int what) : fWhat(what) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == fWhat && message->HasKey("path"))
+            fPath = message->GetString("path");
+    }
+    const int fWhat;
+    PF_String fPath;
+};
 
 int IndexInParent(const ZavoLayer* layer)
 {
@@ -682,25 +696,34 @@ bool LayerWnd::HoldsSound(const ZavoLayer* layer)
 }
 
 // The current layer's sound as a WAV file: with a chosen path, or the save
-// panel first. A failed write is reported, never taken for a success.
+// panel first. The panel's answer writes the sound of the layer it was asked
+// for, which floating panels may have made no longer current, or deleted.
 void LayerWnd::ExportAudio(const PF_Message& message)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!HoldsSound(layer))
         return;
-    const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
-    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
-    if (!message.HasKey("path")) {
-        // The proposal names one file in the panel's folder: a "/" in the
-        // layer's name would lead the panel elsewhere ("../").
-        PF_String name(layer->Name());
-        name.ReplaceChar('/', '_');
-        name += ".wav";
-        PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this,
-                               LayerCommand::kExportWAV, name.Buffer(), nullptr);
+    if (message.HasKey("path")) {
+        WriteSound(layer, message.GetString("path"));
         return;
     }
-    const PF_String path = message.GetString("path");
+    // The proposal names one file in the panel's folder: a "/" in the
+    // layer's name would lead the panel elsewhere ("../").
+    PF_String name(layer->Name());
+    name.ReplaceChar('/', '_');
+    name += ".wav";
+    const HeldLayer asked(fDoc, layer);
+    ChosenPath chosen(LayerCommand::kExportWAV);
+    PF_App::SaveFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/MainLayer/ExportWAV=Export WAV"),
+                           &chosen, LayerCommand::kExportWAV, name.Buffer(), nullptr);
+    if (!chosen.fPath.IsEmpty() && (layer = asked.Get()) && HoldsSound(layer))
+        WriteSound(layer, chosen.fPath);
+}
+
+// A failed write is reported, never taken for a success.
+void LayerWnd::WriteSound(ZavoLayer* layer, const PF_String& path)
+{
+    const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
     const auto write = [&] { return extractor->ExportWAVFile(path.Buffer(), true); };
     // A long sound takes seconds to write: the window goes on meanwhile.
     auto* owner = dynamic_cast<ZavoWnd*>(OwnerWindow());
@@ -709,8 +732,9 @@ void LayerWnd::ExportAudio(const PF_Message& message)
                                                path.Buffer(), write)
               : write();
     if (!written)
-        PF_DoAlert(window, 1, AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
-                   path.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
+                   AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."), path.Buffer(),
+                   nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // The simulation restarts from the beginning with particles on or off.

@@ -397,6 +397,25 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
                               written + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads the whole sound back";
 
+    // The answer writes the layer it was asked for, though another became
+    // current under the panel.
+    ASSERT_EQ(unlink(written.c_str()), 0);
+    const std::string shorter = At("short.wav");
+    std::string makeShorter = make;
+    makeShorter.replace(makeShorter.find("*50"), 3, "*20").replace(makeShorter.find(tone), tone.size(), shorter);
+    ASSERT_EQ(std::system(makeShorter.c_str()), 0);
+    auto* other = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    fDoc->AddLayer(other);
+    ASSERT_EQ(other->SetAudioFile(shorter.c_str(), false, false, nullptr), 0);
+    fDoc->SetSelLayer(sound, false, true);
+    Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+        fDoc->SetSelLayer(other, false, true);
+        run.fChoosePath(written.c_str());
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kExportWAV).get());
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the sound layer's sound, as Python's wave module reads it";
+    fDoc->SetSelLayer(sound, false, true);
+
     // The layer's name is proposed as one file's name in the panel's folder,
     // whatever slashes it holds.
     sound->SetName("../up/arm");
