@@ -130,7 +130,10 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         auto* switchLayer = static_cast<SwitchLayer*>(layer);
         ZavoLayer* active = switchLayer->ActiveChild(fDoc->CurrentFrame());
         for (int i = std::min(switchLayer->CountLayers(), 200) - 1; i >= 0; --i) {
-            add(switchLayer->Layer(i)->Name(), LayerCommand::kFirstSwitchValue + i);
+            // An item without text is a separator: a child without a name
+            // (a nameless Photoshop layer, say) would be one that cannot be chosen.
+            const char* name = switchLayer->Layer(i)->Name();
+            add(*name ? name : " ", LayerCommand::kFirstSwitchValue + i);
             if (active && std::string(active->Name()) == switchLayer->Layer(i)->Name())
                 menu->SetChecked(LayerCommand::kFirstSwitchValue + i, true);
         }

@@ -97,6 +97,26 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     EXPECT_FALSE(menu->IsChecked(5146));
 }
 
+// A child without a name still has an item that can be chosen and checked,
+// not a separator.
+TEST_F(LayerContextMenuTest, ANamelessSwitchChildKeepsAnItem)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    AddVectorLayer("", switchLayer);
+    AddVectorLayer("b", switchLayer);
+    switchLayer->SetValue(0, "b");
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstSwitchValue).get());
+    ASSERT_EQ(switchLayer->ActiveChild(0), switchLayer->Layer(0));
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), switchLayer, nullptr);
+    ASSERT_TRUE(Has(menu, LayerCommand::kFirstSwitchValue));
+    EXPECT_FALSE(TextOf(menu, LayerCommand::kFirstSwitchValue).empty()) << "no separator";
+    EXPECT_TRUE(menu->IsChecked(LayerCommand::kFirstSwitchValue));
+}
+
 TEST_F(LayerContextMenuTest, CompItemsTellHowManySelectedLayersTheyHold)
 {
     std::vector<MeshLayer*> layers;
