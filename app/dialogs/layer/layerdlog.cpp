@@ -136,9 +136,11 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
     ZavoLayer* layer = doc ? doc->SelLayer() : nullptr;
     if (!panel || !layer)
         return;
-    auto* open = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
     PF_Wnd* owner = panel->Layer() ? panel->Layer()->Window() : nullptr;
-    if (!CheckFontOf(layer, owner, true)) {
+    const bool edit = CheckFontOf(layer, owner, true);
+    // The open dialog is asked for only after the alert, which it may not have outlived.
+    auto* open = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    if (!edit) {
         if (open)
             open->DismissDialog();
         return;

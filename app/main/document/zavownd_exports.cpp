@@ -11,6 +11,7 @@
 #include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
+#include "pf_progressdialog.h"
 #include "pf_stringlist.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -263,4 +264,22 @@ void ZavoWnd::ClearRecentFiles()
     }
     if (fMainLayer)
         fMainLayer->UpdateRecentFilesMenu();
+}
+
+// The window waits behind the dialog, which alone takes input meanwhile: the
+// caller may hold on to what it writes from.
+bool ZavoWnd::WriteFileBehindProgress(const char* title, const char* path, const std::function<bool()>& write)
+{
+    auto* progress = new PF_ProgressDialog(title, this);
+    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Writing=Writing: "), path);
+    progress->StartModal();
+    bool written = false;
+    RunOnWorker(
+        [&] {
+            written = write();
+            return 0;
+        },
+        [progress] { progress->Pump(); });
+    progress->EndModal();  // its window goes, and the dialog with it
+    return written;
 }

@@ -351,6 +351,9 @@ public:
     // Runs `read`, which reads the document at `path` to take layers from, on a
     // worker behind a progress dialog, as an opened document is read.
     void ReadDocumentBehindProgress(const char* path, const std::function<void()>& read);
+    // Runs `write`, which writes the file at `path`, on a worker behind a
+    // progress dialog titled `title`; what it returned.
+    bool WriteFileBehindProgress(const char* title, const char* path, const std::function<bool()>& write);
     // Reads the picture at `path` on a worker behind a progress window and shows
     // it as the current view's tracing image.
     void ShowTracingImage(const char* path);

@@ -234,6 +234,7 @@ public:
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
     void ExportAudio(const PF_Message& message);
+    void WriteSound(ZavoLayer* layer, const PF_String& path);
     // An audio layer, or an image layer with a movie's sound, whose sound is loaded.
     static bool HoldsSound(const ZavoLayer* layer);
     void ToggleParticles();
@@ -271,7 +272,7 @@ public:
     bool OfferToLocateMissingSource();
     void LocateOriginalLayer();
     void UpdateLayerReferences();
-    static std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path);
+    std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path) const;
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.

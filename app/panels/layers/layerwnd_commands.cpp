@@ -9,6 +9,8 @@
 #include "m_bonegroup.h"
 #include "m_skeleton.h"
 #include "grouplayer.h"
+#include "heldlayer.h"
+#include "interpsetting.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_audioextractor.h"
@@ -24,7 +26,6 @@
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
-#include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
@@ -36,8 +37,8 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
-#include <cmath>
 #include <functional>
 
 bool LayerWnd::sHideBoneGroupLayers = false;
@@ -66,6 +67,30 @@ PF_String ImagePatterns()
 {
     return PF_ImageIo::_ReadFormatList + ";*.tif;*.tiff;*.exr;*.psd";
 }
+
+// The comp asked about, when it is still the document's after the question:
+// the comps panel and scripts go on working under it. Its id tells it from a
+// new comp made at the same address; a damaged file may give two comps one id.
+LayerComp* StillThere(const ZavoDoc& doc, const LayerComp* comp, const PF_String& uuid)
+{
+    for (int i = 0; i < doc.CountLayerComps(); ++i)
+        if (doc.Comp(i) == comp)
+            return comp->fUUID == uuid ? doc.Comp(i) : nullptr;
+    return nullptr;
+}
+
+// Keeps the file a save panel reports for one command.
+class ChosenPath : public PF_Handler {
+public:
+    explicit ChosenPath(int what) : fWhat(what) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == fWhat && message->HasKey("path"))
+            fPath = message->GetString("path");
+    }
+    const int fWhat;
+    PF_String fPath;
+};
 
 int IndexInParent(const ZavoLayer* layer)
 {
@@ -300,8 +325,10 @@ void LayerWnd::HandleMessage(PF_Message* message)
     if (what == LayerCommand::kNewImageLayer || what == LayerCommand::kNewAudioLayer || what == LayerCommand::kNewTextLayer) {
         if (!fDoc)
             return;
-        if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD") &&
-            PF_Path(message->GetString("path").Buffer()).Type() == "image/x-photoshop") {
+        // A chosen picture goes in as an imported one does: a PSD file may ask
+        // how, and a file that is no picture says so instead of leaving an
+        // empty layer.
+        if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD")) {
             NewImageLayer(message->GetString("path").Buffer(), nullptr);
             FollowQuitHeldByDecodes();
             return;
@@ -596,6 +623,7 @@ void LayerWnd::RunCompCommand(int what, int index)
     if (!comp)
         return;
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    const PF_String uuid = comp->fUUID;
     switch (what) {
     case LayerCommand::kRenameComp: {
         PF_String name;
@@ -604,7 +632,8 @@ void LayerWnd::RunCompCommand(int what, int index)
             PF_String prompt = AppText("/Windows/Layers/EnterNewNameForLayerComp=Enter a new name for the layer comp %s:");
             if (const int at = prompt.Find("%s"); at >= 0)
                 prompt = prompt.Left(at) + comp->Name() + PF_String(prompt.Buffer() + at + 2);
-            if (!PF_DoTextEntryAlert(window, prompt.Buffer(), name, false))
+            const bool entered = PF_DoTextEntryAlert(window, prompt.Buffer(), name, false);
+            if (!fDoc || !(comp = StillThere(*fDoc, comp, uuid)) || !entered)
                 return;
             if (!name.IsEmpty())
                 break;
@@ -626,7 +655,7 @@ void LayerWnd::RunCompCommand(int what, int index)
         UpdateLayerCompsMenus();
         return;
     case LayerCommand::kDeleteComp:
-        if (!ConfirmDeleteLayerComp(comp, window))
+        if (!ConfirmDeleteLayerComp(comp, window) || !fDoc || !(comp = StillThere(*fDoc, comp, uuid)))
             return;
         fDoc->PrepUndo(AppText("/Windows/Layers/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
         _DeleteLayerComp(comp, window, true);
@@ -667,24 +696,45 @@ bool LayerWnd::HoldsSound(const ZavoLayer* layer)
 }
 
 // The current layer's sound as a WAV file: with a chosen path, or the save
-// panel first. A failed write is reported, never taken for a success.
+// panel first. The panel's answer writes the sound of the layer it was asked
+// for, which floating panels may have made no longer current, or deleted.
 void LayerWnd::ExportAudio(const PF_Message& message)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!HoldsSound(layer))
         return;
-    const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
-    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
-    if (!message.HasKey("path")) {
-        PF_String name(layer->Name());
-        name += ".wav";
-        PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this,
-                               LayerCommand::kExportWAV, name.Buffer(), nullptr);
+    if (message.HasKey("path")) {
+        WriteSound(layer, message.GetString("path"));
         return;
     }
-    if (!extractor->ExportWAVFile(message.GetString("path").Buffer(), true))
-        PF_DoAlert(window, 1, AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
-                   message.GetString("path").Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+    // The proposal names one file in the panel's folder: a "/" in the
+    // layer's name would lead the panel elsewhere ("../").
+    PF_String name(layer->Name());
+    name.ReplaceChar('/', '_');
+    name += ".wav";
+    const HeldLayer asked(fDoc, layer);
+    ChosenPath chosen(LayerCommand::kExportWAV);
+    PF_App::SaveFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/MainLayer/ExportWAV=Export WAV"),
+                           &chosen, LayerCommand::kExportWAV, name.Buffer(), nullptr);
+    if (!chosen.fPath.IsEmpty() && (layer = asked.Get()) && HoldsSound(layer))
+        WriteSound(layer, chosen.fPath);
+}
+
+// A failed write is reported, never taken for a success.
+void LayerWnd::WriteSound(ZavoLayer* layer, const PF_String& path)
+{
+    const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
+    const auto write = [&] { return extractor->ExportWAVFile(path.Buffer(), true); };
+    // A long sound takes seconds to write: the window goes on meanwhile.
+    auto* owner = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    const bool written =
+        owner ? owner->WriteFileBehindProgress(AppText("/Windows/Layers/ExportingAudio=Exporting audio"),
+                                               path.Buffer(), write)
+              : write();
+    if (!written)
+        PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
+                   AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."), path.Buffer(),
+                   nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // The simulation restarts from the beginning with particles on or off.
@@ -718,7 +768,9 @@ void LayerWnd::StepActiveBone(bool forward)
     if (!group)
         return;
     const int count = group->CountBones();
-    const int index = static_cast<int>(std::lround(group->fActiveBone.value));
+    // Saturating, as the skeleton rounds it: a value past the int range read
+    // from a file must not wrap round into a bone's index.
+    const int index = InterpSetting::Nearest(group->fActiveBone.value);
     if (index < 0 || index >= count)
         return;
     fDoc->PrepUndo(nullptr, layer, true);
@@ -742,7 +794,9 @@ void LayerWnd::StepActiveBone(bool forward)
 void LayerWnd::NewTextLayer()
 {
     CloseLayerSettings();
+    // The text was asked for this document: another brought forward meanwhile takes nothing.
+    const ZavoDoc* asked = fDoc;
     auto* dialog = new TextDlog(fDoc, Layer() ? Layer()->Window() : nullptr, true, false);
-    if (dialog->DoModal() == PF_Dialog::kOK)
+    if (dialog->DoModal() == PF_Dialog::kOK && fDoc == asked)
         LayerNew(LayerCommand::kNewTextLayer, nullptr);
 }

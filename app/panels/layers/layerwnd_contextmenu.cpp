@@ -130,7 +130,10 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         auto* switchLayer = static_cast<SwitchLayer*>(layer);
         ZavoLayer* active = switchLayer->ActiveChild(fDoc->CurrentFrame());
         for (int i = std::min(switchLayer->CountLayers(), 200) - 1; i >= 0; --i) {
-            add(switchLayer->Layer(i)->Name(), LayerCommand::kFirstSwitchValue + i);
+            // An item without text is a separator: a child without a name
+            // (a nameless Photoshop layer, say) would be one that cannot be chosen.
+            const char* name = switchLayer->Layer(i)->Name();
+            add(*name ? name : " ", LayerCommand::kFirstSwitchValue + i);
             if (active && std::string(active->Name()) == switchLayer->Layer(i)->Name())
                 menu->SetChecked(LayerCommand::kFirstSwitchValue + i, true);
         }
@@ -182,10 +185,13 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         add(AppText("/Windows/Layers/NoGroupMask=No Group Mask"), LayerCommand::kNoGroupMask);
         add(AppText("/Windows/Layers/MaskHideAll=Mask - Inside Bottom Layer"), LayerCommand::kGroupMaskHideAll);
         add(AppText("/Windows/Layers/MaskRevealAll=Mask - Outside Bottom Layer"), LayerCommand::kGroupMaskRevealAll);
+        // A file may hold any number here: only the three masks have an item.
         const int mask = static_cast<GroupLayer*>(layer)->GetGroupMask();
-        menu->SetChecked(mask == 0 ? LayerCommand::kNoGroupMask
-                                   : (mask == 1 ? LayerCommand::kGroupMaskRevealAll : LayerCommand::kGroupMaskHideAll),
-                         true);
+        if (mask >= 0 && mask <= 2)
+            menu->SetChecked(mask == 0 ? LayerCommand::kNoGroupMask
+                                       : (mask == 1 ? LayerCommand::kGroupMaskRevealAll
+                                                    : LayerCommand::kGroupMaskHideAll),
+                             true);
     }
     if (layer->Parent() && layer->Parent()->GetGroupMask() != 0) {
         beginSection();
@@ -205,7 +211,9 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         add(AppText("/Dialogs/LayerSettings/MaskingTab/ClearThenAddInvisiblyToMask=+ Clear the mask, then add this "
                     "layer invisibly to it"),
             LayerCommand::kFirstLayerMaskingMode + MM_CLEAR_ADD_MASK_INVIS);
-        menu->SetChecked(LayerCommand::kFirstLayerMaskingMode + layer->MaskingMode(), true);
+        // Any other number would check an item of another section, or wrap.
+        if (const int mode = layer->MaskingMode(); mode >= MM_MASKED && mode <= MM_CLEAR_ADD_MASK_INVIS)
+            menu->SetChecked(LayerCommand::kFirstLayerMaskingMode + mode, true);
     }
     if (layer->IsReferencedLayer()) {
         beginSection();

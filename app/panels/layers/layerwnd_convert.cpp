@@ -436,10 +436,13 @@ bool LayerWnd::RelinkReferenceFile()
     RelinkOpenFileHandler handler;
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
+    // Floating panels and scripts go on working under the open panel: the
+    // layer may be gone when it answers.
+    const HeldLayer held(fDoc, layer);
     PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/Layers/Find=Find"), &handler,
                            RelinkOpenFileHandler::kChosenFile,
                            "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr, false);
-    if (!IsPlainFile(handler.fPath.Buffer()))
+    if (!(layer = held.Get()) || !layer->IsReferencedLayer() || !IsPlainFile(handler.fPath.Buffer()))
         return false;
     reference.fDocPath = PF_Path(handler.fPath.Buffer());
     reference.fModDate = 0;
@@ -472,16 +475,18 @@ void LayerWnd::UpdateLayerReferences()
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
-    // The panel keeps working under the alerts and the dialog: the layer may go.
+    // The panel keeps working under the alerts and the dialog: the layer may
+    // go, and another document may come forward.
+    const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, layer);
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer()) &&
         !OfferToLocateMissingSource())
         return;
-    if (!(layer = held.Get()))
+    if (fDoc != asked || !(layer = held.Get()))
         return;
     SyncLayerRefOptions choices;
     auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
-    if (dialog->DoModal() != -1007 || !(layer = held.Get()))
+    if (dialog->DoModal() != -1007 || fDoc != asked || !(layer = held.Get()))
         return;
     layer->GetLayerRefInfo(reference);
     std::unique_ptr<ZavoDoc> source;
@@ -518,15 +523,23 @@ void LayerWnd::UpdateLayerReferences()
 }
 
 // The source document of a reference, or null when it cannot be read.
-std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path)
+std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path) const
 {
     const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
     ZavoGlobals::AllowMissingMediaAlerts = false;
     auto doc = std::make_unique<ZavoDoc>();
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    PF_Error* error = nullptr;
-    const bool loaded = doc->Load(path.Buffer(), true, false, &error);
-    delete error;
+    bool loaded = false;
+    const auto read = [&] {
+        PF_Error* error = nullptr;
+        loaded = doc->Load(path.Buffer(), true, false, &error);
+        delete error;
+    };
+    // A big original takes seconds to read: the window goes on meanwhile.
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->ReadDocumentBehindProgress(path.Buffer(), read);
+    else
+        read();
     ZavoGlobals::AllowMissingMediaAlerts = alerts;
     if (!loaded)
         return nullptr;
@@ -556,7 +569,10 @@ void LayerWnd::LocateOriginalLayer()
         SendSyncedSelection();
         return;
     }
+    const HeldLayer held(fDoc, layer);
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !OfferToLocateMissingSource())
+        return;
+    if (!(layer = held.Get()) || !layer->IsReferencedLayer())
         return;
     layer->GetLayerRefInfo(reference);
     PF_Message open(PF_MessageId::kFileOpen);

@@ -10,6 +10,7 @@
 #include "layerdlog.h"
 #include "layerwnd.h"
 #include "mainlayer.h"
+#include "meshlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -20,6 +21,7 @@
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavolayerref.h"
 #include "zavoview.h"
 
 #include <QTimer>
@@ -953,4 +955,68 @@ TEST_F(MediaDecodeTest, AChangedToonPictureDecodesOnceOffTheMainThread)
                       0)
                 << "row " << y;
     }
+}
+
+// The original of a referenced layer in another document is read behind the
+// window's progress for an update, not on the main thread.
+TEST_F(MediaDecodeTest, TheOriginalOfAnUpdatedReferenceIsReadBehindTheWindowsProgress)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc original;
+    auto* arm = new MeshLayer;
+    arm->SetName("arm");
+    original.AddLayer(arm);
+    ASSERT_EQ(original.Save(At("original.zavo").c_str(), 1, {}), 0);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* copy = new MeshLayer;
+    copy->SetName("copy");
+    doc->AddLayer(copy);
+    ZavoLayerRef reference;
+    reference.fDocPath = PF_Path(At("original.zavo").c_str());
+    reference.fLayerUUID = arm->UUID();
+    copy->SetLayerRefInfoSilent(reference);
+    doc->SetSelLayer(copy, false, true);
+    bool progressShown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] { progressShown |= ShownProgressDialog() != nullptr; });
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        watch.start();
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Post(panel, LayerCommand::kUpdateLayerReferences);
+    watch.stop();
+    EXPECT_TRUE(progressShown);
+    copy->GetLayerRefInfo(reference);
+    EXPECT_NE(reference.fModDate, 0u) << "the original was read and its layer found";
+}
+
+// A layer's sound exported as WAV is written behind the window's progress,
+// not on the main thread.
+TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    std::string shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (const PF_ProgressDialog* progress = ShownProgressDialog(); progress && progress->fProgressMessage)
+            shown = progress->fProgressMessage->Buffer();
+    });
+    watch.start();
+    Post(panel, LayerCommand::kExportWAV, At("out.wav"));
+    watch.stop();
+    EXPECT_EQ(shown, "Writing: out.wav");
+    struct stat written {};
+    ASSERT_EQ(stat(At("out.wav").c_str(), &written), 0);
+    EXPECT_GT(written.st_size, 44);
 }

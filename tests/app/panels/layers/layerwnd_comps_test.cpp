@@ -771,6 +771,45 @@ TEST_F(LayerCompsTest, RenamingACompAsksUntilANameComesAndKeepsTheCompsByName)
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
 }
 
+// A comp deleted while its rename or delete question is up (from the comps
+// panel, say) is left alone when the question is answered.
+TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
+{
+    AddVectorLayer("a");
+    MakePanel();
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    for (const int command : {LayerCommand::kRenameComp, LayerCommand::kDeleteComp}) {
+        SCOPED_TRACE(command);
+        for (const char* name : {"Run", "Walk"}) {
+            auto comp = std::make_unique<LayerComp>();
+            comp->SetName(name);
+            fDoc->AddLayerComp(comp.release());
+        }
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [this, command](PF_ModalRun& run) {
+            fDoc->DeleteLayerComp(0);
+            if (command == LayerCommand::kDeleteComp) {
+                run.fPressButton(1);
+                return;
+            }
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue("Zoom", false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        }));
+        PF_Message chosen(command);
+        chosen.Set("index", 0);
+        fPanel->HandleMessage(&chosen);
+        EXPECT_EQ(CompNames(), (std::vector<std::string>{"Walk"}));
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        fDoc->DeleteLayerComp(0);
+    }
+}
+
 // Comps that come from outside the panel (an undo, a script) reach the Layer
 // Comps menu with the next panel refresh and with the comps notice.
 TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)

@@ -4,6 +4,7 @@
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
+#include "bonelayer.h"
 #include "desktoprequests.h"
 #include "imagelayer.h"
 #include "layercomp.h"
@@ -16,6 +17,11 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,6 +95,26 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     EXPECT_EQ(std::vector<int>(first, first + 3), (std::vector<int>{5146, 5145, LayerCommand::kFirstSwitchValue}));
     EXPECT_TRUE(menu->IsChecked(5145));
     EXPECT_FALSE(menu->IsChecked(5146));
+}
+
+// A child without a name still has an item that can be chosen and checked,
+// not a separator.
+TEST_F(LayerContextMenuTest, ANamelessSwitchChildKeepsAnItem)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    AddVectorLayer("", switchLayer);
+    AddVectorLayer("b", switchLayer);
+    switchLayer->SetValue(0, "b");
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstSwitchValue).get());
+    ASSERT_EQ(switchLayer->ActiveChild(0), switchLayer->Layer(0));
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), switchLayer, nullptr);
+    ASSERT_TRUE(Has(menu, LayerCommand::kFirstSwitchValue));
+    EXPECT_FALSE(TextOf(menu, LayerCommand::kFirstSwitchValue).empty()) << "no separator";
+    EXPECT_TRUE(menu->IsChecked(LayerCommand::kFirstSwitchValue));
 }
 
 TEST_F(LayerContextMenuTest, CompItemsTellHowManySelectedLayersTheyHold)
@@ -390,6 +416,39 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
                               "(44100, 1, 5000) else 1)\" '" +
                               written + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads the whole sound back";
+
+    // The answer writes the layer it was asked for, though another became
+    // current under the panel.
+    ASSERT_EQ(unlink(written.c_str()), 0);
+    const std::string shorter = At("short.wav");
+    std::string makeShorter = make;
+    makeShorter.replace(makeShorter.find("*50"), 3, "*20").replace(makeShorter.find(tone), tone.size(), shorter);
+    ASSERT_EQ(std::system(makeShorter.c_str()), 0);
+    auto* other = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    fDoc->AddLayer(other);
+    ASSERT_EQ(other->SetAudioFile(shorter.c_str(), false, false, nullptr), 0);
+    fDoc->SetSelLayer(sound, false, true);
+    Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+        fDoc->SetSelLayer(other, false, true);
+        run.fChoosePath(written.c_str());
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kExportWAV).get());
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the sound layer's sound, as Python's wave module reads it";
+    fDoc->SetSelLayer(sound, false, true);
+
+    // The layer's name is proposed as one file's name in the panel's folder,
+    // whatever slashes it holds.
+    sound->SetName("../up/arm");
+    std::string proposed, folder;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        const QFileInfo file(panel->selectedFiles().value(0));
+        proposed = file.fileName().toStdString();
+        folder = file.absolutePath().toStdString();
+        EXPECT_EQ(file.absoluteDir(), panel->directory());
+        panel->reject();
+    });
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kExportWAV).get());
+    EXPECT_EQ(proposed, ".._up_arm.wav") << "in " << folder;
 }
 
 // A group's mask sets its mode on the bottom layer and on the layer drawn
@@ -513,4 +572,64 @@ TEST_F(LayerContextMenuTest, OneStepKeyStepsTheActiveBoneAndTheActiveChildOfASwi
     EXPECT_FALSE(skeleton->Bone(2)->fSelected);
     ZavoLayer* active = switchLayer->ActiveChild(0);
     EXPECT_STREQ(active ? active->Name() : "", "b");
+}
+
+// An active bone past the ends of the int range, as a file may hold it, names
+// no bone: a step key leaves the group as it was instead of wrapping round
+// into the first bone.
+TEST_F(LayerContextMenuTest, AStepKeyLeavesAnActiveBoneThatNamesNoBone)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    bones->SetName("B");
+    fDoc->AddLayer(bones);
+    M_Skeleton* skeleton = bones->Skeleton();
+    M_BoneGroup* group = skeleton->AddGroup();
+    for (int id = 0; id < 3; ++id) {
+        skeleton->AddBone(0);
+        group->AddBone(id);
+    }
+    skeleton->Bone(1)->fSelected = true;
+    fDoc->SetSelLayer(bones, false, true);
+    MakePanel();
+    for (const float value : {4294967296.0f, -4294967296.0f, 3.0f, -1.0f}) {
+        SCOPED_TRACE(value);
+        group->fActiveBone.SetValue(0, value);
+        const int steps = fDoc->fUndoCount;
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivatePreviousSwitchChild).get());
+        EXPECT_EQ(group->fActiveBone.GetValue(0), value);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+}
+
+// Masking numbers that no item stands for, as a damaged file may hold them,
+// check no item: not one of another section, and not after wrapping round.
+TEST_F(LayerContextMenuTest, MaskNumbersWithoutAnItemCheckNothing)
+{
+    GroupLayer* group = AddGroup("G");
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    group->AddLayer(switchLayer);
+    for (const char* name : {"a", "b"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "b");
+    AddVectorLayer("below", group);
+    group->SetGroupMask(7);
+    MakePanel();
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), group, nullptr);
+    for (const int command : {LayerCommand::kNoGroupMask, LayerCommand::kGroupMaskRevealAll,
+                              LayerCommand::kGroupMaskHideAll}) {
+        ASSERT_TRUE(Has(menu, command));
+        EXPECT_FALSE(menu->IsChecked(command)) << command;
+    }
+    for (const int mode : {LayerCommand::kFirstSwitchValue - LayerCommand::kFirstLayerMaskingMode, INT_MAX, -1}) {
+        SCOPED_TRACE(mode);
+        switchLayer->SetMaskingMode(mode);
+        menu = fPanel->ContextMenuForItem(fPanel->Table(), switchLayer, nullptr);
+        ASSERT_TRUE(Has(menu, LayerCommand::kFirstLayerMaskingMode));
+        std::vector<int> checked;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i)->fChecked)
+                checked.push_back(menu->ItemAt(i)->fCommand);
+        EXPECT_EQ(checked, std::vector<int>{LayerCommand::kFirstSwitchValue + 1}) << "only the active child";
+    }
 }

@@ -290,6 +290,32 @@ TEST_F(LayerConvertTest, AReferenceDeletedUnderItsOptionsIsLeftAlone)
     EXPECT_EQ(fDoc->SelLayer(), original);
 }
 
+// The options were asked for one document: when another comes forward under
+// the dialog, OK brings neither document's layers up to date.
+TEST_F(LayerConvertTest, AnUpdateAskedForOneDocumentTouchesNoOtherBroughtForward)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ASSERT_TRUE(fDoc->SelLayer()->IsReferencedLayer());
+    ZavoDoc second;
+    MeshLayer* other = new MeshLayer;
+    second.AddLayer(other);
+    second.SetSelLayer(other, false, true);
+    const int steps = fDoc->fUndoCount;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        fPanel->SetDoc(&second, true);
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+    EXPECT_EQ(second.fUndoCount, 0);
+    EXPECT_FALSE(second.fDirty);
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
 // Locating or updating a reference whose source document is gone, or is a
 // folder or a FIFO where the document was, first asks whether to look for it;
 // No ends the command with nothing opened and nothing read.
@@ -395,6 +421,40 @@ TEST_F(LayerConvertTest, ALocatedSourceRelinksTheWholeReferencedGroup)
             EXPECT_STREQ(reference.fDocPath.Buffer(), c.source.c_str()) << layer->Name();
         }
         EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), c.opened);
+    }
+}
+
+// The layers panel stays usable under the Find panel: a layer deleted there
+// before a file is chosen is neither relinked nor followed to a document.
+TEST_F(LayerConvertTest, ALayerDeletedWhileItsSourceIsSoughtIsLeftAlone)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_gone_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string moved = fFolder + "/moved.zavo";
+    std::fclose(std::fopen(moved.c_str(), "w"));
+    fFiles.push_back(moved);
+    AddVectorLayer("kept");
+    MakePanel();
+    for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences}) {
+        SCOPED_TRACE(command);
+        MeshLayer* layer = AddVectorLayer("copy");
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path((fFolder + "/gone.zavo").c_str());
+        reference.fLayerUUID = "source-uuid";
+        layer->SetLayerRefInfoSilent(reference);
+        fDoc->SetSelLayer(layer, false, true);
+        const int layers = fDoc->CountLayers();
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+            fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+            run.fChoosePath(moved.c_str());
+        }));
+        fWindow->fCodes.clear();
+        fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        EXPECT_EQ(fDoc->CountLayers(), layers - 1);
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
+        for (int i = 0; i < fDoc->CountLayers(); ++i)
+            EXPECT_FALSE(fDoc->Layer(i)->IsReferencedLayer()) << fDoc->Layer(i)->Name();
     }
 }
 

@@ -76,6 +76,34 @@ TEST_F(LayerSettingsFromPanelTest, ADeclinedMissingFontOpensNothing)
     Send(LayerCommand::kCloseLayerSettings);
 }
 
+// No to a missing font closes the settings dialog that is open, and one that
+// was closed while the question was up is not closed again.
+TEST_F(LayerSettingsFromPanelTest, NoToAMissingFontClosesTheOpenDialog)
+{
+    ZavoLayer* vector = fDoc->SelLayer();
+    auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = text->TextParams();
+    params.FontName = "No Such Font Family 7";
+    text->SetTextParams(&params);
+    fDoc->AddLayer(text);
+    for (const bool closedMeanwhile : {false, true}) {
+        SCOPED_TRACE(closedMeanwhile);
+        fDoc->SetSelLayer(vector, false, true);
+        Send(LayerCommand::kLayerSettings);
+        ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
+        fDoc->SetSelLayer(text, false, true);
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            if (closedMeanwhile) {
+                Send(LayerCommand::kCloseLayerSettings);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            run.fPressButton(0);
+        }));
+        Send(LayerCommand::kLayerSettings);
+        EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+    }
+}
+
 // A font the text is drawn in, found by its family name, is no missing font:
 // the dialog opens without asking.
 TEST_F(LayerSettingsFromPanelTest, AFontFoundByItsFamilyNameOpensWithoutAsking)

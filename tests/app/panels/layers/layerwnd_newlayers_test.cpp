@@ -326,6 +326,27 @@ TEST_F(NewLayerTest, ANewTextLayerTakesItsTextFromTheInsertTextDialog)
     EXPECT_STREQ(text->TextParams().Text.Buffer(), "Typed");
 }
 
+// The text is asked for one document: when another comes forward under the
+// dialog, OK adds the text layer to neither.
+TEST_F(NewLayerTest, ATextAskedForOneDocumentGoesToNoOtherBroughtForward)
+{
+    fDoc->SetSelLayer(AddVectorLayer("Back"), false, true);
+    MakePanel();
+    ZavoDoc second;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        fPanel->SetDoc(&second, true);
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<TextDlog*>(window->LayerAt(window->LayerCount() - 1));
+        ASSERT_NE(dialog, nullptr);
+        PF_Message end(PF_Dialog::kOK);
+        dialog->Options()->HandleMessage(&end);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewTextLayer).get());
+    EXPECT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_EQ(second.CountLayers(), 0);
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
 // The sequence panel lets several files be chosen; one chosen file starts the
 // run of numbered files after it.
 TEST_F(NewLayerTest, OneFileChosenInTheSequencePanelStartsItsNumberedRun)

@@ -8,6 +8,8 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 
+#include <QImage>
+
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -196,7 +198,8 @@ TEST_F(PsdImportTest, SelectLayersHandsTheFileToTheWindowAndMakesNoLayerItself)
 }
 
 // A picture or movie that cannot be read adds no layer and says which file it
-// was; a FIFO is not opened, so the import never waits for a writer.
+// was, imported or chosen in the New Layer > Image panel; a FIFO is not
+// opened, so the import never waits for a writer.
 TEST_F(PsdImportTest, AFileThatIsNoPictureOrMovieAddsNothingAndNamesItself)
 {
     static std::vector<std::string> sExplanations;
@@ -216,11 +219,18 @@ TEST_F(PsdImportTest, AFileThatIsNoPictureOrMovieAddsNothingAndNamesItself)
     }
     std::vector<std::string> paths = {pipe, folder};
     paths.insert(paths.end(), garbage.begin(), garbage.end());
+    for (const bool chosen : {false, true})
     for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
+        SCOPED_TRACE(path + (chosen ? " chosen" : " imported"));
         const int before = fDoc->Root()->CountLayers();
         sExplanations.clear();
-        fPanel->NewImageLayer(path.c_str(), nullptr);
+        if (chosen) {
+            PF_Message answer(LayerCommand::kNewImageLayer);
+            answer.Set("path", path.c_str());
+            fPanel->HandleMessage(&answer);
+        } else {
+            fPanel->NewImageLayer(path.c_str(), nullptr);
+        }
         EXPECT_EQ(fDoc->Root()->CountLayers(), before);
         EXPECT_EQ(sExplanations, std::vector<std::string>({"Could not open file. " + path}));
     }
@@ -228,4 +238,24 @@ TEST_F(PsdImportTest, AFileThatIsNoPictureOrMovieAddsNothingAndNamesItself)
         unlink(path.c_str());
     unlink(pipe.c_str());
     rmdir(folder.c_str());
+}
+
+// A picture chosen in the New Layer > Image panel becomes one image layer
+// named after its file, above the current layer.
+TEST_F(PsdImportTest, AChosenPictureBecomesOneImageLayerNamedAfterItsFile)
+{
+    const std::string path = fFolder + "/pic 1#.png";
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    AlertAnswer(0, false);
+    PF_Message answer(LayerCommand::kNewImageLayer);
+    answer.Set("path", path.c_str());
+    fPanel->HandleMessage(&answer);
+    ZavoLayer* made = fDoc->SelLayer();
+    ASSERT_EQ(made->LayerType(), LT_IMAGE);
+    EXPECT_STREQ(made->Name(), "pic 1#.png");
+    EXPECT_EQ(fDoc->CountLayers(), 2);
+    EXPECT_EQ(sAlerts, 0);
+    unlink(path.c_str());
 }
