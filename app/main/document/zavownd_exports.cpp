@@ -6,12 +6,12 @@
 #include "exporterlauncher.h"
 #include "filecommandservices.h"
 #include "mainlayer.h"
+#include "modalprogressrun.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
-#include "pf_progressdialog.h"
 #include "pf_stringlist.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -270,16 +270,8 @@ void ZavoWnd::ClearRecentFiles()
 // caller may hold on to what it writes from.
 bool ZavoWnd::WriteFileBehindProgress(const char* title, const char* path, const std::function<bool()>& write)
 {
-    auto* progress = new PF_ProgressDialog(title, this);
-    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Writing=Writing: "), path);
-    progress->StartModal();
-    bool written = false;
-    RunOnWorker(
-        [&] {
-            written = write();
-            return 0;
-        },
-        [progress] { progress->Pump(); });
-    progress->EndModal();  // its window goes, and the dialog with it
+    ++fBusy;
+    const bool written = ModalProgressRun::RunWriteBehindDialog(this, title, path, [&] { return write() ? 1 : 0; }) == 1;
+    --fBusy;
     return written;
 }
