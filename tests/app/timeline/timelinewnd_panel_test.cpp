@@ -122,6 +122,11 @@ TEST_F(TimelinePanelTest, AFrameAtTheEndsOfTheIntRangeKeepsTheFrameArrayAndTheVi
     fPanel->VisibleFrameRange(&first, &last);
     EXPECT_EQ(fPanel->fWaveformLen, limit);
     EXPECT_GE(last, TimelineWnd::kLastPickedFrame);
+    // Playing on with the view at its end copies a strip far right of it.
+    fPanel->SetFrame(INT_MAX - 1, false);
+    fPanel->SetFrame(INT_MAX, true);
+    EXPECT_EQ(fDoc->CurrentFrame(), INT_MAX);
+    EXPECT_EQ(fPanel->fHScroll->Value(), fPanel->fHScroll->GetRange().y);
 }
 
 TEST_F(TimelinePanelTest, TheSameFrameTwiceRedrawsNothing)
@@ -195,6 +200,8 @@ TEST_F(TimelinePanelTest, TheOptionWheelStepsFramesAndTellsTheWindow)
         {5, -1.0f, 6, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}},
         {5, 1.0f, 4, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}},
         {5, 0.0f, 5, {}},
+        {INT_MAX, -1.0f, INT_MAX, {MainCommand::kPlayStop}},
+        {INT_MIN, 1.0f, 0, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged, AppMessage::kRefreshMainLayer}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.delta);
