@@ -931,6 +931,8 @@ private:
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
     bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);
+    // PassesSwitches with the nearest switch above and the child of it on the way known.
+    bool PassesSwitch(ZavoDoc* doc, bool strictSwitch, int frame, SwitchLayer* nearest, ZavoLayer* branch);
     void LoadLayerScript(ZavoScriptHost& host);
     void ForgetLayerScriptFunction();
     PF_String LayerScriptFunctionName() const;
