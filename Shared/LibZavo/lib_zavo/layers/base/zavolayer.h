@@ -464,6 +464,9 @@ public:
     // one that failed is not tried again before a new path is set.
     void RunLayerScript();
     void SetLayerScript(const char* path);  // the file is run afresh at the next run
+    // Whether a layer script runs on this thread now: the document is being
+    // evaluated, and its layers must stay where they are.
+    static bool LayerScriptRunsHere();
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
     // Notes that scripts were handed this layer (the script host calls it when
     // the layer gets a box). Such a layer cuts the scripts loose when it dies,
