@@ -141,6 +141,10 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
     if (!fDoc || (details && details->HasKey("HandledMouseWheel") && details->GetBool("HandledMouseWheel")))
         return;
     float delta = WheelNotches(notches, modifiers, details) * kNotch;
+    // A wheel reading that is no number moves nothing, rather than sending the
+    // graph's scale or the rows to an end.
+    if (!std::isfinite(delta))
+        return;
     // A touchpad sends many small steps: they count once they add up to a notch.
     if (IsTouchpad(details)) {
         fWheelRest += delta;

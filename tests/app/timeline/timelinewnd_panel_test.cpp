@@ -15,6 +15,7 @@
 #include "zavomessageids.h"
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -240,10 +241,15 @@ TEST_F(TimelinePanelTest, TheWheelScalesTheMotionGraphThroughTheScaleField)
     ZavoGlobals::InvertZoom = false;
     const struct {
         float from, delta, to;
-    } cases[] = {{2.0f, 1.0f, 2.6f}, {2.0f, -1.0f, 1.4f}, {9000.0f, 1.0f, 10000.0f}};
+    } cases[] = {{2.0f, 1.0f, 2.6f},
+                 {2.0f, -1.0f, 1.4f},
+                 {9000.0f, 1.0f, 10000.0f},
+                 {2.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f},
+                 {2.0f, std::numeric_limits<float>::infinity(), 2.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         fPanel->fGraphScale = c.from;
+        fPanel->fToolbarView->ScaleField()->SetValue(c.from, false, false);
         fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), 0, nullptr);
         EXPECT_NEAR(fPanel->fGraphScale, c.to, 1e-3f);
         EXPECT_NEAR(fPanel->fToolbarView->ScaleField()->FloatValue(), c.to, 1e-2f);
