@@ -8,6 +8,7 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -68,18 +69,23 @@ void TimelineKeyGlyphs::Build(int glyphSize, int backingScale)
     if (!PF_App::gApp)
         return;
     // A missing artwork is announced once and stands in as a placeholder.
-    const PF_image* source = PF_App::gApp->ResourceImage(fResourceName, false, nullptr);
-    if (!source->HasPixels() || source->fHeight < 1)
+    const PF_image* artwork = PF_App::gApp->ResourceImage(fResourceName, false, nullptr);
+    if (!artwork->HasPixels() || artwork->fHeight < 1)
         return;
+    // Only the cells in use are scaled: a custom artwork that is one row high
+    // and thousands wide would otherwise ask for sheets of gigabytes.
+    PF_image source = *artwork;
+    source.fHiRes = nullptr;
+    source.fWidth = static_cast<int>(std::min<int64_t>(source.fWidth, int64_t{kCells} * source.fHeight));
     fDarkBackground = dark;
     fKeySelColor = selection;
     ++fBuildCount;
-    const int width = source->fWidth * side / source->fHeight;
+    const int width = static_cast<int>(int64_t{source.fWidth} * side / source.fHeight);
     for (PF_BaseImage& sheet : fSheets) {
         sheet.Free();
         if (sheet.Initialize(width, side, 32) != PF_BaseImage::kOK)
             continue;
-        PF_ImageOps::StretchBlit(source, &sheet, 0, 0, width, side, true);
+        PF_ImageOps::StretchBlit(&source, &sheet, 0, 0, width, side, true);
     }
     Tint(&fSheets[kPlainSheet], kPlainTint);
     for (int label = 1; label <= kLabels; ++label)
@@ -133,14 +139,14 @@ const PF_image* TimelineKeyGlyphs::KeyframeImage(const InterpSetting& s)
     if (!sheet.HasPixels())
         return &fView;
     const int side = sheet.fHeight;
-    const int cell = Cell(s.interpMode, selected);
-    const int left = cell * side;
-    if (left >= sheet.fWidth)
+    // A damaged file may hold any mode: cells past the strip show nothing.
+    const int64_t left = int64_t{Cell(s.interpMode, selected)} * side;
+    if (left < 0 || left >= sheet.fWidth)
         return &fView;
     fView = sheet;
     fView.fHiRes = nullptr;
-    fView.fPixels = sheet.PixelAddress(left, 0);
-    fView.fWidth = std::min(side, sheet.fWidth - left);
+    fView.fPixels = sheet.PixelAddress(static_cast<int>(left), 0);
+    fView.fWidth = std::min(side, sheet.fWidth - static_cast<int>(left));
     fView.fHeight = side;
     if (fBackingScale >= 2) {
         fHiResView = fView;

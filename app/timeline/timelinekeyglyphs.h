@@ -13,6 +13,7 @@ class TimelineKeyGlyphs {
 public:
     static constexpr int kLabels = 11;
     static constexpr int kMarkerMode = 1000;
+    static constexpr int kCells = 17;
 
     TimelineKeyGlyphs();
 

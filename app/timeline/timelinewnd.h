@@ -424,7 +424,7 @@ private:
     // Key drawing pieces (timelinewnd_keys.cpp).
     void DrawCycleArrow(TimelineCanvas& canvas, int first, int y, int frame, int timeOffset, const InterpSetting& s);
     void DrawPoseBox(TimelineCanvas& canvas, int first, int y, int row, int frame, const InterpSetting& s);
-    void DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
+    void DrawMarkerKeyText(TimelineCanvas& canvas, int first, int y, int row, int frame);
     void DrawDurationBar(TimelineCanvas& canvas, int x, int right, int y, const InterpSetting& s, bool selected);
     // Sequencer pieces (timelinewnd_sequencer.cpp).
     void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int64_t phase);

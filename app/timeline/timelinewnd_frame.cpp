@@ -15,6 +15,7 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -97,11 +98,17 @@ void TimelineWnd::SetFrame(int frame, bool playing)
         ShowOnScreen(PF_Rect(0, 0, w, h));
         return;
     }
-    const int widen = fFrameWidth <= 2 ? 3 : 0;
-    const int lw = LabelWidth();
+    // Frames played past the end of the scroll range lie far to the right of
+    // the view: their columns are placed in 64 bits and held just past the
+    // panel's edges.
+    const int64_t widen = fFrameWidth <= 2 ? 3 : 0;
+    const int64_t lw = LabelWidth();
+    const auto columnX = [&](int64_t frame, int64_t extra) {
+        return static_cast<int>(std::clamp<int64_t>(lw + (frame - first) * fFrameWidth + extra, -1, w + 1));
+    };
     const int rulerBottom = (fToolbarHeight > 0 ? fToolbarHeight - 1 : 0) + fRulerHeight;
-    const PF_Rect strip(lw + (fPrevFrame - first) * fFrameWidth - widen, rulerBottom - 4,
-                        lw + (fCurFrame - first + 2) * fFrameWidth + widen, KeyframeRect().bottom);
+    const PF_Rect strip(columnX(fPrevFrame, -widen), rulerBottom - 4, columnX(int64_t{fCurFrame} + 2, widen),
+                        KeyframeRect().bottom);
     ShowOnScreen(strip.right < strip.left ? PF_Rect(0, 0, w, h) : strip);
 }
 
@@ -134,6 +141,10 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
     if (!fDoc || (details && details->HasKey("HandledMouseWheel") && details->GetBool("HandledMouseWheel")))
         return;
     float delta = WheelNotches(notches, modifiers, details) * kNotch;
+    // A wheel reading that is no number moves nothing, rather than sending the
+    // graph's scale or the rows to an end.
+    if (!std::isfinite(delta))
+        return;
     // A touchpad sends many small steps: they count once they add up to a notch.
     if (IsTouchpad(details)) {
         fWheelRest += delta;
@@ -158,13 +169,16 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
         SendToWindow(MainCommand::kPlayStop);
         if (PF_Layer* layer = PF_View::Layer())
             layer->SetFocus(nullptr);
+        // A script may have left the frame at an end of the int range: the
+        // step stops there rather than wrapping round to the other end.
         const int old = fDoc->CurrentFrame();
-        const int next = std::max(0, old + step);
+        const int64_t stepped = int64_t{old} + step;
+        const int next = static_cast<int>(std::clamp<int64_t>(stepped, 0, INT_MAX));
         if (next == old)
             return;
         fDoc->SetCurFrame(next, true, kMuteHonoured);
         SendToWindow(AppMessage::kCurrentFrameChanged);
-        if (old == 0 || old + step <= 0)
+        if (old == 0 || stepped <= 0)
             SendToWindow(AppMessage::kRefreshMainLayer);
         return;
     }

@@ -13,6 +13,8 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -31,6 +33,13 @@ rgb_color FadedHighlight()
     hi.Set(PF_ColorOps::HighlightColor);
     m.Set((3.0f * bg.r + hi.r) / 4.0f, (3.0f * bg.g + hi.g) / 4.0f, (3.0f * bg.b + hi.b) / 4.0f, hi.a);
     return m.AsColorStruct();
+}
+
+// A row's channels count frames from the layer's timing offset, which a
+// script may set at an end of the int range.
+int ChannelFrame(int frame, int timeOffset)
+{
+    return static_cast<int>(std::clamp<int64_t>(int64_t{frame} + timeOffset, INT_MIN, INT_MAX));
 }
 
 std::string FirstLine(const char* text)
@@ -79,7 +88,7 @@ void TimelineWnd::DrawKey(TimelineCanvas& canvas, int first, int y, int row, int
     if (s.interpMode == INTERP_POSE)
         DrawPoseBox(canvas, first, y, row, frame, s);
     if (IsMarkerRow(id)) {
-        DrawMarkerKeyText(canvas, x, y, row, frame, s);
+        DrawMarkerKeyText(canvas, first, y, row, frame);
         if (s.hold > 0 && (s.tags & 15) == 0) {
             const PF_Rect box(x - 1, y - 8, FrameX(int64_t{frame} + s.hold, first) - 1, y + 9);
             const bool selected = (s.flags & KEY_SELECTED) != 0;
@@ -147,13 +156,13 @@ void TimelineWnd::DrawPoseBox(TimelineCanvas& canvas, int first, int y, int row,
     canvas.FrameRect(box);
     data.GetChannelInfo(fDoc, true);
     std::string name;
+    const int channelFrame = ChannelFrame(frame, data.fTimeOffset);
     for (int i = 0; i < data.fInfo.subChannelCount; ++i) {
         AnimChannel* channel = data.Channel(i, fDoc, true);
-        if (!channel || channel->GetKeyInterpMode(frame + data.fTimeOffset) != INTERP_POSE ||
-            !channel->HasKey(frame + data.fTimeOffset))
+        if (!channel || channel->GetKeyInterpMode(channelFrame) != INTERP_POSE || !channel->HasKey(channelFrame))
             continue;
         InterpSetting key;
-        channel->GetKeyInterp(frame + data.fTimeOffset, key);
+        channel->GetKeyInterp(channelFrame, key);
         const char* pose = channel->ActionName(Nearest(key.val1));
         name = pose ? pose : "";
         break;
@@ -171,18 +180,18 @@ void TimelineWnd::DrawPoseBox(TimelineCanvas& canvas, int first, int y, int row,
     }
 }
 
-void TimelineWnd::DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting&)
+void TimelineWnd::DrawMarkerKeyText(TimelineCanvas& canvas, int first, int y, int row, int frame)
 {
     TimelineChannelData& data = *Row(row);
     const bool document = data.ChannelID() == kDocumentMarkersID;
     AnimString& markers = document ? fDoc->fTimelineMarkers : data.fOwner->fTimelineMarkers;
-    const std::string text = FirstLine(markers.GetValue(document ? frame : frame + data.fTimeOffset));
+    const std::string text = FirstLine(markers.GetValue(document ? frame : ChannelFrame(frame, data.fTimeOffset)));
     if (text.empty())
         return;
+    const int x = FrameX(frame, first);
     const AnimVal& keys = data.fKeys;
     const int index = keys.FindKey(frame);
-    const int xEnd = index + 1 < keys.CountKeys() ? x - 1 + (keys.GetKeyWhen(index + 1) - frame) * fFrameWidth
-                                                  : x + 999;
+    const int xEnd = index + 1 < keys.CountKeys() ? FrameX(keys.GetKeyWhen(index + 1), first) - 1 : x + 999;
     const PF_Rect clip(x - 1, y - 7, xEnd, y + 7);
     canvas.SetColor(PF_ColorOps::Text);
     canvas.SetClip(clip);

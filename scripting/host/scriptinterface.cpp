@@ -19,6 +19,7 @@
 #include "scriptshell.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -304,9 +306,23 @@ void ScriptInterface::RefreshAfterDeletion() const
         gPFNotificationCenter->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
+namespace {
+
+// A layer script runs while its document evaluates a frame, which walks the
+// very layers a deletion would destroy: it may not delete any.
+bool MayDeleteLayers(const char* function)
+{
+    if (!ZavoLayer::LayerScriptRunsHere())
+        return true;
+    ZavoConsole::PrintError((std::string("ScriptInterface:") + function + " - not from a layer script").c_str());
+    return false;
+}
+
+}  // namespace
+
 void ScriptInterface::DeleteLayer(ZavoLayer* layer)
 {
-    if (!layer || !fDoc)
+    if (!layer || !fDoc || !MayDeleteLayers("DeleteLayer"))
         return;
     GroupLayer* parent = layer->Parent();
     GroupLayer* container = parent ? parent : fDoc->Root();
@@ -337,7 +353,7 @@ void ScriptInterface::DeleteLayer(ZavoLayer* layer)
 
 void ScriptInterface::DeleteMultipleLayers()
 {
-    if (!fDoc)
+    if (!fDoc || !MayDeleteLayers("DeleteMultipleLayers"))
         return;
     const int count = fDoc->CountSelectedLayers(nullptr);
     if (count == 0)

@@ -4,6 +4,9 @@
 #include "bonelayer.h"
 #include "imagelayer.h"
 #include "pf_alert.h"
+#include "pf_colorops.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
 #include "pf_labellayercolor.h"
 #include "pf_scrollbar.h"
 #include "timelinekeyglyphs.h"
@@ -12,6 +15,9 @@
 #include <climits>
 #include <cstdio>
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,6 +225,26 @@ TEST_F(TimelineDrawTest, HoldsAndOffsetsAtTheEndsOfTheIntRangeDrawOnTheirOwnSide
         }
         EXPECT_EQ(holds, 1);
     }
+}
+
+// A marker's text runs up to the next marker, which may lie near the last
+// frame a key can hold: the text still shows, its first line only.
+TEST_F(TimelineDrawTest, AMarkerTextBeforeAFarNextMarkerShowsItsFirstLine)
+{
+    fDoc->fTimelineMarkers.SetValue(10, "Near\nsecond line");
+    fDoc->fTimelineMarkers.SetValue(INT_MAX - 1, "Far");
+    MakePanel();
+    Redraw();
+    const PF_Rect k = fPanel->KeyframeRect();
+    int shown = 0;
+    for (const auto& words : Entries("text")) {
+        EXPECT_NE(words[1], "Near\nsecond line");
+        if (words[1] != "Near")
+            continue;
+        ++shown;
+        EXPECT_GT(Int(words[4]), k.right);  // its box runs on past the view
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(TimelineDrawTest, AMarkerOnAWholeSecondLeavesTheSecondsLabelFree)
@@ -488,6 +514,32 @@ TEST_F(TimelineDrawTest, MissingGlyphArtworkIsAnnouncedAndDrawnAsAPlaceholder)
     InterpSetting linear;
     linear.interpMode = INTERP_LINEAR;
     EXPECT_TRUE(glyphs.KeyframeImage(linear)->HasPixels());
+}
+
+// A custom artwork one pixel high and thousands wide: only the cells in use
+// are scaled, not the whole strip at the glyph height.
+TEST_F(TimelineDrawTest, AnOverlongGlyphArtworkIsCutToTheCellsInUse)
+{
+    char folder[] = "/tmp/zavo-glyphs-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string images = std::string(folder) + "/Images";
+    ASSERT_EQ(mkdir(images.c_str(), 0700), 0);
+    const std::string path = images + "/keyframes64.png";
+    PF_BaseImage strip;
+    ASSERT_EQ(strip.Initialize(40000, 1, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&strip, PF_ColorOps::White);
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &strip), PF_ImageIo::kOK);
+    setenv("ZAVO_RESOURCES", folder, 1);
+    TimelineKeyGlyphs glyphs;
+    glyphs.Build(64, 1);
+    unlink(path.c_str());
+    rmdir(images.c_str());
+    rmdir(folder);
+    EXPECT_EQ(glyphs.Sheet(0).fHeight, 64);
+    EXPECT_EQ(glyphs.Sheet(0).fWidth, TimelineKeyGlyphs::kCells * 64);
+    InterpSetting stray;
+    stray.interpMode = INT_MAX;  // a damaged file's mode: past the strip, no glyph
+    EXPECT_FALSE(glyphs.KeyframeImage(stray)->HasPixels());
 }
 
 TEST_F(TimelineDrawTest, AGlyphAtScaleTwoReportsHalfItsSizeAndCarriesTheFullOne)

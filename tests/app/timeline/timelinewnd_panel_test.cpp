@@ -15,6 +15,7 @@
 #include "zavomessageids.h"
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -122,6 +123,11 @@ TEST_F(TimelinePanelTest, AFrameAtTheEndsOfTheIntRangeKeepsTheFrameArrayAndTheVi
     fPanel->VisibleFrameRange(&first, &last);
     EXPECT_EQ(fPanel->fWaveformLen, limit);
     EXPECT_GE(last, TimelineWnd::kLastPickedFrame);
+    // Playing on with the view at its end copies a strip far right of it.
+    fPanel->SetFrame(INT_MAX - 1, false);
+    fPanel->SetFrame(INT_MAX, true);
+    EXPECT_EQ(fDoc->CurrentFrame(), INT_MAX);
+    EXPECT_EQ(fPanel->fHScroll->Value(), fPanel->fHScroll->GetRange().y);
 }
 
 TEST_F(TimelinePanelTest, TheSameFrameTwiceRedrawsNothing)
@@ -195,6 +201,8 @@ TEST_F(TimelinePanelTest, TheOptionWheelStepsFramesAndTellsTheWindow)
         {5, -1.0f, 6, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}},
         {5, 1.0f, 4, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}},
         {5, 0.0f, 5, {}},
+        {INT_MAX, -1.0f, INT_MAX, {MainCommand::kPlayStop}},
+        {INT_MIN, 1.0f, 0, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged, AppMessage::kRefreshMainLayer}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.delta);
@@ -233,10 +241,15 @@ TEST_F(TimelinePanelTest, TheWheelScalesTheMotionGraphThroughTheScaleField)
     ZavoGlobals::InvertZoom = false;
     const struct {
         float from, delta, to;
-    } cases[] = {{2.0f, 1.0f, 2.6f}, {2.0f, -1.0f, 1.4f}, {9000.0f, 1.0f, 10000.0f}};
+    } cases[] = {{2.0f, 1.0f, 2.6f},
+                 {2.0f, -1.0f, 1.4f},
+                 {9000.0f, 1.0f, 10000.0f},
+                 {2.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f},
+                 {2.0f, std::numeric_limits<float>::infinity(), 2.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         fPanel->fGraphScale = c.from;
+        fPanel->fToolbarView->ScaleField()->SetValue(c.from, false, false);
         fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), 0, nullptr);
         EXPECT_NEAR(fPanel->fGraphScale, c.to, 1e-3f);
         EXPECT_NEAR(fPanel->fToolbarView->ScaleField()->FloatValue(), c.to, 1e-2f);

@@ -659,3 +659,31 @@ TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)
     EXPECT_EQ(Global("locks"), 0);
     EXPECT_EQ(Global("dynamics"), 0);
 }
+
+// The document walks its layers while their scripts run: a script that
+// deletes its own layer or another one is refused, and the layers stay.
+TEST_F(LayerScriptTest, ALayerScriptMayNotDeleteLayers)
+{
+    const struct {
+        const char* file;
+        const char* body;
+    } cases[] = {
+        {"itself.lua", "si:DeleteLayer(si.layer)"},
+        {"other.lua", "si:DeleteLayer(si.document:Layer(0))"},
+        {"selected.lua", "si.document:Layer(0):SetSecondarySelection(true) si:DeleteMultipleLayers()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string script = Write(c.file, (std::string("function LayerScript(si) ") + c.body + " end").c_str());
+        ZavoDoc doc;
+        AddLayer(doc, "Keep", "");
+        AddLayer(doc, "Scripted", script);
+        doc.SetSelLayer(doc.Layer(1), true, false);
+        const size_t before = Console().size();
+        doc.SetCurFrame(3, false, kMuteHonoured);
+        EXPECT_EQ(doc.CountLayers(), 2);
+        const std::vector<std::string> console = Console();
+        ASSERT_GT(console.size(), before);
+        EXPECT_NE(console[before].find("not from a layer script"), std::string::npos) << console[before];
+    }
+}

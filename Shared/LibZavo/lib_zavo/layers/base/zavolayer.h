@@ -464,6 +464,9 @@ public:
     // one that failed is not tried again before a new path is set.
     void RunLayerScript();
     void SetLayerScript(const char* path);  // the file is run afresh at the next run
+    // Whether a layer script runs on this thread now: the document is being
+    // evaluated, and its layers must stay where they are.
+    static bool LayerScriptRunsHere();
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
     // Notes that scripts were handed this layer (the script host calls it when
     // the layer gets a box). Such a layer cuts the scripts loose when it dies,
@@ -931,6 +934,8 @@ private:
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
     bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);
+    // PassesSwitches with the nearest switch above and the child of it on the way known.
+    bool PassesSwitch(ZavoDoc* doc, bool strictSwitch, int frame, SwitchLayer* nearest, ZavoLayer* branch);
     void LoadLayerScript(ZavoScriptHost& host);
     void ForgetLayerScriptFunction();
     PF_String LayerScriptFunctionName() const;

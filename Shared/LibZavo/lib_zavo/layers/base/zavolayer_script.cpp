@@ -36,8 +36,10 @@ private:
     bool fInUse;
 };
 
-// The layers whose scripts run now, the innermost last; used under gScriptLock.
-std::vector<const ZavoLayer*> gRunningLayerScripts;
+// The layers whose scripts run now on this thread, the innermost last. Only
+// the holder of gScriptLock runs layer scripts, so a thread that holds it sees
+// every running one, and any other thread none.
+thread_local std::vector<const ZavoLayer*> gRunningLayerScripts;
 
 // Marks a layer's script as running for as long as it lives.
 class RunningLayerScript {
@@ -54,6 +56,11 @@ bool IsRunningLayerScript(const ZavoLayer* layer)
 }
 
 }  // namespace
+
+bool ZavoLayer::LayerScriptRunsHere()
+{
+    return !gRunningLayerScripts.empty();
+}
 
 void ZavoLayer::SetLayerScript(const char* path)
 {

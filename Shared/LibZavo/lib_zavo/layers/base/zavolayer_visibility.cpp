@@ -75,6 +75,11 @@ bool ZavoLayer::PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame)
 {
     ZavoLayer* branch = nullptr;
     SwitchLayer* s = NearestSwitch(this, &branch);
+    return PassesSwitch(doc, strictSwitch, frame, s, branch);
+}
+
+bool ZavoLayer::PassesSwitch(ZavoDoc* doc, bool strictSwitch, int frame, SwitchLayer* s, ZavoLayer* branch)
+{
     if (!s)
         return true;
     ZavoLayer* active = s->ActiveChild(frame);
@@ -93,21 +98,43 @@ bool ZavoLayer::PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame)
     return s->fInterpMode && IsOrInside(this, s->NextActiveChild(frame));
 }
 
+// The layer and its ancestors are checked in one walk up the tree: every
+// layer below a switch shares its nearest switch and branch, so that a deeply
+// nested layer does not walk its ancestors again for each of them. The bone
+// groups are checked afterwards, once every layer's own channels were.
 bool ZavoLayer::IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int frame, bool noSmartBones)
 {
-    if (!fVisible || (render ? fEditOnly : fRenderOnly))
-        return false;
     const int docFrame = frame >= 0 ? frame : (doc ? doc->CurrentFrame() : 0);
-    if (!PassesOpacityAndVisibility(doc, docFrame, noSmartBones) || !PassesSwitches(doc, strictSwitch, docFrame))
-        return false;
-    if (fParent && !KnownVisibleLayer::Covers(fParent, doc, render, strictSwitch, docFrame, noSmartBones) &&
-        !fParent->IsFullyVisible(doc, render, strictSwitch, frame, noSmartBones))
-        return false;
-    return !IsHiddenByBoneGroups();
+    SwitchLayer* nearest = nullptr;
+    ZavoLayer* branch = nullptr;
+    ZavoLayer* top = this;
+    for (ZavoLayer* layer = this; layer; layer = layer->fParent) {
+        if (!layer->fVisible || (render ? layer->fEditOnly : layer->fRenderOnly))
+            return false;
+        if (layer == this || layer == nearest)
+            nearest = NearestSwitch(layer, &branch);
+        if (!layer->PassesOpacityAndVisibility(doc, docFrame, noSmartBones) ||
+            !layer->PassesSwitch(doc, strictSwitch, docFrame, nearest, branch))
+            return false;
+        top = layer;
+        if (layer->fParent &&
+            KnownVisibleLayer::Covers(layer->fParent, doc, render, strictSwitch, docFrame, noSmartBones))
+            break;
+    }
+    for (ZavoLayer* layer = this;; layer = layer->fParent) {
+        if (layer->IsHiddenByBoneGroups())
+            return false;
+        if (layer == top)
+            return true;
+    }
 }
 
 bool ZavoLayer::IsHiddenByBoneGroups() const
 {
+    // Only a layer bound to a bone or to a subset of flexible bones can be
+    // hidden by them: the others need not look for their bone layer.
+    if (fParentBone < 0 && (fFlexiBoneSubset.empty() || (IsGroupType() && fParentBone == -1)))
+        return false;
     BoneLayer* bones = ControllingBoneLayer();
     if (!bones)
         return false;
@@ -115,8 +142,6 @@ bool ZavoLayer::IsHiddenByBoneGroups() const
         M_Bone* bone = fParentBone < bones->fSkeleton.CountBones() ? bones->fSkeleton.Bone(fParentBone) : nullptr;
         return bone && !bone->IsGroupVisible(false);
     }
-    if (fFlexiBoneSubset.empty() || (IsGroupType() && fParentBone == -1))
-        return false;
     for (int i = 0; i < FlexiBoneCount(); ++i)
         if (fFlexiBoneSubset[i] >= 0 && BoneShows(bones, fFlexiBoneSubset[i]))
             return false;

@@ -286,3 +286,51 @@ TEST(ZavoLayerVisibility, TurningAnimatedEffectsOffFlattensTheEffectChannels)
     EXPECT_TRUE(layer->HasAnimatedLayerEffects());
     EXPECT_EQ(layer->fVisibility.CountKeys(), 2);
 }
+
+// Two switches far apart on one long branch: each layer answers to the
+// nearest switch above it, also with many groups in between.
+TEST(ZavoLayerVisibility, SwitchesFarUpALongBranchEachDecideForTheirOwnChildren)
+{
+    const auto chain = [](GroupLayer* top, int depth) {
+        GroupLayer* group = top;
+        for (int i = 0; i < depth; ++i) {
+            auto* inner = new GroupLayer;
+            group->AddLayer(inner);
+            group = inner;
+        }
+        return group;
+    };
+    ZavoDoc doc;
+    auto* outer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* x = new GroupLayer;
+    x->SetName("X");
+    TestLayer* y = Leaf("Y");
+    outer->AddLayer(x);
+    outer->AddLayer(y);
+    outer->fSwitchValues.SetValue(1, "X");
+    outer->fSwitchValues.SetValue(20, "Y");
+    auto* inner = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    chain(x, 40)->AddLayer(inner);
+    auto* p = new GroupLayer;
+    p->SetName("P");
+    TestLayer* q = Leaf("Q");
+    inner->AddLayer(p);
+    inner->AddLayer(q);
+    inner->fSwitchValues.SetValue(1, "P");
+    inner->fSwitchValues.SetValue(10, "Q");
+    TestLayer* leaf = Leaf("Leaf");
+    chain(p, 40)->AddLayer(leaf);
+    doc.AddLayer(outer);
+    doc.SetSelLayer(y, false, false);
+    const struct {
+        int frame;
+        bool leafShown, qShown;
+    } cases[] = {{5, true, false}, {12, false, true}, {25, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        for (bool strict : {false, true}) {
+            EXPECT_EQ(leaf->IsFullyVisible(&doc, false, strict, c.frame, true), c.leafShown) << strict;
+            EXPECT_EQ(q->IsFullyVisible(&doc, false, strict, c.frame, true), c.qShown) << strict;
+        }
+    }
+}
