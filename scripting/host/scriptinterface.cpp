@@ -19,7 +19,6 @@
 #include "scriptshell.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
-#include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -30,7 +29,6 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -244,7 +242,7 @@ void ScriptInterface::ShowLayerInLayersPalette(ZavoLayer* layer)
 
 ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
 {
-    if (!fDoc)
+    if (!fDoc || !MayChangeLayers("CreateNewLayer"))
         return nullptr;
     ZavoLayer* selected = fDoc->SelLayer();
     GroupLayer* parent = selected ? selected->Parent() : nullptr;
@@ -306,23 +304,9 @@ void ScriptInterface::RefreshAfterDeletion() const
         gPFNotificationCenter->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
-namespace {
-
-// A layer script runs while its document evaluates a frame, which walks the
-// very layers a deletion would destroy: it may not delete any.
-bool MayDeleteLayers(const char* function)
-{
-    if (!ZavoLayer::LayerScriptRunsHere())
-        return true;
-    ZavoConsole::PrintError((std::string("ScriptInterface:") + function + " - not from a layer script").c_str());
-    return false;
-}
-
-}  // namespace
-
 void ScriptInterface::DeleteLayer(ZavoLayer* layer)
 {
-    if (!layer || !fDoc || !MayDeleteLayers("DeleteLayer"))
+    if (!layer || !fDoc || !MayChangeLayers("DeleteLayer"))
         return;
     GroupLayer* parent = layer->Parent();
     GroupLayer* container = parent ? parent : fDoc->Root();
@@ -353,7 +337,7 @@ void ScriptInterface::DeleteLayer(ZavoLayer* layer)
 
 void ScriptInterface::DeleteMultipleLayers()
 {
-    if (!fDoc || !MayDeleteLayers("DeleteMultipleLayers"))
+    if (!fDoc || !MayChangeLayers("DeleteMultipleLayers"))
         return;
     const int count = fDoc->CountSelectedLayers(nullptr);
     if (count == 0)

@@ -178,7 +178,7 @@ void ScriptInterface::AlignLayers(int mode)
 ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
 {
     // The copy goes beside the layer, which must be one of this document's.
-    if (!layer || !fDoc || !fDoc->IsLayerValid(layer))
+    if (!layer || !fDoc || !fDoc->IsLayerValid(layer) || !MayChangeLayers("DuplicateLayer"))
         return nullptr;
     GroupLayer* parent = layer->Parent();
     ZavoLayer* copy = byReference ? layer->DuplicateLayerByReference() : layer->DuplicateLayer();
@@ -206,7 +206,8 @@ ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
 
 void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool atEnd, bool undoable)
 {
-    if (!fDoc || !layer || !group || !group->IsGroupType() || group == layer || layer->IsMyChild(group))
+    if (!fDoc || !layer || !group || !group->IsGroupType() || group == layer || layer->IsMyChild(group) ||
+        !MayChangeLayers("PlaceLayerInGroup"))
         return;
     if (undoable)
         fDoc->PrepUndo(nullptr, nullptr, false);
@@ -222,7 +223,7 @@ void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool
 
 void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other)
 {
-    if (!fDoc)
+    if (!fDoc || !MayChangeLayers("PlaceLayerBehindAnother"))
         return;
     if (other) {
         if (!layer || other == layer || layer->IsMyChild(other))

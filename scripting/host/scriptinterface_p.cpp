@@ -12,6 +12,9 @@
 #include "pf_lua.h"
 #include "pf_mainthreadhandoff.h"
 #include "switchlayer.h"
+#include "zavoconsole.h"
+
+#include <string>
 
 namespace ScriptInterfacePrivate {
 
@@ -72,6 +75,14 @@ bool IsFrameByFrameSwitch(const ZavoLayer* layer)
 bool IsVector(const ZavoLayer* layer)
 {
     return layer && layer->LayerType() == LT_VECTOR;
+}
+
+bool MayChangeLayers(const char* function)
+{
+    if (!ZavoLayer::LayerScriptRunsHere())
+        return true;
+    ZavoConsole::PrintError((std::string("ScriptInterface:") + function + " - not from a layer script").c_str());
+    return false;
 }
 
 // A channel plays its own keys again, without poses.

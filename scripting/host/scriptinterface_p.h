@@ -26,6 +26,10 @@ void UpdateWarpMeshOf(ZavoLayer* layer);
 // A switch layer drawn frame by frame.
 bool IsFrameByFrameSwitch(const ZavoLayer* layer);
 bool IsVector(const ZavoLayer* layer);
+// A layer script runs while its document evaluates a frame, which walks the
+// very layers a deletion, a new layer or a move would change: none may be
+// made then. False, with a console error, inside a layer script.
+bool MayChangeLayers(const char* function);
 
 // Shapes made by tools.
 // A channel plays its own keys again, without poses.

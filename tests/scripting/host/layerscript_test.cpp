@@ -661,8 +661,8 @@ TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)
 }
 
 // The document walks its layers while their scripts run: a script that
-// deletes its own layer or another one is refused, and the layers stay.
-TEST_F(LayerScriptTest, ALayerScriptMayNotDeleteLayers)
+// deletes, adds or moves layers is refused, and the layers stay.
+TEST_F(LayerScriptTest, ALayerScriptMayNotChangeTheLayers)
 {
     const struct {
         const char* file;
@@ -671,6 +671,9 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotDeleteLayers)
         {"itself.lua", "si:DeleteLayer(si.layer)"},
         {"other.lua", "si:DeleteLayer(si.document:Layer(0))"},
         {"selected.lua", "si.document:Layer(0):SetSecondarySelection(true) si:DeleteMultipleLayers()"},
+        {"new.lua", "si:CreateNewLayer(ZAVO.LT_VECTOR)"},
+        {"copy.lua", "si:DuplicateLayer(si.layer)"},
+        {"behind.lua", "si:PlaceLayerBehindAnother(si.layer, si.document:Layer(0))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -686,4 +689,18 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotDeleteLayers)
         ASSERT_GT(console.size(), before);
         EXPECT_NE(console[before].find("not from a layer script"), std::string::npos) << console[before];
     }
+}
+
+// Undo and redo would put other layers in place of those being evaluated.
+TEST_F(LayerScriptTest, ALayerScriptMayNotUndoOrRedo)
+{
+    const std::string script = Write("undo.lua", "function LayerScript(si) si.document:Undo() si.document:Redo() end");
+    ZavoDoc doc;
+    AddLayer(doc, "Keep", "");
+    doc.PrepUndo(nullptr, nullptr, false);
+    ZavoLayer* scripted = AddLayer(doc, "Scripted", script);
+    doc.SetCurFrame(3, false, kMuteHonoured);
+    ASSERT_EQ(doc.CountLayers(), 2);
+    EXPECT_EQ(doc.Layer(1), scripted);
+    EXPECT_TRUE(doc.IsUndoable());
 }

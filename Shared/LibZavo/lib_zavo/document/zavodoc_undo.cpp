@@ -303,9 +303,10 @@ void ZavoDoc::ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids,
     });
 }
 
+// A layer script's undo or redo would replace the layers being evaluated around it.
 void ZavoDoc::Undo()
 {
-    if (fUndoCount < 1)
+    if (fUndoCount < 1 || ZavoLayer::LayerScriptRunsHere())
         return;
     ClearSecondarySelection(nullptr);
     Post(ZavoMessageId::kUndoAboutToApply, this);
@@ -316,7 +317,7 @@ void ZavoDoc::Undo()
 
 void ZavoDoc::Redo()
 {
-    if (!IsRedoable())
+    if (!IsRedoable() || ZavoLayer::LayerScriptRunsHere())
         return;
     RememberSelectedStyle();
     UndoState& step = fUndoStates[fUndoCount];
