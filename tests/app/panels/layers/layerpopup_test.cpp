@@ -99,11 +99,12 @@ TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)
     b->SetQualityFlags(0xFFE & ~LDQ_FILLS);
     outside->fVisibility.value = false;
     fDoc->SetSelLayer(a, false, true);
-    LayerComp comp;
-    comp.AddLayer(*a);
-    comp.AddLayer(*b);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*a);
+    comp->AddLayer(*b);
+    fDoc->AddLayerComp(comp);
     LayerPopupComps popup;
-    popup.SetComp(fDoc.get(), &comp);
+    popup.SetComp(fDoc.get(), comp);
     popup.UpdateData(false);
     EXPECT_EQ(popup.VisibleBox()->Value(), 1) << "mixed";
     EXPECT_EQ(popup.DetailBox(1)->Value(), 1) << "fills mixed";
@@ -189,10 +190,11 @@ TEST_F(LayerPopupTest, CancelClosesEitherPopupWithoutApplying)
     MeshLayer* layer = AddVectorLayer("a");
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
-    LayerComp comp;
-    comp.AddLayer(*layer);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
     LayerPopupComps compPopup;
-    compPopup.SetComp(fDoc.get(), &comp);
+    compPopup.SetComp(fDoc.get(), comp);
     const struct {
         const char* what;
         std::function<PF_Dialog*()> showAndEdit;
@@ -241,10 +243,11 @@ TEST_F(LayerPopupTest, DoneWithRefusedSettingsBeepsStaysOpenAndAppliesNothing)
     MeshLayer* layer = AddVectorLayer("a");
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
-    LayerComp comp;
-    comp.AddLayer(*layer);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
     RefusingCompPopup popup;
-    popup.SetComp(fDoc.get(), &comp);
+    popup.SetComp(fDoc.get(), comp);
     popup.DoPopup(fPanel->Layer()->Window(), PF_Point(10, 10), false);
     ASSERT_NE(popup.Window(), nullptr);
     popup.VisibleBox()->SetValue(0, false, false);

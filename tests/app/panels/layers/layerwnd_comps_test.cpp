@@ -439,6 +439,44 @@ TEST_F(LayerCompsPanelTest, TheCompPopupClosesWhenThePanelIsReboundOrClosed)
     }
 }
 
+// An undo remakes the comps and a script may delete one while its pop-up is
+// open: the pop-up then edits the comp of its UUID, or nothing.
+TEST_F(LayerCompsPanelTest, TheCompPopupFollowsItsCompThroughUndoAndLetsADeletedOneGo)
+{
+    OpenComps();
+    RightClickRow(1);
+    Choose(fComps->CompsMenu(), LayerCompsView::kQuickSettings);
+    LayerPopupComps* popup = fComps->CompPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->Comp(), fWalk);
+
+    fDoc->PrepUndo(nullptr, fDoc->SelLayer(), false);
+    fWalk->SetName("Stroll");
+    fDoc->Undo();
+    LayerComp* restored = popup->Comp();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_STREQ(restored->Name().Buffer(), "Walk");
+    fA->fVisibility.value = false;
+    popup->UpdateData(false);
+    EXPECT_EQ(popup->VisibleBox()->Value(), 1) << "a hidden, G shown";
+
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i)
+        if (fDoc->Comp(i) == restored)
+            fDoc->DeleteLayerComp(i);
+    EXPECT_EQ(popup->Comp(), nullptr);
+    popup->UpdateData(false);
+    EXPECT_EQ(popup->VisibleBox()->Value(), 0);
+    fDoc->fDirty = false;
+    const int steps = fDoc->fUndoCount;
+    PF_Message done(PF_Dialog::kOK);
+    popup->HandleMessage(&done);
+    EXPECT_EQ(popup->Window(), nullptr);
+    EXPECT_FALSE(fA->fVisibility.value) << "no layer changed";
+    EXPECT_TRUE(fGroup->fVisibility.value);
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+}
+
 TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildrenRule)
 {
     OpenComps();
