@@ -35,7 +35,7 @@ public:
 
 private:
     int QualityFromBoxes() const;
-    int ChosenLabel() const;
+    int ChosenLabel(const ZavoLayer& layer) const;
     void FocusNameUnlessPatch(const ZavoLayer* layer);
     void CopyChanges(ZavoLayer* target, const ZavoLayer& before, const char* name, bool visible, int quality,
                      int label);

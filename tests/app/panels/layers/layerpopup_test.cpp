@@ -9,6 +9,8 @@
 #include "patchlayer.h"
 #include "pf_beep.h"
 #include "pf_box.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
@@ -70,6 +72,29 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     popup.NameField()->SetValue("renamed", false, false);
     popup.UpdateData(true);
     EXPECT_STREQ(layer->Name(), "renamed");
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// A label read from a file that names no colour of the menu stays through a
+// dismissal that changed nothing; a chosen colour replaces it.
+TEST_F(LayerPopupTest, ALabelThatNamesNoColourStaysUntilOneIsChosen)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    for (int label : {-1, 12, 99}) {
+        SCOPED_TRACE(label);
+        layer->SetLabelColor(label);
+        popup.UpdateData(false);
+        EXPECT_EQ(popup.LabelPopup()->Menu()->FirstCheckedMsg(), -1);
+        popup.UpdateData(true);
+        EXPECT_EQ(layer->LabelColor(), label);
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+    popup.LabelPopup()->Menu()->SetChecked(4101 + 3, true);
+    popup.UpdateData(true);
+    EXPECT_EQ(layer->LabelColor(), 3);
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
