@@ -180,6 +180,7 @@ void LayerPopup::UpdateData(bool save)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!save) {
+        fShownUUID = layer ? layer->UUID() : "";
         fNameField->SetValue(layer ? ImageLayer::NameOf(*layer).Buffer() : "", true, false);
         FocusNameUnlessPatch(layer);
         fVisibleBox->SetValue(layer && VisibleValue(*layer), true, false);
@@ -194,7 +195,7 @@ void LayerPopup::UpdateData(bool save)
                 layer && (layer->QualityFlags() & kDetailFlags[static_cast<size_t>(i)]) != 0, true, false);
         return;
     }
-    if (!layer)
+    if (!layer || !(fShownUUID == layer->UUID()))
         return;
     const PF_String name(fNameField->Value());
     const bool visible = fVisibleBox->Value();

@@ -75,6 +75,34 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// A shortcut or a script may make another layer current while the pop-up is
+// open: its edits were meant for the layer it showed, and reach no other.
+TEST_F(LayerPopupTest, EditsReachNoLayerThatBecameCurrentWhileThePopupWasOpen)
+{
+    MeshLayer* shown = AddVectorLayer("shown");
+    MeshLayer* other = AddVectorLayer("other");
+    fDoc->SetSelLayer(shown, false, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    popup.UpdateData(false);
+    popup.NameField()->SetValue("renamed", false, false);
+    popup.VisibleBox()->SetValue(false, false, false);
+    fDoc->SetSelLayer(other, false, true);
+    for (const int message : {LayerPopup::kApplyMessage, 0}) {
+        SCOPED_TRACE(message);
+        if (message) {
+            PF_Message apply(message);
+            popup.HandleMessage(&apply);
+        } else {
+            popup.UpdateData(true);
+        }
+        EXPECT_STREQ(other->Name(), "other");
+        EXPECT_TRUE(other->fVisibility.value);
+        EXPECT_STREQ(shown->Name(), "shown");
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+}
+
 // A label read from a file that names no colour of the menu stays through a
 // dismissal that changed nothing; a chosen colour replaces it.
 TEST_F(LayerPopupTest, ALabelThatNamesNoColourStaysUntilOneIsChosen)
