@@ -607,6 +607,40 @@ TEST_F(LayerCompsPanelTest, UpdateTakesTheVisibleLayersAndTheCellsFollowTheComma
     commandsRefreshed();
 }
 
+// Redrawing the rows looks the comps' layers up without walking the layer
+// tree for every cell, and still follows a layer that joins or leaves it.
+TEST_F(LayerCompsPanelTest, RedrawingTheCellsWalksTheLayersOnceAndFollowsLayersThatComeAndGo)
+{
+    constexpr int kMany = 400;
+    for (int i = 0; i < kMany; ++i)
+        AddVectorLayer(("many " + std::to_string(i)).c_str());
+    auto* late = new MeshLayer;  // not in the document yet
+    fRun->AddLayer(*late);
+    OpenComps();
+    auto eye = [&](int row) { return static_cast<_LayerCompVisibilityControl*>(Cell("Visibility", row))->State(); };
+    auto redraw = [] {
+        PF_Message notice(AppNotice::kCommandsRefreshed);
+        notice.Set("IsPlaying", false);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    };
+    ASSERT_EQ(eye(0), 1) << "Run: b is shown, its other layer is missing";
+    std::vector<ZavoLayer*> all;
+    fDoc->Root()->GetAllLayers(all);
+    const long items = static_cast<long>(all.size()) + fDoc->CountLayerComps();
+    const long before = fComps->ItemsVisited();
+    for (int i = 0; i < 3; ++i)
+        redraw();
+    EXPECT_LE(fComps->ItemsVisited() - before, 2 * items);
+
+    fDoc->AddLayer(late);
+    redraw();
+    EXPECT_EQ(eye(0), 2) << "the layer joined";
+    fDoc->Root()->RemoveLayer(late, true);
+    delete late;
+    redraw();
+    EXPECT_EQ(eye(0), 1) << "the layer left";
+}
+
 // A refresh leaves the current row's comp selected, alone.
 TEST_F(LayerCompsPanelTest, ARefreshKeepsOnlyTheCurrentCompSelected)
 {
