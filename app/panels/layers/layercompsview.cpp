@@ -887,7 +887,11 @@ void LayerCompsView::OpenChildrenMenu(PF_Message* message)
                                        "children of comp Group layers"),
                                0, kAutoIncludeGroupLayerChildren, 0, nullptr);
     }
-    fChildrenMenuComp = CompOfRow(static_cast<PF_Object*>(message->GetPtr("CompUUID")));
+    // The cell names its row by address; a refresh between the press and the
+    // release may have made the rows again, so only a row held now is read.
+    const auto* row = static_cast<const PF_Object*>(message->GetPtr("CompUUID"));
+    const bool held = std::any_of(fRows.begin(), fRows.end(), [row](const auto& own) { return own.get() == row; });
+    fChildrenMenuComp = held ? CompOfRow(row) : nullptr;
     if (!fChildrenMenuComp)
         return;
     fChildrenMenu->UncheckAll();

@@ -1099,6 +1099,22 @@ TEST_F(LayerCompsTest, ThePanelAddsSelectedLayersAndTheChildrenOfItsSwitches)
     EXPECT_TRUE(walk->ContainsLayer(*inner)) << "the group's children join at once";
 }
 
+// The children cell names its row by address: a row the panel no longer
+// holds (the rows were made again between press and release) opens nothing,
+// even when it holds a comp's UUID.
+TEST_F(LayerCompsPanelTest, TheChildrenMenuOpensOnlyForARowThePanelHolds)
+{
+    OpenComps();
+    const PF_String copy(fWalk->fUUID);
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", const_cast<PF_String*>(&copy));
+    fComps->HandleMessage(&children);
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
+    EXPECT_FALSE(fWalk->AutoAddsGroupLayerChildren());
+    EXPECT_FALSE(fDoc->IsUndoable());
+}
+
 TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
 {
     AddVectorLayer("a");
