@@ -258,9 +258,22 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
     RedrawPanel();
 }
 
+// The switch shown is the document's current layer as the last update found
+// it; once another layer is current (a script selected or deleted layers
+// without the panels hearing of it yet) the panel shows that one afresh and
+// never reaches into the switch it held.
+bool GroupLayerSelectionWindow::ShowsCurrentLayer()
+{
+    if (!fDoc || !fSwitchLayer || fDoc->SelLayer() == fSwitchLayer)
+        return true;
+    fSwitchLayer = nullptr;
+    UpdateLayer(fDoc);
+    return false;
+}
+
 void GroupLayerSelectionWindow::UpdatePreviewFromTimeline(ZavoDoc* doc)
 {
-    if (!doc || !fSwitchLayer || doc != fDoc)
+    if (!doc || !fSwitchLayer || doc != fDoc || !ShowsCurrentLayer())
         return;
     ZavoLayer* child = fSwitchLayer->ActiveChild(doc->CurrentFrame());
     // Only a switch without children shows none; it stays a switch at every
@@ -282,7 +295,7 @@ void GroupLayerSelectionWindow::UpdatePreviewFromTimeline(ZavoDoc* doc)
 // value from before the drag back, takes the step and sets the chosen child.
 void GroupLayerSelectionWindow::ChooseChild()
 {
-    if (!fDoc || !fSwitchLayer)
+    if (!fDoc || !fSwitchLayer || !ShowsCurrentLayer())
         return;
     const int index = fSlider->Value();
     if (index < 0 || index >= fSwitchLayer->CountLayers())
@@ -322,7 +335,7 @@ void GroupLayerSelectionWindow::PutValueBefore(int frame)
 
 void GroupLayerSelectionWindow::ClearKey()
 {
-    if (!fSwitchLayer || !fDoc)
+    if (!fSwitchLayer || !fDoc || !ShowsCurrentLayer())
         return;
     AnimString* keys = fSwitchLayer->SwitchValues();
     if (keys->CountKeys() < 2)
@@ -344,7 +357,7 @@ void GroupLayerSelectionWindow::ClearKey()
 
 void GroupLayerSelectionWindow::ChangeAlignment()
 {
-    if (!fSwitchLayer || !fDoc)
+    if (!fSwitchLayer || !fDoc || !ShowsCurrentLayer())
         return;
     fSwitchLayer->fPreviewAlignment = fCenterCheckBox->Value() ? 1 : 2;
     fDoc->SetDirty();

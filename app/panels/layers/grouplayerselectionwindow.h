@@ -67,6 +67,9 @@ private:
     void SwitchToMessageView(const char* text);
     // The preview shows `child` (none: nothing) with the switch's alignment.
     void ShowInPreview(ZavoLayer* child);
+    // False, with the panel shown afresh, when the document's current layer
+    // is no longer the switch shown.
+    bool ShowsCurrentLayer();
     void RedrawPanel();
     void ChooseChild();
     void RememberValueBefore(int frame);

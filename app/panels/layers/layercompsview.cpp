@@ -449,7 +449,29 @@ int LayerCompsView::LookUpState(const LayerComp* comp, bool timeline)
 {
     if (!comp || !fDoc)
         return 0;
-    return StateAmong(*comp, timeline, DocumentLayers(&fItemsVisited));
+    return StateAmong(*comp, timeline, CellLayers());
+}
+
+// A tree's generation is renewed whenever a layer joins or leaves it, and is
+// never that of another tree, so the layers taken at one are all still there.
+const LayerCompsView::LayersByUUID& LayerCompsView::CellLayers()
+{
+    const uint64_t generation = fDoc && fDoc->Root() ? fDoc->Root()->TreeGeneration() : 0;
+    if (generation != 0 && generation == fCellLayersGeneration)
+        return fCellLayers;
+    std::vector<ZavoLayer*> layers;
+    if (generation != 0)
+        fDoc->Root()->GetAllLayers(layers);
+    fItemsVisited += static_cast<long>(layers.size());
+    fCellLayers.clear();
+    fCellUUIDs.clear();
+    fCellUUIDs.reserve(layers.size());
+    for (const ZavoLayer* layer : layers)
+        fCellUUIDs.emplace_back(layer->UUID());
+    for (size_t i = 0; i < layers.size(); ++i)
+        fCellLayers.emplace(fCellUUIDs[i], layers[i]);
+    fCellLayersGeneration = generation;
+    return fCellLayers;
 }
 
 LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
@@ -865,7 +887,11 @@ void LayerCompsView::OpenChildrenMenu(PF_Message* message)
                                        "children of comp Group layers"),
                                0, kAutoIncludeGroupLayerChildren, 0, nullptr);
     }
-    fChildrenMenuComp = CompOfRow(static_cast<PF_Object*>(message->GetPtr("CompUUID")));
+    // The cell names its row by address; a refresh between the press and the
+    // release may have made the rows again, so only a row held now is read.
+    const auto* row = static_cast<const PF_Object*>(message->GetPtr("CompUUID"));
+    const bool held = std::any_of(fRows.begin(), fRows.end(), [row](const auto& own) { return own.get() == row; });
+    fChildrenMenuComp = held ? CompOfRow(row) : nullptr;
     if (!fChildrenMenuComp)
         return;
     fChildrenMenu->UncheckAll();

@@ -7,6 +7,7 @@
 #include "pf_tableuidelegate.h"
 #include "zavopanel.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -152,6 +153,9 @@ private:
     // The table's callbacks look up through these, which count.
     LayerComp* LookUpComp(const PF_Object* row) { return FindCompOfRow(row, &fItemsVisited); }
     int LookUpState(const LayerComp* comp, bool timeline);
+    // The document's layers by UUID for the cells, taken again only when its
+    // layer tree changed: a redraw walks the tree once, not once per cell.
+    const LayersByUUID& CellLayers();
     PF_TableColumn* MakeColumn(const char* id);
     void EndNameEdit();
     void EnableControls();
@@ -199,6 +203,9 @@ private:
     bool fSorting = false;  // the rows hold their keys for fSortOrder
     SortOrder fSortOrder;
     long fItemsVisited = 0;
+    uint64_t fCellLayersGeneration = 0;  // of the tree fCellLayers was taken from; 0 none
+    std::vector<std::string> fCellUUIDs;  // what fCellLayers' keys look into
+    LayersByUUID fCellLayers;
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
     std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu

@@ -166,16 +166,21 @@ int LayerPopup::QualityFromBoxes() const
     return flags;
 }
 
-int LayerPopup::ChosenLabel() const
+// A label that names no colour of the menu (one read from a file) shows no
+// item checked, and stays until a colour is chosen.
+int LayerPopup::ChosenLabel(const ZavoLayer& layer) const
 {
     const int checked = fLabelPopup->Menu()->FirstCheckedMsg();
-    return checked > kLabelBase && checked <= kLabelBase + 11 ? checked - kLabelBase : 0;
+    if (checked < kLabelBase || checked > kLabelBase + 11)
+        return layer.LabelColor();
+    return checked - kLabelBase;
 }
 
 void LayerPopup::UpdateData(bool save)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!save) {
+        fShownUUID = layer ? layer->UUID() : "";
         fNameField->SetValue(layer ? ImageLayer::NameOf(*layer).Buffer() : "", true, false);
         FocusNameUnlessPatch(layer);
         fVisibleBox->SetValue(layer && VisibleValue(*layer), true, false);
@@ -190,12 +195,12 @@ void LayerPopup::UpdateData(bool save)
                 layer && (layer->QualityFlags() & kDetailFlags[static_cast<size_t>(i)]) != 0, true, false);
         return;
     }
-    if (!layer)
+    if (!layer || !(fShownUUID == layer->UUID()))
         return;
     const PF_String name(fNameField->Value());
     const bool visible = fVisibleBox->Value();
     const int quality = QualityFromBoxes();
-    const int label = ChosenLabel();
+    const int label = ChosenLabel(*layer);
     const bool changed = !(name == ImageLayer::NameOf(*layer)) || visible != VisibleValue(*layer) ||
                          fHiddenInEditingBox->Value() != layer->IsRenderOnly() ||
                          fDontRenderBox->Value() != layer->IsEditOnly() ||

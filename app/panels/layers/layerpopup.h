@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_dialog.h"
+#include "pf_string.h"
 
 #include <array>
 
@@ -35,7 +36,7 @@ public:
 
 private:
     int QualityFromBoxes() const;
-    int ChosenLabel() const;
+    int ChosenLabel(const ZavoLayer& layer) const;
     void FocusNameUnlessPatch(const ZavoLayer* layer);
     void CopyChanges(ZavoLayer* target, const ZavoLayer& before, const char* name, bool visible, int quality,
                      int label);
@@ -50,4 +51,7 @@ private:
     std::array<PF_CheckBox*, kDetailCount> fDetailBoxes {};
     PF_Button* fApplyButton = nullptr;
     bool fApplyToSelection = false;
+    // The UUID of the layer the controls were filled from: edits reach no
+    // other layer that became current meanwhile (a shortcut, a script).
+    PF_String fShownUUID;
 };

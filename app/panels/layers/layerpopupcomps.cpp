@@ -108,13 +108,27 @@ LayerPopupComps::LayerPopupComps() : PF_Dialog(AppText("/Popups/LayerPopupComps/
     fDefaultButton = done;
 }
 
-std::vector<ZavoLayer*> LayerPopupComps::CompLayers() const
+void LayerPopupComps::SetComp(ZavoDoc* doc, LayerComp* comp)
+{
+    fDoc = doc;
+    fCompUUID = comp ? comp->fUUID : PF_String();
+}
+
+LayerComp* LayerPopupComps::Comp() const
+{
+    for (int i = 0; fDoc && !fCompUUID.IsEmpty() && i < fDoc->CountLayerComps(); ++i)
+        if (LayerComp* comp = fDoc->Comp(i); comp && comp->fUUID == fCompUUID)
+            return comp;
+    return nullptr;
+}
+
+std::vector<ZavoLayer*> LayerPopupComps::CompLayers(const LayerComp* comp) const
 {
     std::vector<ZavoLayer*> all, members;
-    for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
+    for (int i = 0; comp && i < fDoc->CountLayers(); ++i)
         CollectLayers(fDoc->Layer(i), all);
     for (ZavoLayer* layer : all)
-        if (fComp && fComp->ContainsLayer(*layer))
+        if (comp->ContainsLayer(*layer))
             members.push_back(layer);
     return members;
 }
@@ -133,9 +147,10 @@ int LayerPopupComps::QualityFlagsFor(const ZavoLayer& layer) const
 
 void LayerPopupComps::UpdateData(bool save)
 {
-    const std::vector<ZavoLayer*> layers = CompLayers();
+    LayerComp* comp = Comp();
+    const std::vector<ZavoLayer*> layers = CompLayers(comp);
     if (!save) {
-        fNameField->SetValue(fComp ? fComp->Name().Buffer() : "", true, false);
+        fNameField->SetValue(comp ? comp->Name().Buffer() : "", true, false);
         fVisibleBox->SetValue(Combined(layers, [](const ZavoLayer& l) { return l.fVisibility.value; }), true, false);
         fHiddenInEditingBox->SetValue(Combined(layers, [](const ZavoLayer& l) { return l.IsRenderOnly(); }), true,
                                       false);
@@ -156,7 +171,7 @@ void LayerPopupComps::UpdateData(bool save)
             menu->SetChecked(kMixedLabel, true);
         return;
     }
-    if (!fDoc || !fComp)
+    if (!comp)
         return;
     const int checked = fLabelPopup->Menu()->FirstCheckedMsg();
     const int label = checked == kMixedLabel ? -1 : (checked >= kLabelBase ? checked - kLabelBase : 0);

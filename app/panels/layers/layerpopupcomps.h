@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_dialog.h"
+#include "pf_string.h"
 
 #include <array>
 #include <vector>
@@ -24,12 +25,12 @@ public:
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
 
-    // Not owned; set before each showing.
-    void SetComp(ZavoDoc* doc, LayerComp* comp)
-    {
-        fDoc = doc;
-        fComp = comp;
-    }
+    // Not owned; set before each showing. The comp is found again by its
+    // UUID whenever the pop-up reads or writes it: an undo or a script may
+    // have replaced or deleted it while the pop-up was open.
+    void SetComp(ZavoDoc* doc, LayerComp* comp);
+    // The comp being edited, or none when the document no longer has it.
+    LayerComp* Comp() const;
     PF_TriStateCheckbox* VisibleBox() const { return fVisibleBox; }
     PF_TriStateCheckbox* DetailBox(int i) const { return fDetailBoxes[static_cast<size_t>(i)]; }
     PF_PopupMenu* LabelPopup() const { return fLabelPopup; }
@@ -37,10 +38,10 @@ public:
     int QualityFlagsFor(const ZavoLayer& layer) const;
 
 private:
-    std::vector<ZavoLayer*> CompLayers() const;
+    std::vector<ZavoLayer*> CompLayers(const LayerComp* comp) const;
 
     ZavoDoc* fDoc = nullptr;
-    LayerComp* fComp = nullptr;
+    PF_String fCompUUID;
     PF_TextControl* fNameField = nullptr;  // in the dialog's tree
     PF_TriStateCheckbox* fVisibleBox = nullptr;
     PF_TriStateCheckbox* fHiddenInEditingBox = nullptr;

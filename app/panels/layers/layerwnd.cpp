@@ -458,8 +458,12 @@ void LayerWnd::EnableCommandButtons(bool enable)
         button->Enable(enable);
 }
 
+// The pop-ups edit the document they were opened on: they close while it is
+// still there, rather than outlive it when it closes under them.
 void LayerWnd::SetDoc(ZavoDoc* doc)
 {
+    if (doc != fDoc)
+        ClosePopups();
     fDoc = doc;
     if (doc) {
         EnableCommandButtons(true);

@@ -171,12 +171,20 @@ PF_MenuItem* PF_Menu::PlaceItem(int index, PF_MenuItem item)
 {
     if (fCount == fCapacity)
         ExpandList();
-    if (index < fCount)
+    const bool appended = index == fCount;
+    if (!appended)
         ShiftParentIndexes(index, 1);
+    const PF_MenuItem* before = fItems.data();
     fItems.insert(fItems.begin() + index, std::move(item));
     ++fCount;
-    RelinkSubItems();
-    return &fItems[static_cast<size_t>(index)];
+    // An item added last moves no other, so only its own link is new: menus
+    // of many items (one per layer comp) are built in linear time.
+    PF_MenuItem& placed = fItems[static_cast<size_t>(index)];
+    if (!appended || fItems.data() != before)
+        RelinkSubItems();
+    else if (placed.fParentIndex >= 0 && placed.fParentIndex < fCount - 1)
+        fItems[static_cast<size_t>(placed.fParentIndex)].AddChild(&placed);
+    return &placed;
 }
 
 void PF_Menu::RemoveItem(int index)

@@ -10,6 +10,7 @@
 #include "zavocommands.h"
 
 #include <algorithm>
+#include <functional>
 
 TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
 {
@@ -168,5 +169,38 @@ TEST_F(EditTagsTest, OnlyTheRemoveButtonDoesNotLookLikeTheDefault)
         EXPECT_EQ(fPanel->TagsPopup()->ActionButton()->fDefaultButton, c.looksDefault);
         PF_Message cancel(PF_Dialog::kCancel);
         fPanel->TagsPopup()->HandleMessage(&cancel);
+    }
+}
+
+// A pop-up edits the document it was opened on: a document closed or changed
+// under it (a shortcut, with the pop-up still shown) takes it away unapplied.
+TEST_F(EditTagsTest, ThePanelsPopupsCloseWhenItsDocumentChanges)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    const struct {
+        int command;
+        std::function<PF_Dialog*()> popup;
+    } kCases[] = {
+        {LayerCommand::kAddTags, [&] { return fPanel->TagsPopup(); }},
+        {LayerCommand::kEditComments, [&] { return fPanel->CommentsPopup(); }},
+        {0, [&] { return fPanel->QuickSettingsPopup(); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        fPanel->SetDoc(fDoc.get());
+        if (c.command) {
+            PF_Message open(c.command);
+            fPanel->HandleMessage(&open);
+        } else {
+            fPanel->ShowLayerPopup(PF_Point(10, 10));
+        }
+        PF_Dialog* popup = c.popup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->Window(), nullptr);
+        fPanel->SetDoc(nullptr);
+        EXPECT_EQ(popup->Window(), nullptr);
+        EXPECT_FALSE(fDoc->IsUndoable());
     }
 }

@@ -16,6 +16,7 @@
 #include "zavomessageids.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 class SwitchWindowTest : public LayerPanelTest {
@@ -129,6 +130,51 @@ TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)
     EXPECT_FALSE(fPanel2->ShowsSelection());
     EXPECT_EQ(std::string(fPanel2->MessageText().Buffer()), "The selected switch layer is empty.")
         << "moving the frame leaves it a switch";
+}
+
+// A script may delete the switch shown, and make another layer current,
+// before the panels hear of it: a frame change or a control of the panel
+// then shows the current layer and reaches nothing of the switch that went.
+TEST_F(SwitchWindowTest, ASwitchDeletedUnderThePanelIsLeftAloneAndTheCurrentLayerShown)
+{
+    MeshLayer* other = AddVectorLayer("other");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"frame", [&] { GoToFrame(3); }},
+        {"slider", [&] { Slide(1, false); }},
+        {"clear", [&] {
+             PF_Message clear(GroupLayerSelectionWindow::kClearMessage);
+             fPanel2->HandleMessage(&clear);
+         }},
+        {"centre", [&] {
+             PF_Message centre(GroupLayerSelectionWindow::kCenterMessage);
+             fPanel2->HandleMessage(&centre);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* doomed = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        fDoc->AddLayer(doomed);
+        AddVectorLayer("x", doomed);
+        AddVectorLayer("y", doomed);
+        doomed->SetValue(0, "x");
+        doomed->SetValue(2, "y");
+        fDoc->SetSelLayer(doomed, false, true);
+        fPanel2->UpdateLayer(fDoc.get());
+        ASSERT_TRUE(fPanel2->ShowsSelection());
+        fDoc->Root()->RemoveLayer(doomed, true);
+        fDoc->SetSelLayer(other, false, true);
+        delete doomed;
+        c.act();
+        EXPECT_FALSE(fPanel2->ShowsSelection());
+        EXPECT_EQ(fPanel2->ShownSwitchLayer(), nullptr);
+        EXPECT_EQ(fPanel2->PreviewedLayer(), nullptr);
+        EXPECT_EQ(std::string(fPanel2->MessageText().Buffer()), "The current selection is not a switch layer.");
+        EXPECT_FALSE(fDoc->IsUndoable());
+        EXPECT_FALSE(fDoc->fDirty);
+    }
 }
 
 TEST_F(SwitchWindowTest, ClearRemovesTheKeyBeforeTheFrameButNeverTheFirst)

@@ -9,6 +9,8 @@
 #include "patchlayer.h"
 #include "pf_beep.h"
 #include "pf_box.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
@@ -73,6 +75,57 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// A shortcut or a script may make another layer current while the pop-up is
+// open: its edits were meant for the layer it showed, and reach no other.
+TEST_F(LayerPopupTest, EditsReachNoLayerThatBecameCurrentWhileThePopupWasOpen)
+{
+    MeshLayer* shown = AddVectorLayer("shown");
+    MeshLayer* other = AddVectorLayer("other");
+    fDoc->SetSelLayer(shown, false, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    popup.UpdateData(false);
+    popup.NameField()->SetValue("renamed", false, false);
+    popup.VisibleBox()->SetValue(false, false, false);
+    fDoc->SetSelLayer(other, false, true);
+    for (const int message : {LayerPopup::kApplyMessage, 0}) {
+        SCOPED_TRACE(message);
+        if (message) {
+            PF_Message apply(message);
+            popup.HandleMessage(&apply);
+        } else {
+            popup.UpdateData(true);
+        }
+        EXPECT_STREQ(other->Name(), "other");
+        EXPECT_TRUE(other->fVisibility.value);
+        EXPECT_STREQ(shown->Name(), "shown");
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+}
+
+// A label read from a file that names no colour of the menu stays through a
+// dismissal that changed nothing; a chosen colour replaces it.
+TEST_F(LayerPopupTest, ALabelThatNamesNoColourStaysUntilOneIsChosen)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    for (int label : {-1, 12, 99}) {
+        SCOPED_TRACE(label);
+        layer->SetLabelColor(label);
+        popup.UpdateData(false);
+        EXPECT_EQ(popup.LabelPopup()->Menu()->FirstCheckedMsg(), -1);
+        popup.UpdateData(true);
+        EXPECT_EQ(layer->LabelColor(), label);
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+    popup.LabelPopup()->Menu()->SetChecked(4101 + 3, true);
+    popup.UpdateData(true);
+    EXPECT_EQ(layer->LabelColor(), 3);
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
 // A picture of one Photoshop layer goes by that layer's name until renamed.
 TEST_F(LayerPopupTest, APhotoshopLayersNameShowsAndAnUnchangedDismissalKeepsFollowingIt)
 {
@@ -99,11 +152,12 @@ TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)
     b->SetQualityFlags(0xFFE & ~LDQ_FILLS);
     outside->fVisibility.value = false;
     fDoc->SetSelLayer(a, false, true);
-    LayerComp comp;
-    comp.AddLayer(*a);
-    comp.AddLayer(*b);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*a);
+    comp->AddLayer(*b);
+    fDoc->AddLayerComp(comp);
     LayerPopupComps popup;
-    popup.SetComp(fDoc.get(), &comp);
+    popup.SetComp(fDoc.get(), comp);
     popup.UpdateData(false);
     EXPECT_EQ(popup.VisibleBox()->Value(), 1) << "mixed";
     EXPECT_EQ(popup.DetailBox(1)->Value(), 1) << "fills mixed";
@@ -189,10 +243,11 @@ TEST_F(LayerPopupTest, CancelClosesEitherPopupWithoutApplying)
     MeshLayer* layer = AddVectorLayer("a");
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
-    LayerComp comp;
-    comp.AddLayer(*layer);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
     LayerPopupComps compPopup;
-    compPopup.SetComp(fDoc.get(), &comp);
+    compPopup.SetComp(fDoc.get(), comp);
     const struct {
         const char* what;
         std::function<PF_Dialog*()> showAndEdit;
@@ -241,10 +296,11 @@ TEST_F(LayerPopupTest, DoneWithRefusedSettingsBeepsStaysOpenAndAppliesNothing)
     MeshLayer* layer = AddVectorLayer("a");
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
-    LayerComp comp;
-    comp.AddLayer(*layer);
+    auto* comp = new LayerComp;
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
     RefusingCompPopup popup;
-    popup.SetComp(fDoc.get(), &comp);
+    popup.SetComp(fDoc.get(), comp);
     popup.DoPopup(fPanel->Layer()->Window(), PF_Point(10, 10), false);
     ASSERT_NE(popup.Window(), nullptr);
     popup.VisibleBox()->SetValue(0, false, false);

@@ -439,6 +439,44 @@ TEST_F(LayerCompsPanelTest, TheCompPopupClosesWhenThePanelIsReboundOrClosed)
     }
 }
 
+// An undo remakes the comps and a script may delete one while its pop-up is
+// open: the pop-up then edits the comp of its UUID, or nothing.
+TEST_F(LayerCompsPanelTest, TheCompPopupFollowsItsCompThroughUndoAndLetsADeletedOneGo)
+{
+    OpenComps();
+    RightClickRow(1);
+    Choose(fComps->CompsMenu(), LayerCompsView::kQuickSettings);
+    LayerPopupComps* popup = fComps->CompPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->Comp(), fWalk);
+
+    fDoc->PrepUndo(nullptr, fDoc->SelLayer(), false);
+    fWalk->SetName("Stroll");
+    fDoc->Undo();
+    LayerComp* restored = popup->Comp();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_STREQ(restored->Name().Buffer(), "Walk");
+    fA->fVisibility.value = false;
+    popup->UpdateData(false);
+    EXPECT_EQ(popup->VisibleBox()->Value(), 1) << "a hidden, G shown";
+
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i)
+        if (fDoc->Comp(i) == restored)
+            fDoc->DeleteLayerComp(i);
+    EXPECT_EQ(popup->Comp(), nullptr);
+    popup->UpdateData(false);
+    EXPECT_EQ(popup->VisibleBox()->Value(), 0);
+    fDoc->fDirty = false;
+    const int steps = fDoc->fUndoCount;
+    PF_Message done(PF_Dialog::kOK);
+    popup->HandleMessage(&done);
+    EXPECT_EQ(popup->Window(), nullptr);
+    EXPECT_FALSE(fA->fVisibility.value) << "no layer changed";
+    EXPECT_TRUE(fGroup->fVisibility.value);
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+}
+
 TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildrenRule)
 {
     OpenComps();
@@ -567,6 +605,40 @@ TEST_F(LayerCompsPanelTest, UpdateTakesTheVisibleLayersAndTheCellsFollowTheComma
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Advance(0.1);
     commandsRefreshed();
+}
+
+// Redrawing the rows looks the comps' layers up without walking the layer
+// tree for every cell, and still follows a layer that joins or leaves it.
+TEST_F(LayerCompsPanelTest, RedrawingTheCellsWalksTheLayersOnceAndFollowsLayersThatComeAndGo)
+{
+    constexpr int kMany = 400;
+    for (int i = 0; i < kMany; ++i)
+        AddVectorLayer(("many " + std::to_string(i)).c_str());
+    auto* late = new MeshLayer;  // not in the document yet
+    fRun->AddLayer(*late);
+    OpenComps();
+    auto eye = [&](int row) { return static_cast<_LayerCompVisibilityControl*>(Cell("Visibility", row))->State(); };
+    auto redraw = [] {
+        PF_Message notice(AppNotice::kCommandsRefreshed);
+        notice.Set("IsPlaying", false);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    };
+    ASSERT_EQ(eye(0), 1) << "Run: b is shown, its other layer is missing";
+    std::vector<ZavoLayer*> all;
+    fDoc->Root()->GetAllLayers(all);
+    const long items = static_cast<long>(all.size()) + fDoc->CountLayerComps();
+    const long before = fComps->ItemsVisited();
+    for (int i = 0; i < 3; ++i)
+        redraw();
+    EXPECT_LE(fComps->ItemsVisited() - before, 2 * items);
+
+    fDoc->AddLayer(late);
+    redraw();
+    EXPECT_EQ(eye(0), 2) << "the layer joined";
+    fDoc->Root()->RemoveLayer(late, true);
+    delete late;
+    redraw();
+    EXPECT_EQ(eye(0), 1) << "the layer left";
 }
 
 // A refresh leaves the current row's comp selected, alone.
@@ -1064,6 +1136,22 @@ TEST_F(LayerCompsTest, ThePanelAddsSelectedLayersAndTheChildrenOfItsSwitches)
     EXPECT_TRUE(walk->AutoAddsGroupLayerChildren());
     EXPECT_FALSE(walk->AutoAddsSwitchLayerChildren());
     EXPECT_TRUE(walk->ContainsLayer(*inner)) << "the group's children join at once";
+}
+
+// The children cell names its row by address: a row the panel no longer
+// holds (the rows were made again between press and release) opens nothing,
+// even when it holds a comp's UUID.
+TEST_F(LayerCompsPanelTest, TheChildrenMenuOpensOnlyForARowThePanelHolds)
+{
+    OpenComps();
+    const PF_String copy(fWalk->fUUID);
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", const_cast<PF_String*>(&copy));
+    fComps->HandleMessage(&children);
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
+    EXPECT_FALSE(fWalk->AutoAddsGroupLayerChildren());
+    EXPECT_FALSE(fDoc->IsUndoable());
 }
 
 TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
