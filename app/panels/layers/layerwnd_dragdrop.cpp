@@ -10,9 +10,11 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
@@ -103,6 +105,45 @@ ZavoLayer* BackMostUnmoved(ZavoDoc& doc, const std::vector<ZavoLayer*>& moved)
         if (ZavoLayer* layer = doc.Layer(i); std::find(moved.begin(), moved.end(), layer) == moved.end())
             return layer;
     return doc.Layer(0);
+}
+
+// Whether a layer placed at the target goes among the target's children
+// rather than beside it: a collapsed container takes layers dropped onto its
+// row, an expanded one also those dropped just below it.
+bool GoesIntoTarget(const ZavoLayer* target, InsertLayerLocation location, bool defaulted)
+{
+    if (!IsContainer(target) || defaulted || location == INSERT_IN_FRONT)
+        return false;
+    return location == INSERT_INTO || static_cast<const GroupLayer*>(target)->IsExpanded();
+}
+
+// The level a layer stands at: 1 at the top of the document.
+size_t LevelOf(const ZavoLayer* layer)
+{
+    size_t level = 1;
+    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
+        ++level;
+    return level;
+}
+
+// The levels the layer's own tree spans: 1 for a layer without children.
+size_t TreeHeight(const ZavoLayer* layer)
+{
+    size_t deepest = 0;
+    if (layer->IsGroupType()) {
+        const auto* group = static_cast<const GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            deepest = std::max(deepest, TreeHeight(group->Layer(i)));
+    }
+    return 1 + deepest;
+}
+
+// A document nesting its layers deeper than a document may would no longer
+// open once saved.
+bool FitsAtTarget(const ZavoLayer* layer, const ZavoLayer* target, InsertLayerLocation location, bool defaulted)
+{
+    const size_t level = LevelOf(target) + (GoesIntoTarget(target, location, defaulted) ? 1 : 0);
+    return level + TreeHeight(layer) - 1 <= ZavoDocLimits::kMaxLayerDepth;
 }
 
 }  // namespace
@@ -263,7 +304,8 @@ bool LayerWnd::KeyLayerOrder(ZavoLayer* layer, ZavoLayer* target, InsertLayerLoc
     if (target == parent)
         order += layer->UUID();
     const int frame = fDoc->CurrentFrame();
-    parent->GetLayerOrdering()->SetValue(frame + parent->TotalTimingOffset(), order.Buffer());
+    parent->GetLayerOrdering()->SetValue(Saturated(static_cast<long long>(frame) + parent->TotalTimingOffset()),
+                                         order.Buffer());
     parent->MarkModified();
     parent->SetCurFrame(frame, false, kMuteHonoured);
     parent->FullDepthSort(fDoc);
@@ -299,17 +341,12 @@ void LayerWnd::InsertNextTo(ZavoLayer* layer, ZavoLayer* target, bool inFront)
 void LayerWnd::AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location, bool defaulted,
                            ZavoLayer*& previousInto)
 {
-    if (!IsContainer(target) || defaulted) {
+    if (!GoesIntoTarget(target, location, defaulted)) {
         InsertNextTo(layer, target, location == INSERT_IN_FRONT);
         return;
     }
     auto* container = static_cast<GroupLayer*>(target);
-    const bool expanded = container->IsExpanded();
-    if (location == INSERT_IN_FRONT || (location == INSERT_BEHIND && !expanded)) {
-        InsertNextTo(layer, target, location == INSERT_IN_FRONT);
-        return;
-    }
-    if (location == INSERT_INTO && !expanded) {
+    if (location == INSERT_INTO && !container->IsExpanded()) {
         container->InsertLayer(layer, previousInto, true, true);
         previousInto = layer;
     } else {
@@ -347,11 +384,15 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
         if (!target || !layer || target == layer || IsAncestorOf(layer, target) || target->SecondarySelection() ||
             HasSelectedAncestor(layer))
             continue;
+        GroupLayer* parent = layer->Parent();
+        const bool keysOrder =
+            location != INSERT_INTO && parent && parent->IsLayerOrdered() && fDoc->CurrentFrame() > 0;
+        if (!keysOrder && !FitsAtTarget(layer, target, location, defaulted))
+            continue;
         if (!done && !undoPrepared)
             fDoc->PrepUndo(nullptr, nullptr, false);
         done = true;
-        GroupLayer* parent = layer->Parent();
-        if (location != INSERT_INTO && parent && parent->IsLayerOrdered() && fDoc->CurrentFrame() > 0) {
+        if (keysOrder) {
             KeyLayerOrder(layer, target, location);
             continue;
         }

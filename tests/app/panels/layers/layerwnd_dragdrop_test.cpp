@@ -1,15 +1,20 @@
 // Moving layers as a drop does: order kept, collapsed and expanded
 // containers, selected ancestors, layer-order keys after frame 0, names apart in a switch,
-// and which drags may start.
+// the depth a document may nest, and which drags may start.
 #include "layerpaneltest.h"
 
 #include "pf_button.h"
+#include "pf_documentformat.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
+#include "pf_error.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavodoclimits.h"
 
 #include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <tuple>
 #include <utility>
 
@@ -88,17 +93,59 @@ TEST_F(LayerDragTest, AGroupMovesWithItsSelectedChildAndSelectedTargetsRefuse)
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "G", "B", "C"}));
 }
 
+// The key goes at the group's own frame, held to the frame range where the
+// group runs ahead of a document frame near its end.
 TEST_F(LayerDragTest, AfterFrameZeroAnOrderedGroupKeysItsOrderInstead)
 {
-    fGroup->EnableLayerOrdering(true);
-    fGroup->GetLayerOrdering()->SetValue(0, (std::string(fG1->UUID()) + "|" + fG2->UUID()).c_str());
-    fDoc->SetCurFrame(5, false, kMuteHonoured);
-    std::vector<ZavoLayer*> layers = {fG1};
-    fPanel->MoveLayers(layers, fG2, INSERT_IN_FRONT, false);
-    EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"})) << "the children stay";
-    EXPECT_EQ(fGroup->LayerByDepth(1), fG1) << "but the depth order follows the key";
-    EXPECT_EQ(std::string(fGroup->GetLayerOrdering()->value.Buffer()),
-              std::string(fG2->UUID()) + "|" + fG1->UUID() + "|");
+    const struct {
+        int frame;
+        int groupOffset;
+    } cases[] = {{5, 0}, {INT_MAX - 2, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        BuildTree();
+        fGroup->SetTimingOffset(c.groupOffset);
+        fGroup->EnableLayerOrdering(true);
+        fGroup->GetLayerOrdering()->SetValue(0, (std::string(fG1->UUID()) + "|" + fG2->UUID()).c_str());
+        fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
+        std::vector<ZavoLayer*> layers = {fG1};
+        fPanel->MoveLayers(layers, fG2, INSERT_IN_FRONT, false);
+        EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"})) << "the children stay";
+        EXPECT_EQ(fGroup->LayerByDepth(1), fG1) << "but the depth order follows the key";
+        EXPECT_EQ(std::string(fGroup->GetLayerOrdering()->value.Buffer()),
+                  std::string(fG2->UUID()) + "|" + fG1->UUID() + "|");
+    }
+}
+
+// A move that would nest layers deeper than a document may is not made: the
+// saved document would no longer open. One that reaches the bound is made,
+// and the document opens again.
+TEST_F(LayerDragTest, NoMoveNestsLayersDeeperThanADocumentOpens)
+{
+    GroupLayer* outer = AddGroup("T");
+    GroupLayer* receiver = AddGroup("H", outer);  // level 2
+    receiver->Expand(false);
+    std::vector<GroupLayer*> chain = {AddGroup("D")};  // levels 1 to 1000
+    while (chain.size() < ZavoDocLimits::kMaxLayerDepth)
+        chain.push_back(AddGroup(("D" + std::to_string(chain.size())).c_str(), chain.back()));
+    MakePanel();
+    std::vector<ZavoLayer*> tooTall = {chain[1]}, fits = {chain[2]};
+    fPanel->MoveLayers(tooTall, receiver, INSERT_INTO, false);
+    EXPECT_EQ(chain[1]->Parent(), chain[0]);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    fPanel->MoveLayers(fits, receiver, INSERT_INTO, false);
+    ASSERT_EQ(chain[2]->Parent(), receiver);
+
+    char folder[] = "/tmp/zavo-deep-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/deep.zavoproj";
+    ASSERT_EQ(fDoc->Save(path.c_str(), PF_DocumentFormat::TypeForPath(path.c_str()), ZavoDoc::SaveOptions{}), 0);
+    ZavoDoc opened;
+    PF_Error* raw = nullptr;
+    const bool loaded = opened.Load(path.c_str(), true, false, &raw);
+    std::unique_ptr<PF_Error> error(raw);
+    EXPECT_TRUE(loaded);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LayerDragTest, TheFirstChildOfAnEmptySwitchBecomesItsActiveChild)
