@@ -317,3 +317,4 @@ TEST_F(LayerFilterTest, RevealShowsTheCurrentLayerInTheWholeListWithItsGroupsOpe
     EXPECT_EQ(std::string(value.Buffer()), "");
 }
 
+
