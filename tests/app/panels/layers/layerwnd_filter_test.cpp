@@ -316,5 +316,3 @@ TEST_F(LayerFilterTest, RevealShowsTheCurrentLayerInTheWholeListWithItsGroupsOpe
     fPanel->GetSearchContextValue(value, false);
     EXPECT_EQ(std::string(value.Buffer()), "");
 }
-
-
