@@ -386,6 +386,11 @@ private:
     bool IsDraggedOrInside(ZavoLayer* layer) const;
     bool CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info);
     ZavoLayer* DraggedLayer(int record) const;
+    // The level a layer stands at: 1 at the top of the document.
+    static size_t LevelOf(const ZavoLayer* layer);
+    // Whether the layer's tree, the layer standing at `level`, nests no deeper
+    // than a document may.
+    static bool NestsWithinADocument(const ZavoLayer* layer, size_t level);
     bool KeyLayerOrder(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location);
     void DetachLayer(ZavoLayer* layer);
     void AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location, bool defaulted,

@@ -117,15 +117,6 @@ bool GoesIntoTarget(const ZavoLayer* target, InsertLayerLocation location, bool 
     return location == INSERT_INTO || static_cast<const GroupLayer*>(target)->IsExpanded();
 }
 
-// The level a layer stands at: 1 at the top of the document.
-size_t LevelOf(const ZavoLayer* layer)
-{
-    size_t level = 1;
-    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
-        ++level;
-    return level;
-}
-
 // The levels the layer's own tree spans: 1 for a layer without children.
 size_t TreeHeight(const ZavoLayer* layer)
 {
@@ -138,15 +129,22 @@ size_t TreeHeight(const ZavoLayer* layer)
     return 1 + deepest;
 }
 
-// A document nesting its layers deeper than a document may would no longer
-// open once saved.
-bool FitsAtTarget(const ZavoLayer* layer, const ZavoLayer* target, InsertLayerLocation location, bool defaulted)
+}  // namespace
+
+size_t LayerWnd::LevelOf(const ZavoLayer* layer)
 {
-    const size_t level = LevelOf(target) + (GoesIntoTarget(target, location, defaulted) ? 1 : 0);
-    return level + TreeHeight(layer) - 1 <= ZavoDocLimits::kMaxLayerDepth;
+    size_t level = 1;
+    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
+        ++level;
+    return level;
 }
 
-}  // namespace
+// A document nesting its layers deeper than a document may would no longer
+// open once saved.
+bool LayerWnd::NestsWithinADocument(const ZavoLayer* layer, size_t level)
+{
+    return level + TreeHeight(layer) - 1 <= ZavoDocLimits::kMaxLayerDepth;
+}
 
 bool LayerWnd::WantsBeginDrag(PF_Table* table, unsigned int, PF_Point point, int button, PF_Object*)
 {
@@ -387,7 +385,8 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
         GroupLayer* parent = layer->Parent();
         const bool keysOrder =
             location != INSERT_INTO && parent && parent->IsLayerOrdered() && fDoc->CurrentFrame() > 0;
-        if (!keysOrder && !FitsAtTarget(layer, target, location, defaulted))
+        if (!keysOrder &&
+            !NestsWithinADocument(layer, LevelOf(target) + (GoesIntoTarget(target, location, defaulted) ? 1 : 0)))
             continue;
         if (!done && !undoPrepared)
             fDoc->PrepUndo(nullptr, nullptr, false);

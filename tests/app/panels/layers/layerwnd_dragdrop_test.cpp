@@ -10,6 +10,7 @@
 #include "pf_error.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoclimits.h"
 
 #include <algorithm>
@@ -117,9 +118,9 @@ TEST_F(LayerDragTest, AfterFrameZeroAnOrderedGroupKeysItsOrderInstead)
     }
 }
 
-// A move that would nest layers deeper than a document may is not made: the
-// saved document would no longer open. One that reaches the bound is made,
-// and the document opens again.
+// A move that would nest layers deeper than a document may is not made, nor
+// is a group made around them: the saved document would no longer open. One
+// that reaches the bound is made, and the document opens again.
 TEST_F(LayerDragTest, NoMoveNestsLayersDeeperThanADocumentOpens)
 {
     GroupLayer* outer = AddGroup("T");
@@ -128,7 +129,13 @@ TEST_F(LayerDragTest, NoMoveNestsLayersDeeperThanADocumentOpens)
     std::vector<GroupLayer*> chain = {AddGroup("D")};  // levels 1 to 1000
     while (chain.size() < ZavoDocLimits::kMaxLayerDepth)
         chain.push_back(AddGroup(("D" + std::to_string(chain.size())).c_str(), chain.back()));
+    fDoc->SetSelLayer(chain[1], false, true);
     MakePanel();
+    PF_Message group(LayerCommand::kGroupWithSelection);
+    fPanel->HandleMessage(&group);
+    EXPECT_EQ(chain[1]->Parent(), chain[0]);
+    EXPECT_EQ(chain[0]->CountLayers(), 1);
+    fDoc->SetSelLayer(outer, false, true);
     std::vector<ZavoLayer*> tooTall = {chain[1]}, fits = {chain[2]};
     fPanel->MoveLayers(tooTall, receiver, INSERT_INTO, false);
     EXPECT_EQ(chain[1]->Parent(), chain[0]);
