@@ -184,8 +184,13 @@ void LayerWnd::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 {
     fDragItems.clear();
     ResetPayload(fDragData);
+    // A drag that left the panel leaves its last row drawn with the tinted
+    // icon, whose pixels go now: that row is drawn again as it is.
+    const bool tinted = fHighlightRow != -1;
     fHighlightIcon.Free();
     fHighlightRow = -1;
+    if (tinted && !fTable->DrawingSuspended())
+        fTable->Redraw();
 }
 
 ZavoLayer* LayerWnd::DraggedLayer(int record) const

@@ -8,6 +8,7 @@
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
 #include "pf_error.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 #include <utility>
@@ -343,6 +345,41 @@ TEST_F(LayerDragTest, DropsIntoADraggedGroupOrFromElsewhereAreRefused)
     table->DragSourceEndDrag(middleOf(fGroup), payload, 0);
     EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2", "A"})) << "an expanded group's front";
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"G", "B", "C"}));
+}
+
+// The receiving row's icon is tinted while a drag hovers over it; a drag that
+// leaves the panel and ends elsewhere leaves every row's icon as it was.
+TEST_F(LayerDragTest, ADragThatEndsElsewhereLeavesNoRowTinted)
+{
+    PF_Table* table = fPanel->Table();
+    auto nameIcon = [&](ZavoLayer* layer) -> const PF_image* {
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(layer))
+                return static_cast<PF_StaticPicture*>(table->ColumnWithID("Name")->WidgetAt(j))->Image();
+        return nullptr;
+    };
+    const PF_image* plain = nameIcon(fGroup);
+    ASSERT_TRUE(plain && plain->fPixels);
+    PF_Rect row = table->RectForRow(table->RowForItem(fGroup));
+    table->ViewToWnd(row);
+    const PF_Point onGroup(row.left + 40, (row.top + row.bottom) / 2);
+    fDoc->SetSelLayer(fA, false, true);
+    fPanel->RefreshLayersTable();
+    PF_Rect from = table->RectForRow(table->RowForItem(fA));
+    table->ViewToWnd(from);
+    PF_DragData* payload = nullptr;
+    ASSERT_TRUE(table->DragSourceBeginDrag(PF_Point(from.left + 40, from.top + 4), 0, &payload));
+    PFDragItemInfo info;
+    info.fSource = payload->fOwner;
+    info.fOperations = 4;
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, onGroup, 0), 4);
+    EXPECT_NE(nameIcon(fGroup), plain) << "tinted while the drag hovers";
+    info.fOperations = 0;  // the drag leaves the window
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, onGroup, 0), 0);
+    table->DragSourceEndDrag(onGroup, payload, 0);
+    const PF_image* after = nameIcon(fGroup);
+    ASSERT_TRUE(after && after->fPixels);
+    EXPECT_EQ(std::memcmp(after->fPixels, plain->fPixels, static_cast<size_t>(plain->fRowBytes) * plain->fHeight), 0);
 }
 
 // Below the last row the layers go to the back, in their order, also when the
