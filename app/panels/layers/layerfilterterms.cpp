@@ -45,6 +45,18 @@ bool Found(const char* text, bool asciiText, const PF_String& pattern)
     return PF_String(text).Contains_Unicode(pattern.Buffer(), true);
 }
 
+// The text up to its first `most` UTF-8 characters.
+std::string Leading(const char* text, int most)
+{
+    const char* end = text;
+    for (int characters = 0; *end; ++end) {
+        const bool starts = (static_cast<unsigned char>(*end) & 0xC0) != 0x80;
+        if (starts && ++characters > most)
+            break;
+    }
+    return std::string(text, end);
+}
+
 }  // namespace
 
 PF_String LayerFilterTerms::Lowered(const char* text)
@@ -59,7 +71,7 @@ PF_String LayerFilterTerms::Lowered(const char* text)
 void LayerFilterTerms::Parse(const char* text)
 {
     fGroups.clear();
-    const PF_String whole(text ? text : "");
+    const PF_String whole(Leading(text ? text : "", kMostCharacters).c_str());
     std::unique_ptr<PF_StringList> alternatives = whole.ComponentsSeparatedByString("|");
     for (int i = 0; alternatives && i < alternatives->Count(); ++i) {
         const PF_String alternative((*alternatives)[i]);

@@ -23,6 +23,10 @@ public:
         bool compExcludes = false;
     };
 
+    // Every term is looked for in the text of every row, and a pasted or a
+    // stored search text may be of any length: only its first characters count.
+    static constexpr int kMostCharacters = 1000;
+
     void Parse(const char* text);
     void Clear() { fGroups.clear(); }
     bool IsEmpty() const { return fGroups.empty(); }

@@ -15,7 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class EditTagsPopup;
@@ -198,6 +200,8 @@ public:
 
     // --- Filter and sort (layerwnd_filter.cpp) ---
     bool ShouldFilterItem(PF_Table* table, PF_Object* item, const PF_String& filter) override;
+    void WillFilterItems(PF_Table* table) override;
+    void DidFilterItems(PF_Table* table) override;
     int CompareItems(PF_Table* table, PF_Object* a, PF_Object* b,
                      const std::vector<PFSortDescriptor*>& descriptors) override;
     void UpdateFilter(int kind);
@@ -383,6 +387,11 @@ private:
     bool IsDraggedOrInside(ZavoLayer* layer) const;
     bool CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info);
     ZavoLayer* DraggedLayer(int record) const;
+    // The level a layer stands at: 1 at the top of the document.
+    static size_t LevelOf(const ZavoLayer* layer);
+    // Whether the layer's tree, the layer standing at `level`, nests no deeper
+    // than a document may.
+    static bool NestsWithinADocument(const ZavoLayer* layer, size_t level);
     bool KeyLayerOrder(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location);
     void DetachLayer(ZavoLayer* layer);
     void AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location, bool defaulted,
@@ -390,7 +399,9 @@ private:
     void InsertNextTo(ZavoLayer* layer, ZavoLayer* target, bool inFront);
     bool IsLayerShownOnTimeline(ZavoLayer* layer) const;
     bool MatchesLayerText(ZavoLayer* layer, int kind) const;
-    bool MatchesComp(ZavoLayer* layer) const;
+    bool MatchesGroupName(ZavoLayer* layer);
+    bool MatchesComp(ZavoLayer* layer);
+    void CollectCompLayers();
     void RebuildTermGroups();
     void ChooseFilterKind(int kind);
     void ChooseFilterValue(PF_PopupMenu* popup, int command);
@@ -480,6 +491,10 @@ private:
     PF_PopupMenu* fVisibilityFilterPopup = nullptr;
     PF_PopupMenu* fTimelineVisibilityFilterPopup = nullptr;
     LayerFilterTerms fFilterTerms;
+    // What one filter pass over the rows works out once, not once per row.
+    bool fFilterPassOpen = false;
+    std::unordered_map<const ZavoLayer*, bool> fGroupNameMatches;  // its own name or an enclosing group's
+    std::unordered_set<std::string_view> fCompLayerUUIDs;           // of the layers in the matching comps
     PF_Menu* fColumnsMenu = nullptr;  // owned
     int fFilterPopupWidth = 70;
     PF_DragData fDragData;

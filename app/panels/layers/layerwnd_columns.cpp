@@ -156,11 +156,14 @@ std::vector<PF_String> LayerWnd::ColumnOrder()
                 order.emplace_back(id);
                 continue;
             }
-            if (cursor >= count)
-                continue;
-            const char* next = (*stored)[cursor++];
-            if (IsKnownColumn(next))
-                order.emplace_back(next);
+            // A stored order that names a column twice still shows each once.
+            const auto placed = [&order](const char* next) {
+                return std::find(order.begin(), order.end(), next) != order.end();
+            };
+            while (cursor < count && (!IsKnownColumn((*stored)[cursor]) || placed((*stored)[cursor])))
+                ++cursor;
+            if (cursor < count)
+                order.emplace_back((*stored)[cursor++]);
         }
     }
     if (order.empty())

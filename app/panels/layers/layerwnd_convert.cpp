@@ -310,6 +310,11 @@ void LayerWnd::GroupWithSelection()
     GroupLayer* container = current->Parent();
     while (container && container->SecondarySelection())
         container = container->Parent();
+    // Grouped, the layers stand two levels below the container.
+    const size_t level = (container ? LevelOf(container) + 1 : 1) + 1;
+    for (const ZavoLayer* layer : selected)
+        if (!NestsWithinADocument(layer, level))
+            return;
     fDoc->PrepUndo(nullptr, nullptr, false);
     auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
     group->SetDoc(fDoc);

@@ -14,6 +14,7 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
@@ -106,7 +107,44 @@ ZavoLayer* BackMostUnmoved(ZavoDoc& doc, const std::vector<ZavoLayer*>& moved)
     return doc.Layer(0);
 }
 
+// Whether a layer placed at the target goes among the target's children
+// rather than beside it: a collapsed container takes layers dropped onto its
+// row, an expanded one also those dropped just below it.
+bool GoesIntoTarget(const ZavoLayer* target, InsertLayerLocation location, bool defaulted)
+{
+    if (!IsContainer(target) || defaulted || location == INSERT_IN_FRONT)
+        return false;
+    return location == INSERT_INTO || static_cast<const GroupLayer*>(target)->IsExpanded();
+}
+
+// The levels the layer's own tree spans: 1 for a layer without children.
+size_t TreeHeight(const ZavoLayer* layer)
+{
+    size_t deepest = 0;
+    if (layer->IsGroupType()) {
+        const auto* group = static_cast<const GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            deepest = std::max(deepest, TreeHeight(group->Layer(i)));
+    }
+    return 1 + deepest;
+}
+
 }  // namespace
+
+size_t LayerWnd::LevelOf(const ZavoLayer* layer)
+{
+    size_t level = 1;
+    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
+        ++level;
+    return level;
+}
+
+// A document nesting its layers deeper than a document may would no longer
+// open once saved.
+bool LayerWnd::NestsWithinADocument(const ZavoLayer* layer, size_t level)
+{
+    return level + TreeHeight(layer) - 1 <= ZavoDocLimits::kMaxLayerDepth;
+}
 
 bool LayerWnd::WantsBeginDrag(PF_Table* table, unsigned int, PF_Point point, int button, PF_Object*)
 {
@@ -146,8 +184,13 @@ void LayerWnd::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 {
     fDragItems.clear();
     ResetPayload(fDragData);
+    // A drag that left the panel leaves its last row drawn with the tinted
+    // icon, whose pixels go now: that row is drawn again as it is.
+    const bool tinted = fHighlightRow != -1;
     fHighlightIcon.Free();
     fHighlightRow = -1;
+    if (tinted && !fTable->DrawingSuspended())
+        fTable->Redraw();
 }
 
 ZavoLayer* LayerWnd::DraggedLayer(int record) const
@@ -264,7 +307,8 @@ bool LayerWnd::KeyLayerOrder(ZavoLayer* layer, ZavoLayer* target, InsertLayerLoc
     if (target == parent)
         order += layer->UUID();
     const int frame = fDoc->CurrentFrame();
-    parent->GetLayerOrdering()->SetValue(Saturated(static_cast<long long>(frame) + parent->TotalTimingOffset()), order.Buffer());
+    parent->GetLayerOrdering()->SetValue(Saturated(static_cast<long long>(frame) + parent->TotalTimingOffset()),
+                                         order.Buffer());
     parent->MarkModified();
     parent->SetCurFrame(frame, false, kMuteHonoured);
     parent->FullDepthSort(fDoc);
@@ -300,17 +344,12 @@ void LayerWnd::InsertNextTo(ZavoLayer* layer, ZavoLayer* target, bool inFront)
 void LayerWnd::AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location, bool defaulted,
                            ZavoLayer*& previousInto)
 {
-    if (!IsContainer(target) || defaulted) {
+    if (!GoesIntoTarget(target, location, defaulted)) {
         InsertNextTo(layer, target, location == INSERT_IN_FRONT);
         return;
     }
     auto* container = static_cast<GroupLayer*>(target);
-    const bool expanded = container->IsExpanded();
-    if (location == INSERT_IN_FRONT || (location == INSERT_BEHIND && !expanded)) {
-        InsertNextTo(layer, target, location == INSERT_IN_FRONT);
-        return;
-    }
-    if (location == INSERT_INTO && !expanded) {
+    if (location == INSERT_INTO && !container->IsExpanded()) {
         container->InsertLayer(layer, previousInto, true, true);
         previousInto = layer;
     } else {
@@ -348,11 +387,16 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
         if (!target || !layer || target == layer || IsAncestorOf(layer, target) || target->SecondarySelection() ||
             HasSelectedAncestor(layer))
             continue;
+        GroupLayer* parent = layer->Parent();
+        const bool keysOrder =
+            location != INSERT_INTO && parent && parent->IsLayerOrdered() && fDoc->CurrentFrame() > 0;
+        if (!keysOrder &&
+            !NestsWithinADocument(layer, LevelOf(target) + (GoesIntoTarget(target, location, defaulted) ? 1 : 0)))
+            continue;
         if (!done && !undoPrepared)
             fDoc->PrepUndo(nullptr, nullptr, false);
         done = true;
-        GroupLayer* parent = layer->Parent();
-        if (location != INSERT_INTO && parent && parent->IsLayerOrdered() && fDoc->CurrentFrame() > 0) {
+        if (keysOrder) {
             KeyLayerOrder(layer, target, location);
             continue;
         }

@@ -93,41 +93,79 @@ bool LayerWnd::IsLayerShownOnTimeline(ZavoLayer* layer) const
     return (fDoc && fDoc->SelLayer() == layer) || layer->IsShownOnTimeline();
 }
 
-// Name, group name, kind, tags and comments: the text of the subject layer;
-// a group name looks at the layer itself when it is a container, and then
-// up its enclosing groups.
+// Name, kind, tags and comments: the text of the layer itself.
 bool LayerWnd::MatchesLayerText(ZavoLayer* layer, int kind) const
 {
-    ZavoLayer* subject = layer;
-    if (kind == LayerCommand::kGroupNameContains && !layer->IsGroupType())
-        subject = layer->Parent();
-    while (subject) {
-        PF_String made;  // holds the text where it is made here
-        const char* text = nullptr;
-        if (kind == LayerCommand::kNameContains || kind == LayerCommand::kGroupNameContains) {
-            made = ShownName(subject);
-            text = made.Buffer();
-        } else if (kind == LayerCommand::kKindContains) {
-            GetLayerTypeName(subject, made);
-            text = made.Buffer();
-        } else {
-            text = kind == LayerCommand::kTagsContain ? subject->UserTags() : subject->UserComments();
-        }
-        if (fFilterTerms.Matches(text, LayerFilterTerms::Rule::kText))
-            return true;
-        subject = kind == LayerCommand::kGroupNameContains ? subject->Parent() : nullptr;
+    PF_String made;  // holds the text where it is made here
+    const char* text = nullptr;
+    if (kind == LayerCommand::kNameContains) {
+        made = ShownName(layer);
+        text = made.Buffer();
+    } else if (kind == LayerCommand::kKindContains) {
+        GetLayerTypeName(layer, made);
+        text = made.Buffer();
+    } else {
+        text = kind == LayerCommand::kTagsContain ? layer->UserTags() : layer->UserComments();
     }
-    return false;
+    return fFilterTerms.Matches(text, LayerFilterTerms::Rule::kText);
 }
 
-bool LayerWnd::MatchesComp(ZavoLayer* layer) const
+// A group name is looked for in the layer's own name when it is a container,
+// and then up its enclosing groups. Within one pass each group is judged
+// once: the rows of a deep tree would each walk it up again.
+bool LayerWnd::MatchesGroupName(ZavoLayer* layer)
 {
-    for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i) {
-        LayerComp* comp = fDoc->Comp(i);
-        if (fFilterTerms.Matches(comp->Name().Buffer(), LayerFilterTerms::Rule::kCompName) && comp->ContainsLayer(*layer))
-            return true;
+    std::vector<ZavoLayer*> unjudged;
+    ZavoLayer* group = layer->IsGroupType() ? layer : layer->Parent();
+    bool matched = false;
+    for (; group; group = group->Parent()) {
+        if (const auto known = fGroupNameMatches.find(group); known != fGroupNameMatches.end()) {
+            matched = known->second;
+            break;
+        }
+        unjudged.push_back(group);
     }
-    return false;
+    // From the outermost down: a group matches by its own name or by an enclosing one's.
+    for (auto inner = unjudged.rbegin(); inner != unjudged.rend(); ++inner) {
+        matched = matched || fFilterTerms.Matches(ShownName(*inner).Buffer(), LayerFilterTerms::Rule::kText);
+        if (fFilterPassOpen)
+            fGroupNameMatches.emplace(*inner, matched);
+    }
+    return matched;
+}
+
+// The layers of every comp whose name matches, gathered once per pass.
+void LayerWnd::CollectCompLayers()
+{
+    fCompLayerUUIDs.clear();
+    for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i) {
+        const LayerComp* comp = fDoc->Comp(i);
+        if (fFilterTerms.Matches(comp->Name().Buffer(), LayerFilterTerms::Rule::kCompName))
+            for (const PF_String& uuid : comp->LayerUUIDs())
+                fCompLayerUUIDs.emplace(uuid.Buffer(), static_cast<size_t>(uuid.Length()));
+    }
+}
+
+bool LayerWnd::MatchesComp(ZavoLayer* layer)
+{
+    if (!fFilterPassOpen)
+        CollectCompLayers();
+    return fCompLayerUUIDs.count(std::string_view(layer->UUID())) > 0;
+}
+
+void LayerWnd::WillFilterItems(PF_Table*)
+{
+    fGroupNameMatches.clear();
+    if (FilterKind() == LayerCommand::kCompNameContains)
+        CollectCompLayers();
+    fFilterPassOpen = true;
+}
+
+void LayerWnd::DidFilterItems(PF_Table*)
+{
+    fFilterPassOpen = false;
+    fGroupNameMatches.clear();
+    fCompLayerUUIDs.clear();
 }
 
 bool LayerWnd::ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& filter)
@@ -138,6 +176,8 @@ bool LayerWnd::ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& fil
     const int kind = FilterKind();
     if (filter.IsEmpty())
         return LayerWnd::sHideBoneGroupLayers && layer->IsHiddenByBoneGroups();
+    if (kind == LayerCommand::kGroupNameContains)
+        return !fFilterTerms.IsEmpty() && !MatchesGroupName(layer);
     if (IsTextKind(kind) && kind != LayerCommand::kCompNameContains)
         return !fFilterTerms.IsEmpty() && !MatchesLayerText(layer, kind);
     switch (kind) {

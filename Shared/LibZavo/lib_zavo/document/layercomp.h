@@ -33,6 +33,7 @@ public:
     void RemoveAllLayers() { fLayerUUIDs.clear(); }
     bool ContainsLayer(const ZavoLayer& layer) const;
     int CountLayers() const { return static_cast<int>(fLayerUUIDs.size()); }
+    const std::vector<PF_String>& LayerUUIDs() const { return fLayerUUIDs; }  // sorted byte-wise
     bool AutoAddsSwitchLayerChildren() const { return fAutoAddSwitchChildren; }
     void SetAutoAddsSwitchLayerChildren(bool on) { fAutoAddSwitchChildren = on; }
     bool AutoAddsGroupLayerChildren() const { return fAutoAddGroupChildren; }

@@ -208,7 +208,12 @@ void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, boo
     fVisible.clear();
     fContentHeight = 0;
     bool scratch = false;
+    const bool filtering = IsFiltering() && fDelegate;
+    if (filtering)
+        fDelegate->WillFilterItems(this);
     FilterLevel(0, true, 0, CountRows(), scratch);
+    if (filtering)
+        fDelegate->DidFilterItems(this);
     SortCustomHeights();
     _PurgeInvalidSelections();
     if (expansions && fDelegate) {

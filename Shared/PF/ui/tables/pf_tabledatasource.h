@@ -48,6 +48,8 @@ public:
     {
         return false;
     }
-    // Whether the dragged items all come from the container that holds `item`.
+    // Whether every dragged item is a direct child of `container` and `item` is
+    // null or one of them: the table then takes a drop there as one into the
+    // container itself.
     virtual bool DragItemsAreAllFromContainer(PF_Object*, PF_Object*) { return false; }
 };

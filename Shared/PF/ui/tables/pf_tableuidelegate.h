@@ -19,6 +19,10 @@ public:
     virtual ~PF_TableUIDelegate() = default;
     // True hides the row.
     virtual bool ShouldFilterItem(PF_Table*, PF_Object*, const PF_String&) { return false; }
+    // Around the questions of one filter pass over all rows, during which the
+    // rows and their objects stay as they are.
+    virtual void WillFilterItems(PF_Table*) {}
+    virtual void DidFilterItems(PF_Table*) {}
     // Negative when a comes first.
     virtual int CompareItems(PF_Table*, PF_Object*, PF_Object*, const std::vector<PFSortDescriptor*>&) { return 0; }
     // Around the comparisons of one sort, during which the rows stay as they are.

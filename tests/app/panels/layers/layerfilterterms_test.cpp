@@ -65,3 +65,25 @@ TEST(LayerFilterTerms, KeepsEveryAlternativeAndItsEmptyTerms)
     EXPECT_EQ(terms.Groups()[1].size(), 3u);
     EXPECT_EQ(std::string(terms.Groups()[1][2].text.Buffer()), "c");
 }
+
+// Only the first thousand characters of a search text count, however many
+// bytes they take.
+TEST(LayerFilterTerms, ReadsOnlyTheFirstThousandCharacters)
+{
+    std::string accents;
+    for (int i = 0; i < 993; ++i)
+        accents += "\xc3\xa9";
+    const struct {
+        std::string search;
+        const char* lastTerm;
+    } cases[] = {
+        {accents + ",q|moon", "moon"},              // 1,000 characters
+        {"\xc3\xa9" + accents + ",q|moon", "moo"},  // one more: the last goes
+    };
+    for (const auto& test : cases) {
+        LayerFilterTerms terms;
+        terms.Parse(test.search.c_str());
+        ASSERT_EQ(terms.Groups().size(), 2u);
+        EXPECT_EQ(std::string(terms.Groups()[1].back().text.Buffer()), test.lastTerm);
+    }
+}

@@ -1,15 +1,23 @@
 // Moving layers as a drop does: order kept, collapsed and expanded
 // containers, selected ancestors, layer-order keys after frame 0, names apart in a switch,
-// and which drags may start.
+// the depth a document may nest, and which drags may start.
 #include "layerpaneltest.h"
 
 #include "pf_button.h"
+#include "pf_documentformat.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
+#include "pf_error.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
+#include "zavodoclimits.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
 #include <tuple>
 #include <utility>
 
@@ -88,17 +96,65 @@ TEST_F(LayerDragTest, AGroupMovesWithItsSelectedChildAndSelectedTargetsRefuse)
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "G", "B", "C"}));
 }
 
+// The key goes at the group's own frame, held to the frame range where the
+// group runs ahead of a document frame near its end.
 TEST_F(LayerDragTest, AfterFrameZeroAnOrderedGroupKeysItsOrderInstead)
 {
-    fGroup->EnableLayerOrdering(true);
-    fGroup->GetLayerOrdering()->SetValue(0, (std::string(fG1->UUID()) + "|" + fG2->UUID()).c_str());
-    fDoc->SetCurFrame(5, false, kMuteHonoured);
-    std::vector<ZavoLayer*> layers = {fG1};
-    fPanel->MoveLayers(layers, fG2, INSERT_IN_FRONT, false);
-    EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"})) << "the children stay";
-    EXPECT_EQ(fGroup->LayerByDepth(1), fG1) << "but the depth order follows the key";
-    EXPECT_EQ(std::string(fGroup->GetLayerOrdering()->value.Buffer()),
-              std::string(fG2->UUID()) + "|" + fG1->UUID() + "|");
+    const struct {
+        int frame;
+        int groupOffset;
+    } cases[] = {{5, 0}, {INT_MAX - 2, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        BuildTree();
+        fGroup->SetTimingOffset(c.groupOffset);
+        fGroup->EnableLayerOrdering(true);
+        fGroup->GetLayerOrdering()->SetValue(0, (std::string(fG1->UUID()) + "|" + fG2->UUID()).c_str());
+        fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
+        std::vector<ZavoLayer*> layers = {fG1};
+        fPanel->MoveLayers(layers, fG2, INSERT_IN_FRONT, false);
+        EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"})) << "the children stay";
+        EXPECT_EQ(fGroup->LayerByDepth(1), fG1) << "but the depth order follows the key";
+        EXPECT_EQ(std::string(fGroup->GetLayerOrdering()->value.Buffer()),
+                  std::string(fG2->UUID()) + "|" + fG1->UUID() + "|");
+    }
+}
+
+// A move that would nest layers deeper than a document may is not made, nor
+// is a group made around them: the saved document would no longer open. One
+// that reaches the bound is made, and the document opens again.
+TEST_F(LayerDragTest, NoMoveNestsLayersDeeperThanADocumentOpens)
+{
+    GroupLayer* outer = AddGroup("T");
+    GroupLayer* receiver = AddGroup("H", outer);  // level 2
+    receiver->Expand(false);
+    std::vector<GroupLayer*> chain = {AddGroup("D")};  // levels 1 to 1000
+    while (chain.size() < ZavoDocLimits::kMaxLayerDepth)
+        chain.push_back(AddGroup(("D" + std::to_string(chain.size())).c_str(), chain.back()));
+    fDoc->SetSelLayer(chain[1], false, true);
+    MakePanel();
+    PF_Message group(LayerCommand::kGroupWithSelection);
+    fPanel->HandleMessage(&group);
+    EXPECT_EQ(chain[1]->Parent(), chain[0]);
+    EXPECT_EQ(chain[0]->CountLayers(), 1);
+    fDoc->SetSelLayer(outer, false, true);
+    std::vector<ZavoLayer*> tooTall = {chain[1]}, fits = {chain[2]};
+    fPanel->MoveLayers(tooTall, receiver, INSERT_INTO, false);
+    EXPECT_EQ(chain[1]->Parent(), chain[0]);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    fPanel->MoveLayers(fits, receiver, INSERT_INTO, false);
+    ASSERT_EQ(chain[2]->Parent(), receiver);
+
+    char folder[] = "/tmp/zavo-deep-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/deep.zavoproj";
+    ASSERT_EQ(fDoc->Save(path.c_str(), PF_DocumentFormat::TypeForPath(path.c_str()), ZavoDoc::SaveOptions{}), 0);
+    ZavoDoc opened;
+    PF_Error* raw = nullptr;
+    const bool loaded = opened.Load(path.c_str(), true, false, &raw);
+    std::unique_ptr<PF_Error> error(raw);
+    EXPECT_TRUE(loaded);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LayerDragTest, TheFirstChildOfAnEmptySwitchBecomesItsActiveChild)
@@ -289,6 +345,41 @@ TEST_F(LayerDragTest, DropsIntoADraggedGroupOrFromElsewhereAreRefused)
     table->DragSourceEndDrag(middleOf(fGroup), payload, 0);
     EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2", "A"})) << "an expanded group's front";
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"G", "B", "C"}));
+}
+
+// The receiving row's icon is tinted while a drag hovers over it; a drag that
+// leaves the panel and ends elsewhere leaves every row's icon as it was.
+TEST_F(LayerDragTest, ADragThatEndsElsewhereLeavesNoRowTinted)
+{
+    PF_Table* table = fPanel->Table();
+    auto nameIcon = [&](ZavoLayer* layer) -> const PF_image* {
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == table->RowForItem(layer))
+                return static_cast<PF_StaticPicture*>(table->ColumnWithID("Name")->WidgetAt(j))->Image();
+        return nullptr;
+    };
+    const PF_image* plain = nameIcon(fGroup);
+    ASSERT_TRUE(plain && plain->fPixels);
+    PF_Rect row = table->RectForRow(table->RowForItem(fGroup));
+    table->ViewToWnd(row);
+    const PF_Point onGroup(row.left + 40, (row.top + row.bottom) / 2);
+    fDoc->SetSelLayer(fA, false, true);
+    fPanel->RefreshLayersTable();
+    PF_Rect from = table->RectForRow(table->RowForItem(fA));
+    table->ViewToWnd(from);
+    PF_DragData* payload = nullptr;
+    ASSERT_TRUE(table->DragSourceBeginDrag(PF_Point(from.left + 40, from.top + 4), 0, &payload));
+    PFDragItemInfo info;
+    info.fSource = payload->fOwner;
+    info.fOperations = 4;
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, onGroup, 0), 4);
+    EXPECT_NE(nameIcon(fGroup), plain) << "tinted while the drag hovers";
+    info.fOperations = 0;  // the drag leaves the window
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, onGroup, 0), 0);
+    table->DragSourceEndDrag(onGroup, payload, 0);
+    const PF_image* after = nameIcon(fGroup);
+    ASSERT_TRUE(after && after->fPixels);
+    EXPECT_EQ(std::memcmp(after->fPixels, plain->fPixels, static_cast<size_t>(plain->fRowBytes) * plain->fHeight), 0);
 }
 
 // Below the last row the layers go to the back, in their order, also when the

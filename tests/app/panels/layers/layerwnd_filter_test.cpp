@@ -200,6 +200,33 @@ TEST_F(LayerFilterTest, GroupNamesLookUpTheTreeAndTheCurrentLayerIsOnTheTimeline
     EXPECT_EQ(ShownNames(), (Names{"Arm", "Finger", "tip"}));
 }
 
+// Each filter pass judges the groups and the comps anew: a group renamed, or
+// a layer added to a comp, since the last pass shows as it is now.
+TEST_F(LayerFilterTest, EachPassJudgesGroupsAndCompsAsTheyAreNow)
+{
+    GroupLayer* arm = AddGroup("Arm");
+    GroupLayer* finger = AddGroup("Finger", arm);
+    AddVectorLayer("tip", finger);
+    auto comp = std::make_unique<LayerComp>();
+    comp->SetName("Walk");
+    comp->AddLayer(*fDoc->LayerByName("sky"));
+    LayerComp* walk = comp.get();
+    fDoc->AddLayerComp(comp.release());
+    MakePanel();
+    using Names = std::vector<std::string>;
+    Choose(LayerCommand::kGroupNameContains, "arm");
+    EXPECT_EQ(ShownNames(), (Names{"Arm", "Finger", "tip"}));
+    arm->SetName("Leg");
+    finger->SetName("Forearm");
+    fPanel->RefreshLayersTable();
+    EXPECT_EQ(ShownNames(), (Names{"Forearm", "tip"}));
+    Choose(LayerCommand::kCompNameContains, "walk");
+    EXPECT_EQ(ShownNames(), (Names{"sky"}));
+    walk->AddLayer(*fDoc->LayerByName("moon"));
+    fPanel->RefreshLayersTable();
+    EXPECT_EQ(ShownNames(), (Names{"moon", "sky"}));
+}
+
 // The filter row holds the filter pop-up and the one control its kind uses;
 // the others wait, disabled, left of the panel.
 TEST_F(LayerFilterTest, TheFilterRowShowsOnlyTheControlOfItsKind)

@@ -99,6 +99,8 @@ TEST_F(LayerTableTest, FreshPreferencesShowFiveColumnsAndSavedOrdersComeBack)
         {"Name;Kind", all},
         {"", all},
         {"Foo;Bar", all},
+        {"Kind;Kind;Name", {"Visibility", "TimelineVisibility", "Kind", "Label", "QuickSettings", "Tags", "Comments",
+                            "Name"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.saved);

@@ -49,8 +49,16 @@ public:
     bool IsItemExpandable(PF_Table*, PF_Object* item) override { return !NodeOf(item)->fChildren.empty(); }
     bool ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& text) override
     {
+        fAskedOutsidePass = fAskedOutsidePass || !fInPass;
         return NodeOf(item)->fName.find(text.Buffer()) == std::string::npos;
     }
+    void WillFilterItems(PF_Table*) override
+    {
+        fAskedOutsidePass = fAskedOutsidePass || fInPass;  // passes do not nest
+        fInPass = true;
+        ++fPasses;
+    }
+    void DidFilterItems(PF_Table*) override { fInPass = false; }
     int CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>&) override
     {
         return NodeOf(a)->fName.compare(NodeOf(b)->fName);
@@ -68,6 +76,9 @@ public:
     Node fRoot {"root"};
     int fHeight = -1;
     std::vector<std::string> fLog;
+    bool fInPass = false;
+    bool fAskedOutsidePass = false;
+    int fPasses = 0;
 };
 
 std::vector<std::string> Shown(const PF_Table& table, TreeSource& source)
@@ -127,6 +138,11 @@ TEST_F(PF_TableRowsTest, AFilterFindsAGrandchildOfACollapsedRowOnlyWhenAskedTo)
     fTable.SetFilterString(nullptr);
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "gamma", "delta"}));
     EXPECT_EQ(fTable.RowForItem(Top(1)), 3);
+    // Every question comes within a pass the delegate is told of, where what
+    // it works out once may serve all rows.
+    EXPECT_GT(fSource.fPasses, 0);
+    EXPECT_FALSE(fSource.fAskedOutsidePass);
+    EXPECT_FALSE(fSource.fInPass);
 }
 
 TEST_F(PF_TableRowsTest, ARecursiveExpandLoadsTheSubtreeAndNotifiesOncePerRowTheGivenRowFirst)
