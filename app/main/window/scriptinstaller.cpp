@@ -77,11 +77,41 @@ bool IsInside(const std::string& path, const std::string& folder)
     return mismatch.first == outer.end();
 }
 
-bool MakeParentFolders(const std::string& path)
+// What an install changed so far, so that a failure part-way leaves the
+// scripts folder as it was: the items moved aside go back, and what was
+// made goes again, innermost first.
+class InstallTrail {
+public:
+    void Moved(const std::string& from, const std::string& to) { fMoved.emplace_back(from, to); }
+    void Made(const std::string& path) { fMade.push_back(path); }
+    void MadeFolder(const std::string& path) { fMadeFolders.push_back(path); }
+    void Undo() const
+    {
+        std::error_code error;
+        for (auto made = fMade.rbegin(); made != fMade.rend(); ++made)
+            fs::remove_all(*made, error);
+        for (auto moved = fMoved.rbegin(); moved != fMoved.rend(); ++moved)
+            fs::rename(moved->second, moved->first, error);
+        for (auto made = fMadeFolders.rbegin(); made != fMadeFolders.rend(); ++made)
+            fs::remove(*made, error);  // only while empty
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> fMoved;
+    std::vector<std::string> fMade;
+    std::vector<std::string> fMadeFolders;
+};
+
+bool MakeParentFolders(const std::string& path, InstallTrail& trail)
 {
-    std::error_code error;
     const fs::path parent = fs::path(path).parent_path();
+    std::vector<std::string> missing;
+    for (fs::path folder = parent; !folder.empty() && !Exists(folder.string()); folder = folder.parent_path())
+        missing.push_back(folder.string());
+    std::error_code error;
     fs::create_directories(parent, error);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        trail.MadeFolder(*folder);
     return IsFolder(parent.string());
 }
 
@@ -165,7 +195,7 @@ std::vector<std::string> GatherItems(const std::string& package)
 
 // Moves every installed item in the way into the uninstall folder, keeping
 // its place relative to the scripts folder.
-int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::string& scripts)
+int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::string& scripts, InstallTrail& trail)
 {
     std::string uninstall;
     for (const std::string& destination : destinations) {
@@ -174,7 +204,7 @@ int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::s
         if (uninstall.empty())
             uninstall = NewUninstallFolder(scripts);
         const std::string place = uninstall + destination.substr(scripts.size());
-        if (!MakeParentFolders(place))
+        if (!MakeParentFolders(place, trail))
             return ScriptInstaller::kFailed;
         if (!Exists(destination))
             return ScriptInstaller::kNothingToInstall;
@@ -183,6 +213,20 @@ int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::s
         std::error_code error;
         fs::rename(destination, place, error);
         if (error)
+            return ScriptInstaller::kFailed;
+        trail.Moved(destination, place);
+    }
+    return ScriptInstaller::kInstalled;
+}
+
+// Copies each item to its place; the first failure ends the copying.
+int CopyItems(const std::vector<std::string>& items, const std::vector<std::string>& destinations, InstallTrail& trail)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (Exists(destinations[i]) || !MakeParentFolders(destinations[i], trail))
+            return ScriptInstaller::kFailed;
+        trail.Made(destinations[i]);
+        if (!CopyItem(items[i], destinations[i]))
             return ScriptInstaller::kFailed;
     }
     return ScriptInstaller::kInstalled;
@@ -226,12 +270,12 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
         for (const std::string& destination : destinations)
             if (Exists(destination))
                 return kConflict;
-    } else if (const int moved = MoveAwayConflicts(destinations, scripts); moved != kInstalled) {
-        return moved;
     }
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (Exists(destinations[i]) || !MakeParentFolders(destinations[i]) || !CopyItem(items[i], destinations[i]))
-            return kFailed;
-    }
-    return kInstalled;
+    InstallTrail trail;
+    int result = overwrite ? MoveAwayConflicts(destinations, scripts, trail) : kInstalled;
+    if (result == kInstalled)
+        result = CopyItems(items, destinations, trail);
+    if (result != kInstalled)
+        trail.Undo();
+    return result;
 }

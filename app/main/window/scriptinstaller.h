@@ -10,7 +10,8 @@ class PF_StringList;
 // "ScriptResources" and "menu") into the user's scripts folder. Without
 // overwriting it installs all or, when anything of the same name is
 // installed, nothing; with overwriting it first moves every item in the way
-// into a dated "Uninstalled Items" folder there. Main thread.
+// into a dated "Uninstalled Items" folder there. A failure part-way puts
+// back what the install had changed. Main thread.
 class ScriptInstaller {
 public:
     static constexpr int kInstalled = 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -241,6 +242,32 @@ TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(result, ScriptInstaller::kFailed);
+}
+
+// An item that cannot be copied (a pipe, which is never waited on) ends
+// the install after others were copied: the scripts folder is left as it
+// was, the items moved aside included, and the install can be tried again.
+TEST_F(ScriptInstallerTest, AnInstallThatFailsPartWayPutsEverythingBack)
+{
+    File("old/tool/Brush/Brush.lua", "old brush");
+    ASSERT_EQ(Install("old", false), ScriptInstaller::kInstalled);
+    File("new/tool/Brush/Brush.lua", "new brush");
+    File("fresh/tool/Pen.lua", "pen");
+    for (const char* package : {"new", "fresh"}) {
+        File(std::string(package) + "/menu/Deep/Sub/fine.lua", "fine");
+        fs::create_directories(At(package) + "/menu/Deep/Sub/Pipe");
+        ASSERT_EQ(mkfifo((At(package) + "/menu/Deep/Sub/Pipe/pipe.lua").c_str(), 0600), 0);
+    }
+    const auto before = Tree(fScripts);
+    for (const auto& [package, overwrite] : {std::pair{"new", true}, std::pair{"fresh", false}}) {
+        SCOPED_TRACE(package);
+        EXPECT_EQ(Install(package, overwrite), ScriptInstaller::kFailed);
+        EXPECT_EQ(Tree(fScripts), before);
+    }
+    fs::remove(At("new/menu/Deep/Sub/Pipe/pipe.lua"));
+    EXPECT_EQ(Install("new", true), ScriptInstaller::kInstalled);
+    EXPECT_EQ(Read(fScripts + "/Menu/Deep/Sub/fine.lua"), "fine");
+    EXPECT_EQ(Read(fScripts + "/Uninstalled Items 12_15_26/Tool/Brush/Brush.lua"), "old brush");
 }
 
 TEST_F(ScriptInstallerTest, MenuScriptsAreListedDepthFirst)
