@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The entries of an archive as Python's zipfile lists them, comma-separated.
@@ -214,6 +216,26 @@ TEST_F(ZavoWndFilesTest, AMissingFileIsAskedByItsNameUntilTheUserFindsItOrGivesU
     Locate("/gone/other.png");
     EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+// Only a file ends the question: a pipe or a device, which would hold the
+// loader waiting, brings it back, and nothing is located. (The panel itself
+// opens a folder rather than choosing it.)
+TEST_F(ZavoWndFilesTest, APipeOrDeviceChosenForAMissingFileAsksAgain)
+{
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    for (const std::string& chosen : {At("pipe.png"), std::string("/dev/null")}) {
+        SCOPED_TRACE(chosen);
+        gAlerts.clear();
+        const int searchFolders = ZavoGlobals::AdditionalSearchPaths;
+        AnswerAlert(0);
+        Answer(PF_ModalAnswer::Path("open", chosen.c_str()));
+        AnswerAlert(1);
+        EXPECT_STREQ(Locate("/gone/walk.png").Buffer(), "unchanged");
+        EXPECT_EQ(gAlerts.size(), 2u);
+        EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, searchFolders);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
 }
 
 TEST_F(ZavoWndFilesTest, TheThirtyThirdSearchFolderTakesTheFirstSlot)
