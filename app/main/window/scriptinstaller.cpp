@@ -219,10 +219,13 @@ int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::s
     return ScriptInstaller::kInstalled;
 }
 
-// Copies each item to its place; the first failure ends the copying.
-int CopyItems(const std::vector<std::string>& items, const std::vector<std::string>& destinations, InstallTrail& trail)
+// Copies each item to its place; the first failure, or a cancel, ends the copying.
+int CopyItems(const std::vector<std::string>& items, const std::vector<std::string>& destinations,
+              const std::atomic<bool>* cancel, InstallTrail& trail)
 {
     for (size_t i = 0; i < items.size(); ++i) {
+        if (cancel && cancel->load())
+            return ScriptInstaller::kCancelled;
         if (Exists(destinations[i]) || !MakeParentFolders(destinations[i], trail))
             return ScriptInstaller::kFailed;
         trail.Made(destinations[i]);
@@ -242,7 +245,7 @@ void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items)
     AddMenuScripts(folder, items, walking);
 }
 
-int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
+int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite, const std::atomic<bool>* cancel)
 {
     const std::string root = PackageRoot(package);
     const std::vector<std::string> items = GatherItems(root);
@@ -274,7 +277,7 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
     InstallTrail trail;
     int result = overwrite ? MoveAwayConflicts(destinations, scripts, trail) : kInstalled;
     if (result == kInstalled)
-        result = CopyItems(items, destinations, trail);
+        result = CopyItems(items, destinations, cancel, trail);
     if (result != kInstalled)
         trail.Undo();
     return result;

@@ -15,6 +15,7 @@
 
 #include <QLocale>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -49,10 +50,10 @@ protected:
     {
         Write(At(path), text);
     }
-    int Install(const char* package, bool overwrite)
+    int Install(const char* package, bool overwrite, const std::atomic<bool>* cancel = nullptr)
     {
         PF_Path path(At(package).c_str());
-        return ScriptInstaller::InstallScript(path, overwrite);
+        return ScriptInstaller::InstallScript(path, overwrite, cancel);
     }
     // Every file below the folder, relative, with its contents.
     static std::map<std::string, std::string> Tree(const std::string& folder)
@@ -245,8 +246,9 @@ TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
 }
 
 // An item that cannot be copied (a pipe, which is never waited on) ends
-// the install after others were copied: the scripts folder is left as it
-// was, the items moved aside included, and the install can be tried again.
+// the install after others were copied, as a cancel does: the scripts
+// folder is left as it was, the items moved aside included, and the install
+// can be tried again.
 TEST_F(ScriptInstallerTest, AnInstallThatFailsPartWayPutsEverythingBack)
 {
     File("old/tool/Brush/Brush.lua", "old brush");
@@ -265,6 +267,9 @@ TEST_F(ScriptInstallerTest, AnInstallThatFailsPartWayPutsEverythingBack)
         EXPECT_EQ(Tree(fScripts), before);
     }
     fs::remove(At("new/menu/Deep/Sub/Pipe/pipe.lua"));
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(Install("new", true, &cancelled), ScriptInstaller::kCancelled);
+    EXPECT_EQ(Tree(fScripts), before) << "a cancelled install";
     EXPECT_EQ(Install("new", true), ScriptInstaller::kInstalled);
     EXPECT_EQ(Read(fScripts + "/Menu/Deep/Sub/fine.lua"), "fine");
     EXPECT_EQ(Read(fScripts + "/Uninstalled Items 12_15_26/Tool/Brush/Brush.lua"), "old brush");
