@@ -77,11 +77,13 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
     PF_String prompt(AppText("/Zavo/Globals/Find=Find"));
     prompt += " ";
     prompt += missing->Name();
-    const PF_String pattern = PF_String("*.") + missing->Extension();
+    // A name without an extension gets no filter: "*." would hide every file it could be.
+    const PF_String extension = missing->Extension();
+    const PF_String pattern = extension.IsEmpty() ? PF_String() : PF_String("*.") + extension;
     while (PF_DoAlert(nullptr, info) == kYesAnswer) {
         OpenFileHandler chosen;
-        PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, OpenFileHandler::kChosenPath, pattern.Buffer(),
-                               nullptr, nullptr, false);
+        PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, OpenFileHandler::kChosenPath,
+                               pattern.IsEmpty() ? nullptr : pattern.Buffer(), nullptr, nullptr, false);
         if (IsUsableMediaFile(chosen.fPath)) {
             *located = chosen.fPath;
             AddSearchFolder(chosen.fPath.Parent());

@@ -9,6 +9,7 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -36,6 +37,19 @@ std::string ArchiveEntries(const std::string& archive)
     if (pipe)
         pclose(pipe);
     return output;
+}
+
+// The wildcards of a panel's filters, their descriptions ("All Files (*)") left out.
+QStringList FilterPatterns(const QStringList& filters)
+{
+    QStringList patterns;
+    for (QString filter : filters) {
+        const qsizetype open = filter.indexOf('('), close = filter.lastIndexOf(')');
+        if (open >= 0 && close > open)
+            filter = filter.mid(open + 1, close - open - 1);
+        patterns += filter.split(' ', Qt::SkipEmptyParts);
+    }
+    return patterns;
 }
 
 }  // namespace
@@ -235,6 +249,33 @@ TEST_F(ZavoWndFilesTest, APipeOrDeviceChosenForAMissingFileAsksAgain)
         EXPECT_EQ(gAlerts.size(), 2u);
         EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, searchFolders);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+}
+
+// The panel shows the files of the missing one's type; a name without an
+// extension narrows nothing, or no file could be seen to choose.
+TEST_F(ZavoWndFilesTest, ThePanelShowsTheFilesTheMissingOneCouldBe)
+{
+    const struct {
+        const char* missing;
+        const char* found;
+        const char* hidden;
+    } kCases[] = {{"/gone/walk.png", "walk.png", "take1"}, {"/gone/take1", "take1", nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.missing);
+        Write(At(c.found), "x");
+        QStringList filters;
+        AnswerAlert(0);
+        Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+            filters = FilterPatterns(static_cast<QFileDialog*>(run.fPanel)->nameFilters());
+            run.fChoosePath(At(c.found).c_str());
+        }));
+        EXPECT_EQ(std::string(Locate(c.missing).Buffer()), At(c.found));
+        const QString shown = filters.join(' ');
+        EXPECT_TRUE(QDir::match(filters, c.found)) << shown.toStdString();
+        if (c.hidden) {
+            EXPECT_FALSE(QDir::match(filters, c.hidden)) << shown.toStdString();
+        }
     }
 }
 
