@@ -154,8 +154,10 @@ std::string PackageRoot(const PF_Path& package)
 }
 
 // Depth first below `folder`; a folder linked back into one being walked is
-// left out, so that a link cycle in a package cannot keep the walk going.
-void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs::path>& walking)
+// left out, so that a link cycle in a package cannot keep the walk going. A
+// folder linked from elsewhere may be a big tree: a cancel ends the walk.
+void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs::path>& walking,
+                    const std::atomic<bool>* cancel)
 {
     std::error_code error;
     const fs::path resolved = fs::canonical(folder.Buffer(), error);
@@ -163,17 +165,19 @@ void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs:
         return;
     walking.push_back(resolved);
     for (const std::string& name : VisibleEntries(folder.Buffer())) {
+        if (cancel && cancel->load())
+            break;
         PF_Path entry = folder;
         entry.Append(name.c_str());
         if (IsFolder(entry.Buffer()))
-            AddMenuScripts(entry, items, walking);
+            AddMenuScripts(entry, items, walking, cancel);
         else
             items.Add(entry.Buffer());
     }
     walking.pop_back();
 }
 
-std::vector<std::string> GatherItems(const std::string& package)
+std::vector<std::string> GatherItems(const std::string& package, const std::atomic<bool>* cancel)
 {
     std::vector<std::string> items;
     for (const char* sub : kWholeItemFolders) {
@@ -186,7 +190,7 @@ std::vector<std::string> GatherItems(const std::string& package)
     PF_Path menu((package + "/menu").c_str());
     if (IsFolder(menu.Buffer())) {
         PF_StringList files;
-        ScriptInstaller::AddMenuScriptsLevel(menu, files);
+        ScriptInstaller::AddMenuScriptsLevel(menu, files, cancel);
         for (int i = 0; i < files.Count(); ++i)
             items.emplace_back(files[i]);
     }
@@ -239,16 +243,18 @@ int CopyItems(const std::vector<std::string>& items, const std::vector<std::stri
 
 std::function<time_t()> ScriptInstaller::sNow = [] { return time(nullptr); };
 
-void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items)
+void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items, const std::atomic<bool>* cancel)
 {
     std::vector<fs::path> walking;
-    AddMenuScripts(folder, items, walking);
+    AddMenuScripts(folder, items, walking, cancel);
 }
 
 int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite, const std::atomic<bool>* cancel)
 {
     const std::string root = PackageRoot(package);
-    const std::vector<std::string> items = GatherItems(root);
+    const std::vector<std::string> items = GatherItems(root, cancel);
+    if (cancel && cancel->load())
+        return kCancelled;
     if (items.empty())
         return kNothingToInstall;
     // Without a content folder there is no scripts folder: installing

@@ -24,8 +24,9 @@ public:
 
     static int InstallScript(PF_Path& package, bool overwrite, const std::atomic<bool>* cancel = nullptr);
     // Appends the full path of every file below `folder`, depth first, in
-    // the order the file system lists them; hidden entries are skipped.
-    static void AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items);
+    // the order the file system lists them; hidden entries are skipped. A
+    // cancel ends the walk where it is.
+    static void AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items, const std::atomic<bool>* cancel = nullptr);
 
     // The date of the uninstall folder's name; tests replace it.
     static std::function<time_t()> sNow;

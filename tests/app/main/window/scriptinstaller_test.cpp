@@ -288,6 +288,15 @@ TEST_F(ScriptInstallerTest, MenuScriptsAreListedDepthFirst)
         listed.emplace_back(items[i]);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{At("m/a/b/one.lua"), At("m/two.lua")}));
+    // A menu folder may lead into a big tree: a cancel ends the walk, and the install.
+    const std::atomic<bool> cancelled{true};
+    PF_StringList none;
+    ScriptInstaller::AddMenuScriptsLevel(folder, none, &cancelled);
+    EXPECT_EQ(none.Count(), 0);
+    fs::create_directories(At("pkg"));
+    fs::create_directory_symlink(At("m"), At("pkg/menu"));
+    EXPECT_EQ(Install("pkg", false, &cancelled), ScriptInstaller::kCancelled);
+    EXPECT_FALSE(fs::exists(fScripts + "/Menu"));
 }
 
 // A folder linked back into the menu folder is not walked again and again;
