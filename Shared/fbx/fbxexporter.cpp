@@ -45,8 +45,13 @@ bool FbxExporter::Initialize(const char* path, int format, FbxIOSettings* settin
         return Fail("Unknown file format");
     fPath = PFi_SiblingTemporaryFile::ResolvedTarget(path);  // a link stays a link
     struct stat info;
-    if (stat(fPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    const bool exists = stat(fPath.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
         return Fail("Cannot write \"" + fPath + "\": it is a folder");
+    // The file is renamed into place: over a pipe or a device it would take
+    // the special file's place, for every program that uses it.
+    if (exists && !S_ISREG(info.st_mode))
+        return Fail("Cannot write \"" + fPath + "\": it is not a file");
     // Proves the folder takes a new file; the destination is left as it is.
     if (!PFi_SiblingTemporaryFile(fPath).IsOpen())
         return Fail(SystemError("Cannot create a file in the folder of", fPath, errno));

@@ -52,7 +52,9 @@ PF_String SaveTypeExtension()
 }
 
 // Only the compressed and project documents are recovered; autosaves of the
-// older formats and everything else in the folder are left alone.
+// older formats and everything else in the folder are left alone. A folder
+// or pipe of such a name is no autosave: offered, it would stay behind and
+// be offered at every start.
 bool IsRecoverableName(const char* name)
 {
     const PF_Path path(name);
@@ -78,7 +80,8 @@ void AppendRecoverableDocuments(const PF_Path& folder, PF_StringList& files)
             continue;
         PF_Path file(folder);
         file.Append(name.c_str());
-        files.Add(file.Buffer());
+        if (IsRegularFile(file))
+            files.Add(file.Buffer());
     }
 }
 

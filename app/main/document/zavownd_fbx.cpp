@@ -56,11 +56,12 @@ void FBXErrorAlert(PF_Wnd* window, const char* detail)
 }
 
 // A file can be made or replaced at the path. Unlike a test open for writing,
-// this never empties a file that is there already.
+// this never empties a file that is there already. A folder, a pipe or a
+// device is no file to replace.
 bool MayWriteFileAt(const PF_Path& path)
 {
     struct stat info;
-    if (path.IsEmpty() || (stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode)))
+    if (path.IsEmpty() || (stat(path.Buffer(), &info) == 0 && !S_ISREG(info.st_mode)))
         return false;
     // The file is written beside itself and then renamed over the old one.
     return path.IsWritablePath() && path.Parent().IsWritablePath();

@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kYesAnswer = 0;
@@ -30,6 +32,14 @@ PF_String MissingName(const PF_Path& path)
     else if (backslash && std::strchr(path.Buffer(), '/') == nullptr)
         name = backslash + 1;
     return name;
+}
+
+// Media is read from files: a pipe or a device in its place would hold the
+// loader waiting for data that never comes.
+bool IsUsableMediaFile(const PF_Path& path)
+{
+    struct stat info;
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The 33rd folder takes the first slot again.
@@ -67,12 +77,14 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
     PF_String prompt(AppText("/Zavo/Globals/Find=Find"));
     prompt += " ";
     prompt += missing->Name();
-    const PF_String pattern = PF_String("*.") + missing->Extension();
+    // A name without an extension gets no filter: "*." would hide every file it could be.
+    const PF_String extension = missing->Extension();
+    const PF_String pattern = extension.IsEmpty() ? PF_String() : PF_String("*.") + extension;
     while (PF_DoAlert(nullptr, info) == kYesAnswer) {
         OpenFileHandler chosen;
-        PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, OpenFileHandler::kChosenPath, pattern.Buffer(),
-                               nullptr, nullptr, false);
-        if (!chosen.fPath.IsEmpty() && chosen.fPath.FileExists()) {
+        PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, OpenFileHandler::kChosenPath,
+                               pattern.IsEmpty() ? nullptr : pattern.Buffer(), nullptr, nullptr, false);
+        if (IsUsableMediaFile(chosen.fPath)) {
             *located = chosen.fPath;
             AddSearchFolder(chosen.fPath.Parent());
             *located += suffix;

@@ -77,11 +77,41 @@ bool IsInside(const std::string& path, const std::string& folder)
     return mismatch.first == outer.end();
 }
 
-bool MakeParentFolders(const std::string& path)
+// What an install changed so far, so that a failure part-way leaves the
+// scripts folder as it was: the items moved aside go back, and what was
+// made goes again, innermost first.
+class InstallTrail {
+public:
+    void Moved(const std::string& from, const std::string& to) { fMoved.emplace_back(from, to); }
+    void Made(const std::string& path) { fMade.push_back(path); }
+    void MadeFolder(const std::string& path) { fMadeFolders.push_back(path); }
+    void Undo() const
+    {
+        std::error_code error;
+        for (auto made = fMade.rbegin(); made != fMade.rend(); ++made)
+            fs::remove_all(*made, error);
+        for (auto moved = fMoved.rbegin(); moved != fMoved.rend(); ++moved)
+            fs::rename(moved->second, moved->first, error);
+        for (auto made = fMadeFolders.rbegin(); made != fMadeFolders.rend(); ++made)
+            fs::remove(*made, error);  // only while empty
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> fMoved;
+    std::vector<std::string> fMade;
+    std::vector<std::string> fMadeFolders;
+};
+
+bool MakeParentFolders(const std::string& path, InstallTrail& trail)
 {
-    std::error_code error;
     const fs::path parent = fs::path(path).parent_path();
+    std::vector<std::string> missing;
+    for (fs::path folder = parent; !folder.empty() && !Exists(folder.string()); folder = folder.parent_path())
+        missing.push_back(folder.string());
+    std::error_code error;
     fs::create_directories(parent, error);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        trail.MadeFolder(*folder);
     return IsFolder(parent.string());
 }
 
@@ -124,8 +154,10 @@ std::string PackageRoot(const PF_Path& package)
 }
 
 // Depth first below `folder`; a folder linked back into one being walked is
-// left out, so that a link cycle in a package cannot keep the walk going.
-void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs::path>& walking)
+// left out, so that a link cycle in a package cannot keep the walk going. A
+// folder linked from elsewhere may be a big tree: a cancel ends the walk.
+void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs::path>& walking,
+                    const std::atomic<bool>* cancel)
 {
     std::error_code error;
     const fs::path resolved = fs::canonical(folder.Buffer(), error);
@@ -133,17 +165,19 @@ void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs:
         return;
     walking.push_back(resolved);
     for (const std::string& name : VisibleEntries(folder.Buffer())) {
+        if (cancel && cancel->load())
+            break;
         PF_Path entry = folder;
         entry.Append(name.c_str());
         if (IsFolder(entry.Buffer()))
-            AddMenuScripts(entry, items, walking);
+            AddMenuScripts(entry, items, walking, cancel);
         else
             items.Add(entry.Buffer());
     }
     walking.pop_back();
 }
 
-std::vector<std::string> GatherItems(const std::string& package)
+std::vector<std::string> GatherItems(const std::string& package, const std::atomic<bool>* cancel)
 {
     std::vector<std::string> items;
     for (const char* sub : kWholeItemFolders) {
@@ -156,7 +190,7 @@ std::vector<std::string> GatherItems(const std::string& package)
     PF_Path menu((package + "/menu").c_str());
     if (IsFolder(menu.Buffer())) {
         PF_StringList files;
-        ScriptInstaller::AddMenuScriptsLevel(menu, files);
+        ScriptInstaller::AddMenuScriptsLevel(menu, files, cancel);
         for (int i = 0; i < files.Count(); ++i)
             items.emplace_back(files[i]);
     }
@@ -165,7 +199,7 @@ std::vector<std::string> GatherItems(const std::string& package)
 
 // Moves every installed item in the way into the uninstall folder, keeping
 // its place relative to the scripts folder.
-int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::string& scripts)
+int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::string& scripts, InstallTrail& trail)
 {
     std::string uninstall;
     for (const std::string& destination : destinations) {
@@ -174,7 +208,7 @@ int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::s
         if (uninstall.empty())
             uninstall = NewUninstallFolder(scripts);
         const std::string place = uninstall + destination.substr(scripts.size());
-        if (!MakeParentFolders(place))
+        if (!MakeParentFolders(place, trail))
             return ScriptInstaller::kFailed;
         if (!Exists(destination))
             return ScriptInstaller::kNothingToInstall;
@@ -184,6 +218,23 @@ int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::s
         fs::rename(destination, place, error);
         if (error)
             return ScriptInstaller::kFailed;
+        trail.Moved(destination, place);
+    }
+    return ScriptInstaller::kInstalled;
+}
+
+// Copies each item to its place; the first failure, or a cancel, ends the copying.
+int CopyItems(const std::vector<std::string>& items, const std::vector<std::string>& destinations,
+              const std::atomic<bool>* cancel, InstallTrail& trail)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (cancel && cancel->load())
+            return ScriptInstaller::kCancelled;
+        if (Exists(destinations[i]) || !MakeParentFolders(destinations[i], trail))
+            return ScriptInstaller::kFailed;
+        trail.Made(destinations[i]);
+        if (!CopyItem(items[i], destinations[i]))
+            return ScriptInstaller::kFailed;
     }
     return ScriptInstaller::kInstalled;
 }
@@ -192,16 +243,18 @@ int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::s
 
 std::function<time_t()> ScriptInstaller::sNow = [] { return time(nullptr); };
 
-void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items)
+void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items, const std::atomic<bool>* cancel)
 {
     std::vector<fs::path> walking;
-    AddMenuScripts(folder, items, walking);
+    AddMenuScripts(folder, items, walking, cancel);
 }
 
-int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
+int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite, const std::atomic<bool>* cancel)
 {
     const std::string root = PackageRoot(package);
-    const std::vector<std::string> items = GatherItems(root);
+    const std::vector<std::string> items = GatherItems(root, cancel);
+    if (cancel && cancel->load())
+        return kCancelled;
     if (items.empty())
         return kNothingToInstall;
     // Without a content folder there is no scripts folder: installing
@@ -226,12 +279,12 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
         for (const std::string& destination : destinations)
             if (Exists(destination))
                 return kConflict;
-    } else if (const int moved = MoveAwayConflicts(destinations, scripts); moved != kInstalled) {
-        return moved;
     }
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (Exists(destinations[i]) || !MakeParentFolders(destinations[i]) || !CopyItem(items[i], destinations[i]))
-            return kFailed;
-    }
-    return kInstalled;
+    InstallTrail trail;
+    int result = overwrite ? MoveAwayConflicts(destinations, scripts, trail) : kInstalled;
+    if (result == kInstalled)
+        result = CopyItems(items, destinations, cancel, trail);
+    if (result != kInstalled)
+        trail.Undo();
+    return result;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <ctime>
 #include <functional>
 
@@ -10,18 +11,22 @@ class PF_StringList;
 // "ScriptResources" and "menu") into the user's scripts folder. Without
 // overwriting it installs all or, when anything of the same name is
 // installed, nothing; with overwriting it first moves every item in the way
-// into a dated "Uninstalled Items" folder there. Main thread.
+// into a dated "Uninstalled Items" folder there. A failure part-way, or a
+// cancel between two items, puts back what the install had changed. It
+// reads only settings that stay put meanwhile, so it may run on a worker.
 class ScriptInstaller {
 public:
     static constexpr int kInstalled = 0;
     static constexpr int kNothingToInstall = -6;  // also: an item to move away had vanished
     static constexpr int kFailed = -7;            // a folder, move or copy failed; or no scripts folder
     static constexpr int kConflict = -12;
+    static constexpr int kCancelled = -15;        // asked to stop: nothing changed
 
-    static int InstallScript(PF_Path& package, bool overwrite);
+    static int InstallScript(PF_Path& package, bool overwrite, const std::atomic<bool>* cancel = nullptr);
     // Appends the full path of every file below `folder`, depth first, in
-    // the order the file system lists them; hidden entries are skipped.
-    static void AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items);
+    // the order the file system lists them; hidden entries are skipped. A
+    // cancel ends the walk where it is.
+    static void AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items, const std::atomic<bool>* cancel = nullptr);
 
     // The date of the uninstall folder's name; tests replace it.
     static std::function<time_t()> sNow;

@@ -9,8 +9,10 @@
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "scriptinstaller.h"
 #include "zavocommands.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -139,24 +141,31 @@ void ZavoWnd::ExplainScriptInstallation()
 }
 
 // Only a conflict is tried again, and only once the user agreed to overwrite.
+// A package may be big: it is copied on a worker behind a progress dialog,
+// whose Cancel stops the copying and leaves everything as it was.
 void ZavoWnd::InstallScriptPackage(const char* path)
 {
     if (!fParts.installScript)
         return;
     bool overwrite = false;
     for (;;) {
-        const int code = fParts.installScript(path, overwrite);
+        std::atomic<bool> cancel{false};
+        const int code = RunBehindModalProgress(
+            AppText("/Windows/Main/ScriptInstallation=Script Installation"), path,
+            [&] { return fParts.installScript(path, overwrite, &cancel); }, &cancel);
+        if (code == ScriptInstaller::kCancelled)
+            break;
         if (code == 0) {
             PF_SmartAlert::QuickAlert(
                 this, AppText("/Dialogs/InstallScript/InstallationComplete=Installation Complete!"), PF_ALERT_INFO,
                 nullptr, nullptr, nullptr);
             if (fMainLayer)
                 fMainLayer->ReloadToolsAndBrushes();
-            return;
+            break;
         }
         if (code != kConflict || overwrite) {
             ShowFailure(this, code);
-            return;
+            break;
         }
         const int answer = PF_SmartAlert::QuickAlert(
             this,
@@ -167,7 +176,10 @@ void ZavoWnd::InstallScriptPackage(const char* path)
                     "install anyway?"),
             AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
         if (answer != 0)
-            return;
+            break;
         overwrite = true;
     }
+    // Files handed over and a quit asked for meanwhile follow the install.
+    OpenDeferredFiles();
+    PostDeferredQuit();
 }

@@ -99,9 +99,9 @@ ZavoWndParts DefaultWndParts()
     parts.workspaceDialog = RunWorkspaceDialog;
     parts.audioRecording = [](ZavoWnd* window, PF_Point where) -> ZavoPanel* { return OpenAudioRecording(window, where); };
     parts.documentTabs = [](ZavoWnd* window) -> ZavoDocumentTabsPanel* { return new DocumentTabWnd(window); };
-    parts.installScript = [](const char* packageFolder, bool overwrite) {
+    parts.installScript = [](const char* packageFolder, bool overwrite, const std::atomic<bool>* cancel) {
         PF_Path package(packageFolder);
-        return ScriptInstaller::InstallScript(package, overwrite);
+        return ScriptInstaller::InstallScript(package, overwrite, cancel);
     };
     return parts;
 }

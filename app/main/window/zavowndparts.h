@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include "pf_path.h"
 #include "pf_point.h"
 #include "pf_string.h"
@@ -58,8 +59,8 @@ struct ZavoWndParts {
     // Fills `choice` when the dialog ends with OK.
     std::function<int(ZavoWnd*, WorkspaceChoice& choice)> workspaceDialog;
     // Installs a script package into the custom content folder: 0, or a
-    // negative failure code.
-    std::function<int(const char* packageFolder, bool overwrite)> installScript;
+    // negative failure code. Runs on a worker; stops when `cancel` is set.
+    std::function<int(const char* packageFolder, bool overwrite, const std::atomic<bool>* cancel)> installScript;
 };
 
 // The parts this build links in.

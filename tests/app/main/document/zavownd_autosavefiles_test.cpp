@@ -12,6 +12,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ TEST_F(ZavoWndAutosaveFilesTest, RecoveryListsTheCompressedAndProjectDocumentsBy
         Write(Folder() + "/" + name, "x");
     fs::create_directories(Backups());
     Write(Backups() + "/old.zavo", "x");
+    // Of the name only: a folder or a pipe is no autosave, and would be offered at every start.
+    fs::create_directories(Folder() + "/folder.zavo");
+    ASSERT_EQ(mkfifo((Folder() + "/pipe.zavoproj").c_str(), 0600), 0);
     EXPECT_EQ(Listed(), (std::vector<std::string>{"autosave/D.ZAVO", "autosave/a.zavo", "autosave/b.zavoproj"}));
 
     // The single autosave file beside the folder, named for the save type, comes first.

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 class ZavoWndFbxTest : public ZavoWndLifeTest {
 protected:
     void SetUp() override
@@ -175,6 +177,7 @@ TEST_F(ZavoWndFbxTest, TheSavePanelProposesTheDocumentsNameAndFolder)
 TEST_F(ZavoWndFbxTest, UnwritableDestinationsAreReportedAndOldFilesKept)
 {
     std::filesystem::create_directory(At("folder.fbx"));
+    ASSERT_EQ(mkfifo(At("pipe.fbx").c_str(), 0600), 0);
     const struct {
         const char* what;
         std::string path;
@@ -182,6 +185,7 @@ TEST_F(ZavoWndFbxTest, UnwritableDestinationsAreReportedAndOldFilesKept)
     } kCases[] = {
         {"a folder", At("folder.fbx"), false},
         {"a missing folder", At("missing/out.fbx"), false},
+        {"a pipe, which the file would replace", At("pipe.fbx"), false},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.what);
@@ -191,6 +195,7 @@ TEST_F(ZavoWndFbxTest, UnwritableDestinationsAreReportedAndOldFilesKept)
         EXPECT_EQ(Messages(), "Error exporting FBX");
     }
     EXPECT_FALSE(std::filesystem::exists(At("missing")));
+    EXPECT_TRUE(std::filesystem::is_fifo(At("pipe.fbx")));
 }
 
 TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheProgressWindowClosedAndTheOldFileWhole)

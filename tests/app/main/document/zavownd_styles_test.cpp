@@ -9,6 +9,7 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +37,19 @@ std::string ArchiveEntries(const std::string& archive)
     if (pipe)
         pclose(pipe);
     return output;
+}
+
+// The wildcards of a panel's filters, their descriptions ("All Files (*)") left out.
+QStringList FilterPatterns(const QStringList& filters)
+{
+    QStringList patterns;
+    for (QString filter : filters) {
+        const qsizetype open = filter.indexOf('('), close = filter.lastIndexOf(')');
+        if (open >= 0 && close > open)
+            filter = filter.mid(open + 1, close - open - 1);
+        patterns += filter.split(' ', Qt::SkipEmptyParts);
+    }
+    return patterns;
 }
 
 }  // namespace
@@ -214,6 +230,53 @@ TEST_F(ZavoWndFilesTest, AMissingFileIsAskedByItsNameUntilTheUserFindsItOrGivesU
     Locate("/gone/other.png");
     EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+// Only a file ends the question: a pipe or a device, which would hold the
+// loader waiting, brings it back, and nothing is located. (The panel itself
+// opens a folder rather than choosing it.)
+TEST_F(ZavoWndFilesTest, APipeOrDeviceChosenForAMissingFileAsksAgain)
+{
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    for (const std::string& chosen : {At("pipe.png"), std::string("/dev/null")}) {
+        SCOPED_TRACE(chosen);
+        gAlerts.clear();
+        const int searchFolders = ZavoGlobals::AdditionalSearchPaths;
+        AnswerAlert(0);
+        Answer(PF_ModalAnswer::Path("open", chosen.c_str()));
+        AnswerAlert(1);
+        EXPECT_STREQ(Locate("/gone/walk.png").Buffer(), "unchanged");
+        EXPECT_EQ(gAlerts.size(), 2u);
+        EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, searchFolders);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+}
+
+// The panel shows the files of the missing one's type; a name without an
+// extension narrows nothing, or no file could be seen to choose.
+TEST_F(ZavoWndFilesTest, ThePanelShowsTheFilesTheMissingOneCouldBe)
+{
+    const struct {
+        const char* missing;
+        const char* found;
+        const char* hidden;
+    } kCases[] = {{"/gone/walk.png", "walk.png", "take1"}, {"/gone/take1", "take1", nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.missing);
+        Write(At(c.found), "x");
+        QStringList filters;
+        AnswerAlert(0);
+        Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+            filters = FilterPatterns(static_cast<QFileDialog*>(run.fPanel)->nameFilters());
+            run.fChoosePath(At(c.found).c_str());
+        }));
+        EXPECT_EQ(std::string(Locate(c.missing).Buffer()), At(c.found));
+        const QString shown = filters.join(' ');
+        EXPECT_TRUE(QDir::match(filters, c.found)) << shown.toStdString();
+        if (c.hidden) {
+            EXPECT_FALSE(QDir::match(filters, c.hidden)) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(ZavoWndFilesTest, TheThirtyThirdSearchFolderTakesTheFirstSlot)

@@ -15,12 +15,14 @@
 
 #include <QLocale>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -48,10 +50,10 @@ protected:
     {
         Write(At(path), text);
     }
-    int Install(const char* package, bool overwrite)
+    int Install(const char* package, bool overwrite, const std::atomic<bool>* cancel = nullptr)
     {
         PF_Path path(At(package).c_str());
-        return ScriptInstaller::InstallScript(path, overwrite);
+        return ScriptInstaller::InstallScript(path, overwrite, cancel);
     }
     // Every file below the folder, relative, with its contents.
     static std::map<std::string, std::string> Tree(const std::string& folder)
@@ -243,6 +245,36 @@ TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
     EXPECT_EQ(result, ScriptInstaller::kFailed);
 }
 
+// An item that cannot be copied (a pipe, which is never waited on) ends
+// the install after others were copied, as a cancel does: the scripts
+// folder is left as it was, the items moved aside included, and the install
+// can be tried again.
+TEST_F(ScriptInstallerTest, AnInstallThatFailsPartWayPutsEverythingBack)
+{
+    File("old/tool/Brush/Brush.lua", "old brush");
+    ASSERT_EQ(Install("old", false), ScriptInstaller::kInstalled);
+    File("new/tool/Brush/Brush.lua", "new brush");
+    File("fresh/tool/Pen.lua", "pen");
+    for (const char* package : {"new", "fresh"}) {
+        File(std::string(package) + "/menu/Deep/Sub/fine.lua", "fine");
+        fs::create_directories(At(package) + "/menu/Deep/Sub/Pipe");
+        ASSERT_EQ(mkfifo((At(package) + "/menu/Deep/Sub/Pipe/pipe.lua").c_str(), 0600), 0);
+    }
+    const auto before = Tree(fScripts);
+    for (const auto& [package, overwrite] : {std::pair{"new", true}, std::pair{"fresh", false}}) {
+        SCOPED_TRACE(package);
+        EXPECT_EQ(Install(package, overwrite), ScriptInstaller::kFailed);
+        EXPECT_EQ(Tree(fScripts), before);
+    }
+    fs::remove(At("new/menu/Deep/Sub/Pipe/pipe.lua"));
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(Install("new", true, &cancelled), ScriptInstaller::kCancelled);
+    EXPECT_EQ(Tree(fScripts), before) << "a cancelled install";
+    EXPECT_EQ(Install("new", true), ScriptInstaller::kInstalled);
+    EXPECT_EQ(Read(fScripts + "/Menu/Deep/Sub/fine.lua"), "fine");
+    EXPECT_EQ(Read(fScripts + "/Uninstalled Items 12_15_26/Tool/Brush/Brush.lua"), "old brush");
+}
+
 TEST_F(ScriptInstallerTest, MenuScriptsAreListedDepthFirst)
 {
     File("m/a/b/one.lua");
@@ -256,6 +288,15 @@ TEST_F(ScriptInstallerTest, MenuScriptsAreListedDepthFirst)
         listed.emplace_back(items[i]);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{At("m/a/b/one.lua"), At("m/two.lua")}));
+    // A menu folder may lead into a big tree: a cancel ends the walk, and the install.
+    const std::atomic<bool> cancelled{true};
+    PF_StringList none;
+    ScriptInstaller::AddMenuScriptsLevel(folder, none, &cancelled);
+    EXPECT_EQ(none.Count(), 0);
+    fs::create_directories(At("pkg"));
+    fs::create_directory_symlink(At("m"), At("pkg/menu"));
+    EXPECT_EQ(Install("pkg", false, &cancelled), ScriptInstaller::kCancelled);
+    EXPECT_FALSE(fs::exists(fScripts + "/Menu"));
 }
 
 // A folder linked back into the menu folder is not walked again and again;

@@ -14,6 +14,7 @@
 #include "pf_messageids.h"
 #include "pf_openurl.h"
 #include "pf_pathlist.h"
+#include "pf_progressdialog.h"
 #include "pf_smartalertlayer.h"
 #include "zavocommands.h"
 #include "zavowndpanelstandins.h"
@@ -26,8 +27,11 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -385,7 +389,7 @@ TEST_F(ZavoWndMenuCommandsTest, WithAContentFolderTheInstallerExplainsAndAsksFor
 {
     App().fContent = PF_Path(MakeFolder("content").c_str());
     std::vector<std::string> installs;
-    Window()->fParts.installScript = [&](const char* path, bool overwrite) {
+    Window()->fParts.installScript = [&](const char* path, bool overwrite, const std::atomic<bool>*) {
         installs.push_back(std::string(path) + (overwrite ? " overwrite" : ""));
         return 0;
     };
@@ -431,7 +435,7 @@ TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTr
         SCOPED_TRACE(std::to_string(c.codes.front()) + " then " + std::to_string(c.codes.back()));
         gShown.clear();
         std::vector<bool> overwrites;
-        Window()->fParts.installScript = [&](const char*, bool overwrite) {
+        Window()->fParts.installScript = [&](const char*, bool overwrite, const std::atomic<bool>*) {
             overwrites.push_back(overwrite);
             return c.codes[std::min(overwrites.size(), c.codes.size()) - 1];
         };
@@ -447,6 +451,47 @@ TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTr
         if (c.explanation) {
             EXPECT_TRUE(Shows(gShown.back(), c.explanation));
         }
+    }
+}
+
+// A big package takes a while to copy: the copying runs on a worker behind a
+// progress dialog naming the package, and its Cancel ends the install with
+// no alert and no reload.
+TEST_F(ZavoWndMenuCommandsTest, APackageIsCopiedOnAWorkerBehindAProgressDialogWithCancel)
+{
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "installed");
+        gShown.clear();
+        const std::thread::id mainThread = std::this_thread::get_id();
+        bool onWorker = false, served = false;
+        std::string named;
+        Window()->fParts.installScript = [&](const char*, bool, const std::atomic<bool>* cancel) {
+            onWorker = std::this_thread::get_id() != mainThread;
+            if (!cancelled)
+                return 0;
+            // Bounded, so that a dialog that never cancels fails the test instead of hanging it.
+            for (int i = 0; i < 10000 && !(cancel && cancel->load()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return cancel && cancel->load() ? -15 : 0;
+        };
+        QTimer::singleShot(0, [&] {
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            served = progress && progress->fCancellable;
+            if (progress)
+                named = progress->fProgressMessage->Buffer();
+            if (progress && cancelled) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            }
+        });
+        if (!cancelled)
+            AnswerAlertWith(0);  // Installation Complete!
+        SendWithPath(MainCommand::kScriptsInstallScript, At("My Package"));
+        EXPECT_TRUE(onWorker);
+        EXPECT_TRUE(served) << "the main loop waited for the copying";
+        EXPECT_EQ(named, "Reading: My Package");
+        EXPECT_EQ(gShown.size(), cancelled ? 0u : 1u);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     }
 }
 

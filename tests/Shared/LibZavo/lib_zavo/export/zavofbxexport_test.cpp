@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -461,6 +462,19 @@ TEST(ZavoFbxExport, FailuresLeaveNoFileAndKeepTheOldOne)
         std::unique_ptr<PF_Error> error(raw);
         ASSERT_NE(error, nullptr);
         EXPECT_FALSE(fs::exists(folder / "missing"));
+    }
+    {
+        // Renamed over a pipe, the file would take the pipe's place.
+        SCOPED_TRACE("a pipe");
+        ASSERT_EQ(mkfifo((folder / "pipe.fbx").c_str(), 0600), 0);
+        ZavoFbxExportJob job(*doc, (folder / "pipe.fbx").c_str());
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(job.Run(&raw));
+        std::unique_ptr<PF_Error> error(raw);
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(std::string(error->Reason().Buffer()).find("not a file"), std::string::npos);
+        EXPECT_TRUE(fs::is_fifo(folder / "pipe.fbx"));
+        fs::remove(folder / "pipe.fbx");
     }
     {
         SCOPED_TRACE("full disk");
