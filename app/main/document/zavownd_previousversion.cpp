@@ -9,6 +9,7 @@
 #include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
+#include "pf_progressdialog.h"
 #include "pf_savedialog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -43,6 +44,19 @@ PF_Path LegacyPath(const PF_String& chosen)
 
 }  // namespace
 
+// A big document takes seconds to write: the write runs on a worker behind a
+// dialog naming the file, and the window waits behind it.
+int ZavoWnd::WriteBehindProgress(const PF_Path& path, const std::function<int()>& write)
+{
+    auto* progress = new PF_ProgressDialog(AppText("/Windows/Main/SavingDocument=Saving document"), this);
+    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Saving=Saving: "), path.Buffer());
+    progress->StartModal();
+    const int result = RunOnWorker(write, [progress] { progress->Pump(); });
+    progress->EndModal();  // its window goes, and the dialog with it
+    OpenDeferredFiles();
+    return result;
+}
+
 // The legacy file goes through a temporary file renamed over the target, so
 // a failed write keeps what was there; the path checked is the one written.
 void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
@@ -66,13 +80,16 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
         ShowInUseAlert(path);
         return;
     }
-    PF_FileStream stream;
     PF_Error* rawError = nullptr;
-    bool written = stream.Open(path.Buffer(), "w+") == 0;
-    if (written)
-        doc->SaveToStream(&stream, CreatorText().Buffer(), false, nullptr,
-                          version9 ? kLegacyVersion9 : kLegacyVersion10);
-    written = stream.Close(&rawError) && written;
+    const int version = version9 ? kLegacyVersion9 : kLegacyVersion10;
+    const PF_String creator = CreatorText();
+    const bool written = WriteBehindProgress(path, [doc, &path, &creator, &rawError, version] {
+        PF_FileStream stream;
+        const bool opened = stream.Open(path.Buffer(), "w+") == 0;
+        if (opened)
+            doc->SaveToStream(&stream, creator.Buffer(), false, nullptr, version);
+        return stream.Close(&rawError) && opened ? 1 : 0;
+    }) != 0;
     const std::unique_ptr<PF_Error> failure(rawError);
     if (!written)
         ShowFailedSaveAlert(path, failure.get());
@@ -98,7 +115,9 @@ void ZavoWnd::ExportVersion11Command()
     const PF_String ownName = doc->Name();
     const bool wasDirty = doc->fDirty;
     PF_Error* rawError = nullptr;
-    const int failed = doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+    const int failed = WriteBehindProgress(path, [doc, &path, &rawError] {
+        return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+    });
     const std::unique_ptr<PF_Error> failure(rawError);
     doc->SetPath(ownPath.Buffer());
     doc->SetName(ownName.Buffer());

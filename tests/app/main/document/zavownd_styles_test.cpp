@@ -323,6 +323,38 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
+TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenBehindAProgressDialog)
+{
+    Send(MainCommand::kFileNew);
+    const struct {
+        int command;
+        const char* written;
+    } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine.orva"},
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva"},
+                  {MainCommand::kFileExportAsVersion11File, "eleven.orvia"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.written);
+        std::string message;
+        // Looks on every turn of the loop: the save panel of the last command runs one first.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (PF_ProgressDialog* progress = ShownProgressDialog())
+                message = progress->fProgressMessage->Buffer();
+        });
+        watch.start(0);
+        if (entry.command == MainCommand::kFileExportAsVersion11File) {
+            Answer(PF_ModalAnswer::Path("save", At(entry.written).c_str()));
+            Send(entry.command);
+        } else {
+            SendWithPath(entry.command, At(entry.written));
+        }
+        watch.stop();
+        EXPECT_EQ(message, std::string("Saving: ") + entry.written) << "the main loop waited for the write";
+        EXPECT_TRUE(std::filesystem::exists(At(entry.written)));
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 TEST_F(ZavoWndFilesTest, EarlierVersionsRefuseAnOpenDocumentsFileAndReportFailures)
 {
     const std::string open = SavedDocument("open.orva");
