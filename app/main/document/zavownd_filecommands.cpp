@@ -251,11 +251,17 @@ void ZavoWnd::RevertCommand()
     if (fDocumentTabWnd)
         tab = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
     const PF_Path path = fDoc->Path();
-    fDoc->fDirty = false;
-    if (!OnFileClose())
+    std::unique_ptr<ZavoDoc> reread;
+    if (path.FileExists() && !(reread = ReadDocumentAgain(path)))
         return;
-    if (path.FileExists())
-        OnFileOpen(path.Buffer(), false);
+    fDoc->fDirty = false;
+    if (!OnFileClose()) {
+        if (reread)
+            ZavoDocController::sharedController()->closeDocument(reread.get());
+        return;
+    }
+    if (reread)
+        OpenReadDocument(std::move(reread), path);
     else
         OnFileNew();
     if (fDocumentTabWnd && fDoc && tab >= 0) {
