@@ -172,6 +172,7 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
         return;
     }
     std::unique_ptr<ZavoDoc> doc(NewBlankDocument());
+    ZavoGlobals::HoldProjectFrame();
     // A picture without pixels leaves the project's frame: a frame of no size
     // could not be read again either.
     const bool hasPixels = image.fPixels != nullptr && image.fWidth > 0 && image.fHeight > 0;
