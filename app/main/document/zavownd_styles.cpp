@@ -99,8 +99,11 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
         delete error;
         return 0;
     });
+    // Files handed over meanwhile, the question included, open once the styles
+    // are in the document they were asked for.
+    ++fBusy;
     CopyNewStyles(*source, name, askFirst);
-    // Files handed over meanwhile open once the styles are in.
+    --fBusy;
     OpenDeferredFiles();
 }
 

@@ -486,6 +486,8 @@ private:
     bool IsOpenDocument(const ZavoDoc* doc) const;
     void SaveAllCommand();
     void RevertCommand();
+    bool ConfirmRevert();
+    void RevertCurrentDocument();
     void ActivateTabOf(ZavoDoc* doc);
     void PostDocumentNotice(int what, ZavoDoc* doc);
     void ShowInUseAlert(const PF_Path& path);

@@ -608,6 +608,28 @@ TEST_F(ZavoWndLifeTest, RevertKeepsTheDocumentWhenItsFileCanNoLongerBeRead)
     ZavoGlobals::ConfirmRevertDocument = confirm;
 }
 
+// A document handed over while Revert asks opens after it; the revert goes on
+// with the document it was asked for.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileRevertAsksOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    SavedDocument("walk.zavo");
+    ZavoDoc* asked = Window()->CurrentDocument();
+    asked->SetName("changed.zavo");
+    asked->SetDirty();
+    ZavoGlobals::ConfirmRevertDocument = true;
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(0);  // Revert
+    Send(MainCommand::kFileRevert);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"walk.zavo", "other.zavo"}));
+    EXPECT_EQ(CurrentName(), "other.zavo");
+    for (int i = 0; i < Window()->DocumentCount(); ++i)
+        EXPECT_FALSE(Window()->DocumentAt(i)->fDirty) << i;
+    EXPECT_EQ(gAlerts.size(), 1u) << Messages();
+}
+
 TEST_F(ZavoWndLifeTest, CloseAllGoesOnPastACancelledDocument)
 {
     Open();

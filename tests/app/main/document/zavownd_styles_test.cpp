@@ -166,6 +166,25 @@ TEST_F(ZavoWndFilesTest, ADocumentHandedOverDuringAStyleImportOpensAfterIt)
     EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
 }
 
+// The same while the import asks whether to go on: the styles still go into
+// the document they were asked for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheImportAsksOpensAfterIt)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(0);  // OK
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), true);
+    EXPECT_EQ(Messages(), "Import styles from 'walk.zavostyle' ?");
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    ASSERT_EQ(asked->CountStyles(), 1);
+    EXPECT_EQ(std::string(asked->Style(0)->fName.Buffer()), "Red");
+    EXPECT_NE(Window()->CurrentDocument(), asked);
+    EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
+}
+
 TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)
 {
     Send(MainCommand::kFileNew);
@@ -261,6 +280,28 @@ TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
     EXPECT_EQ(Window()->CurrentIndex(), 1);
     EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
     EXPECT_TRUE(std::filesystem::exists(At("again/again.zavo")));
+    EXPECT_EQ(gAlerts.size(), 1u) << Messages();
+}
+
+// A document handed over while the gather asks opens after it; the gather
+// goes on with the document it was asked for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheGatherAsksOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    auto* style = new M_Style(0);
+    style->fName = "Red";
+    asked->AddStyle(style);
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(1);  // No: gather only
+    Answer(PF_ModalAnswer::Path("save", At("gathered.zavo").c_str()));
+    Send(MainCommand::kFileGatherMedia);
+    ZavoDoc gathered;
+    ASSERT_TRUE(gathered.Load(At("gathered/gathered.zavo").c_str(), true, false, nullptr));
+    EXPECT_EQ(gathered.CountStyles(), 1);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_EQ(CurrentName(), "other.zavo");
     EXPECT_EQ(gAlerts.size(), 1u) << Messages();
 }
 
