@@ -9,9 +9,9 @@
 #include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
-#include "pf_progressdialog.h"
 #include "pf_savedialog.h"
 #include "zavocommands.h"
+#include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
 
 #include <memory>
@@ -44,15 +44,19 @@ PF_Path LegacyPath(const PF_String& chosen)
 
 }  // namespace
 
-// A big document takes seconds to write: the write runs on a worker behind a
-// dialog naming the file, and the window waits behind it.
-int ZavoWnd::WriteBehindProgress(const PF_Path& path, const std::function<int()>& write)
+// A big document takes seconds to write: the write runs on a worker behind
+// the progress window of a save. Meanwhile the main thread only answers what
+// the worker asks of it; drawing, timers and scripts would read or edit the
+// document under the writer.
+int ZavoWnd::WriteBehindProgress(const std::function<int()>& write)
 {
-    auto* progress = new PF_ProgressDialog(AppText("/Windows/Main/SavingDocument=Saving document"), this);
-    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Saving=Saving: "), path.Buffer());
-    progress->StartModal();
-    const int result = RunOnWorker(write, [progress] { progress->Pump(); });
-    progress->EndModal();  // its window goes, and the dialog with it
+    ZavoDocControllerHost& host = ZavoDocControllerHost::Installed();
+    host.BeginProgress(this, AppText("/Windows/Main/SavingDocument=Saving document"), "");
+    const int result = RunOnWorker(write, [&host] {
+        host.ServeMainThread();
+        host.RefreshProgress();
+    });
+    host.EndProgress();
     OpenDeferredFiles();
     return result;
 }
@@ -83,7 +87,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     PF_Error* rawError = nullptr;
     const int version = version9 ? kLegacyVersion9 : kLegacyVersion10;
     const PF_String creator = CreatorText();
-    const bool written = WriteBehindProgress(path, [doc, &path, &creator, &rawError, version] {
+    const bool written = WriteBehindProgress([doc, &path, &creator, &rawError, version] {
         PF_FileStream stream;
         const bool opened = stream.Open(path.Buffer(), "w+") == 0;
         if (opened)
@@ -115,7 +119,7 @@ void ZavoWnd::ExportVersion11Command()
     const PF_String ownName = doc->Name();
     const bool wasDirty = doc->fDirty;
     PF_Error* rawError = nullptr;
-    const int failed = WriteBehindProgress(path, [doc, &path, &rawError] {
+    const int failed = WriteBehindProgress([doc, &path, &rawError] {
         return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
     });
     const std::unique_ptr<PF_Error> failure(rawError);

@@ -510,7 +510,7 @@ private:
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
-    int WriteBehindProgress(const PF_Path& path, const std::function<int()>& write);
+    int WriteBehindProgress(const std::function<int()>& write);
     bool MakeCurrent(ZavoDoc* doc);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);

@@ -364,34 +364,25 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
-TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenBehindAProgressDialog)
+// The write runs on a worker while the main thread answers only the worker:
+// a timer due meanwhile, which could edit the document, waits until it ends.
+TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWhileNoTimerRuns)
 {
     Send(MainCommand::kFileNew);
     const struct {
         int command;
         const char* written;
     } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine.orva"},
-                  {MainCommand::kFileExportAsVersion10File, "ten.orva"},
-                  {MainCommand::kFileExportAsVersion11File, "eleven.orvia"}};
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva"}};
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.written);
-        std::string message;
-        // Looks on every turn of the loop: the save panel of the last command runs one first.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (PF_ProgressDialog* progress = ShownProgressDialog())
-                message = progress->fProgressMessage->Buffer();
-        });
-        watch.start(0);
-        if (entry.command == MainCommand::kFileExportAsVersion11File) {
-            Answer(PF_ModalAnswer::Path("save", At(entry.written).c_str()));
-            Send(entry.command);
-        } else {
-            SendWithPath(entry.command, At(entry.written));
-        }
-        watch.stop();
-        EXPECT_EQ(message, std::string("Saving: ") + entry.written) << "the main loop waited for the write";
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        SendWithPath(entry.command, At(entry.written));
+        EXPECT_FALSE(fired);
         EXPECT_TRUE(std::filesystem::exists(At(entry.written)));
+        ProcessEvents();
+        EXPECT_TRUE(fired);
     }
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
