@@ -489,7 +489,6 @@ TEST_F(ZavoWndTest, ANewDocumentNeverTakesAProjectFrameNoDocumentMayHave)
         ASSERT_NE(layer, nullptr);
         EXPECT_FLOAT_EQ(layer->fNoiseAmp, 6.0f / static_cast<float>(entry.heldHeight));
     }
-    ZavoGlobals::AssignFreshValues();
 }
 
 // A preference file holding one hand-written entry, loaded as start-up loads it.
