@@ -131,6 +131,31 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
 
 // A big style document takes seconds to read: it is read on a worker while a
 // progress dialog names it, and the main loop is served meanwhile.
+// A style document that cannot be read says so, not that it has no styles.
+TEST_F(ZavoWndFilesTest, ADamagedStyleDocumentIsReportedAsUnreadable)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    const std::string empty = StyleDocument("empty.zavostyle", {});
+    const std::string bytes = Read(styles);
+    const struct {
+        const char* what;
+        std::string contents;
+        const char* message;
+    } kCases[] = {{"cut short", bytes.substr(0, bytes.size() / 2), "Could not open file."},
+                  {"garbage", std::string(4096, '\xff'), "Could not open file."},
+                  {"no styles", Read(empty), "No styles were found to import in the document 'walk.zavostyle'"}};
+    Send(MainCommand::kFileNew);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        gAlerts.clear();
+        Write(styles, entry.contents);
+        Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+        EXPECT_EQ(Messages(), entry.message);
+        EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
+        EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
+    }
+}
+
 TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)
 {
     const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
