@@ -88,6 +88,7 @@ void ZavoWnd::ApplyProjectRendering(ZavoDoc* doc)
 
 void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
 {
+    ZavoGlobals::HoldProjectFrame();
     doc->SetShape(ZavoGlobals::ProjWidth, ZavoGlobals::ProjHeight);
     doc->SetFps(ZavoGlobals::ProjFPS);
     doc->SetStartFrame(ZavoGlobals::ProjStart);

@@ -228,10 +228,21 @@ void ZavoWnd::SaveAllCommand()
     }
 }
 
+// A file handed over while the question is up opens after the revert, which
+// goes on with the document it was asked for.
 void ZavoWnd::RevertCommand()
 {
     if (!fDoc)
         return;
+    ++fBusy;
+    if (ConfirmRevert())
+        RevertCurrentDocument();
+    --fBusy;
+    OpenDeferredFiles();
+}
+
+bool ZavoWnd::ConfirmRevert()
+{
     if (ZavoGlobals::ConfirmRevertDocument) {
         PF_AlertInfo info;
         info.fKind = 1;
@@ -244,18 +255,29 @@ void ZavoWnd::RevertCommand()
         info.fDefaultButton = -1;  // a revert cannot be undone: Return does not take it
         info.fCheckBoxTitle = AppText("/Windows/Main/DontAskAgain=Dont ask again");
         if (PF_DoAlert(this, info) != kRevertAnswer)
-            return;
+            return false;
         ZavoGlobals::ConfirmRevertDocument = !info.fCheckBoxValue;
     }
+    return true;
+}
+
+void ZavoWnd::RevertCurrentDocument()
+{
     int tab = -1;
     if (fDocumentTabWnd)
         tab = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
     const PF_Path path = fDoc->Path();
-    fDoc->fDirty = false;
-    if (!OnFileClose())
+    std::unique_ptr<ZavoDoc> reread;
+    if (path.FileExists() && !(reread = ReadDocumentAgain(path)))
         return;
-    if (path.FileExists())
-        OnFileOpen(path.Buffer(), false);
+    fDoc->fDirty = false;
+    if (!OnFileClose()) {
+        if (reread)
+            ZavoDocController::sharedController()->closeDocument(reread.get());
+        return;
+    }
+    if (reread)
+        OpenReadDocument(std::move(reread), path);
     else
         OnFileNew();
     if (fDocumentTabWnd && fDoc && tab >= 0) {

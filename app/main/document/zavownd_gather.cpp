@@ -41,12 +41,14 @@ void ZavoWnd::GatherMediaCommand()
     if (!fDoc || !PF_App::gApp)
         return;
     PF_Message& prefs = PF_App::gApp->fPrefs;
+    // A file handed over while the question or the panel is up opens after
+    // the gather, which goes on with the document it was asked for.
+    ++fBusy;
     if (!prefs.HasKey("OpenNewGathers"))
         AskWhetherToSwitch(this, prefs);
     const std::unique_ptr<PF_BaseImage> thumbnail = CanvasThumbnail();
     PF_Path gathered;
     PF_Error* rawError = nullptr;
-    ++fBusy;
     const bool success =
         ZavoDocController::sharedController()->gatherMedia(fDoc, this, &gathered, &rawError, thumbnail.get());
     --fBusy;

@@ -241,6 +241,19 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
                   "/Windows/Main/LockedFile2=Does another application have it locked?");
         return;
     }
+    std::unique_ptr<ZavoDoc> doc = ReadDocumentFile(path);
+    if (!doc) {
+        const auto found = std::find_if(fDocs.begin(), fDocs.end(), [previous](const auto& d) { return d.get() == previous; });
+        if (found != fDocs.end())
+            OnFileActivate(static_cast<int>(found - fDocs.begin()), false);
+        return;
+    }
+    JoinReadDocument(std::move(doc), path, asTemplate);
+}
+
+// The loaded document, or null when the load failed, which is reported.
+std::unique_ptr<ZavoDoc> ZavoWnd::ReadDocumentFile(const PF_Path& path)
+{
     ZavoDocController* controller = ZavoDocController::sharedController();
     bool checkForUpdates = false;
     PF_Error* rawError = nullptr;
@@ -249,20 +262,20 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
     fActivityWatch.Start();
     if (checkForUpdates)
         SendMessage(MainCommand::kHelpCheckForUpdates);
-    if (!doc || doc->fLoadError) {
-        // A load that threw was reported by the controller already.
-        const bool reported = !doc;
-        if (doc)
-            controller->closeDocument(doc.get());
-        doc.reset();
-        if (error && !reported)
-            FileAlert(this, path, "/Windows/Main/CantOpenFile1=Could not open file.",
-                      "/Windows/Main/CantOpenFile2=Error details:", error->Reason().Buffer());
-        const auto found = std::find_if(fDocs.begin(), fDocs.end(), [previous](const auto& d) { return d.get() == previous; });
-        if (found != fDocs.end())
-            OnFileActivate(static_cast<int>(found - fDocs.begin()), false);
-        return;
-    }
+    if (doc && !doc->fLoadError)
+        return doc;
+    // A load that threw was reported by the controller already.
+    const bool reported = !doc;
+    if (doc)
+        controller->closeDocument(doc.get());
+    if (error && !reported)
+        FileAlert(this, path, "/Windows/Main/CantOpenFile1=Could not open file.",
+                  "/Windows/Main/CantOpenFile2=Error details:", error->Reason().Buffer());
+    return nullptr;
+}
+
+void ZavoWnd::JoinReadDocument(std::unique_ptr<ZavoDoc> doc, const PF_Path& path, bool asTemplate)
+{
     const bool pathsUpdated = doc->fDirty;
     RepairDuplicateLayerIDs(doc.get());
     const bool converted = !asTemplate && ConvertsOnOpen(path);
@@ -291,6 +304,31 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
     BeginWatchingDocumentPaths(opened);
     ShowOpenAlerts(opened, pathsUpdated && !converted);
     AskToTrustDocumentScripts(opened);
+}
+
+// Revert reads the file before the document goes: a file that can no longer
+// be read (cut short, damaged, no longer a plain file) keeps the document.
+std::unique_ptr<ZavoDoc> ZavoWnd::ReadDocumentAgain(const PF_Path& path)
+{
+    if (!IsReadableFile(path)) {
+        FileAlert(this, path, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
+        return nullptr;
+    }
+    const BusyScope busy(fBusy);
+    return ReadDocumentFile(path);
+}
+
+// The document read again takes the place of the one closed, as an open of its file would.
+void ZavoWnd::OpenReadDocument(std::unique_ptr<ZavoDoc> doc, const PF_Path& path)
+{
+    if (fDoc) {
+        StopPlayback();
+        SaveDocumentViewState(true);
+    }
+    if (const int recent = fRecentFiles.IndexOf(path.Buffer()); recent >= 0 && fRecentAccess[recent])
+        fRecentAccess[recent]->AddUser();
+    JoinReadDocument(std::move(doc), path, false);
+    OpenDeferredFiles();
 }
 
 // Layers copied between documents by hand may share an identifier; the later

@@ -18,10 +18,12 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -40,9 +42,27 @@ void OpenAlert(PF_Wnd* window, const char* message, const char* explanation)
     PF_DoAlert(window, 1, AppText(message), AppText(explanation), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
+// A frame larger than a document may have could be saved but never read
+// again: a larger picture or movie gets a frame of its proportions within the
+// limit. A rate out of range gets the rate of a movie that names none.
+void FitFrameInLimits(int* width, int* height, float* fps)
+{
+    const int64_t longer = std::max(*width, *height);
+    if (longer > ZavoDocLimits::kLargestFrameSide) {
+        const auto fitted = [longer](int side) {
+            return static_cast<int>(std::max<int64_t>(1, int64_t{side} * ZavoDocLimits::kLargestFrameSide / longer));
+        };
+        *width = fitted(*width);
+        *height = fitted(*height);
+    }
+    if (!ZavoDocLimits::FpsFits(*fps))
+        *fps = kUnknownMovieFps;
+}
+
 // The project settings of a document made around a picture or a movie.
 void ApplyMediaProjectSettings(ZavoDoc* doc, int width, int height, float fps, int endFrame)
 {
+    FitFrameInLimits(&width, &height, &fps);
     doc->SetShape(width, height);
     doc->SetFps(fps);
     doc->SetStartFrame(1);
@@ -117,7 +137,7 @@ void ZavoWnd::OpenMovieFile(const PF_Path& path, bool asTemplate)
     }
     std::unique_ptr<ZavoDoc> doc(NewBlankDocument());
     const bool known = reader.FrameWidth() > 0 && reader.FrameHeight() > 0;
-    const float fps = known && reader.FrameRate() > 0.0f ? reader.FrameRate() : kUnknownMovieFps;
+    const float fps = known ? reader.FrameRate() : kUnknownMovieFps;
     ApplyMediaProjectSettings(doc.get(), known ? reader.FrameWidth() : kUnknownMovieSide,
                               known ? reader.FrameHeight() : kUnknownMovieSide, fps,
                               known ? std::max(1, reader.FrameCount()) : 1);
@@ -152,9 +172,13 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
         return;
     }
     std::unique_ptr<ZavoDoc> doc(NewBlankDocument());
-    const bool hasPixels = image.fPixels != nullptr;
-    ApplyMediaProjectSettings(doc.get(), hasPixels ? image.fWidth : -1, hasPixels ? image.fHeight : -1,
-                              ZavoGlobals::ProjFPS, ZavoGlobals::ProjEnd);
+    ZavoGlobals::HoldProjectFrame();
+    // A picture without pixels leaves the project's frame: a frame of no size
+    // could not be read again either.
+    const bool hasPixels = image.fPixels != nullptr && image.fWidth > 0 && image.fHeight > 0;
+    ApplyMediaProjectSettings(doc.get(), hasPixels ? image.fWidth : ZavoGlobals::ProjWidth,
+                              hasPixels ? image.fHeight : ZavoGlobals::ProjHeight, ZavoGlobals::ProjFPS,
+                              ZavoGlobals::ProjEnd);
     const bool photoshop = path.Type() == kPhotoshopType;
     ZavoLayer* layer = nullptr;
     if (photoshop) {

@@ -11,6 +11,7 @@
 #include "pf_message.h"
 #include "pf_savedialog.h"
 #include "zavocommands.h"
+#include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
 
 #include <memory>
@@ -43,6 +44,23 @@ PF_Path LegacyPath(const PF_String& chosen)
 
 }  // namespace
 
+// A big document takes seconds to write: the write runs on a worker behind
+// the progress window of a save. Meanwhile the main thread only answers what
+// the worker asks of it; drawing, timers and scripts would read or edit the
+// document under the writer.
+int ZavoWnd::WriteBehindProgress(const std::function<int()>& write)
+{
+    ZavoDocControllerHost& host = ZavoDocControllerHost::Installed();
+    host.BeginProgress(this, AppText("/Windows/Main/SavingDocument=Saving document"), "");
+    const int result = RunOnWorker(write, [&host] {
+        host.ServeMainThread();
+        host.RefreshProgress();
+    });
+    host.EndProgress();
+    OpenDeferredFiles();
+    return result;
+}
+
 // The legacy file goes through a temporary file renamed over the target, so
 // a failed write keeps what was there; the path checked is the one written.
 void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
@@ -66,13 +84,16 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
         ShowInUseAlert(path);
         return;
     }
-    PF_FileStream stream;
     PF_Error* rawError = nullptr;
-    bool written = stream.Open(path.Buffer(), "w+") == 0;
-    if (written)
-        doc->SaveToStream(&stream, CreatorText().Buffer(), false, nullptr,
-                          version9 ? kLegacyVersion9 : kLegacyVersion10);
-    written = stream.Close(&rawError) && written;
+    const int version = version9 ? kLegacyVersion9 : kLegacyVersion10;
+    const PF_String creator = CreatorText();
+    const bool written = WriteBehindProgress([doc, &path, &creator, &rawError, version] {
+        PF_FileStream stream;
+        const bool opened = stream.Open(path.Buffer(), "w+") == 0;
+        if (opened)
+            doc->SaveToStream(&stream, creator.Buffer(), false, nullptr, version);
+        return stream.Close(&rawError) && opened ? 1 : 0;
+    }) != 0;
     const std::unique_ptr<PF_Error> failure(rawError);
     if (!written)
         ShowFailedSaveAlert(path, failure.get());
@@ -98,7 +119,9 @@ void ZavoWnd::ExportVersion11Command()
     const PF_String ownName = doc->Name();
     const bool wasDirty = doc->fDirty;
     PF_Error* rawError = nullptr;
-    const int failed = doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+    const int failed = WriteBehindProgress([doc, &path, &rawError] {
+        return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+    });
     const std::unique_ptr<PF_Error> failure(rawError);
     doc->SetPath(ownPath.Buffer());
     doc->SetName(ownName.Buffer());

@@ -93,14 +93,30 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
     auto source = std::make_unique<ZavoDoc>();
     source->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     // A big document takes seconds to read, as it does when opened: on a worker.
-    RunBehindModalProgress(AppText("/Windows/Main/ImportingStyles=Importing styles"), path, [&source, path] {
+    bool loaded = false;
+    PF_String reason;
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingStyles=Importing styles"), path, [&] {
         PF_Error* error = nullptr;
-        (void)source->Load(path, true, false, &error);
+        loaded = source->Load(path, true, false, &error);
+        if (error)
+            reason = error->Reason();
         delete error;
         return 0;
     });
+    // The styles read before a damage still come in; a file that gave none
+    // was not read, which is what the user hears, not that it has no styles.
+    if (!loaded && source->CountStyles() == 0) {
+        PF_DoAlert(this, 1, AppText("/Windows/Main/CantOpenFile1=Could not open file."),
+                   AppText("/Windows/Main/CantOpenFile2=Error details:"), reason.Buffer(), AppText("/Strings/OK=OK"),
+                   nullptr, nullptr);
+        OpenDeferredFiles();
+        return;
+    }
+    // Files handed over meanwhile, the question included, open once the styles
+    // are in the document they were asked for.
+    ++fBusy;
     CopyNewStyles(*source, name, askFirst);
-    // Files handed over meanwhile open once the styles are in.
+    --fBusy;
     OpenDeferredFiles();
 }
 

@@ -468,6 +468,10 @@ private:
     void ForgetOpenedScript();
     // --- Opening ---
     void OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous);
+    std::unique_ptr<ZavoDoc> ReadDocumentFile(const PF_Path& path);
+    void JoinReadDocument(std::unique_ptr<ZavoDoc> doc, const PF_Path& path, bool asTemplate);
+    std::unique_ptr<ZavoDoc> ReadDocumentAgain(const PF_Path& path);
+    void OpenReadDocument(std::unique_ptr<ZavoDoc> doc, const PF_Path& path);
     void OpenMovieFile(const PF_Path& path, bool asTemplate);
     void OpenImageFile(const PF_Path& path, const char* argument, bool asTemplate);
     void OpenScriptFile(const PF_Path& path);
@@ -485,6 +489,8 @@ private:
     bool IsOpenDocument(const ZavoDoc* doc) const;
     void SaveAllCommand();
     void RevertCommand();
+    bool ConfirmRevert();
+    void RevertCurrentDocument();
     void ActivateTabOf(ZavoDoc* doc);
     void PostDocumentNotice(int what, ZavoDoc* doc);
     void ShowInUseAlert(const PF_Path& path);
@@ -507,6 +513,7 @@ private:
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
+    int WriteBehindProgress(const std::function<int()>& write);
     bool MakeCurrent(ZavoDoc* doc);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);

@@ -546,18 +546,6 @@ bool NamesAMainDocument(int type)
     return type == 0 || PF_DocumentFormat::IsOrviaStudioExtension(PF_DocumentFormat::FileExtensionForType(type, false));
 }
 
-// A new document takes this frame; one no document may have would be saved
-// into a file that cannot be opened again.
-void HoldProjectFrame()
-{
-    if (!ZavoDocLimits::FrameSideFits(G::ProjWidth))
-        G::ProjWidth = 1280;
-    if (!ZavoDocLimits::FrameSideFits(G::ProjHeight))
-        G::ProjHeight = 720;
-    if (!ZavoDocLimits::FpsFits(G::ProjFPS))
-        G::ProjFPS = 24.0f;
-}
-
 // Two-way switches: any other number was drawn one way in the editor and
 // rendered the other.
 int HeldSwitch(int value)
@@ -600,7 +588,7 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     G::DisableAllOpenGL = false;
     if (!fileFormatPresent || !NamesAMainDocument(G::ZavoDocumentFileFormat))
         G::ZavoDocumentFileFormat = 1;
-    HoldProjectFrame();
+    G::HoldProjectFrame();
     // Below 0 a new key continues the key before it; above, no mode exists.
     if (G::DefaultInterp > INTERP_ELASTIC)
         G::DefaultInterp = INTERP_SMOOTH;
@@ -618,6 +606,18 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
 }
 
 }  // namespace
+
+// A new document takes this frame; one no document may have would be saved
+// into a file that cannot be opened again.
+void ZavoGlobals::HoldProjectFrame()
+{
+    if (!ZavoDocLimits::FrameSideFits(ProjWidth))
+        ProjWidth = 1280;
+    if (!ZavoDocLimits::FrameSideFits(ProjHeight))
+        ProjHeight = 720;
+    if (!ZavoDocLimits::FpsFits(ProjFPS))
+        ProjFPS = 24.0f;
+}
 
 void ZavoGlobals::LoadGlobals(PF_Message* prefs)
 {

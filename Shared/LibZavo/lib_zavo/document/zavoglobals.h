@@ -33,6 +33,9 @@ public:
     // Gives the persistent members the values a new installation starts with;
     // the application's start-up calls it before LoadGlobals.
     static void AssignFreshValues();
+    // Puts a project frame size or rate that no document may have (a script may
+    // set one) back to the fresh value.
+    static void HoldProjectFrame();
 
     // Editor colours.
     static rgb_color BackCol, ElemCol, SelCol, InacCol, HandleCol;

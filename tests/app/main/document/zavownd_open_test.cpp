@@ -20,6 +20,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_wnd.h"
 #include "ss_texture2.h"
@@ -28,6 +29,7 @@
 #include "zavolayer.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -330,6 +332,35 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     // window asks for first (here a stand-in that makes none).
     EXPECT_EQ(layersPanelsAskedFor, 1);
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+}
+
+// A frame beyond a document's limit could be saved but not read again.
+TEST_F(ZavoWndLifeTest, APictureLargerThanAFrameMayBeGetsAFrameOfItsProportionsWithinTheLimit)
+{
+    Open();
+    const struct {
+        int width, height;
+        int frameWidth, frameHeight;
+    } kCases[] = {{40000, 4, 32768, 3}, {2, 65536, 1, 32768}, {32768, 3, 32768, 3}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.width);
+        const std::string picture = At("picture" + std::to_string(entry.width) + ".png");
+        QImage image(entry.width, entry.height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture), "PNG"));
+        Window()->OnFileOpen(picture.c_str(), false);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->Width(), entry.frameWidth);
+        EXPECT_EQ(doc->Height(), entry.frameHeight);
+        const std::string saved = At("picture" + std::to_string(entry.width) + ".zavo");
+        ASSERT_TRUE(SaveCurrentDocument(saved));
+        ZavoDoc reopened;
+        PF_Error* error = nullptr;
+        EXPECT_TRUE(reopened.Load(saved.c_str(), true, false, &error)) << (error ? error->Reason().Buffer() : "");
+        delete error;
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
 // The pictures a document shows decode on the open's worker, so that the

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kFailedSave = "The document wasn't saved properly.";
@@ -565,6 +567,67 @@ TEST_F(ZavoWndLifeTest, RevertReloadsTheFileOrLeavesANewUntitledDocument)
     EXPECT_EQ(Window()->DocumentCount(), 2);
     EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
     EXPECT_EQ(gAlerts.size(), 2u) << Messages();
+}
+
+// The file is read before the document goes: one that can no longer be read
+// keeps the document with its changes.
+TEST_F(ZavoWndLifeTest, RevertKeepsTheDocumentWhenItsFileCanNoLongerBeRead)
+{
+    Open();
+    const bool confirm = ZavoGlobals::ConfirmRevertDocument;
+    ZavoGlobals::ConfirmRevertDocument = false;
+    const struct {
+        const char* damage;
+        std::function<void(const std::string&)> apply;
+    } kCases[] = {
+        {"cut short", [](const std::string& path) {
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+         }},
+        {"not a document", [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "{\"layers\": [1"; }},
+        {"a FIFO", [](const std::string& path) {
+             std::filesystem::remove(path);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.damage);
+        gAlerts.clear();
+        const std::string walk = SavedDocument(std::string("walk ") + entry.damage + ".zavo");
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetName("changed.zavo");
+        doc->SetDirty();
+        const int count = Window()->DocumentCount();
+        entry.apply(walk);
+        Send(MainCommand::kFileRevert);
+        EXPECT_EQ(Messages(), "Could not open file.");
+        EXPECT_EQ(Window()->DocumentCount(), count);
+        ASSERT_EQ(Window()->CurrentDocument(), doc);
+        EXPECT_EQ(CurrentName(), "changed.zavo");
+        EXPECT_TRUE(doc->fDirty);
+    }
+    ZavoGlobals::ConfirmRevertDocument = confirm;
+}
+
+// A document handed over while Revert asks opens after it; the revert goes on
+// with the document it was asked for.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileRevertAsksOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    SavedDocument("walk.zavo");
+    ZavoDoc* asked = Window()->CurrentDocument();
+    asked->SetName("changed.zavo");
+    asked->SetDirty();
+    ZavoGlobals::ConfirmRevertDocument = true;
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(0);  // Revert
+    Send(MainCommand::kFileRevert);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"walk.zavo", "other.zavo"}));
+    EXPECT_EQ(CurrentName(), "other.zavo");
+    for (int i = 0; i < Window()->DocumentCount(); ++i)
+        EXPECT_FALSE(Window()->DocumentAt(i)->fDirty) << i;
+    EXPECT_EQ(gAlerts.size(), 1u) << Messages();
 }
 
 TEST_F(ZavoWndLifeTest, CloseAllGoesOnPastACancelledDocument)

@@ -147,6 +147,31 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
 
 // A big style document takes seconds to read: it is read on a worker while a
 // progress dialog names it, and the main loop is served meanwhile.
+// A style document that cannot be read says so, not that it has no styles.
+TEST_F(ZavoWndFilesTest, ADamagedStyleDocumentIsReportedAsUnreadable)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    const std::string empty = StyleDocument("empty.zavostyle", {});
+    const std::string bytes = Read(styles);
+    const struct {
+        const char* what;
+        std::string contents;
+        const char* message;
+    } kCases[] = {{"cut short", bytes.substr(0, bytes.size() / 2), "Could not open file."},
+                  {"garbage", std::string(4096, '\xff'), "Could not open file."},
+                  {"no styles", Read(empty), "No styles were found to import in the document 'walk.zavostyle'"}};
+    Send(MainCommand::kFileNew);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        gAlerts.clear();
+        Write(styles, entry.contents);
+        Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+        EXPECT_EQ(Messages(), entry.message);
+        EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
+        EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
+    }
+}
+
 TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)
 {
     const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
@@ -175,6 +200,25 @@ TEST_F(ZavoWndFilesTest, ADocumentHandedOverDuringAStyleImportOpensAfterIt)
     ZavoDoc* asked = Window()->CurrentDocument();
     QTimer::singleShot(0, [&] { Window()->OnFileOpen(other.c_str(), false); });
     Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    ASSERT_EQ(asked->CountStyles(), 1);
+    EXPECT_EQ(std::string(asked->Style(0)->fName.Buffer()), "Red");
+    EXPECT_NE(Window()->CurrentDocument(), asked);
+    EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
+}
+
+// The same while the import asks whether to go on: the styles still go into
+// the document they were asked for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheImportAsksOpensAfterIt)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(0);  // OK
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), true);
+    EXPECT_EQ(Messages(), "Import styles from 'walk.zavostyle' ?");
     EXPECT_EQ(Window()->DocumentCount(), 2);
     ASSERT_EQ(asked->CountStyles(), 1);
     EXPECT_EQ(std::string(asked->Style(0)->fName.Buffer()), "Red");
@@ -327,6 +371,28 @@ TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
     EXPECT_EQ(gAlerts.size(), 1u) << Messages();
 }
 
+// A document handed over while the gather asks opens after it; the gather
+// goes on with the document it was asked for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheGatherAsksOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    auto* style = new M_Style(0);
+    style->fName = "Red";
+    asked->AddStyle(style);
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(1);  // No: gather only
+    Answer(PF_ModalAnswer::Path("save", At("gathered.zavo").c_str()));
+    Send(MainCommand::kFileGatherMedia);
+    ZavoDoc gathered;
+    ASSERT_TRUE(gathered.Load(At("gathered/gathered.zavo").c_str(), true, false, nullptr));
+    EXPECT_EQ(gathered.CountStyles(), 1);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_EQ(CurrentName(), "other.zavo");
+    EXPECT_EQ(gAlerts.size(), 1u) << Messages();
+}
+
 // A gather whose copy cannot be written is no cancelled one: it is reported,
 // and the window stays on the document it gathered.
 TEST_F(ZavoWndFilesTest, AGatherOnAFullDiskIsReported)
@@ -383,6 +449,29 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
     EXPECT_EQ(CurrentName(), "Untitled.zavo");
     EXPECT_TRUE(doc->fDirty);
     EXPECT_EQ(Title(), "Untitled.zavo - Zavo");
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+// The write runs on a worker while the main thread answers only the worker:
+// a timer due meanwhile, which could edit the document, waits until it ends.
+TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWhileNoTimerRuns)
+{
+    Send(MainCommand::kFileNew);
+    const struct {
+        int command;
+        const char* written;
+    } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine.orva"},
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.written);
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        SendWithPath(entry.command, At(entry.written));
+        EXPECT_FALSE(fired);
+        EXPECT_TRUE(std::filesystem::exists(At(entry.written)));
+        ProcessEvents();
+        EXPECT_TRUE(fired);
+    }
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 

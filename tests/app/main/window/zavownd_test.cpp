@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <cstdlib>
@@ -458,6 +459,39 @@ TEST_F(ZavoWndTest, ANewDocumentTakesTheProjectDefaultsAndOneVectorLayer)
     EXPECT_EQ(Layer()->fDoc, doc);
     ASSERT_NE(Layer()->fViews[0], nullptr);
     EXPECT_EQ(Layer()->fViews[0]->fDoc, doc);
+}
+
+// A script may set the project frame to what no document may have: the new
+// document takes the fresh frame instead, so that it can be saved and opened again.
+TEST_F(ZavoWndTest, ANewDocumentNeverTakesAProjectFrameNoDocumentMayHave)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        int width, height;
+        float fps;
+        int heldWidth, heldHeight;
+        float heldFps;
+    } kCases[] = {{0, 480, 12.0f, 1280, 480, 12.0f},
+                  {640, -5, 12.0f, 640, 720, 12.0f},
+                  {640, 480, nan, 640, 480, 24.0f},
+                  {INT_MAX, INT_MAX, inf, 1280, 720, 24.0f},
+                  {32768, 1, 1.0e6f, 32768, 1, 1.0e6f}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.width);
+        ZavoGlobals::ProjWidth = entry.width;
+        ZavoGlobals::ProjHeight = entry.height;
+        ZavoGlobals::ProjFPS = entry.fps;
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Width(), entry.heldWidth);
+        EXPECT_EQ(doc->Height(), entry.heldHeight);
+        EXPECT_EQ(doc->Fps(), entry.heldFps);
+        auto* layer = dynamic_cast<MeshLayer*>(doc->Layer(0));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_FLOAT_EQ(layer->fNoiseAmp, 6.0f / static_cast<float>(entry.heldHeight));
+    }
 }
 
 // A preference file holding one hand-written entry, loaded as start-up loads it.
