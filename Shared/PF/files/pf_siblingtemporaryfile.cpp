@@ -247,6 +247,17 @@ int SystemMove(const char* from, const char* to, bool replace)
 
 std::atomic<PFi_SiblingTemporaryFile::MoveFunction> gMove {SystemMove};
 
+// A save replaces files only: moved over a pipe, a socket or a device, the
+// finished file would take the node's place (as the superuser, one in /dev).
+bool IsReplaceable(const std::string& target)
+{
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) != 0 || S_ISREG(existing.st_mode) || S_ISDIR(existing.st_mode))
+        return true;  // none there yet; a folder refuses the move itself
+    errno = ENOTSUP;
+    return false;
+}
+
 // A move lasts through a power cut only once the folder that holds it is on the disk.
 bool FlushFolderOf(const std::string& target)
 {
@@ -274,7 +285,7 @@ bool PFi_SiblingTemporaryFile::MoveCompanionOver(const std::string& companion, c
     const bool moded = stat(target.c_str(), &existing) != 0 || fchmod(descriptor, existing.st_mode & 07777) == 0;
     const bool flushed = fsync(descriptor) == 0;
     const bool closed = close(descriptor) == 0;
-    if (!moded || !flushed || !closed)
+    if (!moded || !flushed || !closed || !IsReplaceable(target))
         return false;
     const PF_OwnWrite announced(target);
     return gMove.load()(companion.c_str(), target.c_str(), true) == 0 && FlushFolderOf(target);
@@ -282,7 +293,7 @@ bool PFi_SiblingTemporaryFile::MoveCompanionOver(const std::string& companion, c
 
 bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)
 {
-    if (fPath.empty() || fFile || fDescriptor >= 0)
+    if (fPath.empty() || fFile || fDescriptor >= 0 || !IsReplaceable(target))
         return false;
     const PF_OwnWrite announced(target);
     if (gMove.load()(fPath.c_str(), target.c_str(), replace) != 0)

@@ -39,6 +39,7 @@ public:
     [[nodiscard]] bool FlushAndClose();
     // Moves the finished file over the target and flushes the folder to the disk.
     // Without `replace`, a target that appeared meanwhile is kept and the move fails.
+    // A pipe, socket or device in the target's place is never replaced (ENOTSUP).
     [[nodiscard]] bool MoveOver(const std::string& target, bool replace);
 
     // A file beside the temporary for a library that writes under a name of its

@@ -15,10 +15,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +283,40 @@ TEST_F(PF_FileStreamTest, AFolderThatRefusesTheRenameKeepsTheOldFile)
     EXPECT_NE(std::string(owned->Reason().Buffer()).find(std::strerror(EACCES)), std::string::npos);
     EXPECT_EQ(ReadFile(path), "old contents");
     EXPECT_EQ(EntryCount(), 1);
+}
+
+// A save never takes the place of a pipe or a socket (nor, as the superuser,
+// of a device): the write fails with the reason and the node stays as it was.
+TEST_F(PF_FileStreamTest, APipeOrSocketInTheTargetsPlaceIsNotReplaced)
+{
+    const std::string pipe = At("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socketPath = At("socket.png");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::pair<std::string, mode_t> cases[] = {{pipe, S_IFIFO}, {socketPath, S_IFSOCK}};
+    for (const auto& [path, kind] : cases) {
+        SCOPED_TRACE(path);
+        AlertRecorder alerts;
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(path.c_str(), "wb"), 0);
+        stream.WriteBytes("new", 3);
+        PF_Error* error = nullptr;
+        EXPECT_FALSE(stream.Close(&error));
+        std::unique_ptr<PF_Error> owned(error);
+        ASSERT_TRUE(owned);
+        EXPECT_NE(std::string(owned->Reason().Buffer()).find(std::strerror(ENOTSUP)), std::string::npos);
+        struct stat status {};
+        ASSERT_EQ(lstat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, kind);
+    }
+    close(listener);
+    EXPECT_EQ(EntryCount(), 2) << "no temporary file is left";
 }
 
 TEST_F(PF_FileStreamTest, ExclusiveModesNeverReplace)
