@@ -629,3 +629,58 @@ TEST_F(BrushDlogTest, AColourBrushPreviewsInItsColoursOnFirstUse)
     EXPECT_GT(middle.r, 150);
     EXPECT_LT(middle.g, 100) << "the stroke is in the brush's red";
 }
+
+// The layers panel or a script may delete the edited shape's layer, or the
+// edited document style, while the dialog runs: the dialog then writes nothing
+// to it, whether it ends with OK or Cancel. What was deleted is kept alive here
+// to show it untouched.
+TEST_F(BrushDlogTest, SettingsWhoseStyleWasDeletedMeanwhileWriteNothing)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    for (const bool namedStyle : {false, true})
+        for (const int end : {PF_Dialog::kOK, PF_Dialog::kCancel}) {
+            SCOPED_TRACE(std::string(namedStyle ? "document style" : "shape's layer") +
+                         (end == PF_Dialog::kOK ? ", OK" : ", Cancel"));
+            DropPanel();
+            fDoc = std::make_unique<ZavoDoc>();
+            MeshLayer* other = AddVectorLayer();
+            MeshLayer* layer = AddVectorLayer();
+            AddShape(layer, "shape", true);
+            LoadBrush(false);
+            StyleWnd* panel = MakePanel();
+            if (namedStyle) {
+                AddNumberedStyles(1);
+                panel->SendMessage(StyleCommand::kNoStyle + 1);
+            }
+            M_Style* edited = panel->CurStyle();
+            ASSERT_NE(edited, nullptr);
+            ASSERT_EQ(edited, namedStyle ? fDoc->Style(0) : &layer->Mesh()->Shape(0)->fMyStyle);
+            const float spacing = edited->fBrushSpacing;
+            std::unique_ptr<ZavoLayer> removedLayer;
+            std::unique_ptr<M_Style> removedStyle;
+            Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+                auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+                if (namedStyle) {
+                    fDoc->RemoveStyle(edited, nullptr);
+                    removedStyle.reset(edited);
+                } else {
+                    fDoc->Root()->RemoveLayer(layer, false);
+                    fDoc->SetSelLayer(other, false, false);
+                    removedLayer.reset(layer);
+                }
+                dialog->fPicker->OnMouseDown(PF_Point(32 + 5, 5), 1, 0, nullptr);  // the first brush
+                dialog->fSpacingText->SetValue("250", false, false);
+                PF_Message changed(8701);
+                dialog->HandleMessage(&changed);
+                PF_Message close(end);
+                dialog->HandleMessage(&close);
+            }));
+            panel->SendMessage(StyleCommand::kBrush);
+            ASSERT_TRUE(removedLayer || removedStyle) << "the dialog ran";
+            EXPECT_TRUE(edited->fBrushName.IsEmpty());
+            EXPECT_EQ(edited->fBrushSpacing, spacing);
+            EXPECT_NE(panel->CurStyle(), edited);
+            DropPanel();
+        }
+}
