@@ -1536,3 +1536,29 @@ TEST_F(StylePanelTest, EffectSettingsWhoseStyleWasDeletedMeanwhileWriteNothing)
         }
     ShapeStyleEditors::Register(kShapeStyleSoft, saved);
 }
+
+// A script, an undo or another window may take the selected document style
+// out of the document (or close the document): the next refresh edits the
+// defaults, never the style that went. The removed style is kept alive here
+// to show that nothing reaches it.
+TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    AddVectorLayer();
+    AddNumberedStyles(1);
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    M_Style* style = fDoc->Style(0);
+    ASSERT_EQ(panel->CurStyle(), style);
+    fDoc->RemoveStyle(style, nullptr);
+    std::unique_ptr<M_Style> removed(style);
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    EXPECT_NE(panel->CurStyle(), style);
+
+    // Another window's panel selected a style of a document that now closes.
+    DropPanel();
+    AddNumberedStyles(1);
+    gSelectedStyle = fDoc->Style(0);
+    fDoc.reset();
+    EXPECT_EQ(gSelectedStyle, nullptr) << "no style of the closed document";
+}
