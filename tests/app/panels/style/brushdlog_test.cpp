@@ -17,6 +17,7 @@
 #include "zavocommands.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QColor>
@@ -683,4 +684,49 @@ TEST_F(BrushDlogTest, SettingsWhoseStyleWasDeletedMeanwhileWriteNothing)
             EXPECT_NE(panel->CurStyle(), edited);
             DropPanel();
         }
+}
+
+// A brush whose picture is cut short, empty, no picture, far too large, a pipe
+// or an empty folder can still be chosen and previewed: nothing hangs on it or
+// reads past it, and the preview shows the plain white ground.
+TEST_F(BrushDlogTest, DamagedBrushPicturesCanBeChosenAndPreviewed)
+{
+    const std::string good = fFolder + "/source/good.png";
+    WritePicture(good);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto write = [](const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    };
+    write(fFolder + "/source/cut.png", bytes.substr(0, bytes.size() / 2));
+    write(fFolder + "/source/empty.png", "");
+    write(fFolder + "/source/text.png", "not a picture at all");
+    std::string huge = bytes;
+    huge[16] = huge[17] = '\x7f';  // width in the header far beyond any picture
+    huge[20] = huge[21] = '\x7f';
+    write(fFolder + "/source/huge.png", huge);
+    ASSERT_EQ(mkfifo((fFolder + "/source/pipe.png").c_str(), 0600), 0);
+    fs::create_directory(fFolder + "/source/emptyfolder");
+    for (const char* name : {"cut.png", "empty.png", "text.png", "huge.png", "pipe.png", "emptyfolder"}) {
+        SCOPED_TRACE(name);
+        auto* brush = new M_Brush((fFolder + "/source/" + name).c_str(), 0);
+        ZavoGlobals::BrushList.Add(brush);
+        BrushDlog* dialog = OpenDialog(nullptr);
+        dialog->fPicker->OnMouseDown(PF_Point(32 * ZavoGlobals::BrushList.Count() + 5, 5), 1, 0, nullptr);
+        EXPECT_EQ(dialog->Brush(), brush);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(320, 240, 32), 0);
+        BrushPreview::Settings settings;
+        settings.spacing = 0.1f;
+        XGraphics g;
+        BrushPreview::DrawSample(g, image, brush, settings, 1);
+        rgb_color corner{};
+        ASSERT_TRUE(image.ReadColor(2, 2, &corner));
+        EXPECT_GT(corner.r, 200);
+        (void)brush->Thumbnail();
+        fDialog.reset();
+    }
 }
