@@ -34,6 +34,7 @@
 
 bool StyleDlog::fPreviewMsg = false;
 bool StyleDlog::fAllowUndo = false;
+std::function<M_ShapeStyle*()> StyleDlog::fNextTargetFinder;
 
 namespace {
 
@@ -204,8 +205,10 @@ StyleDlog::StyleDlog(const char* title, PF_Wnd* owner, ZavoDoc* doc, rgb_color c
       fColor(color),
       fBackColor(backColor),
       fLineWidth(lineWidth),
-      fStyle(style)
+      fStyle(style),
+      fTargetFinder(std::move(fNextTargetFinder))
 {
+    fNextTargetFinder = nullptr;
     fBackColor.a = 0;
     if (fDoc)
         fDocPath = fDoc->Path();
@@ -218,6 +221,7 @@ StyleDlog::~StyleDlog()
 {
     // A run dismissed without OK or Cancel leaves the document as it found it.
     if (fPreviewing && fDoc) {
+        RefindTarget();
         RestoreTarget();
         fDoc->CancelPreview(false);
     }
@@ -240,6 +244,14 @@ ZavoLayer* StyleDlog::DrawingLayer(ZavoDoc* doc)
         return current;
     ZavoLayer* child = switchLayer->ActiveChild(doc->CurrentFrame());
     return child ? child : current;
+}
+
+void StyleDlog::RefindTarget()
+{
+    if (fTargetStyle && fTargetStyle != fStyle && fTargetFinder && fTargetFinder() != fTargetStyle) {
+        fTargetStyle = nullptr;
+        fTargetBackup.reset();
+    }
 }
 
 void StyleDlog::SetTarget(M_ShapeStyle* target)
@@ -384,6 +396,7 @@ void StyleDlog::UpdatePreview()
     DrawPreview();
     if (fPreviewView)
         Refresh(fPreviewView->LayerFrame());
+    RefindTarget();
     ApplyStyle();
     if (fPreviewMsg)
         SendMessage(AppMessage::kRedrawViews);
@@ -437,6 +450,7 @@ void StyleDlog::RestoreTarget()
 
 void StyleDlog::OnEndDialog(int code)
 {
+    RefindTarget();
     if (code == kCancel) {
         // Before the snapshot comes back: it may replace the shape that holds the effect.
         RestoreTarget();

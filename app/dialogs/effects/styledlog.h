@@ -5,6 +5,7 @@
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,11 @@ public:
     // choice of the effect made one).
     static bool fPreviewMsg;
     static bool fAllowUndo;
+    // Set by the style panel before it opens an effect's settings: the dialog
+    // built next takes it and asks it, before each write, which effect now
+    // holds the edited one's place. Once the answer differs (the shape, its
+    // layer or the style was deleted meanwhile) the dialog writes nothing more.
+    static std::function<M_ShapeStyle*()> fNextTargetFinder;
 
 protected:
     // The edited effect. A copy of its settings is kept so that Cancel can put
@@ -135,8 +141,11 @@ private:
     void DrawSample(XGraphics& g, int width, int height);
     void DrawPreviewFrame();
     void RestoreTarget();
+    // Forgets the edited effect once its finder no longer answers it.
+    void RefindTarget();
 
     std::unique_ptr<M_ShapeStyle> fTargetBackup;
+    std::function<M_ShapeStyle*()> fTargetFinder;  // empty: the target stays
     std::unique_ptr<XGraphics> fGraphics;  // the preview's drawing context
     PF_BaseImage fSampleImage;             // the coloured sample shape, drawn once
     PF_Point fSampleSize;

@@ -322,6 +322,8 @@ bool BrushDlog::RandomOrder() const
 
 void BrushDlog::UpdateData(bool save)
 {
+    if (!LiveStyle())
+        return;
     if (!save) {
         EnableSettings(true);
         fAlignCheck->SetValue(fStyle->fBrushAlign, true, false);
@@ -357,6 +359,13 @@ void BrushDlog::UpdateData(bool save)
     fStyle->ReleaseBrush();
     fStyle->UpdateBrush(false);
     CopyBrushSettingsToSelection();
+}
+
+M_Style* BrushDlog::LiveStyle()
+{
+    if (fStyle && fHeldStyle && fHeldStyle->Get() != fStyle)
+        fStyle = nullptr;
+    return fStyle;
 }
 
 void BrushDlog::CopyBrushSettingsToSelection()
@@ -428,7 +437,8 @@ void BrushDlog::OnEndDialog(int code)
     if (code == kCancel) {
         // The document's preview restores its own styles; the defaults for new
         // shapes live outside it.
-        CopyBrushSettings(fOriginalBrush, *fStyle);
+        if (LiveStyle())
+            CopyBrushSettings(fOriginalBrush, *fStyle);
         if (fDoc)
             fDoc->CancelPreview(false);
     } else if (fDoc && code == kOK) {

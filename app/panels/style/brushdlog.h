@@ -1,9 +1,12 @@
 #pragma once
+#include "heldstyle.h"
 #include "m_style.h"
 #include "pf_dialog.h"
 #include "pf_path.h"
 #include "pf_string.h"
 #include "zavocommands.h"
+
+#include <optional>
 
 class BrushPicker;
 class BrushPreview;
@@ -57,10 +60,16 @@ public:
     // A multi-image brush: a folder, or a brush file listing two or more
     // pictures or a folder of them.
     static bool IsMultiImage(const M_Brush* brush);
+    // `fStyle` while it is still there, else null.
+    M_Style* LiveStyle();
 
     int fChangeMessage = AppMessage::kRedrawViews;
     ZavoDoc* fDoc;
     M_Style* fStyle;
+    // Set by the style panel: where `fStyle` lives while the dialog runs. Once
+    // it has gone (its shape, layer or document style deleted meanwhile) the
+    // dialog writes nothing more. Unset, `fStyle` is taken to stay.
+    std::optional<HeldStyle> fHeldStyle;
     M_Brush* fBrush = nullptr;
     BrushPicker* fPicker = nullptr;
     PF_DynamicText* fBrushNameText = nullptr;

@@ -435,6 +435,12 @@ void StyleWnd::ValidateTarget()
     }
 }
 
+HeldStyle StyleWnd::HeldEditedStyle() const
+{
+    const bool ownStyle = EditsRealShape() && fCurStyle == &fCurShape->fMyStyle;
+    return HeldStyle(fDoc, DrawingLayer(), ownStyle ? fCurShape : nullptr, fCurStyle);
+}
+
 M_Style* StyleWnd::EditedStyle()
 {
     ValidateTarget();

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldstyle.h"
 #include "pf_baseimage.h"
 #include "pf_dockingview.h"
 #include "pf_rect.h"
@@ -151,6 +152,8 @@ private:
     void RestoreAdvancedMode();
     void RestoreDocumentSwatch();
     void ValidateTarget();
+    // The edited style, for a modal dialog to find again while it runs.
+    HeldStyle HeldEditedStyle() const;
     void ForceAdvanced(bool on);
     void RefitWindow();
 

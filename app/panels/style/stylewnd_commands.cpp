@@ -588,9 +588,10 @@ void StyleWnd::EditEffect(int command)
 {
     if (!fDoc || !fCurStyle)
         return;
-    M_ShapeStyle* effect = command == StyleCommand::kFillEffect   ? fCurStyle->fFillStyle
-                           : command == StyleCommand::kShapeEffect ? fCurStyle->fFillStyle2
-                                              : fCurStyle->fLineStyle;
+    M_ShapeStyle* M_Style::*place = command == StyleCommand::kFillEffect    ? &M_Style::fFillStyle
+                                    : command == StyleCommand::kShapeEffect ? &M_Style::fFillStyle2
+                                                                            : &M_Style::fLineStyle;
+    M_ShapeStyle* effect = fCurStyle->*place;
     if (!effect)
         return;
     const bool line = command == StyleCommand::kLineEffect;
@@ -599,8 +600,13 @@ void StyleWnd::EditEffect(int command)
     ZavoGlobals::HighlightSelectedShapes = false;
     fColorEditActive = true;
     StyleDlog::fPreviewMsg = true;
+    StyleDlog::fNextTargetFinder = [held = HeldEditedStyle(), place]() -> M_ShapeStyle* {
+        M_Style* style = held.Get();
+        return style ? style->*place : nullptr;
+    };
     effect->Edit(base, fDoc->BackCol(), line ? height * fCurStyle->fLineWidth : height,
                  Layer() ? Layer()->Window() : OwnerWindow(), fDoc);
+    StyleDlog::fNextTargetFinder = nullptr;
     ZavoGlobals::HighlightSelectedShapes = true;
     fColorEditActive = false;
     Redraw();

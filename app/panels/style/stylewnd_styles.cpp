@@ -384,9 +384,12 @@ void StyleWnd::EditBrush()
     ZavoGlobals::HighlightSelectedShapes = false;
     fColorEditActive = true;
     auto* dialog = new BrushDlog(fDoc, fCurStyle, Layer() ? Layer()->Window() : OwnerWindow());
+    dialog->fHeldStyle = HeldEditedStyle();
     fDoc->BeginPreviewingChanges(DrawingLayer());
     const int code = dialog->DoModal();
-    if (code == PF_Dialog::kOK) {
+    // What the dialog edited may have been deleted while it ran.
+    ValidateTarget();
+    if (code == PF_Dialog::kOK && fCurStyle) {
         fCurBrush = fCurStyle->fBrush;
         if (fBrushPad)
             fBrushPad->SetToolTip(fCurBrush ? fCurBrush->fName.Buffer() : "");

@@ -247,8 +247,11 @@ ZavoDoc::~ZavoDoc()
     fSpareState.reset();
     for (PreviewState& preview : fPreviews)
         preview.fState.reset();
-    while (!fStyles.empty())
+    while (!fStyles.empty()) {
+        if (gSelectedStyle == fStyles.back().get())
+            gSelectedStyle = nullptr;
         fStyles.pop_back();
+    }
     fLayerComps.clear();
     fSortedLayers.clear();
     fSelectedLayers.clear();

@@ -208,6 +208,9 @@ void ZavoDoc::LoadDocUndoableProperties(const ZavoDocReader& reader, bool keepSt
     ReadActionReferenceList(reader);
     if (keepStyles)
         return;
+    for (const auto& style : fStyles)
+        if (gSelectedStyle == style.get())
+            gSelectedStyle = nullptr;
     fStyles.clear();
     ReadStyles(reader);
 }

@@ -194,6 +194,9 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
         if (owned != fStyles.end()) {
             fDetachedStyles.push_back(owned->release());  // the caller owns the style from now on
             fStyles.erase(owned);
+            // The caller may delete it: the panels and channels must not reach it.
+            if (gSelectedStyle == style)
+                gSelectedStyle = nullptr;
         }
         RelinkStyles(nullptr, false, true);
     } else if (layer->IsGroupType()) {

@@ -883,3 +883,61 @@ TEST_F(LayerDlogTest, AnApplyAtFrameZeroLeavesTheChildrenOfAShiftedGroupAtFrameZ
         CloseDialog();
     }
 }
+
+namespace {
+
+void EveryField(PF_View* view, std::vector<PF_TextControl*>& fields)
+{
+    if (auto* field = dynamic_cast<PF_TextControl*>(view))
+        fields.push_back(field);
+    for (PF_View* child : view->Children())
+        EveryField(child, fields);
+}
+
+// The numbers of a JSON text: every quoted string left out.
+std::string WithoutStrings(const std::string& json)
+{
+    std::string kept;
+    bool quoted = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (quoted && json[i] == '\\')
+            ++i;
+        else if (json[i] == '"')
+            quoted = !quoted;
+        else if (!quoted)
+            kept += json[i];
+    }
+    return kept;
+}
+
+}  // namespace
+
+// Infinite, NaN, huge and int-overflowing numbers typed into every field of
+// every kind of layer and applied store no non-finite or wrapped value: each
+// is read as unreadable or limited like any out-of-range number.
+TEST_F(LayerDlogTest, HostileNumbersInEveryFieldStoreOnlyLimitedValues)
+{
+    const char* kinds[] = {"MeshLayer",  "ImageLayer",  "GroupLayer", "BoneLayer",  "SwitchLayer", "ParticleLayer",
+                           "NoteLayer", "Mesh3DLayer", "AudioLayer", "PatchLayer", "TextLayer"};
+    for (const char* kind : kinds)
+        for (const char* typed : {"inf", "-inf", "1e40", "-1e40", "nan", "2147483648", "-2147483649"}) {
+            SCOPED_TRACE(std::string(kind) + " <- " + typed);
+            fDoc = std::make_unique<ZavoDoc>();
+            fDoc->SetShape(640, 480);
+            ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
+            layer->SetName("Sample");
+            fDoc->AddLayer(layer);
+            Select({layer});
+            OpenDialog();
+            std::vector<PF_TextControl*> fields;
+            for (PF_View* child : fDialog->Views())
+                EveryField(child, fields);
+            for (PF_TextControl* field : fields)
+                field->SetValue(typed, false, false);
+            Press(LayerDlog::kApply);
+            const std::string numbers = WithoutStrings(LayerJSON(layer));
+            for (const char* bad : {"nan", "inf", "e+", "2147483"})
+                EXPECT_EQ(numbers.find(bad), std::string::npos) << bad;
+            CloseDialog();
+        }
+}

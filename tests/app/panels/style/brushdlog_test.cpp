@@ -17,6 +17,7 @@
 #include "zavocommands.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QColor>
@@ -628,4 +629,104 @@ TEST_F(BrushDlogTest, AColourBrushPreviewsInItsColoursOnFirstUse)
     EXPECT_GT(corner.g, 200) << "white around the stroke";
     EXPECT_GT(middle.r, 150);
     EXPECT_LT(middle.g, 100) << "the stroke is in the brush's red";
+}
+
+// The layers panel or a script may delete the edited shape's layer, or the
+// edited document style, while the dialog runs: the dialog then writes nothing
+// to it, whether it ends with OK or Cancel. What was deleted is kept alive here
+// to show it untouched.
+TEST_F(BrushDlogTest, SettingsWhoseStyleWasDeletedMeanwhileWriteNothing)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    for (const bool namedStyle : {false, true})
+        for (const int end : {PF_Dialog::kOK, PF_Dialog::kCancel}) {
+            SCOPED_TRACE(std::string(namedStyle ? "document style" : "shape's layer") +
+                         (end == PF_Dialog::kOK ? ", OK" : ", Cancel"));
+            DropPanel();
+            fDoc = std::make_unique<ZavoDoc>();
+            MeshLayer* other = AddVectorLayer();
+            MeshLayer* layer = AddVectorLayer();
+            AddShape(layer, "shape", true);
+            LoadBrush(false);
+            StyleWnd* panel = MakePanel();
+            if (namedStyle) {
+                AddNumberedStyles(1);
+                panel->SendMessage(StyleCommand::kNoStyle + 1);
+            }
+            M_Style* edited = panel->CurStyle();
+            ASSERT_NE(edited, nullptr);
+            ASSERT_EQ(edited, namedStyle ? fDoc->Style(0) : &layer->Mesh()->Shape(0)->fMyStyle);
+            const float spacing = edited->fBrushSpacing;
+            std::unique_ptr<ZavoLayer> removedLayer;
+            std::unique_ptr<M_Style> removedStyle;
+            Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+                auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+                if (namedStyle) {
+                    fDoc->RemoveStyle(edited, nullptr);
+                    removedStyle.reset(edited);
+                } else {
+                    fDoc->Root()->RemoveLayer(layer, false);
+                    fDoc->SetSelLayer(other, false, false);
+                    removedLayer.reset(layer);
+                }
+                dialog->fPicker->OnMouseDown(PF_Point(32 + 5, 5), 1, 0, nullptr);  // the first brush
+                dialog->fSpacingText->SetValue("250", false, false);
+                PF_Message changed(8701);
+                dialog->HandleMessage(&changed);
+                PF_Message close(end);
+                dialog->HandleMessage(&close);
+            }));
+            panel->SendMessage(StyleCommand::kBrush);
+            ASSERT_TRUE(removedLayer || removedStyle) << "the dialog ran";
+            EXPECT_TRUE(edited->fBrushName.IsEmpty());
+            EXPECT_EQ(edited->fBrushSpacing, spacing);
+            EXPECT_NE(panel->CurStyle(), edited);
+            DropPanel();
+        }
+}
+
+// A brush whose picture is cut short, empty, no picture, far too large, a pipe
+// or an empty folder can still be chosen and previewed: nothing hangs on it or
+// reads past it, and the preview shows the plain white ground.
+TEST_F(BrushDlogTest, DamagedBrushPicturesCanBeChosenAndPreviewed)
+{
+    const std::string good = fFolder + "/source/good.png";
+    WritePicture(good);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto write = [](const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    };
+    write(fFolder + "/source/cut.png", bytes.substr(0, bytes.size() / 2));
+    write(fFolder + "/source/empty.png", "");
+    write(fFolder + "/source/text.png", "not a picture at all");
+    std::string huge = bytes;
+    huge[16] = huge[17] = '\x7f';  // width in the header far beyond any picture
+    huge[20] = huge[21] = '\x7f';
+    write(fFolder + "/source/huge.png", huge);
+    ASSERT_EQ(mkfifo((fFolder + "/source/pipe.png").c_str(), 0600), 0);
+    fs::create_directory(fFolder + "/source/emptyfolder");
+    for (const char* name : {"cut.png", "empty.png", "text.png", "huge.png", "pipe.png", "emptyfolder"}) {
+        SCOPED_TRACE(name);
+        auto* brush = new M_Brush((fFolder + "/source/" + name).c_str(), 0);
+        ZavoGlobals::BrushList.Add(brush);
+        BrushDlog* dialog = OpenDialog(nullptr);
+        dialog->fPicker->OnMouseDown(PF_Point(32 * ZavoGlobals::BrushList.Count() + 5, 5), 1, 0, nullptr);
+        EXPECT_EQ(dialog->Brush(), brush);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(320, 240, 32), 0);
+        BrushPreview::Settings settings;
+        settings.spacing = 0.1f;
+        XGraphics g;
+        BrushPreview::DrawSample(g, image, brush, settings, 1);
+        rgb_color corner{};
+        ASSERT_TRUE(image.ReadColor(2, 2, &corner));
+        EXPECT_GT(corner.r, 200);
+        (void)brush->Thumbnail();
+        fDialog.reset();
+    }
 }

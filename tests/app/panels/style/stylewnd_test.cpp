@@ -13,6 +13,9 @@
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "m_shapestyle.h"
+#include "shapestyleeditors.h"
+#include "ss_soft.h"
+#include "ss_softdlog.h"
 #include "pf_popupmenu.h"
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_shortbutton.h"
@@ -1475,4 +1478,87 @@ TEST_F(StylePanelTest, PaletteColourGoesToTheSelectedPointsOnly)
     ASSERT_TRUE(fDoc->IsUndoable());
     fDoc->Undo();
     EXPECT_FALSE(fDoc->IsUndoable());
+}
+
+// An effect's settings left open while the layers panel or a script deletes
+// the edited shape's layer, or the edited document style, write nothing to the
+// effect, whether they end with OK or Cancel. What was deleted is kept alive
+// here to show it untouched.
+TEST_F(StylePanelTest, EffectSettingsWhoseStyleWasDeletedMeanwhileWriteNothing)
+{
+    const ShapeStyleEditors::Editor saved = ShapeStyleEditors::Find(kShapeStyleSoft);
+    ShapeStyleEditors::Register(kShapeStyleSoft, &SS_SoftDlog::Edit);
+    ZavoGlobals::AdvancedStyleWnd = true;
+    for (const bool namedStyle : {false, true})
+        for (const int end : {PF_Dialog::kOK, PF_Dialog::kCancel}) {
+            SCOPED_TRACE(std::string(namedStyle ? "document style" : "shape's layer") +
+                         (end == PF_Dialog::kOK ? ", OK" : ", Cancel"));
+            DropPanel();
+            fDoc = std::make_unique<ZavoDoc>();
+            MeshLayer* other = AddVectorLayer();
+            MeshLayer* layer = AddVectorLayer();
+            AddShape(layer, "shape", true)->fHasFill = true;
+            StyleWnd* panel = MakePanel();
+            if (namedStyle) {
+                AddNumberedStyles(1);
+                panel->SendMessage(StyleCommand::kNoStyle + 1);
+            }
+            M_Style* edited = panel->CurStyle();
+            ASSERT_NE(edited, nullptr);
+            ASSERT_EQ(edited, namedStyle ? fDoc->Style(0) : &layer->Mesh()->Shape(0)->fMyStyle);
+            auto* soft = new SS_Soft;
+            delete edited->fFillStyle;
+            edited->fFillStyle = soft;
+            const float blur = soft->fBlurRadius.value;
+            std::unique_ptr<ZavoLayer> removedLayer;
+            std::unique_ptr<M_Style> removedStyle;
+            Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+                auto* dialog = static_cast<SS_SoftDlog*>(StyleDlog::Running());
+                if (namedStyle) {
+                    fDoc->RemoveStyle(edited, nullptr);
+                    removedStyle.reset(edited);
+                } else {
+                    fDoc->Root()->RemoveLayer(layer, false);
+                    fDoc->SetSelLayer(other, false, false);
+                    removedLayer.reset(layer);
+                }
+                dialog->BlurField()->SetValue("9", true, false);
+                PF_Message changed(StyleDlog::kControlChanged);
+                dialog->HandleMessage(&changed);
+                PF_Message close(end);
+                dialog->HandleMessage(&close);
+            }));
+            panel->SendMessage(StyleCommand::kFillEffect);
+            ASSERT_TRUE(removedLayer || removedStyle) << "the dialog ran";
+            EXPECT_EQ(edited->fFillStyle, soft);
+            EXPECT_EQ(soft->fBlurRadius.value, blur);
+            DropPanel();
+        }
+    ShapeStyleEditors::Register(kShapeStyleSoft, saved);
+}
+
+// A script, an undo or another window may take the selected document style
+// out of the document (or close the document): the next refresh edits the
+// defaults, never the style that went. The removed style is kept alive here
+// to show that nothing reaches it.
+TEST_F(StylePanelTest, TheSelectedStyleRemovedBehindThePanelIsNotEditedAgain)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    AddVectorLayer();
+    AddNumberedStyles(1);
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    M_Style* style = fDoc->Style(0);
+    ASSERT_EQ(panel->CurStyle(), style);
+    fDoc->RemoveStyle(style, nullptr);
+    std::unique_ptr<M_Style> removed(style);
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    EXPECT_NE(panel->CurStyle(), style);
+
+    // Another window's panel selected a style of a document that now closes.
+    DropPanel();
+    AddNumberedStyles(1);
+    gSelectedStyle = fDoc->Style(0);
+    fDoc.reset();
+    EXPECT_EQ(gSelectedStyle, nullptr) << "no style of the closed document";
 }
