@@ -223,13 +223,16 @@ TEST_F(LuaDocsTest, SpecialFilesAreRefusedWithoutWaiting)
         EXPECT_FALSE(error.IsEmpty());
     }
     const std::string text = "Class{\nlname = 'Widget',\nbtype = '',\n}\nFunction{\nlname = 'Draw',\n}\n";
+    // A folder or a pipe where a page goes is reported and stays as it was.
     fs::create_directories(At("Taken/widget.html"));
-    PF_String error;
-    EXPECT_FALSE(Build(text, "Taken", &error));
-    EXPECT_NE(std::string(error.Buffer()).find("widget.html"), std::string::npos) << error.Buffer();
     fs::create_directories(At("Piped"));
     ASSERT_EQ(mkfifo(At("Piped/widget.html").c_str(), 0600), 0);
-    EXPECT_TRUE(Build(text, "Piped", &error)) << error.Buffer();
-    EXPECT_TRUE(fs::is_regular_file(At("Piped/widget.html"))) << "the page takes the FIFO's place";
-    EXPECT_NE(Page("widget.html", "Piped").find("Draw()"), std::string::npos);
+    for (const char* folder : {"Taken", "Piped"}) {
+        SCOPED_TRACE(folder);
+        PF_String error;
+        EXPECT_FALSE(Build(text, folder, &error));
+        EXPECT_NE(std::string(error.Buffer()).find("widget.html"), std::string::npos) << error.Buffer();
+    }
+    EXPECT_TRUE(fs::is_directory(At("Taken/widget.html")));
+    EXPECT_TRUE(fs::is_fifo(At("Piped/widget.html")));
 }
