@@ -26,6 +26,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "saturatedframe.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -504,14 +505,16 @@ void KeyframeDlog::ShowCycle(int firstFrame)
         FieldNumbers::ShowInt(fControls.cycleRelativeField, relative);
         fControls.additive->SetValue(absolute < -900000, true, false);
         FocusField(fControls.cycleRelativeField);
-        FieldNumbers::ShowInt(fControls.cycleAbsoluteField, firstFrame - FieldNumbers::IntOf(fControls.cycleRelativeField));
+        FieldNumbers::ShowInt(fControls.cycleAbsoluteField,
+                              Saturated(static_cast<long long>(firstFrame) - FieldNumbers::IntOf(fControls.cycleRelativeField)));
     } else {
         fControls.cycleAbsolute->SetValue(true, true, false);
         fControls.cycleRelative->SetValue(false, true, false);
         FieldNumbers::ShowInt(fControls.cycleAbsoluteField, absolute);
         fControls.additive->SetValue(relative < -900000, true, false);
         FocusField(fControls.cycleAbsoluteField);
-        FieldNumbers::ShowInt(fControls.cycleRelativeField, firstFrame - FieldNumbers::IntOf(fControls.cycleAbsoluteField));
+        FieldNumbers::ShowInt(fControls.cycleRelativeField,
+                              Saturated(static_cast<long long>(firstFrame) - FieldNumbers::IntOf(fControls.cycleAbsoluteField)));
     }
 }
 
@@ -529,7 +532,7 @@ void KeyframeDlog::VisitSelectedChannelKeys(TimelineChannelData* row,
             continue;
         for (int i = 0; i < keys.CountKeys(); ++i) {
             if (keys.IsKeySelectedByID(i))
-                visit(channel, keys.GetKeyWhen(i) + offset);
+                visit(channel, Saturated(static_cast<long long>(keys.GetKeyWhen(i)) + offset));
         }
     }
 }

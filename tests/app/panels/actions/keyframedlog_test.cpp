@@ -367,6 +367,23 @@ TEST_F(KeyframeDlogTest, StepButtonsMoveEachRowsSelectionToItsNeighbourKey)
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0}));
 }
 
+// Keys a script or a damaged file put near the int's limit are stepped to and
+// cap holds as any other, with no sum wrapping round.
+TEST_F(KeyframeDlogTest, KeysNearTheLastFrameAreSteppedToAndCapHolds)
+{
+    constexpr int kLast = std::numeric_limits<int>::max();
+    Show({10, kLast - 5, kLast}, {10});
+    Send(KeyframeCommand::kNextKeyframe);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{kLast - 5}));
+    Send(KeyframeCommand::kNextKeyframe);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{kLast}));
+    Send(KeyframeCommand::kPreviousKeyframe);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{kLast - 5}));
+    fPanel->UpdatePalette(false);
+    Type(Parts().hold, "15");
+    EXPECT_EQ(Blur(kLast - 5).hold, 5);
+}
+
 TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)
 {
     KeyBlur({10}, {10});
