@@ -402,6 +402,29 @@ bool KeyframeDlog::FirstSelectedFrame(int* frame) const
     return false;
 }
 
+// A script or an undo may take a layer out of the document before the
+// timeline's refresh rebuilds its rows; the rows go first, as reading or
+// writing their keys would reach the layer that went.
+void KeyframeDlog::RebuildRowsOfRemovedLayers()
+{
+    ZavoDoc* doc = fTimeline ? fTimeline->fDoc : nullptr;
+    if (!doc)
+        return;
+    const ZavoLayer* checked = nullptr;  // rows of one layer come together
+    for (int r = 0; r < fTimeline->RowCount(); ++r) {
+        const ZavoLayer* owner = fTimeline->Row(r)->fOwner;
+        if (owner == checked)
+            continue;
+        checked = owner;
+        if (owner && !doc->IsLayerValid(owner)) {
+            fTimeline->UpdatePalette(false);
+            fTimeline->DrawMe(false);
+            fTimeline->PF_View::Refresh();
+            return;
+        }
+    }
+}
+
 void KeyframeDlog::FocusOn(Field field)
 {
     PF_TextControl* target = nullptr;
@@ -423,6 +446,7 @@ void KeyframeDlog::FocusOn(Field field)
 
 void KeyframeDlog::UpdateDisplay()
 {
+    RebuildRowsOfRemovedLayers();
     if (fDoc && fTimeline)
         fDisplayedMode = fTimeline->SelectedKeysInterpType();
     ShowAreaForMode(fDoc && fTimeline ? fDisplayedMode : -1);

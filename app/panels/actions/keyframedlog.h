@@ -110,6 +110,7 @@ private:
     // The first selected key's frame (rows in order, keys in frame order);
     // false when none is selected or it lies before frame 0.
     bool FirstSelectedFrame(int* frame) const;
+    void RebuildRowsOfRemovedLayers();
     void ShowModeParameters(int firstFrame);
     void ShowCycle(int firstFrame);
     void ShowHold();

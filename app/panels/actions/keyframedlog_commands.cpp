@@ -94,6 +94,7 @@ void KeyframeDlog::HandleMessage(PF_Message* message)
 
 bool KeyframeDlog::HandleCommand(int what)
 {
+    RebuildRowsOfRemovedLayers();
     if (what >= KeyframeCommand::kFirstMode && what < KeyframeCommand::kFirstMode + KeyframeCommand::kModeCount) {
         ChooseMode(what);
         return true;
