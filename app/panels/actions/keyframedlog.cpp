@@ -475,7 +475,7 @@ void KeyframeDlog::UpdateDisplay()
         if (item.mode == fDisplayedMode)
             fControls.interpMenu->SetChecked(item.command, true);
     }
-    ShowModeParameters(first);
+    ShowModeParameters();
     fControls.interpPopup->RedrawWidget();
     fControls.stagger->SetValue(fTimeline->SelectedKeysStaggerValues(), true, false);
     ShowHold();
@@ -484,7 +484,7 @@ void KeyframeDlog::UpdateDisplay()
     ValidateData();
 }
 
-void KeyframeDlog::ShowModeParameters(int firstFrame)
+void KeyframeDlog::ShowModeParameters()
 {
     float a = 0, b = 0;
     switch (fDisplayedMode) {
@@ -494,7 +494,7 @@ void KeyframeDlog::ShowModeParameters(int firstFrame)
         fControls.noisyScale->SetValue(b, true, false);
         return;
     case INTERP_CYCLE:
-        ShowCycle(firstFrame);
+        ShowCycle();
         return;
     case INTERP_BOUNCE:
         fTimeline->SelectedKeysBounceValues(a, b);
@@ -518,7 +518,7 @@ void KeyframeDlog::ShowModeParameters(int firstFrame)
 
 // A cycle goes back by relative frames while its absolute frame is below 1;
 // the other field always shows what adds up to the first selected key's frame.
-void KeyframeDlog::ShowCycle(int firstFrame)
+void KeyframeDlog::ShowCycle()
 {
     int relative = 0, absolute = 0;
     fTimeline->SelectedKeysCycleValues(relative, absolute);
@@ -529,16 +529,14 @@ void KeyframeDlog::ShowCycle(int firstFrame)
         FieldNumbers::ShowInt(fControls.cycleRelativeField, relative);
         fControls.additive->SetValue(absolute < -900000, true, false);
         FocusField(fControls.cycleRelativeField);
-        FieldNumbers::ShowInt(fControls.cycleAbsoluteField,
-                              Saturated(static_cast<long long>(firstFrame) - FieldNumbers::IntOf(fControls.cycleRelativeField)));
+        MatchCycleFields(false);
     } else {
         fControls.cycleAbsolute->SetValue(true, true, false);
         fControls.cycleRelative->SetValue(false, true, false);
         FieldNumbers::ShowInt(fControls.cycleAbsoluteField, absolute);
         fControls.additive->SetValue(relative < -900000, true, false);
         FocusField(fControls.cycleAbsoluteField);
-        FieldNumbers::ShowInt(fControls.cycleRelativeField,
-                              Saturated(static_cast<long long>(firstFrame) - FieldNumbers::IntOf(fControls.cycleAbsoluteField)));
+        MatchCycleFields(true);
     }
 }
 

@@ -111,8 +111,8 @@ private:
     // false when none is selected or it lies before frame 0.
     bool FirstSelectedFrame(int* frame) const;
     void RebuildRowsOfRemovedLayers();
-    void ShowModeParameters(int firstFrame);
-    void ShowCycle(int firstFrame);
+    void ShowModeParameters();
+    void ShowCycle();
     void ShowHold();
     // Every selected key of a row in each of the row's channels: visit(channel, channel frame).
     void VisitSelectedChannelKeys(TimelineChannelData* row, const std::function<void(AnimChannel*, int)>& visit) const;
