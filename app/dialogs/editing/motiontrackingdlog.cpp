@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_popupmenu.h"
 #include "pf_statictext.h"
+#include "saturatedframe.h"
 #include "trackingpoint.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -235,9 +236,9 @@ void MotionTrackingDlog::HandleMessage(PF_Message* message)
 void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, TrackingPoint* primary,
                                     TrackingPoint* secondary)
 {
-    const int movieOffset = movie->TotalTimingOffset();
-    const int targetOffset = target->TotalTimingOffset();
-    const int first = primary->StartFrame() - movieOffset + targetOffset;
+    const long long movieOffset = movie->TotalTimingOffset();
+    const long long shift = target->TotalTimingOffset() - movieOffset;
+    const int first = Saturated(primary->StartFrame() + shift);
     const float z = target->fTranslation.GetValue(first).z;
     const PF_Vector3 scale0 = target->fScale.GetValue(first);
     const float rotation0 = target->fRotationZ.GetValue(first);
@@ -248,8 +249,10 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
         angle0 = std::atan2(d0.y, d0.x);
     }
     const int last = std::min(primary->fLastFrame, primary->fAnimPos.Duration());
-    for (int f = primary->StartFrame(); f <= last; ++f) {
-        const int keyFrame = f - movieOffset + targetOffset;
+    // Counted in 64 bits: a track may end on the last frame an int holds.
+    for (long long frame = primary->StartFrame(); frame <= last; ++frame) {
+        const int f = static_cast<int>(frame);
+        const int keyFrame = Saturated(frame + shift);
         const PF_Vector2 p = primary->fAnimPos.GetValue(f);
         if (secondary) {
             const PF_Vector2 d = secondary->fAnimPos.GetValue(f) - p;
@@ -260,7 +263,7 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
                 target->fScale.SetValue(keyFrame, PF_Vector3(scale0.x * ratio, scale0.y * ratio, scale0.z * ratio));
             }
         }
-        const PF_Vector2 world = WorldPoint(movie, p, f - movieOffset, fDoc);
+        const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), fDoc);
         const PF_Vector2 origin = target->Origin();
         target->fTranslation.SetValue(keyFrame, PF_Vector3(world.x - origin.x, world.y - origin.y, z));
     }
@@ -282,9 +285,9 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         return;
     M_Bone* bone = skeleton->Bone(boneID);
     TrackingPoint* driver = primary ? primary : secondary;
-    const int movieOffset = movie->TotalTimingOffset();
-    const int targetOffset = target->TotalTimingOffset();
-    const int first = driver->StartFrame() - movieOffset + targetOffset;
+    const long long movieOffset = movie->TotalTimingOffset();
+    const long long shift = target->TotalTimingOffset() - movieOffset;
+    const int first = Saturated(driver->StartFrame() + shift);
     const float angle0 = bone->fAnimAngle.GetValue(first);
     const float scale0 = bone->fAnimScale.GetValue(first);
     float length0 = 0, reference0 = 0;
@@ -293,12 +296,12 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         length0 = Length(d0);
         reference0 = std::atan2(d0.y, d0.x);
     }
-    int start = driver->StartFrame();
-    start = std::max(start, 1 + movieOffset - targetOffset);
+    const long long start = std::max<long long>(driver->StartFrame(), 1 - shift);
     const int last = std::min(driver->fLastFrame, driver->fAnimPos.Duration());
-    for (int f = start; f <= last; ++f) {
-        const int keyFrame = f - movieOffset + targetOffset;
-        const int documentFrame = f - movieOffset;
+    for (long long frame = start; frame <= last; ++frame) {
+        const int f = static_cast<int>(frame);
+        const int keyFrame = Saturated(frame + shift);
+        const int documentFrame = Saturated(frame - movieOffset);
         fDoc->SetCurFrame(documentFrame, false, kMuteHonoured);
         PF_Matrix shown;
         target->GetLayerTransform(documentFrame, &shown, fDoc);

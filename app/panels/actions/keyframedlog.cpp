@@ -26,6 +26,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "saturatedframe.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -401,6 +402,29 @@ bool KeyframeDlog::FirstSelectedFrame(int* frame) const
     return false;
 }
 
+// A script or an undo may take a layer out of the document before the
+// timeline's refresh rebuilds its rows; the rows go first, as reading or
+// writing their keys would reach the layer that went.
+void KeyframeDlog::RebuildRowsOfRemovedLayers()
+{
+    ZavoDoc* doc = fTimeline ? fTimeline->fDoc : nullptr;
+    if (!doc)
+        return;
+    const ZavoLayer* checked = nullptr;  // rows of one layer come together
+    for (int r = 0; r < fTimeline->RowCount(); ++r) {
+        const ZavoLayer* owner = fTimeline->Row(r)->fOwner;
+        if (owner == checked)
+            continue;
+        checked = owner;
+        if (owner && !doc->IsLayerValid(owner)) {
+            fTimeline->UpdatePalette(false);
+            fTimeline->DrawMe(false);
+            fTimeline->PF_View::Refresh();
+            return;
+        }
+    }
+}
+
 void KeyframeDlog::FocusOn(Field field)
 {
     PF_TextControl* target = nullptr;
@@ -422,6 +446,7 @@ void KeyframeDlog::FocusOn(Field field)
 
 void KeyframeDlog::UpdateDisplay()
 {
+    RebuildRowsOfRemovedLayers();
     if (fDoc && fTimeline)
         fDisplayedMode = fTimeline->SelectedKeysInterpType();
     ShowAreaForMode(fDoc && fTimeline ? fDisplayedMode : -1);
@@ -450,7 +475,7 @@ void KeyframeDlog::UpdateDisplay()
         if (item.mode == fDisplayedMode)
             fControls.interpMenu->SetChecked(item.command, true);
     }
-    ShowModeParameters(first);
+    ShowModeParameters();
     fControls.interpPopup->RedrawWidget();
     fControls.stagger->SetValue(fTimeline->SelectedKeysStaggerValues(), true, false);
     ShowHold();
@@ -459,7 +484,7 @@ void KeyframeDlog::UpdateDisplay()
     ValidateData();
 }
 
-void KeyframeDlog::ShowModeParameters(int firstFrame)
+void KeyframeDlog::ShowModeParameters()
 {
     float a = 0, b = 0;
     switch (fDisplayedMode) {
@@ -469,7 +494,7 @@ void KeyframeDlog::ShowModeParameters(int firstFrame)
         fControls.noisyScale->SetValue(b, true, false);
         return;
     case INTERP_CYCLE:
-        ShowCycle(firstFrame);
+        ShowCycle();
         return;
     case INTERP_BOUNCE:
         fTimeline->SelectedKeysBounceValues(a, b);
@@ -493,7 +518,7 @@ void KeyframeDlog::ShowModeParameters(int firstFrame)
 
 // A cycle goes back by relative frames while its absolute frame is below 1;
 // the other field always shows what adds up to the first selected key's frame.
-void KeyframeDlog::ShowCycle(int firstFrame)
+void KeyframeDlog::ShowCycle()
 {
     int relative = 0, absolute = 0;
     fTimeline->SelectedKeysCycleValues(relative, absolute);
@@ -504,14 +529,14 @@ void KeyframeDlog::ShowCycle(int firstFrame)
         FieldNumbers::ShowInt(fControls.cycleRelativeField, relative);
         fControls.additive->SetValue(absolute < -900000, true, false);
         FocusField(fControls.cycleRelativeField);
-        FieldNumbers::ShowInt(fControls.cycleAbsoluteField, firstFrame - FieldNumbers::IntOf(fControls.cycleRelativeField));
+        MatchCycleFields(false);
     } else {
         fControls.cycleAbsolute->SetValue(true, true, false);
         fControls.cycleRelative->SetValue(false, true, false);
         FieldNumbers::ShowInt(fControls.cycleAbsoluteField, absolute);
         fControls.additive->SetValue(relative < -900000, true, false);
         FocusField(fControls.cycleAbsoluteField);
-        FieldNumbers::ShowInt(fControls.cycleRelativeField, firstFrame - FieldNumbers::IntOf(fControls.cycleAbsoluteField));
+        MatchCycleFields(true);
     }
 }
 
@@ -529,7 +554,7 @@ void KeyframeDlog::VisitSelectedChannelKeys(TimelineChannelData* row,
             continue;
         for (int i = 0; i < keys.CountKeys(); ++i) {
             if (keys.IsKeySelectedByID(i))
-                visit(channel, keys.GetKeyWhen(i) + offset);
+                visit(channel, Saturated(static_cast<long long>(keys.GetKeyWhen(i)) + offset));
         }
     }
 }

@@ -110,8 +110,9 @@ private:
     // The first selected key's frame (rows in order, keys in frame order);
     // false when none is selected or it lies before frame 0.
     bool FirstSelectedFrame(int* frame) const;
-    void ShowModeParameters(int firstFrame);
-    void ShowCycle(int firstFrame);
+    void RebuildRowsOfRemovedLayers();
+    void ShowModeParameters();
+    void ShowCycle();
     void ShowHold();
     // Every selected key of a row in each of the row's channels: visit(channel, channel frame).
     void VisitSelectedChannelKeys(TimelineChannelData* row, const std::function<void(AnimChannel*, int)>& visit) const;

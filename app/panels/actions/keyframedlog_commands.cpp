@@ -12,6 +12,7 @@
 #include "pf_radiobutton.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "saturatedframe.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kLastStepFrame = 1000000;  // beyond the last key of every row
 
 struct MenuMode {
     int command;
@@ -68,7 +67,7 @@ int CappedHold(AnimChannel* channel, int frame, int hold)
     for (int i = 0; i < channel->CountKeys(); ++i) {
         const int next = channel->GetKeyWhen(i);
         if (next > frame)
-            return frame + hold > next ? next - frame : hold;
+            return static_cast<long long>(frame) + hold > next ? next - frame : hold;
     }
     return hold;
 }
@@ -95,6 +94,7 @@ void KeyframeDlog::HandleMessage(PF_Message* message)
 
 bool KeyframeDlog::HandleCommand(int what)
 {
+    RebuildRowsOfRemovedLayers();
     if (what >= KeyframeCommand::kFirstMode && what < KeyframeCommand::kFirstMode + KeyframeCommand::kModeCount) {
         ChooseMode(what);
         return true;
@@ -184,10 +184,9 @@ void KeyframeDlog::MatchCycleFields(bool fromAbsolute)
     int first = 0;
     if (!FirstSelectedFrame(&first))
         return;
-    if (fromAbsolute)
-        FieldNumbers::ShowInt(fControls.cycleRelativeField, first - FieldNumbers::IntOf(fControls.cycleAbsoluteField));
-    else
-        FieldNumbers::ShowInt(fControls.cycleAbsoluteField, first - FieldNumbers::IntOf(fControls.cycleRelativeField));
+    PF_TextControl* typed = fromAbsolute ? fControls.cycleAbsoluteField : fControls.cycleRelativeField;
+    PF_TextControl* other = fromAbsolute ? fControls.cycleRelativeField : fControls.cycleAbsoluteField;
+    FieldNumbers::ShowInt(other, Saturated(static_cast<long long>(first) - FieldNumbers::IntOf(typed)));
 }
 
 void KeyframeDlog::ChooseMode(int what)
@@ -384,15 +383,17 @@ void KeyframeDlog::StepSelection(bool forward)
         for (int i = 0; i < keys.CountKeys(); ++i)
             frames.push_back(keys.GetKeyWhen(i));
         int target = -1;
+        // The key list itself bounds the search, so keys up to the last frame
+        // an int holds are reached.
         for (int f : frames) {
-            if (forward ? f > lastSelected && f <= kLastStepFrame : f < firstSelected && f >= 0)
+            if (forward ? f > lastSelected : f < firstSelected && f >= 0)
                 target = forward ? (target < 0 ? f : std::min(target, f)) : std::max(target, f);
         }
         if (target < 0)
             continue;
         fTimeline->SelectKey(r, target, true, true);
         for (int f : frames) {
-            if (forward ? f <= lastSelected && f >= 0 : f >= firstSelected && f <= kLastStepFrame)
+            if (forward ? f <= lastSelected && f >= 0 : f >= firstSelected)
                 fTimeline->SelectKey(r, f, false, true);
         }
         changed = true;

@@ -366,10 +366,18 @@ void PoseBlendDlog::TellParent(int what)
     }
 }
 
+// A script or an undo may take the layer out of the document before the
+// panel hears of it: the panel is rebuilt on the current layer first, as
+// blending the one that went would reach what is no longer there.
+bool PoseBlendDlog::LayerLeftDocument() const { return fLayer && fDoc && !fDoc->IsLayerValid(fLayer); }
+
 void PoseBlendDlog::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     const void* doc = message->HasKey("ZavoDoc") ? message->GetPtr("ZavoDoc") : nullptr;
+    const bool acts = (what >= kModeOther && what <= kFieldChanged) || what == PF_MessageId::kWindowActivation;
+    if (acts && LayerLeftDocument())
+        HandleLayerChange();
     switch (what) {
     case kModeOther:
     case kModeRelative:

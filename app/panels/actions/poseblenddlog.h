@@ -76,6 +76,7 @@ private:
     int SliderMinimum() const { return gPoseBlendingMode == 0 ? 0 : -200; }
     int SliderMaximum() const { return gPoseBlendingMode == 0 ? 100 : 200; }
     bool FirstMorphEnabled() const;
+    bool LayerLeftDocument() const;
     void EnableDefaultEntry();
 
     PF_Wnd* fParentWindow;  // not owned

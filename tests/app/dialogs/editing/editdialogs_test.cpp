@@ -894,6 +894,29 @@ TEST_F(MotionTrackingTest, TheMovieLayersOffsetShiftsTheKeyedFrames)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// Offsets from a damaged file near the int's limits key at the limit, never at
+// frames wrapped round to the other end of the range.
+TEST_F(MotionTrackingTest, OffsetsNearTheLimitsKeyAtTheLimit)
+{
+    constexpr int kLast = std::numeric_limits<int>::max();
+    constexpr int kFirst = std::numeric_limits<int>::min();
+    const struct {
+        int movieOffset, targetOffset, firstKey;  // the point is tracked over movie frames 10 to 40
+    } cases[] = {{0, kLast - 15, kLast - 5}, {kFirst, 0, kLast}, {kFirst + 20, kLast - 30, kLast}};
+    AddMovie(0, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movieOffset);
+        fMovie->fTimingOffset = c.movieOffset;
+        fLayer->fTimingOffset = c.targetOffset;
+        fLayer->fTranslation.Clear(0);
+        Track(false, false);
+        for (int i = 0; i < fLayer->fTranslation.CountKeys(); ++i)
+            EXPECT_GE(fLayer->fTranslation.GetKeyWhen(i), 0);
+        EXPECT_TRUE(fLayer->fTranslation.HasKey(c.firstKey));
+        EXPECT_TRUE(fLayer->fTranslation.HasKey(kLast));
+    }
+}
+
 TEST_F(MotionTrackingTest, TwiceTheDistanceDoublesTheScale)
 {
     AddMovie(0, 2);
@@ -976,6 +999,18 @@ TEST_F(BoneTrackingTest, TheBoneStandsOnTheBasePointFromTargetFrameOne)
         EXPECT_NEAR(bone->fAnimPos.GetValue(10).x, c.bone.x, 1e-4);
         EXPECT_NEAR(bone->fAnimPos.GetValue(10).y, c.bone.y, 1e-4);
     }
+}
+
+TEST_F(BoneTrackingTest, ATargetOffsetNearTheLimitKeysTheBoneAtTheLimit)
+{
+    constexpr int kLast = std::numeric_limits<int>::max();
+    M_Bone* bone = AddRig(PF_Vector3(0, 0, 0));
+    AddStillMovie(PF_Vector2(3, 4));
+    fRig->fTimingOffset = kLast - 5;
+    TrackBone(MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone);
+    for (int i = 0; i < bone->fAnimPos.CountKeys(); ++i)
+        EXPECT_TRUE(bone->fAnimPos.GetKeyWhen(i) == 0 || bone->fAnimPos.GetKeyWhen(i) >= kLast - 5);
+    EXPECT_TRUE(bone->fAnimPos.HasKey(kLast));
 }
 
 TEST_F(BoneTrackingTest, ATipPointAloneTurnsTheBoneTowardsIt)

@@ -1,6 +1,7 @@
 // The keyframe panel: what it shows of the timeline's selected keys and what
 // its commands write back to them.
 #include "animval.h"
+#include "grouplayer.h"
 #include "interpsetting.h"
 #include "keyframedlog.h"
 #include "pf_button.h"
@@ -365,6 +366,60 @@ TEST_F(KeyframeDlogTest, StepButtonsMoveEachRowsSelectionToItsNeighbourKey)
     fPanel->UpdatePalette(false);
     Send(KeyframeCommand::kPreviousKeyframe);  // the first key has none before it
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0}));
+}
+
+// Keys a script or a damaged file put near the int's limit are stepped to and
+// cap holds as any other, with no sum wrapping round.
+TEST_F(KeyframeDlogTest, KeysNearTheLastFrameAreSteppedToAndCapHolds)
+{
+    constexpr int kLast = std::numeric_limits<int>::max();
+    Show({10, kLast - 5, kLast}, {10});
+    Send(KeyframeCommand::kNextKeyframe);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{kLast - 5}));
+    Send(KeyframeCommand::kNextKeyframe);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{kLast}));
+    Send(KeyframeCommand::kPreviousKeyframe);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{kLast - 5}));
+    fPanel->UpdatePalette(false);
+    Type(Parts().hold, "15");
+    EXPECT_EQ(Blur(kLast - 5).hold, 5);
+}
+
+// A script may take a layer out of the document before the timeline rebuilds
+// its rows: what the panel shows or writes next never reaches that layer.
+TEST_F(KeyframeDlogTest, ALayerTakenAwayUnderThePanelIsNeitherReadNorWritten)
+{
+    const struct {
+        const char* what;
+        int message;  // what the panel gets before the hold is typed, if anything
+    } cases[] = {{"the window's commands refreshed", AppNotice::kCommandsRefreshed},
+                 {"the key selection changed", AppNotice::kKeySelectionChanged},
+                 {"nothing", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ZavoLayer> gone(AddVectorLayer("Gone"));
+        gone->fBlur.SetValue(10, 1.0f);
+        gone->fBlur.SetValue(20, 2.0f);
+        gone->fBlur.SetKeySelected(10, true);
+        fDoc->SetSelLayer(gone.get(), false, true);
+        MakePanel();
+        fKeyframes = std::make_unique<KeyframeDlog>(fPanel, fDoc.get());
+        ASSERT_STREQ(Parts().frameText->Value().Buffer(), "10");
+        fDoc->Root()->RemoveLayer(gone.get(), true);
+        fDoc->SetSelLayer(fLayer, false, true);
+        if (c.message) {
+            Send(c.message);
+            EXPECT_STREQ(Parts().frameText->Value().Buffer(), "-");
+        }
+        Parts().hold->SetValue("4", false, false);
+        Send(KeyframeCommand::kHold);  // as Return in the field sends
+        InterpSetting s;
+        gone->fBlur.GetKeyInterp(10, s);
+        EXPECT_EQ(s.hold, 0);
+        for (int r = 0; r < fPanel->RowCount(); ++r)
+            EXPECT_NE(fPanel->Row(r)->fOwner, gone.get());
+        fKeyframes.reset();
+    }
 }
 
 TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)

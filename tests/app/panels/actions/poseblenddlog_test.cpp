@@ -1,6 +1,7 @@
 // The pose blend panel: its morph list, the enabling by frame and lock, the
 // clamped percentage fields, and the preview that Apply turns into one undo
 // step.
+#include "grouplayer.h"
 #include "pf_button.h"
 #include "pf_dockingwnd.h"
 #include "pf_keys.h"
@@ -31,11 +32,12 @@ protected:
         TimelineTest::TearDown();
     }
     // A one-frame action whose pose sets the blur.
-    void AddMorph(const char* name, float blur)
+    void AddMorph(const char* name, float blur, ZavoLayer* layer = nullptr)
     {
-        fLayer->ActivatePose(name, true);
-        fLayer->fBlur.SetValue(1, blur);
-        fLayer->ActivatePose(nullptr, true);
+        layer = layer ? layer : fLayer;
+        layer->ActivatePose(name, true);
+        layer->fBlur.SetValue(1, blur);
+        layer->ActivatePose(nullptr, true);
     }
     PoseBlendDlog* Panel()
     {
@@ -193,5 +195,30 @@ TEST_F(PoseBlendDlogTest, ReturnAppliesTheBlendAndEscapeOrCommandPeriodResetsIt)
             fDoc->Undo();
         panel->Close();
         ProcessEvents();
+    }
+}
+
+// A script may take the panel's layer out of the document before the panel
+// hears of it: the next slider move or command blends the current layer, never
+// the one that went.
+TEST_F(PoseBlendDlogTest, ALayerTakenAwayUnderThePanelIsNotBlended)
+{
+    const int commands[] = {9104, 9103, 9106};  // a slider moved, a mode chosen, Apply
+    for (int command : commands) {
+        SCOPED_TRACE(command);
+        fBlend.reset();  // its blend of the layer before is taken back
+        std::unique_ptr<ZavoLayer> gone(AddVectorLayer("Gone"));
+        AddMorph("wink", 6.0f, gone.get());
+        fDoc->SetSelLayer(gone.get(), false, true);
+        ASSERT_EQ(Panel()->EntryCount(), 2);
+        ASSERT_EQ(Panel()->ShownLayer(), gone.get());
+        fDoc->Root()->RemoveLayer(gone.get(), true);
+        fDoc->SetSelLayer(fLayer, false, true);
+        Panel()->Slider(1)->SetValue(50, false, false);
+        Send(command);
+        EXPECT_EQ(gone->fBlur.CountKeys(), 1) << "the removed layer was keyed";
+        EXPECT_FLOAT_EQ(gone->fBlur.GetValue(5), 0.0f);
+        EXPECT_EQ(Panel()->ShownLayer(), fLayer);
+        EXPECT_EQ(Panel()->EntryCount(), 3);
     }
 }
