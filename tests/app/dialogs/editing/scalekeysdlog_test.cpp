@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -80,6 +82,12 @@ TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
         {"time offset 3", 1, 1, 7, 14, 3, {{0, 0}, {10, 10}}, {{0, 0}, {17, 10}}},
         {"new start 0 drops frame 0", 1, 0, 2, 1, 0, {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {1, 2}}},
         {"landing on a later key", 1, 1, 4, 8, 0, {{0, 0}, {4, 4}, {12, 12}}, {{0, 0}, {8, 4}, {16, 12}}},
+        // Key times and offsets from a damaged file may lie at the ends of the int range.
+        {"a late key stops at the last frame", 1, 1, 10, 20, 0, {{0, 0}, {INT_MAX - 3, 3}}, {{0, 0}, {INT_MAX, 3}}},
+        {"offset near the top", 1, 1, 10, 20, INT_MAX - 5, {{0, 0}, {INT_MAX - 4, 1}, {INT_MAX - 1, 4}},
+         {{0, 0}, {INT_MAX - 3, 1}, {INT_MAX, 4}}},
+        {"offset near the bottom", 1, -5, 10, 10, INT_MIN + 3, {{0, 0}, {INT_MIN + 4, 1}, {INT_MIN + 13, 10}},
+         {{0, 0}, {INT_MIN, 1}, {INT_MIN + 13, 10}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -93,14 +101,19 @@ TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
 TEST(ScaleKeysChannel, ACycleKeysLengthScalesAndNeverDropsBelowOne)
 {
     // The cycle key is the stretch's last one, so it lands on the new end.
+    // Lengths from a damaged file: NaN drops to one, a huge one stops at the int range.
     const struct {
         int end, newEnd;
-        float val2;
+        float val1, val2;
         float length;
-    } kCases[] = {{20, 10, -1, 5}, {100, 1, -1, 1}, {20, 10, 0, 10}};
+    } kCases[] = {{20, 10, 10, -1, 5},
+                  {100, 1, 10, -1, 1},
+                  {20, 10, 10, 0, 10},
+                  {20, 10, std::nanf(""), -1, 1},
+                  {20, 10, 1e30f, -1, static_cast<float>(INT_MAX)}};
     for (const auto& c : kCases) {
         AnimVal channel = ChannelWith({{0, 0}, {4, 4}, {c.end, 20}});
-        channel.SetKeyInterp(c.end, INTERP_CYCLE, 10, c.val2);
+        channel.SetKeyInterp(c.end, INTERP_CYCLE, c.val1, c.val2);
         const int start[2] = {1, 1}, end[2] = {c.end, c.newEnd};
         ScaleKeysDlog::RescaleChannel(&channel, start, end, 0);
         InterpSetting interp;
