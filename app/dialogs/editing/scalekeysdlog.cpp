@@ -347,7 +347,17 @@ void ScaleKeysDlog::RescaleOnce(AnimChannel* channel, const int* startPair, cons
 
 void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, const int* endPair, int offset)
 {
-    if (!channel || channel->CountKeys() < 1)
+    if (!channel)
+        return;
+    // Split dimensions hold the keys, the whole channel's own keys lag behind
+    // them: each dimension is rescaled, then the whole channel rebuilt from them.
+    if (channel->AreDimensionsSplit()) {
+        for (int d = 0; AnimVal* dimension = channel->DimensionChannel(d); ++d)
+            RescaleChannel(dimension, startPair, endPair, offset);
+        channel->SyncSplitDimensionsBack();
+        return;
+    }
+    if (channel->CountKeys() < 1)
         return;
     if (channel->CountKeys() < 2 && channel->GetKeyWhen(0) == 0)
         return;

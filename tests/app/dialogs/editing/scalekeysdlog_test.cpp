@@ -3,6 +3,7 @@
 #include "scalekeysdlog.h"
 
 #include "animval.h"
+#include "animvec2.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "interpsetting.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,28 @@ TEST(ScaleKeysChannel, ACycleKeysLengthScalesAndNeverDropsBelowOne)
         EXPECT_EQ(interp.interpMode, INTERP_CYCLE) << c.end;
         EXPECT_FLOAT_EQ(interp.val1, c.length) << c.end << " " << c.val2;
     }
+}
+
+TEST(ScaleKeysChannel, SplitDimensionsRescaleTheKeysEachOfThemHolds)
+{
+    // Keyed together, then apart: X alone at 7, Y alone at 15.
+    AnimVec2 channel;
+    channel.SetValue(5, PF_Vector2(5, 50));
+    channel.SetValue(10, PF_Vector2(10, 100));
+    channel.SplitDimensions(true);
+    channel.DimensionChannel(0)->SetValue(7, 7.0f);
+    channel.DimensionChannel(1)->SetValue(15, 150.0f);
+    const int start[2] = {1, 1}, end[2] = {10, 20};
+    ScaleKeysDlog::RescaleChannel(&channel, start, end, 0);
+    ASSERT_TRUE(channel.AreDimensionsSplit());
+    EXPECT_EQ(KeysOf(*channel.DimensionChannel(0)), (Keys{{0, 0}, {10, 5}, {14, 7}, {20, 10}}));
+    EXPECT_EQ(KeysOf(*channel.DimensionChannel(1)), (Keys{{0, 0}, {10, 50}, {20, 100}, {25, 150}}));
+    // The whole channel, joined again, keys every frame that either dimension keys.
+    channel.SplitDimensions(false);
+    std::vector<int> frames;
+    for (int i = 0; i < channel.CountKeys(); ++i)
+        frames.push_back(channel.GetKeyWhen(i));
+    EXPECT_EQ(frames, (std::vector<int>{0, 10, 14, 20, 25}));
 }
 
 TEST(ScaleKeysFrames, AFrameIsALeadingWholeNumberWithinAMillion)
