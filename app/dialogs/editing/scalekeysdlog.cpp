@@ -17,6 +17,7 @@
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavolayerchannel.h"
@@ -105,7 +106,7 @@ void MoveKey(Channel* source, int from, Channel* target, int to)
 
 // The frames of the keys from `first` to `last`, in order: the moves walk the
 // keys, not every frame between them.
-std::vector<int> KeyFramesFrom(const AnimChannel* channel, int first, int last = INT_MAX)
+std::vector<int> KeyFramesFrom(const AnimChannel* channel, long long first, long long last = INT_MAX)
 {
     std::vector<int> frames;
     for (int k = 0; k < channel->CountKeys(); ++k) {
@@ -346,28 +347,39 @@ void ScaleKeysDlog::RescaleOnce(AnimChannel* channel, const int* startPair, cons
 
 void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, const int* endPair, int offset)
 {
-    if (!channel || channel->CountKeys() < 1)
+    if (!channel)
+        return;
+    // Split dimensions hold the keys, the whole channel's own keys lag behind
+    // them: each dimension is rescaled, then the whole channel rebuilt from them.
+    if (channel->AreDimensionsSplit()) {
+        for (int d = 0; AnimVal* dimension = channel->DimensionChannel(d); ++d)
+            RescaleChannel(dimension, startPair, endPair, offset);
+        channel->SyncSplitDimensionsBack();
+        return;
+    }
+    if (channel->CountKeys() < 1)
         return;
     if (channel->CountKeys() < 2 && channel->GetKeyWhen(0) == 0)
         return;
     const int s = startPair[0], ns = startPair[1], e = endPair[0], ne = endPair[1];
+    const long long off = offset;
     if (e < ne) {
         // Later keys first, so that none lands on one still to move.
-        const std::vector<int> later = KeyFramesFrom(channel, e + 1 + offset);
+        const std::vector<int> later = KeyFramesFrom(channel, e + 1 + off);
         for (auto f = later.rbegin(); f != later.rend(); ++f)
-            MoveOrDrop(channel, *f, *f + (ne - e));
+            MoveOrDrop(channel, *f, Saturated(*f + static_cast<long long>(ne - e)));
     }
     if (s <= e) {
         const float scale = static_cast<float>(ne - ns + 1) / static_cast<float>(e - s + 1);
         WithTypedChannel(channel, [&](auto* typed) {
             using Channel = std::remove_pointer_t<decltype(typed)>;
             auto scratch = std::make_unique<Channel>();
-            for (const int f : KeyFramesFrom(typed, s + offset, e + offset)) {
-                const int u = f - offset;
+            for (const int f : KeyFramesFrom(typed, s + off, e + off)) {
+                const long long u = f - off;
                 if (f == 0)
                     continue;
                 const float t = static_cast<float>(ns - 1) + static_cast<float>(u - s + 1) * scale;
-                const int target = Nearest(t) + offset;
+                const int target = Saturated(Nearest(t) + off);
                 if (target == 0) {
                     typed->DeleteKey(f);
                     continue;
@@ -377,7 +389,8 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
                 WriteKey(scratch.get(), target, ReadKey(typed, f));
                 typed->DeleteKey(f);
                 if (interp.interpMode == INTERP_CYCLE && interp.val2 < -0.000001f)
-                    interp.val1 = static_cast<float>(std::max(1, Nearest(interp.val1 * scale)));
+                    // A length read from a file may be NaN or huge: it saturates.
+                    interp.val1 = static_cast<float>(std::max(1, InterpSetting::Nearest(interp.val1 * scale)));
                 scratch->SetKeyInterp(target, interp);
             }
             for (int k = 0; k < scratch->CountKeys(); ++k) {
@@ -393,7 +406,7 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
     }
     if (ne < e) {
         // Earlier keys first, each to the left of the keys still to move.
-        for (const int f : KeyFramesFrom(channel, e + offset))
-            MoveOrDrop(channel, f, f + (ne - e));
+        for (const int f : KeyFramesFrom(channel, e + off))
+            MoveOrDrop(channel, f, Saturated(f + static_cast<long long>(ne - e)));
     }
 }

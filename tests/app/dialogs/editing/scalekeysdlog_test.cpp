@@ -3,6 +3,7 @@
 #include "scalekeysdlog.h"
 
 #include "animval.h"
+#include "animvec2.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "interpsetting.h"
@@ -21,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +84,12 @@ TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
         {"time offset 3", 1, 1, 7, 14, 3, {{0, 0}, {10, 10}}, {{0, 0}, {17, 10}}},
         {"new start 0 drops frame 0", 1, 0, 2, 1, 0, {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {1, 2}}},
         {"landing on a later key", 1, 1, 4, 8, 0, {{0, 0}, {4, 4}, {12, 12}}, {{0, 0}, {8, 4}, {16, 12}}},
+        // Key times and offsets from a damaged file may lie at the ends of the int range.
+        {"a late key stops at the last frame", 1, 1, 10, 20, 0, {{0, 0}, {INT_MAX - 3, 3}}, {{0, 0}, {INT_MAX, 3}}},
+        {"offset near the top", 1, 1, 10, 20, INT_MAX - 5, {{0, 0}, {INT_MAX - 4, 1}, {INT_MAX - 1, 4}},
+         {{0, 0}, {INT_MAX - 3, 1}, {INT_MAX, 4}}},
+        {"offset near the bottom", 1, -5, 10, 10, INT_MIN + 3, {{0, 0}, {INT_MIN + 4, 1}, {INT_MIN + 13, 10}},
+         {{0, 0}, {INT_MIN, 1}, {INT_MIN + 13, 10}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -93,14 +103,19 @@ TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
 TEST(ScaleKeysChannel, ACycleKeysLengthScalesAndNeverDropsBelowOne)
 {
     // The cycle key is the stretch's last one, so it lands on the new end.
+    // Lengths from a damaged file: NaN drops to one, a huge one stops at the int range.
     const struct {
         int end, newEnd;
-        float val2;
+        float val1, val2;
         float length;
-    } kCases[] = {{20, 10, -1, 5}, {100, 1, -1, 1}, {20, 10, 0, 10}};
+    } kCases[] = {{20, 10, 10, -1, 5},
+                  {100, 1, 10, -1, 1},
+                  {20, 10, 10, 0, 10},
+                  {20, 10, std::nanf(""), -1, 1},
+                  {20, 10, 1e30f, -1, static_cast<float>(INT_MAX)}};
     for (const auto& c : kCases) {
         AnimVal channel = ChannelWith({{0, 0}, {4, 4}, {c.end, 20}});
-        channel.SetKeyInterp(c.end, INTERP_CYCLE, 10, c.val2);
+        channel.SetKeyInterp(c.end, INTERP_CYCLE, c.val1, c.val2);
         const int start[2] = {1, 1}, end[2] = {c.end, c.newEnd};
         ScaleKeysDlog::RescaleChannel(&channel, start, end, 0);
         InterpSetting interp;
@@ -108,6 +123,28 @@ TEST(ScaleKeysChannel, ACycleKeysLengthScalesAndNeverDropsBelowOne)
         EXPECT_EQ(interp.interpMode, INTERP_CYCLE) << c.end;
         EXPECT_FLOAT_EQ(interp.val1, c.length) << c.end << " " << c.val2;
     }
+}
+
+TEST(ScaleKeysChannel, SplitDimensionsRescaleTheKeysEachOfThemHolds)
+{
+    // Keyed together, then apart: X alone at 7, Y alone at 15.
+    AnimVec2 channel;
+    channel.SetValue(5, PF_Vector2(5, 50));
+    channel.SetValue(10, PF_Vector2(10, 100));
+    channel.SplitDimensions(true);
+    channel.DimensionChannel(0)->SetValue(7, 7.0f);
+    channel.DimensionChannel(1)->SetValue(15, 150.0f);
+    const int start[2] = {1, 1}, end[2] = {10, 20};
+    ScaleKeysDlog::RescaleChannel(&channel, start, end, 0);
+    ASSERT_TRUE(channel.AreDimensionsSplit());
+    EXPECT_EQ(KeysOf(*channel.DimensionChannel(0)), (Keys{{0, 0}, {10, 5}, {14, 7}, {20, 10}}));
+    EXPECT_EQ(KeysOf(*channel.DimensionChannel(1)), (Keys{{0, 0}, {10, 50}, {20, 100}, {25, 150}}));
+    // The whole channel, joined again, keys every frame that either dimension keys.
+    channel.SplitDimensions(false);
+    std::vector<int> frames;
+    for (int i = 0; i < channel.CountKeys(); ++i)
+        frames.push_back(channel.GetKeyWhen(i));
+    EXPECT_EQ(frames, (std::vector<int>{0, 10, 14, 20, 25}));
 }
 
 TEST(ScaleKeysFrames, AFrameIsALeadingWholeNumberWithinAMillion)

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +37,15 @@ struct SortedConfigs {
     std::vector<std::unique_ptr<RenderOptionsConfig>> fOwned;
     PF_ArrayList fList;
 };
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written;
+}
 
 }  // namespace
 
@@ -96,5 +110,39 @@ TEST(RenderOptionsPrefs, TheDefaultConfigurationIsFoundByExactNameInSortedOrder)
         settings.Set("other", "1");
         RenderOptionsPrefs(folder.Path().c_str()).Write(settings);
         EXPECT_EQ(RenderOptionsPrefs::DefaultConfigIndex(folder.Path().c_str(), configs.fList), c.index);
+    }
+}
+
+TEST(RenderOptionsPrefs, ADamagedSettingsFileGivesWhatItStillHoldsAndNeverHangs)
+{
+    SortedConfigs configs({"Beta", "alpha"});
+    const std::string huge(100000, 'x');
+    const struct {
+        const char* name;
+        std::string text;  // empty: no file at all
+        int fifoOrFolder;  // 1: a FIFO in the file's place, 2: a folder
+        int index;
+    } kCases[] = {
+        {"cut short after the key", "\"BatchRenderDefaultRenderConfig\"\t\"alpha\"\n\"other\"\t\"", 0, 1},
+        {"cut short inside the value", "\"BatchRenderDefaultRenderConfig\"\t\"alp", 0, -1},
+        {"the key holds a message", "\"PF_Message_submessage\"\t\"BatchRenderDefaultRenderConfig\"\n\"Beta\"\t\"Beta\"\n"
+                                    "\"PF_Message_end\"\t\"TRUE\"\n", 0, -1},
+        {"a huge name starting with one", "\"BatchRenderDefaultRenderConfig\"\t\"Beta" + huge + "\"\n", 0, -1},
+        {"bytes that are no message", std::string("\x00\xff\"\x01\n\"", 6), 0, -1},
+        {"a FIFO", "", 1, -1},
+        {"a folder", "", 2, -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string file = folder / "renderoptions.settings";
+        if (c.fifoOrFolder == 1)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else if (c.fifoOrFolder == 2)
+            ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+        else
+            ASSERT_TRUE(WriteBytes(file, c.text));
+        EXPECT_EQ(RenderOptionsPrefs::DefaultConfigIndex(folder.Path().c_str(), configs.fList), c.index);
+        (void)(c.fifoOrFolder == 2 ? rmdir(file.c_str()) : unlink(file.c_str()));
     }
 }
