@@ -97,7 +97,7 @@ TEST(TraceDlogSize, PicturesAreFittedInto400Pixels)
     const struct {
         int w, h, fw, fh;
     } kCases[] = {{1600, 900, 400, 225}, {300, 500, 240, 400}, {200, 100, 200, 100}, {800, 800, 400, 400},
-                  {401, 3, 400, 3}};
+                  {401, 3, 400, 3}, {1, 1000, 1, 400}, {5000, 2, 400, 1}, {1, 1, 1, 1}};
     for (const auto& c : kCases) {
         const PF_Point fitted = TraceDlog::FittedSize(c.w, c.h);
         EXPECT_EQ(fitted.x, c.fw) << c.w << "x" << c.h;
@@ -151,6 +151,36 @@ TEST_F(TraceDlogTest, ModesSetTheirSlidersAndPhotoEdgesAtZeroIsAllWhite)
     EXPECT_EQ(dialog.DetailSlider()->Value(), 2);
     EXPECT_TRUE(dialog.OutlinesBox()->IsEnabled());
     EXPECT_STREQ(dialog.Caption()->Value().Buffer(), "Number of colors: 5");
+}
+
+// A picture one pixel thin, or of one pixel, still gives a tracing image in
+// every mode, and its black stays black in black and white.
+TEST_F(TraceDlogTest, OnePixelThinPicturesAreTracedInEveryMode)
+{
+    const struct {
+        int w, h, fw, fh;
+    } kCases[] = {{1, 1000, 1, 400}, {1200, 1, 400, 1}, {1, 1, 1, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ImageLayer* layer = AddPicture(c.w, c.h, [&](PF_BaseImage& p) {
+            Fill(p, PF_Rect(0, 0, c.w - 1, c.h - 1), rgb_color{0, 0, 0, 255});
+        });
+        TraceDlog dialog(&fDoc, layer, nullptr);
+        dialog.UpdateData(false);
+        for (int mode : {TraceDlog::kColor, TraceDlog::kPhotoEdges, TraceDlog::kAlpha, TraceDlog::kBlackAndWhite}) {
+            Choose(dialog, mode, 128, mode == TraceDlog::kBlackAndWhite ? 4 : 0);
+            const PF_BaseImage& traced = dialog.TracingImage();
+            ASSERT_NE(traced.fPixels, nullptr) << mode;
+            EXPECT_EQ(traced.fWidth, c.fw) << mode;
+            EXPECT_EQ(traced.fHeight, c.fh) << mode;
+        }
+        EXPECT_EQ(Pixel(dialog.TracingImage(), 0, 0)[1], 0);
+        EXPECT_EQ(Pixel(dialog.TracingImage(), c.fw - 1, c.fh - 1)[1], 0);
+        dialog.OnEndDialog(PF_Dialog::kOK);
+        ZavoLayer* made = fDoc.SelLayer();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made == layer || made->LayerType() == LT_VECTOR);
+    }
 }
 
 // At threshold 48 a 400-pixel picture's silhouette grows by 8 pixels, is
