@@ -1086,6 +1086,48 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
     Close(window);
 }
 
+// The context menu acts on the row it was asked over, which a click on no
+// row leaves as it was; Duplicate waits for the run to end.
+TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"walk.zavo", "run.zavo"});
+    BatchExportTextList* list = window->DocList();
+    PF_Menu* menu = list->ContextMenuForItem(list->Table(), list->ItemAtRow(1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(list->ContextMenuForItem(list->Table(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(list->fContextRow, 1);
+    ASSERT_EQ(menu->CountItems(), 4);
+    EXPECT_TRUE(menu->IsEnabled(BatchExportTextList::kDuplicate));
+    const auto reveal = AnimWnd::sRevealResult;
+    std::vector<std::string> revealed;
+    AnimWnd::sRevealResult = [&](const char* path) { revealed.emplace_back(path); };
+    Send(window, BatchExportTextList::kShowInFinder);
+    std::filesystem::remove(At("run.zavo"));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the document is gone
+    Send(window, BatchExportTextList::kShowInFinder);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    AnimWnd::sRevealResult = reveal;
+    EXPECT_EQ(revealed, std::vector<std::string>{At("run.zavo")});
+    list->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    for (int state : {BatchExportWnd::kRendering, BatchExportWnd::kPaused}) {
+        ASSERT_EQ(window->RenderState(), state);
+        EXPECT_FALSE(list->ContextMenuForItem(list->Table(), list->ItemAtRow(0), nullptr)
+                         ->IsEnabled(BatchExportTextList::kDuplicate))
+            << state;
+        Send(window, BatchExportWnd::kStart);
+    }
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, TheListButtonsShowTheirPicturesAndTellWhatTheyDo)
 {
     BatchExportWnd* window = Open();
