@@ -213,7 +213,8 @@ PF_Path TraceDlog::TracerPath()
 void TraceDlog::MakeSourceImage()
 {
     const ImageLayer* image = TracedImage();
-    const PF_BaseImage* picture = image ? image->Image() : nullptr;
+    // The stand-in for a picture that could not be read is no picture to trace.
+    const PF_BaseImage* picture = image && !image->ShowsPlaceholder() ? image->Image() : nullptr;
     if (!picture || !picture->fPixels || picture->fBytesPerPixel != 4 || picture->fWidth < 1 || picture->fHeight < 1)
         return;
     const PF_Point size = FittedSize(picture->fWidth, picture->fHeight);

@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -180,6 +182,35 @@ TEST_F(TraceDlogTest, OnePixelThinPicturesAreTracedInEveryMode)
         ZavoLayer* made = fDoc.SelLayer();
         ASSERT_NE(made, nullptr);
         EXPECT_TRUE(made == layer || made->LayerType() == LT_VECTOR);
+    }
+}
+
+// A picture that cannot be read (cut short, a pipe, a folder, gone) leaves
+// the preview empty, and OK traces nothing and keeps the image layer.
+TEST_F(TraceDlogTest, APictureThatCannotBeReadTracesNothing)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(40, 40, 32), PF_BaseImage::kOK);
+    const std::string png = At("cut.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(png.c_str(), &picture), 0);
+    std::filesystem::resize_file(png, std::filesystem::file_size(png) / 2);
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(At("folder.png"));
+    for (const std::string& path : {png, At("pipe.png"), At("folder.png"), At("gone.png")}) {
+        SCOPED_TRACE(path);
+        auto* layer = new ImageLayer;
+        fDoc.AddLayer(layer);
+        layer->SetSourceImage(path.c_str());
+        fDoc.SetSelLayer(layer, false, false);
+        const int layers = fDoc.CountLayers();
+        TraceDlog dialog(&fDoc, layer, nullptr);
+        dialog.UpdateData(false);
+        Choose(dialog, TraceDlog::kAlpha, 48);
+        EXPECT_EQ(dialog.TracingImage().fPixels, nullptr);
+        dialog.OnEndDialog(PF_Dialog::kOK);
+        EXPECT_EQ(fDoc.SelLayer(), layer);
+        EXPECT_EQ(fDoc.CountLayers(), layers);
+        EXPECT_TRUE(layer->IsVisible());
     }
 }
 
