@@ -130,6 +130,13 @@ protected:
         }
         window->OnFileDrop(paths, PF_Point(8, 8), 0);
     }
+    static std::string RecentProfiles(BatchExportWnd* window)
+    {
+        std::string recent;
+        for (const PF_Path& path : window->Layer()->fRecentProfiles)
+            recent += std::string(path.Buffer()) + ";";
+        return recent;
+    }
     static std::string Rows(BatchExportWnd* window)
     {
         std::string rows;
@@ -714,6 +721,39 @@ TEST_F(BatchExportWndTest, SavedProfilesGetTheExtensionHeadTheRecentListAndOpenA
     EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("mine.zavoexport").c_str());
     Close(window);
     EXPECT_EQ(fQuits, 1);
+}
+
+// A profile save cut short by a full disk, or aimed at a folder, says so and
+// keeps the profile saved before: its file, the window's profile and the
+// recent list.
+TEST_F(BatchExportWndTest, AProfileSaveThatCannotBeWrittenKeepsTheOneSavedBefore)
+{
+    BatchExportWnd* window = Open(true);
+    Drop(window, {"walk.zavo"});
+    PF_Message save(BatchExportWnd::kSaveProfile);
+    save.Set("path", At("mine.zavoexport").c_str());
+    window->HandleMessage(&save);
+    ASSERT_NE(window->Profile(), nullptr);
+    const std::string saved = ReadBytes(At("mine.zavoexport"));
+    const std::string recent = RecentProfiles(window);
+    EXPECT_EQ(recent.rfind(At("mine.zavoexport"), 0), 0u) << recent;
+    Drop(window, {"a-document-whose-name-makes-the-profile-longer.zavo"});
+    std::filesystem::create_directory(At("folder.zavoexport"));
+    for (const char* name : {"mine.zavoexport", "folder.zavoexport"}) {
+        SCOPED_TRACE(name);
+        PF_Message again(BatchExportWnd::kSaveProfile);
+        again.Set("path", At(name).c_str());
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the disk error
+        {
+            FileSizeLimit limit(saved.size());
+            window->HandleMessage(&again);
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("mine.zavoexport").c_str());
+        EXPECT_EQ(ReadBytes(At("mine.zavoexport")), saved);
+        EXPECT_EQ(RecentProfiles(window), recent);
+    }
+    Close(window);
 }
 
 // Two batch windows, as two batch processes keep them, share the recent
