@@ -34,13 +34,19 @@ M_Skeleton* SkeletonOf(ZavoLayer* layer)
     return layer && layer->IsBoneType() ? static_cast<BoneLayer*>(layer)->Skeleton() : nullptr;
 }
 
+// A coordinate of a damaged rest matrix (not a number) counts as the origin's.
+float RestCoordinate(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, -1e30f, 1e30f);
+}
+
 // Where the bone's base lies at rest: the origin through its rest matrix.
 PF_Vector2 RestPosition(const PF_Matrix& rest)
 {
     float w = rest.m[15];
-    if (w < kTiny)
+    if (!(w >= kTiny))
         w = 1.0f / 1000000.0f;
-    return PF_Vector2(std::clamp(rest.m[12] / w, -1e30f, 1e30f), std::clamp(rest.m[13] / w, -1e30f, 1e30f));
+    return PF_Vector2(RestCoordinate(rest.m[12] / w), RestCoordinate(rest.m[13] / w));
 }
 
 }  // namespace

@@ -176,9 +176,13 @@ PF_Point TraceDlog::FittedSize(int width, int height)
 {
     if (width <= kLongestSide && height <= kLongestSide)
         return PF_Point(width, height);
+    // A picture a few pixels thin keeps at least one row or column, or nothing would be traced.
+    const auto shorter = [](int side, int longer) {
+        return std::max(1, Nearest(static_cast<double>(side) * kLongestSide / longer));
+    };
     if (width >= height)
-        return PF_Point(kLongestSide, Nearest(static_cast<double>(height) * kLongestSide / width));
-    return PF_Point(Nearest(static_cast<double>(width) * kLongestSide / height), kLongestSide);
+        return PF_Point(kLongestSide, shorter(height, width));
+    return PF_Point(shorter(width, height), kLongestSide);
 }
 
 PF_Path TraceDlog::TracerPath()
@@ -209,7 +213,8 @@ PF_Path TraceDlog::TracerPath()
 void TraceDlog::MakeSourceImage()
 {
     const ImageLayer* image = TracedImage();
-    const PF_BaseImage* picture = image ? image->Image() : nullptr;
+    // The stand-in for a picture that could not be read is no picture to trace.
+    const PF_BaseImage* picture = image && !image->ShowsPlaceholder() ? image->Image() : nullptr;
     if (!picture || !picture->fPixels || picture->fBytesPerPixel != 4 || picture->fWidth < 1 || picture->fHeight < 1)
         return;
     const PF_Point size = FittedSize(picture->fWidth, picture->fHeight);

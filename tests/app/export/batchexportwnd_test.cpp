@@ -130,6 +130,13 @@ protected:
         }
         window->OnFileDrop(paths, PF_Point(8, 8), 0);
     }
+    static std::string RecentProfiles(BatchExportWnd* window)
+    {
+        std::string recent;
+        for (const PF_Path& path : window->Layer()->fRecentProfiles)
+            recent += std::string(path.Buffer()) + ";";
+        return recent;
+    }
     static std::string Rows(BatchExportWnd* window)
     {
         std::string rows;
@@ -716,6 +723,39 @@ TEST_F(BatchExportWndTest, SavedProfilesGetTheExtensionHeadTheRecentListAndOpenA
     EXPECT_EQ(fQuits, 1);
 }
 
+// A profile save cut short by a full disk, or aimed at a folder, says so and
+// keeps the profile saved before: its file, the window's profile and the
+// recent list.
+TEST_F(BatchExportWndTest, AProfileSaveThatCannotBeWrittenKeepsTheOneSavedBefore)
+{
+    BatchExportWnd* window = Open(true);
+    Drop(window, {"walk.zavo"});
+    PF_Message save(BatchExportWnd::kSaveProfile);
+    save.Set("path", At("mine.zavoexport").c_str());
+    window->HandleMessage(&save);
+    ASSERT_NE(window->Profile(), nullptr);
+    const std::string saved = ReadBytes(At("mine.zavoexport"));
+    const std::string recent = RecentProfiles(window);
+    EXPECT_EQ(recent.rfind(At("mine.zavoexport"), 0), 0u) << recent;
+    Drop(window, {"a-document-whose-name-makes-the-profile-longer.zavo"});
+    std::filesystem::create_directory(At("folder.zavoexport"));
+    for (const char* name : {"mine.zavoexport", "folder.zavoexport"}) {
+        SCOPED_TRACE(name);
+        PF_Message again(BatchExportWnd::kSaveProfile);
+        again.Set("path", At(name).c_str());
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the disk error
+        {
+            FileSizeLimit limit(saved.size());
+            window->HandleMessage(&again);
+        }
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("mine.zavoexport").c_str());
+        EXPECT_EQ(ReadBytes(At("mine.zavoexport")), saved);
+        EXPECT_EQ(RecentProfiles(window), recent);
+    }
+    Close(window);
+}
+
 // Two batch windows, as two batch processes keep them, share the recent
 // profiles: each saved profile heads the list the other saved meanwhile.
 TEST_F(BatchExportWndTest, EachWindowsSavedProfileJoinsTheRecentProfilesTheOtherSaved)
@@ -1082,6 +1122,48 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(Rows(window), "second.zavo");
     EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
+// The context menu acts on the row it was asked over, which a click on no
+// row leaves as it was; Duplicate waits for the run to end.
+TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"walk.zavo", "run.zavo"});
+    BatchExportTextList* list = window->DocList();
+    PF_Menu* menu = list->ContextMenuForItem(list->Table(), list->ItemAtRow(1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(list->ContextMenuForItem(list->Table(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(list->fContextRow, 1);
+    ASSERT_EQ(menu->CountItems(), 4);
+    EXPECT_TRUE(menu->IsEnabled(BatchExportTextList::kDuplicate));
+    const auto reveal = AnimWnd::sRevealResult;
+    std::vector<std::string> revealed;
+    AnimWnd::sRevealResult = [&](const char* path) { revealed.emplace_back(path); };
+    Send(window, BatchExportTextList::kShowInFinder);
+    std::filesystem::remove(At("run.zavo"));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the document is gone
+    Send(window, BatchExportTextList::kShowInFinder);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    AnimWnd::sRevealResult = reveal;
+    EXPECT_EQ(revealed, std::vector<std::string>{At("run.zavo")});
+    list->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    for (int state : {BatchExportWnd::kRendering, BatchExportWnd::kPaused}) {
+        ASSERT_EQ(window->RenderState(), state);
+        EXPECT_FALSE(list->ContextMenuForItem(list->Table(), list->ItemAtRow(0), nullptr)
+                         ->IsEnabled(BatchExportTextList::kDuplicate))
+            << state;
+        Send(window, BatchExportWnd::kStart);
+    }
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
     Close(window);
 }

@@ -3,9 +3,12 @@
 #include "clitestsupport.h"
 #include "exportqueueitem.h"
 #include "filesizelimit.h"
+#include "meshlayer.h"
 #include "pf_basewidget.h"
+#include "pf_documentformat.h"
 #include "pf_scratchfolder.h"
 #include "pf_staticpicture.h"
+#include "zavodoc.h"
 #include "zavorendermgr.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -247,6 +251,40 @@ TEST_F(ExportQueueEngineTest, AnOutputThatCannotBeWrittenNamesItsCause)
     EXPECT_EQ(queue.fFailures[1].rfind("walk.zavo: the output could not be written: ", 0), 0u) << queue.fFailures[1];
     EXPECT_NE(queue.fFailures[1].find(At("clip.mp4") + ": "), std::string::npos) << queue.fFailures[1];
     EXPECT_NE(queue.fFailures[1].find(std::string(": ") + std::strerror(EFBIG)), std::string::npos) << queue.fFailures[1];
+}
+
+// With the documents' own reader: a listed document that has become a pipe
+// (which would keep a reader waiting for good) or a folder, or was cut short,
+// is named as a failure, and the run goes on to the next.
+class ExportQueueEngineFilesTest : public PF_ScratchFolderTest {};
+
+TEST_F(ExportQueueEngineFilesTest, DocumentsThatCannotBeReadAreNamedAndTheRunGoesOn)
+{
+    const std::string good = At("good.zavoproj");
+    {
+        ZavoDoc doc;
+        doc.fWidth = 16;
+        doc.fHeight = 16;
+        doc.AddLayer(new MeshLayer);  // a document has a layer at least
+        ASSERT_EQ(doc.Save(good.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0, false, false), 0);
+    }
+    std::filesystem::copy_file(good, At("cut.zavoproj"));
+    std::filesystem::resize_file(At("cut.zavoproj"), std::filesystem::file_size(good) / 2);
+    ASSERT_EQ(mkfifo(At("pipe.zavoproj").c_str(), 0600), 0) << strerror(errno);
+    std::filesystem::create_directory(At("folder.zavoproj"));
+    const char* const kNames[] = {"pipe", "folder", "cut", "good"};
+    TestQueue queue;
+    for (const char* name : kNames)
+        queue.Add(At(std::string(name) + ".zavoproj"), "Image|PNG", At(std::string("out-") + name + ".png"), 1);
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    EXPECT_TRUE(queue.fRunEnded);
+    EXPECT_EQ(queue.fEnded, (std::vector<bool>{true, true, true, false}));
+    ASSERT_EQ(queue.fFailures.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(queue.fFailures[i].rfind(std::string(kNames[i]) + ".zavoproj: ", 0), 0u)
+            << queue.fFailures[i];
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)

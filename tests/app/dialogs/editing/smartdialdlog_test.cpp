@@ -263,3 +263,22 @@ TEST_F(SmartDialDlogTest, OneSignedRangesMakeOneActionAndZeroBuildsNothing)
     EXPECT_EQ(SmartDialDlog::gMin, minimum);
     EXPECT_EQ(fDialsBuilt, 2) << "nothing built, no labels";
 }
+
+// A rest matrix that lost its numbers (a script wrote NaN into the bone)
+// leaves the dial at the origin, never at a place no view can draw.
+TEST_F(SmartDialDlogTest, ADamagedRestPlacePutsTheDialAtTheOrigin)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float x, w;
+    } kCases[] = {{nan, 1}, {3, nan}, {INFINITY, INFINITY}};
+    for (const auto& c : kCases) {
+        NewDocument();
+        M_Bone* dial = fLayer->Skeleton()->Bone(1);
+        dial->fRestMatrix.m[12] = c.x;
+        dial->fRestMatrix.m[15] = c.w;
+        ASSERT_EQ(Run("Knob", "-30", "60", "24", false), PF_Dialog::kOK);
+        EXPECT_TRUE(std::isfinite(dial->fPos.x)) << c.x << " " << c.w;
+        EXPECT_TRUE(std::isfinite(dial->fPos.y)) << c.x << " " << c.w;
+    }
+}

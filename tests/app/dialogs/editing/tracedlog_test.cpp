@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,7 +99,7 @@ TEST(TraceDlogSize, PicturesAreFittedInto400Pixels)
     const struct {
         int w, h, fw, fh;
     } kCases[] = {{1600, 900, 400, 225}, {300, 500, 240, 400}, {200, 100, 200, 100}, {800, 800, 400, 400},
-                  {401, 3, 400, 3}};
+                  {401, 3, 400, 3}, {1, 1000, 1, 400}, {5000, 2, 400, 1}, {1, 1, 1, 1}};
     for (const auto& c : kCases) {
         const PF_Point fitted = TraceDlog::FittedSize(c.w, c.h);
         EXPECT_EQ(fitted.x, c.fw) << c.w << "x" << c.h;
@@ -151,6 +153,65 @@ TEST_F(TraceDlogTest, ModesSetTheirSlidersAndPhotoEdgesAtZeroIsAllWhite)
     EXPECT_EQ(dialog.DetailSlider()->Value(), 2);
     EXPECT_TRUE(dialog.OutlinesBox()->IsEnabled());
     EXPECT_STREQ(dialog.Caption()->Value().Buffer(), "Number of colors: 5");
+}
+
+// A picture one pixel thin, or of one pixel, still gives a tracing image in
+// every mode, and its black stays black in black and white.
+TEST_F(TraceDlogTest, OnePixelThinPicturesAreTracedInEveryMode)
+{
+    const struct {
+        int w, h, fw, fh;
+    } kCases[] = {{1, 1000, 1, 400}, {1200, 1, 400, 1}, {1, 1, 1, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ImageLayer* layer = AddPicture(c.w, c.h, [&](PF_BaseImage& p) {
+            Fill(p, PF_Rect(0, 0, c.w - 1, c.h - 1), rgb_color{0, 0, 0, 255});
+        });
+        TraceDlog dialog(&fDoc, layer, nullptr);
+        dialog.UpdateData(false);
+        for (int mode : {TraceDlog::kColor, TraceDlog::kPhotoEdges, TraceDlog::kAlpha, TraceDlog::kBlackAndWhite}) {
+            Choose(dialog, mode, 128, mode == TraceDlog::kBlackAndWhite ? 4 : 0);
+            const PF_BaseImage& traced = dialog.TracingImage();
+            ASSERT_NE(traced.fPixels, nullptr) << mode;
+            EXPECT_EQ(traced.fWidth, c.fw) << mode;
+            EXPECT_EQ(traced.fHeight, c.fh) << mode;
+        }
+        EXPECT_EQ(Pixel(dialog.TracingImage(), 0, 0)[1], 0);
+        EXPECT_EQ(Pixel(dialog.TracingImage(), c.fw - 1, c.fh - 1)[1], 0);
+        dialog.OnEndDialog(PF_Dialog::kOK);
+        ZavoLayer* made = fDoc.SelLayer();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made == layer || made->LayerType() == LT_VECTOR);
+    }
+}
+
+// A picture that cannot be read (cut short, a pipe, a folder, gone) leaves
+// the preview empty, and OK traces nothing and keeps the image layer.
+TEST_F(TraceDlogTest, APictureThatCannotBeReadTracesNothing)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(40, 40, 32), PF_BaseImage::kOK);
+    const std::string png = At("cut.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(png.c_str(), &picture), 0);
+    std::filesystem::resize_file(png, std::filesystem::file_size(png) / 2);
+    ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(At("folder.png"));
+    for (const std::string& path : {png, At("pipe.png"), At("folder.png"), At("gone.png")}) {
+        SCOPED_TRACE(path);
+        auto* layer = new ImageLayer;
+        fDoc.AddLayer(layer);
+        layer->SetSourceImage(path.c_str());
+        fDoc.SetSelLayer(layer, false, false);
+        const int layers = fDoc.CountLayers();
+        TraceDlog dialog(&fDoc, layer, nullptr);
+        dialog.UpdateData(false);
+        Choose(dialog, TraceDlog::kAlpha, 48);
+        EXPECT_EQ(dialog.TracingImage().fPixels, nullptr);
+        dialog.OnEndDialog(PF_Dialog::kOK);
+        EXPECT_EQ(fDoc.SelLayer(), layer);
+        EXPECT_EQ(fDoc.CountLayers(), layers);
+        EXPECT_TRUE(layer->IsVisible());
+    }
 }
 
 // At threshold 48 a 400-pixel picture's silhouette grows by 8 pixels, is

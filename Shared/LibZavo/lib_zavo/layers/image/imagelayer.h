@@ -175,6 +175,8 @@ public:
     int MovieFrameAt(int docFrame);
     int MovieFrameCount() const;
     const PF_BaseImage* Image() const;
+    // The picture could not be read: Image() holds the built-in stand-in.
+    bool ShowsPlaceholder() const { return fShowsPlaceholder; }
     // The picture's size in pixels, also while its decoding waits; -1 without one.
     int PixelWidth() const;
     int PixelHeight() const;
@@ -416,6 +418,7 @@ private:
 
     std::unique_ptr<PF_MovieReader> fMovie;
     std::unique_ptr<PF_CachedImage> fImage;
+    bool fShowsPlaceholder = false;  // set with fImage's pixels, under fLock
     PF_BaseImage fPrevFrameImage;
     // What the searches of the document frame fTrackedDocFrame may still
     // compare: a particle layer evaluates its template at each particle's time

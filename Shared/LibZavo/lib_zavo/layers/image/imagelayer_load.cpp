@@ -132,6 +132,7 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound)
         ApplyDefaultSize(fImage->fLoadedWidth, fImage->fLoadedHeight, doc);
         return 0;
     }
+    fShowsPlaceholder = false;
     if (wanted == 32 && DecodePreparedPSDLayer())
         return 0;
     FreeImage();
@@ -233,6 +234,7 @@ void ImageLayer::InstallPlaceholder(int depth)
         Dither(picture, *fImage, depth);
     else
         PF_ImageOps::Blit(&picture, fImage.get(), 0, 0);
+    fShowsPlaceholder = true;
 }
 
 // Without a document the size waits: it follows the document's frame height.

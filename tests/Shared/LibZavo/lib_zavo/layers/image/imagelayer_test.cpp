@@ -202,6 +202,12 @@ TEST(ImageLayer, PlaceholdersCarryTheLoadersCodes)
         EXPECT_EQ(centre != PixelAt(*layer.Image(), 10, 30), path != corrupt);
         EXPECT_EQ(edge != PixelAt(*layer.Image(), 10, 30), path == corrupt);
         EXPECT_GT(layer.fHeight, 0.0f);
+        EXPECT_TRUE(layer.ShowsPlaceholder());
+        // Once the picture can be read the layer shows it, and says so.
+        layer.SetSourceImage(WritePicture(folder, "p.png", 40, 20).c_str());
+        EXPECT_EQ(layer.LoadImage(32, &doc), 0);
+        EXPECT_EQ(layer.PixelWidth(), 40);
+        EXPECT_FALSE(layer.ShowsPlaceholder());
     }
 }
 
