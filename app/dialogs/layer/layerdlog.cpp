@@ -614,7 +614,7 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
     Update_BonesTab(true, layer, other);
     Update_ImageTab(true, layer, other);
     Update_SwitchTab(true, layer, other);
-    if (!fDoc)
+    if (!StillHeld(layer) || !StillHeld(other))
         return;
     Update_ParticleTab(true, layer, other);
     Update_NoteTab(true, layer, other);
@@ -651,12 +651,15 @@ void LayerDlog::Apply()
     // A dismissal while the mouth-shape tool worked lets go of the document
     // (it may be gone): the apply ends there.
     for (ZavoLayer* layer : others) {
-        WriteTabs(layer, reference);
-        if (!fDoc)
+        if (!StillHeld(reference))
             return;
+        if (StillHeld(layer))
+            WriteTabs(layer, reference);
     }
+    if (!StillHeld(reference))
+        return;
     WriteTabs(reference, reference);
-    if (!fDoc)
+    if (!StillHeld(reference))
         return;
     fAppliedSinceFill = true;
     AfterApply(reference);
@@ -689,6 +692,11 @@ bool LayerDlog::MarksAWarpMesh() const
                popup->Menu()->FirstCheckedMsg() >= kFirstSmartWarpItem;
     };
     return chosen(fVector.smartWarp, kVectorTab) || chosen(fImage.smartWarp, kImageTab);
+}
+
+bool LayerDlog::StillHeld(const ZavoLayer* layer) const
+{
+    return fDoc && layer && fDoc->LayerAbsoluteID(layer) >= 0;
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const
