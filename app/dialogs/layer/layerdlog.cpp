@@ -603,26 +603,23 @@ void LayerDlog::FillTabs(ZavoLayer* reference)
     Update_TextTab(false, reference, nullptr);
 }
 
+// The Image, Switch and Audio tabs may decode or run the mouth-shape tool
+// behind a progress, while a panel may delete either layer: writing ends there.
 void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 {
-    Update_GeneralTab(true, layer, other);
-    Update_ShadowTab(true, layer, other);
-    Update_MotionBlurTab(true, layer, other);
-    Update_MaskingTab(true, layer, other);
-    Update_VectorTab(true, layer, other);
-    Update_GroupTab(true, layer, other);
-    Update_BonesTab(true, layer, other);
-    Update_ImageTab(true, layer, other);
-    Update_SwitchTab(true, layer, other);
-    if (!StillHeld(layer) || !StillHeld(other))
-        return;
-    Update_ParticleTab(true, layer, other);
-    Update_NoteTab(true, layer, other);
-    Update_Model3DTab(true, layer, other);
-    Update_AudioTab(true, layer, other);
-    Update_PhysicsTab(true, layer, other);
-    Update_PatchTab(true, layer, other);
-    Update_TextTab(true, layer, other);
+    using Writer = void (LayerDlog::*)(bool, ZavoLayer*, ZavoLayer*);
+    static constexpr Writer kWriters[] = {
+        &LayerDlog::Update_GeneralTab, &LayerDlog::Update_ShadowTab,  &LayerDlog::Update_MotionBlurTab,
+        &LayerDlog::Update_MaskingTab, &LayerDlog::Update_VectorTab,  &LayerDlog::Update_GroupTab,
+        &LayerDlog::Update_BonesTab,   &LayerDlog::Update_ImageTab,   &LayerDlog::Update_SwitchTab,
+        &LayerDlog::Update_ParticleTab, &LayerDlog::Update_NoteTab,   &LayerDlog::Update_Model3DTab,
+        &LayerDlog::Update_AudioTab,   &LayerDlog::Update_PhysicsTab, &LayerDlog::Update_PatchTab,
+        &LayerDlog::Update_TextTab};
+    for (Writer write : kWriters) {
+        if (!StillHeld(layer) || !StillHeld(other))
+            return;
+        (this->*write)(true, layer, other);
+    }
 }
 
 // Every other selected layer first, compared with the reference layer's old

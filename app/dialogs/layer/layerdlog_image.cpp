@@ -223,7 +223,11 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
         // Decoded off the main thread, a picture or a movie's sound, then taken.
         const std::unique_ptr<PF_CachedImage> picture =
             fDecodePicture ? fDecodePicture(*image, fPendingImagePath.Buffer()) : nullptr;
+        if (!StillHeld(image) || !StillHeld(reference))
+            return;  // deleted in a panel while the picture decoded
         image->SetSourceImage(fPendingImagePath.Buffer(), fDecodeSound);
+        if (!StillHeld(image) || !StillHeld(reference))
+            return;
     }
     if (IsMovie(image)) {
         if (copyAll || c.loop->Value() != reference->MovieLooping())
@@ -282,7 +286,7 @@ void LayerDlog::LoadToonPicture(ImageLayer* image)
     if (!fDecodePicture || (shown && shown->fPixels) || !image->fPSDLayerIdentifier.IsEmpty())
         return;
     const std::unique_ptr<PF_CachedImage> picture = fDecodePicture(*image, image->SourceImage().Buffer());
-    if (picture)
+    if (picture && StillHeld(image))
         image->LoadImage(32, fDoc);
 }
 

@@ -368,9 +368,10 @@ TEST_F(LayerDlogLipSyncTest, KeysOfASoundFarBeforeTheSwitchStopAtTheLastFrame)
 TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
 {
     AddMouthShapes();
-    AddVectorLayer("Other");
+    MeshLayer* other = AddVectorLayer("Other");
     InstallTool("", 0);
     const auto savedTool = LayerDlog::sRunLipSyncTool;
+    std::vector<std::unique_ptr<ZavoLayer>> removed;  // kept, so that a write into one shows
     for (const bool deleteSound : {true, false}) {
         SCOPED_TRACE(deleteSound ? "the sound" : "the switch");
         Load(0.5, 0.5);
@@ -379,18 +380,21 @@ TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
         LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
             ran = true;
             fDoc->Root()->RemoveLayer(doomed, true);
+            removed.emplace_back(doomed);
+            Select({other});
             return 1;
         };
         ApplyWithSource();
         EXPECT_TRUE(ran);
         EXPECT_LT(fDoc->LayerAbsoluteID(doomed), 0);
+        EXPECT_TRUE(Keys().empty()) << "no loudness from a sound that is gone, none into a switch";
         if (deleteSound) {
-            EXPECT_TRUE(Keys().empty()) << "no loudness from a sound that is gone";
             fSound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
             fSound->SetName("Voice");
             fDoc->AddLayer(fSound);
             Select({fSwitch});
         }
     }
+    CloseDialog();
     LayerDlog::sRunLipSyncTool = savedTool;
 }

@@ -760,6 +760,31 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
 }
 
+// The picture decodes behind a progress, while a panel may delete the layer:
+// the apply then writes nothing more into it.
+TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    Select({fImage});
+    std::unique_ptr<ZavoLayer> removed;
+    OpenDialog();
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        fDoc->Root()->RemoveLayer(fImage, true);
+        removed.reset(fImage);
+        Select({other});
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", At("new.png").c_str());
+    fDialog->HandleMessage(&chosen);
+    Tick(LayerDlog::kImageTab, "Unwrapped", true);
+    Press(LayerDlog::kApply);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(fImage->SourceImage().IsEmpty());
+    EXPECT_FALSE(fImage->IsUnwrapped());
+    CloseDialog();
+}
+
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
