@@ -232,8 +232,11 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
     if (IsMovie(image)) {
         if (copyAll || c.loop->Value() != reference->MovieLooping())
             image->SetMovieLooping(c.loop->Value());
-        if (copyAll || c.backwards->Value() != reference->MovieReversed())
-            image->SetReverseMovie(c.backwards->Value());  // the sound follows
+        if (copyAll || c.backwards->Value() != reference->MovieReversed()) {
+            image->SetReverseMovie(c.backwards->Value(), fDecodeSound);  // the sound follows, behind a progress
+            if (!StillHeld(image) || !StillHeld(reference))
+                return;
+        }
         if (copyAll || c.persistFirst->Value() != reference->fPersistFirstFrame ||
             c.persistLast->Value() != reference->fPersistLastFrame) {
             image->fPersistFirstFrame = c.persistFirst->Value();

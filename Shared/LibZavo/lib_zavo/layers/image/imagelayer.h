@@ -112,7 +112,8 @@ public:
     // A count of frames a rate conversion gave, rounded half away from 0 and
     // held within the int range.
     static int RoundedFrames(float frames);
-    void SetReverseMovie(bool on);
+    // The movie's sound is decoded again turned around, here or through `decodeSound`.
+    void SetReverseMovie(bool on, const Decoder& decodeSound = nullptr);
     bool MovieReversed() const { return fReverseMovie; }
     void SetPremultipliedMovie(bool on);
     bool PremultipliedMovie() const { return fPremultipliedMovie; }
