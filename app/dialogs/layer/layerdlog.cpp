@@ -603,26 +603,23 @@ void LayerDlog::FillTabs(ZavoLayer* reference)
     Update_TextTab(false, reference, nullptr);
 }
 
+// The Image, Switch and Audio tabs may decode or run the mouth-shape tool
+// behind a progress, while a panel may delete either layer: writing ends there.
 void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 {
-    Update_GeneralTab(true, layer, other);
-    Update_ShadowTab(true, layer, other);
-    Update_MotionBlurTab(true, layer, other);
-    Update_MaskingTab(true, layer, other);
-    Update_VectorTab(true, layer, other);
-    Update_GroupTab(true, layer, other);
-    Update_BonesTab(true, layer, other);
-    Update_ImageTab(true, layer, other);
-    Update_SwitchTab(true, layer, other);
-    if (!fDoc)
-        return;
-    Update_ParticleTab(true, layer, other);
-    Update_NoteTab(true, layer, other);
-    Update_Model3DTab(true, layer, other);
-    Update_AudioTab(true, layer, other);
-    Update_PhysicsTab(true, layer, other);
-    Update_PatchTab(true, layer, other);
-    Update_TextTab(true, layer, other);
+    using Writer = void (LayerDlog::*)(bool, ZavoLayer*, ZavoLayer*);
+    static constexpr Writer kWriters[] = {
+        &LayerDlog::Update_GeneralTab, &LayerDlog::Update_ShadowTab,  &LayerDlog::Update_MotionBlurTab,
+        &LayerDlog::Update_MaskingTab, &LayerDlog::Update_VectorTab,  &LayerDlog::Update_GroupTab,
+        &LayerDlog::Update_BonesTab,   &LayerDlog::Update_ImageTab,   &LayerDlog::Update_SwitchTab,
+        &LayerDlog::Update_ParticleTab, &LayerDlog::Update_NoteTab,   &LayerDlog::Update_Model3DTab,
+        &LayerDlog::Update_AudioTab,   &LayerDlog::Update_PhysicsTab, &LayerDlog::Update_PatchTab,
+        &LayerDlog::Update_TextTab};
+    for (Writer write : kWriters) {
+        if (!StillHeld(layer) || !StillHeld(other))
+            return;
+        (this->*write)(true, layer, other);
+    }
 }
 
 // Every other selected layer first, compared with the reference layer's old
@@ -651,12 +648,15 @@ void LayerDlog::Apply()
     // A dismissal while the mouth-shape tool worked lets go of the document
     // (it may be gone): the apply ends there.
     for (ZavoLayer* layer : others) {
-        WriteTabs(layer, reference);
-        if (!fDoc)
+        if (!StillHeld(reference))
             return;
+        if (StillHeld(layer))
+            WriteTabs(layer, reference);
     }
+    if (!StillHeld(reference))
+        return;
     WriteTabs(reference, reference);
-    if (!fDoc)
+    if (!StillHeld(reference))
         return;
     fAppliedSinceFill = true;
     AfterApply(reference);
@@ -689,6 +689,11 @@ bool LayerDlog::MarksAWarpMesh() const
                popup->Menu()->FirstCheckedMsg() >= kFirstSmartWarpItem;
     };
     return chosen(fVector.smartWarp, kVectorTab) || chosen(fImage.smartWarp, kImageTab);
+}
+
+bool LayerDlog::StillHeld(const ZavoLayer* layer) const
+{
+    return fDoc && layer && fDoc->LayerAbsoluteID(layer) >= 0;
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const

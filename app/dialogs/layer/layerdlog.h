@@ -282,6 +282,9 @@ private:
     // `window`); false when the user declines.
     static bool CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel);
     bool CopyAll(PF_CheckBox* box) const;
+    // Whether the document still holds `layer`: the mouth-shape tool lets
+    // panels work meanwhile, and one may delete a layer the apply holds.
+    bool StillHeld(const ZavoLayer* layer) const;
     bool MarksAWarpMesh() const;
     float FrameHeight() const;
     int KeyFrame(ZavoLayer* layer) const;

@@ -223,13 +223,20 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
         // Decoded off the main thread, a picture or a movie's sound, then taken.
         const std::unique_ptr<PF_CachedImage> picture =
             fDecodePicture ? fDecodePicture(*image, fPendingImagePath.Buffer()) : nullptr;
+        if (!StillHeld(image) || !StillHeld(reference))
+            return;  // deleted in a panel while the picture decoded
         image->SetSourceImage(fPendingImagePath.Buffer(), fDecodeSound);
+        if (!StillHeld(image) || !StillHeld(reference))
+            return;
     }
     if (IsMovie(image)) {
         if (copyAll || c.loop->Value() != reference->MovieLooping())
             image->SetMovieLooping(c.loop->Value());
-        if (copyAll || c.backwards->Value() != reference->MovieReversed())
-            image->SetReverseMovie(c.backwards->Value());  // the sound follows
+        if (copyAll || c.backwards->Value() != reference->MovieReversed()) {
+            image->SetReverseMovie(c.backwards->Value(), fDecodeSound);  // the sound follows, behind a progress
+            if (!StillHeld(image) || !StillHeld(reference))
+                return;
+        }
         if (copyAll || c.persistFirst->Value() != reference->fPersistFirstFrame ||
             c.persistLast->Value() != reference->fPersistLastFrame) {
             image->fPersistFirstFrame = c.persistFirst->Value();
@@ -282,7 +289,7 @@ void LayerDlog::LoadToonPicture(ImageLayer* image)
     if (!fDecodePicture || (shown && shown->fPixels) || !image->fPSDLayerIdentifier.IsEmpty())
         return;
     const std::unique_ptr<PF_CachedImage> picture = fDecodePicture(*image, image->SourceImage().Buffer());
-    if (picture)
+    if (picture && StillHeld(image))
         image->LoadImage(32, fDoc);
 }
 

@@ -139,6 +139,8 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
                 return std::make_unique<PF_AudioExtractor>(path, reversed);
             return layer == other ? std::move(fPendingSound) : fPendingSound->Copy();
         });
+    if (!StillHeld(sound) || !StillHeld(reference))
+        return;  // deleted in a panel while a sound decoded
     const float level = RealOf(c.level);
     if (copyAll || std::fabs(level - reference->fAudioLevel.value) > 0.001f)
         sound->fAudioLevel.SetValue(sound->CurFrame(), level);

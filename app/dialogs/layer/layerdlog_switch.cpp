@@ -226,8 +226,8 @@ void LayerDlog::Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         const size_t index = static_cast<size_t>(checked - kFirstAudioSource);
         if (index < sources.size())
             LipSync(switcher, static_cast<AudioLayer*>(sources[index]));
-        if (!fDoc)
-            return;  // dismissed while the tool worked
+        if (!StillHeld(switcher) || !StillHeld(reference))
+            return;  // dismissed, or the layer deleted, while the tool worked
     }
     if (copyAll || c.interpolate->Value() != reference->fInterpMode)
         switcher->fInterpMode = c.interpolate->Value();
@@ -265,6 +265,9 @@ void LayerDlog::LipSync(SwitchLayer* layer, AudioLayer* source)
     const ToolOutcome tool = visemes ? LipSyncWithTool(layer, *sound, offset, starts.size()) : ToolOutcome::kUnusable;
     if (tool != ToolOutcome::kUnusable)
         return;  // keyed by the tool, or stopped by the user: the layer keeps its keys then
+    // The sound may have gone with its layer while the tool worked.
+    if (!StillHeld(layer) || !StillHeld(source) || source->Extractor() != sound)
+        return;
     ClearLipSyncKeys(layer, offset, starts.size());
     LipSyncByLoudness(layer, *sound, source->TotalTimingOffset(), starts, step);
 }
@@ -304,7 +307,7 @@ LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_A
                                               wav};
     bool cancelled = false;
     const int status = RunToolWithProgress(arguments, &cancelled);
-    if (cancelled)
+    if (cancelled || !StillHeld(layer))
         return ToolOutcome::kCancelled;
     if (status != 0)
         return ToolOutcome::kUnusable;
@@ -364,12 +367,12 @@ void LayerDlog::LipSyncByLoudness(SwitchLayer* layer, const PF_AudioExtractor& s
         if (choice == last)
             continue;
         last = choice;
-        const int frame = 1 - sourceOffset + static_cast<int>(k);
+        const int frame = Saturated(1LL - sourceOffset + static_cast<long long>(k));
         if (visemes)
             layer->SetValue(frame, layer->PickSubVariant(kLoudnessShapes[choice]).Buffer());
         else
             layer->SetValue(frame, layer->Layer(choice)->Name());
     }
-    const int after = 1 - sourceOffset + static_cast<int>(levels.size());
+    const int after = Saturated(1LL - sourceOffset + static_cast<long long>(levels.size()));
     layer->SetValue(after, visemes ? "rest" : layer->Layer(0)->Name());
 }

@@ -357,9 +357,12 @@ std::unique_ptr<PF_CachedImage> ZavoWnd::DecodePicture(const ImageLayer& layer, 
 {
     if (!layer.ReadsSharedPicture(path))
         return nullptr;
+    // The worker reads copies: the layer and the caller's text may go meanwhile.
+    const ImageLayer::SharedPictureRead read = layer.SharedPictureReading();
+    const std::string file = path;
     std::unique_ptr<PF_CachedImage> picture;
-    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), path, [&] {
-        picture = layer.DecodeSharedPicture(path);
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingPicture=Importing picture"), file.c_str(), [&] {
+        picture = ImageLayer::DecodeSharedPicture(file.c_str(), read);
         return 0;
     });
     return picture;
@@ -371,13 +374,18 @@ bool ZavoWnd::DecodePictures(const ImageLayer& layer, const std::vector<PF_Strin
     if (paths.empty())
         return true;
     std::atomic<bool> cancel{false};
+    std::vector<std::string> shared;
+    for (const PF_String& path : paths)
+        if (layer.ReadsSharedPicture(path.Buffer()))
+            shared.emplace_back(path.Buffer());
+    const ImageLayer::SharedPictureRead read = layer.SharedPictureReading();
     RunBehindModalProgress(
         AppText("/Windows/Main/ImportingPicture=Importing picture"), paths.front().Buffer(),
         [&] {
-            for (const PF_String& path : paths) {
+            for (const std::string& path : shared) {
                 if (cancel.load() || PF_ImageCache::Instance()->Bytes() >= PF_ImageCache::kByteLimit)
                     break;
-                if (auto picture = layer.DecodeSharedPicture(path.Buffer()))
+                if (auto picture = ImageLayer::DecodeSharedPicture(path.c_str(), read))
                     pictures->push_back(std::move(picture));
             }
             return 0;

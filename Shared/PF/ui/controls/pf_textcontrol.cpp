@@ -220,7 +220,12 @@ PF_String PF_TextControl::FormatNumber(float value, unsigned int fieldType)
 {
     if (fieldType == FIELD_INT || fieldType == FIELD_UINT)
         return Whole(value).c_str();
-    // Only integer fields clamp: a float field shows a large whole number as it is.
+    // Only integer fields clamp: a float field shows a large whole number as it
+    // is. What is no number at all shows as the field reads it back.
+    if (std::isnan(value))
+        return "0";
+    if (std::isinf(value))
+        return Whole(value).c_str();
     const float whole = std::round(value);
     if (std::fabs(value - whole) < 0.0005f)
         return Fixed(whole == 0 ? 0.0f : whole, 0).c_str();  // no "-0"

@@ -25,9 +25,6 @@ public:
     virtual void DidFilterItems(PF_Table*) {}
     // Negative when a comes first.
     virtual int CompareItems(PF_Table*, PF_Object*, PF_Object*, const std::vector<PFSortDescriptor*>&) { return 0; }
-    // Around the comparisons of one sort, during which the rows stay as they are.
-    virtual void WillSortItems(PF_Table*) {}
-    virtual void DidSortItems(PF_Table*) {}
     virtual int RowHeightForItem(PF_Table*, PF_Object*) { return -1; }  // -1: the default height
     // A template for this cell (not owned), or null for the column's own.
     virtual PF_BaseWidget* ViewTemplateForColumnItem(PF_Table*, PF_TableColumn*, PF_Object*) { return nullptr; }
@@ -56,4 +53,7 @@ public:
     virtual PF_Menu* ContextMenuForEmptySelection(PF_Table*) { return nullptr; }
     virtual bool DisplaysTooltipsForCells(PF_Table*) { return false; }
     virtual void ToolTipForItem(PF_Table*, PF_Object*, PF_TableColumn*, PF_String&) {}
+    // Around the comparisons of one sort, during which the rows stay as they are.
+    virtual void WillSortItems(PF_Table*) {}
+    virtual void DidSortItems(PF_Table*) {}
 };

@@ -4,6 +4,7 @@
 
 #include "audiolayer.h"
 #include "pf_menu.h"
+#include "pf_modalanswers.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -333,5 +335,66 @@ TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
         Advance(0.1);
         EXPECT_EQ(fDialog->ReferenceLayer(), other);
     }
+    LayerDlog::sRunLipSyncTool = savedTool;
+}
+
+TEST_F(LayerDlogLipSyncTest, ASourceWithoutSoundIsReportedAndKeysNothing)
+{
+    AddChildren({"closed", "open"});
+    fSwitch->SwitchValues()->SetValue(5, "open");
+    ASSERT_NE(fSound->SetAudioFile(At("missing.wav").c_str(), false, false, nullptr), 0);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    ApplyWithSource();
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{5, "open"}}));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert was shown";
+}
+
+// Timing offsets at the ends of the int range put the keys at the frame the
+// sum saturates to, never at a wrapped one.
+TEST_F(LayerDlogLipSyncTest, KeysOfASoundFarBeforeTheSwitchStopAtTheLastFrame)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "open"});
+    fSound->SetTimingOffset(INT_MIN + 2);
+    ApplyWithSource();
+    const AnimString* channel = fSwitch->SwitchValues();
+    ASSERT_GE(channel->CountKeys(), 2);
+    for (int i = 1; i < channel->CountKeys(); ++i)
+        EXPECT_GT(channel->GetKeyWhen(i), 0) << i;
+}
+
+// A panel may delete the sound or the switch layer while the tool works; the
+// apply then keys nothing more, even when the tool failed.
+TEST_F(LayerDlogLipSyncTest, ALayerDeletedWhileTheToolWorksIsLeftAlone)
+{
+    AddMouthShapes();
+    MeshLayer* other = AddVectorLayer("Other");
+    InstallTool("", 0);
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    std::vector<std::unique_ptr<ZavoLayer>> removed;  // kept, so that a write into one shows
+    for (const bool deleteSound : {true, false}) {
+        SCOPED_TRACE(deleteSound ? "the sound" : "the switch");
+        Load(0.5, 0.5);
+        ZavoLayer* doomed = deleteSound ? static_cast<ZavoLayer*>(fSound) : fSwitch;
+        bool ran = false;
+        LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>&, const std::function<bool()>&) {
+            ran = true;
+            fDoc->Root()->RemoveLayer(doomed, true);
+            removed.emplace_back(doomed);
+            Select({other});
+            return 1;
+        };
+        ApplyWithSource();
+        EXPECT_TRUE(ran);
+        EXPECT_LT(fDoc->LayerAbsoluteID(doomed), 0);
+        EXPECT_TRUE(Keys().empty()) << "no loudness from a sound that is gone, none into a switch";
+        if (deleteSound) {
+            fSound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+            fSound->SetName("Voice");
+            fDoc->AddLayer(fSound);
+            Select({fSwitch});
+        }
+    }
+    CloseDialog();
     LayerDlog::sRunLipSyncTool = savedTool;
 }

@@ -25,6 +25,7 @@
 #include "pf_tabview.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
+#include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
 #include "pf_imagecache.h"
 #include "pf_imageio.h"
@@ -695,6 +696,37 @@ TEST_F(LayerDlogImageTest, SeveralMoviesTakeTheChangedSettingsAndTheShownUnwrapp
     EXPECT_TRUE(other->fPersistLastFrame);
 }
 
+// Playing a movie backwards turns its sound around, decoded behind the
+// window's progress rather than on the main thread.
+TEST_F(LayerDlogImageTest, PlayingBackwardsDecodesTheTurnedSoundThroughTheWindow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::string frames;
+    for (int i = 0; i < 2; ++i) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(8, 8, 32), 0);
+        const std::string path = folder.filePath(QString("f%1.png").arg(i)).toStdString();
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        frames += (i ? "|" : "") + path;
+    }
+    fImage->SetSourceImage(frames.c_str());
+    const std::string sound = folder.filePath("sound.wav").toStdString();
+    WriteWav(sound, 0.1, 0.1);
+    ASSERT_EQ(fImage->SetAudioFile(sound.c_str(), false, false, nullptr), 0);
+    OpenDialog();
+    std::vector<std::pair<std::string, bool>> decoded;
+    fDialog->DecodeSoundsWith([&](const char* path, bool reversed) {
+        decoded.emplace_back(path, reversed);
+        return std::make_unique<PF_AudioExtractor>(path, reversed);
+    });
+    Tick(LayerDlog::kImageTab, "Play backwards", true);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(fImage->MovieReversed());
+    EXPECT_EQ(decoded, (std::vector<std::pair<std::string, bool>>{{sound, true}}));
+    EXPECT_NE(fImage->Extractor(), nullptr);
+}
+
 // Only a movie's toon settings carry the note on speed, with the information sign.
 TEST_F(LayerDlogImageTest, AMoviesToonSettingsNoteTheSlowEffectBesideTheInformationSign)
 {
@@ -758,6 +790,31 @@ TEST_F(LayerDlogImageTest, TheToonsPictureDecodesOffTheMainThread)
     const std::lock_guard<std::mutex> hold(lock);
     EXPECT_GE(decoders.size(), 3u);
     EXPECT_EQ(std::count(decoders.begin(), decoders.end(), std::this_thread::get_id()), 0);
+}
+
+// The picture decodes behind a progress, while a panel may delete the layer:
+// the apply then writes nothing more into it.
+TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    Select({fImage});
+    std::unique_ptr<ZavoLayer> removed;
+    OpenDialog();
+    fDialog->DecodePicturesWith([&](const ImageLayer&, const char*) {
+        fDoc->Root()->RemoveLayer(fImage, true);
+        removed.reset(fImage);
+        Select({other});
+        return std::unique_ptr<PF_CachedImage>();
+    });
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", At("new.png").c_str());
+    fDialog->HandleMessage(&chosen);
+    Tick(LayerDlog::kImageTab, "Unwrapped", true);
+    Press(LayerDlog::kApply);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(fImage->SourceImage().IsEmpty());
+    EXPECT_FALSE(fImage->IsUnwrapped());
+    CloseDialog();
 }
 
 // A layer of a layered file is stored as the file, "*", its identifier and "*".

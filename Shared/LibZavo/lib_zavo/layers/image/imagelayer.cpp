@@ -337,11 +337,11 @@ int ImageLayer::RoundedFrames(float frames)
     return frames > 0.0f ? PF_NumberText::SaturatedInt(frames + 0.5f) : -PF_NumberText::SaturatedInt(0.5f - frames);
 }
 
-void ImageLayer::SetReverseMovie(bool on)
+void ImageLayer::SetReverseMovie(bool on, const Decoder& decodeSound)
 {
     fReverseMovie = on;
     if (!fToonPreview)
-        SetAudioFile(fAudioPath.Buffer(), on, false, nullptr);
+        SetAudioFile(fAudioPath.Buffer(), on, false, nullptr, decodeSound);
 }
 
 void ImageLayer::SetPremultipliedMovie(bool on)

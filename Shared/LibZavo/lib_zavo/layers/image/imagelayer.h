@@ -87,6 +87,14 @@ public:
     // so that the source's load finds it: a worker may run it while the main
     // thread goes on. Null when the layer reads the path otherwise or it cannot be read.
     std::unique_ptr<PF_CachedImage> DecodeSharedPicture(const char* path) const;
+    // What that decode takes of the layer, read on the main thread, so that a
+    // worker decoding never reads a layer a panel may delete meanwhile.
+    struct SharedPictureRead {
+        bool toon = false;
+        bool trimAlpha = true;
+    };
+    SharedPictureRead SharedPictureReading() const { return {fToonEffect, fPSDTrimAlpha}; }
+    static std::unique_ptr<PF_CachedImage> DecodeSharedPicture(const char* path, SharedPictureRead read);
     void LoadMedia(ZavoDoc* doc) { LoadImage(32, doc); }
     // Keeps its answer for the path it was found for (not const: it writes that
     // answer, under its own lock).
@@ -112,7 +120,8 @@ public:
     // A count of frames a rate conversion gave, rounded half away from 0 and
     // held within the int range.
     static int RoundedFrames(float frames);
-    void SetReverseMovie(bool on);
+    // The movie's sound is decoded again turned around, here or through `decodeSound`.
+    void SetReverseMovie(bool on, const Decoder& decodeSound = nullptr);
     bool MovieReversed() const { return fReverseMovie; }
     void SetPremultipliedMovie(bool on);
     bool PremultipliedMovie() const { return fPremultipliedMovie; }

@@ -300,11 +300,16 @@ std::unique_ptr<PF_CachedImage> ImageLayer::DecodeSharedPicture(const char* path
 {
     if (!ReadsSharedPicture(path))
         return nullptr;
+    return DecodeSharedPicture(path, SharedPictureReading());
+}
+
+std::unique_ptr<PF_CachedImage> ImageLayer::DecodeSharedPicture(const char* path, SharedPictureRead read)
+{
     auto held = std::make_unique<PF_CachedImage>();
     const PF_Path file(path);  // the source's form, which its load keys the cache by
     PF_String identifier;      // a plain source shows no Photoshop layer
-    const int limit = fToonEffect ? kToonPictureLimit : 0;
-    if (PF_ImageCache::Instance()->LoadImage(file.Buffer(), held.get(), limit, true, &identifier, fPSDTrimAlpha) != 0)
+    const int limit = read.toon ? kToonPictureLimit : 0;
+    if (PF_ImageCache::Instance()->LoadImage(file.Buffer(), held.get(), limit, true, &identifier, read.trimAlpha) != 0)
         return nullptr;
     return held;
 }

@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -47,6 +48,11 @@ TEST_F(PF_TextControlTest, NumbersAreFormattedInTheCLocaleWhateverTheProcessLoca
         // Only integer fields clamp to a million.
         {2000000.0f, PF_TextControl::FIELD_FLOAT, "2000000"}, {-3e9f, PF_TextControl::FIELD_UFLOAT, "-3000000000"},
         {-0.0001f, PF_TextControl::FIELD_FLOAT, "0"},
+        // A damaged file's value that is no number shows as what the field reads it as.
+        {std::numeric_limits<float>::quiet_NaN(), PF_TextControl::FIELD_UFLOAT, "0"},
+        {std::numeric_limits<float>::infinity(), PF_TextControl::FIELD_FLOAT, "1000000"},
+        {-std::numeric_limits<float>::infinity(), PF_TextControl::FIELD_FLOAT, "-1000000"},
+        {std::numeric_limits<float>::quiet_NaN(), PF_TextControl::FIELD_INT, "0"},
     };
     const char* locale = std::setlocale(LC_ALL, nullptr);
     const std::string saved = locale ? locale : "C";

@@ -298,6 +298,33 @@ TEST(PF_TableRows, HeightsBelowMinusOneCountAsTheDefaultAndNoSourceMeansNoRows)
     EXPECT_NE(description.find("[ (Item level:0, Child index:1) "), std::string::npos) << description;
 }
 
+// A delegate that overrides nothing: no row is filtered or reordered, rows take
+// the table's height, and every expandable row shows its disclosure triangle.
+TEST(PF_TableRows, ADelegateThatOverridesNothingLeavesTheRowsAsTheSourceGivesThem)
+{
+    struct PlainSource : PF_TableDataSource {
+        TreeSource tree;
+        int NumChildrenOfItem(PF_Table* t, PF_Object* item) override { return tree.NumChildrenOfItem(t, item); }
+        PF_Object* ChildOfItem(PF_Table* t, int i, PF_Object* item) override { return tree.ChildOfItem(t, i, item); }
+        bool IsItemExpandable(PF_Table* t, PF_Object* item) override { return tree.IsItemExpandable(t, item); }
+    } source;
+    source.tree.fRoot.Add("zulu")->Add("child");
+    source.tree.fRoot.Add("alpha");
+    PF_TableUIDelegate plain;
+    PF_Table table(true);
+    table.AddColumn(new PF_TableColumn);
+    table.SetDataSource(&source);
+    table.SetDelegate(&plain);
+    table.SetSortEnabled(true);
+    table.ReloadData();
+    table.SetFilterString("alpha");
+    EXPECT_EQ(Shown(table, source.tree), (std::vector<std::string> {"zulu", "alpha"}));
+    EXPECT_TRUE(table.RowAt(0)->fShowsDisclosure);
+    EXPECT_FALSE(table.RowAt(1)->fShowsDisclosure) << "not expandable";
+    EXPECT_EQ(table.RowAt(0)->fRowHeight, -1);
+    EXPECT_TRUE(table.CustomHeightRows().empty());
+}
+
 // Random trees and random edits; after each edit the row lists must agree.
 void CheckInvariants(const PF_Table& table, uint32_t seed)
 {
