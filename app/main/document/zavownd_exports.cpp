@@ -76,13 +76,11 @@ void DeleteExistingOutput(const ZavoRenderOptions& options)
         DeleteUnlessLink(options.savePath);
         return;
     }
-    // A step below 1 would never reach the end frame.
-    const int step = options.frameInc < 1 ? 1 : options.frameInc;
-    for (int frame = options.startFrame; frame <= options.endFrame; frame += step) {
-        const PF_Path file = ZavoExport::FramePathForPath(options.savePath, frame);
+    (void)ZavoExport::AnyFramePath(options, [](const PF_Path& file) {
         if (file.FileExists() && !IsFolder(file))
             DeleteUnlessLink(file);
-    }
+        return false;
+    });
 }
 
 }  // namespace
