@@ -517,6 +517,10 @@ private:
     // Files handed over meanwhile wait for the caller to open them.
     int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                std::atomic<bool>* cancel = nullptr);
+    // Runs the modal question `ask` with the documents held open: a close or
+    // a switch asked for from a tab meanwhile is dropped, and files handed over
+    // or a quit wait for the caller; its answer.
+    int AskHoldingDocuments(const std::function<int()>& ask);
     // Runs `work` on a worker, calling `pump` until it is done; its result.
     int RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump);
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);

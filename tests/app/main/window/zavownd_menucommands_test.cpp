@@ -12,6 +12,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
 #include "pf_messageids.h"
+#include "pf_notificationcenter.h"
 #include "pf_openurl.h"
 #include "pf_pathlist.h"
 #include "pf_smartalertlayer.h"
@@ -249,6 +250,51 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
     Send(MainCommand::kFileRemoveCommentsAndTags);
     EXPECT_EQ(gBeeps, 1) << "without a document only the beep";
     EXPECT_EQ(gShown.size(), 1u);
+}
+
+// A floating tab bar takes clicks while a dialog or an alert runs; a close
+// from it must not take the document the question is about.
+TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpen)
+{
+    const auto closeFromTab = [](ZavoDoc* doc) {
+        PF_Message notice(AppNotice::kDocumentClosed);
+        notice.SetPtr("ZavoDoc", doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        ProcessEvents();
+    };
+    const struct {
+        int command;
+        const char* kind;  // of the modal run that asks, or none for the stand-in dialog
+    } cases[] = {{MainCommand::kFileProjectSettings, nullptr},
+                 {MainCommand::kFileRemoveCommentsAndTags, "alert"},
+                 {MainCommand::kFileExportAnimation, "dialog"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetUserTags("walk");
+        doc->fDirty = false;
+        Window()->fParts.projectSettings = [&](ZavoWnd*, ZavoDoc* asked) {
+            closeFromTab(asked);
+            return -1007;
+        };
+        if (c.kind)
+            Answer(PF_ModalAnswer::Callback(c.kind, [&](PF_ModalRun& run) {
+                closeFromTab(doc);
+                if (run.fPressButton)
+                    run.fPressButton(0);
+                else
+                    run.fEnd(-1006);
+            }));
+        Send(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(Window()->CurrentDocument(), doc);
+        if (c.command == MainCommand::kFileRemoveCommentsAndTags)
+            EXPECT_TRUE(doc->UserTags().IsEmpty()) << "the document asked about lost its tags";
+        doc->fDirty = false;
+        Window()->OnFileClose();
+    }
 }
 
 // --- Content folder and workspaces ---
