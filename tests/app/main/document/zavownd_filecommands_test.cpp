@@ -663,6 +663,27 @@ TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
     }
 }
 
+// Imported coordinates reach far beyond a million units; the box is the
+// drawing's own wherever it lies.
+TEST(VectorImport, ADrawingFarFromTheOriginIsCentredAsANearOneIs)
+{
+    for (const float at : {-5e7f, 3e6f, 4294967296.0f}) {
+        SCOPED_TRACE(at);
+        M_Mesh mesh;
+        for (const PF_Vector2 p : {PF_Vector2(at, at), PF_Vector2(at + at / 2, at + at / 4)}) {
+            auto* point = new M_Point(0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+        }
+        ZavoWnd::NormaliseVectorImport(mesh, 1080.0f);
+        const float sign = at < 0 ? -1.0f : 1.0f;
+        EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.x, -sign);
+        EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, sign);
+        EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.y, -sign * 0.5f);
+        EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.y, sign * 0.5f);
+    }
+}
+
 TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
 {
     ZavoDoc* doc = NewDocument();
