@@ -104,8 +104,9 @@ void ZavoWnd::RefreshMediaCommand()
 {
     if (!fDoc)
         return;
-    fDoc->UpdateExternalDependencies(true);
+    TakeAllMedia(fDoc);
     SendMessage(AppMessage::kRedrawViews);
+    PostDeferredQuit();  // asked for while the media decoded
 }
 
 // No undo step: the alert says the removal cannot be undone.

@@ -290,8 +290,9 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         ASSERT_EQ(Window()->DocumentCount(), 1);
         EXPECT_EQ(Window()->CurrentDocument(), doc);
-        if (c.command == MainCommand::kFileRemoveCommentsAndTags)
+        if (c.command == MainCommand::kFileRemoveCommentsAndTags) {
             EXPECT_TRUE(doc->UserTags().IsEmpty()) << "the document asked about lost its tags";
+        }
         doc->fDirty = false;
         Window()->OnFileClose();
     }
