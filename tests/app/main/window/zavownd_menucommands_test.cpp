@@ -392,6 +392,32 @@ TEST_F(ZavoWndWorkspaceTest, AWorkspaceThatCannotBeWrittenIsReported)
     }
 }
 
+// A workspace placed in its own template, directly or through a link, would
+// copy its own copy again and again: it is refused before anything is copied.
+TEST_F(ZavoWndWorkspaceTest, AWorkspaceInsideItsTemplateIsRefused)
+{
+    std::filesystem::create_directory_symlink(fTemplate, At("link to comic"));
+    for (const std::string& place : {fTemplate + "/Pages/Comic", At("link to comic/Comic")}) {
+        SCOPED_TRACE(place);
+        gAlerts.clear();
+        ChooseInDialog(-1007, true);
+        Answer(PF_ModalAnswer::Path("save", place.c_str()));
+        Send(MainCommand::kFileNewWorkspace);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].fMessage, "The workspace could not be created.");
+        EXPECT_EQ(gAlerts[0].fDetail, "A workspace cannot be placed inside the template it copies.");
+        EXPECT_FALSE(std::filesystem::exists(fTemplate + "/Pages/Comic"));
+        EXPECT_FALSE(std::filesystem::exists(fTemplate + "/Comic"));
+        EXPECT_FALSE(std::filesystem::exists(fTemplate + "/Comic.zavo"));
+        EXPECT_EQ(Window()->DocumentCount(), 0);
+    }
+    // Beside the template, under a name that begins as its name does, is elsewhere.
+    ChooseInDialog(-1007, false);
+    Answer(PF_ModalAnswer::Path("save", (fTemplate + " 2").c_str()));
+    Send(MainCommand::kFileNewWorkspace);
+    EXPECT_EQ(Read(fTemplate + " 2/notes.txt"), "notes");
+}
+
 TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)
 {
     ChooseInDialog(-1007, true);
