@@ -23,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -146,13 +147,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     }
     const PF_String path = message->GetString("path");
     if (what == MainCommand::kFileExportSoundtrack) {
-        // An end frame of 0 or less stands for the animation's end. Without sound
-        // nothing is written or said; a file that could not be written is reported.
-        PF_Error* rawError = nullptr;
-        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100, &rawError);
-        const std::unique_ptr<PF_Error> error(rawError);
-        if (error)
-            ShowExportError(errorText, error->Reason().Buffer());
+        ExportSoundtrackTo(path, errorText);
         return;
     }
     PF_FileStream stream;
@@ -175,6 +170,29 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     const std::unique_ptr<PF_Error> error(rawError);
     if (!written)
         ShowExportError(errorText, error ? error->Reason().Buffer() : path.Buffer());
+}
+
+// An end frame of 0 or less stands for the animation's end. The mix runs on a
+// worker behind the window's progress with Cancel: a long range takes long.
+// Without sound, or once cancelled, nothing is written or said; a file that
+// could not be written is reported.
+void ZavoWnd::ExportSoundtrackTo(const PF_String& path, const char* errorText)
+{
+    ZavoDoc* doc = fDoc;
+    std::atomic<bool> cancel{false};
+    PF_Error* rawError = nullptr;
+    RunBehindModalProgress(
+        AppText("/Windows/Main/ExportingSoundtrack=Exporting soundtrack"), path.Buffer(),
+        [&] {
+            (void)doc->ExportSoundtrack(path.Buffer(), doc->StartFrame(), doc->EndFrame(), 0, 44100, &rawError,
+                                        &cancel);
+            return 0;
+        },
+        &cancel);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (error)
+        ShowExportError(errorText, error->Reason().Buffer());
+    OpenDeferredFiles();
 }
 
 void ZavoWnd::ShowExportError(const char* errorText, const char* explanation)

@@ -364,6 +364,7 @@ public:
     FileCommandServices& FileServices();
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    void ExportSoundtrackTo(const PF_String& path, const char* errorText);
     void ShowExportError(const char* errorText, const char* explanation = nullptr);
     void ExportWithPreviousSettings();
     void OpenExporter(bool batch);

@@ -29,6 +29,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
+#include "pf_progressdialog.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
@@ -45,8 +46,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
@@ -1176,6 +1179,34 @@ TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnima
     SendWithPath(MainCommand::kFileExportSoundtrack, At("mix.wav"));
     const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
     EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
+}
+
+// A soundtrack out to the last frame an int holds would take terabytes: it
+// mixes on a worker behind the window's progress, whose Cancel ends it with
+// nothing written and nothing said.
+TEST_F(FileCommandsTest, ASoundtrackMixesBehindTheProgressAndItsCancelWritesNothing)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(INT_MAX);
+    soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 1.0, {"sine", "440", "0.5"}));
+    bool cancellable = false;
+    std::function<void()> cancelOnceShown = [&] {
+        PF_ProgressDialog* progress = ShownProgressDialog();
+        if (!progress) {
+            QTimer::singleShot(10, cancelOnceShown);
+            return;
+        }
+        cancellable = progress->fCancellable;
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+        progress->HandleMessage(&cancel);
+    };
+    QTimer::singleShot(0, cancelOnceShown);
+    SendWithPath(MainCommand::kFileExportSoundtrack, At("long.wav"));  // no answer queued: no alert may show
+    EXPECT_TRUE(cancellable);
+    EXPECT_FALSE(fs::exists(At("long.wav")));
+    for (const auto& entry : fs::directory_iterator(At("")))
+        EXPECT_EQ(entry.path().filename().string().find("long.wav"), std::string::npos) << entry.path();
 }
 
 // A soundtrack the disk cannot take is reported with the system's reason and
