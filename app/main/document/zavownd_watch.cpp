@@ -391,5 +391,5 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
         fLibraryView->MediaFileChanged(doc, path.Buffer());
     if (doc == fDoc)
         SendMessage(AppMessage::kRedrawViews);
-    PostDeferredQuit();  // asked for while the media decoded
+    OpenDeferredFiles();  // handed over, or a quit asked for, while the media decoded
 }

@@ -106,7 +106,7 @@ void ZavoWnd::RefreshMediaCommand()
         return;
     TakeAllMedia(fDoc);
     SendMessage(AppMessage::kRedrawViews);
-    PostDeferredQuit();  // asked for while the media decoded
+    OpenDeferredFiles();  // handed over, or a quit asked for, while the media decoded
 }
 
 // No undo step: the alert says the removal cannot be undone.
