@@ -42,6 +42,8 @@ PF_Path ProjectPathIn(const PF_Path& workspace)
 // that again, until the disk is full.
 bool IsWithin(const PF_Path& place, const PF_Path& folder)
 {
+    if (folder.IsEmpty())
+        return false;
     std::error_code failed;
     const std::filesystem::path inside = std::filesystem::weakly_canonical(place.Buffer(), failed);
     if (failed)
