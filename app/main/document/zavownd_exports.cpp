@@ -178,6 +178,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
 // could not be written is reported.
 void ZavoWnd::ExportSoundtrackTo(const PF_String& path, const char* errorText)
 {
+    StopPlayback();  // the frames stay where they are while the worker reads the layers
     ZavoDoc* doc = fDoc;
     std::atomic<bool> cancel{false};
     PF_Error* rawError = nullptr;
