@@ -345,15 +345,16 @@ void LibraryDockingView::MediaFileChanged(ZavoDoc* doc, const char* path)
 {
     if (!doc || !path)
         return;
+    // The document's own entry: unsaved documents share their empty path, and
+    // copies of one file its path and identifier.
+    LibraryItem* document = fContentView->EntryOfDocument(doc);
+    if (!document || !document->ChildList())
+        return;
     struct stat status;
     const uint32_t modified = stat(path, &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
-    for (const auto& document : fContentView->OpenDocItems()) {
-        if (document->fPath != doc->Path())
-            continue;
-        for (const auto& asset : *document->ChildList()) {
-            if (std::strcmp(asset->fPath.Buffer(), path) == 0)
-                asset->fModTime = modified;
-        }
+    for (const auto& asset : *document->ChildList()) {
+        if (std::strcmp(asset->fPath.Buffer(), path) == 0)
+            asset->fModTime = modified;
     }
     fContentView->OpenDocsTable()->Sort();
     fContentView->OpenDocsTable()->Redraw();

@@ -14,11 +14,25 @@ void ZavoWnd::OnExportAnimation()
     StopPlayback();
     if (!fDoc)
         return;
+    // The document stays open while its settings are asked for: the dialog
+    // and then the export hold on to it.
+    ZavoDoc* doc = fDoc;
     if (ZavoGlobals::LaunchExporterInSameProcessAsApp) {
-        if (AnimWnd* window = ExportAnimation::Run(this, fDoc))
+        AnimWnd* window = nullptr;
+        AskHoldingDocuments([&] {
+            window = ExportAnimation::Run(this, doc);
+            return 0;
+        });
+        if (window)
             fExportWnds.push_back(new InProcessAnimation(window, this));
-        return;
+    } else {
+        std::unique_ptr<ZavoRenderOptions> options;
+        AskHoldingDocuments([&] {
+            options = ExportAnimation::Confirm(this, doc);
+            return 0;
+        });
+        if (options)
+            FileServices().LaunchRenderer(this, doc, *options);
     }
-    if (std::unique_ptr<ZavoRenderOptions> options = ExportAnimation::Confirm(this, fDoc))
-        FileServices().LaunchRenderer(this, fDoc, *options);
+    OpenDeferredFiles();
 }

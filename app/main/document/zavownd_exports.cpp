@@ -24,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -77,13 +78,11 @@ void DeleteExistingOutput(const ZavoRenderOptions& options)
         DeleteUnlessLink(options.savePath);
         return;
     }
-    // A step below 1 would never reach the end frame.
-    const int step = options.frameInc < 1 ? 1 : options.frameInc;
-    for (int frame = options.startFrame; frame <= options.endFrame; frame += step) {
-        const PF_Path file = ZavoExport::FramePathForPath(options.savePath, frame);
+    (void)ZavoExport::AnyFramePath(options, [](const PF_Path& file) {
         if (file.FileExists() && !IsFolder(file))
             DeleteUnlessLink(file);
-    }
+        return false;
+    });
 }
 
 }  // namespace
@@ -149,13 +148,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     }
     const PF_String path = message->GetString("path");
     if (what == MainCommand::kFileExportSoundtrack) {
-        // An end frame of 0 or less stands for the animation's end. Without sound
-        // nothing is written or said; a file that could not be written is reported.
-        PF_Error* rawError = nullptr;
-        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100, &rawError);
-        const std::unique_ptr<PF_Error> error(rawError);
-        if (error)
-            ShowExportError(errorText, error->Reason().Buffer());
+        ExportSoundtrackTo(path, errorText);
         return;
     }
     PF_FileStream stream;
@@ -178,6 +171,30 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     const std::unique_ptr<PF_Error> error(rawError);
     if (!written)
         ShowExportError(errorText, error ? error->Reason().Buffer() : path.Buffer());
+}
+
+// An end frame of 0 or less stands for the animation's end. The mix runs on a
+// worker behind the window's progress with Cancel: a long range takes long.
+// Without sound, or once cancelled, nothing is written or said; a file that
+// could not be written is reported.
+void ZavoWnd::ExportSoundtrackTo(const PF_String& path, const char* errorText)
+{
+    StopPlayback();  // the frames stay where they are while the worker reads the layers
+    ZavoDoc* doc = fDoc;
+    std::atomic<bool> cancel{false};
+    PF_Error* rawError = nullptr;
+    RunBehindModalProgress(
+        AppText("/Windows/Main/ExportingSoundtrack=Exporting soundtrack"), path.Buffer(),
+        [&] {
+            (void)doc->ExportSoundtrack(path.Buffer(), doc->StartFrame(), doc->EndFrame(), 0, 44100, &rawError,
+                                        &cancel);
+            return 0;
+        },
+        &cancel);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (error)
+        ShowExportError(errorText, error->Reason().Buffer());
+    OpenDeferredFiles();
 }
 
 void ZavoWnd::ShowExportError(const char* errorText, const char* explanation)

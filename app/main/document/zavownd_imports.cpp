@@ -33,6 +33,7 @@
 #include "zavoview.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -446,10 +447,13 @@ std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(cons
 
 // The drawing centred on the origin with its larger side 2 units long; its
 // outlines widened as the height was scaled. An axis without extent is left
-// as it is, so a drawing on one spot or one line divides by nothing.
+// as it is, so a drawing on one spot or one line divides by nothing. The box
+// starts empty: a drawing lying wholly beyond a million units is boxed by its
+// own points too.
 void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
 {
-    float minX = 1000000.0f, minY = 1000000.0f, maxX = -1000000.0f, maxY = -1000000.0f;
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    float minX = kHuge, minY = kHuge, maxX = -kHuge, maxY = -kHuge;
     for (int i = 0; i < mesh.CountPoints(); ++i) {
         const PF_Vector2 p = mesh.Point(i)->fPos;
         minX = std::min(minX, p.x);

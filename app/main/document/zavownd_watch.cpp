@@ -268,6 +268,31 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
     return changed;
 }
 
+// Every picture, movie and sound file of the document decodes again, once each
+// and behind the window's progress, whatever its time says; then the rest the
+// document reads from outside is looked at as the window's return looks at
+// it, which finds those files up to date, and every action file is read again.
+void ZavoWnd::TakeAllMedia(ZavoDoc* doc)
+{
+    std::vector<std::string> files;
+    for (ZavoLayer* layer : LayersOf(doc)) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
+            if (!image->SourceImage().IsEmpty())
+                files.emplace_back(image->SourceImage().Buffer());
+        } else if (auto* audio = dynamic_cast<AudioLayer*>(layer); audio && !audio->AudioFile().IsEmpty()) {
+            files.emplace_back(audio->AudioFile().Buffer());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (const std::string& file : files)
+        TakeChangedMedia(doc, PF_Path(file.c_str()));
+    (void)doc->UpdateExternalDependencies(false);
+    const std::vector<ActionExternalRef> references = doc->fActionRefs;  // a reload may change the list
+    for (const ActionExternalRef& reference : references)
+        doc->ActionModifiedAtPath(reference);
+}
+
 void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
 {
     if (layers.empty())
@@ -366,5 +391,5 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
         fLibraryView->MediaFileChanged(doc, path.Buffer());
     if (doc == fDoc)
         SendMessage(AppMessage::kRedrawViews);
-    PostDeferredQuit();  // asked for while the media decoded
+    OpenDeferredFiles();  // handed over, or a quit asked for, while the media decoded
 }

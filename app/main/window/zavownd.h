@@ -367,6 +367,7 @@ public:
     FileCommandServices& FileServices();
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    void ExportSoundtrackTo(const PF_String& path, const char* errorText);
     void ShowExportError(const char* errorText, const char* explanation = nullptr);
     void ExportWithPreviousSettings();
     void OpenExporter(bool batch);
@@ -502,6 +503,7 @@ private:
     void OnWatchedFileChanged(PF_Message* message);
     void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
     bool TakeExternalChanges(ZavoDoc* doc);
+    void TakeAllMedia(ZavoDoc* doc);
     void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
     void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
     void TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
@@ -527,6 +529,10 @@ private:
     // Files handed over meanwhile wait for the caller to open them.
     int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                std::atomic<bool>* cancel = nullptr);
+    // Runs the modal question `ask` with the documents held open: a close or
+    // a switch asked for from a tab meanwhile is dropped, and files handed over
+    // or a quit wait for the caller; its answer.
+    int AskHoldingDocuments(const std::function<int()>& ask);
     // Runs `work` on a worker, calling `pump` until it is done; its result.
     int RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump);
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);

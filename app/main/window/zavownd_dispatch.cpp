@@ -109,6 +109,8 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         if (what == PF_MessageId::kFileOpen && message->HasKey("path"))
             OpenCommand(message);
         fQuitDeferred = fQuitDeferred || what == PF_MessageId::kQuit;
+        if (what == AppNotice::kDocumentActivated)
+            ActivateTabOf(fDoc);  // the tab clicked meanwhile gives way to the document in front
         return;
     }
     if (Within(what, TimelineChannelShow::kFirstID, ZavoLayerChannel::kLastDocumentID)) {

@@ -12,6 +12,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,14 @@ bool ZavoWnd::HandleProjectCommand(PF_Message* message)
     }
 }
 
+int ZavoWnd::AskHoldingDocuments(const std::function<int()>& ask)
+{
+    ++fBusy;
+    const int answer = ask();
+    --fBusy;
+    return answer;
+}
+
 // A cancelled dialog still redraws: the dialog may have shown its changes
 // on the document while it ran.
 void ZavoWnd::ProjectSettingsCommand()
@@ -64,11 +73,13 @@ void ZavoWnd::ProjectSettingsCommand()
     if (!fDoc || !fParts.projectSettings)
         return;
     ZavoDoc* doc = fDoc;
-    if (fParts.projectSettings(this, doc) == kOK && fTimelineWnd)
+    const int code = AskHoldingDocuments([&] { return fParts.projectSettings(this, doc); });
+    if (code == kOK && fTimelineWnd)
         fTimelineWnd->SetDoc(doc, false);
     SendMessage(AppMessage::kRedrawViews);
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRefreshMainLayer);
+    OpenDeferredFiles();
 }
 
 // An unsaved document, or one whose file went, cannot be shown. Without a
@@ -93,8 +104,9 @@ void ZavoWnd::RefreshMediaCommand()
 {
     if (!fDoc)
         return;
-    fDoc->UpdateExternalDependencies(true);
+    TakeAllMedia(fDoc);
     SendMessage(AppMessage::kRedrawViews);
+    OpenDeferredFiles();  // handed over, or a quit asked for, while the media decoded
 }
 
 // No undo step: the alert says the removal cannot be undone.
@@ -117,7 +129,8 @@ void ZavoWnd::RemoveCommentsAndTagsCommand()
     alert.fButton4 = AppText("/Windows/Main/RemoveTags=Remove Tags");
     alert.fDefaultIndex = -1;
     alert.fCancelIndex = kCancel;
-    switch (alert.DoAlert(this)) {
+    const int choice = AskHoldingDocuments([&] { return alert.DoAlert(this); });
+    switch (choice) {
     case kRemoveAll:
         fDoc->StripUserTags();
         fDoc->StripUserComments();
@@ -131,4 +144,5 @@ void ZavoWnd::RemoveCommentsAndTagsCommand()
     default:
         break;
     }
+    OpenDeferredFiles();
 }

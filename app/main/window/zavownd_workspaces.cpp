@@ -18,7 +18,10 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -32,6 +35,24 @@ PF_Path ProjectPathIn(const PF_Path& workspace)
     project.Append(workspace.Name().Buffer());
     project.AddExtension(PF_DocumentFormat::FileExtensionForType(kProjectType, false).Buffer());
     return project;
+}
+
+// Whether `place` is `folder` or lies inside it, links resolved: a copy of a
+// folder into itself would find its own copy among what it copies, and copy
+// that again, until the disk is full.
+bool IsWithin(const PF_Path& place, const PF_Path& folder)
+{
+    if (folder.IsEmpty())
+        return false;
+    std::error_code failed;
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(place.Buffer(), failed);
+    if (failed)
+        return false;
+    const std::filesystem::path outside = std::filesystem::weakly_canonical(folder.Buffer(), failed);
+    if (failed)
+        return false;
+    const auto [rest, end] = std::mismatch(outside.begin(), outside.end(), inside.begin(), inside.end());
+    return rest == outside.end();
 }
 
 }  // namespace
@@ -69,9 +90,20 @@ void ZavoWnd::NewWorkspaceCommand()
     if (!panel->runModal() || panel->fChosenPath.IsEmpty())
         return;
     const PF_Path workspace(panel->fChosenPath.Buffer());
-    if (!PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer())) {
-        PF_DoAlert(this, 1, AppText("/Windows/Main/WorkspaceNotCreated=The workspace could not be created."),
-                   workspace.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+    const PF_String notCreated = AppText("/Windows/Main/WorkspaceNotCreated=The workspace could not be created.");
+    if (IsWithin(workspace, choice.templatePath)) {
+        PF_DoAlert(this, 1, notCreated.Buffer(), workspace.Buffer(),
+                   AppText("/Windows/Main/WorkspaceInsideTemplate=A workspace cannot be placed inside the template "
+                           "it copies."),
+                   AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    // A template of many or large files copies behind the window's progress.
+    const int copied = RunBehindModalProgress(
+        AppText("/Windows/Main/CreatingWorkspace=Creating workspace"), workspace.Buffer(),
+        [&] { return PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer()) ? 1 : 0; });
+    if (!copied) {
+        PF_DoAlert(this, 1, notCreated.Buffer(), workspace.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     if (!choice.createProject)

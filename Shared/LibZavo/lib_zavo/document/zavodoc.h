@@ -369,8 +369,10 @@ public:
     // not be written gives the error record (owned by the caller) when asked.
     static constexpr int kSoundtrackWAV = 0x10002;
     static constexpr int kSoundtrackOggVorbis = 0x200060;
+    // A `cancel` flag set meanwhile ends the mix as soon as it is seen: false,
+    // without an error record, and the file as it was.
     [[nodiscard]] bool ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate,
-                                        PF_Error** error = nullptr);
+                                        PF_Error** error = nullptr, const std::atomic<bool>* cancel = nullptr);
     // Tests lower the size above which a WAV soundtrack becomes RF64; 0 restores
     // the format's own limit.
     static void SetSoundtrackWAVLimitForTesting(int64_t bytes);

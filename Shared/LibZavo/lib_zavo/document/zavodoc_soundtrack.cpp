@@ -155,10 +155,12 @@ bool WriteSamples(SNDFILE* file, const float* samples, int64_t count)
 }
 
 // Mixes `frames` output frames block by block into the open file.
-bool MixInto(SNDFILE* file, ZavoSoundtrackMixer& mixer, int64_t frames)
+bool MixInto(SNDFILE* file, ZavoSoundtrackMixer& mixer, int64_t frames, const std::atomic<bool>* cancel)
 {
     std::vector<float> block(static_cast<size_t>(2 * std::min(frames, kBlockFrames)));
     for (int64_t done = 0; done < frames;) {
+        if (cancel && cancel->load())
+            return false;
         const int64_t count = std::min(kBlockFrames, frames - done);
         mixer.Mix(block.data(), count);
         if (!WriteSamples(file, block.data(), 2 * count))
@@ -170,7 +172,8 @@ bool MixInto(SNDFILE* file, ZavoSoundtrackMixer& mixer, int64_t frames)
 
 // Mixes `frames` output frames into a sound file written on `stream`; false,
 // with the system's words for why, when any write failed.
-bool WriteSoundFile(FILE* stream, SF_INFO info, ZavoSoundtrackMixer& mixer, int64_t frames, PF_String& cause)
+bool WriteSoundFile(FILE* stream, SF_INFO info, ZavoSoundtrackMixer& mixer, int64_t frames, PF_String& cause,
+                    const std::atomic<bool>* cancel)
 {
     SoundFileIO io;
     io.descriptor = fileno(stream);
@@ -182,7 +185,7 @@ bool WriteSoundFile(FILE* stream, SF_INFO info, ZavoSoundtrackMixer& mixer, int6
     // A level above 1 can push the sum past full scale: clip it rather than let
     // the 16-bit samples wrap round.
     sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const bool mixed = MixInto(file.get(), mixer, frames);
+    const bool mixed = MixInto(file.get(), mixer, frames, cancel);
     // Closing writes the header (and Vorbis its last pages): it must succeed too.
     const bool closed = sf_close(file.release()) == 0;
     if (mixed && closed && !io.failed)
@@ -212,7 +215,7 @@ void ZavoDoc::GatherAudioLayers(std::vector<ZavoLayer*>& list, GroupLayer* group
 }
 
 bool ZavoDoc::ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate,
-                               PF_Error** error)
+                               PF_Error** error, const std::atomic<bool>* cancel)
 {
     std::vector<ZavoLayer*> layers;
     GatherAudioLayers(layers, nullptr);
@@ -235,8 +238,9 @@ bool ZavoDoc::ExportSoundtrack(const char* path, int startFrame, int endFrame, i
     info.format = ContainerFor(format == 0 ? kSoundtrackWAV : format, frames);
     ZavoSoundtrackMixer mixer(this, layers, startFrame, sampleRate);
     PF_String cause;
-    if (!WriteSoundFile(stream, info, mixer, frames, cause)) {
-        SetNotWrittenError(error, target, cause);
+    if (!WriteSoundFile(stream, info, mixer, frames, cause, cancel)) {
+        if (!(cancel && cancel->load()))
+            SetNotWrittenError(error, target, cause);
         return false;
     }
     errno = 0;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 bool FileExistsAt(const PF_Path& path)
@@ -43,15 +45,24 @@ bool ZavoExport::IsPerFrameOutput(const ZavoRenderOptions& options)
     return type == EXPORT_FORMAT_IMAGE || type == EXPORT_FORMAT_SVG;
 }
 
+// The count runs wide: a step past an end frame near the top of the int range
+// would wrap round to the far negative frames and never end.
+bool ZavoExport::AnyFramePath(const ZavoRenderOptions& options, const std::function<bool(const PF_Path&)>& visit)
+{
+    const long long step = options.frameInc > 0 ? options.frameInc : 1;
+    // Clamped as the render clamps them.
+    const long long last = std::clamp(options.endFrame, -kFrameLimit, kFrameLimit);
+    for (long long frame = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit); frame <= last; frame += step)
+        if (visit(FramePathForPath(options.savePath, static_cast<int>(frame))))
+            return true;
+    return false;
+}
+
 bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options)
 {
     if (!IsPerFrameOutput(options))
         return FileExistsAt(options.savePath);
-    const int step = options.frameInc > 0 ? options.frameInc : 1;
-    for (int frame = options.startFrame; frame <= options.endFrame; frame += step)
-        if (FileExistsAt(FramePathForPath(options.savePath, frame)))
-            return true;
-    return false;
+    return AnyFramePath(options, FileExistsAt);
 }
 
 PF_Path ZavoExport::RenameExportPath(const ZavoRenderOptions& options)

@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_path.h"  // returned by value
 
+#include <functional>
+
 struct ZavoRenderOptions;
 
 // Names the files of a render and protects existing output.
@@ -12,6 +14,14 @@ public:
     // "." of the file name, or after the name when it has none. Dots in folder
     // names do not count.
     static PF_Path FramePathForPath(const PF_Path& path, int frame);
+    // The frames a render reaches, each way from frame 0. Past them a range's
+    // frame count overflows, and the document, brought forward frame by frame,
+    // takes hours to reach a far first frame.
+    static constexpr int kFrameLimit = 1000000;
+    // Calls `visit` with the file of each frame a per-frame render of these
+    // options writes, from the start frame at the step to the end frame (both
+    // kept within the frame limit), until `visit` returns true; whether it did.
+    static bool AnyFramePath(const ZavoRenderOptions& options, const std::function<bool(const PF_Path&)>& visit);
     // Whether rendering with these options would write over an existing file.
     static bool ExportPathExists(const ZavoRenderOptions& options);
     // A variant of the save path that collides with no existing output.

@@ -8,6 +8,7 @@
 #include "pf_raster3d.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavoexport.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -43,10 +44,7 @@ constexpr int kMaxThreadedSize = 4096;
 constexpr int kStartFrameQuality = 0x7EC;
 constexpr int kVectorViewMode = 2;
 constexpr float kStartFrameCurveTolerance = 10.0f;
-// The frames the export windows offer. Past them a range's frame count
-// overflows, and the document, brought forward frame by frame, takes hours to
-// reach a far first frame.
-constexpr int kFrameLimit = 1000000;
+constexpr int kFrameLimit = ZavoExport::kFrameLimit;
 
 }  // namespace
 

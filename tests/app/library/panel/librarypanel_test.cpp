@@ -21,6 +21,7 @@
 #include "pf_columnheaderbar.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
+#include "imagelayer.h"
 #include "pf_imageio.h"
 #include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
@@ -51,6 +52,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -1750,6 +1752,34 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     fPanel->DocumentRemoved(&walk);
     EXPECT_EQ(View().OpenDocItems().size(), 1u);
     EXPECT_EQ(table->CountVisibleRows(), 0);
+}
+
+// A changed media file marks the entry of the document whose watch saw it,
+// not those of other unsaved documents that share its empty path.
+TEST_F(LibraryPanelTest, AChangedMediaFileMarksOnlyItsOwnDocumentsEntry)
+{
+    const std::string picture = At("walk.png");
+    std::ofstream(picture) << "png";
+    ZavoDoc alpha;
+    ZavoDoc beta;
+    for (ZavoDoc* doc : {&alpha, &beta}) {
+        auto* image = new ImageLayer();
+        image->SetSourceImage(picture.c_str());
+        doc->AddLayer(image);
+    }
+    MakePanel();
+    fPanel->DocumentAdded(&alpha, 100.0);
+    fPanel->DocumentAdded(&beta, 100.0);
+    ASSERT_EQ(View().OpenDocItems().size(), 2u);
+    std::vector<LibraryItem*> assets;
+    for (const auto& entry : View().OpenDocItems()) {
+        ASSERT_TRUE(entry->ChildList() && !entry->ChildList()->empty());
+        assets.push_back(entry->ChildList()->front().get());
+        assets.back()->fModTime = 1;
+    }
+    fPanel->MediaFileChanged(&beta, picture.c_str());
+    EXPECT_EQ(assets[0]->fModTime, 1u) << "the other document's entry";
+    EXPECT_NE(assets[1]->fModTime, 1u);
 }
 
 // A library location whose folder has gone is no longer a row of the roots.

@@ -29,6 +29,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
+#include "pf_progressdialog.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
@@ -45,8 +46,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
@@ -663,6 +666,27 @@ TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
     }
 }
 
+// Imported coordinates reach far beyond a million units; the box is the
+// drawing's own wherever it lies.
+TEST(VectorImport, ADrawingFarFromTheOriginIsCentredAsANearOneIs)
+{
+    for (const float at : {-5e7f, 3e6f, 4294967296.0f}) {
+        SCOPED_TRACE(at);
+        M_Mesh mesh;
+        for (const PF_Vector2 p : {PF_Vector2(at, at), PF_Vector2(at + at / 2, at + at / 4)}) {
+            auto* point = new M_Point(0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+        }
+        ZavoWnd::NormaliseVectorImport(mesh, 1080.0f);
+        const float sign = at < 0 ? -1.0f : 1.0f;
+        EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.x, -sign);
+        EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, sign);
+        EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.y, -sign * 0.5f);
+        EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.y, sign * 0.5f);
+    }
+}
+
 TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
 {
     ZavoDoc* doc = NewDocument();
@@ -1155,6 +1179,34 @@ TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnima
     SendWithPath(MainCommand::kFileExportSoundtrack, At("mix.wav"));
     const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
     EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
+}
+
+// A soundtrack out to the last frame an int holds would take terabytes: it
+// mixes on a worker behind the window's progress, whose Cancel ends it with
+// nothing written and nothing said.
+TEST_F(FileCommandsTest, ASoundtrackMixesBehindTheProgressAndItsCancelWritesNothing)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(INT_MAX);
+    soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 1.0, {"sine", "440", "0.5"}));
+    bool cancellable = false;
+    std::function<void()> cancelOnceShown = [&] {
+        PF_ProgressDialog* progress = ShownProgressDialog();
+        if (!progress) {
+            QTimer::singleShot(10, cancelOnceShown);
+            return;
+        }
+        cancellable = progress->fCancellable;
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+        progress->HandleMessage(&cancel);
+    };
+    QTimer::singleShot(0, cancelOnceShown);
+    SendWithPath(MainCommand::kFileExportSoundtrack, At("long.wav"));  // no answer queued: no alert may show
+    EXPECT_TRUE(cancellable);
+    EXPECT_FALSE(fs::exists(At("long.wav")));
+    for (const auto& entry : fs::directory_iterator(At("")))
+        EXPECT_EQ(entry.path().filename().string().find("long.wav"), std::string::npos) << entry.path();
 }
 
 // A soundtrack the disk cannot take is reported with the system's reason and

@@ -1020,3 +1020,33 @@ TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
     ASSERT_EQ(stat(At("out.wav").c_str(), &written), 0);
     EXPECT_GT(written.st_size, 44);
 }
+
+// Refresh Media reads every picture and sound of the document again, each file
+// once and behind the window's progress: the window does not decode them.
+TEST_F(MediaDecodeTest, RefreshMediaDecodesEachFileOnceOffTheMainThread)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    WriteSettledPicture(At("walk.png"));
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const auto [pictures, sounds] = AddTwoLayersShowingEach(doc);
+    ASSERT_EQ(sounds.size(), 2u);
+    Window()->RedrawViews();
+    for (const auto watch : {PF_ImageCache::SetDecodeObserver, PF_AudioExtractor::SetDecodeObserver}) {
+        const std::vector<Decode> decodes = DecodesOf(
+            [&] {
+                Send(MainCommand::kFileRefreshMedia);
+                ProcessEvents();
+                Window()->RedrawViews();
+            },
+            watch);
+        EXPECT_EQ(decodes.size(), 1u);
+        for (const Decode& decode : decodes)
+            EXPECT_FALSE(decode.second) << decode.first << " decoded on the main thread";
+    }
+    for (ImageLayer* image : pictures)
+        EXPECT_NE(image->Image()->fPixels, nullptr);
+    for (AudioLayer* sound : sounds)
+        EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
+}

@@ -10,7 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,4 +214,69 @@ TEST_F(ZavoWndWatchTest, AMovedMediaFileIsWatchedAtItsNewPlace)
     ASSERT_EQ(ShownWidth(layer, doc), 8);
     ASSERT_TRUE(ReplaceByRename(At("moved.png"), "16x12"));
     EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 16; })) << layer->PixelWidth();
+}
+
+// A watched picture replaced by what is no picture, or by nothing, neither
+// stops the window nor keeps the layer from the next good picture. Each file
+// is dated in the past, a few seconds after the one before: settled, and
+// newer than what the layer read.
+TEST_F(ZavoWndWatchTest, APictureReplacedByWhatIsNoPictureLeavesTheLayerReadyForTheNext)
+{
+    if (!MakePicture(At("walk.png"), "8x6") || !MakePicture(At("good.png"), "16x12") ||
+        !MakePicture(At("small.png"), "8x6"))
+        GTEST_SKIP() << "needs ImageMagick";
+    const std::string path = At("walk.png");
+    auto stamp = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+    const auto dated = [&] {
+        stamp += std::chrono::seconds(10);
+        std::filesystem::last_write_time(path, stamp);
+    };
+    dated();
+    Window()->OnFileOpen(path.c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = dynamic_cast<ImageLayer*>(doc->Layer(0));
+    ASSERT_TRUE(layer);
+    ProcessEvents();
+    const auto replaceWith = [&](const std::string& picture) {
+        std::filesystem::remove_all(path);
+        std::filesystem::copy_file(picture, path);
+        dated();
+    };
+    const auto notify = [&] {
+        PF_Message notice(MainCommand::kWatchedFileChanged);
+        notice.SetPtr("UserData", doc);
+        notice.Set("path", path.c_str());
+        Window()->HandleMessage(&notice);
+        ProcessEvents();
+    };
+    const std::string good = [&] {
+        std::ifstream in(At("good.png"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const struct {
+        const char* what;
+        std::function<bool()> make;  // false: nothing is there to date
+    } kCases[] = {
+        {"a folder", [&] { return std::filesystem::create_directory(path); }},
+        {"a FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"a picture cut short",
+         [&] { return !!(std::ofstream(path, std::ios::binary) << good.substr(0, good.size() / 2)); }},
+        {"an empty file", [&] { return !!std::ofstream(path, std::ios::binary); }},
+        {"noise", [&] { return !!(std::ofstream(path, std::ios::binary) << std::string(4096, '\x89')); }},
+        {"nothing", [] { return false; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        if (c.make())
+            dated();
+        notify();
+        (void)ShownWidth(layer, doc);
+        replaceWith(At("good.png"));
+        notify();
+        EXPECT_EQ(ShownWidth(layer, doc), 16);
+        replaceWith(At("small.png"));
+        notify();
+        ASSERT_EQ(ShownWidth(layer, doc), 8);
+    }
 }

@@ -283,6 +283,28 @@ TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu
 // Closing a document shows the document whose tab moves into the closed
 // tab's place, or the one left of it when the last tab closed, whatever order
 // the tabs were dragged into.
+// The floating tabs take clicks while a question about the document in front
+// is up; the window keeps that document, and its tab shows again.
+TEST_F(DocumentTabWndTest, ATabChosenWhileTheDocumentIsAskedAboutGivesWayToIt)
+{
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(FloatedTabs(), nullptr);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    const int askedTab = panel->TabShowing(panel->DocumentPosition(asked));
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        panel->ActivateTab(1 - askedTab);
+        Tell(*panel, DocumentTabWnd::kActiveTabChanged);
+        ProcessEvents();
+        run.fPressButton(1);  // Cancel
+    }));
+    Send(MainCommand::kFileRemoveCommentsAndTags);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Window()->CurrentDocument(), asked);
+    EXPECT_EQ(panel->TabBar()->ActiveTab(), askedTab);
+}
+
 TEST_F(DocumentTabWndTest, ClosingATabShowsTheTabThatTakesItsPlace)
 {
     const struct {

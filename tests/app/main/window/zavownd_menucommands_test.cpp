@@ -12,6 +12,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
 #include "pf_messageids.h"
+#include "pf_notificationcenter.h"
 #include "pf_openurl.h"
 #include "pf_pathlist.h"
 #include "pf_progressdialog.h"
@@ -255,6 +256,52 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
     EXPECT_EQ(gShown.size(), 1u);
 }
 
+// A floating tab bar takes clicks while a dialog or an alert runs; a close
+// from it must not take the document the question is about.
+TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpen)
+{
+    const auto closeFromTab = [](ZavoDoc* doc) {
+        PF_Message notice(AppNotice::kDocumentClosed);
+        notice.SetPtr("ZavoDoc", doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        ProcessEvents();
+    };
+    const struct {
+        int command;
+        const char* kind;  // of the modal run that asks, or none for the stand-in dialog
+    } cases[] = {{MainCommand::kFileProjectSettings, nullptr},
+                 {MainCommand::kFileRemoveCommentsAndTags, "alert"},
+                 {MainCommand::kFileExportAnimation, "dialog"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetUserTags("walk");
+        doc->fDirty = false;
+        Window()->fParts.projectSettings = [&](ZavoWnd*, ZavoDoc* asked) {
+            closeFromTab(asked);
+            return -1007;
+        };
+        if (c.kind)
+            Answer(PF_ModalAnswer::Callback(c.kind, [&](PF_ModalRun& run) {
+                closeFromTab(doc);
+                if (run.fPressButton)
+                    run.fPressButton(0);
+                else
+                    run.fEnd(-1006);
+            }));
+        Send(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(Window()->CurrentDocument(), doc);
+        if (c.command == MainCommand::kFileRemoveCommentsAndTags) {
+            EXPECT_TRUE(doc->UserTags().IsEmpty()) << "the document asked about lost its tags";
+        }
+        doc->fDirty = false;
+        Window()->OnFileClose();
+    }
+}
+
 // --- Content folder and workspaces ---
 
 TEST_F(ZavoWndMenuCommandsTest, OpenContentFolderShowsOnlyAFolderThatIsThere)
@@ -347,6 +394,32 @@ TEST_F(ZavoWndWorkspaceTest, AWorkspaceThatCannotBeWrittenIsReported)
         EXPECT_NE(gAlerts[0].fDetail.find(c.because), std::string::npos) << gAlerts[0].fDetail;
         EXPECT_EQ(Window()->DocumentCount(), 0) << c.folder;
     }
+}
+
+// A workspace placed in its own template, directly or through a link, would
+// copy its own copy again and again: it is refused before anything is copied.
+TEST_F(ZavoWndWorkspaceTest, AWorkspaceInsideItsTemplateIsRefused)
+{
+    std::filesystem::create_directory_symlink(fTemplate, At("link to comic"));
+    for (const std::string& place : {fTemplate + "/Pages/Comic", At("link to comic/Comic")}) {
+        SCOPED_TRACE(place);
+        gAlerts.clear();
+        ChooseInDialog(-1007, true);
+        Answer(PF_ModalAnswer::Path("save", place.c_str()));
+        Send(MainCommand::kFileNewWorkspace);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].fMessage, "The workspace could not be created.");
+        EXPECT_EQ(gAlerts[0].fDetail, "A workspace cannot be placed inside the template it copies.");
+        EXPECT_FALSE(std::filesystem::exists(fTemplate + "/Pages/Comic"));
+        EXPECT_FALSE(std::filesystem::exists(fTemplate + "/Comic"));
+        EXPECT_FALSE(std::filesystem::exists(fTemplate + "/Comic.zavo"));
+        EXPECT_EQ(Window()->DocumentCount(), 0);
+    }
+    // Beside the template, under a name that begins as its name does, is elsewhere.
+    ChooseInDialog(-1007, false);
+    Answer(PF_ModalAnswer::Path("save", (fTemplate + " 2").c_str()));
+    Send(MainCommand::kFileNewWorkspace);
+    EXPECT_EQ(Read(fTemplate + " 2/notes.txt"), "notes");
 }
 
 TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)

@@ -5,13 +5,16 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "svgpath.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unordered_set>
 
 namespace {
 
@@ -223,10 +226,32 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
         fShapes.push_back(std::move(shape));
 }
 
+// The shapes are named as the mesh names a shape it is given without a name
+// ("S" and the first free number from one past its count), but against a set
+// of the names taken: the mesh looks through all its shapes for each, which
+// for a drawing of a hundred thousand shapes keeps the window still for long.
 void SVGParser::AddShapesToMesh()
 {
-    for (std::unique_ptr<M_Shape>& shape : fShapes)
-        fBuilder->Mesh()->AddShape(shape.release());
+    M_Mesh* mesh = fBuilder->Mesh();
+    std::unordered_set<std::string> taken;
+    if (ZavoGlobals::AutoNaming)
+        for (int i = 0; i < mesh->CountShapes(); ++i)
+            taken.emplace(mesh->Shape(i)->Name());
+    for (std::unique_ptr<M_Shape>& shape : fShapes) {
+        if (ZavoGlobals::AutoNaming) {
+            if (shape->fName.Length() == 0) {
+                for (int k = mesh->CountShapes() + 1;; ++k) {
+                    std::string name = "S" + std::to_string(k);
+                    if (taken.find(name) == taken.end()) {
+                        shape->fName = name.c_str();
+                        break;
+                    }
+                }
+            }
+            taken.emplace(shape->Name());
+        }
+        mesh->AddShape(shape.release());
+    }
     fShapes.clear();
 }
 

@@ -8,6 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 TEST(ZavoExport, FrameNumberGoesBeforeTheFileNamesLastDot)
 {
     const struct {
@@ -55,6 +59,43 @@ TEST(ZavoExport, ExistingOutputIsFoundOnlyAtRenderedFrames)
     EXPECT_FALSE(ZavoExport::ExportPathExists(options));
     std::ofstream(folder / "m.mp4") << "x";
     EXPECT_TRUE(ZavoExport::ExportPathExists(options));
+}
+
+// A range out at the ends of the int range is walked over the frames a
+// render of it writes, clamped as the render clamps them, and no further:
+// the count never wraps round.
+TEST(ZavoExport, FrameFilesOfARangeAtTheIntLimitsEndAtTheRenderedFrames)
+{
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path("/out/r.png");
+    const struct {
+        int start, end, step;
+        int first, last, count;
+    } kCases[] = {
+        {ZavoExport::kFrameLimit - 2, INT_MAX, 1, ZavoExport::kFrameLimit - 2, ZavoExport::kFrameLimit, 3},
+        {INT_MIN, -ZavoExport::kFrameLimit + 2, 1, -ZavoExport::kFrameLimit, -ZavoExport::kFrameLimit + 2, 3},
+        {ZavoExport::kFrameLimit - 1, INT_MAX, INT_MAX, ZavoExport::kFrameLimit - 1, ZavoExport::kFrameLimit - 1, 1},
+        {INT_MAX, INT_MAX, 1, ZavoExport::kFrameLimit, ZavoExport::kFrameLimit, 1},
+        {5, 4, 1, 0, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        options.startFrame = c.start;
+        options.endFrame = c.end;
+        options.frameInc = c.step;
+        std::vector<std::string> seen;
+        EXPECT_FALSE(ZavoExport::AnyFramePath(options, [&](const PF_Path& file) {
+            seen.emplace_back(file.Buffer());
+            return false;
+        }));
+        ASSERT_EQ(static_cast<int>(seen.size()), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(seen.front(), ZavoExport::FramePathForPath(options.savePath, c.first).Buffer());
+            EXPECT_EQ(seen.back(), ZavoExport::FramePathForPath(options.savePath, c.last).Buffer());
+        }
+    }
 }
 
 TEST(ZavoExport, FreeNamesTestFrameOneOfEachCandidate)

@@ -9,6 +9,7 @@
 #include "pf_iostream.h"
 #include "pf_memstream.h"
 #include "textobj.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,42 @@ TEST(SVGImport, DeepNesting)
     ASSERT_EQ(mesh->CountCurves(), 2);
     EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 200.0f);
     EXPECT_FLOAT_EQ(CurvePositions(*mesh, 1)[0].x, 0.0f);
+}
+
+// With automatic naming on, the imported shapes get the names the mesh gives
+// shapes added one by one, past the names its own shapes already hold.
+TEST(SVGImport, ImportedShapesAreNamedAsTheMeshNamesThem)
+{
+    const bool wasNaming = ZavoGlobals::AutoNaming;
+    ZavoGlobals::AutoNaming = true;
+    std::string body;
+    for (int i = 0; i < 5; ++i)
+        body += "<rect x=\"" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
+    const std::string text = Doc(body);
+    M_Mesh imported;
+    TextObj builder(&imported, 0, 1.0f);
+    const auto import = [&] {
+        PF_MemStream stream;
+        stream.OpenRead(text.data(), static_cast<int>(text.size()));
+        return builder.ImportSVG(stream, 480, {}, nullptr);
+    };
+    M_Mesh named;
+    const auto addFive = [&] {
+        for (int i = 0; i < 5; ++i)
+            named.AddShape(new M_Shape(0));
+    };
+    ASSERT_TRUE(import());
+    addFive();
+    imported.DeleteShape(1);  // "S2" is free again, below the count
+    named.DeleteShape(1);
+    ASSERT_TRUE(import());
+    addFive();
+    ZavoGlobals::AutoNaming = wasNaming;
+    ASSERT_EQ(imported.CountShapes(), 9);
+    ASSERT_EQ(named.CountShapes(), 9);
+    for (int i = 0; i < named.CountShapes(); ++i)
+        EXPECT_STREQ(imported.Shape(i)->Name(), named.Shape(i)->Name()) << i;
+    EXPECT_STREQ(imported.Shape(8)->Name(), "S10");
 }
 
 // Hostile documents import without a crash or a hang and leave only finite,
