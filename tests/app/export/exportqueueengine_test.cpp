@@ -43,6 +43,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(fLock);
         fFiles.push_back(fileName.Buffer());
+        fPercents.push_back(percent);
         fLastPercent = percent;
         fChanged.notify_all();
     }
@@ -87,6 +88,7 @@ public:
     int fHeadCalls = 0;
     std::vector<bool> fEnded;
     std::vector<std::string> fFiles;
+    std::vector<int> fPercents;
     std::vector<std::string> fFailures;
     int fLastPercent = -1;
     bool fStopped = false;
@@ -247,6 +249,27 @@ TEST_F(ExportQueueEngineTest, AnOutputThatCannotBeWrittenNamesItsCause)
     EXPECT_EQ(queue.fFailures[1].rfind("walk.zavo: the output could not be written: ", 0), 0u) << queue.fFailures[1];
     EXPECT_NE(queue.fFailures[1].find(At("clip.mp4") + ": "), std::string::npos) << queue.fFailures[1];
     EXPECT_NE(queue.fFailures[1].find(std::string(": ") + std::strerror(EFBIG)), std::string::npos) << queue.fFailures[1];
+}
+
+// A range that ends before it starts (a damaged profile's) renders its first
+// frame, and its progress stays between 0 and 100 percent.
+TEST_F(ExportQueueEngineTest, ARangeEndingBeforeItStartsShowsProgressWithinAHundredPercent)
+{
+    Touch(At("walk.zavo"));
+    TestQueue queue;
+    for (const int end : {4, 3, -2147483647 - 1}) {
+        queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("clip.mp4"), end);
+        queue.fItems.back().fOptions.startFrame = 5;
+    }
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    EXPECT_TRUE(queue.fFailures.empty());
+    EXPECT_EQ(queue.fEnded, (std::vector<bool>{false, false, false}));
+    for (const int percent : queue.fPercents)
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
+    for (const char* name : {"clip.mp4", "clip1.mp4", "clip2.mp4"})
+        EXPECT_EQ(FrameCount(At(name)), "1\n") << name;
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)

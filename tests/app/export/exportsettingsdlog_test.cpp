@@ -2,6 +2,7 @@
 
 #include "exportdestinationmenu.h"
 #include "exportsettingsdlog.h"
+#include "filesizelimit.h"
 #include "layercomp.h"
 #include "messagerecordingwnd.h"
 #include "pf_button.h"
@@ -333,6 +334,14 @@ TEST_F(ExportSettingsDlogTest, ChoosingFolders)
     dialog->HandleMessage(&choose);
     EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    // Its OK opens the panel again, and cancelling that keeps the destination too.
+    Answer(PF_ModalAnswer::Path("folder", At("out").c_str()));
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Answer(PF_ModalAnswer::Cancel("folder"));
+    dialog->HandleMessage(&choose);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    EXPECT_EQ(fDatabase.fExportFolders.Count(), 0);
     // A writable one becomes the destination and the first recent folder.
     ExportSettingsDlog::sFolderIsWritable = [](const char*) { return true; };
     PF_Message chosen(ExportSettingsDlog::kFolderChosen);
@@ -388,6 +397,38 @@ TEST_F(ExportSettingsDlogTest, AChosenFolderLeadsTheRecentFoldersCutToTwenty)
     EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
 }
 
+// Removing another recent folder keeps the destination and opens the menu
+// again; removing the destination itself, or a button the shrunken list no
+// longer has, falls back to the project's folder with the menu closed.
+TEST_F(ExportSettingsDlogTest, RemovingARecentFolderReopensTheMenuUnlessItWasTheDestination)
+{
+    for (const char* folder : {"/f0", "/f1", "/f2"})
+        fDatabase.fExportFolders.Add(folder);
+    RunShown([&](ExportSettingsDlog* dialog) {
+        ExportDestinationMenu* menu = dialog->DestinationMenu();
+        menu->SetDestinationPath("/f1");
+        PF_Message other(ExportDestinationMenu::kFirstDeleteOption + 2);
+        dialog->HandleMessage(&other);
+        EXPECT_EQ(fDatabase.fExportFolders.Count(), 2);
+        EXPECT_STREQ(menu->fDestinationPath.Buffer(), "/f1");
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem + 1);
+        EXPECT_TRUE(menu->IsShown());
+        menu->Stop();
+        PF_Message gone(ExportDestinationMenu::kFirstDeleteOption + 19);
+        dialog->HandleMessage(&gone);
+        EXPECT_EQ(fDatabase.fExportFolders.Count(), 2);
+        EXPECT_STREQ(menu->fDestinationPath.Buffer(), "/f1");
+        menu->Stop();
+        PF_Message destination(ExportDestinationMenu::kFirstDeleteOption + 1);
+        dialog->HandleMessage(&destination);
+        ASSERT_EQ(fDatabase.fExportFolders.Count(), 1);
+        EXPECT_STREQ(fDatabase.fExportFolders[0], "/f0");
+        EXPECT_TRUE(menu->fDestinationPath.IsEmpty());
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+        EXPECT_FALSE(menu->IsShown());
+    });
+}
+
 TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
 {
     fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
@@ -400,6 +441,30 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
     EXPECT_EQ(fDatabase.fDefaultOptions.startFrame, 0);
     EXPECT_EQ(fDatabase.fDefaultOptions.endFrame, 0);
     EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
+}
+
+// On a full disk Save As Defaults says the file could not be saved, keeps the
+// previous file whole and keeps the defaults for this process.
+TEST_F(ExportSettingsDlogTest, DefaultsThatCannotBeSavedAreReportedAndTheOldFileStays)
+{
+    const std::string file = At("zavo.exporter.settings");
+    fDatabase.fPath = PF_Path(file.c_str());
+    fDatabase.fDirty = true;
+    ASSERT_TRUE(fDatabase.Save());
+    const std::uintmax_t before = std::filesystem::file_size(file);
+    std::string texts;
+    RunShown([&](ExportSettingsDlog* dialog) {
+        dialog->HalfSizeBox()->SetValue(true, false, false);
+        Answer(RecordAlertTexts(&texts));
+        const FileSizeLimit limit(64);
+        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+        dialog->HandleMessage(&save);
+    });
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert";
+    EXPECT_EQ(texts, "Error saving file!|Make sure the disk is not full or try saving somewhere else.|");
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+    EXPECT_TRUE(fDatabase.fDefaultOptions.halfSize);
+    EXPECT_TRUE(fDatabase.fDirty);
 }
 
 // However many layer comps the document has, choosing one stays in the
