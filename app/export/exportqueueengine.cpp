@@ -49,6 +49,8 @@ bool ExportQueueEngine::Start()
     if (fThreadRunning)
         return false;
     fStop = false;
+    // A run stopped while paused, or paused as it ended, leaves no pause to the next.
+    fPaused = false;
     fExited = false;
     fFailures.clear();
     fPathSources = ZavoDocController::sharedController()->fPathResolver;
