@@ -2,6 +2,7 @@
 
 #include "exportdestinationmenu.h"
 #include "exportsettingsdlog.h"
+#include "clitestsupport.h"
 #include "filesizelimit.h"
 #include "layercomp.h"
 #include "messagerecordingwnd.h"
@@ -27,6 +28,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -542,6 +545,32 @@ TEST_F(ExportSettingsDlogTest, SavedConfigurationsAreListedInByteOrderAndApplyBy
         ChooseConfiguration(dialog, 3);  // "A"
         EXPECT_FALSE(dialog->HalfSizeBox()->Value());
         EXPECT_EQ(std::string(dialog->PresetMenu()->FirstCheckedLabel().Buffer()), "JPEG");
+    });
+}
+
+// Only configuration files that hold an object are listed: a pipe, a folder,
+// a cut or a list is passed over without waiting. A format no preset names
+// becomes PNG in the menus and the options alike.
+TEST_F(ExportSettingsDlogTest, UnreadableConfigurationsAreLeftOutAndAnUnknownFormatBecomesPNG)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs/folder.json"));
+    ASSERT_EQ(mkfifo(At("configs/pipe.json").c_str(), 0600), 0);
+    Touch(At("configs/cut.json"), "{\"halfSize\": tr");
+    Touch(At("configs/list.json"), "[1, 2]");
+    Touch(At("configs/types.json"), "{\"halfSize\": [1], \"outputFormatName\": {\"a\": 1}}");
+    RenderOptionsConfig config;
+    config.path = PF_Path(At("configs/odd.json").c_str());
+    config.outputFormatName = "Movie|Nonsense";
+    ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    RunShown([&](ExportSettingsDlog* dialog) {
+        EXPECT_EQ(MenuTexts(dialog->ConfigurationMenu()),
+                  "Choose a configuration to apply|Factory Defaults||odd|types||Edit Configurations...|");
+        ChooseConfiguration(dialog, 3);  // "odd"
+        EXPECT_STREQ(ZavoExportFormat::ToString(dialog->WorkingOptions().outputFormat).Buffer(), "Image|PNG");
+        EXPECT_STREQ(dialog->PresetMenu()->FirstCheckedLabel().Buffer(), "PNG");
+        EXPECT_EQ(dialog->FormatMenu()->FirstChecked(), kImageGroup);
     });
 }
 
