@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A queue in memory, as a window would keep it, recording what the engine said.
@@ -270,6 +272,52 @@ TEST_F(ExportQueueEngineTest, ARangeEndingBeforeItStartsShowsProgressWithinAHund
         EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
     for (const char* name : {"clip.mp4", "clip1.mp4", "clip2.mp4"})
         EXPECT_EQ(FrameCount(At(name)), "1\n") << name;
+}
+
+// Outputs whose folder is a file or gone name the system's reason and the run
+// goes on; an image sequence makes its folder again, and a pipe at the output
+// gives way to the movie when files are overwritten.
+TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe.mp4").c_str(), 0600), 0);
+    const char* movie = "Preset|MP4 (MPEG4-AAC)";
+    const struct {
+        const char* format;
+        const char* output;
+        int cause;  // 0 when the output is written
+    } kCases[] = {
+        {movie, "file/clip.mp4", ENOTDIR}, {"Image|PNG", "file/seq.png", ENOTDIR},
+        {movie, "gone/clip.mp4", ENOENT},  {"Image|PNG", "gone/seq.png", 0},
+        {movie, "pipe.mp4", 0},
+    };
+    TestQueue queue;
+    for (const auto& c : kCases) {
+        queue.Add(At("walk.zavo"), c.format, At(c.output), 2);
+        queue.fItems.back().fOptions.overwriteExistingFiles = true;
+    }
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    ASSERT_EQ(queue.fEnded.size(), std::size(kCases));
+    size_t failure = 0;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& c = kCases[i];
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(queue.fEnded[i], c.cause != 0);
+        if (c.cause == 0)
+            continue;
+        ASSERT_LT(failure, queue.fFailures.size());
+        const std::string& text = queue.fFailures[failure++];
+        const std::string folder = At(c.output).substr(0, At(c.output).rfind('/') + 1);
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        const std::string cause = std::strerror(c.cause);
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), cause.size())), cause) << text;
+    }
+    EXPECT_EQ(failure, queue.fFailures.size());
+    EXPECT_TRUE(std::filesystem::exists(At("gone/seq/seq_00001.png")));
+    EXPECT_EQ(FrameCount(At("pipe.mp4")), "2\n");
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)
