@@ -272,8 +272,11 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         const PF_Error* error = session.MovieError();
         return fail((error ? reason + ": " + error->Reason() : reason).Buffer());
     }
-    case ZavoRenderSession::kGIFNotCreated:
-        return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
+    case ZavoRenderSession::kGIFNotCreated: {
+        const PF_String reason = ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created");
+        const PF_String& cause = session.Failure();
+        return fail((cause.IsEmpty() ? reason : reason + ": " + cause).Buffer());
+    }
     }
     const Clock::time_point started = Clock::now();
     int lastPercent = -1;

@@ -291,6 +291,7 @@ TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
         {movie, "file/clip.mp4", ENOTDIR}, {"Image|PNG", "file/seq.png", ENOTDIR},
         {movie, "gone/clip.mp4", ENOENT},  {"Image|PNG", "gone/seq.png", 0},
         {movie, "pipe.mp4", 0},
+        {"Movie|Animated GIF", "file/a.gif", ENOTDIR}, {"Movie|Animated GIF", "lost/a.gif", ENOENT},
     };
     TestQueue queue;
     for (const auto& c : kCases) {
