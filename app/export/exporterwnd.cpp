@@ -1088,9 +1088,6 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     case PF_MessageId::kQuit:
         if (fStandalone && CloseOK()) {
-            // The process ends without closing its windows: the place is kept now.
-            StoreWindowLocation();
-            StoreWindowShape();
             QuitApplication();
             return;
         }

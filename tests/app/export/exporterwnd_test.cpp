@@ -22,7 +22,6 @@
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
-#include "pf_messageids.h"
 #include "pf_screen.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
@@ -316,29 +315,6 @@ TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
         window->CloseWhenIdle();
         ProcessEvents();
     }
-}
-
-// Quit in the exporter's own process keeps where its window stood: the process
-// ends without closing it.
-TEST_F(ExporterWndTest, QuitKeepsThePlaceOfTheStandaloneWindow)
-{
-    PF_App::gApp->fPrefs.Remove("ZavoExporterWnd_location");
-    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
-    window->Show();
-    window->MoveTo(PF_Point(60, 70));
-    ProcessEvents();
-    const PF_Point at = window->GetLocation();
-    PF_Message quit(PF_MessageId::kQuit);
-    window->HandleMessage(&quit);
-    EXPECT_EQ(fQuits, 1);
-    ASSERT_TRUE(PF_App::gApp->fPrefs.HasKey("ZavoExporterWnd_location"));
-    const PF_Point stored = PF_App::gApp->fPrefs.GetPoint("ZavoExporterWnd_location");
-    EXPECT_EQ(stored.x, at.x);
-    EXPECT_EQ(stored.y, at.y);
-    EXPECT_EQ(at.x, 60);
-    PF_App::gApp->fTerminating = false;
-    window->CloseWhenIdle();
-    ProcessEvents();
 }
 
 // A queue longer than the window scrolls; its rows are a little tighter than
