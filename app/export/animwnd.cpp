@@ -218,7 +218,8 @@ bool AnimWnd::OpenWriters()
         ReportMovieNotOpened();
         break;
     case ZavoRenderSession::kGIFNotCreated:
-        ReportFailure(ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr);
+        ReportFailure(ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"),
+                      fSession->Failure().IsEmpty() ? nullptr : fSession->Failure().Buffer());
         break;
     case ZavoRenderSession::kNoFrameImage:
         ReportNoFrameImage();

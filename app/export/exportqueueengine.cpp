@@ -49,6 +49,8 @@ bool ExportQueueEngine::Start()
     if (fThreadRunning)
         return false;
     fStop = false;
+    // A run stopped while paused, or paused as it ended, leaves no pause to the next.
+    fPaused = false;
     fExited = false;
     fFailures.clear();
     fPathSources = ZavoDocController::sharedController()->fPathResolver;
@@ -270,8 +272,11 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         const PF_Error* error = session.MovieError();
         return fail((error ? reason + ": " + error->Reason() : reason).Buffer());
     }
-    case ZavoRenderSession::kGIFNotCreated:
-        return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
+    case ZavoRenderSession::kGIFNotCreated: {
+        const PF_String reason = ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created");
+        const PF_String& cause = session.Failure();
+        return fail((cause.IsEmpty() ? reason : reason + ": " + cause).Buffer());
+    }
     }
     const Clock::time_point started = Clock::now();
     int lastPercent = -1;

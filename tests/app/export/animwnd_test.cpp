@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -267,6 +269,25 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     CloseWindow(window);
     // The cancelled movie is still a whole file.
     EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
+}
+
+// An animated GIF whose folder is a file says why it could not be made.
+TEST_F(ExportWindowTest, AnAnimatedGIFThatCannotBeMadeSaysWhy)
+{
+    std::ofstream(At("file")) << "not a folder";
+    auto doc = MakeDocument(32, 24, 3);
+    std::string texts;
+    Answer(RecordAlertTexts(&texts));
+    auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(),
+                               MakeOptions("Movie|Animated GIF", At("file/a.gif"), 3), nullptr, false, false);
+    QElapsedTimer timer;
+    timer.start();
+    while (PF_ModalAnswers::Pending() > 0 && timer.elapsed() < 30000)
+        ProcessEvents();
+    EXPECT_TRUE(window->RenderFailed());
+    EXPECT_NE(texts.find("Unable to create Animated GIF"), std::string::npos) << texts;
+    EXPECT_NE(texts.find(At("file/a.gif") + ": " + std::strerror(ENOTDIR)), std::string::npos) << texts;
+    CloseWindow(window);
 }
 
 // A user who overwrites a finished movie or GIF and stops the export part

@@ -924,6 +924,42 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     ProcessEvents();
 }
 
+// A run stopped while paused leaves no pause behind: the next Start renders.
+TEST_F(ExporterWndTest, ARunStartedAfterAStopWhilePausedRenders)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    PF_Message pause(ExporterWnd::kStartPause);
+    window->HandleMessage(&pause);
+    ASSERT_EQ(window->QueueState(), ExporterLayer::kPaused);
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    ProcessEvents();
+    ASSERT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    ASSERT_EQ(table->CountItems(), 1);
+    ZavoRenderOptions& options = table->ItemAt(0)->fOptions;
+    options.exportEntireAnimation = false;
+    options.endFrame = options.startFrame + 2;
+    options.overwriteExistingFiles = true;
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the summary
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kRendering);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    EXPECT_EQ(table->CountItems(), 0);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Until the run names the file it writes, the head row shows no progress (and
 // the title no percentage without a file name).
 TEST_F(ExporterWndTest, ARunShowsProgressOnlyOnceItNamesTheFileBeingWritten)

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A queue in memory, as a window would keep it, recording what the engine said.
@@ -47,6 +49,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(fLock);
         fFiles.push_back(fileName.Buffer());
+        fPercents.push_back(percent);
         fLastPercent = percent;
         fChanged.notify_all();
     }
@@ -91,6 +94,7 @@ public:
     int fHeadCalls = 0;
     std::vector<bool> fEnded;
     std::vector<std::string> fFiles;
+    std::vector<int> fPercents;
     std::vector<std::string> fFailures;
     int fLastPercent = -1;
     bool fStopped = false;
@@ -285,6 +289,74 @@ TEST_F(ExportQueueEngineFilesTest, DocumentsThatCannotBeReadAreNamedAndTheRunGoe
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(queue.fFailures[i].rfind(std::string(kNames[i]) + ".zavoproj: ", 0), 0u)
             << queue.fFailures[i];
+}
+
+// A range that ends before it starts (a damaged profile's) renders its first
+// frame, and its progress stays between 0 and 100 percent.
+TEST_F(ExportQueueEngineTest, ARangeEndingBeforeItStartsShowsProgressWithinAHundredPercent)
+{
+    Touch(At("walk.zavo"));
+    TestQueue queue;
+    for (const int end : {4, 3, -2147483647 - 1}) {
+        queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("clip.mp4"), end);
+        queue.fItems.back().fOptions.startFrame = 5;
+    }
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    EXPECT_TRUE(queue.fFailures.empty());
+    EXPECT_EQ(queue.fEnded, (std::vector<bool>{false, false, false}));
+    for (const int percent : queue.fPercents)
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
+    for (const char* name : {"clip.mp4", "clip1.mp4", "clip2.mp4"})
+        EXPECT_EQ(FrameCount(At(name)), "1\n") << name;
+}
+
+// Outputs whose folder is a file or gone name the system's reason and the run
+// goes on; an image sequence makes its folder again, and a pipe at the output
+// gives way to the movie when files are overwritten.
+TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("file"));
+    ASSERT_EQ(mkfifo(At("pipe.mp4").c_str(), 0600), 0);
+    const char* movie = "Preset|MP4 (MPEG4-AAC)";
+    const struct {
+        const char* format;
+        const char* output;
+        int cause;  // 0 when the output is written
+    } kCases[] = {
+        {movie, "file/clip.mp4", ENOTDIR}, {"Image|PNG", "file/seq.png", ENOTDIR},
+        {movie, "gone/clip.mp4", ENOENT},  {"Image|PNG", "gone/seq.png", 0},
+        {movie, "pipe.mp4", 0},
+        {"Movie|Animated GIF", "file/a.gif", ENOTDIR}, {"Movie|Animated GIF", "lost/a.gif", ENOENT},
+    };
+    TestQueue queue;
+    for (const auto& c : kCases) {
+        queue.Add(At("walk.zavo"), c.format, At(c.output), 2);
+        queue.fItems.back().fOptions.overwriteExistingFiles = true;
+    }
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    ASSERT_EQ(queue.fEnded.size(), std::size(kCases));
+    size_t failure = 0;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& c = kCases[i];
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(queue.fEnded[i], c.cause != 0);
+        if (c.cause == 0)
+            continue;
+        ASSERT_LT(failure, queue.fFailures.size());
+        const std::string& text = queue.fFailures[failure++];
+        const std::string folder = At(c.output).substr(0, At(c.output).rfind('/') + 1);
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        const std::string cause = std::strerror(c.cause);
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), cause.size())), cause) << text;
+    }
+    EXPECT_EQ(failure, queue.fFailures.size());
+    EXPECT_TRUE(std::filesystem::exists(At("gone/seq/seq_00001.png")));
+    EXPECT_EQ(FrameCount(At("pipe.mp4")), "2\n");
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)

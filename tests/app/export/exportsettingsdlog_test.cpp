@@ -2,6 +2,8 @@
 
 #include "exportdestinationmenu.h"
 #include "exportsettingsdlog.h"
+#include "clitestsupport.h"
+#include "filesizelimit.h"
 #include "layercomp.h"
 #include "messagerecordingwnd.h"
 #include "pf_button.h"
@@ -26,6 +28,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -333,6 +337,14 @@ TEST_F(ExportSettingsDlogTest, ChoosingFolders)
     dialog->HandleMessage(&choose);
     EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    // Its OK opens the panel again, and cancelling that keeps the destination too.
+    Answer(PF_ModalAnswer::Path("folder", At("out").c_str()));
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Answer(PF_ModalAnswer::Cancel("folder"));
+    dialog->HandleMessage(&choose);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    EXPECT_EQ(fDatabase.fExportFolders.Count(), 0);
     // A writable one becomes the destination and the first recent folder.
     ExportSettingsDlog::sFolderIsWritable = [](const char*) { return true; };
     PF_Message chosen(ExportSettingsDlog::kFolderChosen);
@@ -388,6 +400,38 @@ TEST_F(ExportSettingsDlogTest, AChosenFolderLeadsTheRecentFoldersCutToTwenty)
     EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
 }
 
+// Removing another recent folder keeps the destination and opens the menu
+// again; removing the destination itself, or a button the shrunken list no
+// longer has, falls back to the project's folder with the menu closed.
+TEST_F(ExportSettingsDlogTest, RemovingARecentFolderReopensTheMenuUnlessItWasTheDestination)
+{
+    for (const char* folder : {"/f0", "/f1", "/f2"})
+        fDatabase.fExportFolders.Add(folder);
+    RunShown([&](ExportSettingsDlog* dialog) {
+        ExportDestinationMenu* menu = dialog->DestinationMenu();
+        menu->SetDestinationPath("/f1");
+        PF_Message other(ExportDestinationMenu::kFirstDeleteOption + 2);
+        dialog->HandleMessage(&other);
+        EXPECT_EQ(fDatabase.fExportFolders.Count(), 2);
+        EXPECT_STREQ(menu->fDestinationPath.Buffer(), "/f1");
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem + 1);
+        EXPECT_TRUE(menu->IsShown());
+        menu->Stop();
+        PF_Message gone(ExportDestinationMenu::kFirstDeleteOption + 19);
+        dialog->HandleMessage(&gone);
+        EXPECT_EQ(fDatabase.fExportFolders.Count(), 2);
+        EXPECT_STREQ(menu->fDestinationPath.Buffer(), "/f1");
+        menu->Stop();
+        PF_Message destination(ExportDestinationMenu::kFirstDeleteOption + 1);
+        dialog->HandleMessage(&destination);
+        ASSERT_EQ(fDatabase.fExportFolders.Count(), 1);
+        EXPECT_STREQ(fDatabase.fExportFolders[0], "/f0");
+        EXPECT_TRUE(menu->fDestinationPath.IsEmpty());
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+        EXPECT_FALSE(menu->IsShown());
+    });
+}
+
 TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
 {
     fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
@@ -400,6 +444,30 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
     EXPECT_EQ(fDatabase.fDefaultOptions.startFrame, 0);
     EXPECT_EQ(fDatabase.fDefaultOptions.endFrame, 0);
     EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
+}
+
+// On a full disk Save As Defaults says the file could not be saved, keeps the
+// previous file whole and keeps the defaults for this process.
+TEST_F(ExportSettingsDlogTest, DefaultsThatCannotBeSavedAreReportedAndTheOldFileStays)
+{
+    const std::string file = At("zavo.exporter.settings");
+    fDatabase.fPath = PF_Path(file.c_str());
+    fDatabase.fDirty = true;
+    ASSERT_TRUE(fDatabase.Save());
+    const std::uintmax_t before = std::filesystem::file_size(file);
+    std::string texts;
+    RunShown([&](ExportSettingsDlog* dialog) {
+        dialog->HalfSizeBox()->SetValue(true, false, false);
+        Answer(RecordAlertTexts(&texts));
+        const FileSizeLimit limit(64);
+        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+        dialog->HandleMessage(&save);
+    });
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert";
+    EXPECT_EQ(texts, "Error saving file!|Make sure the disk is not full or try saving somewhere else.|");
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+    EXPECT_TRUE(fDatabase.fDefaultOptions.halfSize);
+    EXPECT_TRUE(fDatabase.fDirty);
 }
 
 // However many layer comps the document has, choosing one stays in the
@@ -477,6 +545,32 @@ TEST_F(ExportSettingsDlogTest, SavedConfigurationsAreListedInByteOrderAndApplyBy
         ChooseConfiguration(dialog, 3);  // "A"
         EXPECT_FALSE(dialog->HalfSizeBox()->Value());
         EXPECT_EQ(std::string(dialog->PresetMenu()->FirstCheckedLabel().Buffer()), "JPEG");
+    });
+}
+
+// Only configuration files that hold an object are listed: a pipe, a folder,
+// a cut or a list is passed over without waiting. A format no preset names
+// becomes PNG in the menus and the options alike.
+TEST_F(ExportSettingsDlogTest, UnreadableConfigurationsAreLeftOutAndAnUnknownFormatBecomesPNG)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs/folder.json"));
+    ASSERT_EQ(mkfifo(At("configs/pipe.json").c_str(), 0600), 0);
+    Touch(At("configs/cut.json"), "{\"halfSize\": tr");
+    Touch(At("configs/list.json"), "[1, 2]");
+    Touch(At("configs/types.json"), "{\"halfSize\": [1], \"outputFormatName\": {\"a\": 1}}");
+    RenderOptionsConfig config;
+    config.path = PF_Path(At("configs/odd.json").c_str());
+    config.outputFormatName = "Movie|Nonsense";
+    ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    RunShown([&](ExportSettingsDlog* dialog) {
+        EXPECT_EQ(MenuTexts(dialog->ConfigurationMenu()),
+                  "Choose a configuration to apply|Factory Defaults||odd|types||Edit Configurations...|");
+        ChooseConfiguration(dialog, 3);  // "odd"
+        EXPECT_STREQ(ZavoExportFormat::ToString(dialog->WorkingOptions().outputFormat).Buffer(), "Image|PNG");
+        EXPECT_STREQ(dialog->PresetMenu()->FirstCheckedLabel().Buffer(), "PNG");
+        EXPECT_EQ(dialog->FormatMenu()->FirstChecked(), kImageGroup);
     });
 }
 

@@ -252,7 +252,7 @@ ZavoRenderSession::OpenResult ZavoRenderSession::OpenAnimatedGIF()
     if (!palette.IsEmpty())
         gif->fPaletteText = palette;
     if (gif->CreateAnimatedGIF(o.savePath.Buffer()) != PF_AnimGIFWriter::kOK) {
-        fFailed = true;
+        WriterFailed(PF_Error::CauseOfErrno(gif->Failure()));
         return kGIFNotCreated;
     }
     fGIF = std::move(gif);

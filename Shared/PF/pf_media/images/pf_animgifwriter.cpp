@@ -93,8 +93,10 @@ int PF_AnimGIFWriter::CreateAnimatedGIF(const char* path)
     // Nothing is written over the target until the GIF is complete.
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     auto temporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
-    if (!temporary->IsOpen())
+    if (!temporary->IsOpen()) {
+        fFailure = errno;  // a folder that is gone or is a file
         return kErrUnwritable;
+    }
     // FreeImage writes the pages to a spool file named after the file it is
     // given, and moves that over it: the companion's name makes the spool file
     // this writer's own ("<temporary>.fispool"), where the temporary's own name

@@ -42,7 +42,7 @@ public:
     int Finish();
     // Drops what was written: the target stays as it was.
     void Abandon();
-    // The errno of the write that made Finish fail; 0 when it gave none.
+    // The errno of what made CreateAnimatedGIF or Finish fail; 0 when it gave none.
     int Failure() const { return fFailure; }
 
     // Settings, set between construction and the first frame.

@@ -288,13 +288,16 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     // The movie is written beside the target and put in place by Close.
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     fTemporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
+    // Why the file beside the target could not be made: a folder gone or a file
+    // where the folder should be says so, rather than passing for a permission.
+    const int notMade = fTemporary->IsOpen() ? 0 : errno;
     if (!(container->flags & AVFMT_NOFILE)) {
         const int opened = fTemporary->IsOpen()
                                ? avio_open(&fFormat->pb, fTemporary->Path().c_str(), AVIO_FLAG_WRITE)
-                               : AVERROR(EACCES);
+                               : AVERROR(notMade > 0 ? notMade : EACCES);
         if (opened < 0) {
             const std::string detail = "'" + std::string(path) + "': " + ErrorText(opened);
-            SetError(kErrContainer, "could not open video file", "Could not open %s\n", detail.c_str());
+            SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n", detail.c_str());
             Close();
             return false;
         }

@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -398,14 +399,17 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
         std::string path;
         std::string soundtrack;
         int code;
-        const char* reason;
+        std::string reason;
         bool soundThreadRefused = false;
     } failures[] = {
         {At("a.mp4"), At("missing.wav"), 6608, "soundtrack is unreadable"},
         {At("a.mp4"), Tone("fast.wav", 2000000, 1, 0.001), 6608, "the soundtrack's sample rate is outside 1000 to 768000 Hz"},
         {At("a.mp4"), Tone("slow.wav", 5, 1, 3), 6608, "the soundtrack's sample rate is outside 1000 to 768000 Hz"},
         {At("a.unknownextension"), "", 6601, "could not deduce format from extension"},
-        {At("no/such/folder/a.mp4"), "", 6601, "could not open video file"},
+        {At("no/such/folder/a.mp4"), "", 6601,
+         "could not open video file: '" + At("no/such/folder/a.mp4") + "': " + std::strerror(ENOENT)},
+        {At("kept.mp4/a.mp4"), "", 6601,
+         "could not open video file: '" + At("kept.mp4/a.mp4") + "': " + std::strerror(ENOTDIR)},
         {kept, Tone("mix.wav", 44100, 2, 0.5), 6606, "could not start the sound encoding", true},
     };
     for (const auto& f : failures) {
