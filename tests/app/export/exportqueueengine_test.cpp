@@ -328,7 +328,7 @@ TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
     } kCases[] = {
         {movie, "file/clip.mp4", ENOTDIR}, {"Image|PNG", "file/seq.png", ENOTDIR},
         {movie, "gone/clip.mp4", ENOENT},  {"Image|PNG", "gone/seq.png", 0},
-        {movie, "pipe.mp4", 0},
+        {movie, "pipe.mp4", ENOTSUP},
         {"Movie|Animated GIF", "file/a.gif", ENOTDIR}, {"Movie|Animated GIF", "lost/a.gif", ENOENT},
     };
     TestQueue queue;
@@ -356,7 +356,7 @@ TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
     }
     EXPECT_EQ(failure, queue.fFailures.size());
     EXPECT_TRUE(std::filesystem::exists(At("gone/seq/seq_00001.png")));
-    EXPECT_EQ(FrameCount(At("pipe.mp4")), "2\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(At("pipe.mp4"))) << "a pipe is never replaced";
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)
