@@ -18,6 +18,7 @@
 #include "pf_path.h"
 #include "pf_regularfile.h"
 #include "pf_smartalert.h"
+#include "saturatedframe.h"
 #include "switchlayer.h"
 #include "synclayerrefdlog.h"
 #include "textlayer.h"
@@ -31,6 +32,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -190,16 +192,20 @@ void LayerWnd::ConvertSequenceToSwitch()
     const auto own = [switchLayer](int frame) { return switchLayer->DocToLayerFrame(frame); };
     const int remembered = fDoc->CurrentFrame();
     const int offset = image->TotalTimingOffset();
-    const int start = 1 - offset;
+    // A sequence shifted to the end of the frame range keeps what fits in it:
+    // its first image at least, never an empty switch.
+    const int start = Saturated(1LL - offset);
     // The sequence lasts as long as it plays at the document's frame rate; one
     // that could not be opened shows one image a frame.
     const bool playsAsMovie = image->MovieDuration() > 0;
     const int duration = playsAsMovie ? image->MovieDuration() : n;
+    const long long end = std::min(static_cast<long long>(start) + duration, INT_MAX + 1LL);  // the frame after it
     // A file listed twice in a row is one image held longer: one child.
     PF_String previous;
     PF_String previousName;
     ZavoLayer* first = nullptr;
-    for (int f = start; f < start + duration; ++f) {
+    for (long long frame = start; frame < end; ++frame) {
+        const int f = static_cast<int>(frame);
         // What a movie shows follows from the frame alone: the document is not
         // evaluated at each of its frames, millions of them at high frame rates.
         if (!playsAsMovie)
@@ -239,11 +245,11 @@ void LayerWnd::ConvertSequenceToSwitch()
     }
     if (image->fMovieLooping) {
         // A last image held from an earlier frame has no key to carry the cycle.
-        const int last = start + duration - 1;
+        const int last = static_cast<int>(end - 1);
         switchLayer->SetValue(last, previousName.Buffer());
         switchLayer->SwitchValues()->SetKeyInterp(own(last), 5, 0.0f, static_cast<float>(own(start)));
-    } else if (!image->fPersistLastFrame)
-        switchLayer->fVisibility.SetValue(own(start + duration), false);
+    } else if (!image->fPersistLastFrame && end <= INT_MAX)
+        switchLayer->fVisibility.SetValue(own(static_cast<int>(end)), false);
     fDoc->SetCurFrame(remembered, true, kMuteHonoured);
     GroupLayer* container = image->Parent() ? image->Parent() : fDoc->Root();
     container->InsertLayer(switchLayer, image, true, true);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <vector>
 
@@ -577,4 +578,31 @@ TEST_F(LayerConvertTest, ASequenceInAMillionFramesASecondBecomesASwitchChangingW
     for (const auto& c : cases)
         EXPECT_STREQ(made->GetValue(c.frame), c.shown) << c.frame;
     EXPECT_EQ(made->SwitchValues()->CountKeys(), 4);
+}
+// A sequence shifted to the end of the frame range keeps the images that fit
+// before its last frame; none is keyed past it and the switch is never empty.
+TEST_F(LayerConvertTest, ASequenceAtTheEndOfTheFrameRangeKeepsTheImagesThatFit)
+{
+    const struct {
+        int offset;
+        std::vector<std::pair<int, const char*>> keys;  // document frame, file shown
+    } cases[] = {
+        {-(INT_MAX - 2), {{INT_MAX - 1, "f1.png"}, {INT_MAX, "f2.png"}}},
+        {INT_MIN, {{INT_MAX, "f1.png"}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.offset);
+        ImageLayer* sequence = AddSequence({"f1.png", "f2.png", "f3.png"});
+        sequence->SetTimingOffset(test.offset);
+        sequence->fPersistFirstFrame = false;
+        sequence->fPersistLastFrame = false;
+        SwitchLayer* made = ConvertToSwitch();
+        EXPECT_EQ(made->CountLayers(), static_cast<int>(test.keys.size()));
+        for (const auto& [frame, file] : test.keys) {
+            EXPECT_STREQ(made->GetValue(frame), file) << frame;
+            EXPECT_TRUE(made->fVisibility.GetValue(frame)) << frame;
+        }
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+    }
 }
