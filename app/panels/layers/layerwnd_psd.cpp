@@ -48,13 +48,13 @@ PsdRecord RecordOf(const PF_PsdReader& reader, int index)
     return record;
 }
 
-PF_String IdentifierText(const PF_PsdReader& reader, int index)
+PF_String IdentifierText(const PF_PsdReader& reader, const std::vector<PF_String>& fullNames, int index)
 {
     const int id = index < static_cast<int>(reader.fPSD->fLayers.size())
                        ? reader.fPSD->fLayers[static_cast<size_t>(index)].fLayerID
                        : -1;
     std::string text = std::to_string(index) + "|" + std::to_string(id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id) +
-                       "|" + reader.FullLayerName(index).Buffer();
+                       "|" + (index < static_cast<int>(fullNames.size()) ? fullNames[static_cast<size_t>(index)].Buffer() : "");
     return PF_String(text.c_str());
 }
 
@@ -162,10 +162,11 @@ std::vector<std::unique_ptr<PF_CachedImage>> LayerWnd::DecodePixelLayers(const P
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
     if (!window)
         return {};
+    const std::vector<PF_String> fullNames = reader.FullLayerNames();
     std::vector<PF_String> identifiers;
     for (int i = 0; i < reader.fPSD->fLayerCount; ++i)
         if (RecordOf(reader, i).section == kPixelLayer)
-            identifiers.push_back(IdentifierText(reader, i));
+            identifiers.push_back(IdentifierText(reader, fullNames, i));
     return window->DecodePhotoshopLayers(path, identifiers);
 }
 
@@ -175,6 +176,7 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
 {
     const std::vector<std::unique_ptr<PF_CachedImage>> pixels = DecodePixelLayers(reader, path);
     const int count = reader.fPSD->fLayerCount;
+    const std::vector<PF_String> fullNames = reader.FullLayerNames();
     fAlignNewLayers = false;
     fNotifyAfterNewLayer = false;
     // The folders are made here rather than by their commands, which refuse
@@ -198,7 +200,7 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
         const PsdRecord record = RecordOf(reader, i);
         if (!list.empty())
             list += "~";
-        list += IdentifierText(reader, i).Buffer();
+        list += IdentifierText(reader, fullNames, i).Buffer();
         if (record.section == kPixelLayer) {
             SingleImageLayer((std::string(path) + "*" + std::to_string(i) + "*").c_str());
             ZavoLayer* layer = fDoc->SelLayer();

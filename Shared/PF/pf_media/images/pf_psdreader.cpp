@@ -56,6 +56,8 @@ int PF_PsdReader::ColorModeFailure() const
 int PF_PsdReader::Open(const char* path)
 {
     fIDsUnique = -1;
+    fLayersByFullName.clear();
+    fFullNames.clear();
     fPSD->Close();
     fPSD->fColorMode = ytPSD::kNoColorMode;
     fPath = path;
@@ -309,6 +311,42 @@ PF_String PF_PsdReader::FullLayerName(int index) const
     return PF_String(full.c_str());
 }
 
+// Read from the top of the file down, a folder's record opens it and its
+// divider closes it: the folders open at a record are its enclosing groups.
+std::vector<PF_String> PF_PsdReader::FullLayerNames() const
+{
+    const int count = static_cast<int>(fPSD->fLayers.size());
+    std::vector<PF_String> names(static_cast<size_t>(count));
+    std::vector<std::string> open;  // outermost first
+    std::string path;               // the open folders' names, each followed by "/"
+    for (int i = count - 1; i >= 0; --i) {
+        const std::string own = LayerName(i).Buffer();
+        names[static_cast<size_t>(i)] = PF_String((path + own).c_str());
+        const uint32_t type = fPSD->fLayers[static_cast<size_t>(i)].fSectionType;
+        if (type == 3 && !open.empty()) {
+            path.resize(path.size() - open.back().size() - 1);
+            open.pop_back();
+        } else if (type != 0 && type != 3) {
+            open.push_back(own);
+            path += own + "/";
+        }
+    }
+    return names;
+}
+
+const std::vector<int>& PF_PsdReader::LayersWithFullName(const char* fullName)
+{
+    if (fFullNames.size() != fPSD->fLayers.size()) {
+        fFullNames = FullLayerNames();
+        fLayersByFullName.clear();
+        for (size_t i = 0; i < fFullNames.size(); ++i)
+            fLayersByFullName[fFullNames[i].Buffer()].push_back(static_cast<int>(i));
+    }
+    static const std::vector<int> none;
+    const auto found = fLayersByFullName.find(fullName ? fullName : "");
+    return found == fLayersByFullName.end() ? none : found->second;
+}
+
 bool PF_PsdReader::LayerIDsAreUnique()
 {
     if (fIDsUnique < 0) {
@@ -346,11 +384,7 @@ int Choose(const std::vector<int>& matches, int near)
 int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
 {
     const int count = static_cast<int>(fPSD->fLayers.size());
-    std::vector<int> matches;
-    for (int i = 0; i < count; ++i) {
-        if (std::strcmp(FullLayerName(i).Buffer(), identifier.fFullName.Buffer()) == 0)
-            matches.push_back(i);
-    }
+    std::vector<int> matches = LayersWithFullName(identifier.fFullName.Buffer());
     if (matches.empty()) {
         for (int i = 0; i < count; ++i) {
             if (std::strcmp(LayerName(i).Buffer(), identifier.fName.Buffer()) == 0)
@@ -371,7 +405,7 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
         return -1;
     const int32_t id = fPSD->fLayers[static_cast<size_t>(found)].fLayerID;
     identifier.fLayerID = id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id;
-    identifier.fFullName = FullLayerName(found);
+    identifier.fFullName = fFullNames[static_cast<size_t>(found)];
     identifier.fName = LayerName(found);
     identifier.fIndex = found;
     return found;

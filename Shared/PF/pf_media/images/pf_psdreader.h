@@ -4,6 +4,9 @@
 #include "ytpsd.h"     // the record callers read
 
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class PF_BaseImage;
 class PF_PsdLayerIdentifier;
@@ -39,6 +42,9 @@ public:
     PF_String LayerName(int index) const;
     // The enclosing groups' names and the layer's own, joined by "/".
     PF_String FullLayerName(int index) const;
+    // FullLayerName of every layer, in one pass over the records: a file of
+    // thousands of layers names them all without walking the records per layer.
+    std::vector<PF_String> FullLayerNames() const;
     // The layer the identifier names (refreshing the identifier), or -1.
     int IdentifierToIndex(PF_PsdLayerIdentifier& identifier);
     // The layer at depth 32, one column and row larger than its bounds; `trim`
@@ -89,4 +95,10 @@ private:
     bool SkipChannelData(ytPSDLayer& layer);
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
+    const std::vector<int>& LayersWithFullName(const char* fullName);
+
+    // The layers of each full name, made by the first IdentifierToIndex after
+    // Open: a file's layers are found without naming them all for each one.
+    std::unordered_map<std::string, std::vector<int>> fLayersByFullName;
+    std::vector<PF_String> fFullNames;
 };

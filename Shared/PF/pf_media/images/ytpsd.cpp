@@ -31,6 +31,7 @@ void ytPSD::Close()
         std::fclose(fFile);
     fFile = nullptr;
     fFileSize = 0;
+    fPosition = 0;
     fLayerCount = 0;
     fSectionLength = 0;
     fLayers.clear();
@@ -39,7 +40,11 @@ void ytPSD::Close()
 
 bool ytPSD::Read(void* bytes, size_t count)
 {
-    return fFile && std::fread(bytes, 1, count, fFile) == count;
+    if (!fFile)
+        return false;
+    const size_t read = std::fread(bytes, 1, count, fFile);
+    fPosition += static_cast<int64_t>(read);
+    return read == count;
 }
 
 bool ytPSD::Read8(uint8_t* value)
@@ -69,12 +74,10 @@ bool ytPSD::Seek(int64_t position)
 {
     // A position past the end would only make the next read fail; refusing it
     // here keeps every later size check honest.
-    return fFile && position >= 0 && position <= fFileSize && fseeko(fFile, position, SEEK_SET) == 0;
-}
-
-int64_t ytPSD::Position() const
-{
-    return fFile ? static_cast<int64_t>(ftello(fFile)) : 0;
+    if (!fFile || position < 0 || position > fFileSize || fseeko(fFile, position, SEEK_SET) != 0)
+        return false;
+    fPosition = position;
+    return true;
 }
 
 bool ytPSD::ReadRowByteCounts(int64_t rows, std::vector<uint16_t>* counts)

@@ -85,7 +85,7 @@ struct ytPSD {
     bool ReadSigned32(int32_t* value) { return Read32(reinterpret_cast<uint32_t*>(value)); }
     bool Seek(int64_t position);
     bool Skip(int64_t count) { return count >= 0 && Seek(Position() + count); }
-    int64_t Position() const;
+    int64_t Position() const { return fFile ? fPosition : 0; }
     int64_t BytesLeft() const { return fFileSize - Position(); }
 
     uint16_t fVersion = 0, fChannels = 0;
@@ -101,4 +101,9 @@ struct ytPSD {
     FILE* fFile = nullptr;
     int64_t fFileSize = 0;
     char fFilePath[512] = {0};
+
+private:
+    // Kept by the reads and seeks: asking the stream costs a system call each
+    // time, and a file of thousands of layers is positioned a great many times.
+    int64_t fPosition = 0;
 };

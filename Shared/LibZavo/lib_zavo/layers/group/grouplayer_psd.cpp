@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,21 +73,22 @@ PF_PsdLayerIdentifier ChildIdentifier(const ImageLayer* child)
     return identifier;
 }
 
-// The old list's identifier of PSD layer `index`, refreshed by the reader; the
-// search ends at the first empty item.
-bool FindListedLayer(PF_PsdReader& reader, const std::vector<std::string>& items, bool currentForm, int index,
-                     PF_PsdLayerIdentifier* found)
+// The old list's identifiers by the PSD layer each names now, refreshed by the
+// reader; the first item to name a layer wins, and the list ends at its first
+// empty item. Each item is resolved once, so that a file of thousands of
+// layers is not searched once per layer and item.
+std::map<int, PF_PsdLayerIdentifier> ListedLayers(PF_PsdReader& reader, const std::vector<std::string>& items,
+                                                  bool currentForm)
 {
+    std::map<int, PF_PsdLayerIdentifier> listed;
     for (const std::string& item : items) {
         if (item.empty())
-            return false;
+            break;
         PF_PsdLayerIdentifier identifier = ItemIdentifier(item, currentForm);
-        if (reader.IdentifierToIndex(identifier) == index) {
-            *found = identifier;
-            return true;
-        }
+        if (const int index = reader.IdentifierToIndex(identifier); index >= 0)
+            listed.emplace(index, identifier);
     }
-    return false;
+    return listed;
 }
 
 }  // namespace
@@ -171,13 +173,15 @@ void GroupLayer::LoadNewPSDLayers(bool force, bool markDocChanged)
     fModificationDate = ModificationSeconds(path);
 
     std::vector<PF_String> written;
+    const std::map<int, PF_PsdLayerIdentifier> listedLayers = ListedLayers(reader, items, currentForm);
     const int count = reader.fPSD->fLayerCount;
     for (int g = 0; g < count; ++g) {
         const ytPSDLayer& record = reader.fPSD->fLayers[static_cast<size_t>(g)];
         if (record.fSectionType != 0)
             continue;  // a folder of the file
-        PF_PsdLayerIdentifier identifier;
-        const bool listed = FindListedLayer(reader, items, currentForm, g, &identifier);
+        const auto entry = listedLayers.find(g);
+        const bool listed = entry != listedLayers.end();
+        PF_PsdLayerIdentifier identifier = listed ? entry->second : PF_PsdLayerIdentifier();
         if (!listed) {
             identifier.fLayerID = record.fLayerID >= 0 ? record.fLayerID : PF_PsdLayerIdentifier::kNoLayerID;
             identifier.fFullName = reader.FullLayerName(g);

@@ -143,6 +143,38 @@ TEST_F(PF_PsdReaderTest, GroupsGiveFullNamesAndIdentifiersFindLayersAgain)
     }
 }
 
+// The names of all layers at once are each layer's own full name, also in
+// files whose folders and dividers do not pair up; a reader opened on another
+// file finds that file's layers.
+TEST_F(PF_PsdReaderTest, AllFullNamesAtOnceAreEachLayersFullName)
+{
+    const auto d = [] { return Section("</Layer group>", 3); };
+    const auto p = [](const char* name) { return Plain(name, 0, 0, 1, 1); };
+    const std::vector<std::vector<PsdLayerSpec>> files = {
+        {d(), p("x"), d(), p("y"), Section("Inner", 1), Section("Outer", 2), p("top")},
+        {d(), d(), p("a"), Section("F", 1), p("b")},                 // a divider of no folder
+        {p("a"), Section("F", 2), p("b"), Section("G", 1), p("c")},  // folders of no divider
+        {d(), p("a"), Section("F", 1), Section("G", 1), d(), p("b")},
+        {},
+    };
+    PF_PsdReader reader;
+    for (size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(f);
+        PsdBuilder builder;
+        builder.layers = files[f];
+        ASSERT_EQ(reader.Open(Write(builder, ("n" + std::to_string(f) + ".psd").c_str()).c_str()), 0);
+        const std::vector<PF_String> names = reader.FullLayerNames();
+        ASSERT_EQ(names.size(), files[f].size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_STREQ(names[i].Buffer(), reader.FullLayerName(static_cast<int>(i)).Buffer()) << i;
+            PF_PsdLayerIdentifier identifier;
+            identifier.fFullName = names[i];
+            identifier.fIndex = static_cast<int>(i);
+            EXPECT_EQ(reader.IdentifierToIndex(identifier), static_cast<int>(i)) << names[i].Buffer();
+        }
+    }
+}
+
 TEST_F(PF_PsdReaderTest, IndexAloneAndNearestOfEqualNames)
 {
     PsdBuilder builder;
