@@ -384,10 +384,13 @@ void LayerWnd::LayerNew(int type, const char* path)
         return;
     if (type == LayerCommand::kNewNoteLayer)
         SendMessage(LayerCommand::kLayerSettings);
-    if (fNotifyAfterNewLayer)
-        SendMessage(AppMessage::kRefreshPanels);
-    else
-        RefreshLayersTable();
+    // A layered import makes its layers quietly and shows the whole tree once
+    // it is in: rows made again for each of thousands of layers, each row
+    // looking up through every level above it, would hold the window for
+    // minutes, and a name edit begun on each folder would only be taken away.
+    if (!fNotifyAfterNewLayer)
+        return;
+    SendMessage(AppMessage::kRefreshPanels);
     const int kind = layer->LayerType();
     if (kind != LT_IMAGE && kind != LT_AUDIO && kind != LT_NOTE && kind != LT_PATCH && ZavoGlobals::InlineLayerNaming)
         EditLayerName(layer);

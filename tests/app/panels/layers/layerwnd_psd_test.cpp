@@ -186,6 +186,45 @@ TEST_F(PsdImportTest, ALaterFrameWhereDrawingLayersAreRefusedStillGetsTheWholeTr
     EXPECT_EQ(group->Layer(1)->LayerType(), LT_IMAGE);
 }
 
+// A file of many layers is listed once it is in, not again for each layer it
+// brings: the rows are asked for a bounded number of times per layer, and the
+// whole tree shows at the end.
+TEST_F(PsdImportTest, AManyLayeredFileIsListedOnceItIsIn)
+{
+    class CountingPanel : public LayerWnd {
+    public:
+        using LayerWnd::LayerWnd;
+        PF_Object* ChildOfItem(PF_Table* table, int index, PF_Object* item) override
+        {
+            ++fChildrenAsked;
+            return LayerWnd::ChildOfItem(table, index, item);
+        }
+        long fChildrenAsked = 0;
+    };
+    DropPanel();
+    fWindow = std::make_unique<PanelLoggingWnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(320, 400);
+    fWindow->AddLayer(fHolder);
+    auto* panel = new CountingPanel(fWindow.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    fHolder->AddChild(panel);
+    fPanel = panel;
+    constexpr int kLayers = 80;
+    std::vector<PsdLayerSpec> layers = {Section("", 3)};
+    for (int i = 0; i < kLayers; ++i)
+        layers.push_back(Pixel(("p" + std::to_string(i)).c_str(), false));
+    layers.push_back(Section("Folder", 1));
+    Write(layers);
+    AlertAnswer(0, false);
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    EXPECT_LE(panel->fChildrenAsked, 10L * kLayers);
+    const std::vector<std::string> shown = ShownNames();
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kLayers + 3)) << "the file, its folder, its layers and the base";
+    EXPECT_EQ(shown[0], "scene.psd");
+    EXPECT_EQ(shown[1], "Folder");
+}
+
 TEST_F(PsdImportTest, SelectLayersHandsTheFileToTheWindowAndMakesNoLayerItself)
 {
     Write({Pixel("a", false), Pixel("b", false)});
