@@ -156,14 +156,20 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         ShowExportError(errorText, path.Buffer());
         return;
     }
-    PF_Message options;
-    if (what == MainCommand::kFileExportSpine)
-        fDoc->SelLayer()->Export(&stream, ET_SPINE, options);
-    else
-        fDoc->Export(&stream,
-                     what == MainCommand::kFileExportOBJ ? ET_OBJ
-                                                         : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
-                     nullptr);
+    // A big document takes seconds to write: the window waits behind a progress dialog meanwhile.
+    StopPlayback();  // the frames stay where they are while the worker reads the layers
+    ZavoDoc* doc = fDoc;
+    (void)WriteFileBehindProgress(AppText("/Windows/Main/Exporting=Exporting"), path.Buffer(), [&] {
+        PF_Message options;
+        if (what == MainCommand::kFileExportSpine)
+            doc->SelLayer()->Export(&stream, ET_SPINE, options);
+        else
+            doc->Export(&stream,
+                        what == MainCommand::kFileExportOBJ ? ET_OBJ
+                                                            : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
+                        nullptr);
+        return true;
+    });
     // A failed write keeps the old file; the stream warns of it as it happens,
     // the export's alert then names the file and the system's reason.
     PF_Error* rawError = nullptr;

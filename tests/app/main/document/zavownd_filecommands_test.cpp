@@ -232,11 +232,20 @@ TEST_F(FileCommandsTest, ThePanelProposesTheNameBesideTheDocument)
     EXPECT_EQ(proposed, At("Walk.obj"));
 }
 
+// Each export is written on a worker behind a progress dialog naming its file.
 TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
 {
     NewDocument();
-    SendWithPath(MainCommand::kFileExportOBJ, At("scene.obj"));
-    SendWithPath(MainCommand::kFileExportFrameToSVG, At("frame.svg"));
+    for (const char* name : {"scene.obj", "frame.svg"}) {
+        std::string message;
+        QTimer::singleShot(0, [&] {
+            if (PF_ProgressDialog* progress = ShownProgressDialog())
+                message = progress->fProgressMessage->Buffer();
+        });
+        SendWithPath(std::string(name) == "scene.obj" ? MainCommand::kFileExportOBJ : MainCommand::kFileExportFrameToSVG,
+                     At(name));
+        EXPECT_EQ(message, std::string("Writing: ") + name);
+    }
     EXPECT_TRUE(fs::exists(At("scene.obj")));
     ASSERT_TRUE(fs::exists(At("frame.svg")));
     // The SVG is well-formed XML to a reader nobody here wrote.
