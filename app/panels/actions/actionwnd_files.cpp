@@ -6,6 +6,7 @@
 #include "actionlist.h"
 #include "apptext.h"
 #include "duplicateactiondlog.h"
+#include "modalprogressrun.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_error.h"
@@ -176,12 +177,19 @@ bool ActionWnd::ReadActionFile(const PF_Path& path, ZavoActionDocument& document
     bool loaded = false;
     // A value of the wrong JSON kind throws out of the reader: it is reported
     // like any other file that cannot be read.
+    const auto read = [&] {
+        return ZavoDocReader::catchReadFailures([&] { loaded = document.load(path.Buffer(), &error); }, &error) ? 1
+                                                                                                                 : 0;
+    };
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    // A long file takes seconds to read: the window waits behind a progress dialog meanwhile.
     const bool readable =
-        ZavoDocReader::catchReadFailures([&] { loaded = document.load(path.Buffer(), &error); }, &error);
+        (window ? ModalProgressRun::RunBehindDialog(
+                      window, AppText("/Windows/Actions/ImportingAction=Importing Action"), path.Buffer(), read)
+                : read()) == 1;
     if (readable && loaded)
         return true;
-    ReportError(Layer() ? Layer()->Window() : nullptr,
-                AppText("/Windows/Actions/ActionImportError=Error Importing Action"), error);
+    ReportError(window, AppText("/Windows/Actions/ActionImportError=Error Importing Action"), error);
     return false;
 }
 
