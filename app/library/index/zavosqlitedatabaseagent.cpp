@@ -34,15 +34,23 @@ std::string IndexPathIn(const std::string& folder)
     return folder + "/" + name.String();
 }
 
+// A folder, pipe or device in the index's place can hold no index.
+bool IsTakenByNoFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 // An index that cannot be read is set aside, with its journals, under the name
 // followed by ".damaged", and a new one is made: the index is rebuilt from the
 // library's folders, where a damaged one would find nothing for good.
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
 {
-    auto database = std::make_unique<KQSQLiteDatabase>(path);
-    if (!database->IsDamaged())
-        return database;
-    database.reset();
+    if (!IsTakenByNoFile(path)) {
+        auto database = std::make_unique<KQSQLiteDatabase>(path);
+        if (!database->IsDamaged())
+            return database;
+    }
     for (const char* journal : {"", "-journal", "-wal", "-shm"})
         std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
     return std::make_unique<KQSQLiteDatabase>(path);

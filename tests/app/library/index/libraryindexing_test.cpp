@@ -184,6 +184,27 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
             << "the damaged index is kept as it was";
         ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
     }
+    // Something other than a file in the index's place: a pipe would fail every
+    // read, a folder every open, and the library would never find anything.
+    struct Taken {
+        const char* name;
+        int (*make)(const char* path);
+        mode_t kind;
+    };
+    const Taken taken[] = {{"a folder", [](const char* path) { return mkdir(path, 0700); }, S_IFDIR},
+                           {"a pipe", [](const char* path) { return mkfifo(path, 0600); }, S_IFIFO}};
+    for (const Taken& t : taken) {
+        SCOPED_TRACE(t.name);
+        ScratchFolder cache;
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
+        ASSERT_EQ(t.make(ZavoSQLiteDatabaseAgent::IndexPath().c_str()), 0);
+        Index({library.Path()});
+        EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
+        struct stat kept;
+        ASSERT_EQ(lstat((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & S_IFMT, t.kind) << "what stood in the index's place is kept";
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    }
 }
 
 TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
