@@ -44,6 +44,12 @@ bool IsTakenByNoFile(const std::string& path)
 // An index that cannot be read is set aside, with its journals, under the name
 // followed by ".damaged", and a new one is made: the index is rebuilt from the
 // library's folders, where a damaged one would find nothing for good.
+void SetAside(const std::string& path)
+{
+    for (const char* journal : {"", "-journal", "-wal", "-shm"})
+        std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
+}
+
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
 {
     if (!IsTakenByNoFile(path)) {
@@ -51,8 +57,7 @@ std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
         if (!database->IsDamaged())
             return database;
     }
-    for (const char* journal : {"", "-journal", "-wal", "-shm"})
-        std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
+    SetAside(path);
     return std::make_unique<KQSQLiteDatabase>(path);
 }
 
@@ -154,6 +159,13 @@ ZavoSQLiteDatabaseAgent ZavoDatabaseAgent()
     KQSQLiteDatabase* database;
     {
         std::lock_guard<std::mutex> hold(databases.fLock);
+        // Damage found in use is set aside as at the open. The damaged connection
+        // stays open for the threads still working on it: on Linux it follows
+        // its renamed file, and its writes fail there.
+        if (databases.fCurrent && databases.fCurrent->DamageSeen()) {
+            SetAside(IndexPathIn(databases.fFolder));
+            databases.fCurrent = nullptr;
+        }
         if (!databases.fCurrent) {
             databases.fOpened.push_back(OpenIndex(IndexPathIn(databases.fFolder)));
             databases.fCurrent = databases.fOpened.back().get();
