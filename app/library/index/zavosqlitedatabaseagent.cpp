@@ -44,10 +44,12 @@ bool IsTakenByNoFile(const std::string& path)
 // An index that cannot be read is set aside, with its journals, under the name
 // followed by ".damaged", and a new one is made: the index is rebuilt from the
 // library's folders, where a damaged one would find nothing for good.
-void SetAside(const std::string& path)
+// Whether the index file itself was moved.
+bool SetAside(const std::string& path)
 {
-    for (const char* journal : {"", "-journal", "-wal", "-shm"})
+    for (const char* journal : {"-journal", "-wal", "-shm"})
         std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
+    return std::rename(path.c_str(), (path + ".damaged").c_str()) == 0;
 }
 
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
@@ -57,7 +59,7 @@ std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
         if (!database->IsDamaged())
             return database;
     }
-    SetAside(path);
+    (void)SetAside(path);
     return std::make_unique<KQSQLiteDatabase>(path);
 }
 
@@ -161,11 +163,10 @@ ZavoSQLiteDatabaseAgent ZavoDatabaseAgent()
         std::lock_guard<std::mutex> hold(databases.fLock);
         // Damage found in use is set aside as at the open. The damaged connection
         // stays open for the threads still working on it: on Linux it follows
-        // its renamed file, and its writes fail there.
-        if (databases.fCurrent && databases.fCurrent->DamageSeen()) {
-            SetAside(IndexPathIn(databases.fFolder));
+        // its renamed file, and its writes fail there. A file that cannot be
+        // moved is kept in use rather than opened again at every call.
+        if (databases.fCurrent && databases.fCurrent->DamageSeen() && SetAside(IndexPathIn(databases.fFolder)))
             databases.fCurrent = nullptr;
-        }
         if (!databases.fCurrent) {
             databases.fOpened.push_back(OpenIndex(IndexPathIn(databases.fFolder)));
             databases.fCurrent = databases.fOpened.back().get();

@@ -207,24 +207,33 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
     }
     // A table's pages damaged behind a readable schema show only when read.
     const std::string schema = Rows("SELECT sql FROM sqlite_master WHERE name='resource';");
-    ScratchFolder cache;
-    ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
-    SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath(),
-                "PRAGMA page_size=4096; " + schema + "; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                "FROM n WHERE i < 300) INSERT INTO resource(label, uri) SELECT 'row' || i, 'file:///' || i FROM n;");
-    {
+    const auto makeDamaged = [&schema](const std::string& folder) {
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(folder);
+        SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath(),
+                    "PRAGMA page_size=4096; " + schema + "; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                    "FROM n WHERE i < 300) INSERT INTO resource(label, uri) SELECT 'row' || i, 'file:///' || i FROM n;");
         std::fstream file(ZavoSQLiteDatabaseAgent::IndexPath(), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(4096);  // the second page: the resource table's root, the first table made
         file << std::string(4096, '\xff');
-    }
+    };
     KQSQLiteDatabaseAgent::SearchTerms terms;
     terms.Append(BString("row"));
     KQSQLiteDatabaseAgent::SearchResults found;
+    ScratchFolder cache;
+    makeDamaged(cache.Path());
     EXPECT_NE(ZavoDatabaseAgent().Search(terms, nullptr, nullptr, found, 10, 0), 0);
     Index({library.Path()});
     EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
     struct stat kept;
     EXPECT_EQ(lstat((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), &kept), 0);
+    // Where the file cannot be moved aside, the one connection stays in use.
+    ScratchFolder blocked;
+    makeDamaged(blocked.Path());
+    ASSERT_EQ(mkdir((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), 0700), 0);
+    WriteFile(ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged/earlier");
+    KQSQLiteDatabase* damaged = ZavoDatabaseAgent().Database();
+    EXPECT_NE(ZavoDatabaseAgent().Search(terms, nullptr, nullptr, found, 10, 0), 0);
+    EXPECT_EQ(ZavoDatabaseAgent().Database(), damaged);
     ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
 }
 
