@@ -43,13 +43,15 @@ bool IsTakenByNoFile(const std::string& path)
 
 // An index that cannot be read is set aside, with its journals, under the name
 // followed by ".damaged", and a new one is made: the index is rebuilt from the
-// library's folders, where a damaged one would find nothing for good.
-// Whether the index file itself was moved.
+// library's folders, where a damaged one would find nothing for good. The
+// journals follow only a file that could be moved: whether it was.
 bool SetAside(const std::string& path)
 {
+    if (std::rename(path.c_str(), (path + ".damaged").c_str()) != 0)
+        return false;
     for (const char* journal : {"-journal", "-wal", "-shm"})
         std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
-    return std::rename(path.c_str(), (path + ".damaged").c_str()) == 0;
+    return true;
 }
 
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
