@@ -79,6 +79,14 @@ int KQSQLiteDatabase::StopRequested(void* keepRunning)
 
 int KQSQLiteDatabase::Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData)
 {
+    const int result = RunStatement(statement, callback, userData);
+    if ((result & 0xff) == SQLITE_CORRUPT || (result & 0xff) == SQLITE_NOTADB)
+        fDamageSeen.store(true);
+    return result;
+}
+
+int KQSQLiteDatabase::RunStatement(const KQSQLiteStatement& statement, RowCallback callback, void* userData)
+{
     if (!fConnection)
         return SQLITE_CANTOPEN;
     const std::string& text = statement.SqlText();

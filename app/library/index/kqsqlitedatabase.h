@@ -37,6 +37,9 @@ public:
     bool IsOpen() const { return fConnection != nullptr; }
     // The file opened, but it is no database or its schema cannot be read.
     bool IsDamaged();
+    // A statement found the file damaged past its schema (a table's pages);
+    // only reading everything would have shown it at the open.
+    bool DamageSeen() const { return fDamageSeen.load(); }
 
     // Runs one statement at once; an SQLite result code (SQLITE_ABORT when the
     // callback stopped it). A statement given a flag stops soon after the flag
@@ -71,6 +74,7 @@ private:
     static constexpr int kStepsBetweenStopChecks = 1000;
     static int StopRequested(void* keepRunning);
     int Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData);
+    int RunStatement(const KQSQLiteStatement& statement, RowCallback callback, void* userData);
     int Step(sqlite3_stmt* prepared, const KQSQLiteStatement& statement, RowCallback callback, void* userData);
     int RunBatch();
 
@@ -87,6 +91,7 @@ private:
     std::atomic<std::thread::id> fOwner {};
     std::vector<KQSQLiteStatement> fPending;  // read and changed by the owner only
     std::atomic<uint64_t> fFailedBatches {0};
+    std::atomic<bool> fDamageSeen {false};
     Trace fTrace;
     mutable std::mutex fColumnsLock;
     std::set<std::string> fKnownColumns;

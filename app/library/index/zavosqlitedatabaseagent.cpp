@@ -34,17 +34,34 @@ std::string IndexPathIn(const std::string& folder)
     return folder + "/" + name.String();
 }
 
+// A folder, pipe or device in the index's place can hold no index.
+bool IsTakenByNoFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 // An index that cannot be read is set aside, with its journals, under the name
 // followed by ".damaged", and a new one is made: the index is rebuilt from the
-// library's folders, where a damaged one would find nothing for good.
+// library's folders, where a damaged one would find nothing for good. The
+// journals follow only a file that could be moved: whether it was.
+bool SetAside(const std::string& path)
+{
+    if (std::rename(path.c_str(), (path + ".damaged").c_str()) != 0)
+        return false;
+    for (const char* journal : {"-journal", "-wal", "-shm"})
+        std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
+    return true;
+}
+
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
 {
-    auto database = std::make_unique<KQSQLiteDatabase>(path);
-    if (!database->IsDamaged())
-        return database;
-    database.reset();
-    for (const char* journal : {"", "-journal", "-wal", "-shm"})
-        std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
+    if (!IsTakenByNoFile(path)) {
+        auto database = std::make_unique<KQSQLiteDatabase>(path);
+        if (!database->IsDamaged())
+            return database;
+    }
+    (void)SetAside(path);
     return std::make_unique<KQSQLiteDatabase>(path);
 }
 
@@ -146,6 +163,12 @@ ZavoSQLiteDatabaseAgent ZavoDatabaseAgent()
     KQSQLiteDatabase* database;
     {
         std::lock_guard<std::mutex> hold(databases.fLock);
+        // Damage found in use is set aside as at the open. The damaged connection
+        // stays open for the threads still working on it: on Linux it follows
+        // its renamed file, and its writes fail there. A file that cannot be
+        // moved is kept in use rather than opened again at every call.
+        if (databases.fCurrent && databases.fCurrent->DamageSeen() && SetAside(IndexPathIn(databases.fFolder)))
+            databases.fCurrent = nullptr;
         if (!databases.fCurrent) {
             databases.fOpened.push_back(OpenIndex(IndexPathIn(databases.fFolder)));
             databases.fCurrent = databases.fOpened.back().get();

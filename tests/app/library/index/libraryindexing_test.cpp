@@ -184,6 +184,57 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
             << "the damaged index is kept as it was";
         ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
     }
+    // Something other than a file in the index's place: a pipe would fail every
+    // read, a folder every open, and the library would never find anything.
+    struct Taken {
+        const char* name;
+        int (*make)(const char* path);
+        mode_t kind;
+    };
+    const Taken taken[] = {{"a folder", [](const char* path) { return mkdir(path, 0700); }, S_IFDIR},
+                           {"a pipe", [](const char* path) { return mkfifo(path, 0600); }, S_IFIFO}};
+    for (const Taken& t : taken) {
+        SCOPED_TRACE(t.name);
+        ScratchFolder cache;
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
+        ASSERT_EQ(t.make(ZavoSQLiteDatabaseAgent::IndexPath().c_str()), 0);
+        Index({library.Path()});
+        EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
+        struct stat kept;
+        ASSERT_EQ(lstat((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & S_IFMT, t.kind) << "what stood in the index's place is kept";
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    }
+    // A table's pages damaged behind a readable schema show only when read.
+    const std::string schema = Rows("SELECT sql FROM sqlite_master WHERE name='resource';");
+    const auto makeDamaged = [&schema](const std::string& folder) {
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(folder);
+        SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath(),
+                    "PRAGMA page_size=4096; " + schema + "; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                    "FROM n WHERE i < 300) INSERT INTO resource(label, uri) SELECT 'row' || i, 'file:///' || i FROM n;");
+        std::fstream file(ZavoSQLiteDatabaseAgent::IndexPath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);  // the second page: the resource table's root, the first table made
+        file << std::string(4096, '\xff');
+    };
+    KQSQLiteDatabaseAgent::SearchTerms terms;
+    terms.Append(BString("row"));
+    KQSQLiteDatabaseAgent::SearchResults found;
+    ScratchFolder cache;
+    makeDamaged(cache.Path());
+    EXPECT_NE(ZavoDatabaseAgent().Search(terms, nullptr, nullptr, found, 10, 0), 0);
+    Index({library.Path()});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
+    struct stat kept;
+    EXPECT_EQ(lstat((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), &kept), 0);
+    // Where the file cannot be moved aside, the one connection stays in use.
+    ScratchFolder blocked;
+    makeDamaged(blocked.Path());
+    ASSERT_EQ(mkdir((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), 0700), 0);
+    WriteFile(ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged/earlier");
+    KQSQLiteDatabase* damaged = ZavoDatabaseAgent().Database();
+    EXPECT_NE(ZavoDatabaseAgent().Search(terms, nullptr, nullptr, found, 10, 0), 0);
+    EXPECT_EQ(ZavoDatabaseAgent().Database(), damaged);
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
 }
 
 TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
@@ -203,6 +254,26 @@ TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
 
     Index({root});
     EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "1\n") << "updating runs again after the view came back";
+}
+
+// Threads are made on the main thread when the library opens: the index, which
+// another program may keep busy for seconds, is first read by the thread itself.
+TEST_F(IndexingFixture, MakingAnUpdateThreadLeavesTheIndexToTheThread)
+{
+    WriteFile(library / "a.zavo");
+    BArrayString folders;
+    folders.Add(BString(library.Path().c_str()));
+    ClearTrace();
+    auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, &folders,
+                                                                 ePhase1);
+    ASSERT_NE(thread, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(traceLock);
+        EXPECT_TRUE(trace.empty()) << trace.front();
+    }
+    ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(thread));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
 }
 
 TEST_F(IndexingFixture, AnEmptyPathMakesAThreadThatDoesNothing)
