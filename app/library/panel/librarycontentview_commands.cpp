@@ -302,7 +302,7 @@ void LibraryContentView::PressBackForward(int segment, double heldSeconds)
                 if (!path.empty()) {
                     const bool factory = !roots.empty() && path == roots[0]->fPath.Buffer();
                     const bool user = roots.size() > 1 && path == roots[1]->fPath.Buffer();
-                    text = factory || user ? RootLabel(roots[factory ? 0 : 1].get()) : PF_Path(path.c_str()).Name();
+                    text = factory || user ? RootLabel(roots[factory ? 0 : 1].get()) : PF_Path(path.c_str()).DisplayName();
                     icon = factory ? fFactoryFolderIcon : user ? fContentFolderIcon : fFolderIcon;
                 }
                 fHistoryMenu->AddItem(text.Buffer(), 0, forward ? kHistoryForward : kHistoryBack, 0, "")->fIcon = icon;
