@@ -471,8 +471,6 @@ void LibraryContentView::AttachedToWindow()
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
     UpdateContentLayout();
     fPostWindow.store(ViewWindow());
-    fOpenDocItems.clear();
-    fOpenDocs.clear();
     ReloadOpenDocuments();
     InitRootNodes();
     UpdateLocationMenu();
@@ -602,9 +600,8 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
 
 void LibraryContentView::ReloadOpenDocuments()
 {
-    auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow());
-    if (!window)
-        return;
+    // Docking or floating the panel lists the documents again: a change
+    // acknowledged before stays acknowledged.
     std::map<std::string, int64_t> acknowledged;
     for (const auto& document : fOpenDocItems) {
         for (const auto& asset : *document->ChildList())
@@ -612,7 +609,8 @@ void LibraryContentView::ReloadOpenDocuments()
     }
     fOpenDocItems.clear();
     fOpenDocs.clear();
-    for (int i = 0; i < window->DocumentCount(); ++i) {
+    auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow());
+    for (int i = 0; window && i < window->DocumentCount(); ++i) {
         const OpenDocumentState* state = window->DocumentState(i);
         AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
     }
