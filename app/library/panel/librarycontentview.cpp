@@ -476,6 +476,7 @@ void LibraryContentView::AttachedToWindow()
     UpdateLocationMenu();
     UpdateBackForward();
     fModel->Attach();
+    ListTowardsCurrentLocation();
     fTable->ReloadData();
     fOpenDocsTable->ReloadData();
 }

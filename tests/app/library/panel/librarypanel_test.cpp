@@ -302,6 +302,36 @@ TEST_F(LibraryPanelTest, TheLocationPopUpNamesThePlaceShownAfterEveryChoice)
     }
 }
 
+// Docking or floating the panel makes the tree anew: the folder shown stays
+// shown with its entries, however deep it lies.
+TEST_F(LibraryPanelTest, TheFolderShownIsShownAgainAfterThePanelMoves)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Inner/Deepest");
+    MakePanel();
+    const auto move = [&] {
+        fHolder->RemoveChild(fPanel);  // as docking and floating move it
+        fHolder->AddChild(fPanel);
+        WaitForListings();
+    };
+    const struct {
+        std::string folder;
+        std::vector<std::string> shown;
+        const char* named;
+    } cases[] = {{UserLibrary(), {"Walk"}, "Content Folder Library"},
+                 {UserLibrary() + "/Walk/Inner", {"Deepest"}, "Inner"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        View().EnterFolder(Listed(c.folder));
+        WaitForListings();
+        ASSERT_EQ(ShownNames(), c.shown);
+        const int place = Model().HistoryIndex();
+        move();
+        EXPECT_EQ(ShownNames(), c.shown);
+        EXPECT_EQ(Model().HistoryIndex(), place);
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), c.named);
+    }
+}
+
 // A location's folder may be named by its extension alone: the location
 // pop-up and the history still name it, so it can be chosen. Selecting a
 // location allows its removal; selecting a root the program keeps does not.
