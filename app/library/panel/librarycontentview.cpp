@@ -69,6 +69,14 @@ bool IsFolder(const std::string& path)
     return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A menu item without text is a separator nobody can choose, so a folder
+// whose name is all extension (".assets") is named in full.
+PF_String LocationLabel(const PF_Path& folder)
+{
+    PF_String name = folder.BaseName();
+    return name.IsEmpty() ? folder.DisplayName() : name;
+}
+
 uint32_t ModTime(const std::string& path)
 {
     struct stat status;
@@ -463,13 +471,12 @@ void LibraryContentView::AttachedToWindow()
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
     UpdateContentLayout();
     fPostWindow.store(ViewWindow());
-    fOpenDocItems.clear();
-    fOpenDocs.clear();
     ReloadOpenDocuments();
     InitRootNodes();
     UpdateLocationMenu();
     UpdateBackForward();
     fModel->Attach();
+    ListTowardsCurrentLocation();
     fTable->ReloadData();
     fOpenDocsTable->ReloadData();
 }
@@ -594,9 +601,8 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
 
 void LibraryContentView::ReloadOpenDocuments()
 {
-    auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow());
-    if (!window)
-        return;
+    // Docking or floating the panel lists the documents again: a change
+    // acknowledged before stays acknowledged.
     std::map<std::string, int64_t> acknowledged;
     for (const auto& document : fOpenDocItems) {
         for (const auto& asset : *document->ChildList())
@@ -604,7 +610,8 @@ void LibraryContentView::ReloadOpenDocuments()
     }
     fOpenDocItems.clear();
     fOpenDocs.clear();
-    for (int i = 0; i < window->DocumentCount(); ++i) {
+    auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow());
+    for (int i = 0; window && i < window->DocumentCount(); ++i) {
         const OpenDocumentState* state = window->DocumentState(i);
         AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
     }
@@ -775,7 +782,7 @@ void LibraryContentView::UpdateLocationMenu()
                                                                          : fFolderIcon;
         const PF_String label = root == roots[0].get() || (roots.size() > 1 && root == roots[1].get())
                                     ? RootLabel(root)
-                                    : root->fPath.BaseName();
+                                    : LocationLabel(root->fPath);
         fLocationMenu->AddItem(label.Buffer(), 0, kLocation, 0, "")->fIcon = icon;
         const std::string rest = path.substr(root->fPath.Length());
         size_t start = 0;

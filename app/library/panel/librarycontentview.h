@@ -197,6 +197,9 @@ private:
     void RestoreExpandedFolders();
     void ShowSearchResults();
     void ProcessScannedFolders();
+    // Made anew, the tree holds the place shown only once the folders on the
+    // way to it are listed: the first unlisted one is listed next.
+    void ListTowardsCurrentLocation();
     void OnPathModified(PF_Message* message);
     void OnRefreshTick();
     // A click on a media row's mark: that file's change is acknowledged, or

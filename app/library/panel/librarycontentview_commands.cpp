@@ -302,7 +302,7 @@ void LibraryContentView::PressBackForward(int segment, double heldSeconds)
                 if (!path.empty()) {
                     const bool factory = !roots.empty() && path == roots[0]->fPath.Buffer();
                     const bool user = roots.size() > 1 && path == roots[1]->fPath.Buffer();
-                    text = factory || user ? RootLabel(roots[factory ? 0 : 1].get()) : PF_Path(path.c_str()).Name();
+                    text = factory || user ? RootLabel(roots[factory ? 0 : 1].get()) : PF_Path(path.c_str()).DisplayName();
                     icon = factory ? fFactoryFolderIcon : user ? fContentFolderIcon : fFolderIcon;
                 }
                 fHistoryMenu->AddItem(text.Buffer(), 0, forward ? kHistoryForward : kHistoryBack, 0, "")->fIcon = icon;
@@ -451,10 +451,30 @@ void LibraryContentView::ProcessScannedFolders()
         selected = fSelectionBeforeRefresh;
     fSelectionBeforeRefresh.clear();
     fSelectionAfterRefresh.clear();
+    const bool placeInTree = fModel->CurrentLocationItem() != nullptr;
     fDockingView->SetReloading(true);
     (void)fModel->ProcessScannedFolders();
+    ListTowardsCurrentLocation();
     ReloadLibraryTable(selected);
+    if (!placeInTree && fModel->CurrentLocationItem())
+        UpdateLocationMenu();
     fDockingView->SetReloading(false);
+}
+
+void LibraryContentView::ListTowardsCurrentLocation()
+{
+    PF_Path place(fModel->History()[static_cast<size_t>(fModel->HistoryIndex())].fPath.c_str());
+    while (!place.IsEmpty()) {
+        if (LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(place, &fModel->Roots())) {
+            if (!entry->ChildList())
+                fModel->ListFolder(entry);
+            return;
+        }
+        PF_Path parent = place.Parent();
+        if (parent.Length() >= place.Length())
+            return;
+        place = parent;
+    }
 }
 
 std::vector<std::string> LibraryContentView::SelectedPaths() const

@@ -3,6 +3,10 @@
 // anything, and that the document window takes the dragged files.
 #include "librarypaneltest.h"
 
+#include "assetmodifiedcontrol.h"
+#include "meshlayer.h"
+#include "opendocumentstate.h"
+
 #include "mainlayer.h"
 #include "pf_colorops.h"
 #include "pf_contentview_qt.h"
@@ -19,9 +23,13 @@
 #include "zavoview.h"
 #include "pf_matrix.h"
 
+#include <utime.h>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+
+#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -457,6 +465,60 @@ TEST_F(LibraryDragDropTest, EntriesDraggedOntoTheDocumentWindowsCanvasAreImporte
     EXPECT_EQ(files->CountKeys(), 2);
     EXPECT_TRUE(files->HasKey((UserLibrary() + "/Props/Red.png").c_str()));
     EXPECT_TRUE(files->HasKey((UserLibrary() + "/Props/Walk.zavo").c_str()));
+
+    fPanel->SetDoc(nullptr, false);
+    DropPanel();
+    for (int i = 0; i < document->DocumentCount(); ++i)
+        document->DocumentAt(i)->fDirty = false;
+    delete document;
+    ZavoGlobals::AssignFreshValues();
+}
+
+// The panel lists the window's documents again whenever it is docked or
+// floated; a changed file the user acknowledged keeps its mark off.
+TEST_F(LibraryDragDropTest, AnAcknowledgedChangeStaysAcknowledgedWhenThePanelMoves)
+{
+    ZavoGlobals::AssignFreshValues();
+    ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
+    auto* document = new DocumentWnd(PF_Rect(0, 0, 1023, 767));
+    document->Show();
+    PF_Message create(MainCommand::kFileNew);
+    document->HandleMessage(&create);
+    ZavoDoc* doc = document->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::string picture = At("media/a.png");
+    Touch(picture, "x");
+    const time_t now = std::time(nullptr);
+    const struct utimbuf written {now - 100, now - 100};
+    ASSERT_EQ(utime(picture.c_str(), &written), 0);
+    document->DocumentState(0)->fOpenTime = static_cast<double>(now - 1000);  // opened before it was written
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(picture.c_str());
+    doc->AddLayer(layer);
+
+    DropPanel();
+    fWindow = std::make_unique<PF_Wnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(400, 600);
+    fWindow->AddLayer(fHolder);
+    fPanel = new LibraryDockingView(document, doc, {});
+    fPanel->SetShape(400, 600);
+    fHolder->AddChild(fPanel);
+    const auto asset = [&]() -> LibraryItem* {
+        LibraryItem* entry = View().EntryOfDocument(doc);
+        return entry && entry->ChildList()->size() == 1 ? (*entry->ChildList())[0].get() : nullptr;
+    };
+    ASSERT_NE(asset(), nullptr);
+    ASSERT_TRUE(AssetModifiedControl::ShowsChange(asset()));
+    PF_Message click(LibraryContentView::kAcknowledge);
+    click.SetPtr(AssetModifiedControl::kAssetKey, asset());
+    View().HandleMessage(&click);
+    ASSERT_FALSE(AssetModifiedControl::ShowsChange(asset()));
+
+    fHolder->RemoveChild(fPanel);  // as docking and floating move it
+    fHolder->AddChild(fPanel);
+    ASSERT_NE(asset(), nullptr);
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(asset()));
 
     fPanel->SetDoc(nullptr, false);
     DropPanel();

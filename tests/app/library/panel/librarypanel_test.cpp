@@ -302,6 +302,78 @@ TEST_F(LibraryPanelTest, TheLocationPopUpNamesThePlaceShownAfterEveryChoice)
     }
 }
 
+// Docking or floating the panel makes the tree anew: the folder shown stays
+// shown with its entries, however deep it lies.
+TEST_F(LibraryPanelTest, TheFolderShownIsShownAgainAfterThePanelMoves)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Inner/Deepest");
+    MakePanel();
+    const auto move = [&] {
+        fHolder->RemoveChild(fPanel);  // as docking and floating move it
+        fHolder->AddChild(fPanel);
+        WaitForListings();
+    };
+    const struct {
+        std::string folder;
+        std::vector<std::string> shown;
+        const char* named;
+    } cases[] = {{UserLibrary(), {"Walk"}, "Content Folder Library"},
+                 {UserLibrary() + "/Walk/Inner", {"Deepest"}, "Inner"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        View().EnterFolder(Listed(c.folder));
+        WaitForListings();
+        ASSERT_EQ(ShownNames(), c.shown);
+        const int place = Model().HistoryIndex();
+        move();
+        EXPECT_EQ(ShownNames(), c.shown);
+        EXPECT_EQ(Model().HistoryIndex(), place);
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), c.named);
+    }
+}
+
+// A location's folder may be named by its extension alone: the location
+// pop-up and the history still name it, so it can be chosen. Selecting a
+// location allows its removal; selecting a root the program keeps does not.
+TEST_F(LibraryPanelTest, ALocationNamedOnlyByADotIsNamedAndChosenLikeAnyOther)
+{
+    fs::create_directories(At("x/.assets/Deep"));
+    MakePanel();
+    View().AddCustomLocation(At("x/.assets").c_str(), "Dots");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    LibraryItem* location = Model().Roots()[2].get();
+    const auto selectionIs = [&](LibraryItem* entry) {
+        PF_Message selected(LibraryContentView::kSelectionChanged);
+        selected.SetPtr("LibraryItem", entry);
+        View().HandleMessage(&selected);
+        return View().LocationMenu()->FindItem(LibraryContentView::kRemoveLocation)->fEnabled;
+    };
+    EXPECT_TRUE(selectionIs(location));
+    EXPECT_FALSE(selectionIs(Entry(UserLibrary())));
+    EXPECT_FALSE(selectionIs(nullptr));
+
+    WaitForListings();
+    View().EnterFolder(location);
+    WaitForListings();
+    View().EnterFolder(Listed(At("x/.assets/Deep")));
+    WaitForListings();
+    PF_Menu* menu = View().LocationMenu();
+    ASSERT_GE(menu->CountItems(), 2);
+    const int root = menu->CountItems() - 2;
+    EXPECT_EQ(std::string(menu->ItemAt(root)->fText.Buffer()), ".assets");
+    EXPECT_EQ(std::string(menu->ItemAt(root + 1)->fText.Buffer()), "Deep");
+
+    View().PressBackForward(0, 0.7);
+    ASSERT_EQ(View().HistoryMenu()->CountItems(), 2);
+    EXPECT_EQ(std::string(View().HistoryMenu()->ItemAt(0)->fText.Buffer()), ".assets");
+    EXPECT_EQ(std::string(View().HistoryMenu()->ItemAt(1)->fText.Buffer()), "Library");
+    View().HistoryMenu()->Stop();
+
+    View().ChooseLocation(root);
+    EXPECT_EQ(Model().HistoryIndex(), 3);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Deep"}));
+}
+
 // The search row's spinner stands in that row: a click anywhere on a row of
 // the table below selects it, and the status text has the room up to it.
 TEST_F(LibraryPanelTest, TheSearchRowLeavesTheTableToTheMouse)
