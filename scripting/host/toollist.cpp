@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kVersionPrefix = "/* orvia_version ";
 constexpr size_t kVersionPrefixLength = 17;
 constexpr int kWordBufferSize = 65535;  // the stream's longest word and its end
+// The tools palette offers 200 tools and spacers: a layout of many more lines
+// is damaged, and each placed line costs the script host a tool of its own.
+constexpr size_t kMostEntries = 10000;
 
 // The version the first line gives, or 0.
 int VersionOf(const std::string& line)
@@ -106,6 +109,11 @@ bool ToolList::Read()
         if (keyword == "/*" || inComment) {
             inComment = keyword != "*/";
             continue;
+        }
+        if (fEntries.size() == kMostEntries &&
+            (keyword == "tool" || keyword == "button" || keyword == "group" || keyword == "spacer")) {
+            fDamaged = true;
+            break;
         }
         if (keyword == "tool" || keyword == "button" || keyword == "group") {
             std::string name;

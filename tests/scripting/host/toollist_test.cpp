@@ -75,6 +75,28 @@ TEST_F(ToolListTest, ReadsVersionsWordsCommentsAndColours)
     }
 }
 
+// A layout of a million lines would cost the script host a tool each: the
+// read ends after 10,000 entries, as at damage; comments and colours still pass.
+TEST_F(ToolListTest, AHugeLayoutEndsAfterTenThousandEntries)
+{
+    std::string text = "/* orvia_version 2 */\n";
+    for (int i = 0; i < 9999; ++i)
+        text += "spacer\n";
+    ToolList list;
+    list.fPath = Write("_tool_list.txt", (text + "tool Last\ncolor 1 2 3 4 /* tool Hidden */\n").c_str()).c_str();
+    EXPECT_TRUE(list.Read());
+    EXPECT_FALSE(list.fDamaged);
+    ASSERT_EQ(list.fEntries.size(), 10000u);
+    EXPECT_EQ(list.fEntries.back(), (ToolListEntry{TOOLLIST_TOOL, "Last"}));
+    for (int i = 0; i < 1000000; ++i)
+        text += "spacer\n";
+    list.fPath = Write("_tool_list.txt", text.c_str()).c_str();
+    EXPECT_TRUE(list.Read());
+    EXPECT_TRUE(list.fDamaged);
+    EXPECT_EQ(list.fEntries.size(), 10000u);
+    EXPECT_EQ(list.fVersion, 2);
+}
+
 // A FIFO in place of the file would wait for a writer for ever.
 TEST_F(ToolListTest, AMissingFileAFolderOrAFIFOReadsNothing)
 {
