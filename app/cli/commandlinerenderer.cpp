@@ -178,13 +178,33 @@ std::vector<PF_String> LayerCompNames(const char* path)
     return names;
 }
 
+// A comp of exactly that name wins over one that differs only in case: a
+// second instance is given the comp the user chose by its name.
 int FindLayerComp(ZavoDoc* doc, const PF_String& name)
 {
+    const int count = Documents().CountLayerComps(doc);
+    for (int i = 0; i < count; ++i)
+        if (Documents().LayerCompName(doc, i) == name)
+            return i;
     const PF_String wanted = Lower(name);
-    for (int i = 0; i < Documents().CountLayerComps(doc); ++i)
+    for (int i = 0; i < count; ++i)
         if (Lower(Documents().LayerCompName(doc, i)) == wanted)
             return i;
     return -1;
+}
+
+bool NamesAComp(const std::vector<PF_String>& comps, const PF_String& text)
+{
+    const PF_String wanted = Lower(text);
+    return std::any_of(comps.begin(), comps.end(), [&](const PF_String& comp) { return Lower(comp) == wanted; });
+}
+
+// The words that ask for every comp ask for one when a comp bears that name.
+bool AsksForEveryComp(const std::vector<PF_String>& comps, const PF_String& text)
+{
+    const PF_String lower = Lower(text);
+    return !comps.empty() && (lower == "all" || lower == "allcomps" || lower == "alllayercomps") &&
+           !NamesAComp(comps, text);
 }
 
 }  // namespace
@@ -499,14 +519,7 @@ int CommandLineRenderer::RenderAll()
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
         const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
-        PF_String text = comps.empty() ? PF_String() : fLayerComp;
-        if (Lower(text) == "all") {
-            bool named = false;
-            for (const PF_String& comp : comps)
-                named |= Lower(comp) == "all";
-            if (!named)
-                text = fLayerComp = "AllComps";
-        }
+        const PF_String text = comps.empty() ? PF_String() : fLayerComp;
         bool complete = true;
         auto renderOne = [&](const PF_String& comp) {
             options.startFrame = start;
@@ -521,8 +534,7 @@ int CommandLineRenderer::RenderAll()
                     firstFailure = result;
             }
         };
-        const PF_String lower = Lower(text);
-        if (!comps.empty() && (lower == "allcomps" || lower == "alllayercomps")) {
+        if (AsksForEveryComp(comps, text)) {
             for (const PF_String& comp : comps)
                 renderOne(comp);
         } else {

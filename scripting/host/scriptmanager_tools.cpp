@@ -40,6 +40,17 @@ PF_Path Inside(const PF_Path& folder, const char* name)
     return path;
 }
 
+// The script file a layout line names, or empty: a name is a base name in the
+// tool folders, so one holding a "/" (say "../../elsewhere/tool") would start
+// a script from anywhere on the disk.
+std::string ListedScriptFile(const ToolListEntry& entry)
+{
+    const std::string name = entry.name.Buffer();
+    if ((entry.type != TOOLLIST_TOOL && entry.type != TOOLLIST_BUTTON) || name.find('/') != std::string::npos)
+        return std::string();
+    return name + ".lua";
+}
+
 // Loads an image, recoloured like the palette's own icons when asked.
 bool LoadIcon(const PF_String& path, PF_BaseImage* image, bool colorize)
 {
@@ -155,9 +166,9 @@ void ScriptManager::LookForToolFiles(const ToolList& layout, const std::vector<s
 {
     std::vector<std::string> tools;
     for (const ToolListEntry& entry : layout.fEntries) {
-        if (entry.type != TOOLLIST_TOOL && entry.type != TOOLLIST_BUTTON)
+        const std::string fileName = ListedScriptFile(entry);
+        if (fileName.empty())
             continue;
-        const std::string fileName = std::string(entry.name.Buffer()) + ".lua";
         if (!fUserFolder.IsEmpty())
             tools.push_back(Inside(Inside(fUserFolder, "Tool"), fileName.c_str()).Buffer());
         if (!fFactoryFolder.IsEmpty()) {
@@ -275,8 +286,7 @@ void ScriptManager::LoadListedTools(const ToolList& layout, std::set<std::string
             auto spacer = std::make_unique<ToolScript>(this);
             spacer->fSpacer = true;
             place(std::move(spacer));
-        } else if (entry.type == TOOLLIST_TOOL || entry.type == TOOLLIST_BUTTON) {
-            const std::string fileName = std::string(entry.name.Buffer()) + ".lua";
+        } else if (const std::string fileName = ListedScriptFile(entry); !fileName.empty()) {
             // A tool listed again is the one already placed: a layout that
             // repeats a line would otherwise start a script for every repeat.
             if (loaded.count(fileName))

@@ -4,7 +4,9 @@
 #include "pf_filestream.h"
 
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,15 +17,24 @@ namespace {
 constexpr const char* kVersionPrefix = "/* orvia_version ";
 constexpr size_t kVersionPrefixLength = 17;
 constexpr int kWordBufferSize = 65535;  // the stream's longest word and its end
+// The tools palette offers 200 tools and spacers: a layout of many more lines
+// is damaged, and each placed line costs the script host a tool of its own.
+constexpr size_t kMostEntries = 10000;
 
-// The version the first line gives, or 0.
+// The version the first line gives, or 0; a number past the int range does
+// not parse either (scanning it with "%d" would be undefined).
 int VersionOf(const std::string& line)
 {
     if (line.size() < kVersionPrefixLength || line.compare(0, kVersionPrefixLength, kVersionPrefix) != 0)
         return 0;
     const std::string rest = line.substr(kVersionPrefixLength);
-    int version = 0;
-    return std::sscanf(rest.substr(0, rest.find(' ')).c_str(), "%d", &version) == 1 ? version : 0;
+    const std::string word = rest.substr(0, rest.find(' '));
+    char* end = nullptr;
+    errno = 0;
+    const long version = std::strtol(word.c_str(), &end, 10);
+    if (end == word.c_str() || errno == ERANGE || version < INT_MIN || version > INT_MAX)
+        return 0;
+    return static_cast<int>(version);
 }
 
 std::string Lower(std::string word)
@@ -106,6 +117,11 @@ bool ToolList::Read()
         if (keyword == "/*" || inComment) {
             inComment = keyword != "*/";
             continue;
+        }
+        if (fEntries.size() == kMostEntries &&
+            (keyword == "tool" || keyword == "button" || keyword == "group" || keyword == "spacer")) {
+            fDamaged = true;
+            break;
         }
         if (keyword == "tool" || keyword == "button" || keyword == "group") {
             std::string name;

@@ -28,8 +28,9 @@ struct ToolListEntry {
 class ToolList {
 public:
     // Fills the entries from the file at fPath: false (and no entries) when
-    // it is missing, a folder or unreadable. Malformed content ends the read
-    // with the entries before it, still true, and marks the list damaged.
+    // it is missing, a folder or unreadable. Malformed content, or a line
+    // past the 10,000th entry, ends the read with the entries before it,
+    // still true, and marks the list damaged.
     bool Read();
     // Writes the entries to `path`, or to fPath without one; the catch-all
     // group "Other" is left out. False, writing nothing, for an empty path;

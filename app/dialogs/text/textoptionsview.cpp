@@ -200,8 +200,13 @@ std::unique_ptr<ZavoDoc> LoadBalloon(const PF_Path& path)
     return doc;
 }
 
+// The balloon menu names at most 99 documents: a "Styles.txt" past this size
+// is no list of names, and reading it whole could take all the memory there is.
+constexpr size_t kMostStylesBytes = 1 << 20;
+
 // The text of a "Styles.txt"; empty when it is not a regular file (a FIFO in
-// the user's balloon folder would wait for a writer for ever) or a read fails.
+// the user's balloon folder would wait for a writer for ever), is too large or
+// a read fails.
 std::string WholeStylesFile(const PF_Path& file)
 {
     std::string text;
@@ -210,9 +215,9 @@ std::string WholeStylesFile(const PF_Path& file)
         return text;
     char block[4096];
     size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+    while (text.size() <= kMostStylesBytes && (got = std::fread(block, 1, sizeof block, in)) > 0)
         text.append(block, got);
-    if (std::ferror(in))
+    if (std::ferror(in) || text.size() > kMostStylesBytes)
         text.clear();
     std::fclose(in);
     return text;

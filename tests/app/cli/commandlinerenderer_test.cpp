@@ -437,6 +437,26 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
     EXPECT_EQ(named.renderer.Render(), 0);
     EXPECT_EQ(documents.fApplied, (std::vector<int>{1}));
 
+    // The render launched for one comp names it: a comp named like the words
+    // for every comp, or differing from another only in case, is that comp.
+    const struct {
+        std::vector<std::string> comps;
+        const char* asked;
+        std::vector<int> applied;
+    } kNamed[] = {
+        {{"Wide", "AllComps"}, "AllComps", {1}},
+        {{"Wide", "alllayercomps"}, "AllLayerComps", {1}},
+        {{"hero", "Hero"}, "Hero", {1}},
+        {{"hero", "Hero"}, "HERO", {0}},
+    };
+    for (const auto& c : kNamed) {
+        documents.fComps = c.comps;
+        documents.fApplied.clear();
+        Renderer one({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", c.asked, "-multithread", "no"});
+        EXPECT_EQ(one.renderer.Render(), 0) << c.asked;
+        EXPECT_EQ(documents.fApplied, c.applied) << c.asked;
+    }
+
     documents.fComps.clear();
     documents.fApplied.clear();
     Renderer none({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "Wide", "-addlayercompsuffix",

@@ -579,6 +579,20 @@ TEST_F(LoadedScriptsTest, AToolListedAgainIsPlacedOnce)
     EXPECT_EQ(fManager->ToolScripts().size(), 2u);
 }
 
+// A layout names tools by their base names: a line that reaches out of the
+// tool folders starts no script from there, in place or unlisted.
+TEST_F(LoadedScriptsTest, ALayoutNameWithAFolderStartsNoScriptOutsideTheToolFolders)
+{
+    PutScript("factory/Tool/a.lua", "T_a");
+    PutScript("elsewhere/evil.lua", "T_evil");
+    const std::string outside = fFolder + "/elsewhere/evil";
+    Put("factory/Tool/_tool_list.txt", "/* orvia_version 1 */\ngroup First\ntool ../../elsewhere/evil\nbutton " +
+                                           outside + "\ntool a\n");
+    fManager->ReloadScripts();
+    EXPECT_EQ(Tables(fManager->Palette()), (std::vector<std::string>{"T_a"}));
+    EXPECT_EQ(fManager->ToolScripts().size(), 1u);
+}
+
 // Without automatic updates the factory layout serves this run and the user's
 // file stays; the reference copy is refreshed either way.
 TEST_F(ToolListUpgradeTest, WithoutAutomaticUpdatesTheFactoryLayoutServes)

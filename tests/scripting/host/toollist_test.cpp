@@ -57,6 +57,9 @@ TEST_F(ToolListTest, ReadsVersionsWordsCommentsAndColours)
         {"group First\ntool T\n", 0, {"1 First", "3 T"}},
         {"/* orvia_version x */\ntool T\n", 0, {"3 T"}},
         {" /* orvia_version 7 */\ntool T\n", 0, {"3 T"}},
+        {"/* orvia_version 2147483647 */\ntool T\n", 2147483647, {"3 T"}},
+        {"/* orvia_version 2147483648 */\ntool T\n", 0, {"3 T"}},
+        {"/* orvia_version -99999999999999999999 */\ntool T\n", 0, {"3 T"}},
         {"/*tool A\n/* tool B /* tool C */ tool D */ tool E\n", 0, {"3 D", "3 E"}},
         {"TOOL Mixed Group \"/Tools/Group/Draw=Draw\"\n", 0, {"3 Mixed", "1 \"/Tools/Group/Draw=Draw\""}},
         {"tool tool\ngroup spacer\n", 0, {"3 tool", "1 spacer"}},
@@ -73,6 +76,28 @@ TEST_F(ToolListTest, ReadsVersionsWordsCommentsAndColours)
         EXPECT_TRUE(ok) << shown;
         EXPECT_EQ(version, c.version) << shown;
     }
+}
+
+// A layout of a million lines would cost the script host a tool each: the
+// read ends after 10,000 entries, as at damage; comments and colours still pass.
+TEST_F(ToolListTest, AHugeLayoutEndsAfterTenThousandEntries)
+{
+    std::string text = "/* orvia_version 2 */\n";
+    for (int i = 0; i < 9999; ++i)
+        text += "spacer\n";
+    ToolList list;
+    list.fPath = Write("_tool_list.txt", (text + "tool Last\ncolor 1 2 3 4 /* tool Hidden */\n").c_str()).c_str();
+    EXPECT_TRUE(list.Read());
+    EXPECT_FALSE(list.fDamaged);
+    ASSERT_EQ(list.fEntries.size(), 10000u);
+    EXPECT_EQ(list.fEntries.back(), (ToolListEntry{TOOLLIST_TOOL, "Last"}));
+    for (int i = 0; i < 1000000; ++i)
+        text += "spacer\n";
+    list.fPath = Write("_tool_list.txt", text.c_str()).c_str();
+    EXPECT_TRUE(list.Read());
+    EXPECT_TRUE(list.fDamaged);
+    EXPECT_EQ(list.fEntries.size(), 10000u);
+    EXPECT_EQ(list.fVersion, 2);
 }
 
 // A FIFO in place of the file would wait for a writer for ever.

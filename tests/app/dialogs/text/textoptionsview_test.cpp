@@ -52,6 +52,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -282,6 +283,14 @@ TEST_F(TextOptionsViewTest, StylesFilesNameTheBalloonsByKey)
     const std::string fifo = At("FIFO Styles.txt");  // would wait for a writer for ever
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_TRUE(TextOptionsView::ReadBalloonStyleInfo(PF_Path(fifo.c_str())).empty());
+    // A file of a megabyte and more is no list of names; it is not read whole.
+    const std::string huge = At("Huge Styles.txt");
+    for (const off_t size : {off_t(1) << 20, (off_t(1) << 20) + 1}) {
+        std::ofstream(huge, std::ios::binary) << "Cloud=Cloud Balloon\n";
+        ASSERT_EQ(truncate(huge.c_str(), size), 0);
+        EXPECT_EQ(TextOptionsView::ReadBalloonStyleInfo(PF_Path(huge.c_str())).size(), size > (1 << 20) ? 0u : 1u)
+            << size;
+    }
 }
 
 // A balloon document whose first layer has 120 poses, the fifth of them two
