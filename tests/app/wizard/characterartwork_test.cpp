@@ -256,6 +256,41 @@ TEST(CharacterActions, CopiedMovesFollowTheBoneLengthsAndTheRootFollowsTheHipsAn
     EXPECT_NEAR(root.GetValue(10).y, 0.4f * 2 * wizard.fLegFraction, 1e-6f);
 }
 
+// A damaged action file may give a bone no usable length: its moves keep their
+// authored size instead of growing without bound or vanishing.
+TEST(CharacterActions, AnActionBoneWithoutAUsableLengthMovesByItsAuthoredOffsets)
+{
+    using Role = CharacterWizard::BoneRole;
+    for (const float length : {0.0f, -0.2f, 1e-7f, INFINITY, NAN}) {
+        SCOPED_TRACE(length);
+        CharacterWizard author;
+        ZavoDoc authorDoc;
+        auto* front = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        front->SetName("Front");
+        author.ComputeMeasures(&authorDoc);
+        author.BuildBoneHierarchy(front->Skeleton());
+        author.PoseView(DIRECTION_FRONT);
+        M_Bone* theirThigh = author.fBones[Role::kThighL];
+        theirThigh->fLength = length;
+        theirThigh->fAnimPos.SetValue(10, theirThigh->fAnimPos.GetValue(0) + PF_Vector2(0.1f, 0.2f));
+        ZavoDoc source;
+        source.AddLayer(front);
+
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        BoneLayer view;
+        wizard.ComputeMeasures(&doc);
+        wizard.BuildBoneHierarchy(view.Skeleton());
+        wizard.PoseView(DIRECTION_FRONT);
+        M_Bone* thigh = wizard.fBones[Role::kThighL];
+        const PF_Vector2 rest = thigh->fAnimPos.GetValue(0);
+        wizard.InsertAction(&source, DIRECTION_FRONT);
+        ASSERT_TRUE(thigh->fAnimPos.HasKey(10));
+        EXPECT_NEAR(thigh->fAnimPos.GetValue(10).x - rest.x, 0.1f, 1e-6f);
+        EXPECT_NEAR(thigh->fAnimPos.GetValue(10).y - rest.y, 0.2f, 1e-6f);
+    }
+}
+
 TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk)
 {
     const auto build = [](int pants, int shirt, CharacterDirection d, std::vector<float>* trunk) {
