@@ -542,6 +542,63 @@ TEST(CharacterManBody, TheTrunkOutlinesFollowTheProportionsInTheirBonesFrames)
     }
 }
 
+// The creature's pelvis and torso are one skin-coloured outline each, the same
+// in every view; the torso's round top reaches the Torso bone's tip or, with a
+// large head share, rises past it to the body's half-width above the head share.
+TEST(CharacterCreatureBody, TheTrunkIsTheSameInEveryViewAndItsTopClearsTheHeadShare)
+{
+    for (const bool slim : {true, false}) {
+        SCOPED_TRACE(slim);
+        std::vector<PF_Vector2> firstView;
+        for (CharacterDirection d :
+             {DIRECTION_FRONT, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34, DIRECTION_BACK}) {
+            SCOPED_TRACE(d);
+            CharacterWizard wizard;
+            wizard.InitializePreset(CharacterWizard::kCreaturePreset);
+            if (slim) {  // a long thin torso under a small head
+                wizard.HeadHeight.value = 0.1f;
+                wizard.TorsoHeight.value = 1.0f;
+                wizard.ShoulderWidth.value = wizard.ShoulderWidth.minimum;
+                wizard.ArmWidth.value = wizard.ArmWidth.minimum;
+                wizard.BellyWidth.value = wizard.BellyWidth.minimum;
+            } else {
+                wizard.HeadHeight.value = 1.0f;
+            }
+            BuiltView built(wizard, d);
+            wizard.CreateCreatureBody(&built.view, d);
+            const M_Mesh* pelvis = wizard.fPartLayers[CharacterWizard::kPartPelvis]->Mesh();
+            const M_Mesh* torso = wizard.fPartLayers[CharacterWizard::kPartTorso]->Mesh();
+            ASSERT_EQ(pelvis->CountPoints(), 10);
+            ASSERT_EQ(torso->CountPoints(), 8);
+            for (const M_Mesh* mesh : {pelvis, torso}) {
+                ASSERT_EQ(mesh->CountShapes(), 1);
+                EXPECT_TRUE(mesh->Shape(0)->fHasFill);
+                const rgb_color fill = mesh->Shape(0)->fMyStyle.fFillCol.value;
+                EXPECT_EQ(std::tie(fill.r, fill.g, fill.b),
+                          std::tie(wizard.SkinColor.r, wizard.SkinColor.g, wizard.SkinColor.b));
+            }
+            const M_Bone* bone = wizard.fBones[CharacterWizard::kTorso];
+            std::vector<PF_Vector2> outline;  // each in its own bone's frame
+            for (int i = 0; i < pelvis->CountPoints(); ++i)
+                outline.push_back(InFrame(wizard.fBones[CharacterWizard::kAbdomen], pelvis->Point(i)->fPos));
+            for (int i = 0; i < torso->CountPoints(); ++i)
+                outline.push_back(InFrame(bone, torso->Point(i)->fPos));
+            if (firstView.empty())
+                firstView = outline;
+            for (size_t i = 0; i < outline.size(); ++i) {
+                EXPECT_NEAR(outline[i].x, firstView[i].x, 1e-5f) << i;
+                EXPECT_NEAR(outline[i].y, firstView[i].y, 1e-5f) << i;
+            }
+            const float cC = std::max(wizard.ShoulderWidth.value / 2 + wizard.ArmWidth.value,
+                                      wizard.BellyWidth.value / 2);
+            const PF_Vector2 top = InFrame(bone, torso->Point(6)->fPos);
+            EXPECT_NEAR(top.x, std::max(cC + wizard.fHeadFraction, bone->fLength), 1e-5f);
+            EXPECT_NEAR(top.y, 0, 1e-5f);
+            EXPECT_EQ(cC + wizard.fHeadFraction > bone->fLength, !slim) << "both kinds of top are seen";
+        }
+    }
+}
+
 // Hands and feet start as plain bars along their bones; the thumb's side and
 // the foot's shaping depend on the view and the side, corner by corner.
 TEST(CharacterManBody, HandsGetAThumbAndFeetTheirShapeByViewAndSide)
