@@ -47,6 +47,15 @@ void KeyAngle(M_Bone* bone, int frame, float angle)
     bone->fAnimAngle.SetValue(frame, Nearest(angle, bone->fAnimAngle.GetValue(frame)));
 }
 
+// How much shorter the character's bone is than the action's. An action bone
+// of no length, a negative one or none that is a number gives its moves
+// unscaled: dividing by it would fling the limb away or drop its moves.
+float LengthRatio(const M_Bone* own, const M_Bone* theirs)
+{
+    const float length = theirs->fLength;
+    return std::isfinite(length) && length >= M_Bone::kZeroLength ? own->fLength / length : 1.0f;
+}
+
 }  // namespace
 
 void CharacterWizard::WalkKeyFrames(float stepsPerSecond, float fps, int keys[5])
@@ -242,8 +251,7 @@ void CharacterWizard::InsertAction(ZavoDoc* source, CharacterDirection d)
         M_Bone* theirs = from->Bone(fBoneIDs[role]);
         if (!own || !theirs)
             continue;
-        const float factor = role == kRoot ? -1.0f : own->fLength / std::max(theirs->fLength, 1e-6f);
-        own->CopyAnimation(theirs, factor);
+        own->CopyAnimation(theirs, role == kRoot ? -1.0f : LengthRatio(own, theirs));
     }
     const float vertical = 2 * fLegFraction;
     for (AnimVec2* channel : {&fBones[kRoot]->fAnimPos, &fBones[kFootL]->fIKParentTarget,

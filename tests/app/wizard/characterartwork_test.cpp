@@ -256,6 +256,41 @@ TEST(CharacterActions, CopiedMovesFollowTheBoneLengthsAndTheRootFollowsTheHipsAn
     EXPECT_NEAR(root.GetValue(10).y, 0.4f * 2 * wizard.fLegFraction, 1e-6f);
 }
 
+// A damaged action file may give a bone no usable length: its moves keep their
+// authored size instead of growing without bound or vanishing.
+TEST(CharacterActions, AnActionBoneWithoutAUsableLengthMovesByItsAuthoredOffsets)
+{
+    using Role = CharacterWizard::BoneRole;
+    for (const float length : {0.0f, -0.2f, 1e-7f, INFINITY, NAN}) {
+        SCOPED_TRACE(length);
+        CharacterWizard author;
+        ZavoDoc authorDoc;
+        auto* front = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        front->SetName("Front");
+        author.ComputeMeasures(&authorDoc);
+        author.BuildBoneHierarchy(front->Skeleton());
+        author.PoseView(DIRECTION_FRONT);
+        M_Bone* theirThigh = author.fBones[Role::kThighL];
+        theirThigh->fLength = length;
+        theirThigh->fAnimPos.SetValue(10, theirThigh->fAnimPos.GetValue(0) + PF_Vector2(0.1f, 0.2f));
+        ZavoDoc source;
+        source.AddLayer(front);
+
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        BoneLayer view;
+        wizard.ComputeMeasures(&doc);
+        wizard.BuildBoneHierarchy(view.Skeleton());
+        wizard.PoseView(DIRECTION_FRONT);
+        M_Bone* thigh = wizard.fBones[Role::kThighL];
+        const PF_Vector2 rest = thigh->fAnimPos.GetValue(0);
+        wizard.InsertAction(&source, DIRECTION_FRONT);
+        ASSERT_TRUE(thigh->fAnimPos.HasKey(10));
+        EXPECT_NEAR(thigh->fAnimPos.GetValue(10).x - rest.x, 0.1f, 1e-6f);
+        EXPECT_NEAR(thigh->fAnimPos.GetValue(10).y - rest.y, 0.2f, 1e-6f);
+    }
+}
+
 TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk)
 {
     const auto build = [](int pants, int shirt, CharacterDirection d, std::vector<float>* trunk) {
@@ -503,6 +538,63 @@ TEST(CharacterManBody, TheTrunkOutlinesFollowTheProportionsInTheirBonesFrames)
             ASSERT_EQ(split->CountPoints(), 2);
             EXPECT_EQ(split->Point(0), mesh->Point(t.view == DIRECTION_SIDE ? 7 : 11));
             EXPECT_EQ(split->Point(1), mesh->Point(3));
+        }
+    }
+}
+
+// The creature's pelvis and torso are one skin-coloured outline each, the same
+// in every view; the torso's round top reaches the Torso bone's tip or, with a
+// large head share, rises past it to the body's half-width above the head share.
+TEST(CharacterCreatureBody, TheTrunkIsTheSameInEveryViewAndItsTopClearsTheHeadShare)
+{
+    for (const bool slim : {true, false}) {
+        SCOPED_TRACE(slim);
+        std::vector<PF_Vector2> firstView;
+        for (CharacterDirection d :
+             {DIRECTION_FRONT, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34, DIRECTION_BACK}) {
+            SCOPED_TRACE(d);
+            CharacterWizard wizard;
+            wizard.InitializePreset(CharacterWizard::kCreaturePreset);
+            if (slim) {  // a long thin torso under a small head
+                wizard.HeadHeight.value = 0.1f;
+                wizard.TorsoHeight.value = 1.0f;
+                wizard.ShoulderWidth.value = wizard.ShoulderWidth.minimum;
+                wizard.ArmWidth.value = wizard.ArmWidth.minimum;
+                wizard.BellyWidth.value = wizard.BellyWidth.minimum;
+            } else {
+                wizard.HeadHeight.value = 1.0f;
+            }
+            BuiltView built(wizard, d);
+            wizard.CreateCreatureBody(&built.view, d);
+            const M_Mesh* pelvis = wizard.fPartLayers[CharacterWizard::kPartPelvis]->Mesh();
+            const M_Mesh* torso = wizard.fPartLayers[CharacterWizard::kPartTorso]->Mesh();
+            ASSERT_EQ(pelvis->CountPoints(), 10);
+            ASSERT_EQ(torso->CountPoints(), 8);
+            for (const M_Mesh* mesh : {pelvis, torso}) {
+                ASSERT_EQ(mesh->CountShapes(), 1);
+                EXPECT_TRUE(mesh->Shape(0)->fHasFill);
+                const rgb_color fill = mesh->Shape(0)->fMyStyle.fFillCol.value;
+                EXPECT_EQ(std::tie(fill.r, fill.g, fill.b),
+                          std::tie(wizard.SkinColor.r, wizard.SkinColor.g, wizard.SkinColor.b));
+            }
+            const M_Bone* bone = wizard.fBones[CharacterWizard::kTorso];
+            std::vector<PF_Vector2> outline;  // each in its own bone's frame
+            for (int i = 0; i < pelvis->CountPoints(); ++i)
+                outline.push_back(InFrame(wizard.fBones[CharacterWizard::kAbdomen], pelvis->Point(i)->fPos));
+            for (int i = 0; i < torso->CountPoints(); ++i)
+                outline.push_back(InFrame(bone, torso->Point(i)->fPos));
+            if (firstView.empty())
+                firstView = outline;
+            for (size_t i = 0; i < outline.size(); ++i) {
+                EXPECT_NEAR(outline[i].x, firstView[i].x, 1e-5f) << i;
+                EXPECT_NEAR(outline[i].y, firstView[i].y, 1e-5f) << i;
+            }
+            const float cC = std::max(wizard.ShoulderWidth.value / 2 + wizard.ArmWidth.value,
+                                      wizard.BellyWidth.value / 2);
+            const PF_Vector2 top = InFrame(bone, torso->Point(6)->fPos);
+            EXPECT_NEAR(top.x, std::max(cC + wizard.fHeadFraction, bone->fLength), 1e-5f);
+            EXPECT_NEAR(top.y, 0, 1e-5f);
+            EXPECT_EQ(cC + wizard.fHeadFraction > bone->fLength, !slim) << "both kinds of top are seen";
         }
     }
 }

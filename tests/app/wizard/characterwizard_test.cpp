@@ -456,6 +456,35 @@ TEST(CharacterWalk, AStepLongerThanTheLegStillGivesAFiniteWalk)
         EXPECT_TRUE(std::isfinite(root.GetValueByID(i).y)) << i;
 }
 
+// A document's frame rate may lie anywhere its file allows: a cycle shorter than
+// a frame keys everything at frame 0, a very long one lies millions of frames out.
+TEST(CharacterWalk, FrameRatesAtTheEndsOfTheirRangeGiveAFiniteWalk)
+{
+    struct Case {
+        float fps, steps;
+    } const cases[] = {{0.01f, 10.0f}, {1.0e6f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        CharacterWizard wizard;
+        wizard.StepsPerSecond.value = c.steps;
+        ZavoDoc doc;
+        doc.SetFps(c.fps);
+        ASSERT_EQ(doc.Fps(), c.fps);
+        View view(wizard, DIRECTION_FRONT_34, &doc);
+        wizard.CreateWalkCycle(DIRECTION_FRONT_34);
+        int keys[5];
+        CharacterWizard::WalkKeyFrames(c.steps, c.fps, keys);
+        for (int frame : {0, keys[1], keys[4], 3 * keys[4] + 1, 2000000000}) {
+            SCOPED_TRACE(frame);
+            wizard.SetBoneFrame(frame);
+            for (int role : {CharacterWizard::kRoot, CharacterWizard::kFootL, CharacterWizard::kHandR}) {
+                const float* m = wizard.fBones[role]->fMovedMatrix.m;
+                EXPECT_TRUE(std::isfinite(m[12]) && std::isfinite(m[13])) << role;
+            }
+        }
+    }
+}
+
 // The walk keys every angle the short way from its neighbour, whatever the
 // pose the inverse kinematics finds: no key lies half a turn or more from the
 // one before it, so the in-betweens never swing a bone the long way round.
