@@ -11,7 +11,6 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_popupmenu.h"
-#include "pf_progressdialog.h"
 #include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "renderlayer.h"
@@ -21,7 +20,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -253,20 +251,10 @@ TEST_F(RenderWndTest, TheFrameIsWrittenBehindAProgressDialog)
     doc->AddLayer(FilledSquareLayer("Square", rgb_color{220, 30, 30, 255}, 0.2f));
     auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
     RunToTheEnd(window);
-    bool returned = false, served = false;
-    std::string message;
-    QTimer::singleShot(0, [&] {
-        served = !returned;
-        if (PF_ProgressDialog* progress = ShownProgressDialog())
-            message = progress->fProgressMessage->Buffer();
-    });
     PF_Message save(RenderWnd::kSaveFirst);
     const std::string path = At("frame.png");
     save.Set("path", path.c_str());
-    window->HandleMessage(&save);
-    returned = true;
-    EXPECT_TRUE(served) << "the main loop waited for the write";
-    EXPECT_EQ(message, "Writing: frame.png");
+    EXPECT_EQ(ProgressMessageDuring([&] { window->HandleMessage(&save); }), "Writing: frame.png");
     EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
     window->Close();
     ProcessEvents();

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -169,4 +170,18 @@ PF_ProgressDialog* PF_QtApplicationTest::ShownProgressDialog()
                 return dialog;
     }
     return nullptr;
+}
+
+std::string PF_QtApplicationTest::ProgressMessageDuring(const std::function<void()>& run)
+{
+    std::string message;
+    QTimer probe;  // gone with this call, so it never fires after it
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&message] {
+        if (const PF_ProgressDialog* progress = ShownProgressDialog(); progress && progress->fProgressMessage)
+            message = progress->fProgressMessage->Buffer();
+    });
+    probe.start(0);
+    run();
+    return message;
 }

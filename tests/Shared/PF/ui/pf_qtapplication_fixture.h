@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 class PF_ProgressDialog;
 class QWidget;
@@ -70,6 +71,9 @@ protected:
     static void ProcessEvents();
     // The progress dialog on screen; null for none.
     static PF_ProgressDialog* ShownProgressDialog();
+    // The message of the progress dialog `run` shows while the main loop waits
+    // for its work; empty when no dialog showed or the loop was not served.
+    static std::string ProgressMessageDuring(const std::function<void()>& run);
 
     PF_ManualClock fClock;
     int fArgc = 1;

@@ -21,7 +21,6 @@
 #include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
-#include "pf_progressdialog.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoccontroller.h"
@@ -30,7 +29,6 @@
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
 
-#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -491,17 +489,7 @@ TEST_F(InsertLayerDlogTest, AFileUnderAnotherExtensionIsReadAsALegacyDocument)
 TEST_F(InsertLayerDlogTest, TheDocumentIsReadBehindAProgressDialog)
 {
     const std::string path = Source({"Only"});
-    bool returned = false, served = false;
-    std::string message;
-    QTimer::singleShot(0, [&] {
-        served = !returned;
-        if (PF_ProgressDialog* progress = ShownProgressDialog())
-            message = progress->fProgressMessage->Buffer();
-    });
-    Run(path, 0);
-    returned = true;
-    EXPECT_TRUE(served) << "the main loop waited for the read";
-    EXPECT_EQ(message, "Reading: " + fs::path(path).filename().string());
+    EXPECT_EQ(ProgressMessageDuring([&] { Run(path, 0); }), "Reading: " + fs::path(path).filename().string());
     EXPECT_EQ(Stack(), Above({"Only"}));
 }
 

@@ -236,16 +236,9 @@ TEST_F(FileCommandsTest, ThePanelProposesTheNameBesideTheDocument)
 TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
 {
     NewDocument();
-    for (const char* name : {"scene.obj", "frame.svg"}) {
-        std::string message;
-        QTimer::singleShot(0, [&] {
-            if (PF_ProgressDialog* progress = ShownProgressDialog())
-                message = progress->fProgressMessage->Buffer();
-        });
-        SendWithPath(std::string(name) == "scene.obj" ? MainCommand::kFileExportOBJ : MainCommand::kFileExportFrameToSVG,
-                     At(name));
-        EXPECT_EQ(message, std::string("Writing: ") + name);
-    }
+    for (const auto& [what, name] : {std::pair{MainCommand::kFileExportOBJ, "scene.obj"},
+                                     std::pair{MainCommand::kFileExportFrameToSVG, "frame.svg"}})
+        EXPECT_EQ(ProgressMessageDuring([&] { SendWithPath(what, At(name)); }), std::string("Writing: ") + name);
     EXPECT_TRUE(fs::exists(At("scene.obj")));
     ASSERT_TRUE(fs::exists(At("frame.svg")));
     // The SVG is well-formed XML to a reader nobody here wrote.

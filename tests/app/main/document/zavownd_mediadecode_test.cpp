@@ -1005,17 +1005,8 @@ TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
     ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
     doc->AddLayer(sound);
     doc->SetSelLayer(sound, false, true);
-    std::string shown;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (const PF_ProgressDialog* progress = ShownProgressDialog(); progress && progress->fProgressMessage)
-            shown = progress->fProgressMessage->Buffer();
-    });
-    watch.start();
-    Post(panel, LayerCommand::kExportWAV, At("out.wav"));
-    watch.stop();
-    EXPECT_EQ(shown, "Writing: out.wav");
+    EXPECT_EQ(ProgressMessageDuring([&] { Post(panel, LayerCommand::kExportWAV, At("out.wav")); }),
+              "Writing: out.wav");
     struct stat written {};
     ASSERT_EQ(stat(At("out.wav").c_str(), &written), 0);
     EXPECT_GT(written.st_size, 44);

@@ -176,17 +176,8 @@ TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)
 {
     const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
     Send(MainCommand::kFileNew);
-    bool returned = false, served = false;
-    std::string message;
-    QTimer::singleShot(0, [&] {
-        served = !returned;
-        if (PF_ProgressDialog* progress = ShownProgressDialog())
-            message = progress->fProgressMessage->Buffer();
-    });
-    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
-    returned = true;
-    EXPECT_TRUE(served) << "the main loop waited for the read";
-    EXPECT_EQ(message, "Reading: walk.zavostyle");
+    EXPECT_EQ(ProgressMessageDuring([&] { Window()->HandleImportOrviaStyleDocument(styles.c_str(), false); }),
+              "Reading: walk.zavostyle");
     EXPECT_EQ(StyleNames(), (std::vector<std::string>{"Red"}));
 }
 
