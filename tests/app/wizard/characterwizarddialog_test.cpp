@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -234,6 +235,39 @@ TEST_F(CharacterWizardDialogTest, AnActionDocumentDisablesTheStepSliders)
     for (int i = 0; i < front->CountActions(); ++i)
         wave |= std::string(front->ActionName(i)) == "Wave";
     EXPECT_TRUE(wave);
+}
+
+// An action file cut short fails to load: it neither drives the preview nor
+// hands its half-read keys to the confirmed character as an action.
+TEST_F(CharacterWizardDialogTest, AnActionDocumentThatFailedToLoadGivesNoAction)
+{
+    const std::vector<const char*> views = {"Front", "Front 3/4", "Side", "Back 3/4", "Back"};
+    Content("Actions", "Cut Short.zavo", views);
+    Content("Actions", "Wave.zavo", views);
+    const std::string path = At("content/Character Wizard/Actions/Cut Short.zavo");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 3 / 4);
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Menu* menu = dialog.ActionMenu()->Menu();
+            const int last = CharacterWizardDialog::kFirstEntry + menu->CountItems() - 1;
+            ASSERT_EQ(last, CharacterWizardDialog::kFirstDocument + 1);
+            for (int id = CharacterWizardDialog::kFirstDocument; id <= last; ++id) {
+                Choose(dialog.ActionMenu(), id);
+                Send(dialog, id);
+                const ZavoDoc* chosen = dialog.Wizard().fActionDoc;
+                EXPECT_TRUE(chosen == nullptr || std::string(chosen->Path().BaseName().Buffer()) == "Wave");
+            }
+        },
+        PF_Dialog::kOK);
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    auto* character = static_cast<GroupLayer*>(fDoc->Layer(0));
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(character), character->Layer(0)}) {
+        std::vector<std::string> actions;
+        for (int i = 0; i < layer->CountActions(); ++i)
+            actions.emplace_back(layer->ActionName(i));
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "Wave"), 1);
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "Cut Short"), 0);
+    }
 }
 
 TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
