@@ -6,6 +6,7 @@
 #include "pf_alert.h"
 #include "pf_colorops.h"
 #include "pf_filelister.h"
+#include "pf_filestream.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
@@ -74,8 +75,10 @@ void CharacterWizardDialog::BuildPresetMenu()
     while (const char* name = CountUserPresets() < kMostUserPresets ? lister.GetNextFile() : nullptr) {
         PF_Path path = fPresetFolder;
         path.Append(name);
+        // A file cut short would give a figure half of the last one's values.
         auto preset = std::make_unique<PF_Message>();
-        if (!preset->Load(path.Buffer()) || !preset->FindText("PresetName"))
+        PF_FileStream file;
+        if (file.Open(path.Buffer(), "rb") != 0 || !preset->Load(&file) || !preset->FindText("PresetName"))
             continue;
         if (fPresets.empty())
             menu->AddItem("", 0, 0, 0, nullptr);

@@ -30,6 +30,8 @@
 
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -449,6 +451,33 @@ TEST_F(CharacterWizardDialogTest, APresetThatCannotBeWrittenIsReported)
                 }
                 EXPECT_EQ(dialog.CountUserPresets(), 1) << c.name;
             }
+        },
+        PF_Dialog::kCancel);
+}
+
+// Only whole preset files are listed: one cut short would give a figure part
+// of the one shown before it; folders, FIFOs and other files are no presets.
+TEST_F(CharacterWizardDialogTest, OnlyWholePresetFilesAreListed)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Message preset;
+            dialog.Wizard().WritePreset("Whole", &preset);
+            const std::string folder = dialog.PresetFolder().Buffer();
+            ASSERT_TRUE(preset.Save((folder + "/Whole").c_str()));
+            preset.Set("PresetName", "Cut");
+            const std::string cut = folder + "/Cut";
+            ASSERT_TRUE(preset.Save(cut.c_str()));
+            const std::string text = Contents(PF_Path(cut.c_str()));
+            const size_t afterName = text.find('\n', text.find("\"PresetName\""));
+            ASSERT_NE(afterName, std::string::npos);
+            std::filesystem::resize_file(cut, afterName + 1);
+            std::filesystem::create_directories(folder + "/Folder");
+            ASSERT_EQ(mkfifo((folder + "/Pipe").c_str(), 0600), 0);
+            std::ofstream(folder + "/Empty");
+            dialog.BuildPresetMenu();
+            ASSERT_EQ(dialog.CountUserPresets(), 1);
+            EXPECT_STREQ(dialog.PresetMenu()->Menu()->ItemAt(4)->fText.Buffer(), "Whole");
         },
         PF_Dialog::kCancel);
 }
