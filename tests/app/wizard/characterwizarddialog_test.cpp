@@ -279,6 +279,9 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
     std::ofstream(At("content/Character Wizard/Hands/.hidden.zavo")) << "x";
     std::ofstream(At("content/Character Wizard/Hands/notes.txt")) << "x";
     std::filesystem::create_directories(At("content/Character Wizard/Hands/More"));
+    // A folder or a FIFO named like a document is none.
+    std::filesystem::create_directories(At("content/Character Wizard/Hands/Folder.orva"));
+    ASSERT_EQ(mkfifo(At("content/Character Wizard/Hands/Pipe.zavo").c_str(), 0600), 0);
     RunDialog(
         [](CharacterWizardDialog& dialog) {
             PF_Menu* menu = dialog.HandMenu()->Menu();
