@@ -459,7 +459,8 @@ TEST_F(CharacterWizardDialogTest, APresetThatCannotBeWrittenIsReported)
 }
 
 // Only whole preset files are listed: one cut short would give a figure part
-// of the one shown before it; folders, FIFOs and other files are no presets.
+// of the one shown before it; folders, FIFOs, other files and files far
+// larger than a preset are no presets.
 TEST_F(CharacterWizardDialogTest, OnlyWholePresetFilesAreListed)
 {
     RunDialog(
@@ -478,6 +479,10 @@ TEST_F(CharacterWizardDialogTest, OnlyWholePresetFilesAreListed)
             std::filesystem::create_directories(folder + "/Folder");
             ASSERT_EQ(mkfifo((folder + "/Pipe").c_str(), 0600), 0);
             std::ofstream(folder + "/Empty");
+            // Far larger than any preset: reading its entries would hold the dialog for minutes.
+            preset.Set("PresetName", "Huge");
+            preset.Set("Padding", std::string(300 * 1024, 'x').c_str());
+            ASSERT_TRUE(preset.Save((folder + "/Huge").c_str()));
             dialog.BuildPresetMenu();
             ASSERT_EQ(dialog.CountUserPresets(), 1);
             EXPECT_STREQ(dialog.PresetMenu()->Menu()->ItemAt(4)->fText.Buffer(), "Whole");
