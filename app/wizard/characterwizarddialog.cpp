@@ -28,6 +28,7 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -413,15 +414,14 @@ void CharacterWizardDialog::Send(int what)
 void CharacterWizardDialog::UpdateData(bool fromControls)
 {
     if (fromControls) {
+        // One that cannot be read would hand its half-read keys to the character.
+        std::vector<ZavoDoc*> actions;
         for (auto& doc : fActionDocs)
-            if (doc->CountLayers() == 0)
-                (void)doc->Load(doc->Path().Buffer(), true, false, nullptr);
+            if (ZavoDoc* loaded = LoadedDocument(doc.get()))
+                actions.push_back(loaded);
         fDoc->PrepUndo(nullptr, nullptr, false);
         fDoc->SetDirty();
         fWizard.fActionDoc = nullptr;
-        std::vector<ZavoDoc*> actions;
-        for (auto& doc : fActionDocs)
-            actions.push_back(doc.get());
         const int position = fViewSlider->Value();
         ZavoLayer* layer = nullptr;
         if (fAllViews->Value()) {
@@ -572,7 +572,8 @@ void CharacterWizardDialog::UpdateCharacter()
     }
     const CharacterDirection direction = fMouseDown ? DirectionOfPosition(fViewSlider->Value()) : DIRECTION_ALL;
     ZavoLayer* character = fWizard.InsertCharacter(fPreviewDoc.get(), false, direction, true, true, true, nullptr);
-    fPreviewDoc->SetEndFrame(fWizard.fActionDoc ? fPreviewDoc->AnimDuration() + 1 : 32768);
+    const int duration = fPreviewDoc->AnimDuration();
+    fPreviewDoc->SetEndFrame(!fWizard.fActionDoc ? 32768 : (duration < INT_MAX ? duration + 1 : duration));
     PlacePreview(character);
     fPreviewDoc->SetCurFrame(PreviewFrame(), true, kMuteHonoured);
     UpdateCharacterRotation(character);

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kFirstEntry = CharacterWizardDialog::kFirstEntry;
@@ -65,6 +67,9 @@ PF_PopupMenu* CharacterWizardDialog::NewDocMenu(const char* category, DocumentLi
             continue;  // hidden
         if (!PF_DocumentFormat::IsJSONBasedFormat(type) && !PF_DocumentFormat::IsLegacyFormat(type))
             continue;
+        struct stat item {};
+        if (stat(path, &item) != 0 || !S_ISREG(item.st_mode))
+            continue;  // a folder or a FIFO named like a document
         auto doc = std::make_unique<ZavoDoc>();
         if (ZavoDocController* controller = ZavoDocController::sharedController())
             doc->fPathSources = controller->fPathResolver;

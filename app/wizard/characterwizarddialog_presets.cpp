@@ -6,6 +6,7 @@
 #include "pf_alert.h"
 #include "pf_colorops.h"
 #include "pf_filelister.h"
+#include "pf_filestream.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +39,9 @@ const PresetParts kBoyParts{"Cartoon Simple.orva", "Sneakers.orva", "Boy Spiky.o
                             "Boy Cartoon Blue.orva", "Orvia Basic Boy.orva"};
 const PresetParts kCreatureParts{"Cartoon Simple.orva", nullptr, nullptr, "Cartoon Red.orva", "Animated Toon.orva",
                                  nullptr};
+
+// A preset file holds a few thousand bytes.
+constexpr off_t kLargestPresetFile = 256 * 1024;
 
 // An entry past the last one would send a command no preset answers to.
 constexpr int kMostUserPresets = CharacterWizardDialog::kLastUserPreset - CharacterWizardDialog::kFirstUserPreset + 1;
@@ -74,8 +80,14 @@ void CharacterWizardDialog::BuildPresetMenu()
     while (const char* name = CountUserPresets() < kMostUserPresets ? lister.GetNextFile() : nullptr) {
         PF_Path path = fPresetFolder;
         path.Append(name);
+        // A file cut short would give a figure half of the last one's values,
+        // and one far larger than a preset would hold the dialog while it is read.
+        struct stat item {};
+        if (stat(path.Buffer(), &item) != 0 || item.st_size > kLargestPresetFile)
+            continue;
         auto preset = std::make_unique<PF_Message>();
-        if (!preset->Load(path.Buffer()) || !preset->FindText("PresetName"))
+        PF_FileStream file;
+        if (file.Open(path.Buffer(), "rb") != 0 || !preset->Load(&file) || !preset->FindText("PresetName"))
             continue;
         if (fPresets.empty())
             menu->AddItem("", 0, 0, 0, nullptr);

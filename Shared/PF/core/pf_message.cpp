@@ -725,11 +725,10 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
     }
 }
 
-void PF_Message::Load(PF_IoStream* stream)
+bool PF_Message::Load(PF_IoStream* stream)
 {
     ClearKeys();
-    if (stream)
-        LoadEntries(stream, 0, false);
+    return stream && LoadEntries(stream, 0, false);
 }
 
 bool PF_Message::Load(const char* path)

@@ -106,7 +106,8 @@ public:
     bool Save(const char* path) const;
     // Replaces the entries by those read; reading stops at the end line, at the
     // end of the input or at the first damaged token, keeping what was read.
-    void Load(PF_IoStream* stream);
+    // True when the end line was reached: the message was read whole.
+    bool Load(PF_IoStream* stream);
     // False, and the message unchanged, when the file cannot be opened.
     bool Load(const char* path);
     // As Load(path), for a file a person may have edited: a damaged line is

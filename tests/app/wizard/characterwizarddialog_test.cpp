@@ -30,8 +30,11 @@
 
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -236,6 +239,39 @@ TEST_F(CharacterWizardDialogTest, AnActionDocumentDisablesTheStepSliders)
     EXPECT_TRUE(wave);
 }
 
+// An action file cut short fails to load: it neither drives the preview nor
+// hands its half-read keys to the confirmed character as an action.
+TEST_F(CharacterWizardDialogTest, AnActionDocumentThatFailedToLoadGivesNoAction)
+{
+    const std::vector<const char*> views = {"Front", "Front 3/4", "Side", "Back 3/4", "Back"};
+    Content("Actions", "Cut Short.zavo", views);
+    Content("Actions", "Wave.zavo", views);
+    const std::string path = At("content/Character Wizard/Actions/Cut Short.zavo");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 3 / 4);
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Menu* menu = dialog.ActionMenu()->Menu();
+            const int last = CharacterWizardDialog::kFirstEntry + menu->CountItems() - 1;
+            ASSERT_EQ(last, CharacterWizardDialog::kFirstDocument + 1);
+            for (int id = CharacterWizardDialog::kFirstDocument; id <= last; ++id) {
+                Choose(dialog.ActionMenu(), id);
+                Send(dialog, id);
+                const ZavoDoc* chosen = dialog.Wizard().fActionDoc;
+                EXPECT_TRUE(chosen == nullptr || std::string(chosen->Path().BaseName().Buffer()) == "Wave");
+            }
+        },
+        PF_Dialog::kOK);
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    auto* character = static_cast<GroupLayer*>(fDoc->Layer(0));
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(character), character->Layer(0)}) {
+        std::vector<std::string> actions;
+        for (int i = 0; i < layer->CountActions(); ++i)
+            actions.emplace_back(layer->ActionName(i));
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "Wave"), 1);
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "Cut Short"), 0);
+    }
+}
+
 TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
 {
     Content("Hands", "Cartoon Simple.orva", {"Left Front"});
@@ -243,6 +279,9 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
     std::ofstream(At("content/Character Wizard/Hands/.hidden.zavo")) << "x";
     std::ofstream(At("content/Character Wizard/Hands/notes.txt")) << "x";
     std::filesystem::create_directories(At("content/Character Wizard/Hands/More"));
+    // A folder or a FIFO named like a document is none.
+    std::filesystem::create_directories(At("content/Character Wizard/Hands/Folder.orva"));
+    ASSERT_EQ(mkfifo(At("content/Character Wizard/Hands/Pipe.zavo").c_str(), 0600), 0);
     RunDialog(
         [](CharacterWizardDialog& dialog) {
             PF_Menu* menu = dialog.HandMenu()->Menu();
@@ -415,6 +454,38 @@ TEST_F(CharacterWizardDialogTest, APresetThatCannotBeWrittenIsReported)
                 }
                 EXPECT_EQ(dialog.CountUserPresets(), 1) << c.name;
             }
+        },
+        PF_Dialog::kCancel);
+}
+
+// Only whole preset files are listed: one cut short would give a figure part
+// of the one shown before it; folders, FIFOs, other files and files far
+// larger than a preset are no presets.
+TEST_F(CharacterWizardDialogTest, OnlyWholePresetFilesAreListed)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Message preset;
+            dialog.Wizard().WritePreset("Whole", &preset);
+            const std::string folder = dialog.PresetFolder().Buffer();
+            ASSERT_TRUE(preset.Save((folder + "/Whole").c_str()));
+            preset.Set("PresetName", "Cut");
+            const std::string cut = folder + "/Cut";
+            ASSERT_TRUE(preset.Save(cut.c_str()));
+            const std::string text = Contents(PF_Path(cut.c_str()));
+            const size_t afterName = text.find('\n', text.find("\"PresetName\""));
+            ASSERT_NE(afterName, std::string::npos);
+            std::filesystem::resize_file(cut, afterName + 1);
+            std::filesystem::create_directories(folder + "/Folder");
+            ASSERT_EQ(mkfifo((folder + "/Pipe").c_str(), 0600), 0);
+            std::ofstream(folder + "/Empty");
+            // Far larger than any preset: reading its entries would hold the dialog for minutes.
+            preset.Set("PresetName", "Huge");
+            preset.Set("Padding", std::string(300 * 1024, 'x').c_str());
+            ASSERT_TRUE(preset.Save((folder + "/Huge").c_str()));
+            dialog.BuildPresetMenu();
+            ASSERT_EQ(dialog.CountUserPresets(), 1);
+            EXPECT_STREQ(dialog.PresetMenu()->Menu()->ItemAt(4)->fText.Buffer(), "Whole");
         },
         PF_Dialog::kCancel);
 }
