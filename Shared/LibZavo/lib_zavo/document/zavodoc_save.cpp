@@ -29,6 +29,7 @@ constexpr int kDocumentTypeOrvia = 10;
 constexpr int kDocumentTypeOrviaProject = 12;
 constexpr int kErrNoPath = -3;
 constexpr int kErrOwnPathLegacy = -7;
+constexpr int kErrWouldNotReopen = -8;
 
 PF_String Now()
 {
@@ -44,6 +45,17 @@ int CodeOf(PF_Error* raw, int fallback, PF_Error** error = nullptr)
     if (error)
         *error = record.release();
     return code;
+}
+
+// A file its readers refuse would cost the user the document: the save is
+// refused instead, before anything is written.
+int RefusalOf(const ZavoDoc& doc, PF_Error** error = nullptr)
+{
+    const PF_String reason = doc.ReasonAFileWouldNotReopen();
+    if (reason.IsEmpty())
+        return 0;
+    return CodeOf(PF_Error::errorWithCodeAndReason(kErrWouldNotReopen, reason, ZavoDocSaveFile::kErrorDomain),
+                  kErrWouldNotReopen, error);
 }
 
 // A preview JPEG for the container, removed when the save is over.
@@ -100,6 +112,8 @@ int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const SaveOpti
 {
     if (!path || !*path)
         return kErrNoPath;
+    if (const int refused = RefusalOf(*this, error))
+        return refused;
     ScriptSilence silence(fSuppressLayerScripts);
     ZavoDocSaveFile target(path);
     int result = 0;
@@ -130,6 +144,8 @@ int ZavoDoc::Save(const char* comment, bool withThumbnail, PF_BaseImage* image, 
 {
     if (fPath.IsEmpty())
         return kErrNoPath;
+    if (const int refused = RefusalOf(*this))
+        return refused;
     ScriptSilence silence(fSuppressLayerScripts);
     // The document's own file is replaced like any other target: a failure part-way
     // must not cost the only copy.
