@@ -565,7 +565,8 @@ public:
     // over it only when complete; legacy text for the legacy extensions, else the
     // format's container. 0, or an error code; a failure keeps the old file. A
     // document a reader would refuse (see ReasonAFileWouldNotReopen) is not
-    // written at all.
+    // written at all: kErrWouldNotReopen, with the reason.
+    static constexpr int kErrWouldNotReopen = -8;
     int Save(const char* path, PF_DocumentFormatType format, const char* comment, bool withThumbnail,
              PF_BaseImage* image, int version, bool pretty, bool unused);
     // What a save to a path writes besides the document, by name:

@@ -29,7 +29,6 @@ constexpr int kDocumentTypeOrvia = 10;
 constexpr int kDocumentTypeOrviaProject = 12;
 constexpr int kErrNoPath = -3;
 constexpr int kErrOwnPathLegacy = -7;
-constexpr int kErrWouldNotReopen = -8;
 
 PF_String Now()
 {
@@ -54,8 +53,9 @@ int RefusalOf(const ZavoDoc& doc, PF_Error** error = nullptr)
     const PF_String reason = doc.ReasonAFileWouldNotReopen();
     if (reason.IsEmpty())
         return 0;
-    return CodeOf(PF_Error::errorWithCodeAndReason(kErrWouldNotReopen, reason, ZavoDocSaveFile::kErrorDomain),
-                  kErrWouldNotReopen, error);
+    return CodeOf(
+        PF_Error::errorWithCodeAndReason(ZavoDoc::kErrWouldNotReopen, reason, ZavoDocSaveFile::kErrorDomain),
+        ZavoDoc::kErrWouldNotReopen, error);
 }
 
 // A preview JPEG for the container, removed when the save is over.
