@@ -200,7 +200,8 @@ public:
     // naming `function`.
     bool MayTakeLayers(size_t added, size_t height, size_t level, const char* function) const;
     // Why a reader would refuse a file of the document as it stands: too many
-    // layers, layers nested too deep, a frame size or rate out of range.
+    // layers, layers or metadata nested too deep, a frame size or rate out of
+    // range.
     // Empty when the file would open again.
     PF_String ReasonAFileWouldNotReopen() const;
     // From the list that the last CountSelectedLayers(null) built: the entry

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -208,6 +210,45 @@ void ZavoDoc::SortLayerComps()
     });
 }
 
+namespace {
+
+// How deep messages nest in `root` (1 for one without messages in it), walked
+// with a list of its own, as the reader measures them.
+size_t MessageDepth(const PF_Message& root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const PF_Message*, size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [message, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < message->CountKeys(); ++i)
+            if (const PF_Message* nested = message->GetMessage(message->GetKeyName(i)))
+                pending.emplace_back(nested, depth + 1);
+    }
+    return deepest;
+}
+
+// The document's metadata and that of each layer.
+size_t DeepestMetadata(const PF_Message& documentMetadata, const GroupLayer& root)
+{
+    size_t deepest = MessageDepth(documentMetadata);
+    std::vector<const ZavoLayer*> pending{&root};
+    while (!pending.empty()) {
+        const ZavoLayer* layer = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, MessageDepth(layer->fMetadata));
+        if (!layer->IsGroupType())
+            continue;
+        const auto* group = static_cast<const GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            pending.push_back(group->Layer(i));
+    }
+    return deepest;
+}
+
+}  // namespace
+
 ZavoDoc::LayerTreeShape ZavoDoc::MeasureLayerTree(const ZavoLayer& layer)
 {
     LayerTreeShape shape;
@@ -267,6 +308,10 @@ PF_String ZavoDoc::ReasonAFileWouldNotReopen() const
     if (depth > ZavoDocLimits::kMaxLayerDepth)
         return PF_String::StringWithFormat(
             "The document nests its layers %zu levels deep, more than the %zu a document may nest.", depth,
+            ZavoDocLimits::kMaxLayerDepth);
+    if (const size_t nesting = DeepestMetadata(fMetadata, *fRoot); nesting > ZavoDocLimits::kMaxLayerDepth)
+        return PF_String::StringWithFormat(
+            "The document's metadata nests %zu levels deep, more than the %zu a document may nest.", nesting,
             ZavoDocLimits::kMaxLayerDepth);
     if (!HasValidFrame())
         return PF_String::StringWithFormat(

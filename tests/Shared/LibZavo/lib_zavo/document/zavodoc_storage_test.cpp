@@ -692,6 +692,18 @@ struct ConsoleCapture {
     ZavoConsole::ErrorSink fPrevious;
 };
 
+// Metadata messages, each inside the one before, `levels` deep with the
+// metadata itself.
+void NestMetadata(PF_Message& metadata, size_t levels)
+{
+    PF_Message* inner = &metadata;
+    for (size_t level = 2; level <= levels; ++level) {
+        auto* nested = new PF_Message;
+        inner->Set("inner", nested);
+        inner = nested;
+    }
+}
+
 struct PastALimit {
     const char* name;
     std::function<void(ZavoDoc&)> make;
@@ -701,6 +713,8 @@ struct PastALimit {
 const PastALimit kPastALimit[] = {
     {"one layer too many", [](ZavoDoc& doc) { AddTopLayers(doc, ZavoDocLimits::kMaxLayers + 1); }, "layers"},
     {"one level too deep", [](ZavoDoc& doc) { AddNestedGroups(doc, ZavoDocLimits::kMaxLayerDepth + 1); }, "deep"},
+    {"metadata one level too deep",
+     [](ZavoDoc& doc) { NestMetadata(doc.Layer(0)->fMetadata, ZavoDocLimits::kMaxLayerDepth + 1); }, "metadata"},
     {"a frame too wide", [](ZavoDoc& doc) { doc.fWidth = ZavoDocLimits::kLargestFrameSide + 1; }, "frame"},
     {"a rate too high", [](ZavoDoc& doc) { doc.fFps = 2.0f * ZavoDocLimits::kHighestFps; }, "rate"},
 };
