@@ -201,9 +201,8 @@ public:
     bool MayTakeLayers(size_t added, size_t height, size_t level, const char* function) const;
     // Why a reader would refuse a file of the document as it stands: too many
     // layers, layers or metadata nested too deep, a frame size or rate out of
-    // range.
-    // Empty when the file would open again.
-    PF_String ReasonAFileWouldNotReopen() const;
+    // range. Empty when a file of it, legacy text or not, would open again.
+    PF_String ReasonAFileWouldNotReopen(bool legacyText = false) const;
     // From the list that the last CountSelectedLayers(null) built: the entry
     // at the index while it holds two or more layers (null for one no longer
     // in the document), else the current layer.

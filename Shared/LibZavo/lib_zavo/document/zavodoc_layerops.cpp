@@ -297,7 +297,7 @@ bool ZavoDoc::MayTakeLayers(size_t added, size_t height, size_t level, const cha
     return false;
 }
 
-PF_String ZavoDoc::ReasonAFileWouldNotReopen() const
+PF_String ZavoDoc::ReasonAFileWouldNotReopen(bool legacyText) const
 {
     const LayerTreeShape tree = MeasureLayerTree(*fRoot);
     const size_t layers = tree.count - 1;
@@ -309,10 +309,12 @@ PF_String ZavoDoc::ReasonAFileWouldNotReopen() const
         return PF_String::StringWithFormat(
             "The document nests its layers %zu levels deep, more than the %zu a document may nest.", depth,
             ZavoDocLimits::kMaxLayerDepth);
-    if (const size_t nesting = DeepestMetadata(fMetadata, *fRoot); nesting > ZavoDocLimits::kMaxLayerDepth)
+    const size_t metadataBound =
+        legacyText ? ZavoDocLimits::kMaxLegacyMetadataDepth : ZavoDocLimits::kMaxMetadataDepth;
+    if (const size_t nesting = DeepestMetadata(fMetadata, *fRoot); nesting > metadataBound)
         return PF_String::StringWithFormat(
             "The document's metadata nests %zu levels deep, more than the %zu a document may nest.", nesting,
-            ZavoDocLimits::kMaxLayerDepth);
+            metadataBound);
     if (!HasValidFrame())
         return PF_String::StringWithFormat(
             "The document's frame of %d x %d or its rate is outside what a document may hold: sides from 1 to %d "

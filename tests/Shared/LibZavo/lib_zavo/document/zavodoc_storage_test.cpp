@@ -714,7 +714,7 @@ const PastALimit kPastALimit[] = {
     {"one layer too many", [](ZavoDoc& doc) { AddTopLayers(doc, ZavoDocLimits::kMaxLayers + 1); }, "layers"},
     {"one level too deep", [](ZavoDoc& doc) { AddNestedGroups(doc, ZavoDocLimits::kMaxLayerDepth + 1); }, "deep"},
     {"metadata one level too deep",
-     [](ZavoDoc& doc) { NestMetadata(doc.Layer(0)->fMetadata, ZavoDocLimits::kMaxLayerDepth + 1); }, "metadata"},
+     [](ZavoDoc& doc) { NestMetadata(doc.Layer(0)->fMetadata, ZavoDocLimits::kMaxMetadataDepth + 1); }, "metadata"},
     {"a frame too wide", [](ZavoDoc& doc) { doc.fWidth = ZavoDocLimits::kLargestFrameSide + 1; }, "frame"},
     {"a rate too high", [](ZavoDoc& doc) { doc.fFps = 2.0f * ZavoDocLimits::kHighestFps; }, "rate"},
 };
@@ -792,4 +792,29 @@ TEST(ZavoDocStorage, GrowingTheTreePastALimitIsRefused)
     EXPECT_EQ(doc.DuplicateLayer(last), nullptr);
     EXPECT_NE(gConsole.find("DuplicateLayer - a document holds at most 20000 layers"), std::string::npos) << gConsole;
     EXPECT_EQ(doc.ReasonAFileWouldNotReopen().Buffer(), std::string());
+}
+
+// The legacy text reads metadata less deep than the JSON form: each format's
+// save takes what its reader opens, and refuses one level more.
+TEST(ZavoDocStorage, MetadataNestsAsDeepAsEachFormatReads)
+{
+    const struct {
+        const char* name;
+        size_t deepest;
+    } formats[] = {{"doc.zavo", ZavoDocLimits::kMaxMetadataDepth},
+                   {"doc.orva", ZavoDocLimits::kMaxLegacyMetadataDepth}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        Folder folder;
+        const std::string path = folder.File(format.name);
+        const PF_DocumentFormatType type = PF_DocumentFormat::TypeForPath(path.c_str());
+        for (const size_t levels : {format.deepest, format.deepest + 1}) {
+            ZavoDoc doc;
+            AddTopLayers(doc, 1);
+            NestMetadata(doc.Layer(0)->fMetadata, levels);
+            const int saved = doc.Save(path.c_str(), type, {});
+            EXPECT_EQ(saved == 0, levels == format.deepest) << levels;
+            EXPECT_TRUE(Reopens(path)) << levels;
+        }
+    }
 }
