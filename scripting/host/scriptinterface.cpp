@@ -246,6 +246,8 @@ ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
         return nullptr;
     ZavoLayer* selected = fDoc->SelLayer();
     GroupLayer* parent = selected ? selected->Parent() : nullptr;
+    if (!fDoc->MayTakeLayers(1, 1, selected ? ZavoDoc::LevelOf(*selected) : 1, "ScriptInterface:CreateNewLayer"))
+        return nullptr;
     GroupLayer* container = parent ? parent : fDoc->Root();
     const int count = container->CountLayers();
     ZavoLayer* layer = ZavoLayer::CreateLayer(type);

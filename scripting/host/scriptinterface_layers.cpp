@@ -180,6 +180,9 @@ ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
     // The copy goes beside the layer, which must be one of this document's.
     if (!layer || !fDoc || !fDoc->IsLayerValid(layer) || !MayChangeLayers("DuplicateLayer"))
         return nullptr;
+    const ZavoDoc::LayerTreeShape copied = ZavoDoc::MeasureLayerTree(*layer);
+    if (!fDoc->MayTakeLayers(copied.count, copied.height, ZavoDoc::LevelOf(*layer), "ScriptInterface:DuplicateLayer"))
+        return nullptr;
     GroupLayer* parent = layer->Parent();
     ZavoLayer* copy = byReference ? layer->DuplicateLayerByReference() : layer->DuplicateLayer();
     copy->SetName(DuplicateName(copy->Name()).Buffer());
@@ -207,7 +210,9 @@ ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
 void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool atEnd, bool undoable)
 {
     if (!fDoc || !layer || !group || !group->IsGroupType() || group == layer || layer->IsMyChild(group) ||
-        !MayChangeLayers("PlaceLayerInGroup"))
+        !MayChangeLayers("PlaceLayerInGroup") ||
+        !fDoc->MayTakeLayers(0, ZavoDoc::MeasureLayerTree(*layer).height, ZavoDoc::LevelOf(*group) + 1,
+                             "ScriptInterface:PlaceLayerInGroup"))
         return;
     if (undoable)
         fDoc->PrepUndo(nullptr, nullptr, false);
@@ -226,7 +231,9 @@ void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other
     if (!fDoc || !MayChangeLayers("PlaceLayerBehindAnother"))
         return;
     if (other) {
-        if (!layer || other == layer || layer->IsMyChild(other))
+        if (!layer || other == layer || layer->IsMyChild(other) ||
+            !fDoc->MayTakeLayers(0, ZavoDoc::MeasureLayerTree(*layer).height, ZavoDoc::LevelOf(*other),
+                                 "ScriptInterface:PlaceLayerBehindAnother"))
             return;
         const BoneBindingNames bindings(*layer);
         Detach(fDoc, layer, true);

@@ -129,14 +129,15 @@ void ZavoWnd::DeleteAutosaveCopy(const PF_Path& file)
     (void)metadata.DeleteFile();
 }
 
-// A document too large to save, or a name too long, would fail the same way
-// anywhere: the alert names that cause, not the disk. Otherwise the record's
-// detail, when there is one, names the file and the system's reason (a full
-// disk, say).
+// A document too large to save or past what a file may hold, or a name too
+// long, would fail the same way anywhere: the alert names that cause, not the
+// disk. Otherwise the record's detail, when there is one, names the file and
+// the system's reason (a full disk, say).
 void ZavoWnd::ShowFailedSaveAlert(const PF_Error* error)
 {
     const bool knownCause = error && (error->Code() == ZavoDocController::kErrTooLargeToSave ||
-                                      error->Code() == ZavoDocController::kErrNameTooLong);
+                                      error->Code() == ZavoDocController::kErrNameTooLong ||
+                                      error->Code() == ZavoDocController::kErrWouldNotReopen);
     const bool withDetail = error && !knownCause && !error->Detail().IsEmpty();
     PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
                knownCause ? error->Reason().Buffer()

@@ -407,6 +407,7 @@ private:
     void ChooseFilterValue(PF_PopupMenu* popup, int command);
     void PaintVisibility(ZavoLayer* layer, int row);
     void InsertNewLayer(ZavoLayer* layer, ZavoLayer* current, GroupLayer* parent);
+    bool HasRoomForCopies(const std::vector<ZavoLayer*>& originals) const;
     void SettleInParent(ZavoLayer* layer, GroupLayer* parent);
     ZavoLayer* MakeLayer(int type, const char* path);
     void ApplyMovieTiming(ZavoLayer* layer, const char* path, bool always);

@@ -11,6 +11,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_cachedimage.h"
 #include "pf_error.h"
 #include "pf_layer.h"
@@ -321,6 +322,10 @@ void LayerWnd::GroupWithSelection()
     for (const ZavoLayer* layer : selected)
         if (!NestsWithinADocument(layer, level))
             return;
+    if (!fDoc->HasRoomForLayers(1, 1, level - 1)) {
+        PF_Beep();
+        return;
+    }
     fDoc->PrepUndo(nullptr, nullptr, false);
     auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
     group->SetDoc(fDoc);

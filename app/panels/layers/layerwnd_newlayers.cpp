@@ -11,6 +11,7 @@
 #include "patchtarget.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
 #include "pf_layer.h"
@@ -352,6 +353,12 @@ void LayerWnd::LayerNew(int type, const char* path)
     ZavoLayer* current = fDoc->SelLayer();
     GroupLayer* parent = current ? current->Parent() : nullptr;
     const int count = parent ? parent->CountLayers() : fDoc->CountLayers();
+    // A frame-by-frame layer comes with its first drawing inside it.
+    const size_t made = type == LayerCommand::kNewFrameByFrameLayer ? 2 : 1;
+    if (!fDoc->HasRoomForLayers(made, made, current ? ZavoDoc::LevelOf(*current) : 1)) {
+        PF_Beep();
+        return;
+    }
     fDoc->PrepUndo(nullptr, parent, false);
     if (type == LayerCommand::kNewPatchLayer) {
         bool hasVector = false;
@@ -424,6 +431,16 @@ void LayerWnd::AddFrameByFrameChild(SwitchLayer* layer)
     Evaluate(child, fDoc->CurrentFrame());
 }
 
+// The copies stand beside their originals: only the count of layers grows.
+bool LayerWnd::HasRoomForCopies(const std::vector<ZavoLayer*>& originals) const
+{
+    size_t copied = 0;
+    for (const ZavoLayer* original : originals)
+        if (original)
+            copied += ZavoDoc::MeasureLayerTree(*original).count;
+    return fDoc->HasRoomForLayers(copied, 1, 1);
+}
+
 void LayerWnd::LayerDuplicate(bool byReference)
 {
     if (!fDoc)
@@ -434,6 +451,10 @@ void LayerWnd::LayerDuplicate(bool byReference)
     std::vector<ZavoLayer*> originals;
     for (int i = 0; i < n; ++i)
         originals.push_back(n > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer());
+    if (!HasRoomForCopies(originals)) {
+        PF_Beep();
+        return;
+    }
     for (ZavoLayer* original : originals)
         if (original && original->LayerType() == LT_TEXT) {
             PF_Message notice(AppNotice::kLayerDuplicated);

@@ -8,6 +8,7 @@
 #include "particlelayer.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,51 @@ TEST_F(ScriptLayersTest, SetSelLayerTakesTheDrawingLayer)
     const auto cleared = Run("si:SetSelLayer()");
     EXPECT_EQ(cleared->fLayer, nullptr);
     EXPECT_EQ(cleared->fDrawingLayer, nullptr);
+}
+
+// A document at both limits takes no layer more and no level deeper: each
+// call is refused with a console line, and the tree stays as it was, so the
+// document still saves and opens again.
+TEST_F(ScriptLayersTest, CallsThatWouldOutgrowADocumentAreRefused)
+{
+    auto* deepest = new GroupLayer;
+    fDoc.AddLayer(deepest);
+    for (size_t level = 2; level <= ZavoDocLimits::kMaxLayerDepth; ++level) {
+        auto* group = new GroupLayer;
+        deepest->AddLayer(group, false);
+        deepest = group;
+    }
+    auto* pair = new GroupLayer;
+    pair->AddLayer(Vector("inside"), false);
+    fDoc.AddLayer(pair);
+    while (ZavoDoc::MeasureLayerTree(*fDoc.Root()).count - 1 < ZavoDocLimits::kMaxLayers)
+        fDoc.AddLayer(Vector("top"));
+    ZavoLayer* top = fDoc.Layer(fDoc.CountLayers() - 1);
+    fDoc.SetSelLayer(top, false, true);
+    Give("top", top, "ZavoLayer");
+    Give("pair", pair, "ZavoLayer");
+    Give("deepest", deepest, "ZavoLayer");
+    struct Case {
+        const char* call;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"si:CreateNewLayer(ZAVO.LT_VECTOR)", "ScriptInterface:CreateNewLayer - a document holds at most 20000 layers"},
+        {"si:DuplicateLayer(top)", "ScriptInterface:DuplicateLayer - a document holds at most 20000 layers"},
+        {"si.document:DuplicateLayer(top)", "DuplicateLayer - a document holds at most 20000 layers"},
+        {"si:PlaceLayerInGroup(top, deepest)",
+         "ScriptInterface:PlaceLayerInGroup - a document nests its layers at most 1000 levels deep"},
+        {"si:PlaceLayerBehindAnother(pair, deepest)",
+         "ScriptInterface:PlaceLayerBehindAnother - a document nests its layers at most 1000 levels deep"},
+    };
+    fConsoleExpected = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Run(c.call);
+        ASSERT_FALSE(Console().empty());
+        EXPECT_EQ(Console().back(), c.refusal);
+        EXPECT_EQ(fDoc.ReasonAFileWouldNotReopen().Buffer(), std::string());
+        EXPECT_EQ(top->Parent(), nullptr);
+        EXPECT_EQ(pair->Parent(), nullptr);
+    }
 }

@@ -180,7 +180,29 @@ public:
     bool IsLayerValid(const char* uuid) const;
     // A copy of the layer beside it, renamed as the next of its number (or
     // with " 2"), made the current layer and evaluated; owned by the document.
+    // Null, with a console error, when the copy would take the document past
+    // the layers a file of it may hold.
     ZavoLayer* DuplicateLayer(ZavoLayer* layer);
+    // A layer with the layers inside it: how many, and how deep they nest (1
+    // for a layer without children). Walks the tree without recursion.
+    struct LayerTreeShape {
+        size_t count = 0;
+        size_t height = 0;
+    };
+    static LayerTreeShape MeasureLayerTree(const ZavoLayer& layer);
+    // 1 for a top-level layer, one more in each group.
+    static size_t LevelOf(const ZavoLayer& layer);
+    // Whether `added` more layers, whose top stands at `level`, nesting
+    // `height` levels from there, keep the document within what its readers
+    // open. A move adds no layers, only nesting.
+    bool HasRoomForLayers(size_t added, size_t height, size_t level) const;
+    // As HasRoomForLayers, for scripts: false comes with a console error
+    // naming `function`.
+    bool MayTakeLayers(size_t added, size_t height, size_t level, const char* function) const;
+    // Why a reader would refuse a file of the document as it stands: too many
+    // layers, layers or metadata nested too deep, a frame size or rate out of
+    // range. Empty when a file of it, legacy text or not, would open again.
+    PF_String ReasonAFileWouldNotReopen(bool legacyText = false) const;
     // From the list that the last CountSelectedLayers(null) built: the entry
     // at the index while it holds two or more layers (null for one no longer
     // in the document), else the current layer.
@@ -541,7 +563,10 @@ public:
 
     // Saving. To a path: through "saving_<UUID>.temp" beside the target, renamed
     // over it only when complete; legacy text for the legacy extensions, else the
-    // format's container. 0, or an error code; a failure keeps the old file.
+    // format's container. 0, or an error code; a failure keeps the old file. A
+    // document a reader would refuse (see ReasonAFileWouldNotReopen) is not
+    // written at all: kErrWouldNotReopen, with the reason.
+    static constexpr int kErrWouldNotReopen = -8;
     int Save(const char* path, PF_DocumentFormatType format, const char* comment, bool withThumbnail,
              PF_BaseImage* image, int version, bool pretty, bool unused);
     // What a save to a path writes besides the document, by name:

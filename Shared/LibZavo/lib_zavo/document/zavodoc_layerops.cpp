@@ -1,11 +1,14 @@
 // Layer lookups, duplication, camera keys and layer comps as scripts ask for
-// them one call at a time.
+// them one call at a time, and the bounds that keep the layer tree within
+// what the document's readers open again.
 #include "zavodoc.h"
 
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
+#include "zavoconsole.h"
+#include "zavodoclimits.h"
 #include "zavolayer.h"
 #include "zavomessageids.h"
 
@@ -15,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,6 +93,9 @@ ZavoLayer* ZavoDoc::DuplicateLayer(ZavoLayer* layer)
     // The copy goes beside the layer: the root group has no place beside it,
     // and a layer of another document would put the copy into that one.
     if (!layer || !IsLayerValid(layer))
+        return nullptr;
+    const LayerTreeShape copied = MeasureLayerTree(*layer);
+    if (!MayTakeLayers(copied.count, copied.height, LevelOf(*layer), "DuplicateLayer"))
         return nullptr;
     ZavoLayer* copy = layer->DuplicateLayer();
     std::string name = NextCopyName(copy->Name());
@@ -200,4 +208,117 @@ void ZavoDoc::SortLayerComps()
         const LayerComp* right = b.get();
         return CompareLayerCompNames(&left, &right) < 0;
     });
+}
+
+namespace {
+
+// How deep messages nest in `root` (1 for one without messages in it), walked
+// with a list of its own, as the reader measures them.
+size_t MessageDepth(const PF_Message& root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const PF_Message*, size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [message, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < message->CountKeys(); ++i)
+            if (const PF_Message* nested = message->GetMessage(message->GetKeyName(i)))
+                pending.emplace_back(nested, depth + 1);
+    }
+    return deepest;
+}
+
+// The document's metadata and that of each layer.
+size_t DeepestMetadata(const PF_Message& documentMetadata, const GroupLayer& root)
+{
+    size_t deepest = MessageDepth(documentMetadata);
+    std::vector<const ZavoLayer*> pending{&root};
+    while (!pending.empty()) {
+        const ZavoLayer* layer = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, MessageDepth(layer->fMetadata));
+        if (!layer->IsGroupType())
+            continue;
+        const auto* group = static_cast<const GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            pending.push_back(group->Layer(i));
+    }
+    return deepest;
+}
+
+}  // namespace
+
+ZavoDoc::LayerTreeShape ZavoDoc::MeasureLayerTree(const ZavoLayer& layer)
+{
+    LayerTreeShape shape;
+    std::vector<std::pair<const ZavoLayer*, size_t>> pending{{&layer, 1}};
+    while (!pending.empty()) {
+        const auto [next, level] = pending.back();
+        pending.pop_back();
+        ++shape.count;
+        shape.height = std::max(shape.height, level);
+        if (!next->IsGroupType())
+            continue;
+        const auto* group = static_cast<const GroupLayer*>(next);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            pending.emplace_back(group->Layer(i), level + 1);
+    }
+    return shape;
+}
+
+size_t ZavoDoc::LevelOf(const ZavoLayer& layer)
+{
+    size_t level = 1;
+    for (const GroupLayer* group = layer.Parent(); group; group = group->Parent())
+        ++level;
+    return level;
+}
+
+bool ZavoDoc::HasRoomForLayers(size_t added, size_t height, size_t level) const
+{
+    return MeasureLayerTree(*fRoot).count - 1 + added <= ZavoDocLimits::kMaxLayers &&
+           level + height - 1 <= ZavoDocLimits::kMaxLayerDepth;
+}
+
+bool ZavoDoc::MayTakeLayers(size_t added, size_t height, size_t level, const char* function) const
+{
+    if (HasRoomForLayers(added, height, level))
+        return true;
+    if (MeasureLayerTree(*fRoot).count - 1 + added > ZavoDocLimits::kMaxLayers) {
+        ZavoConsole::PrintError((std::string(function) + " - a document holds at most " +
+                                 std::to_string(ZavoDocLimits::kMaxLayers) + " layers")
+                                    .c_str());
+        return false;
+    }
+    ZavoConsole::PrintError((std::string(function) + " - a document nests its layers at most " +
+                             std::to_string(ZavoDocLimits::kMaxLayerDepth) + " levels deep")
+                                .c_str());
+    return false;
+}
+
+PF_String ZavoDoc::ReasonAFileWouldNotReopen(bool legacyText) const
+{
+    const LayerTreeShape tree = MeasureLayerTree(*fRoot);
+    const size_t layers = tree.count - 1;
+    const size_t depth = tree.height - 1;
+    if (layers > ZavoDocLimits::kMaxLayers)
+        return PF_String::StringWithFormat("The document has %zu layers, more than the %zu a document may hold.",
+                                           layers, ZavoDocLimits::kMaxLayers);
+    if (depth > ZavoDocLimits::kMaxLayerDepth)
+        return PF_String::StringWithFormat(
+            "The document nests its layers %zu levels deep, more than the %zu a document may nest.", depth,
+            ZavoDocLimits::kMaxLayerDepth);
+    const size_t metadataBound =
+        legacyText ? ZavoDocLimits::kMaxLegacyMetadataDepth : ZavoDocLimits::kMaxMetadataDepth;
+    if (const size_t nesting = DeepestMetadata(fMetadata, *fRoot); nesting > metadataBound)
+        return PF_String::StringWithFormat(
+            "The document's metadata nests %zu levels deep, more than the %zu a document may nest.", nesting,
+            metadataBound);
+    if (!HasValidFrame())
+        return PF_String::StringWithFormat(
+            "The document's frame of %d x %d or its rate is outside what a document may hold: sides from 1 to %d "
+            "pixels, rates above 0 up to %d frames per second.",
+            fWidth, fHeight, ZavoDocLimits::kLargestFrameSide, static_cast<int>(ZavoDocLimits::kHighestFps));
+    return PF_String();
 }

@@ -46,6 +46,18 @@ int CodeOf(PF_Error* raw, int fallback, PF_Error** error = nullptr)
     return code;
 }
 
+// A file its readers refuse would cost the user the document: the save is
+// refused instead, before anything is written.
+int RefusalOf(const ZavoDoc& doc, bool legacyText, PF_Error** error = nullptr)
+{
+    const PF_String reason = doc.ReasonAFileWouldNotReopen(legacyText);
+    if (reason.IsEmpty())
+        return 0;
+    return CodeOf(
+        PF_Error::errorWithCodeAndReason(ZavoDoc::kErrWouldNotReopen, reason, ZavoDocSaveFile::kErrorDomain),
+        ZavoDoc::kErrWouldNotReopen, error);
+}
+
 // A preview JPEG for the container, removed when the save is over.
 class PreviewFile {
 public:
@@ -100,6 +112,8 @@ int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const SaveOpti
 {
     if (!path || !*path)
         return kErrNoPath;
+    if (const int refused = RefusalOf(*this, PF_DocumentFormat::IsLegacyExtension(PF_Path(path).Extension()), error))
+        return refused;
     ScriptSilence silence(fSuppressLayerScripts);
     ZavoDocSaveFile target(path);
     int result = 0;
@@ -130,12 +144,14 @@ int ZavoDoc::Save(const char* comment, bool withThumbnail, PF_BaseImage* image, 
 {
     if (fPath.IsEmpty())
         return kErrNoPath;
+    const bool legacy =
+        PF_DocumentFormat::IsLegacyExtension(fPath.Extension()) && !PF_DocumentFormat::IsCompressedFormat(format);
+    if (const int refused = RefusalOf(*this, legacy))
+        return refused;
     ScriptSilence silence(fSuppressLayerScripts);
     // The document's own file is replaced like any other target: a failure part-way
     // must not cost the only copy.
     ZavoDocSaveFile target(fPath.Buffer());
-    const bool legacy =
-        PF_DocumentFormat::IsLegacyExtension(fPath.Extension()) && !PF_DocumentFormat::IsCompressedFormat(format);
     int result = 0;
     if (legacy) {
         result = WriteLegacyFile(target.TemporaryPath(), comment, withThumbnail, image, 0, nullptr);

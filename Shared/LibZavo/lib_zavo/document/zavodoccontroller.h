@@ -35,6 +35,7 @@ public:
     static constexpr int kErrMediaNotGathered = 2;
     static constexpr int kErrTooLargeToSave = 3;
     static constexpr int kErrNameTooLong = 4;
+    static constexpr int kErrWouldNotReopen = 5;
 
     using Idle = std::function<void()>;
     using SaveAsCompletion = std::function<void(const PF_Path& path, PF_DocumentFormatType type)>;
@@ -95,8 +96,9 @@ public:
                            bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, const Idle& idle);
     // True on success; on failure *error (when given) gets a code 1 record whose
     // detail names the file and why, kErrTooLargeToSave for a project text the
-    // reader would refuse, or kErrNameTooLong for a name or path longer than the
-    // system allows.
+    // reader would refuse, kErrNameTooLong for a name or path longer than the
+    // system allows, or kErrWouldNotReopen, with the document's reason, for a
+    // document past what a file may hold.
     bool saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, PF_Error** error);
     // Writes `doc` to `path` as a save does, on a worker, without making it the

@@ -115,6 +115,12 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
                              "longer than the limit for JSON texts. The file saved before is kept."));
         return false;
     }
+    if (code == ZavoDoc::kErrWouldNotReopen) {
+        SetError(error, kErrWouldNotReopen,
+                 (failure ? failure->Reason() + " " : PF_String()) +
+                     Host().Text("/Windows/Main/WouldNotReopen=The file saved before is kept."));
+        return false;
+    }
     if (code != 0 && !PF_Path(path).NameFitsTheSystem()) {
         SetError(error, kErrNameTooLong,
                  Host().Text("/Windows/Main/NameTooLong=The file name is longer than the system allows (255 bytes, "

@@ -8,6 +8,10 @@
 struct ZavoDocLimits {
     static constexpr size_t kMaxLayers = 20000;
     static constexpr size_t kMaxLayerDepth = 1000;
+    // Metadata nests as deep as layers in the JSON form; the legacy text reads
+    // sub-messages only 200 levels below a message.
+    static constexpr size_t kMaxMetadataDepth = kMaxLayerDepth;
+    static constexpr size_t kMaxLegacyMetadataDepth = 201;
     // Larger frames and rates reach divisions and image allocations.
     static constexpr int kLargestFrameSide = 32768;
     static constexpr float kHighestFps = 1.0e6f;

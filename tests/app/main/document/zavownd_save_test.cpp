@@ -121,6 +121,32 @@ TEST_F(ZavoWndLifeTest, ADocumentTooLargeToSaveIsRefusedWithItsReasonAndStaysCha
     }
 }
 
+// A document its readers would refuse is not saved: the alert gives the
+// document's reason, and the file saved before stays.
+TEST_F(ZavoWndLifeTest, ADocumentThatWouldNotReopenIsRefusedWithItsReason)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    const std::string path = At("walk.zavo");
+    Answer(PF_ModalAnswer::Path("save", path.c_str()));
+    Send(MainCommand::kFileSave);
+    const std::string saved = Read(path);
+    ASSERT_FALSE(saved.empty());
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->fFps = 2.0e6f;
+    doc->SetDirty();
+    gAlerts.clear();
+    Send(MainCommand::kFileSave);
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(gAlerts[0].fMessage, kFailedSave);
+    EXPECT_NE(gAlerts[0].fExplanation.find("rates above 0 up to 1000000 frames per second. The file saved before is "
+                                           "kept."),
+              std::string::npos)
+        << gAlerts[0].fExplanation;
+    EXPECT_TRUE(doc->fDirty);
+    EXPECT_EQ(Read(path), saved);
+}
+
 TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePreviousFile)
 {
     Open();

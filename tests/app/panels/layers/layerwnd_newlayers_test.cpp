@@ -6,6 +6,7 @@
 #include "patchlayer.h"
 #include "switchlayer.h"
 #include "pf_contentview_qt.h"
+#include "pf_beep.h"
 #include "pf_dialog.h"
 #include "pf_imageio.h"
 #include "pf_modalanswers.h"
@@ -14,11 +15,13 @@
 #include "textlayer.h"
 #include "textoptionsview.h"
 #include "zavocommands.h"
+#include "zavodoclimits.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -389,4 +392,42 @@ TEST_F(NewLayerTest, ANewImageSequenceIsOneUndoStep)
     fDoc->Undo();
     EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"base"}));
     fPanel->RefreshLayersTable();
+}
+
+namespace {
+
+int gRefusalBeeps = 0;
+
+}  // namespace
+
+// In a document holding as many layers as a document may, the commands that
+// add one beep and add nothing, so the document still saves and opens again.
+TEST_F(NewLayerTest, CommandsAddingALayerToAFullDocumentBeepAndAddNothing)
+{
+    MeshLayer* current = AddVectorLayer("Layer 1");
+    while (fDoc->CountLayers() < static_cast<int>(ZavoDocLimits::kMaxLayers))
+        AddVectorLayer("filler");
+    fDoc->SetSelLayer(current, false, true);
+    MakePanel();
+    const struct {
+        const char* name;
+        std::function<void(LayerWnd&)> run;
+    } commands[] = {
+        {"New Layer", [](LayerWnd& panel) { panel.LayerNew(LayerCommand::kNewVectorLayer, nullptr); }},
+        {"New Frame by Frame Layer",
+         [](LayerWnd& panel) { panel.LayerNew(LayerCommand::kNewFrameByFrameLayer, nullptr); }},
+        {"Duplicate", [](LayerWnd& panel) { panel.LayerDuplicate(false); }},
+        {"Group Selected Layers", [](LayerWnd& panel) { panel.GroupWithSelection(); }},
+    };
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++gRefusalBeeps; });
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        gRefusalBeeps = 0;
+        command.run(*fPanel);
+        EXPECT_EQ(gRefusalBeeps, 1);
+        EXPECT_EQ(fDoc->CountLayers(), static_cast<int>(ZavoDocLimits::kMaxLayers));
+        EXPECT_EQ(current->Parent(), nullptr);
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+    PF_SetBeepHook(previous);
 }

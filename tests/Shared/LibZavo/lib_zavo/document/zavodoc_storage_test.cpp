@@ -7,6 +7,8 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "savedtextdates.h"
+#include "zavoconsole.h"
+#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -643,4 +646,175 @@ TEST(ZavoDocStorage, ProjectDataDefaultsAndPartialColours)
     PF_String thumbnail;
     EXPECT_FALSE(doc.fMetadata.Get("DocumentThumbnail", &thumbnail));
     EXPECT_EQ(doc.fSaveTime, 12);
+}
+
+namespace {
+
+// `count` plain layers at the top of the document.
+void AddTopLayers(ZavoDoc& doc, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        doc.AddLayer(ZavoLayerFactory::createObject("MeshLayer"));
+}
+
+// A chain of groups, each inside the one before, `levels` deep with the
+// innermost layer.
+GroupLayer* AddNestedGroups(ZavoDoc& doc, size_t levels)
+{
+    auto* top = static_cast<GroupLayer*>(ZavoLayerFactory::createObject("GroupLayer"));
+    doc.AddLayer(top);
+    GroupLayer* inner = top;
+    for (size_t level = 2; level <= levels; ++level) {
+        auto* group = static_cast<GroupLayer*>(ZavoLayerFactory::createObject("GroupLayer"));
+        inner->AddLayer(group, false);
+        inner = group;
+    }
+    return inner;
+}
+
+bool Reopens(const std::string& path)
+{
+    ZavoDoc doc;
+    PF_Error* raw = nullptr;
+    const bool loaded = doc.Load(path.c_str(), true, false, &raw);
+    delete raw;
+    return loaded;
+}
+
+std::string gConsole;
+
+struct ConsoleCapture {
+    ConsoleCapture() : fPrevious(ZavoConsole::SetErrorSink([](const char* text) { gConsole += text; }))
+    {
+        gConsole.clear();
+    }
+    ~ConsoleCapture() { ZavoConsole::SetErrorSink(fPrevious); }
+    ZavoConsole::ErrorSink fPrevious;
+};
+
+// Metadata messages, each inside the one before, `levels` deep with the
+// metadata itself.
+void NestMetadata(PF_Message& metadata, size_t levels)
+{
+    PF_Message* inner = &metadata;
+    for (size_t level = 2; level <= levels; ++level) {
+        auto* nested = new PF_Message;
+        inner->Set("inner", nested);
+        inner = nested;
+    }
+}
+
+struct PastALimit {
+    const char* name;
+    std::function<void(ZavoDoc&)> make;
+    const char* reason;  // a word the refusal's reason holds
+};
+
+const PastALimit kPastALimit[] = {
+    {"one layer too many", [](ZavoDoc& doc) { AddTopLayers(doc, ZavoDocLimits::kMaxLayers + 1); }, "layers"},
+    {"one level too deep", [](ZavoDoc& doc) { AddNestedGroups(doc, ZavoDocLimits::kMaxLayerDepth + 1); }, "deep"},
+    {"metadata one level too deep",
+     [](ZavoDoc& doc) { NestMetadata(doc.Layer(0)->fMetadata, ZavoDocLimits::kMaxMetadataDepth + 1); }, "metadata"},
+    {"a frame too wide", [](ZavoDoc& doc) { doc.fWidth = ZavoDocLimits::kLargestFrameSide + 1; }, "frame"},
+    {"a rate too high", [](ZavoDoc& doc) { doc.fFps = 2.0f * ZavoDocLimits::kHighestFps; }, "rate"},
+};
+
+}  // namespace
+
+// A save that succeeded must give a file that opens again: a document past
+// what the readers take is refused, and the previous file stays.
+TEST(ZavoDocStorage, SavesRefuseWhatTheReadersWouldRefuse)
+{
+    for (const char* name : {"doc.zavo", "doc.zavoproj", "doc.orva"}) {
+        for (const PastALimit& c : kPastALimit) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            Folder folder;
+            const std::string path = folder.File(name);
+            const PF_DocumentFormatType format = PF_DocumentFormat::TypeForPath(path.c_str());
+            ZavoDoc doc;
+            AddTopLayers(doc, 1);
+            ASSERT_EQ(doc.Save(path.c_str(), format, {}), 0);
+            const std::string good = Read(path);
+            ASSERT_TRUE(Reopens(path));
+
+            c.make(doc);
+            doc.SetPath(path.c_str());
+            doc.fDirty = true;
+            PF_Error* raw = nullptr;
+            EXPECT_NE(doc.Save(path.c_str(), format, {}, &raw), 0);
+            const std::unique_ptr<PF_Error> error(raw);
+            ASSERT_NE(error, nullptr);
+            EXPECT_NE(std::string(error->Reason().Buffer()).find(c.reason), std::string::npos)
+                << error->Reason().Buffer();
+            EXPECT_NE(doc.Save(nullptr, false, nullptr, format, 0, false), 0) << "the own-path save refuses too";
+            EXPECT_TRUE(doc.fDirty);
+            EXPECT_EQ(Read(path), good);
+            EXPECT_EQ(folder.Count(), 1u);
+        }
+    }
+}
+
+// The live depth is counted as the readers count it: a document right at the
+// nesting limit, with the largest frame and rate, saves and opens again.
+TEST(ZavoDocStorage, ADocumentAtTheLimitsSavesAndReopens)
+{
+    for (const char* name : {"doc.zavo", "doc.orva"}) {
+        SCOPED_TRACE(name);
+        Folder folder;
+        const std::string path = folder.File(name);
+        ZavoDoc doc;
+        AddNestedGroups(doc, ZavoDocLimits::kMaxLayerDepth);
+        doc.fWidth = ZavoDocLimits::kLargestFrameSide;
+        doc.fFps = ZavoDocLimits::kHighestFps;
+        EXPECT_EQ(doc.ReasonAFileWouldNotReopen().Buffer(), std::string());
+        ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForPath(path.c_str()), {}), 0);
+        EXPECT_TRUE(Reopens(path));
+    }
+}
+
+// Edits that grow the tree ask first; one more layer or one more level past
+// the limit is refused with a console line naming the call.
+TEST(ZavoDocStorage, GrowingTheTreePastALimitIsRefused)
+{
+    ZavoDoc doc;
+    GroupLayer* inner = AddNestedGroups(doc, ZavoDocLimits::kMaxLayerDepth - 1);
+    ConsoleCapture console;
+    EXPECT_TRUE(doc.MayTakeLayers(1, 1, ZavoDoc::LevelOf(*inner) + 1, "Add"));
+    EXPECT_FALSE(doc.MayTakeLayers(0, 2, ZavoDoc::LevelOf(*inner) + 1, "Move"));
+    EXPECT_NE(gConsole.find("Move - a document nests its layers at most 1000 levels deep"), std::string::npos)
+        << gConsole;
+
+    AddTopLayers(doc, ZavoDocLimits::kMaxLayers - ZavoDocLimits::kMaxLayerDepth);
+    ZavoLayer* last = doc.Layer(doc.CountLayers() - 1);
+    EXPECT_TRUE(doc.MayTakeLayers(1, 1, 1, "Add"));
+    AddTopLayers(doc, 1);
+    gConsole.clear();
+    EXPECT_EQ(doc.DuplicateLayer(last), nullptr);
+    EXPECT_NE(gConsole.find("DuplicateLayer - a document holds at most 20000 layers"), std::string::npos) << gConsole;
+    EXPECT_EQ(doc.ReasonAFileWouldNotReopen().Buffer(), std::string());
+}
+
+// The legacy text reads metadata less deep than the JSON form: each format's
+// save takes what its reader opens, and refuses one level more.
+TEST(ZavoDocStorage, MetadataNestsAsDeepAsEachFormatReads)
+{
+    const struct {
+        const char* name;
+        size_t deepest;
+    } formats[] = {{"doc.zavo", ZavoDocLimits::kMaxMetadataDepth},
+                   {"doc.orva", ZavoDocLimits::kMaxLegacyMetadataDepth}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        Folder folder;
+        const std::string path = folder.File(format.name);
+        const PF_DocumentFormatType type = PF_DocumentFormat::TypeForPath(path.c_str());
+        for (const size_t levels : {format.deepest, format.deepest + 1}) {
+            ZavoDoc doc;
+            AddTopLayers(doc, 1);
+            NestMetadata(doc.Layer(0)->fMetadata, levels);
+            const int saved = doc.Save(path.c_str(), type, {});
+            EXPECT_EQ(saved == 0, levels == format.deepest) << levels;
+            EXPECT_TRUE(Reopens(path)) << levels;
+        }
+    }
 }

@@ -1048,3 +1048,30 @@ TEST_F(ZavoDocControllerGather, FailuresEndWithFalse)
     EXPECT_EQ(raw, nullptr);
     EXPECT_EQ(result, PF_Path(folder.File("ok/Untitled/Untitled.zavo").c_str()));
 }
+
+// A document its readers would refuse is not written: the user reads why, and
+// the file saved before stays.
+TEST_F(ZavoDocControllerSave, ADocumentThatWouldNotReopenIsNotSaved)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    const std::string path = folder.File("Scene.zavo");
+    ZavoDoc doc;
+    AddLayer(doc, "layer");
+    ASSERT_TRUE(controller.saveDocument(&doc, nullptr, path.c_str(), 1, "", false, nullptr, 0, false, nullptr));
+    const std::string good = Read(path);
+    doc.fFps = 2.0e6f;
+    doc.SetDirty();
+    PF_Error* raw = nullptr;
+    EXPECT_FALSE(controller.saveDocument(&doc, nullptr, path.c_str(), 1, "", false, nullptr, 0, false, &raw));
+    const auto error = Adopt(raw);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), ZavoDocController::kErrWouldNotReopen);
+    EXPECT_EQ(error->Reason(), "The document's frame of 872 x 486 or its rate is outside what a document may hold: "
+                               "sides from 1 to 32768 pixels, rates above 0 up to 1000000 frames per second. The file "
+                               "saved before is kept.");
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_EQ(Read(path), good);
+}
