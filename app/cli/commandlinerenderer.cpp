@@ -727,6 +727,9 @@ int CommandLineRenderer::OpenOutput(ZavoRenderSession& session, const ZavoRender
         return Error(kErrNotWritten, message.Buffer(), "");
     }
     case ZavoRenderSession::kGIFNotCreated:
+        // The session's failure names the path and the system's reason.
+        if (!session.Failure().IsEmpty())
+            return Error(kErrNotWritten, "Unable to create animated GIF: %s", session.Failure().Buffer());
         return Error(kErrNotWritten, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
     case ZavoRenderSession::kNoFrameImage:
         break;
