@@ -259,6 +259,7 @@ bool CommandLineRenderer::ParseOption(const PF_String& word, int& i)
         ReadInt(NextValue(i), &fEndFrame);
     } else if (word == "-layercomp") {
         fLayerComp = NextValue(i);
+        fLayerCompGiven = true;  // an empty name is a comp's name too
     } else if (word == "-options") {
         fMediaOptions = NextValue(i);
     } else if (word == "-animgif") {
@@ -519,7 +520,8 @@ int CommandLineRenderer::RenderAll()
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
         const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
-        const PF_String text = comps.empty() ? PF_String() : fLayerComp;
+        const bool given = fLayerCompGiven && !comps.empty();
+        const PF_String text = given ? fLayerComp : PF_String();
         bool complete = true;
         auto renderOne = [&](const PF_String& comp) {
             options.startFrame = start;
@@ -527,7 +529,7 @@ int CommandLineRenderer::RenderAll()
             options.extraImageQuality = extraQuality;
             options.exportLayerCompIndex = -1;
             options.savePath = GetOutputPath(i, &options, comp.Buffer());
-            const int result = RenderDocument(path.Buffer(), &options, comp.Buffer());
+            const int result = RenderDocument(path.Buffer(), &options, given ? comp.Buffer() : nullptr);
             if (result != 0) {
                 complete = false;
                 if (firstFailure == 0)
@@ -591,7 +593,7 @@ int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, Zavo
 
 void CommandLineRenderer::ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* o, const char* layerComp)
 {
-    if (!layerComp || !*layerComp)
+    if (!layerComp)
         return;
     const int index = FindLayerComp(doc, layerComp);
     if (index >= 0)
@@ -618,7 +620,7 @@ void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o,
     Print(PF_String::StringWithFormat("Frames: %d-%d\n", Documents().StartFrame(doc), end));
     if (Documents().CountLayerComps(doc) > 0)
         Print(PF_String::StringWithFormat("Number of Layer Comps: %d\n", Documents().CountLayerComps(doc)));
-    if (layerComp && *layerComp)
+    if (layerComp)
         Print(PF_String::StringWithFormat("Layer Comp: %s\n", layerComp));
     Print("----------\n");
     Print(PF_String::StringWithFormat("Save Path: %s\n", o->savePath.Buffer()));
@@ -727,6 +729,9 @@ int CommandLineRenderer::OpenOutput(ZavoRenderSession& session, const ZavoRender
         return Error(kErrNotWritten, message.Buffer(), "");
     }
     case ZavoRenderSession::kGIFNotCreated:
+        // The session's failure names the path and the system's reason.
+        if (!session.Failure().IsEmpty())
+            return Error(kErrNotWritten, "Unable to create animated GIF: %s", session.Failure().Buffer());
         return Error(kErrNotWritten, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
     case ZavoRenderSession::kNoFrameImage:
         break;

@@ -30,11 +30,11 @@ public:
     // Loads a document and fits the frame range and size to the output; 0, 107 or 108.
     // Each layer type the document names but no class has gets its line through Warn.
     int InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* options);
-    // Renders one document; 0 when every frame was written, else the code
-    // that was reported.
+    // Renders one document, as the comp `layerComp` where not null; 0 when
+    // every frame was written, else the code that was reported.
     int RenderDocument(const char* path, ZavoRenderOptions* options, const char* layerComp);
     // The first of the document's comps named `layerComp`, whatever the case,
-    // becomes the one to render; an empty or unknown name leaves the choice.
+    // becomes the one to render; null or an unknown name leaves the choice.
     static void ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* options, const char* layerComp);
     // The progress window's content: the frame with a margin, but at most
     // the screen's usable area less 95 pixels each way, centred on it.
@@ -67,6 +67,7 @@ public:
     bool fGIFTransparency = false;
     bool fGIFFrameDifferencing = true;
     PF_String fLayerComp;
+    bool fLayerCompGiven = false;  // -layercomp was on the command line, perhaps with an empty name
     bool fAddFormatSuffix = false;
     bool fAddLayerCompSuffix = false;
     bool fFoldersForLayerComps = false;

@@ -399,10 +399,9 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
 {
     ToolList reference;
     reference.fPath = Inside(user.fPath.Parent(), "_reference_tool_list.txt");
-    if (!reference.Read() || reference.fVersion < factoryVersion) {
-        reference.fPath.DeleteFile();
+    // The copy is renamed over the old reference, which a failed copy leaves in place.
+    if (!reference.Read() || reference.fVersion < factoryVersion)
         PF_Path(factory.fPath).CopyFile(reference.fPath.Buffer());
-    }
     if (!ZavoGlobals::AutoUpdateToolList)
         return false;
     ToolList newer;

@@ -55,6 +55,14 @@ PF_Vector2 WorldPoint(ImageLayer* movie, PF_Vector2 pixel, int documentFrame, Za
 
 float Length(PF_Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
+// Tracking never goes further than kUnlimitedFrames from the start frame; a
+// damaged file or a script may claim a longer track (up to the whole int range),
+// which is applied over that first span only, so the window keeps answering.
+int TrackedLast(TrackingPoint* point)
+{
+    return std::min({point->fLastFrame, point->fAnimPos.Duration(), TrackingPoint::UnlimitedFrom(point->StartFrame())});
+}
+
 }  // namespace
 
 int ApplyMotionTrackingPoints(ZavoDoc* doc, PF_Wnd* owner, int kind)
@@ -248,7 +256,7 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
         length0 = Length(d0);
         angle0 = std::atan2(d0.y, d0.x);
     }
-    const int last = std::min(primary->fLastFrame, primary->fAnimPos.Duration());
+    const int last = TrackedLast(primary);
     // Counted in 64 bits: a track may end on the last frame an int holds.
     for (long long frame = primary->StartFrame(); frame <= last; ++frame) {
         const int f = static_cast<int>(frame);
@@ -297,7 +305,7 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         reference0 = std::atan2(d0.y, d0.x);
     }
     const long long start = std::max<long long>(driver->StartFrame(), 1 - shift);
-    const int last = std::min(driver->fLastFrame, driver->fAnimPos.Duration());
+    const int last = TrackedLast(driver);
     for (long long frame = start; frame <= last; ++frame) {
         const int f = static_cast<int>(frame);
         const int keyFrame = Saturated(frame + shift);

@@ -448,6 +448,7 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
         {{"Wide", "alllayercomps"}, "AllLayerComps", {1}},
         {{"hero", "Hero"}, "Hero", {1}},
         {{"hero", "Hero"}, "HERO", {0}},
+        {{"Wide", ""}, "", {1}},
     };
     for (const auto& c : kNamed) {
         documents.fComps = c.comps;

@@ -531,6 +531,21 @@ TEST(ZavoProgram, AnOutputNamePastTheSystemsLimitIsRefusedAtOnce)
     }
 }
 
+// A GIF whose writer cannot start says why: here the output is a link into a
+// "folder" that is a file, which the checks of the path itself let through.
+TEST(ZavoProgram, AnAnimatedGIFThatCannotBeCreatedSaysWhy)
+{
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", kLegacyDocument);
+    Touch(folder / "file", "not a folder");
+    const std::string output = folder / "out.gif";
+    ASSERT_EQ(symlink((folder / "file/a.gif").c_str(), output.c_str()), 0);
+    std::string errors;
+    EXPECT_EQ(RunZavo({"-r", folder / "walk.orva", "-f", "gif", "-start", "0", "-end", "1", "-o", output}, &errors),
+              109);
+    EXPECT_EQ(errors, "Error (109): Unable to create animated GIF: " + output + ": " + std::strerror(ENOTDIR) + "\n");
+}
+
 // The sample's image layer shows its picture, found beside the document by a
 // relative reference: the document, its picture and its soundtrack copied to
 // another folder render there. make_sample stands the tree at one picture

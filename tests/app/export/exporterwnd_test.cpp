@@ -308,10 +308,6 @@ TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
         const PF_Point at = window->GetLocation();
         EXPECT_EQ(at.x, c.expected.x);
         EXPECT_EQ(at.y, c.expected.y);
-        PF_Point mn, mx;
-        window->GetMinMaxSize(&mn, &mx);
-        auto* w = static_cast<QWidget*>(window->fSystemWindow);
-        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }
@@ -1638,10 +1634,6 @@ TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
         EXPECT_STREQ(item->fOptions.savePath.Name().Buffer(), c.output);
         EXPECT_TRUE(window->Layer()->Table()->InnerTable()->IsSelected(
             window->Layer()->Table()->InnerTable()->AnchorItem()));
-        PF_Point mn, mx;
-        window->GetMinMaxSize(&mn, &mx);
-        auto* w = static_cast<QWidget*>(window->fSystemWindow);
-        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }
@@ -1831,10 +1823,6 @@ TEST_F(ExporterWndTest, DamagedDefaultOptionsStillRenderEveryFrameOnce)
         for (const auto& entry : std::filesystem::directory_iterator(At("walk")))
             frames += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(frames, strcmp(step, "2147483647") == 0 ? 1 : 3);
-        PF_Point mn, mx;
-        window->GetMinMaxSize(&mn, &mx);
-        auto* w = static_cast<QWidget*>(window->fSystemWindow);
-        printf("min %d %d max %d %d qtmin %d %d\n", mn.x, mn.y, mx.x, mx.y, w ? w->minimumWidth() : -1, w ? w->minimumHeight() : -1);
         window->CloseWhenIdle();
         ProcessEvents();
     }

@@ -16,8 +16,10 @@
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -603,6 +605,29 @@ TEST_F(ToolListUpgradeTest, WithoutAutomaticUpdatesTheFactoryLayoutServes)
     EXPECT_EQ(UserFile(), before);
     EXPECT_TRUE(fs::is_regular_file(fFolder + "/user/Tool/_reference_tool_list.txt"));
     EXPECT_EQ(PaletteOf(*fManager).front(), "G1:T_pf_g1");
+}
+
+// A reference copy that cannot be written in full keeps the previous one.
+TEST_F(ToolListUpgradeTest, AFailedReferenceCopyKeepsThePreviousReference)
+{
+    ZavoGlobals::AutoUpdateToolList = false;
+    const std::string previous = std::string(kVersion5) + "group Draw\ntool pf_a\n";
+    Put("user/Tool/_reference_tool_list.txt", previous);
+    std::string factory = "/* orvia_version 6 */\ngroup Draw\n";
+    for (int i = 0; i < 500; ++i)
+        factory += "tool\tpf_a\t...\n";  // listed again and again, longer than the limit
+    Put("factory/Tool/_tool_list.txt", factory);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    fManager->ReloadScripts();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    std::ifstream reference(fFolder + "/user/Tool/_reference_tool_list.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(reference)), std::istreambuf_iterator<char>()), previous);
 }
 
 // New factory groups and tools join the user's layout next to their factory

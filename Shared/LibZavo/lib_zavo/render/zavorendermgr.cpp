@@ -165,16 +165,14 @@ float ZavoRenderMgr::PercentDone(int)
 {
     if (!fOptions)
         return 0.0f;
-    return static_cast<float>(fFrame.load() - fOptions->startFrame) /
-           static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
+    return FractionDone(fFrame.load(), fOptions->startFrame, fOptions->endFrame);
 }
 
 float ZavoRenderMgr::PercentMovieDone()
 {
     if (!fOptions)
         return 0.0f;
-    return static_cast<float>(fMovieFrame - fOptions->startFrame) /
-           static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
+    return FractionDone(fMovieFrame, fOptions->startFrame, fOptions->endFrame);
 }
 
 // A layer whose drawing throws (an allocation a damaged document asks for and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 class PF_Error;
 struct ZavoRenderOptions;
 
@@ -26,6 +28,16 @@ public:
     // Fractions from 0 to 1.
     virtual float PercentDone(int thread) = 0;
     virtual float PercentMovieDone() = 0;
+    // The part of the frames first to last that lies before `next`, from 0 to 1;
+    // 0 for a range that ends before it starts. Counted in 64 bits, as frames
+    // from documents and scripts may lie anywhere in the int range.
+    static float FractionDone(long long next, long long first, long long last)
+    {
+        const long long count = last - first + 1;
+        if (count <= 0)
+            return 0.0f;
+        return static_cast<float>(std::clamp(next - first, 0LL, count)) / static_cast<float>(count);
+    }
     virtual void EndRendering() {}
     virtual void PauseRendering(bool) {}
     // The first failure of a run that ended without writing every frame it

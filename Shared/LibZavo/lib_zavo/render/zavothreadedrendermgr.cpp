@@ -527,17 +527,14 @@ float ZavoThreadedRenderMgr::PercentDone(int thread)
     const int end = LastFrame();
     if (thread >= 0 && thread < NumThreads()) {
         Thread& t = *fThreads[static_cast<size_t>(thread)];
-        const int start = t.options.startFrame;
-        return static_cast<float>(t.manager.CurFrame() - start) / static_cast<float>(end - start + 1);
+        return FractionDone(t.manager.CurFrame(), t.options.startFrame, end);
     }
-    const int current = std::min(CurFrame(), end + 1);
-    return static_cast<float>(current - fOptions->startFrame) / static_cast<float>(end + 1 - fOptions->startFrame);
+    return FractionDone(CurFrame(), fOptions->startFrame, end);
 }
 
 float ZavoThreadedRenderMgr::PercentMovieDone()
 {
     if (!fOptions)
         return 0.0f;
-    return static_cast<float>(fMovieFrame.load() - fOptions->startFrame) /
-           static_cast<float>(LastFrame() - fOptions->startFrame + 1);
+    return FractionDone(fMovieFrame.load(), fOptions->startFrame, LastFrame());
 }

@@ -917,6 +917,34 @@ TEST_F(MotionTrackingTest, OffsetsNearTheLimitsKeyAtTheLimit)
     }
 }
 
+// A damaged track claiming more than tracking ever writes is applied over the
+// span tracking covers from its start frame, and ends at once.
+TEST_F(MotionTrackingTest, ATrackLongerThanTrackingWritesIsAppliedOverItsFirstSpan)
+{
+    constexpr int kSpan = TrackingPoint::kUnlimitedFrames;
+    constexpr int kLast = std::numeric_limits<int>::max();
+    constexpr int kFirst = std::numeric_limits<int>::min();
+    const struct {
+        int start, lastKey, movieOffset;  // the movie's offset brings the start frame to target frame 0
+    } cases[] = {{0, kSpan + 10, 0}, {kFirst, kLast, kFirst}};
+    AddMovie(0, 2);
+    TrackingPoint* primary = fMovie->TrackingPointAt(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        primary->fStartFrame = c.start;
+        primary->fLastFrame = kLast;
+        primary->fAnimPos.SetValue(c.start, PF_Vector2(3, 4));
+        primary->fAnimPos.SetValue(c.lastKey, PF_Vector2(5, 4));
+        fMovie->fTimingOffset = c.movieOffset;
+        fLayer->fTranslation.Clear(0);
+        Track(false, false);
+        const int keys = fLayer->fTranslation.CountKeys();
+        ASSERT_GT(keys, 0);
+        EXPECT_LE(keys, kSpan + 1);
+        EXPECT_EQ(fLayer->fTranslation.GetKeyWhen(keys - 1), kSpan);
+    }
+}
+
 TEST_F(MotionTrackingTest, TwiceTheDistanceDoublesTheScale)
 {
     AddMovie(0, 2);

@@ -23,7 +23,9 @@
 #include <cstring>
 #include <cstdio>
 
+#include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,6 +101,35 @@ TEST(ZavoRenderMgr, OneLayerPassPerTickAndTheLastTickFinishesTheFrame)
     EXPECT_EQ(ticks, 4);  // three layers, then the tick that writes the frame
     EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"r_00005.png"});
     EXPECT_FLOAT_EQ(manager.PercentDone(0), 0.0f);
+}
+
+// The part done is a fraction from 0 to 1 for any range a document or script
+// can set, including one that ends before it starts or spans the int range.
+TEST(ZavoRenderMgr, ThePartDoneStaysBetweenNoneAndAll)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        int next, first, last;
+        float done;
+    } kCases[] = {
+        {5, 5, 4, 0.0f},     {7, 5, 3, 0.0f},    {kMax, kMax, kMin, 0.0f}, {3, 5, 10, 0.0f},
+        {20, 5, 10, 1.0f},   {8, 5, 10, 0.5f},   {0, kMin, kMax, 0.5f},    {kMax, kMin, kMax, 1.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.next) + " of " + std::to_string(c.first) + ".." + std::to_string(c.last));
+        EXPECT_FLOAT_EQ(ZavoRenderMgrBase::FractionDone(c.next, c.first, c.last), c.done);
+    }
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 1);
+    for (const int end : {4, 3, kMin}) {
+        SCOPED_TRACE(end);
+        ImageRun run(doc.get(), folder / "r.png", 5, end);
+        ZavoRenderMgr manager;
+        manager.SetOptions(&run.options);
+        EXPECT_EQ(manager.PercentDone(0), 0.0f);
+        EXPECT_EQ(manager.PercentMovieDone(), 0.0f);
+    }
 }
 
 // A layer whose drawing throws fails the run there with its place, as on the
