@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 256> kLevels = ShapeStyleIo::LevelTable(15, 25);
+constexpr std::array<uint8_t, 256> kAngledPenLevels = ShapeStyleIo::LevelTable(15, 25);
 constexpr int kMaxPen = 30;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
@@ -85,13 +85,13 @@ void SS_AngledPen::Process(const PF_image* shapeImage, PF_Rect, const PF_image* 
         uint8_t* p = shapeImage->PixelAddress(0, y);
         const uint8_t* blurred = scratch->PixelAddress(0, y);
         for (int x = 0; x < shapeImage->fWidth; ++x, p += 4, blurred += 4)
-            p[0] = kLevels[blurred[0]];
+            p[0] = kAngledPenLevels[blurred[0]];
     }
 }
 
 const uint8_t* SS_AngledPen::LevelTable()
 {
-    return kLevels.data();
+    return kAngledPenLevels.data();
 }
 
 M_ShapeStyle* SS_AngledPen::Clone() const

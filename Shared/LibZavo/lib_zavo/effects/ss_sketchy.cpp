@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 256> kLevels = ShapeStyleIo::LevelTable(56, 64);
+constexpr std::array<uint8_t, 256> kSketchyLevels = ShapeStyleIo::LevelTable(56, 64);
 
 // The older radius units: the radius times 486 at these breakpoints was scaled
 // by these factors, linearly between them.
@@ -24,7 +24,7 @@ constexpr float kUnitsPerRadius = 486.0f;
 
 const uint8_t* SS_Sketchy::LevelTable()
 {
-    return kLevels.data();
+    return kSketchyLevels.data();
 }
 
 float SS_Sketchy::OldRadiusToNew(float radius)
@@ -101,6 +101,6 @@ void SS_Sketchy::Process(const PF_image* shapeImage, PF_Rect, const PF_image* sc
         uint8_t* p = shapeImage->PixelAddress(0, y);
         const uint8_t* blurred = scratch->PixelAddress(0, y);
         for (int x = 0; x < width; ++x, p += 4, blurred += 4)
-            p[0] = kLevels[blurred[0]];
+            p[0] = kSketchyLevels[blurred[0]];
     }
 }

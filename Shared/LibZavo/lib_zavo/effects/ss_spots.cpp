@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 256> kLevels = ShapeStyleIo::LevelTable(64, 64);
+constexpr std::array<uint8_t, 256> kSpotsLevels = ShapeStyleIo::LevelTable(64, 64);
 
 }  // namespace
 
 const uint8_t* SS_Spots::LevelTable()
 {
-    return kLevels.data();
+    return kSpotsLevels.data();
 }
 
 M_ShapeStyle* SS_Spots::Clone() const
