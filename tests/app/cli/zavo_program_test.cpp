@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include <locale.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -543,7 +544,11 @@ TEST(ZavoProgram, AnAnimatedGIFThatCannotBeCreatedSaysWhy)
     std::string errors;
     EXPECT_EQ(RunZavo({"-r", folder / "walk.orva", "-f", "gif", "-start", "0", "-end", "1", "-o", output}, &errors),
               109);
-    EXPECT_EQ(errors, "Error (109): Unable to create animated GIF: " + output + ": " + std::strerror(ENOTDIR) + "\n");
+    // The program reports in the C locale, whatever the test's own.
+    const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string reason = strerror_l(ENOTDIR, plain);
+    freelocale(plain);
+    EXPECT_EQ(errors, "Error (109): Unable to create animated GIF: " + output + ": " + reason + "\n");
 }
 
 // The sample's image layer shows its picture, found beside the document by a
