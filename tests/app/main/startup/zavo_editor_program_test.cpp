@@ -1126,19 +1126,8 @@ TEST_F(ZavoEditorProgram, ASecondExporterHandsItsDocumentToTheRunningOneAndEnds)
     const pid_t next = Launch({"-exporter", At("docs/b.zavoproj")});
     EXPECT_TRUE(WaitFor([&] { return made() != 0 && made() != stale; }));
     EXPECT_EQ(Await(Launch({"-exporter", At("docs/a.zavoproj")})), 0);
-    // A quit asked while the exporter still takes the handed document in is
-    // not kept, so the request goes again until the exporter ends.
-    bool ended = false;
-    int status = 0;
-    for (int attempt = 0; attempt < 30 && !ended; ++attempt) {
-        kill(next, SIGTERM);
-        ended = WaitFor([&] { return waitpid(next, &status, WNOHANG) == next; }, std::chrono::seconds(2));
-    }
-    if (!ended) {
-        kill(next, SIGKILL);
-        waitpid(next, &status, 0);
-    }
-    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    kill(next, SIGTERM);
+    EXPECT_EQ(Await(next), 0);
     EXPECT_EQ(Read(At("err.txt")).find("Could not register"), std::string::npos) << Read(At("err.txt"));
 }
 

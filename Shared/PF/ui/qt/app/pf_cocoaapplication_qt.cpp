@@ -71,6 +71,13 @@ void PF_CocoaApplication::CatchTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A parent that blocked them hands the block down through exec: the
+    // program would never hear the desktop ask it to end.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 void PF_CocoaApplication::OnSignalPipeReadable()
