@@ -131,11 +131,8 @@ void KQSQLiteDatabaseUpdateThread::DoBegin()
 
 bool KQSQLiteDatabaseUpdateThread::DoRepeatedly()
 {
-    // Ordered here rather than where the thread is made, often the main thread:
-    // the order reads the index, which another program may keep busy.
-    const BArrayString folders = OrderedFolders(fFolders);
-    for (size_t i = 0; i < folders.Count() && !ShouldStop(); ++i)
-        IndexFolder(folders[i]);
+    for (size_t i = 0; i < fFolders.Count() && !ShouldStop(); ++i)
+        IndexFolder(fFolders[i]);
     return false;
 }
 

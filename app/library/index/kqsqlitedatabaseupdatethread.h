@@ -52,8 +52,6 @@ protected:
     void DoDone() override;
 
     virtual void WaitForSomething() {}
-    // The order in which the folders are walked, found when the walk starts.
-    virtual BArrayString OrderedFolders(const BArrayString& folders) { return folders.DeepCopy(); }
     virtual KQSQLiteDatabaseAgent GetDatabaseAgent() = 0;
     virtual KQSQLiteDatabaseTraverser* CreateNewTraverser(KQSQLiteDatabaseAgent* agent,
                                                           KQSQLiteDatabasePhase phase) = 0;

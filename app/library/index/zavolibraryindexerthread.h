@@ -10,7 +10,6 @@ public:
 
 protected:
     KQSQLiteDatabaseAgent GetDatabaseAgent() override;
-    BArrayString OrderedFolders(const BArrayString& folders) override;
     KQSQLiteDatabaseTraverser* CreateNewTraverser(KQSQLiteDatabaseAgent* agent, KQSQLiteDatabasePhase phase) override;
     void SignalIndexingState(KQSQLiteDatabasePhase phase) override;
     void SignalIndexingStateDir(const char* path) override;

@@ -256,26 +256,6 @@ TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
     EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "1\n") << "updating runs again after the view came back";
 }
 
-// Threads are made on the main thread when the library opens: the index, which
-// another program may keep busy for seconds, is first read by the thread itself.
-TEST_F(IndexingFixture, MakingAnUpdateThreadLeavesTheIndexToTheThread)
-{
-    WriteFile(library / "a.zavo");
-    BArrayString folders;
-    folders.Add(BString(library.Path().c_str()));
-    ClearTrace();
-    auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, &folders,
-                                                                 ePhase1);
-    ASSERT_NE(thread, nullptr);
-    {
-        std::lock_guard<std::mutex> hold(traceLock);
-        EXPECT_TRUE(trace.empty()) << trace.front();
-    }
-    ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(thread));
-    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
-    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
-}
-
 TEST_F(IndexingFixture, AnEmptyPathMakesAThreadThatDoesNothing)
 {
     auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, BPath(""));
