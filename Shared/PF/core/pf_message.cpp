@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -236,8 +238,13 @@ int PF_Message::EntryFor(const char* key)
 int PF_Message::FindOrAppend(const char* key)
 {
     const int index = IndexOf(key);
-    if (index >= 0)
-        return index;
+    return index >= 0 ? index : AppendEntry(key);
+}
+
+int PF_Message::AppendEntry(const char* key)
+{
+    if (fCount == fCapacity)
+        ExpandList();
     if (fCount == fCapacity)
         return -1;
     fKeys[fCount] = key;
@@ -307,13 +314,17 @@ void PF_Message::Set(const char* key, PF_Message* sub)
 {
     std::unique_ptr<PF_Message> adopted(sub);
     const int index = EntryFor(key);
-    if (index < 0)
-        return;
+    if (index >= 0)
+        SetSubAt(index, adopted.release());
+}
+
+void PF_Message::SetSubAt(int index, PF_Message* sub)
+{
     PF_MessageValue& value = fValues[index];
     value.fText = "msg";
     if (value.fSub != sub)
         delete value.fSub;
-    value.fSub = adopted.release();
+    value.fSub = sub;
 }
 
 void PF_Message::SetPtr(const char* key, void* pointer)
@@ -696,6 +707,17 @@ bool PassDamagedLine(PF_IoStream* stream, int start)
 // which ends the reading of every enclosing message too.
 bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines)
 {
+    // The entry of each key read so far: a file of many entries reads in
+    // linear time, where looking every key up among the entries would not.
+    std::unordered_map<std::string, int> entryOfKey;
+    const auto entryFor = [&](const PF_String& name) {
+        const auto [found, isNew] = entryOfKey.try_emplace(name.Buffer(), fCount);
+        if (isNew && AppendEntry(name.Buffer()) < 0) {
+            entryOfKey.erase(found);
+            return -1;
+        }
+        return found->second;
+    };
     PF_String key;
     PF_String value;
     for (;;) {
@@ -715,12 +737,15 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
         } else if (key == kSubMessageKey) {
             if (depth >= kMaxLoadDepth)
                 return false;
+            const int index = entryFor(value);
+            if (index < 0)
+                return false;
             auto* sub = new PF_Message;
-            Set(value.Buffer(), sub);
+            SetSubAt(index, sub);
             if (!sub->LoadEntries(stream, depth + 1, passDamagedLines))
                 return false;
-        } else {
-            Set(key.Buffer(), value.Buffer());
+        } else if (const int index = entryFor(key); index >= 0) {
+            fValues[index].fText = value;
         }
     }
 }
