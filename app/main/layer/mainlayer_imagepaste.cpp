@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "modalprogressrun.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_dragdata.h"
@@ -317,7 +318,11 @@ int MainLayer::NewImageLayerFromClipboard(const char* path, bool notifyLibrary, 
 int MainLayer::SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary)
 {
     ZavoWnd* window = DocumentWindow();
-    if (PF_ImageIo::SaveImage(path, image) != 0)
+    // A big picture takes seconds to encode: the window waits behind a progress dialog meanwhile.
+    const int saved = ModalProgressRun::RunWriteBehindDialog(
+        window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"), path,
+        [path, image] { return PF_ImageIo::SaveImage(path, image); });
+    if (saved != PF_ImageIo::kOK)
         return -7;
     PF_Message import(MainCommand::kImportImage);
     import.Set("path", path);

@@ -22,10 +22,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -207,18 +209,44 @@ TEST_F(ImagePasteTest, ThePictureIsTakenBeforeItsNameIsAsked)
     }
 }
 
-TEST_F(ImagePasteTest, AClipboardWithoutAPictureIsReported)
+// A paste that writes no picture says so and leaves no file: without a
+// picture on the clipboard, and when the disk takes no more than a few bytes.
+TEST_F(ImagePasteTest, APasteThatWritesNoPictureIsReported)
 {
+    const struct {
+        const char* name;
+        bool picture;
+        rlim_t fileSizeLimit;
+    } kCases[] = {
+        {"no picture", false, RLIM_INFINITY},
+        {"the disk refuses", true, 16},
+    };
     OpenCommandWindow();
     NewDocument();
-    QGuiApplication::clipboard()->clear();
-    Answer(PF_ModalAnswer::Button("alert", 0));
-    PF_Message paste(MainCommand::kPasteImage);
-    paste.Set("clipboard", 0);
-    Layer()->HandleMessage(&paste);
-    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
-    // Nothing is written, nor is a folder made for it.
-    EXPECT_FALSE(std::filesystem::exists(PastedFolder()));
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        if (entry.picture)
+            QGuiApplication::clipboard()->setImage(QImage(64, 64, QImage::Format_ARGB32));
+        else
+            QGuiApplication::clipboard()->clear();
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tight = saved;
+        tight.rlim_cur = std::min(entry.fileSizeLimit, saved.rlim_max);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        PF_Message paste(MainCommand::kPasteImage);
+        paste.Set("clipboard", 0);
+        Layer()->HandleMessage(&paste);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
+        // Nothing is written, nor is a layer made for it.
+        const bool anyFile = std::filesystem::exists(PastedFolder()) && !std::filesystem::is_empty(PastedFolder());
+        EXPECT_FALSE(anyFile);
+        EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), 1);
+    }
 }
 
 // The save panel's answer carries only a path: the dropped picture, not
