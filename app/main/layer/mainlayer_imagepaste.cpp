@@ -98,11 +98,14 @@ bool EndsWithPng(const std::string& text)
     return text.size() >= 4 && text.compare(text.size() - 4, 4, ".png") == 0;
 }
 
-PF_String StripPngExtension(const PF_String& name)
+// The file name a typed name gives: without its PNG extension, and with a
+// slash, which would name a folder, written as a dash as in the day's date.
+PF_String BaseNameOf(const PF_String& name)
 {
     std::string text = name.Buffer();
     if (EndsWithPng(text))
         text.resize(text.size() - 4);
+    std::replace(text.begin(), text.end(), '/', '-');
     return PF_String(text.c_str());
 }
 
@@ -201,7 +204,7 @@ int MainLayer::PasteImageAskingTheName()
                 return 0;
         } while (name.IsEmpty());
     }
-    return PasteImageNamed(StripPngExtension(name), location);
+    return PasteImageNamed(BaseNameOf(name), location);
 }
 
 PF_String MainLayer::DefaultImageBaseName() const

@@ -155,23 +155,28 @@ TEST_F(ImagePasteTest, PastedPicturesAreNamedAfterTheDayAndNumbered)
     }
 }
 
+// A typed name is the file's name: one PNG extension, and a slash, which no
+// file name holds, written as a dash.
 TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
 {
-    const char* kNames[] = {"logo", "logo.png"};
+    const struct {
+        const char* typed;
+        const char* file;
+    } kNames[] = {{"logo", "logo.png"}, {"logo.png", "logo.png"}, {"logo 1/2", "logo 1-2.png"}};
     OpenCommandWindow();
     NewDocument();
     fApp->fPrefs.Set("PasteImageWithDefaultName", false);
-    for (const char* name : kNames) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : kNames) {
+        SCOPED_TRACE(entry.typed);
         std::filesystem::remove_all(PastedFolder());
-        Answer(PF_ModalAnswer::Callback("alert", [name](PF_ModalRun& run) {
+        Answer(PF_ModalAnswer::Callback("alert", [&entry](PF_ModalRun& run) {
             PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
             auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            alert->TextField()->SetValue(name, false, false);
+            alert->TextField()->SetValue(entry.typed, false, false);
             alert->OnKeyDown(-1, 0, 0);
         }));
         Command(MainCommand::kEditPaste);
-        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / "logo.png"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / entry.file));
         EXPECT_FALSE(std::filesystem::exists(PastedFolder() / "logo.png.png"));
     }
 }
