@@ -215,25 +215,32 @@ TEST_F(ImagePasteTest, ThePictureIsTakenBeforeItsNameIsAsked)
 }
 
 // A paste that writes no picture says so and leaves no file: without a
-// picture on the clipboard, and when the disk takes no more than a few bytes.
+// picture on the clipboard, with one of no pixels, and when the disk takes no
+// more than a few bytes.
 TEST_F(ImagePasteTest, APasteThatWritesNoPictureIsReported)
 {
     const struct {
         const char* name;
-        bool picture;
+        std::function<void(QClipboard*)> fill;
         rlim_t fileSizeLimit;
     } kCases[] = {
-        {"no picture", false, RLIM_INFINITY},
-        {"the disk refuses", true, 16},
+        {"no picture", [](QClipboard* clipboard) { clipboard->clear(); }, RLIM_INFINITY},
+        {"a picture of no pixels", [](QClipboard* clipboard) { clipboard->setImage(QImage()); }, RLIM_INFINITY},
+        {"a damaged picture",
+         [](QClipboard* clipboard) {
+             auto* data = new QMimeData;
+             data->setData("image/png", QByteArray("\x89PNG\r\n\x1a\n cut short"));
+             clipboard->setMimeData(data);
+         },
+         RLIM_INFINITY},
+        {"the disk refuses",
+         [](QClipboard* clipboard) { clipboard->setImage(QImage(64, 64, QImage::Format_ARGB32)); }, 16},
     };
     OpenCommandWindow();
     NewDocument();
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
-        if (entry.picture)
-            QGuiApplication::clipboard()->setImage(QImage(64, 64, QImage::Format_ARGB32));
-        else
-            QGuiApplication::clipboard()->clear();
+        entry.fill(QGuiApplication::clipboard());
         Answer(PF_ModalAnswer::Button("alert", 0));
         struct rlimit saved {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
