@@ -70,8 +70,8 @@ bool AudioLevelDlog::ValidateData()
     const float level = ReadLevel(fLevel->Value(), &parsed);
     if (!parsed)
         return true;
-    if (level < 0 || level > kHighest) {
-        fLevel->SetValue(level < 0 ? 0.0f : kHighest, true, false);
+    if (level < 0 || level > AudioLayer::kHighestLevel) {
+        fLevel->SetValue(level < 0 ? 0.0f : AudioLayer::kHighestLevel, true, false);
         return false;
     }
     return true;

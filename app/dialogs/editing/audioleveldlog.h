@@ -10,7 +10,6 @@ class ZavoDoc;
 class AudioLevelDlog : public PF_Dialog {
 public:
     static constexpr float kLimit = 1000000.0f;
-    static constexpr float kHighest = 1000.0f;
 
     AudioLevelDlog(PF_Wnd* owner, ZavoDoc* doc);  // not owned
     ~AudioLevelDlog() override;

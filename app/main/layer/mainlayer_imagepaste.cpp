@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "modalprogressrun.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_dragdata.h"
@@ -97,11 +98,14 @@ bool EndsWithPng(const std::string& text)
     return text.size() >= 4 && text.compare(text.size() - 4, 4, ".png") == 0;
 }
 
-PF_String StripPngExtension(const PF_String& name)
+// The file name a typed name gives: without its PNG extension, and with a
+// slash, which would name a folder, written as a dash as in the day's date.
+PF_String BaseNameOf(const PF_String& name)
 {
     std::string text = name.Buffer();
     if (EndsWithPng(text))
         text.resize(text.size() - 4);
+    std::replace(text.begin(), text.end(), '/', '-');
     return PF_String(text.c_str());
 }
 
@@ -200,7 +204,7 @@ int MainLayer::PasteImageAskingTheName()
                 return 0;
         } while (name.IsEmpty());
     }
-    return PasteImageNamed(StripPngExtension(name), location);
+    return PasteImageNamed(BaseNameOf(name), location);
 }
 
 PF_String MainLayer::DefaultImageBaseName() const
@@ -317,7 +321,11 @@ int MainLayer::NewImageLayerFromClipboard(const char* path, bool notifyLibrary, 
 int MainLayer::SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary)
 {
     ZavoWnd* window = DocumentWindow();
-    if (PF_ImageIo::SaveImage(path, image) != 0)
+    // A big picture takes seconds to encode: the window waits behind a progress dialog meanwhile.
+    const int saved = ModalProgressRun::RunWriteBehindDialog(
+        window, AppText("/Windows/MainLayer/PastingImage=Pasting Image"), path,
+        [path, image] { return PF_ImageIo::SaveImage(path, image); });
+    if (saved != PF_ImageIo::kOK)
         return -7;
     PF_Message import(MainCommand::kImportImage);
     import.Set("path", path);

@@ -255,7 +255,9 @@ void MainLayer::BuildScriptMenu(PF_Menu* menu)
                 target = GroupMenu(target, group.substr(start, end - start));
                 start = end + 1;
             }
-            target->AddItemAlphabetically(script.fLabel.Buffer(), 0, kFirstMenuScript + static_cast<int>(i), 0, "");
+            // An item without text would show as a separator, which runs nothing.
+            const PF_String& label = script.fLabel.IsEmpty() ? script.fTableName : script.fLabel;
+            target->AddItemAlphabetically(label.Buffer(), 0, kFirstMenuScript + static_cast<int>(i), 0, "");
         }
     }
     menu->AddItem("", 0, 0, 0, "");

@@ -14,6 +14,7 @@
 #include "m_skeleton.h"
 #include "menuscript.h"
 #include "meshlayer.h"
+#include "pf_anglewrap.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_menu.h"
@@ -82,7 +83,7 @@ namespace {
 
 float RestAngle(M_Bone* bone)
 {
-    float angle = bone->fAnimAngle.GetValue(0);
+    float angle = PF_AngleWithinFewTurns(bone->fAnimAngle.GetValue(0));
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     while (angle > std::numbers::pi_v<float>)
         angle -= kTwoPi;

@@ -107,7 +107,7 @@ bool MainLayer::UpdateAudioLevels(int frame)
     if (fAudioMixer->TrackCount() == 0)
         return false;
     const double fps = fDoc->Fps();
-    const double t = std::max(0.0, (frame - 1) / fps);
+    const double t = std::max(0.0, (static_cast<double>(frame) - 1.0) / fps);
     bool startMoved = false;
     for (int i = 0; i < fAudioMixer->TrackCount(); ++i) {
         PF_AudioMixer::Track& track = fAudioMixer->StagedTrack(i);

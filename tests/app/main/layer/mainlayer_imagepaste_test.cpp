@@ -22,10 +22,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -153,23 +155,28 @@ TEST_F(ImagePasteTest, PastedPicturesAreNamedAfterTheDayAndNumbered)
     }
 }
 
+// A typed name is the file's name: one PNG extension, and a slash, which no
+// file name holds, written as a dash.
 TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
 {
-    const char* kNames[] = {"logo", "logo.png"};
+    const struct {
+        const char* typed;
+        const char* file;
+    } kNames[] = {{"logo", "logo.png"}, {"logo.png", "logo.png"}, {"logo 1/2", "logo 1-2.png"}};
     OpenCommandWindow();
     NewDocument();
     fApp->fPrefs.Set("PasteImageWithDefaultName", false);
-    for (const char* name : kNames) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : kNames) {
+        SCOPED_TRACE(entry.typed);
         std::filesystem::remove_all(PastedFolder());
-        Answer(PF_ModalAnswer::Callback("alert", [name](PF_ModalRun& run) {
+        Answer(PF_ModalAnswer::Callback("alert", [&entry](PF_ModalRun& run) {
             PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
             auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            alert->TextField()->SetValue(name, false, false);
+            alert->TextField()->SetValue(entry.typed, false, false);
             alert->OnKeyDown(-1, 0, 0);
         }));
         Command(MainCommand::kEditPaste);
-        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / "logo.png"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / entry.file));
         EXPECT_FALSE(std::filesystem::exists(PastedFolder() / "logo.png.png"));
     }
 }
@@ -207,18 +214,51 @@ TEST_F(ImagePasteTest, ThePictureIsTakenBeforeItsNameIsAsked)
     }
 }
 
-TEST_F(ImagePasteTest, AClipboardWithoutAPictureIsReported)
+// A paste that writes no picture says so and leaves no file: without a
+// picture on the clipboard, with one of no pixels, and when the disk takes no
+// more than a few bytes.
+TEST_F(ImagePasteTest, APasteThatWritesNoPictureIsReported)
 {
+    const struct {
+        const char* name;
+        std::function<void(QClipboard*)> fill;
+        rlim_t fileSizeLimit;
+    } kCases[] = {
+        {"no picture", [](QClipboard* clipboard) { clipboard->clear(); }, RLIM_INFINITY},
+        {"a picture of no pixels", [](QClipboard* clipboard) { clipboard->setImage(QImage()); }, RLIM_INFINITY},
+        {"a damaged picture",
+         [](QClipboard* clipboard) {
+             auto* data = new QMimeData;
+             data->setData("image/png", QByteArray("\x89PNG\r\n\x1a\n cut short"));
+             clipboard->setMimeData(data);
+         },
+         RLIM_INFINITY},
+        {"the disk refuses",
+         [](QClipboard* clipboard) { clipboard->setImage(QImage(64, 64, QImage::Format_ARGB32)); }, 16},
+    };
     OpenCommandWindow();
     NewDocument();
-    QGuiApplication::clipboard()->clear();
-    Answer(PF_ModalAnswer::Button("alert", 0));
-    PF_Message paste(MainCommand::kPasteImage);
-    paste.Set("clipboard", 0);
-    Layer()->HandleMessage(&paste);
-    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
-    // Nothing is written, nor is a folder made for it.
-    EXPECT_FALSE(std::filesystem::exists(PastedFolder()));
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        entry.fill(QGuiApplication::clipboard());
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tight = saved;
+        tight.rlim_cur = std::min(entry.fileSizeLimit, saved.rlim_max);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        PF_Message paste(MainCommand::kPasteImage);
+        paste.Set("clipboard", 0);
+        Layer()->HandleMessage(&paste);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
+        // Nothing is written, nor is a layer made for it.
+        const bool anyFile = std::filesystem::exists(PastedFolder()) && !std::filesystem::is_empty(PastedFolder());
+        EXPECT_FALSE(anyFile);
+        EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), 1);
+    }
 }
 
 // The save panel's answer carries only a path: the dropped picture, not

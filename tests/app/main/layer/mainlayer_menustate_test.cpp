@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -79,7 +80,13 @@ TEST_F(MainLayerCommandsTest, ASmoothJointIsOfferedForBonesNearlyInLine)
     const struct {
         float degrees;
         bool enabled;
-    } kCases[] = {{9.0f, true}, {-9.0f, true}, {11.0f, false}, {369.0f, true}};
+    } kCases[] = {{9.0f, true},
+                  {-9.0f, true},
+                  {11.0f, false},
+                  {369.0f, true},
+                  // An endless stored angle, which no turn taken away makes smaller, counts as none.
+                  {std::numeric_limits<float>::infinity(), true},
+                  {std::numeric_limits<float>::quiet_NaN(), false}};
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
     MeshLayer* layer = VectorLayerInBoneLayer(doc, "Rig");

@@ -14,6 +14,7 @@
 #include "pf_checkbox.h"
 #include "pf_message.h"
 #include "pf_modalfilter_qt.h"
+#include "scriptinterface.h"
 #include "squaretone.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
@@ -146,6 +147,23 @@ TEST_F(MainLayerSoundtrackTest, ClosingTheDocumentLeavesNoTrackOfItsSounds)
     Send(MainCommand::kFileClose);
     ASSERT_EQ(Window()->CurrentDocument(), nullptr);
     EXPECT_EQ(Tracks(), 0);
+}
+
+// A script that deletes sounds leaves no track that reads them: the frame
+// scrubbed next would read the deleted layers.
+TEST_F(MainLayerSoundtrackTest, AScriptDeletingSoundsLeavesNoTrackOfThem)
+{
+    AudioLayer* kept = AddSound();
+    AudioLayer* gone = AddSound();
+    Layer()->UpdateSoundMixer();
+    ASSERT_EQ(Tracks(), 2);
+    {
+        ScriptInterface script(fDoc, nullptr);
+        script.DeleteLayer(gone);
+    }
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).owner, kept);
+    Layer()->UpdateAudioLevels(3);
 }
 
 // With "Sync with timeline playback" on, a take being recorded sets the pace:

@@ -2640,6 +2640,21 @@ TEST_F(MainLayerTest, TheLibraryMenuIsListedOffTheMainThreadAndFilledOnceListed)
     EXPECT_NE(filled.find("  >Hats\n    110"), std::string::npos) << filled;
 }
 
+// A script that names itself with an empty label is listed by its name,
+// not as a separator that runs nothing.
+TEST_F(MainLayerTest, AMenuScriptWithAnEmptyLabelIsListedByItsName)
+{
+    Write(At("scripts/user/Menu/blank.lua"), "ScriptName = 'Blank'\nBlank = {}\n"
+                                              "function Blank:UILabel() return '' end\n");
+    ScriptManager& scripts = LoadScripts();
+    ASSERT_EQ(scripts.MenuScripts().size(), 1u);
+    PF_Menu menu("Scripts");
+    MainLayer::BuildScriptMenu(&menu);
+    const PF_MenuItem* item = menu.FindItem(3400);
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(item->fText.Buffer(), "Blank");
+}
+
 TEST_F(MainLayerTest, MenuScriptsShareTheirGroupSubmenusAndStopAtTheLastId)
 {
     Write(At("scripts/user/Menu/Draw/Shapes/a.lua"), "ScriptName = 'ShapeA'\nShapeA = {}\n"

@@ -237,7 +237,9 @@ float AudioLayer::GetAudioLevel(int frame, bool flag)
     const int g = DocToLayerFrame(frame);
     if (!fVisibility.GetValue(g) || !IsFullyVisible(fDoc, flag, true, frame, false))
         return 0.0f;
-    return std::max(0.0f, fAudioLevel.GetValue(g));
+    const float level = fAudioLevel.GetValue(g);
+    // An endless level would turn every sample of the mix into no number.
+    return level > 0.0f ? std::min(level, kHighestLevel) : 0.0f;
 }
 
 bool AudioLayer::IsSilent()

@@ -68,6 +68,9 @@ public:
     float FrameToAudioTime(int frame, float frameLength);
     virtual float PlaybackRate() { return 1.0f; }
     int LayerDuration() override;
+    // The level the sound plays at: 0 up to kHighestLevel, whatever a file or
+    // script stored; no number is silence.
+    static constexpr float kHighestLevel = 1000.0f;
     float GetAudioLevel(int frame, bool flag = false);
     bool IsSilent();
     float GetStereoPosition(int frame);

@@ -211,6 +211,21 @@ TEST(AudioLayer, VolumeFollowsItsKeysVisibilityAndTimingOffset)
     layer->SetCurFrame(5, false, kMuteHonoured);
     EXPECT_FLOAT_EQ(layer->fAudioLevel.value, 0.5f);
 
+    // A stored level beyond the loudest the dialog offers plays at that one.
+    const struct {
+        float stored;
+        float level;
+    } extremes[] = {{1.0e30f, AudioLayer::kHighestLevel},
+                    {std::numeric_limits<float>::infinity(), AudioLayer::kHighestLevel},
+                    {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                    {-std::numeric_limits<float>::infinity(), 0.0f}};
+    for (const auto& c : extremes) {
+        SCOPED_TRACE(c.stored);
+        AudioLayer loud;
+        loud.fAudioLevel.SetValue(0, c.stored);
+        EXPECT_EQ(loud.GetAudioLevel(0), c.level);
+    }
+
     AudioLayer quiet;
     EXPECT_FALSE(quiet.IsSilent());
     quiet.fAudioLevel.SetValue(0, 0.0f);
