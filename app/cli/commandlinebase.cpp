@@ -1,6 +1,8 @@
 #include "commandlinebase.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -33,6 +35,21 @@ PF_String Substitute(const char* format, const char* argument)
     return message;
 }
 
+// The log opened for appending. A pipe that nobody reads counts as a log that
+// cannot be opened: waiting for a reader would hold the run before its first
+// line, for ever.
+FILE* OpenForAppending(const char* path)
+{
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "a") : nullptr;
+    if (!file)
+        close(fd);
+    return file;
+}
+
 }  // namespace
 
 int CommandLineBase::Error(int code, const char* format, const char* argument)
@@ -51,7 +68,7 @@ void CommandLineBase::Warn(const char* line)
     }
     if (!fLogPath.IsEmpty()) {
         if (!fLogFile)
-            fLogFile = fopen(fLogPath.Buffer(), "a");
+            fLogFile = OpenForAppending(fLogPath.Buffer());
         if (fLogFile) {
             NoteWrite(fputs(line, fLogFile) >= 0, fLogPath);
             CloseLog();
@@ -67,7 +84,7 @@ void CommandLineBase::Print(const char* text)
         return;
     }
     if (!fLogFile)
-        fLogFile = fopen(fLogPath.Buffer(), "a");
+        fLogFile = OpenForAppending(fLogPath.Buffer());
     if (fLogFile)
         NoteWrite(fputs(text, fLogFile) >= 0, fLogPath);
 }

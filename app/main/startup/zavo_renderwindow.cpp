@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <memory>
 #include <string>
-#include <vector>
 
 // The arguments are the command-line renderer's; the first document renders
 // to its output while the window shows it, and the window's close ends the
@@ -54,15 +53,13 @@ void Zavo::OpenRenderWindow()
     const PF_Rect rect = CommandLineRenderer::ProgressWindowRect(documents.FrameWidth(&doc), documents.FrameHeight(&doc),
                                                                  area.right - area.left, area.bottom - area.top);
     auto* window = new AnimWnd(rect, &doc, options.release(), this, false, true);
-    // The documents go only once their render is whole.
-    const bool deleteDocuments = renderer.fDeleteDocuments;
-    std::vector<std::string> documentPaths;
-    for (int i = 0; i < renderer.fDocuments.Count(); ++i)
-        documentPaths.emplace_back(renderer.fDocuments[i]);
-    window->fOnClosed = [this, deleteDocuments, documentPaths](AnimWnd* closed) {
-        if (deleteDocuments && closed->RenderDone() && !closed->Cancelled() && !closed->RenderFailed())
-            for (const std::string& document : documentPaths)
-                (void)PF_Path(document.c_str()).DeleteFile();
+    // The document goes only once its render is whole; the window renders the
+    // first document alone, so the others, never rendered, stay.
+    const bool deleteDocument = renderer.fDeleteDocuments;
+    const std::string rendered(path.Buffer());
+    window->fOnClosed = [this, deleteDocument, rendered](AnimWnd* closed) {
+        if (deleteDocument && closed->RenderDone() && !closed->Cancelled() && !closed->RenderFailed())
+            (void)PF_Path(rendered.c_str()).DeleteFile();
         WindowGone(closed);
     };
     // The output may have failed to open while the window was being made.

@@ -2,7 +2,10 @@
 
 #include "clitestsupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,25 @@ TEST(CommandLineBase, QuietAndTheLog)
     lost.base.Print("gone\n");
     EXPECT_EQ(lost.base.Error(1, "still returned", ""), 1);
     EXPECT_EQ(lost.out.Text(), "");
+
+    // So does a pipe that nobody reads, at once rather than waiting for a reader;
+    // one that is read takes the lines.
+    const std::string pipe = folder / "log.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Base unread;
+    unread.base.fLogPath = pipe.c_str();
+    unread.base.Print("gone\n");
+    EXPECT_EQ(unread.base.Error(1, "still returned", ""), 1);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Base readLog;
+    readLog.base.fLogPath = pipe.c_str();
+    readLog.base.Print("Frame 1\n");
+    readLog.base.Error(109, "bad", "");
+    char lines[64] = {};
+    const ssize_t got = ::read(reader, lines, sizeof lines);
+    EXPECT_EQ(std::string(lines, got > 0 ? static_cast<size_t>(got) : 0), "Frame 1\nError (109): bad\n");
+    close(reader);
 }
 
 TEST(CommandLineBase, CommonSwitches)

@@ -72,7 +72,8 @@ TEST_F(RenderWithInterface, TheFinishedMovieIsOpenedByTheDesktopAfterTheProgramH
 }
 
 // The comp named on the command line, whatever its case, is the one rendered
-// and names the output; a whole render then removes the document it was asked to.
+// and names the output; a whole render then removes the document it was asked
+// to, and only that one: the window renders the first document alone.
 TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDocument)
 {
     std::ifstream in(std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj");
@@ -83,8 +84,9 @@ TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDoc
     text.replace(text.find(noComps), noComps.size(),
                  "\"layercomps\": [{\"name\": \"Wide\", \"uuid\": \"C1\", \"layer_ids\": []}]");
     const std::string document = WriteFile("walk.zavoproj", text);
+    const std::string notRendered = WriteFile("run.zavoproj", text);
     std::string errors;
-    ASSERT_EQ(RunZavo({"-rui", document, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "wide",
+    ASSERT_EQ(RunZavo({"-rui", document, notRendered, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "wide",
                        "-addlayercompsuffix", "yes", "-deletedocument", "yes", "-o", At("s.png")},
                       &errors, OnTheOffscreenPlatform()),
               0)
@@ -93,6 +95,7 @@ TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDoc
     EXPECT_EQ(media_test::RunProgram({"identify", "-format", "%k", At("s-wide_00001.png")}, &ok), "1");
     EXPECT_TRUE(ok);
     EXPECT_FALSE(std::filesystem::exists(document));
+    EXPECT_TRUE(std::filesystem::exists(notRendered));
 }
 
 // A comp whose name is a word the toolkit has options of its own for reaches

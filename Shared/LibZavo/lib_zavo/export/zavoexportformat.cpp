@@ -3,6 +3,8 @@
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -301,7 +303,10 @@ int32_t ZavoExportFormat::CodecToFourCC(const char* name)
         for (const char* alias : row.fNames)
             if (alias && lower == alias)
                 return CodeOf(row.fCode);
-    return static_cast<int32_t>(strtol(name ? name : "", nullptr, 10));
+    // A number past the 32-bit range is held at its end: wrapped, it could
+    // come round to a real code and pick a codec nobody asked for.
+    const long long code = strtoll(name ? name : "", nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(code, INT32_MIN, INT32_MAX));
 }
 
 int ZavoExportFormat::VideoDepthForFormatName(const char* name)

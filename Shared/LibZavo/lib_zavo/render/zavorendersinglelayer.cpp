@@ -63,6 +63,13 @@ PF_BBox FramingBox(ZavoLayer* layer, int frame, const PF_BBox& bounds)
     return placed;
 }
 
+// Bounds past the float range, or NaN, frame nothing a camera can look at.
+bool HasFiniteSize(const PF_BBox& box)
+{
+    const float width = box.fMax.x - box.fMin.x, height = box.fMax.y - box.fMin.y;
+    return std::isfinite(width) && std::isfinite(height) && width >= 0.0f && height >= 0.0f;
+}
+
 void LookAt(ZavoDoc* doc, const PF_BBox& box, int frame)
 {
     const float height = box.fMax.y - box.fMin.y;
@@ -110,13 +117,13 @@ int RenderSingleLayerToImage(ZavoLayer* layer, int frame, PF_BaseImage* image, i
     duplicate->fCameraImmune = false;
 
     const PF_BBox bounds = duplicate->Bounds(frame, true);
-    if (bounds.IsEmpty()) {
+    const PF_BBox box = bounds.IsEmpty() ? bounds : FramingBox(duplicate, frame, bounds);
+    if (bounds.IsEmpty() || !HasFiniteSize(bounds) || !HasFiniteSize(box)) {
         if (const int result = image->Initialize(8, 8, 32))
             return result;
         PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
         return 0;
     }
-    const PF_BBox box = FramingBox(duplicate, frame, bounds);
     LookAt(&copy, box, frame);
     const float aspect = (box.fMax.x - box.fMin.x) / (box.fMax.y - box.fMin.y);
     float w = aspect <= 1.0f ? aspect * static_cast<float>(size) : static_cast<float>(size);

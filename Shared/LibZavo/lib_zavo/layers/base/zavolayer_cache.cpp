@@ -167,7 +167,9 @@ void ZavoLayer::CacheLayerImage(int frame, int minSize, int maxSize, bool releas
 {
     const PF_BBox bounds = Bounds(frame, true);
     const float w = bounds.fMax.x - bounds.fMin.x, h = bounds.fMax.y - bounds.fMin.y;
-    if (bounds.IsEmpty() || (w < kTiny && h < kTiny) || (w > kLargest && h > kLargest))
+    // A side past the float range would size and place the picture by infinity.
+    if (bounds.IsEmpty() || !std::isfinite(w) || !std::isfinite(h) || (w < kTiny && h < kTiny) ||
+        (w > kLargest && h > kLargest))
         return;
 
     // The picture's size follows the bounds with a margin, grown about their centre.

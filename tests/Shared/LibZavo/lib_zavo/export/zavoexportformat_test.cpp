@@ -122,6 +122,7 @@ TEST(ZavoExportFormat, FourCharacterCodesAndLegacyQuickTimeNames)
         {"x264", 2016556596},  {"xvid", 2021026148},    {"cinepack", 1668704612}, {"i420", 1765028400},
         {"Intel IYUV", 1769567606}, {"1234", 1234},     {" -17", -17},         {"nothing", 0},
         {"", 0},               {nullptr, 0},
+        {"5930115889", INT32_MAX}, {"-4294967296", INT32_MIN}, {"99999999999999999999999", INT32_MAX},
     };
     for (const auto& c : kCodes) {
         SCOPED_TRACE(c.name ? c.name : "(null)");

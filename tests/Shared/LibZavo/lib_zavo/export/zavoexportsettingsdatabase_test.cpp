@@ -148,6 +148,11 @@ TEST(ZavoExportSettingsDatabase, ReadingStopsAtTheFirstDamage)
         {"a fractional integer", "{\"default_options\": {\"renderMutedChannels\": true, \"animGIF_numColors\": 8.5}}",
          256, false, 0},
         {"an object for the list", "{\"export_settings_list\": {}}", 256, false, 0},
+        {"an integer that wraps to 8 past the 32-bit range",
+         "{\"default_options\": {\"renderMutedChannels\": true, \"animGIF_numColors\": 4294967304}}", 256, false, 0},
+        {"NaN for an integer", "{\"default_options\": {\"renderMutedChannels\": true, \"animGIF_numColors\": NaN}}",
+         256, false, 0},
+        {"a nesting past any bound", "{\"export_settings_list\": " + std::string(100000, '[') + "}", 256, false, 0},
         {"whole", "{\"default_options\": {\"renderMutedChannels\": true, \"animGIF_numColors\": 8}}", 8, false, 0},
     };
     for (const auto& c : kCases) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A layer with the bounds it is given that covers its whole image with
@@ -86,4 +88,35 @@ TEST(ZavoRenderSingleLayer, NothingToDrawGivesASmallClearImage)
     EXPECT_EQ(image.fHeight, 8);
     for (int i = 0; i < 8 * 4; ++i)
         EXPECT_EQ(image.fPixels[i], 0);
+}
+
+TEST(ZavoRenderSingleLayer, BoundsWithoutAFiniteSizeGiveASmallClearImage)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        PF_Vector3 low, high;
+    } kCases[] = {
+        {"wider than a float", PF_Vector3(-3e38f, 0, 0), PF_Vector3(3e38f, 1, 0)},
+        {"taller than a float", PF_Vector3(0, -3e38f, 0), PF_Vector3(1, 3e38f, 0)},
+        {"infinite", PF_Vector3(-inf, -inf, 0), PF_Vector3(inf, inf, 0)},
+        {"NaN", PF_Vector3(nan, nan, 0), PF_Vector3(nan, nan, 0)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto doc = MakeFrameDocument(64, 64, 0);
+        auto* layer = new BoxLayer;
+        layer->fBox.fMin = c.low;
+        layer->fBox.fMax = c.high;
+        layer->fBox.fEmpty = false;
+        doc->AddLayer(layer);
+        PF_BaseImage image;
+        const int drawn = BoxLayer::fDrawn;
+        EXPECT_EQ(RenderSingleLayerToImage(layer, 0, &image, 128, false, false, 16.0f, false, 0.0f), 0);
+        EXPECT_EQ(image.fWidth, 8);
+        EXPECT_EQ(image.fHeight, 8);
+        EXPECT_EQ(BoxLayer::fDrawn, drawn);
+        for (int i = 0; i < 8 * 4; ++i)
+            EXPECT_EQ(image.fPixels[i], 0);
+    }
 }

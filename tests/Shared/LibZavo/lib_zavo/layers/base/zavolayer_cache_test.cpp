@@ -140,6 +140,14 @@ TEST(ZavoLayerCache, EmptyOrHugeBoundsKeepTheOldPicture)
     EXPECT_EQ(scene.layer->fCachedImage.fPixels, pixels);
     EXPECT_EQ(scene.layer->fCachedImageWidth, width);
 
+    // Wider than a float, and no taller than before.
+    for (int i = 0; i < scene.Mesh().CountPoints(); ++i)
+        scene.Mesh().Point(i)->SetPos(PF_Vector2(i % 2 ? 3e38f : -3e38f, i < 2 ? 0.0f : 0.5f), 0);
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+    scene.layer->CacheLayerImage(0, 64, 64, true);
+    EXPECT_EQ(scene.layer->fCachedImage.fPixels, pixels);
+    EXPECT_EQ(scene.layer->fCachedImageWidth, width);
+
     scene.layer->FreeCachedImage();
     EXPECT_FALSE(scene.layer->HasCachedImage());
 }
