@@ -8,6 +8,7 @@
 #include "animvec3.h"
 #include "commandcontext.h"
 #include "copyframedlog.h"
+#include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
 #include "pf_checkbox.h"
@@ -33,6 +34,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -341,6 +343,92 @@ TEST_F(MainLayerCommandsTest, ADeepFrameRangeNeedsASelectedKey)
     const int undo = doc->fUndoCount;
     Command(MainCommand::kAnimationDuplicateMarkedFrames);
     EXPECT_EQ(doc->fUndoCount, undo);
+}
+
+// Marks and the current frame at the end of the int range: the paste ends, and
+// frames that would land beyond the range are left out.
+TEST_F(MainLayerCommandsTest, DeepFramesPastedNearTheLastFrameStayInRange)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->fTranslation.SetValue(3, PF_Vector3(3, 0, 0));
+    layer->fTranslation.SetValue(7, PF_Vector3(7, 0, 0));
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    timeline.fSelectedKeys = 2;
+    timeline.fFirst = 3;
+    timeline.fLast = 7;
+    Command(MainCommand::kAnimationMarkFrameRange);
+    doc->SetCurFrame(INT_MAX - 1, true, kMuteHonoured);
+    Command(MainCommand::kAnimationDuplicateMarkedFrames);
+    EXPECT_TRUE(layer->fTranslation.HasKey(INT_MAX - 1));
+    EXPECT_TRUE(layer->fTranslation.HasKey(INT_MAX));
+    EXPECT_EQ(layer->fTranslation.CountKeys(), 5) << "frames 0, 3, 7 and the two pasted";
+    doc->SetCurFrame(INT_MAX, true, kMuteHonoured);
+    Command(MainCommand::kAnimationMarkCurrentFrame);
+    Command(MainCommand::kAnimationDuplicateMarkedFrames);
+    EXPECT_EQ(Layer()->fDeepFrameEnd, INT_MAX);
+    EXPECT_EQ(layer->fTranslation.CountKeys(), 5);
+}
+
+TEST_F(MainLayerCommandsTest, LayerStartTimeHoldsToTheIntRange)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    auto* inner = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    inner->SetDoc(doc);
+    group->AddLayer(inner);
+    const struct {
+        int parentOffset;
+        int frame;
+        int expected;
+    } cases[] = {
+        {INT_MIN, 0, INT_MAX},
+        {INT_MIN, 1, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MIN},
+        {5, 10, -14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parentOffset);
+        SCOPED_TRACE(c.frame);
+        group->SetTimingOffset(c.parentOffset);
+        doc->SetCurFrame(c.frame, true, kMuteHonoured);
+        doc->SetSelLayer(inner, false, true);
+        Command(MainCommand::kAnimationSetLayerStartTime);
+        EXPECT_EQ(inner->TimingOffset(), c.expected);
+    }
+}
+
+// A floating layers panel stays usable while the sub-layer question is up:
+// a group deleted there before the answer is left alone.
+TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlone)
+{
+    OpenCommandWindow();
+    for (int command : {MainCommand::kAnimationResetAllChannels, MainCommand::kAnimationAddKeyframe,
+                        MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAtCurrentFrame}) {
+        SCOPED_TRACE(command);
+        ZavoDoc* doc = NewDocument();
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        group->SetDoc(doc);
+        doc->AddLayer(group);
+        doc->SetSelLayer(group, false, true);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        const int layers = doc->CountLayers();
+        int steps = -1;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            ScriptInterface(doc, nullptr).DeleteLayer(group);
+            steps = doc->fUndoCount;
+            run.fPressButton(0);
+        }));
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(doc->CountLayers(), layers - 1);
+        EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+    }
 }
 
 // On a locked layer only the locked-layer alert shows: no keys dialog opens.
