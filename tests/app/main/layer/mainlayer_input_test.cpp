@@ -315,6 +315,8 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
         {"a link to a device", {local(At("zero.png"))}, false},
         {"a file on another machine", {QUrl("file://elsewhere/share/picture.png")}, false},
         {"a name too long for any file", {local("/" + std::string(100000, 'a') + ".png")}, false},
+        {"a name with a NUL byte after an existing file's",
+         {QUrl::fromEncoded(("file://" + picture + "%00.txt").c_str())}, false},
         {"a file among missing ones", {local(At("gone.png")), local(picture), local(At("pipe.png"))}, true},
     };
     const PF_Point inside = InsideFirstViewport(Layer());
