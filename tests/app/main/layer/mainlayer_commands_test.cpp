@@ -11,6 +11,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
+#include "m_shape.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -428,6 +429,70 @@ TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlo
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(doc->CountLayers(), layers - 1);
         EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+    }
+}
+
+// Raising the top shape, lowering the bottom one, the shy bones of a skeleton
+// without any and the start time of a layer in an action change nothing, but
+// each is still a step to undo and a change to the document.
+TEST_F(MainLayerCommandsTest, CommandsWithNothingToChangeStillPrepareAnUndoStep)
+{
+    OpenCommandWindow();
+    const auto twoShapes = [](ZavoDoc* doc, int selected) {
+        auto* layer = static_cast<MeshLayer*>(doc->Layer(0));
+        M_Mesh& mesh = *layer->Mesh();
+        for (const char* name : {"bottom", "top"}) {
+            AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+            auto* shape = new M_Shape(0);
+            for (int segment = 0; segment < 3; ++segment)
+                shape->AddEdge(mesh.CountCurves() - 1, segment);
+            shape->fName = name;
+            mesh.AddShape(shape);
+        }
+        mesh.Shape(selected)->fSelected = true;
+        doc->SetSelLayer(layer, false, true);
+    };
+    const struct {
+        const char* name;
+        int command;
+        std::function<void(ZavoDoc*)> make;
+        std::function<void(ZavoDoc*)> check;
+    } cases[] = {
+        {"raise the top shape", MainCommand::kDrawRaiseShape, [&](ZavoDoc* doc) { twoShapes(doc, 1); },
+         [](ZavoDoc* doc) {
+             EXPECT_EQ(std::string(static_cast<MeshLayer*>(doc->Layer(0))->Mesh()->Shape(1)->fName.Buffer()), "top");
+         }},
+        {"lower the bottom shape", MainCommand::kDrawLowerShape, [&](ZavoDoc* doc) { twoShapes(doc, 0); },
+         [](ZavoDoc* doc) {
+             EXPECT_EQ(std::string(static_cast<MeshLayer*>(doc->Layer(0))->Mesh()->Shape(0)->fName.Buffer()), "bottom");
+         }},
+        {"shy bones of a skeleton without any", MainCommand::kBoneHideShowShyBones,
+         [](ZavoDoc* doc) {
+             auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+             bones->SetDoc(doc);
+             doc->AddLayer(bones);
+             bones->Skeleton()->AddBone(0);
+             doc->SetSelLayer(bones, false, true);
+         },
+         [](ZavoDoc* doc) { EXPECT_FALSE(static_cast<BoneLayer*>(doc->SelLayer())->Skeleton()->Bone(0)->fHidden); }},
+        {"the start time of a layer in an action", MainCommand::kAnimationSetLayerStartTime,
+         [](ZavoDoc* doc) {
+             doc->Layer(0)->fCurrentAction = "Walk";
+             doc->SetSelLayer(doc->Layer(0), false, true);
+             doc->SetCurFrame(24, true, kMuteHonoured);
+         },
+         [](ZavoDoc* doc) { EXPECT_EQ(doc->Layer(0)->fTimingOffset, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* doc = NewDocument();
+        c.make(doc);
+        doc->fDirty = false;
+        const int steps = doc->fUndoCount;
+        Command(c.command);
+        EXPECT_EQ(doc->fUndoCount, steps + 1);
+        EXPECT_TRUE(doc->fDirty);
+        c.check(doc);
     }
 }
 
