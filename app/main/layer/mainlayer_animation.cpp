@@ -234,7 +234,9 @@ void MainLayer::AfterKeysDialog()
 void MainLayer::TrackMotion(int kind)
 {
     const int frame = fDoc->CurrentFrame();
-    if (ApplyMotionTrackingPoints(fDoc, Window(), kind) != PF_Dialog::kOK)
+    // A document the library opened while the dialog ran keeps its own frame.
+    const ZavoDoc* tracked = fDoc;
+    if (ApplyMotionTrackingPoints(fDoc, Window(), kind) != PF_Dialog::kOK || !fDoc || fDoc != tracked)
         return;
     Evaluate(fDoc, frame);
     AfterEditDialog();

@@ -880,6 +880,37 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
 // Floating panels and scripts keep working while an editing dialog runs: a
 // layer it works on that is deleted meanwhile is left alone when OK is
 // pressed, and nothing is done (so nothing is undone).
+// The library stays usable while the tracking dialog runs: a document opened
+// there keeps its own frame when the tracked one is evaluated again.
+TEST_F(MainLayerCommandsTest, ADocumentOpenedWhileTrackingKeepsItsFrame)
+{
+    const ShippedResources resources;
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* movie = new ImageLayer;
+    doc->AddLayer(movie);
+    movie->fImagePath = PF_Path("/media/clip.mov");
+    ASSERT_EQ(const_cast<PF_BaseImage*>(movie->Image())->Initialize(8, 8, 32), 0);
+    movie->SetSize(2, 2);
+    TrackingPoint* point = movie->AddTrackingPoint(PF_Vector2(3, 4), 0);
+    point->fStartFrame = 1;
+    point->fLastFrame = 5;
+    point->fAnimPos.SetValue(5, PF_Vector2(5, 6));
+    doc->SetSelLayer(doc->Layer(0), false, true);
+    doc->SetCurFrame(10, false, kMuteHonoured);
+    ZavoDoc* opened = nullptr;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Send(MainCommand::kFileNew);
+        opened = Window()->CurrentDocument();
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    Command(MainCommand::kAnimationTrackLayerToVideo);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, doc);
+    EXPECT_EQ(opened->CurrentFrame(), 0);
+}
+
 TEST_F(MainLayerCommandsTest, EditingDialogsLeaveALayerDeletedWhileTheyRanAlone)
 {
     const ShippedResources resources;  // the dialogs' channel icons
