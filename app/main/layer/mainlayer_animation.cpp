@@ -16,6 +16,7 @@
 #include "pf_audiomixer.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "saturatedframe.h"
 #include "scalekeysdlog.h"
 #include "scriptinterface.h"
 #include "zavocommands.h"
@@ -23,6 +24,9 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavownd.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -86,8 +90,12 @@ int MainLayer::AskAboutSubLayers(int what, ZavoLayer* layer)
                                  "\n" + AppText("/Windows/MainLayer/CancelClearAnimation=Select Cancel to abort this operation.");
             alert.fButton3 = AppText("/Strings/Cancel=Cancel");
         }
+        // A floating layers panel stays usable while the question is up: the
+        // layer may be gone, or its document closed, by the time it is answered.
+        const ZavoDoc* asked = fDoc;
+        const PF_String uuid(layer->UUID());
         const int answer = alert.DoAlert(Window());
-        if (answer == 2 || answer < 0)
+        if (answer == 2 || answer < 0 || !fDoc || fDoc != asked || fDoc->LayerByUUID(uuid.Buffer()) != layer)
             return static_cast<int>(SubLayers::kCancel);
         include = answer == 0;
     }
@@ -226,7 +234,9 @@ void MainLayer::AfterKeysDialog()
 void MainLayer::TrackMotion(int kind)
 {
     const int frame = fDoc->CurrentFrame();
-    if (ApplyMotionTrackingPoints(fDoc, Window(), kind) != PF_Dialog::kOK)
+    // A document the library opened while the dialog ran keeps its own frame.
+    const ZavoDoc* tracked = fDoc;
+    if (ApplyMotionTrackingPoints(fDoc, Window(), kind) != PF_Dialog::kOK || !fDoc || fDoc != tracked)
         return;
     Evaluate(fDoc, frame);
     AfterEditDialog();
@@ -300,9 +310,9 @@ void MainLayer::SetLayerStartTime(ZavoLayer* layer)
     fDoc->PrepUndo(nullptr, layer, true);
     MarkDocumentChanged();
     if (!*layer->CurrentAction()) {
-        const int parentOffset = ParentTimingOffset(layer);
-        const int frame = fDoc->CurrentFrame();
-        layer->SetTimingOffset(frame != 0 ? 1 - parentOffset - frame : -parentOffset);
+        const long long parentOffset = ParentTimingOffset(layer);
+        const long long frame = fDoc->CurrentFrame();
+        layer->SetTimingOffset(Saturated(frame != 0 ? 1 - parentOffset - frame : -parentOffset));
     }
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);
@@ -366,9 +376,12 @@ void MainLayer::PasteDeepFrames(ZavoLayer* layer)
         return;
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
+    // Marks and the current frame may lie at the ends of the int range: frames
+    // that would land beyond it are not pasted.
     const int frame = fDoc->CurrentFrame();
-    for (int f = fDeepFrameStart; f <= fDeepFrameEnd; ++f)
-        layer->CopyFrameFromLayer(f, frame + f - fDeepFrameStart, false, source);
+    const long long last = std::min<long long>(fDeepFrameEnd, INT_MAX - (static_cast<long long>(frame) - fDeepFrameStart));
+    for (long long f = fDeepFrameStart; f <= last; ++f)
+        layer->CopyFrameFromLayer(static_cast<int>(f), static_cast<int>(frame + f - fDeepFrameStart), false, source);
     Evaluate(fDoc, frame);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);

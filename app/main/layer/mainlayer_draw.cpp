@@ -303,7 +303,10 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
     const bool shapesPossible = context.Mesh() != nullptr;
     auto* dialog = new TextDlog(fDoc, Window(), false, !shapesPossible);
     dialog->StandBeside(CanvasOnScreen());
-    if (dialog->DoModal() != -1007)
+    // The library stays usable while the dialog runs: a document it opened
+    // meanwhile is not the one the text was written for.
+    const ZavoDoc* asked = fDoc;
+    if (dialog->DoModal() != -1007 || !fDoc || fDoc != asked)
         return;
     const CommandContext after = CommandContext::FromDocument(fDoc);
     ZavoLayer* drawing = after.DrawingLayer();

@@ -741,6 +741,33 @@ TEST_F(LivePreviewTest, APreviewLayerDeletedWhileTheDialogRunsIsLeftAlone)
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
 }
 
+// The library stays usable while the dialog runs: a document opened there
+// before OK gets no text meant for the one the dialog was opened for.
+TEST_F(LivePreviewTest, ADocumentOpenedWhileTheDialogRunsGetsNoText)
+{
+    ZavoGlobals::InsertText.MakeLayer = true;
+    ZavoDoc* opened = nullptr;
+    int layersOpened = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+        view->TextEntry()->SetValue("Hello", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        Send(MainCommand::kFileNew);
+        opened = Window()->CurrentDocument();
+        layersOpened = opened->CountLayers();
+        PF_Message ok(PF_Dialog::kOK);
+        view->HandleMessage(&ok);
+    }));
+    SendToLayer(MainCommand::kDrawInsertText);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, fDoc);
+    EXPECT_EQ(opened->CountLayers(), layersOpened);
+    EXPECT_EQ(dynamic_cast<TextLayer*>(opened->SelLayer()), nullptr);
+}
+
 // Without a text layer asked for, OK puts the text's shapes into the current
 // drawing in the chosen document style, the new points centred on the layer's
 // origin, and the build's progress goes with it.

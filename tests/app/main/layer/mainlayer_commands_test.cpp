@@ -8,8 +8,10 @@
 #include "animvec3.h"
 #include "commandcontext.h"
 #include "copyframedlog.h"
+#include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
+#include "m_shape.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -33,6 +35,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -341,6 +344,156 @@ TEST_F(MainLayerCommandsTest, ADeepFrameRangeNeedsASelectedKey)
     const int undo = doc->fUndoCount;
     Command(MainCommand::kAnimationDuplicateMarkedFrames);
     EXPECT_EQ(doc->fUndoCount, undo);
+}
+
+// Marks and the current frame at the end of the int range: the paste ends, and
+// frames that would land beyond the range are left out.
+TEST_F(MainLayerCommandsTest, DeepFramesPastedNearTheLastFrameStayInRange)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->fTranslation.SetValue(3, PF_Vector3(3, 0, 0));
+    layer->fTranslation.SetValue(7, PF_Vector3(7, 0, 0));
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    timeline.fSelectedKeys = 2;
+    timeline.fFirst = 3;
+    timeline.fLast = 7;
+    Command(MainCommand::kAnimationMarkFrameRange);
+    doc->SetCurFrame(INT_MAX - 1, true, kMuteHonoured);
+    Command(MainCommand::kAnimationDuplicateMarkedFrames);
+    EXPECT_TRUE(layer->fTranslation.HasKey(INT_MAX - 1));
+    EXPECT_TRUE(layer->fTranslation.HasKey(INT_MAX));
+    EXPECT_EQ(layer->fTranslation.CountKeys(), 5) << "frames 0, 3, 7 and the two pasted";
+    doc->SetCurFrame(INT_MAX, true, kMuteHonoured);
+    Command(MainCommand::kAnimationMarkCurrentFrame);
+    Command(MainCommand::kAnimationDuplicateMarkedFrames);
+    EXPECT_EQ(Layer()->fDeepFrameEnd, INT_MAX);
+    EXPECT_EQ(layer->fTranslation.CountKeys(), 5);
+}
+
+TEST_F(MainLayerCommandsTest, LayerStartTimeHoldsToTheIntRange)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    auto* inner = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    inner->SetDoc(doc);
+    group->AddLayer(inner);
+    const struct {
+        int parentOffset;
+        int frame;
+        int expected;
+    } cases[] = {
+        {INT_MIN, 0, INT_MAX},
+        {INT_MIN, 1, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MIN},
+        {5, 10, -14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parentOffset);
+        SCOPED_TRACE(c.frame);
+        group->SetTimingOffset(c.parentOffset);
+        doc->SetCurFrame(c.frame, true, kMuteHonoured);
+        doc->SetSelLayer(inner, false, true);
+        Command(MainCommand::kAnimationSetLayerStartTime);
+        EXPECT_EQ(inner->TimingOffset(), c.expected);
+    }
+}
+
+// A floating layers panel stays usable while the sub-layer question is up:
+// a group deleted there before the answer is left alone.
+TEST_F(MainLayerCommandsTest, AGroupDeletedWhileTheSubLayerQuestionIsUpIsLeftAlone)
+{
+    OpenCommandWindow();
+    for (int command : {MainCommand::kAnimationResetAllChannels, MainCommand::kAnimationAddKeyframe,
+                        MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAtCurrentFrame}) {
+        SCOPED_TRACE(command);
+        ZavoDoc* doc = NewDocument();
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        group->SetDoc(doc);
+        doc->AddLayer(group);
+        doc->SetSelLayer(group, false, true);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        const int layers = doc->CountLayers();
+        int steps = -1;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            ScriptInterface(doc, nullptr).DeleteLayer(group);
+            steps = doc->fUndoCount;
+            run.fPressButton(0);
+        }));
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(doc->CountLayers(), layers - 1);
+        EXPECT_EQ(doc->fUndoCount, steps) << "nothing was done, so nothing is undone";
+    }
+}
+
+// Raising the top shape, lowering the bottom one, the shy bones of a skeleton
+// without any and the start time of a layer in an action change nothing, but
+// each is still a step to undo and a change to the document.
+TEST_F(MainLayerCommandsTest, CommandsWithNothingToChangeStillPrepareAnUndoStep)
+{
+    OpenCommandWindow();
+    const auto twoShapes = [](ZavoDoc* doc, int selected) {
+        auto* layer = static_cast<MeshLayer*>(doc->Layer(0));
+        M_Mesh& mesh = *layer->Mesh();
+        for (const char* name : {"bottom", "top"}) {
+            AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+            auto* shape = new M_Shape(0);
+            for (int segment = 0; segment < 3; ++segment)
+                shape->AddEdge(mesh.CountCurves() - 1, segment);
+            shape->fName = name;
+            mesh.AddShape(shape);
+        }
+        mesh.Shape(selected)->fSelected = true;
+        doc->SetSelLayer(layer, false, true);
+    };
+    const struct {
+        const char* name;
+        int command;
+        std::function<void(ZavoDoc*)> make;
+        std::function<void(ZavoDoc*)> check;
+    } cases[] = {
+        {"raise the top shape", MainCommand::kDrawRaiseShape, [&](ZavoDoc* doc) { twoShapes(doc, 1); },
+         [](ZavoDoc* doc) {
+             EXPECT_EQ(std::string(static_cast<MeshLayer*>(doc->Layer(0))->Mesh()->Shape(1)->fName.Buffer()), "top");
+         }},
+        {"lower the bottom shape", MainCommand::kDrawLowerShape, [&](ZavoDoc* doc) { twoShapes(doc, 0); },
+         [](ZavoDoc* doc) {
+             EXPECT_EQ(std::string(static_cast<MeshLayer*>(doc->Layer(0))->Mesh()->Shape(0)->fName.Buffer()), "bottom");
+         }},
+        {"shy bones of a skeleton without any", MainCommand::kBoneHideShowShyBones,
+         [](ZavoDoc* doc) {
+             auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+             bones->SetDoc(doc);
+             doc->AddLayer(bones);
+             bones->Skeleton()->AddBone(0);
+             doc->SetSelLayer(bones, false, true);
+         },
+         [](ZavoDoc* doc) { EXPECT_FALSE(static_cast<BoneLayer*>(doc->SelLayer())->Skeleton()->Bone(0)->fHidden); }},
+        {"the start time of a layer in an action", MainCommand::kAnimationSetLayerStartTime,
+         [](ZavoDoc* doc) {
+             doc->Layer(0)->fCurrentAction = "Walk";
+             doc->SetSelLayer(doc->Layer(0), false, true);
+             doc->SetCurFrame(24, true, kMuteHonoured);
+         },
+         [](ZavoDoc* doc) { EXPECT_EQ(doc->Layer(0)->fTimingOffset, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* doc = NewDocument();
+        c.make(doc);
+        doc->fDirty = false;
+        const int steps = doc->fUndoCount;
+        Command(c.command);
+        EXPECT_EQ(doc->fUndoCount, steps + 1);
+        EXPECT_TRUE(doc->fDirty);
+        c.check(doc);
+    }
 }
 
 // On a locked layer only the locked-layer alert shows: no keys dialog opens.
@@ -727,6 +880,37 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
 // Floating panels and scripts keep working while an editing dialog runs: a
 // layer it works on that is deleted meanwhile is left alone when OK is
 // pressed, and nothing is done (so nothing is undone).
+// The library stays usable while the tracking dialog runs: a document opened
+// there keeps its own frame when the tracked one is evaluated again.
+TEST_F(MainLayerCommandsTest, ADocumentOpenedWhileTrackingKeepsItsFrame)
+{
+    const ShippedResources resources;
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* movie = new ImageLayer;
+    doc->AddLayer(movie);
+    movie->fImagePath = PF_Path("/media/clip.mov");
+    ASSERT_EQ(const_cast<PF_BaseImage*>(movie->Image())->Initialize(8, 8, 32), 0);
+    movie->SetSize(2, 2);
+    TrackingPoint* point = movie->AddTrackingPoint(PF_Vector2(3, 4), 0);
+    point->fStartFrame = 1;
+    point->fLastFrame = 5;
+    point->fAnimPos.SetValue(5, PF_Vector2(5, 6));
+    doc->SetSelLayer(doc->Layer(0), false, true);
+    doc->SetCurFrame(10, false, kMuteHonoured);
+    ZavoDoc* opened = nullptr;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Send(MainCommand::kFileNew);
+        opened = Window()->CurrentDocument();
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    Command(MainCommand::kAnimationTrackLayerToVideo);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, doc);
+    EXPECT_EQ(opened->CurrentFrame(), 0);
+}
+
 TEST_F(MainLayerCommandsTest, EditingDialogsLeaveALayerDeletedWhileTheyRanAlone)
 {
     const ShippedResources resources;  // the dialogs' channel icons

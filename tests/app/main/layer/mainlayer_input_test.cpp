@@ -5,6 +5,7 @@
 #include "pf_dragiteminfo.h"
 #include "pf_keys.h"
 #include "pf_modalanswers.h"
+#include "pf_smartalert.h"
 #include "pf_stringlist.h"
 #include "scriptmanager.h"
 #include "toolscript.h"
@@ -290,6 +291,36 @@ TEST_F(MainLayerCommandsTest, ImagesAreTakenOverTheViewportsOnly)
     EXPECT_EQ(Layer()->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
 }
 
+// A drag over the viewports when a question comes up is refused its drop
+// there, and the viewports lose the drop highlight it gave them.
+TEST_F(MainLayerCommandsTest, ADropRefusedWhileAQuestionIsUpClearsTheHighlight)
+{
+    OpenCommandWindow();
+    NewDocument();
+    const PF_Point inside = InsideFirstViewport(Layer());
+    const QPoint canvas(Layer()->Frame().left + inside.x, Layer()->Frame().top + inside.y);
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(At("picture.png")))});
+    QDragEnterEvent enter(canvas, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &enter);
+    ASSERT_TRUE(Layer()->fDropHighlight);
+    Logger()->fMessages.clear();
+    bool accepted = true, highlighted = true;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        QDropEvent drop(QPointF(canvas), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(content, &drop);
+        accepted = drop.isAccepted();
+        highlighted = Layer()->fDropHighlight;
+        run.fPressButton(0);
+    }));
+    PF_SmartAlert::QuickAlert(Window(), "A question", 1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(highlighted);
+    EXPECT_TRUE(Logger()->fMessages.empty()) << "nothing is imported";
+}
+
 // Another program may drop names of files that are gone, folders, FIFOs or
 // devices: only the regular files among them are imported, and a drop of none
 // is refused without a question about missing media.
@@ -315,6 +346,8 @@ TEST_F(MainLayerCommandsTest, OnlyRegularFilesDroppedFromAnotherProgramAreImport
         {"a link to a device", {local(At("zero.png"))}, false},
         {"a file on another machine", {QUrl("file://elsewhere/share/picture.png")}, false},
         {"a name too long for any file", {local("/" + std::string(100000, 'a') + ".png")}, false},
+        {"a name with a NUL byte after an existing file's",
+         {QUrl::fromEncoded(("file://" + picture + "%00.txt").c_str())}, false},
         {"a file among missing ones", {local(At("gone.png")), local(picture), local(At("pipe.png"))}, true},
     };
     const PF_Point inside = InsideFirstViewport(Layer());

@@ -77,6 +77,8 @@ PF_DragData* ReadFileNames(const QMimeData* data)
         if (!url.isLocalFile())
             continue;
         const std::string path = PFi_LocalFilePath(url);
+        if (path.find('\0') != std::string::npos)  // no file's name holds one: cut there it names another
+            continue;
         result->AddData(new PF_String(path.c_str()), TextSize(QString::fromStdString(path)));
     }
     return result->ItemCount() > 0 ? result.release() : nullptr;

@@ -4,6 +4,7 @@
 #include "pf_wnd.h"
 
 #include <QApplication>
+#include <QDragLeaveEvent>
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -70,6 +71,15 @@ void KeepRelease(QWidget* target, const QMouseEvent& release)
     auto& kept = KeptReleases();
     std::erase_if(kept, [&](const KeptRelease& k) { return k.target == target || !k.target; });
     kept.push_back({target, release.position(), release.globalPosition(), release.button(), release.modifiers()});
+}
+
+// A drag that came over a window before a modal run began is refused its
+// drop there: the window is told the drag left, so that what it showed for
+// the drag (a highlighted drop area) goes with it.
+void EndRefusedDrag(QWidget* target)
+{
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(target, &leave);
 }
 
 }  // namespace
@@ -148,6 +158,8 @@ bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
         RaiseTop();
     else if (event->type() == QEvent::MouseButtonRelease)
         KeepRelease(static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
+    else if (event->type() == QEvent::Drop)
+        EndRefusedDrag(static_cast<QWidget*>(watched));
     return true;
 }
 

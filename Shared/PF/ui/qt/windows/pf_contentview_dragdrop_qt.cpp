@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,8 +167,11 @@ std::vector<std::string> LocalFiles(const QMimeData& data)
 {
     std::vector<std::string> paths;
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile())
-            paths.push_back(PFi_LocalFilePath(url));
+        if (!url.isLocalFile())
+            continue;
+        std::string path = PFi_LocalFilePath(url);
+        if (path.find('\0') == std::string::npos)  // no file's name holds one: cut there it names another
+            paths.push_back(std::move(path));
     }
     return paths;
 }
