@@ -8,6 +8,7 @@
 #include "pf_convertutf.h"
 #include "pf_font.h"
 #include "textfont.h"
+#include "zavoglobals.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -316,6 +319,30 @@ std::unique_ptr<M_Shape> TextObj::BuildShape(int firstCurve, int lastCurve, bool
         return nullptr;
     shape->SortEdges();  // once for the shape: the order does not depend on when it is sorted
     return shape;
+}
+
+void TextObj::AddShapesToMesh(M_Mesh* mesh, std::vector<std::unique_ptr<M_Shape>>& shapes)
+{
+    std::unordered_set<std::string> taken;
+    if (ZavoGlobals::AutoNaming)
+        for (int i = 0; i < mesh->CountShapes(); ++i)
+            taken.emplace(mesh->Shape(i)->Name());
+    for (std::unique_ptr<M_Shape>& shape : shapes) {
+        if (ZavoGlobals::AutoNaming) {
+            if (shape->fName.Length() == 0) {
+                for (int k = mesh->CountShapes() + 1;; ++k) {
+                    std::string name = "S" + std::to_string(k);
+                    if (taken.find(name) == taken.end()) {
+                        shape->fName = name.c_str();
+                        break;
+                    }
+                }
+            }
+            taken.emplace(shape->Name());
+        }
+        mesh->AddShape(shape.release());
+    }
+    shapes.clear();
 }
 
 void TextObj::MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve)

@@ -56,6 +56,13 @@ public:
     // The next contour's curve becomes the first curve (after a shape took the
     // curves made so far).
     void ForgetFirstCurve() { fFirstCurve = -1; }
+    // Adds shapes made aside to the mesh, in their order, named as the mesh
+    // names a shape given without a name ("S" and the first free number from
+    // one past its count) but against a set of the names taken: the mesh would
+    // look through all its shapes for each. The importers keep their shapes
+    // aside while they read, because every point welded into the mesh passes
+    // every shape it holds.
+    static void AddShapesToMesh(M_Mesh* mesh, std::vector<std::unique_ptr<M_Shape>>& shapes);
     float Scale() const { return fScale; }
     void SetOffset(PF_Vector2 offset) { fOffset = offset; }
     void SetDocHeight(int height) { fDocHeight = height; }
