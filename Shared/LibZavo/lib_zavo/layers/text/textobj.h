@@ -12,6 +12,7 @@ class M_Shape;
 class PF_Error;
 class PF_IoStream;
 struct InsertTextParams;
+struct FT_Outline_;
 
 // Turns outlines into vector geometry of a mesh: one closed curve per contour
 // and shapes that fill or stroke ranges of those curves. Glyph outlines of a
@@ -101,7 +102,8 @@ private:
     void AppendControl(PF_Vector2 meshPosition);
     void AppendPlain(PF_Vector2 to);
     void LayOutLines(const std::vector<std::pair<int, int>>& lines, int firstPoint, int justification);
-    void MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve);
+    void MakeGlyphShape(const InsertTextParams& params, int firstCurve, std::vector<std::unique_ptr<M_Shape>>& shapes);
+    void BuildGlyph(FT_Outline_* outline);
 
     float fScale;
     int fStartPoint = -1;
