@@ -390,6 +390,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // everywhere, each row of the fill crossed about 100,000 times.
         {"points-in-one-shape-crossing-itself", OneShapeOfPoints(200000, 0.3819660112501051), 0},
         {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
+        // Each glyph of a text is built on its own, not against all before it.
+        {"text-of-many-glyphs",
+         HostileDocument("{\"type\":\"TextLayer\",\"text\":\"" + std::string(6000, 'W') + "\"}"), 0},
         // Each solve recomputes its chain of at most 32 bones, not the skeleton.
         {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
         // A picture far larger than the int range of pixels (a sanitizer build stops at any overflow).

@@ -5,7 +5,6 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "svgpath.h"
-#include "zavoglobals.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <unordered_set>
 
 namespace {
 
@@ -40,9 +38,13 @@ PF_Vector2 ScaledAlong(PF_Vector2 v, float factor)
     return Mul(unit, length * factor);
 }
 
-// Opacity 0..1 as an alpha byte, halves rounded away from zero.
+// Opacity 0..1 as an alpha byte, halves rounded away from zero. Group
+// opacities beyond every float multiply into one that is not a number (an
+// infinite one times 0): as opacities are clamped to 0..1 first, that is 0.
 uint8_t AlphaOf(float opacity)
 {
+    if (std::isnan(opacity))
+        return 0;
     const float x = std::clamp(opacity * 255.0f, -1.0f, 256.0f);
     const int a = x > 0.0f ? static_cast<int>(x + 0.5f) : -static_cast<int>(0.5f - x);
     return static_cast<uint8_t>(std::clamp(a, 0, 255));
@@ -226,33 +228,9 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
         fShapes.push_back(std::move(shape));
 }
 
-// The shapes are named as the mesh names a shape it is given without a name
-// ("S" and the first free number from one past its count), but against a set
-// of the names taken: the mesh looks through all its shapes for each, which
-// for a drawing of a hundred thousand shapes keeps the window still for long.
 void SVGParser::AddShapesToMesh()
 {
-    M_Mesh* mesh = fBuilder->Mesh();
-    std::unordered_set<std::string> taken;
-    if (ZavoGlobals::AutoNaming)
-        for (int i = 0; i < mesh->CountShapes(); ++i)
-            taken.emplace(mesh->Shape(i)->Name());
-    for (std::unique_ptr<M_Shape>& shape : fShapes) {
-        if (ZavoGlobals::AutoNaming) {
-            if (shape->fName.Length() == 0) {
-                for (int k = mesh->CountShapes() + 1;; ++k) {
-                    std::string name = "S" + std::to_string(k);
-                    if (taken.find(name) == taken.end()) {
-                        shape->fName = name.c_str();
-                        break;
-                    }
-                }
-            }
-            taken.emplace(shape->Name());
-        }
-        mesh->AddShape(shape.release());
-    }
-    fShapes.clear();
+    TextObj::AddShapesToMesh(fBuilder->Mesh(), fShapes);
 }
 
 // The y flip mirrors every handle: their angle offsets change sign.

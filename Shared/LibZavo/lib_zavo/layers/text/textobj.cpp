@@ -8,6 +8,7 @@
 #include "pf_convertutf.h"
 #include "pf_font.h"
 #include "textfont.h"
+#include "zavoglobals.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -73,12 +76,6 @@ int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vecto
     const char tags[3] = {2, 2, 1};
     static_cast<TextObj*>(user)->IterateBezierTo(points, tags);
     return 0;
-}
-
-void SelectFrom(M_Mesh* mesh, int first)
-{
-    for (int i = 0; i < mesh->CountPoints(); ++i)
-        mesh->Point(i)->fSelected = i >= first;
 }
 
 // The code points of a UTF-8 text; false for an illegal sequence. A sequence
@@ -318,11 +315,74 @@ std::unique_ptr<M_Shape> TextObj::BuildShape(int firstCurve, int lastCurve, bool
     return shape;
 }
 
-void TextObj::MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve)
+void TextObj::AddShapesToMesh(M_Mesh* mesh, std::vector<std::unique_ptr<M_Shape>>& shapes)
 {
-    SelectFrom(fMesh, firstPoint);
-    CreateShape(firstCurve, fMesh->CountCurves() - 1, params.Fill, params.Stroke, params.FillCol, params.LineCol,
-                1.0f);
+    std::unordered_set<std::string> taken;
+    if (ZavoGlobals::AutoNaming)
+        for (int i = 0; i < mesh->CountShapes(); ++i)
+            taken.emplace(mesh->Shape(i)->Name());
+    for (std::unique_ptr<M_Shape>& shape : shapes) {
+        if (ZavoGlobals::AutoNaming) {
+            if (shape->fName.Length() == 0) {
+                for (int k = mesh->CountShapes() + 1;; ++k) {
+                    std::string name = "S" + std::to_string(k);
+                    if (taken.find(name) == taken.end()) {
+                        shape->fName = name.c_str();
+                        break;
+                    }
+                }
+            }
+            taken.emplace(shape->Name());
+        }
+        mesh->AddShape(shape.release());
+    }
+    shapes.clear();
+}
+
+void TextObj::MakeGlyphShape(const InsertTextParams& params, int firstCurve,
+                             std::vector<std::unique_ptr<M_Shape>>& shapes)
+{
+    if (std::unique_ptr<M_Shape> shape = BuildShape(firstCurve, fMesh->CountCurves() - 1, params.Fill, params.Stroke,
+                                                    params.FillCol, params.LineCol, 1.0f))
+        shapes.push_back(std::move(shape));
+}
+
+// A glyph is built in a mesh of its own and then appended: the relinking and
+// the cleanup of strays it needs then look at its own points and curves only,
+// so that a long text builds in a time that grows with its length.
+void TextObj::BuildGlyph(FT_Outline_* outline)
+{
+    M_Mesh* target = fMesh;
+    M_Mesh glyph;
+    glyph.fCurveInterpretation = target->fCurveInterpretation;
+    const int firstCurve = fFirstCurve;
+    fFirstCurve = -1;
+    fStartPoint = -1;
+    fMesh = &glyph;
+    FT_Outline_Funcs funcs = {MoveTo, LineTo, nullptr, CubicTo, 0, 0};
+    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
+        auto* self = static_cast<TextObj*>(user);
+        PF_Vector2 handles[2];
+        ConicToCubic(self->fLastPos, FromFT(control), FromFT(to), handles);
+        const PF_Vector2 points[3] = {handles[0], handles[1], FromFT(to)};
+        const char tags[3] = {2, 2, 1};
+        self->IterateBezierTo(points, tags);
+        return 0;
+    };
+    // Strays are cleaned up once for the glyph rather than as each contour is welded.
+    glyph.fCleanupEnabled = false;
+    (void)FT_Outline_Decompose(outline, &funcs, this);
+    glyph.fCleanupEnabled = target->fCleanupEnabled;
+    glyph.RelinkCurvesAndPoints();
+    glyph.CleanupStrays();
+    IterateCloseCurve(-1.0f);
+    fMesh = target;
+    const int curveBase = target->CountCurves();
+    target->AppendCopyOf(glyph);
+    if (firstCurve >= 0)
+        fFirstCurve = firstCurve;
+    else if (fFirstCurve >= 0)
+        fFirstCurve += curveBase;
 }
 
 // --- Text ---
@@ -358,9 +418,8 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
     FT_UInt previous = 0;
     const int p0 = fMesh->CountPoints();
     std::vector<std::pair<int, int>> lines{{p0, 0}};
-    int firstOfGlyph = p0;
     const size_t n = codes.size();
-    const FT_Outline_Funcs callbacks = {MoveTo, LineTo, nullptr, CubicTo, 0, 0};
+    std::vector<std::unique_ptr<M_Shape>> glyphShapes;  // into the mesh once all glyphs are built
     for (size_t i = 0; i < n; ++i) {
         const UTF32 c = codes[i];
         if (c == '\r' || c == '\n') {
@@ -387,36 +446,13 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
         if (copy->format == FT_GLYPH_FORMAT_OUTLINE) {
             fOffset = PF_Vector2(static_cast<float>(penX) * fScale, static_cast<float>(penY) * fScale);
             FT_Outline* outline = &reinterpret_cast<FT_OutlineGlyph>(copy)->outline;
-            if (outline->n_points >= 2) {
-                FT_Outline_Funcs funcs = callbacks;
-                funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
-                    auto* self = static_cast<TextObj*>(user);
-                    PF_Vector2 handles[2];
-                    ConicToCubic(self->fLastPos, FromFT(control), FromFT(to), handles);
-                    const PF_Vector2 points[3] = {handles[0], handles[1], FromFT(to)};
-                    const char tags[3] = {2, 2, 1};
-                    self->IterateBezierTo(points, tags);
-                    return 0;
-                };
-                // Shapes are sorted once per glyph rather than as each contour is welded.
-                const bool sorting = fMesh->fCleanupEnabled;
-                fMesh->fCleanupEnabled = false;
-                (void)FT_Outline_Decompose(outline, &funcs, this);
-                fMesh->fCleanupEnabled = sorting;
-                fMesh->RelinkCurvesAndPoints();
-                for (int s = 0; s < fMesh->CountShapes(); ++s)
-                    if (fMesh->Shape(s)->fEdgesNeedSort)
-                        fMesh->Shape(s)->SortEdges();
-                fMesh->CleanupStrays();
-                IterateCloseCurve(-1.0f);
-            }
+            if (outline->n_points >= 2)
+                BuildGlyph(outline);
         }
         FT_Done_Glyph(copy);
         penX += face->glyph->advance.x;
-        if (!params.OneFill) {
-            MakeGlyphShape(params, firstOfGlyph, curvesBefore);
-            firstOfGlyph = fMesh->CountPoints();
-        }
+        if (!params.OneFill)
+            MakeGlyphShape(params, curvesBefore, glyphShapes);
         penX += tracking;
         report(false, static_cast<float>(i + 1) / static_cast<float>(n));
         previous = glyph;
@@ -424,7 +460,8 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
     font->fLock.Unlock();
     lines.back().second = fMesh->CountPoints() - lines.back().first;
     if (params.OneFill && fFirstCurve >= 0)
-        MakeGlyphShape(params, p0, fFirstCurve);
+        MakeGlyphShape(params, fFirstCurve, glyphShapes);
+    AddShapesToMesh(fMesh, glyphShapes);
     LayOutLines(lines, p0, params.Justification);
     report(true, 1.0f);
 }

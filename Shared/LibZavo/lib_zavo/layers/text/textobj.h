@@ -12,6 +12,7 @@ class M_Shape;
 class PF_Error;
 class PF_IoStream;
 struct InsertTextParams;
+struct FT_Outline_;
 
 // Turns outlines into vector geometry of a mesh: one closed curve per contour
 // and shapes that fill or stroke ranges of those curves. Glyph outlines of a
@@ -56,6 +57,13 @@ public:
     // The next contour's curve becomes the first curve (after a shape took the
     // curves made so far).
     void ForgetFirstCurve() { fFirstCurve = -1; }
+    // Adds shapes made aside to the mesh, in their order, named as the mesh
+    // names a shape given without a name ("S" and the first free number from
+    // one past its count) but against a set of the names taken: the mesh would
+    // look through all its shapes for each. The importers keep their shapes
+    // aside while they read, because every point welded into the mesh passes
+    // every shape it holds.
+    static void AddShapesToMesh(M_Mesh* mesh, std::vector<std::unique_ptr<M_Shape>>& shapes);
     float Scale() const { return fScale; }
     void SetOffset(PF_Vector2 offset) { fOffset = offset; }
     void SetDocHeight(int height) { fDocHeight = height; }
@@ -94,7 +102,8 @@ private:
     void AppendControl(PF_Vector2 meshPosition);
     void AppendPlain(PF_Vector2 to);
     void LayOutLines(const std::vector<std::pair<int, int>>& lines, int firstPoint, int justification);
-    void MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve);
+    void MakeGlyphShape(const InsertTextParams& params, int firstCurve, std::vector<std::unique_ptr<M_Shape>>& shapes);
+    void BuildGlyph(FT_Outline_* outline);
 
     float fScale;
     int fStartPoint = -1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,8 @@ public:
 
     // False when the import ends here, after its alert.
     bool Interpret(const std::string& statement);
+    // The shapes painted, into the mesh in the order they were painted.
+    void AddShapesToMesh() { TextObj::AddShapesToMesh(&fMesh, fShapes); }
 
 private:
     void Operands(const std::string& written, const std::string& lower);
@@ -172,7 +175,8 @@ private:
     float fLineWidth = 0.0f;
     float fWidthScale = 1.0f;
     int fCompoundDepth = 0;
-    M_Shape* fCompound = nullptr;  // the mesh's
+    M_Shape* fCompound = nullptr;  // one of fShapes
+    std::vector<std::unique_ptr<M_Shape>> fShapes;  // painted, not yet in the mesh
     // Operands keep what was last read into them.
     float fCoords[6] = {};
     float fComponents[4] = {};
@@ -421,10 +425,9 @@ void IllustratorReader::Paint(const std::string& written, const std::string& low
         return;
     if (made->CountEdges() == 0)
         return;
-    fMesh.AddShape(made.get());
-    M_Shape* added = made.release();
     if (fCompoundDepth > 0)
-        fCompound = added;
+        fCompound = made.get();
+    fShapes.push_back(std::move(made));
 }
 
 }  // namespace
@@ -444,6 +447,7 @@ void TextObj::ImportIllustrator(PF_IoStream& stream, int frameHeight, const Prog
         if (size > 0 && progress)
             progress(false, static_cast<float>(reader.Consumed()) / static_cast<float>(size));
     }
+    interpreter.AddShapesToMesh();
     fMesh->fCleanupEnabled = true;
     fMesh->RelinkCurvesAndPoints();
     for (int s = 0; s < fMesh->CountShapes(); ++s)

@@ -396,7 +396,11 @@ TEST(SVGImport, HostileDocumentsGiveFiniteGeometry)
             EXPECT_LE(std::fabs(p.x), TextObj::kMaxImportCoordinate);
             EXPECT_LE(std::fabs(p.y), TextObj::kMaxImportCoordinate);
         }
-    }
+    }    // Group opacities past every float multiply into one that is no number.
+    const auto faded = ImportSVGText(
+        Doc(R"~(<g opacity="1e30"><g opacity="1e30"><rect opacity="0" width="1" height="1"/></g></g>)~"));
+    ASSERT_EQ(faded->CountShapes(), 1);
+    EXPECT_EQ(faded->Shape(0)->fMyStyle.fFillCol.GetValue(0).a, 0.0f);
 }
 
 TEST(SVGImport, StreamsThatCannotBeReadWhole)

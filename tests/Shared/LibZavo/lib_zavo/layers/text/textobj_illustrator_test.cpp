@@ -7,6 +7,7 @@
 #include "outlineimportsupport.h"
 #include "pf_alert.h"
 #include "pf_memstream.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,35 @@ TEST_F(IllustratorImport, TooManyPointsStopWithOneAlert)
     EXPECT_EQ(mesh->CountPoints(), 12000);
     EXPECT_EQ(mesh->CountShapes(), 4000);
     EXPECT_TRUE(gAlerts.empty());
+}
+
+// With automatic naming on, the painted shapes get the names, ids and order
+// the mesh gives shapes added one by one, past the names it already holds.
+TEST_F(IllustratorImport, PaintedShapesAreNamedAsTheMeshNamesThem)
+{
+    const bool wasNaming = ZavoGlobals::AutoNaming;
+    ZavoGlobals::AutoNaming = true;
+    std::string file;
+    for (int i = 0; i < 5; ++i)
+        file += kTriangle + std::string(i == 2 ? "*u\nf\n" : "f\n");
+    file += "*U\n";
+    M_Mesh imported, named;
+    TextObj builder(&imported, 0, 1.0f);
+    for (int round = 0; round < 2; ++round) {
+        PF_MemStream stream;
+        stream.OpenRead(file.data(), static_cast<int>(file.size()));
+        builder.ImportIllustrator(stream, 480, {}, false);
+        // The third and later triangles share the compound path's shape.
+        for (int i = 0; i < 3; ++i)
+            named.AddShape(new M_Shape(0));
+    }
+    ZavoGlobals::AutoNaming = wasNaming;
+    ASSERT_EQ(imported.CountShapes(), named.CountShapes());
+    for (int i = 0; i < named.CountShapes(); ++i) {
+        EXPECT_STREQ(imported.Shape(i)->Name(), named.Shape(i)->Name()) << i;
+        EXPECT_EQ(imported.Shape(i)->fShapeID, named.Shape(i)->fShapeID) << i;
+    }
+    EXPECT_EQ(imported.Shape(5)->CountEdges(), 9);
 }
 
 TEST_F(IllustratorImport, ProgressFollowsTheStatements)
