@@ -207,11 +207,16 @@ public:
     int DocToLayerFrame(int frame) const;
     // The document frame the layer was last evaluated at, as SetCurFrame takes it.
     int EvaluatedDocFrame() const;
+    // The nearest group above that draws the layer at a time of its own, and
+    // that time; null when none does.
+    const GroupLayer* TimingAncestor(int* docFrame) const;
     // The document frame of a layer frame, held to the int range.
     int LayerToDocFrame(int frame) const;
     int TimingOffset() const { return fCurrentAction.IsEmpty() ? fTimingOffset : 0; }
     int CurFrame() const { return fCurFrame; }
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);
+    // Evaluates the layer at the document's frame, unless it is there already
+    // or a group above it is drawing it at a time of the group's own.
     virtual void SetCurFrameFromDoc(ZavoDoc* doc);
     // Whether what the layer shows at a frame may depend on the frames it was
     // evaluated at before: then a document is stepped through every frame on

@@ -238,8 +238,19 @@ bool ZavoLayer::DependsOnEarlierFrames() const
     return !fLayerScriptPath.IsEmpty();
 }
 
+const GroupLayer* ZavoLayer::TimingAncestor(int* docFrame) const
+{
+    for (const GroupLayer* a = fParent; a; a = a->Parent())
+        if (a->TimesItsChildren(docFrame))
+            return a;
+    return nullptr;
+}
+
 void ZavoLayer::SetCurFrameFromDoc(ZavoDoc* doc)
 {
+    int placedAt = 0;
+    if (TimingAncestor(&placedAt))
+        return;
     const int layerFrame = DocToLayerFrame(doc->CurrentFrame());
     const bool bendsAlongCurve =
         LayerType() == LT_VECTOR && fFollowingLayer && fFollowingCurve && fFollowBending;

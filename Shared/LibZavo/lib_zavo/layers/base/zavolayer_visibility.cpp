@@ -104,7 +104,13 @@ bool ZavoLayer::PassesSwitch(ZavoDoc* doc, bool strictSwitch, int frame, SwitchL
 // groups are checked afterwards, once every layer's own channels were.
 bool ZavoLayer::IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int frame, bool noSmartBones)
 {
-    const int docFrame = frame >= 0 ? frame : (doc ? doc->CurrentFrame() : 0);
+    int docFrame = frame >= 0 ? frame : (doc ? doc->CurrentFrame() : 0);
+    // A layer drawn at a particle's time shows as at that time; the particle
+    // layer drawing it has passed its own checks.
+    int placedAt = docFrame;
+    const GroupLayer* timer = frame < 0 ? TimingAncestor(&placedAt) : nullptr;
+    if (timer)
+        docFrame = placedAt;
     SwitchLayer* nearest = nullptr;
     ZavoLayer* branch = nullptr;
     ZavoLayer* top = this;
@@ -117,6 +123,8 @@ bool ZavoLayer::IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int
             !layer->PassesSwitch(doc, strictSwitch, docFrame, nearest, branch))
             return false;
         top = layer;
+        if (timer && layer->fParent == timer)
+            break;
         if (layer->fParent &&
             KnownVisibleLayer::Covers(layer->fParent, doc, render, strictSwitch, docFrame, noSmartBones))
             break;

@@ -226,6 +226,15 @@ public:
 
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }
+    // Whether the group is drawing a child at a time of its own choosing (a
+    // particle layer a template at its particle's time), and that time as a
+    // document frame: the layers below it keep the frame they were given and
+    // show or hide as at that time.
+    virtual bool TimesItsChildren(int* docFrame) const
+    {
+        (void)docFrame;
+        return false;
+    }
     bool UsingBakedPhysics() const { return fUseBakedPhysics; }
     // Turning baked physics on builds the world again from frame 0.
     void UseBakedPhysics(bool use);

@@ -253,6 +253,7 @@ void ParticleLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         ZavoLayer* t = p.fTemplate;
         if (!p.fActive || !t || !t->fVisible || t->fEditOnly || !t->fVisibility.GetValue(p.fTime))
             continue;
+        const PlacingScope placing(*this, p);
         EvaluateTemplate(p, t, p.fTime > 1);
         if (!t->SupportsExportType(type))
             continue;

@@ -101,6 +101,7 @@ public:
     int NumParticles() const { return fNumParticles; }
     int NumPreviewParticles() const { return fNumPreviewParticles; }
     bool UsesBaseAsSource() const override { return fUseBaseAsSource; }
+    bool TimesItsChildren(int* docFrame) const override;
     AnimBool* RunningTrack() { return &fRunningTrack; }
     void GetNumParticles(int* count, int* previewCount) const
     {
@@ -259,6 +260,20 @@ private:
     void Reseed(uint32_t seed, int frame);
     void DepthSort(int frame);
     void EvaluateChildren(int frame, bool keepValues, handleMuted muted);
+    // Marks the layer as drawing a template at a particle's time for as long
+    // as it lives.
+    class PlacingScope {
+    public:
+        PlacingScope(ParticleLayer& layer, const Particle& p);
+        ~PlacingScope();
+        PlacingScope(const PlacingScope&) = delete;
+        PlacingScope& operator=(const PlacingScope&) = delete;
+
+    private:
+        ParticleLayer& fLayer;
+        bool fWasPlacing;
+        int fWasTime;
+    };
     // What an evaluation holds, in the model's lock order: the script lock
     // while this layer or one below it has a layer script to run, then fLock.
     class EvaluationLock {
@@ -300,6 +315,10 @@ private:
     std::recursive_mutex fLock;   // held by every evaluation
     bool fReplaying = false;
     bool fCatchingUp = false;
+    // While a template is drawn, rendered or exported as a particle: the
+    // particle's time, at which it was evaluated.
+    bool fPlacingParticle = false;
+    int fPlacedTime = 0;
     long long fRunAheadSteps = 0;
     std::unique_ptr<Preview> fPreview;  // never copied
 };

@@ -157,6 +157,7 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
         g->Push();
         ApplyPlacement(g, p, t);
         if (t->fVisibility.GetValue(p.fTime)) {
+            const PlacingScope placing(*this, p);
             EvaluateTemplate(p, t, p.fTime > startFrame);
             t->DrawMe(doc, g, target, mode, current, status, options);
         }

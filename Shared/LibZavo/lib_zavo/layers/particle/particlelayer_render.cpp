@@ -84,6 +84,7 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
         if (options->particlesDrawn >= ZavoRenderOptions::kMaxParticlesPerFrame)
             break;
         ++options->particlesDrawn;
+        const PlacingScope placing(*this, p);
         RenderParticle(doc, g, target, scratch, options, p, &buffer);
     }
     options->timesDrawn = enclosing;

@@ -643,6 +643,29 @@ PF_Vector3 ParticleLayer::RandomLocationInSource(const PF_Matrix& sourceMatrix)
 
 // --- Templates ---
 
+ParticleLayer::PlacingScope::PlacingScope(ParticleLayer& layer, const Particle& p)
+    : fLayer(layer), fWasPlacing(layer.fPlacingParticle), fWasTime(layer.fPlacedTime)
+{
+    layer.fPlacingParticle = true;
+    layer.fPlacedTime = p.fTime;
+}
+
+ParticleLayer::PlacingScope::~PlacingScope()
+{
+    fLayer.fPlacingParticle = fWasPlacing;
+    fLayer.fPlacedTime = fWasTime;
+}
+
+// A template evaluated at its particle's time keeps that frame through its own
+// draw, which would otherwise take it back to the document's frame.
+bool ParticleLayer::TimesItsChildren(int* docFrame) const
+{
+    if (!fPlacingParticle)
+        return false;
+    *docFrame = fPlacedTime;
+    return true;
+}
+
 void ParticleLayer::PlaceTemplate(const Particle& p, ZavoLayer* t) const
 {
     const float angle = fOrientParticles ? std::atan2(-p.fVel.x, p.fVel.y) : 0.0f;

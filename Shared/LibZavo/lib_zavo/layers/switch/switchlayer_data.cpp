@@ -8,13 +8,18 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kMagicLine = "ZavoSwitch1";
 constexpr size_t kMaxLineText = 127;  // longer name texts are not used
+// Far more entries than a sound of hours has mouth changes; a file holding
+// more is not read, as its keys would not fit in memory.
+constexpr size_t kMaxEntries = 1000000;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -130,6 +135,24 @@ int KeyFrame(long long frame, int offset)
     return static_cast<int>(std::clamp(frame + offset, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
 }
 
+// The entries after the magic line, in file order; false for a file of
+// another kind or of too many entries.
+bool ReadEntries(FILE* file, std::vector<Entry>& entries)
+{
+    std::rewind(file);
+    if (!HasMagicLine(file))
+        return false;
+    EntryReader reader(file);
+    Entry entry;
+    while (reader.Next(entry)) {
+        if (entries.size() == kMaxEntries)
+            return false;
+        entries.push_back(std::move(entry));
+        entry = Entry();
+    }
+    return true;
+}
+
 }  // namespace
 
 void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
@@ -144,34 +167,31 @@ void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
 void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
 {
     fSourceFile = PF_Path(path ? path : "");
-    if (fSourceFile.IsEmpty() || !opened)
-        return;
-    std::rewind(opened);
-    if (!HasMagicLine(opened))
+    std::vector<Entry> entries;
+    if (fSourceFile.IsEmpty() || !opened || !ReadEntries(opened, entries))
         return;
     // Every entry counts for the range that is cleared; only named ones key.
     int lo = 1000000, hi = -1000000;
-    EntryReader entries(opened);
-    Entry entry;
-    bool any = false;
-    while (entries.Next(entry)) {
+    for (const Entry& entry : entries) {
         const int key = KeyFrame(entry.frame, frameOffset);
         lo = std::min(lo, key);
         hi = std::max(hi, key);
-        any = true;
     }
-    if (any)
+    if (!entries.empty())
         for (int id = fSwitchValues.CountKeys() - 1; id >= 1; --id) {
             const int when = fSwitchValues.GetKeyWhen(id);
             if (when >= lo && when <= hi)
                 fSwitchValues.DeleteKeyByID(id);
         }
-    std::rewind(opened);
-    (void)HasMagicLine(opened);
-    EntryReader keys(opened);
-    while (keys.Next(entry))
+    // Sub-variants are drawn in file order, where a later entry for a frame
+    // replaces an earlier one; the keys are then made in frame order, each
+    // after the one before, as keys made out of order move every later key.
+    std::map<int, PF_String> keys;
+    for (const Entry& entry : entries)
         if (entry.usable && !entry.name.empty())
-            fSwitchValues.SetValue(KeyFrame(entry.frame, frameOffset), PickSubVariant(entry.name.c_str()).Buffer());
+            keys[KeyFrame(entry.frame, frameOffset)] = PickSubVariant(entry.name.c_str());
+    for (const auto& [frame, value] : keys)
+        fSwitchValues.SetValue(frame, value.Buffer());
     fActiveChildIndex = -1;
     Reevaluate();
 }

@@ -155,10 +155,12 @@ bool SwitchLayer::Transitioning(Transition& transition)
         return false;
     const InterpSetting& s = keys->fInterp[k];
     const int next = keys->fWhen[k + 1];
-    if (s.interpMode < kTransitionModeBase || s.hold <= 0 || f < next - s.hold)
+    // Keys and holds may lie anywhere in the int range.
+    const long long ahead = static_cast<long long>(next) - f;
+    if (s.interpMode < kTransitionModeBase || s.hold <= 0 || ahead > s.hold)
         return false;
     transition.mode = s.interpMode;
-    transition.t = 1.0f - static_cast<float>(next - f) / static_cast<float>(s.hold);
+    transition.t = 1.0f - static_cast<float>(ahead) / static_cast<float>(s.hold);
     transition.nextKeyFrame = next;
     return true;
 }
@@ -187,11 +189,26 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     if (!transition.on)
         return;
     ZavoLayer* incoming = ChildNamedOrLast(fSwitchValues.GetValue(transition.nextKeyFrame));
+    int placedAt = 0;
+    if (TimingAncestor(&placedAt)) {
+        // A particle's template: the particle layer times it, not the document.
+        const int back = EvaluatedDocFrame();
+        SetCurFrame(LayerToDocFrame(transition.nextKeyFrame), false, kMuteHonoured);
+        RenderTurn(doc, g, target, scratch, options, incoming, &transition, true);
+        SetCurFrame(back, false, kMuteHonoured);
+        return;
+    }
     // Each render thread renders a document of its own, so moving its frame
-    // disturbs no other render.
-    doc->SetCurFrame(LayerToDocFrame(transition.nextKeyFrame), true, kMuteHonoured);
+    // disturbs no other render. The visit to the next key is unannounced, as
+    // the frame is back before the call returns, and runs no simulation:
+    // particles, bone dynamics and physics walked out to the key and back
+    // would go on from other states than the frames without a transition.
+    const bool held = doc->SimulationHeld();
+    doc->HoldSimulation(true);
+    doc->SetCurFrame(LayerToDocFrame(transition.nextKeyFrame), false, kMuteHonoured);
     RenderTurn(doc, g, target, scratch, options, incoming, &transition, true);
-    doc->SetCurFrame(transition.rememberedFrame, true, kMuteHonoured);
+    doc->SetCurFrame(transition.rememberedFrame, false, kMuteHonoured);
+    doc->HoldSimulation(held);
 }
 
 void SwitchLayer::RenderTurn(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,

@@ -220,4 +220,68 @@ TEST(ParticleCanvas, TheBaseOutlineShowsWhileTheSwitchShowingTheLayerIsCurrent)
     }
 }
 
+// Each particle shows its template as at the particle's own time, on the
+// canvas and in renders: a switch template, alone or inside a group, shows
+// the child keyed for that time, not the one of the document's frame.
+TEST(ParticleCanvas, TemplatesShowTheirParticlesTime)
+{
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "a switch inside a group" : "a switch");
+        QualityFlagsScope flags;
+        ZavoGlobals::QualityFlags = kAllShown;
+        std::vector<CanvasCall> log;
+        RenderRig rig(16, 16);
+        auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        auto* closed = new CanvasLeaf(&log, rgb_color{255, 0, 0, 255});
+        auto* open = new CanvasLeaf(&log, rgb_color{0, 0, 255, 255});
+        closed->SetName("closed");
+        open->SetName("open");
+        mouth->AddLayer(closed);
+        mouth->AddLayer(open);
+        mouth->fSwitchValues.SetValue(0, "closed");
+        mouth->fSwitchValues.SetValue(5, "open");
+        ZavoLayer* shape = mouth;
+        if (grouped) {
+            shape = GroupLayer::newGroupLayer();
+            static_cast<GroupLayer*>(shape)->AddLayer(mouth);
+        }
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        layer->AddLayer(shape);
+        layer->fRandomSeed = 3;
+        layer->fRandomStartTime = true;
+        layer->SetNumParticles(1, 1);
+        layer->FinalizeSettings();
+        rig.doc.AddLayer(layer);
+        rig.doc.SetCurFrame(1, false, kMuteHonoured);
+        const auto& p = layer->ParticleAt(0);
+        ASSERT_TRUE(p.fActive);
+        ASSERT_GE(p.fTime, 5) << "the seed gives a start time past the key of the open mouth";
+
+        CanvasPicture picture;
+        DrawOnCanvas(*layer, &rig.doc, &picture.g, 0, nullptr);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].layer, open);
+        rig.Render(layer, 1);
+        EXPECT_EQ(open->fPassesDrawn, 1);
+        EXPECT_EQ(closed->fPassesDrawn, 0);
+        EXPECT_EQ(mouth->CurFrame(), p.fTime) << "the template stays at the particle's time";
+
+        // A dissolve half way to a key after the particle's time shows both
+        // children, the incoming one as at that key; the document stays.
+        mouth->fSwitchValues.DeleteKey(5);
+        mouth->fSwitchValues.SetValue(p.fTime + 4, "open");
+        InterpSetting dissolve;
+        mouth->fSwitchValues.GetKeyInterp(0, dissolve);
+        dissolve.interpMode = 100;
+        dissolve.hold = 8;
+        mouth->fSwitchValues.SetKeyInterp(0, dissolve);
+        rig.Render(layer, 1);
+        EXPECT_EQ(closed->fPassesDrawn, 1);
+        EXPECT_EQ(open->fPassesDrawn, 2);
+        EXPECT_EQ(open->CurFrame(), p.fTime + 4);
+        EXPECT_EQ(mouth->CurFrame(), p.fTime);
+        EXPECT_EQ(rig.doc.CurrentFrame(), 1);
+    }
+}
+
 }  // namespace

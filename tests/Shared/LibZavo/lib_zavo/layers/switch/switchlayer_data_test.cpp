@@ -34,6 +34,14 @@ Keys KeysOf(SwitchLayer& s)
     return keys;
 }
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 // A channel with keys at 0, 5, 10 and 20, then the file read with `offset`.
 Keys ReadInto(const std::string& bytes, int offset)
 {
@@ -83,6 +91,9 @@ TEST(SwitchData, FilesGiveExactlyTheirKeys)
          Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}, {INT_MAX, "O"}}, "a frame beyond int, moved later"},
         {"ZavoSwitch1\n-99999999999999999999 E\n", -100,
          Keys{{INT_MIN, "E"}, {0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}}, "a frame beyond int, moved earlier"},
+        {"ZavoSwitch1\n5 O\n" + Repeated("0\n", 999999), 0, Keys{{0, "k0"}, {5, "O"}, {10, "k10"}, {20, "k20"}},
+         "a million entries"},
+        {"ZavoSwitch1\n5 O\n" + Repeated("0\n", 1000000), 0, untouched, "more than a million entries"},
         {"ZavoSwitch1\n9223372036854775807 AI\n", -1,
          Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}, {INT_MAX - 1, "AI"}}, "the largest 64-bit frame"},
     };

@@ -2,17 +2,20 @@
 
 #include "meshlayertestsupport.h"
 #include "otherlayerstestsupport.h"
+#include "particlelayer.h"
 #include "pf_memstream.h"
 #include "svgtext.h"
 #include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +135,48 @@ TEST(SwitchLayerRender, NoTransitionOutsideTheHoldOrWithHoldZero)
                 ExpectColour(rig.At(5, 2), want, "hold " + std::to_string(hold) + " frame " + std::to_string(frame));
             }
     }
+}
+
+// Keys and holds anywhere in the int range: a dissolve from a key long before
+// is all but done ten frames before the next key.
+TEST(SwitchLayerRender, TransitionsAtTheEndsOfTheIntRange)
+{
+    TransitionRig rig(INTERP_LINEAR, 0);
+    rig.s->fSwitchValues.SetValue(-40, "A");
+    rig.s->fSwitchValues.SetValue(-10, "B");
+    InterpSetting setting;
+    rig.s->fSwitchValues.GetKeyInterp(-40, setting);
+    setting.interpMode = 100;
+    setting.hold = INT_MAX;
+    rig.s->fSwitchValues.SetKeyInterp(-40, setting);
+    rig.Render(rig.s, -20);
+    ExpectColour(rig.At(5, 2), RGB{0, 0, 255}, "the incoming child at full opacity");
+    EXPECT_EQ(rig.doc.CurrentFrame(), -20);
+}
+
+// The transition's visit to the next key runs no simulation: the particles
+// after a rendered transition are those of frames rendered without one.
+TEST(SwitchLayerRender, ATransitionLeavesTheParticlesAsTheyWere)
+{
+    std::vector<float> heights[2];
+    for (const bool rendered : {false, true}) {
+        TransitionRig rig(100, 8);
+        auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        particles->AddLayer(FullFrameLayer("spark", kRed));
+        particles->fRandomSeed = 3;
+        particles->SetNumParticles(20, 20);
+        particles->FinalizeSettings();
+        rig.doc.AddLayer(particles);
+        for (int frame = 0; frame <= 22; ++frame) {
+            rig.doc.SetCurFrame(frame, false, kMuteHonoured);
+            if (rendered)
+                rig.Render(rig.s, frame);
+        }
+        EXPECT_FALSE(rig.doc.SimulationHeld());
+        for (int i = 0; i < particles->NumParticles(); ++i)
+            heights[rendered].push_back(particles->ParticleAt(i).fPos.y);
+    }
+    EXPECT_EQ(heights[1], heights[0]);
 }
 
 TEST(SwitchLayerRender, BlendModeAndUnnamedValue)
