@@ -5,6 +5,7 @@
 #include "animstring.h"
 #include "commandcontext.h"
 #include "meshlayer.h"
+#include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
@@ -22,6 +23,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace {
@@ -52,6 +54,20 @@ int LayerFrame(ZavoDoc* doc, ZavoLayer* layer)
 AnimChannel* SwitchChannel(SwitchLayer* layer)
 {
     return layer->SwitchValues()->EditedChannel();
+}
+
+// A key at the layer's frame moves the keys from there on one interval later,
+// and the document one interval on; past the last int frame there is no room
+// for either, and a new drawing would take the place of the one keyed there.
+bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer)
+{
+    AnimChannel* keys = SwitchChannel(layer);
+    const int frame = LayerFrame(doc, layer);
+    if (!keys->HasKey(frame))
+        return true;
+    const long long interval = ZavoGlobals::FBFInterval;
+    const long long last = std::max(keys->GetKeyWhen(keys->CountKeys() - 1), frame);
+    return doc->CurrentFrame() + interval <= INT_MAX && last + interval <= INT_MAX;
 }
 
 // The interval field's text as a frame count: 1 for anything not positive.
@@ -144,7 +160,7 @@ void MainLayer::AdvanceByInterval()
     }
     if (fPlaying)
         SendMessage(MainCommand::kPlayStop);
-    fDoc->SetCurFrame(fDoc->CurrentFrame() + interval, true, kMuteHonoured);
+    fDoc->SetCurFrame(Saturated(static_cast<long long>(fDoc->CurrentFrame()) + interval), true, kMuteHonoured);
     SendMessage(AppMessage::kCurrentFrameChanged);
     if (fDoc->CurrentFrame() == 1) {
         if (ZavoWnd* window = DocumentWindow())
@@ -163,7 +179,7 @@ void MainLayer::MakeRoomAndSelect(SwitchLayer* layer, const char* name)
             const int when = keys->GetKeyWhen(id);
             if (when < frame)
                 break;
-            keys->SetKeyWhen(id, when + ZavoGlobals::FBFInterval);
+            keys->SetKeyWhen(id, Saturated(static_cast<long long>(when) + ZavoGlobals::FBFInterval));
         }
     }
     layer->SwitchValues()->SetValue(frame, name);
@@ -185,6 +201,10 @@ void MainLayer::NewFrame(const CommandContext& context)
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
     if (!layer)
         return;
+    if (!HasRoomForAnotherFrame(fDoc, layer)) {
+        PF_Beep();
+        return;
+    }
     auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
@@ -214,6 +234,10 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
     ZavoLayer* shown = layer->ActiveChild(fDoc->CurrentFrame());
     if (!shown) {
         SendMessage(MainCommand::kNewFrame);
+        return;
+    }
+    if (!HasRoomForAnotherFrame(fDoc, layer)) {
+        PF_Beep();
         return;
     }
     ZavoLayer* copy = shown->DuplicateLayer();

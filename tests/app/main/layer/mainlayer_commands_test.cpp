@@ -10,6 +10,7 @@
 #include "copyframedlog.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
+#include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -33,6 +34,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -86,6 +88,49 @@ TEST_F(MainLayerCommandsTest, ALongIntervalIsOneJump)
     Command(MainCommand::kNewFrame);
     EXPECT_EQ(doc->CurrentFrame(), 24);
     EXPECT_EQ(Joined(gLog).find("layer 1105"), std::string::npos);
+}
+
+// Keys cannot move past the last int frame: a new or copied drawing there
+// would take the place of the one keyed on that frame, so the command beeps
+// and changes nothing. Short of the end, the jump and the keys stop at it.
+TEST_F(MainLayerCommandsTest, NewFramesStopAtTheLastFrame)
+{
+    OpenCommandWindow();
+    const struct {
+        const char* name;
+        int command;
+        int key;
+        int from;
+        int interval;
+        int to;
+        const char* keys;
+        bool beeps;
+    } kCases[] = {
+        {"new on the last key", MainCommand::kNewFrame, INT_MAX, INT_MAX, 2, INT_MAX,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483647 Layer 2", true},
+        {"copy on the last key", MainCommand::kDuplicateFrame, INT_MAX, INT_MAX, 2, INT_MAX,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483647 Layer 2", true},
+        {"a jump past the end", MainCommand::kNewFrame, INT_MAX - 5, INT_MAX - 5, 12, INT_MAX - 5,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483642 Layer 2", true},
+        {"a jump to the end", MainCommand::kNewFrame, INT_MAX - 24, INT_MAX - 24, 12, INT_MAX - 12,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483623 Layer 2, 2147483635 Layer 3", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* doc = NewDocument();
+        SwitchLayer* book = FlipBook(doc);
+        book->SwitchValues()->SetValue(c.key, "Layer 2");
+        ZavoGlobals::FBFInterval = c.interval;
+        doc->SetCurFrame(c.from, true, kMuteHonoured);
+        static int beeps;
+        beeps = 0;
+        const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+        Command(c.command);
+        PF_SetBeepHook(previous);
+        EXPECT_EQ(beeps > 0, c.beeps);
+        EXPECT_EQ(doc->CurrentFrame(), c.to);
+        EXPECT_EQ(Keys(book), c.keys);
+    }
 }
 
 TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)

@@ -76,6 +76,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -2221,6 +2222,9 @@ TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
         {"step back by the interval stops at 0", 3, MainCommand::kStepBackInterval, nullptr, 0},
         {"step back at 0 stays", 0, MainCommand::kPlayStepBack, nullptr, 0},
         {"step forward has no end", 5000, MainCommand::kPlayStepForward, nullptr, 5001},
+        {"step forward on the last frame stays", INT_MAX, MainCommand::kPlayStepForward, nullptr, INT_MAX},
+        {"forward by the interval stops at the last frame", INT_MAX - 2, MainCommand::kStepForwardInterval, nullptr, INT_MAX},
+        {"back by the interval from the first frame", INT_MIN, MainCommand::kStepBackInterval, nullptr, 0},
         {"forward by the interval", 2, MainCommand::kStepForwardInterval, nullptr, 7},
         {"rewind", 9, MainCommand::kPlayRewind, nullptr, 0},
         {"typed beyond the limit", 4, MainCommand::kGoToFrameField, "2000000", 1000000},
@@ -2311,6 +2315,48 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     // and then no timer is left.
     Advance(0.02);
     EXPECT_EQ(Window()->Timers().size(), 0u);
+}
+
+// A play range at the end of the int range, or of a single frame, loops like
+// any other. The clock cannot tell frames that far out apart, so with frames
+// skipped the shown frames only stay within the range.
+TEST_F(MainLayerTest, PlaybackLoopsAtTheLastFrameAndOnASingleFrame)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const struct {
+        const char* name;
+        int start;
+        int end;
+        bool skipping;
+        std::vector<int> shown;
+    } kCases[] = {
+        {"last frames", INT_MAX - 1, INT_MAX, false, {INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX - 1}},
+        {"last frames skipping", INT_MAX - 1, INT_MAX, true, {INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX - 1}},
+        {"one frame", 5, 5, false, {5, 5, 5}},
+        {"one frame skipping", 5, 5, true, {5, 5, 5}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        doc->SetStartFrame(c.start);
+        doc->SetEndFrame(c.end);
+        doc->SetCurFrame(c.start, true, kMuteHonoured);
+        ZavoGlobals::FrameSkipping = c.skipping;
+        SendToLayer(MainCommand::kPlayOrStop);
+        ASSERT_TRUE(Layer()->fPlaying);
+        for (int frame : c.shown) {
+            Advance(1.0 / 24.0 + 1e-4);
+            if (c.skipping) {
+                EXPECT_GE(doc->CurrentFrame(), c.start);
+                EXPECT_LE(doc->CurrentFrame(), c.end);
+            } else {
+                EXPECT_EQ(doc->CurrentFrame(), frame);
+            }
+        }
+        SendToLayer(MainCommand::kPlayOrStop);
+        EXPECT_FALSE(Layer()->fPlaying);
+    }
 }
 
 namespace {
