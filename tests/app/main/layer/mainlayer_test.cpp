@@ -1994,6 +1994,52 @@ TEST_F(MainLayerTest, ADocumentAScriptClosesStaysWhileTheScriptRunsOn)
     EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
+// The document walks or draws its layers while their scripts run: a paste
+// from one would add to a layer being walked, and with a picture on the
+// clipboard would ask for the new layer's name inside a paint. Both of a
+// script's pastes are refused there.
+TEST_F(MainLayerTest, ALayerScriptMayNotPaste)
+{
+    OpenWindow();
+    ScriptManager& scripts = LoadScripts();
+    ZavoScriptHost::Install(&scripts);
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* drawing = static_cast<MeshLayer*>(doc->SelLayer());
+    M_Mesh* mesh = drawing->Mesh();
+    PF_Vector2 a(0.0f, 0.0f), b(1.0f, 0.0f);
+    mesh->AddLonePoint(a, 0);
+    mesh->AppendPoint(b, 0);
+    mesh->Point(0)->fSelected = mesh->Point(1)->fSelected = true;
+    SendToLayer(MainCommand::kEditCopy);
+    PF_Message copy(MainCommand::kEditCopy);
+    copy.Set("alternate", true);
+    Layer()->HandleMessage(&copy);
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const struct {
+        const char* call;
+        bool picture;
+    } kCases[] = {{"Paste", false}, {"PasteAlternate", false}, {"Paste", true}};
+    int frame = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.call) + (c.picture ? " with a picture" : ""));
+        if (c.picture)
+            QGuiApplication::clipboard()->setImage(picture);
+        const std::string path = At(std::string(c.call) + ".lua");
+        Write(path, std::string("function LayerScript(si) si:") + c.call + "() end\n");
+        drawing->SetLayerScript(path.c_str());
+        doc->SetCurFrame(++frame, true, kMuteHonoured);
+        SendToLayer(AppMessage::kRedrawViews);
+        ProcessEvents();
+        EXPECT_EQ(mesh->CountPoints(), 2);
+        EXPECT_EQ(doc->CountLayers(), 1);
+        drawing->SetLayerScript("");
+    }
+    QGuiApplication::clipboard()->clear();
+    ZavoScriptHost::Install(nullptr);
+}
+
 // A docked palette that no longer fits takes height from a docked timeline
 // down to 100 pixels and makes the window taller by the rest.
 TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
