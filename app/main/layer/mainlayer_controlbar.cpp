@@ -199,7 +199,7 @@ void MainLayer::AnnounceNewFrame()
 void MainLayer::NewFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
-    if (!layer)
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
     if (!HasRoomForAnotherFrame(fDoc, layer)) {
         PF_Beep();
@@ -229,7 +229,7 @@ void MainLayer::NewFrame(const CommandContext& context)
 void MainLayer::DuplicateFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
-    if (!layer)
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
     ZavoLayer* shown = layer->ActiveChild(fDoc->CurrentFrame());
     if (!shown) {
@@ -256,11 +256,12 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
 }
 
 // The first key never goes: the layer always shows a drawing from its start.
+// A locked flip-book keeps its drawings, as a locked drawing keeps its points.
 void MainLayer::DeleteFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
     ZavoLayer* shown = layer ? layer->ActiveChild(fDoc->CurrentFrame()) : nullptr;
-    if (!shown)
+    if (!shown || ScriptInterface::CheckIfLocked(layer, true))
         return;
     const PF_String name = shown->Name();
     fDoc->PrepUndo(nullptr, layer, false);

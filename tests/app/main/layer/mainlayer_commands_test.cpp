@@ -133,6 +133,27 @@ TEST_F(MainLayerCommandsTest, NewFramesStopAtTheLastFrame)
     }
 }
 
+// A locked flip-book says so and keeps its drawings and keys.
+TEST_F(MainLayerCommandsTest, ALockedFlipBookKeepsItsDrawings)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->fLocked = true;
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    for (int command : {MainCommand::kNewFrame, MainCommand::kDuplicateFrame, MainCommand::kDeleteFrame}) {
+        SCOPED_TRACE(command);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(book->CountLayers(), 2);
+        EXPECT_EQ(doc->CurrentFrame(), 12);
+        EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 2");
+    }
+    book->fLocked = false;
+}
+
 TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)
 {
     OpenCommandWindow();
