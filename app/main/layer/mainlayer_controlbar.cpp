@@ -56,11 +56,16 @@ AnimChannel* SwitchChannel(SwitchLayer* layer)
     return layer->SwitchValues()->EditedChannel();
 }
 
+// The document takes the new drawing (a copy of `copied`, or a new one) only
+// while it may hold its layers: past that the document would no longer open.
 // A key at the layer's frame moves the keys from there on one interval later,
 // and the document one interval on; past the last int frame there is no room
 // for either, and a new drawing would take the place of the one keyed there.
-bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer)
+bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer, const ZavoLayer* copied)
 {
+    const ZavoDoc::LayerTreeShape drawing = copied ? ZavoDoc::MeasureLayerTree(*copied) : ZavoDoc::LayerTreeShape{1, 1};
+    if (!doc->HasRoomForLayers(drawing.count, drawing.height, ZavoDoc::LevelOf(*layer) + 1))
+        return false;
     AnimChannel* keys = SwitchChannel(layer);
     const int frame = LayerFrame(doc, layer);
     if (!keys->HasKey(frame))
@@ -201,7 +206,7 @@ void MainLayer::NewFrame(const CommandContext& context)
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
     if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
-    if (!HasRoomForAnotherFrame(fDoc, layer)) {
+    if (!HasRoomForAnotherFrame(fDoc, layer, nullptr)) {
         PF_Beep();
         return;
     }
@@ -236,7 +241,7 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
         SendMessage(MainCommand::kNewFrame);
         return;
     }
-    if (!HasRoomForAnotherFrame(fDoc, layer)) {
+    if (!HasRoomForAnotherFrame(fDoc, layer, shown)) {
         PF_Beep();
         return;
     }

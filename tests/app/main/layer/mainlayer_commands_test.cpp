@@ -24,6 +24,7 @@
 #include "trackingpoint.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 #include "zavoview.h"
@@ -131,6 +132,40 @@ TEST_F(MainLayerCommandsTest, NewFramesStopAtTheLastFrame)
         EXPECT_EQ(doc->CurrentFrame(), c.to);
         EXPECT_EQ(Keys(book), c.keys);
     }
+}
+
+// A copy that would take the document past the layers it may hold is not
+// made: the document would no longer open.
+TEST_F(MainLayerCommandsTest, DuplicateFrameCopiesOnlyWhatTheDocumentHasRoomFor)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    auto* drawing = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    drawing->SetDoc(doc);
+    drawing->SetName("Big");
+    for (size_t i = 0; i < ZavoDocLimits::kMaxLayers / 2; ++i) {
+        ZavoLayer* child = ZavoLayer::CreateLayer(LT_GROUP);
+        child->SetDoc(doc);
+        drawing->AddLayer(child);
+    }
+    book->AddLayer(drawing);
+    book->SwitchValues()->SetValue(20, "Big");
+    doc->SetSelLayer(book, false, true);
+    ZavoGlobals::FBFInterval = 1;
+    doc->SetCurFrame(20, true, kMuteHonoured);
+    static int beeps;
+    beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    Command(MainCommand::kDuplicateFrame);
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(book->CountLayers(), 3);
+    EXPECT_TRUE(doc->ReasonAFileWouldNotReopen(false).IsEmpty());
+    // A small drawing still goes.
+    doc->SetCurFrame(14, true, kMuteHonoured);
+    Command(MainCommand::kDuplicateFrame);
+    EXPECT_EQ(book->CountLayers(), 4);
 }
 
 // A locked flip-book says so and keeps its drawings and keys.
