@@ -5,6 +5,7 @@
 #include "animstring.h"
 #include "commandcontext.h"
 #include "meshlayer.h"
+#include "patchlayer.h"
 #include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
@@ -73,6 +74,19 @@ bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer, const ZavoLayer* c
     const long long interval = ZavoGlobals::FBFInterval;
     const long long last = std::max(keys->GetKeyWhen(keys->CountKeys() - 1), frame);
     return doc->CurrentFrame() + interval <= INT_MAX && last + interval <= INT_MAX;
+}
+
+// Patches let go of a drawing while it still exists: once it is deleted, a
+// new layer may take its address and pass for the target.
+void UnlinkPatchesFrom(GroupLayer* group)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        if (layer->LayerType() == LT_PATCH)
+            static_cast<PatchLayer*>(layer)->UpdateTargetLayer();
+        else if (layer->IsGroupType())
+            UnlinkPatchesFrom(static_cast<GroupLayer*>(layer));
+    }
 }
 
 // The interval field's text as a frame count: 1 for anything not positive.
@@ -272,6 +286,7 @@ void MainLayer::DeleteFrame(const CommandContext& context)
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     layer->RemoveLayer(shown, true);
+    UnlinkPatchesFrom(fDoc->Root());
     delete shown;
     // The drawing is gone for good: neither the main timeline nor any action may name it.
     AnimString* values = layer->SwitchValues();

@@ -10,6 +10,7 @@
 #include "copyframedlog.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
+#include "patchlayer.h"
 #include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -187,6 +188,25 @@ TEST_F(MainLayerCommandsTest, ALockedFlipBookKeepsItsDrawings)
         EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 2");
     }
     book->fLocked = false;
+}
+
+// A patch of the deleted drawing is unlinked before the drawing goes, so the
+// next layer made where the drawing lay in memory is not taken for it.
+TEST_F(MainLayerCommandsTest, DeleteFrameUnlinksPatchesOfTheDrawing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    auto* patch = static_cast<PatchLayer*>(ZavoLayer::CreateLayer(LT_PATCH));
+    patch->SetDoc(doc);
+    doc->AddLayer(patch);
+    patch->SetTargetLayer(book->Layer(1));
+    ASSERT_EQ(patch->TargetLayer(), book->Layer(1));
+    doc->SetSelLayer(book, false, true);
+    doc->SetCurFrame(14, true, kMuteHonoured);
+    Command(MainCommand::kDeleteFrame);
+    ASSERT_EQ(book->CountLayers(), 1);
+    EXPECT_EQ(patch->TargetLayer(), nullptr);
 }
 
 TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)
