@@ -165,9 +165,11 @@ void ScriptInterface::SendCopy(M_Mesh* mesh, bool alternate) const
     SendToMainLayer(&message);
 }
 
+// The document walks or draws its layers while a layer script runs: a paste
+// would add to a layer being walked, and a picture's paste asks for its name.
 void ScriptInterface::SendPaste(bool alternate) const
 {
-    if (!MainWindow())
+    if (!MainWindow() || !MayChangeLayers(alternate ? "PasteAlternate" : "Paste"))
         return;
     PF_Message message(MainCommand::kEditPaste);
     if (alternate)

@@ -28,7 +28,6 @@
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
-#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -190,13 +189,14 @@ size_t LevelOf(const ZavoLayer* layer, const GroupLayer* root)
     return level;
 }
 
-// Whether the snapshot's layer tree, read at its layer object, keeps within
-// what a document may hold once its layer stands at `level`: a deeper one
-// would make a document that no longer opens.
-bool FitsInADocument(const ZavoDocReader& reader, size_t level)
+// Whether the snapshot's layer tree, read at its layer object, keeps the
+// document within what it may hold once its layer stands at `level`, beside
+// the layers the document has: a deeper or a larger one would make a document
+// that no longer opens.
+bool FitsInDocument(const ZavoDocReader& reader, size_t level, const ZavoDoc& doc)
 {
     const ZavoDocReader::TreeShape shape = reader.measureNestedArrays("layers");
-    return level + shape.depth <= ZavoDocLimits::kMaxLayerDepth && 1 + shape.count <= ZavoDocLimits::kMaxLayers;
+    return doc.HasRoomForLayers(1 + shape.count, 1 + shape.depth, level);
 }
 
 // Whether the first copy of the system clipboard (another instance's, or
@@ -468,7 +468,7 @@ void MainLayer::PasteLayer()
     // A layer or a style that breaks off half way pastes nothing.
     const bool whole = fLayerClipboard.read([&](const ZavoDocReader& reader) {
         bool fits = false;
-        reader.readObject("layer", true, [&] { fits = FitsInADocument(reader, level); });
+        reader.readObject("layer", true, [&] { fits = FitsInDocument(reader, level, *fDoc); });
         if (!fits)
             return false;
         int type = 0;

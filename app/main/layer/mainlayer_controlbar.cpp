@@ -5,6 +5,8 @@
 #include "animstring.h"
 #include "commandcontext.h"
 #include "meshlayer.h"
+#include "patchlayer.h"
+#include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
@@ -22,6 +24,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace {
@@ -52,6 +55,38 @@ int LayerFrame(ZavoDoc* doc, ZavoLayer* layer)
 AnimChannel* SwitchChannel(SwitchLayer* layer)
 {
     return layer->SwitchValues()->EditedChannel();
+}
+
+// The document takes the new drawing (a copy of `copied`, or a new one) only
+// while it may hold its layers: past that the document would no longer open.
+// A key at the layer's frame moves the keys from there on one interval later,
+// and the document one interval on; past the last int frame there is no room
+// for either, and a new drawing would take the place of the one keyed there.
+bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer, const ZavoLayer* copied)
+{
+    const ZavoDoc::LayerTreeShape drawing = copied ? ZavoDoc::MeasureLayerTree(*copied) : ZavoDoc::LayerTreeShape{1, 1};
+    if (!doc->HasRoomForLayers(drawing.count, drawing.height, ZavoDoc::LevelOf(*layer) + 1))
+        return false;
+    AnimChannel* keys = SwitchChannel(layer);
+    const int frame = LayerFrame(doc, layer);
+    if (!keys->HasKey(frame))
+        return true;
+    const long long interval = ZavoGlobals::FBFInterval;
+    const long long last = std::max(keys->GetKeyWhen(keys->CountKeys() - 1), frame);
+    return doc->CurrentFrame() + interval <= INT_MAX && last + interval <= INT_MAX;
+}
+
+// Patches let go of a drawing while it still exists: once it is deleted, a
+// new layer may take its address and pass for the target.
+void UnlinkPatchesFrom(GroupLayer* group)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        if (layer->LayerType() == LT_PATCH)
+            static_cast<PatchLayer*>(layer)->UpdateTargetLayer();
+        else if (layer->IsGroupType())
+            UnlinkPatchesFrom(static_cast<GroupLayer*>(layer));
+    }
 }
 
 // The interval field's text as a frame count: 1 for anything not positive.
@@ -144,7 +179,7 @@ void MainLayer::AdvanceByInterval()
     }
     if (fPlaying)
         SendMessage(MainCommand::kPlayStop);
-    fDoc->SetCurFrame(fDoc->CurrentFrame() + interval, true, kMuteHonoured);
+    fDoc->SetCurFrame(Saturated(static_cast<long long>(fDoc->CurrentFrame()) + interval), true, kMuteHonoured);
     SendMessage(AppMessage::kCurrentFrameChanged);
     if (fDoc->CurrentFrame() == 1) {
         if (ZavoWnd* window = DocumentWindow())
@@ -163,7 +198,7 @@ void MainLayer::MakeRoomAndSelect(SwitchLayer* layer, const char* name)
             const int when = keys->GetKeyWhen(id);
             if (when < frame)
                 break;
-            keys->SetKeyWhen(id, when + ZavoGlobals::FBFInterval);
+            keys->SetKeyWhen(id, Saturated(static_cast<long long>(when) + ZavoGlobals::FBFInterval));
         }
     }
     layer->SwitchValues()->SetValue(frame, name);
@@ -183,8 +218,12 @@ void MainLayer::AnnounceNewFrame()
 void MainLayer::NewFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
-    if (!layer)
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
+    if (!HasRoomForAnotherFrame(fDoc, layer, nullptr)) {
+        PF_Beep();
+        return;
+    }
     auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
@@ -209,11 +248,15 @@ void MainLayer::NewFrame(const CommandContext& context)
 void MainLayer::DuplicateFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
-    if (!layer)
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
     ZavoLayer* shown = layer->ActiveChild(fDoc->CurrentFrame());
     if (!shown) {
         SendMessage(MainCommand::kNewFrame);
+        return;
+    }
+    if (!HasRoomForAnotherFrame(fDoc, layer, shown)) {
+        PF_Beep();
         return;
     }
     ZavoLayer* copy = shown->DuplicateLayer();
@@ -232,16 +275,18 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
 }
 
 // The first key never goes: the layer always shows a drawing from its start.
+// A locked flip-book keeps its drawings, as a locked drawing keeps its points.
 void MainLayer::DeleteFrame(const CommandContext& context)
 {
     SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
     ZavoLayer* shown = layer ? layer->ActiveChild(fDoc->CurrentFrame()) : nullptr;
-    if (!shown)
+    if (!shown || ScriptInterface::CheckIfLocked(layer, true))
         return;
     const PF_String name = shown->Name();
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     layer->RemoveLayer(shown, true);
+    UnlinkPatchesFrom(fDoc->Root());
     delete shown;
     // The drawing is gone for good: neither the main timeline nor any action may name it.
     AnimString* values = layer->SwitchValues();

@@ -39,10 +39,19 @@ bool Within(int what, int low, int high)
     return what >= low && what <= high;
 }
 
-// Nearest integer, halves away from zero.
+// Nearest integer, halves away from zero, in 64 bits: a clock or a take far
+// past the last int frame lies beyond it rather than wrapping.
+long long RoundWide(double x)
+{
+    constexpr double kLimit = 9007199254740992.0;  // 2^53: every whole number up to it is exact
+    if (std::isnan(x))
+        return 0;
+    return std::llround(std::clamp(x, -kLimit, kLimit));
+}
+
 int Round(double x)
 {
-    return static_cast<int>(std::lround(x));
+    return Saturated(RoundWide(x));
 }
 
 bool EditsAction(const CommandContext& context)
@@ -253,18 +262,19 @@ bool MainLayer::NextClockFrame(const CommandContext& context, int cur, int* next
     const int half = std::max(1, Round(f / 2.0f));
     fUsesPhysics = fDoc->UsesPhysics(cur, nullptr);
     const bool tracking = fCurTool && fCurTool->fTableName == "PF_VideoTracking" && TrackedMovie(context.CurrentLayer());
-    int next = cur + 1;
+    // Wide, so that the frame after the last int frame lies past the play end.
+    long long next = cur + 1LL;
     bool audioDriven = false;
     if (!tracking && ZavoGlobals::FrameSkipping && !fUsesPhysics) {
         if (fAudioMixer && fAudioMixer->IsPlaying()) {
-            next = Round(0.5 / fPlayRate + MixerSeconds(fAudioMixer.get()) * f);
+            next = RoundWide(0.5 / fPlayRate + MixerSeconds(fAudioMixer.get()) * f);
             audioDriven = true;
         } else {
-            next = Round((fPlayClock.ElapsedTime() - fPlayClockOrigin) * f);
+            next = RoundWide((static_cast<double>(fPlayClock.ElapsedTime()) - fPlayClockOrigin) * f);
         }
         if (next < cur) {
             RestartPlayClock((-static_cast<float>(cur) - 1.0f) / f);
-            next = cur + 1;
+            next = cur + 1LL;
             audioDriven = false;
         } else if (next == cur) {
             return false;  // the clock has not reached the next frame: nothing to draw
@@ -294,7 +304,7 @@ bool MainLayer::NextClockFrame(const CommandContext& context, int cur, int* next
             fAudioMixer->SetCurTime(std::max(0.0f, static_cast<float>(next) / f));
         }
     }
-    *nextFrame = next;
+    *nextFrame = static_cast<int>(next);  // within the play range now
     return true;
 }
 
@@ -311,11 +321,11 @@ void MainLayer::PlaybackTick(const CommandContext& context)
 {
     const int cur = fDoc->CurrentFrame();
     const bool atZero = cur == 0;
-    int next = cur + 1;
+    int next = cur;
     // The take's frame is neither held to the play range nor used to move the
     // soundtrack: the take is what sounds.
     if (const AudioRecordingWnd* take = SyncedRecording())
-        next = take->StartFrame() + Round(0.5 / fPlayRate + take->TakeSeconds() * fDoc->Fps());
+        next = Saturated(take->StartFrame() + RoundWide(0.5 / fPlayRate + take->TakeSeconds() * fDoc->Fps()));
     else if (!NextClockFrame(context, cur, &next))
         return;
 
@@ -385,7 +395,7 @@ void MainLayer::JumpToEnd(const CommandContext& context)
 void MainLayer::StepForward(int step)
 {
     StopIfPlaying();
-    fDoc->SetCurFrame(fDoc->CurrentFrame() + step, true, kMuteHonoured);
+    fDoc->SetCurFrame(Saturated(static_cast<long long>(fDoc->CurrentFrame()) + step), true, kMuteHonoured);
     SendMessage(AppMessage::kCurrentFrameChanged);
     if (fDoc->CurrentFrame() == 1) {
         if (ZavoWnd* window = DocumentWindow())
@@ -397,12 +407,13 @@ void MainLayer::StepBack(int step)
 {
     StopIfPlaying();
     const int cur = fDoc->CurrentFrame();
-    const int target = std::max(0, cur - step);
+    const long long back = static_cast<long long>(cur) - step;
+    const int target = Saturated(std::max(0LL, back));
     if (target == cur)
         return;
     fDoc->SetCurFrame(target, true, kMuteHonoured);
     SendMessage(AppMessage::kCurrentFrameChanged);
-    if (cur - step <= 0) {
+    if (back <= 0) {
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
     }
@@ -501,7 +512,7 @@ void MainLayer::ScrubSound(int frame)
     const float d = 1.0f / fDoc->Fps();
     const float speed = ZavoGlobals::RescaleSoundtrack ? std::min(1.0f, fPlayRate * d) : 1.0f;
     UpdateAudioLevels(frame);
-    fAudioMixer->PlaySegment(std::max(0.0f, static_cast<float>(frame - 1) * d), d, speed);
+    fAudioMixer->PlaySegment(std::max(0.0f, (static_cast<float>(frame) - 1.0f) * d), d, speed);
 }
 
 void MainLayer::ShowFrame(int frame)

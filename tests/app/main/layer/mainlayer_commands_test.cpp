@@ -12,6 +12,8 @@
 #include "imagelayer.h"
 #include "m_bonegroup.h"
 #include "m_shape.h"
+#include "patchlayer.h"
+#include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -25,6 +27,7 @@
 #include "trackingpoint.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 #include "zavoview.h"
@@ -89,6 +92,123 @@ TEST_F(MainLayerCommandsTest, ALongIntervalIsOneJump)
     Command(MainCommand::kNewFrame);
     EXPECT_EQ(doc->CurrentFrame(), 24);
     EXPECT_EQ(Joined(gLog).find("layer 1105"), std::string::npos);
+}
+
+// Keys cannot move past the last int frame: a new or copied drawing there
+// would take the place of the one keyed on that frame, so the command beeps
+// and changes nothing. Short of the end, the jump and the keys stop at it.
+TEST_F(MainLayerCommandsTest, NewFramesStopAtTheLastFrame)
+{
+    OpenCommandWindow();
+    const struct {
+        const char* name;
+        int command;
+        int key;
+        int from;
+        int interval;
+        int to;
+        const char* keys;
+        bool beeps;
+    } kCases[] = {
+        {"new on the last key", MainCommand::kNewFrame, INT_MAX, INT_MAX, 2, INT_MAX,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483647 Layer 2", true},
+        {"copy on the last key", MainCommand::kDuplicateFrame, INT_MAX, INT_MAX, 2, INT_MAX,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483647 Layer 2", true},
+        {"a jump past the end", MainCommand::kNewFrame, INT_MAX - 5, INT_MAX - 5, 12, INT_MAX - 5,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483642 Layer 2", true},
+        {"a jump to the end", MainCommand::kNewFrame, INT_MAX - 24, INT_MAX - 24, 12, INT_MAX - 12,
+         "0 Layer 1, 12 Layer 1, 14 Layer 2, 2147483623 Layer 2, 2147483635 Layer 3", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* doc = NewDocument();
+        SwitchLayer* book = FlipBook(doc);
+        book->SwitchValues()->SetValue(c.key, "Layer 2");
+        ZavoGlobals::FBFInterval = c.interval;
+        doc->SetCurFrame(c.from, true, kMuteHonoured);
+        static int beeps;
+        beeps = 0;
+        const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+        Command(c.command);
+        PF_SetBeepHook(previous);
+        EXPECT_EQ(beeps > 0, c.beeps);
+        EXPECT_EQ(doc->CurrentFrame(), c.to);
+        EXPECT_EQ(Keys(book), c.keys);
+    }
+}
+
+// A copy that would take the document past the layers it may hold is not
+// made: the document would no longer open.
+TEST_F(MainLayerCommandsTest, DuplicateFrameCopiesOnlyWhatTheDocumentHasRoomFor)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    auto* drawing = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    drawing->SetDoc(doc);
+    drawing->SetName("Big");
+    for (size_t i = 0; i < ZavoDocLimits::kMaxLayers / 2; ++i) {
+        ZavoLayer* child = ZavoLayer::CreateLayer(LT_GROUP);
+        child->SetDoc(doc);
+        drawing->AddLayer(child);
+    }
+    book->AddLayer(drawing);
+    book->SwitchValues()->SetValue(20, "Big");
+    doc->SetSelLayer(book, false, true);
+    ZavoGlobals::FBFInterval = 1;
+    doc->SetCurFrame(20, true, kMuteHonoured);
+    static int beeps;
+    beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    Command(MainCommand::kDuplicateFrame);
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(book->CountLayers(), 3);
+    EXPECT_TRUE(doc->ReasonAFileWouldNotReopen(false).IsEmpty());
+    // A small drawing still goes.
+    doc->SetCurFrame(14, true, kMuteHonoured);
+    Command(MainCommand::kDuplicateFrame);
+    EXPECT_EQ(book->CountLayers(), 4);
+}
+
+// A locked flip-book says so and keeps its drawings and keys.
+TEST_F(MainLayerCommandsTest, ALockedFlipBookKeepsItsDrawings)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->fLocked = true;
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    for (int command : {MainCommand::kNewFrame, MainCommand::kDuplicateFrame, MainCommand::kDeleteFrame}) {
+        SCOPED_TRACE(command);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(book->CountLayers(), 2);
+        EXPECT_EQ(doc->CurrentFrame(), 12);
+        EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 2");
+    }
+    book->fLocked = false;
+}
+
+// A patch of the deleted drawing is unlinked before the drawing goes, so the
+// next layer made where the drawing lay in memory is not taken for it.
+TEST_F(MainLayerCommandsTest, DeleteFrameUnlinksPatchesOfTheDrawing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    auto* patch = static_cast<PatchLayer*>(ZavoLayer::CreateLayer(LT_PATCH));
+    patch->SetDoc(doc);
+    doc->AddLayer(patch);
+    patch->SetTargetLayer(book->Layer(1));
+    ASSERT_EQ(patch->TargetLayer(), book->Layer(1));
+    doc->SetSelLayer(book, false, true);
+    doc->SetCurFrame(14, true, kMuteHonoured);
+    Command(MainCommand::kDeleteFrame);
+    ASSERT_EQ(book->CountLayers(), 1);
+    EXPECT_EQ(patch->TargetLayer(), nullptr);
 }
 
 TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)

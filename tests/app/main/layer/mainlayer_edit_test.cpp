@@ -17,6 +17,7 @@
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
@@ -313,6 +314,40 @@ TEST_F(MainLayerCommandsTest, ALayerSnapshotNestedTooDeepPastesNothing)
         Command(MainCommand::kEditPasteLayer);
         EXPECT_EQ(doc->CountLayers() + outer->CountLayers(), layers + (entry.pastes ? 1 : 0));
     }
+}
+
+// The document's own layers count too: a layer that would take the document
+// past the layers a document may hold pastes nothing, however few it brings.
+TEST_F(MainLayerCommandsTest, ALayerPastesOnlyWhileTheDocumentHasRoomForIt)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    doc->SetSelLayer(group, false, true);
+    Command(MainCommand::kEditCopyLayer);
+    const QJsonObject snapshot = Snapshot(Layer()->fLayerClipboard);
+    const std::string empty = QJsonDocument(snapshot["layer"].toObject()).toJson(QJsonDocument::Compact).toStdString();
+    const size_t hole = empty.find("\"layers\":[]") + std::strlen("\"layers\":[");
+    // A group of empty groups, half of what a document may hold.
+    constexpr size_t kChildren = ZavoDocLimits::kMaxLayers / 2;
+    std::string children;
+    for (size_t i = 0; i < kChildren; ++i)
+        children += (i ? "," : "") + empty;
+    QJsonObject top = snapshot;
+    top.remove("layer");
+    std::string text = QJsonDocument(top).toJson(QJsonDocument::Compact).toStdString();
+    text.insert(1, "\"layer\":" + empty.substr(0, hole) + children + empty.substr(hole) + ",");
+    MainClipboard::Clear();
+    MainClipboard::Add(MainClipboard::kLayerType, text);
+    const size_t before = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
+    Command(MainCommand::kEditPasteLayer);
+    const size_t once = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
+    EXPECT_EQ(once, before + kChildren + 1);
+    Command(MainCommand::kEditPasteLayer);
+    EXPECT_EQ(ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1, once);
+    EXPECT_TRUE(doc->ReasonAFileWouldNotReopen(false).IsEmpty());
 }
 
 // The copy carries the styles: a style deleted since the copy comes back

@@ -76,6 +76,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -1993,6 +1994,52 @@ TEST_F(MainLayerTest, ADocumentAScriptClosesStaysWhileTheScriptRunsOn)
     EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
+// The document walks or draws its layers while their scripts run: a paste
+// from one would add to a layer being walked, and with a picture on the
+// clipboard would ask for the new layer's name inside a paint. Both of a
+// script's pastes are refused there.
+TEST_F(MainLayerTest, ALayerScriptMayNotPaste)
+{
+    OpenWindow();
+    ScriptManager& scripts = LoadScripts();
+    ZavoScriptHost::Install(&scripts);
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* drawing = static_cast<MeshLayer*>(doc->SelLayer());
+    M_Mesh* mesh = drawing->Mesh();
+    PF_Vector2 a(0.0f, 0.0f), b(1.0f, 0.0f);
+    mesh->AddLonePoint(a, 0);
+    mesh->AppendPoint(b, 0);
+    mesh->Point(0)->fSelected = mesh->Point(1)->fSelected = true;
+    SendToLayer(MainCommand::kEditCopy);
+    PF_Message copy(MainCommand::kEditCopy);
+    copy.Set("alternate", true);
+    Layer()->HandleMessage(&copy);
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const struct {
+        const char* call;
+        bool picture;
+    } kCases[] = {{"Paste", false}, {"PasteAlternate", false}, {"Paste", true}};
+    int frame = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.call) + (c.picture ? " with a picture" : ""));
+        if (c.picture)
+            QGuiApplication::clipboard()->setImage(picture);
+        const std::string path = At(std::string(c.call) + ".lua");
+        Write(path, std::string("function LayerScript(si) si:") + c.call + "() end\n");
+        drawing->SetLayerScript(path.c_str());
+        doc->SetCurFrame(++frame, true, kMuteHonoured);
+        SendToLayer(AppMessage::kRedrawViews);
+        ProcessEvents();
+        EXPECT_EQ(mesh->CountPoints(), 2);
+        EXPECT_EQ(doc->CountLayers(), 1);
+        drawing->SetLayerScript("");
+    }
+    QGuiApplication::clipboard()->clear();
+    ZavoScriptHost::Install(nullptr);
+}
+
 // A docked palette that no longer fits takes height from a docked timeline
 // down to 100 pixels and makes the window taller by the rest.
 TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
@@ -2221,6 +2268,9 @@ TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
         {"step back by the interval stops at 0", 3, MainCommand::kStepBackInterval, nullptr, 0},
         {"step back at 0 stays", 0, MainCommand::kPlayStepBack, nullptr, 0},
         {"step forward has no end", 5000, MainCommand::kPlayStepForward, nullptr, 5001},
+        {"step forward on the last frame stays", INT_MAX, MainCommand::kPlayStepForward, nullptr, INT_MAX},
+        {"forward by the interval stops at the last frame", INT_MAX - 2, MainCommand::kStepForwardInterval, nullptr, INT_MAX},
+        {"back by the interval from the first frame", INT_MIN, MainCommand::kStepBackInterval, nullptr, 0},
         {"forward by the interval", 2, MainCommand::kStepForwardInterval, nullptr, 7},
         {"rewind", 9, MainCommand::kPlayRewind, nullptr, 0},
         {"typed beyond the limit", 4, MainCommand::kGoToFrameField, "2000000", 1000000},
@@ -2311,6 +2361,48 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     // and then no timer is left.
     Advance(0.02);
     EXPECT_EQ(Window()->Timers().size(), 0u);
+}
+
+// A play range at the end of the int range, or of a single frame, loops like
+// any other. The clock cannot tell frames that far out apart, so with frames
+// skipped the shown frames only stay within the range.
+TEST_F(MainLayerTest, PlaybackLoopsAtTheLastFrameAndOnASingleFrame)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const struct {
+        const char* name;
+        int start;
+        int end;
+        bool skipping;
+        std::vector<int> shown;
+    } kCases[] = {
+        {"last frames", INT_MAX - 1, INT_MAX, false, {INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX - 1}},
+        {"last frames skipping", INT_MAX - 1, INT_MAX, true, {INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX - 1}},
+        {"one frame", 5, 5, false, {5, 5, 5}},
+        {"one frame skipping", 5, 5, true, {5, 5, 5}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        doc->SetStartFrame(c.start);
+        doc->SetEndFrame(c.end);
+        doc->SetCurFrame(c.start, true, kMuteHonoured);
+        ZavoGlobals::FrameSkipping = c.skipping;
+        SendToLayer(MainCommand::kPlayOrStop);
+        ASSERT_TRUE(Layer()->fPlaying);
+        for (int frame : c.shown) {
+            Advance(1.0 / 24.0 + 1e-4);
+            if (c.skipping) {
+                EXPECT_GE(doc->CurrentFrame(), c.start);
+                EXPECT_LE(doc->CurrentFrame(), c.end);
+            } else {
+                EXPECT_EQ(doc->CurrentFrame(), frame);
+            }
+        }
+        SendToLayer(MainCommand::kPlayOrStop);
+        EXPECT_FALSE(Layer()->fPlaying);
+    }
 }
 
 namespace {
