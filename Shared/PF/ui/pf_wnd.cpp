@@ -67,6 +67,12 @@ PF_Wnd::~PF_Wnd()
     // goes stops being it before its waiting messages are dropped.
     PF_Wnd* self = this;
     PF_App::gInputDeviceWnd.compare_exchange_strong(self, nullptr);
+    if (fModalOutcome) {
+        fModalOutcome->windowGone = true;
+        fModalOutcome->code = fModalEnded ? fModalResult : -1;
+        if (!fModalEnded)
+            PlatformStopModal();
+    }
     if (fSystemWindow && AnnouncesShowing())
         PostWindowNotice(PF_MessageId::kWindowHidden);
     // The pop-up windows go first: they must not outlive the window they
@@ -171,7 +177,10 @@ void PF_Wnd::CloseWhenIdle()
         StoreWindowShape();
     }
     if (fEventDepth > 0) {
+        // The event may wait on a question this window put (an alert over a
+        // panel): it is answered as dismissed, so the event can end.
         fClosePending = true;
+        PlatformEndChildModalRuns();
         return;
     }
     fClosePending = false;
@@ -942,10 +951,17 @@ int PF_Wnd::DoModal(bool)
     const int held = owner ? owner->fEventDepth : 0;
     for (int level = 0; level < held; ++level)
         owner->fWndLock->unlock();
+    ModalOutcome outcome;
+    fModalOutcome = &outcome;
     Show();
     PlatformRunModal();
+    // An owner whose event runs this one is kept until that event ends.
     for (int level = 0; level < held; ++level)
         owner->fWndLock->lock();
+    if (outcome.windowGone)
+        return outcome.code;
+    fModalOutcome = nullptr;
+    fModalDismiss = nullptr;
     fInModal = false;
     fModal = false;
     const int result = fModalResult;
@@ -965,6 +981,16 @@ void PF_Wnd::ReturnKeyboardToParent()
 }
 
 void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
+
+void PF_Wnd::EndModalRunOnClose()
+{
+    if (!fInModal || fModalSession || fModalEnded)
+        return;
+    if (fModalDismiss)
+        fModalDismiss();
+    if (!fModalEnded)
+        EndModal(-1);
+}
 
 void PF_Wnd::BeginModalSession()
 {

@@ -505,8 +505,16 @@ void PFi_ContentView::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
     PF_Wnd* window = fWnd;
+    // A window whose own event still runs (waiting on its alert) closes once
+    // that event has ended, so that the event does not go on in a deleted window.
+    if (!fClosingFromFramework && window->EventDepth() > 0) {
+        event->ignore();
+        window->CloseWhenIdle();
+        return;
+    }
+    event->accept();
+    window->EndModalRunOnClose();
     window->OnClose();
     window->StoreWindowLocation();
     window->StoreWindowShape();

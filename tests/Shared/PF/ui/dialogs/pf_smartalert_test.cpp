@@ -485,3 +485,67 @@ TEST(PF_SmartAlertMapping, TheRecordsTextsButtonsAndCheckBoxReachTheAlert)
     alert.WriteBack(plain);
     EXPECT_TRUE(plain.fCheckBoxValue);
 }
+
+namespace {
+
+// A floating panel that reports when it is deleted.
+class ReportingPanel : public PF_Wnd {
+public:
+    ReportingPanel(PF_Wnd* document, bool& gone)
+        : PF_Wnd("Comps", PF_Rect(520, 100, 719, 299), false, 6, document), fGone(gone)
+    {
+    }
+    ~ReportingPanel() override { fGone = true; }
+
+private:
+    bool& fGone;
+};
+
+}  // namespace
+
+// A panel closed while its alert is up takes the alert with it: the alert's
+// run ends with its cancel answer (-1 without a cancel button), and a panel
+// whose own event asked stays until that event has ended.
+TEST_F(PF_SmartAlertTest, AnAlertWhoseOwnerClosesEndsWithItsCancelAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* cancelButton;  // null: the alert has only OK
+        bool askedInPanelEvent;
+        bool userCloses;  // else code closes the panel
+        int answer;
+    };
+    const Case cases[] = {
+        {"close box, the panel's own question", "Cancel", true, true, 1},
+        {"close box, a question without cancel", nullptr, true, true, -1},
+        {"closed by code, asked from elsewhere", "Cancel", false, false, 1},
+        {"close box, asked from elsewhere", "Cancel", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Wnd document("Document", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        document.Show();
+        bool gone = false;
+        auto* panel = new ReportingPanel(&document, gone);
+        panel->Show();
+        ProcessEvents();
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) {
+            if (c.userCloses)
+                static_cast<QWidget*>(panel->fSystemWindow)->close();
+            else
+                panel->CloseWhenIdle();
+        }));
+        if (c.askedInPanelEvent)
+            panel->BeginEvent();
+        const int answer = PF_SmartAlert::QuickAlert(panel, "Delete the comp?", PF_ALERT_QUESTION, nullptr,
+                                                     "Delete", c.cancelButton);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(gone, !c.askedInPanelEvent);
+        if (c.askedInPanelEvent)
+            panel->EndEvent();
+        ProcessEvents();
+        EXPECT_TRUE(gone);
+        if (!gone)
+            delete panel;
+    }
+}
