@@ -4,6 +4,7 @@
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 
+#include <string>
 #include <vector>
 
 class PF_Font;
@@ -167,6 +168,9 @@ public:
     PF_Menu* OpenSubmenu() const { return fOpenSubmenu; }
     double CloseTime() const { return fCloseTime; }
     void DrawMe();
+    // The shortcut text drawn at the right of an item ("Ctrl+Shift+F5"); empty
+    // for an item without modifiers or with a key that names no character.
+    static std::string ShortcutLabel(const PF_MenuItem& item);
     bool OnMouseMoveFromSubmenu(PF_Point screenPoint, unsigned modifiers, PF_Message* details);
     bool OnMouseMoveFromSupermenu(PF_Point screenPoint, unsigned modifiers, PF_Message* details);
 

@@ -50,12 +50,15 @@ const char* ShortcutFormat(unsigned modifiers)
     return option ? "Alt+%s" : nullptr;
 }
 
-// The key as the label writes it: its character in UTF-8, beyond ASCII too.
+// The key as the label writes it: its character in UTF-8, beyond ASCII too,
+// or a function key's name; nothing for a code that is neither.
 std::string KeyText(int key)
 {
+    if (key <= PF_Key::F1 && key > PF_Key::F1 - 20)
+        return "F" + std::to_string(PF_Key::F1 - key + 1);
     const auto c = static_cast<unsigned>(key);
-    if (key <= 0 || c > 0x10ffff)
-        return std::string(1, static_cast<char>(key));
+    if (key <= 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+        return std::string();
     if (c < 0x80)
         return std::string(1, static_cast<char>(c));
     if (c < 0x800)
@@ -256,6 +259,17 @@ void PF_Menu::InitBackground()
     DrawMe();
 }
 
+std::string PF_Menu::ShortcutLabel(const PF_MenuItem& item)
+{
+    const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr;
+    const std::string key = KeyText(item.fKey);
+    if (!format || key.empty())
+        return std::string();
+    char label[48];
+    snprintf(label, sizeof label, format, key.c_str());
+    return label;
+}
+
 void PF_Menu::DrawMe()
 {
     PF_Graphics* graphics = LayerGraphics();
@@ -323,11 +337,10 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index)
     }
     // In a rectangle TEXT_LEFT keeps to the left edge and TEXT_RIGHT to the right one.
     graphics->DrawString(item.fText.Buffer(), textRect, TEXT_LEFT, TEXT_CENTER);
-    if (const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr) {
-        char label[32];
-        snprintf(label, sizeof label, format, KeyText(item.fKey).c_str());
+    const std::string label = ShortcutLabel(item);
+    if (!label.empty()) {
         graphics->fFont = PF_App::gRegularFont;
-        graphics->DrawString(label, textRect, TEXT_RIGHT, TEXT_CENTER);
+        graphics->DrawString(label.c_str(), textRect, TEXT_RIGHT, TEXT_CENTER);
         graphics->fFont = fFont;
     }
     if (fDrawsCheckMarks && item.fChecked) {

@@ -200,6 +200,38 @@ TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
     EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
 }
 
+// Keys from key bindings reach menus too: function keys are named, characters
+// beyond ASCII are written whole, and codes that name nothing show no label
+// rather than a stray byte.
+TEST(PF_MenuShortcutLabel, KeysAreNamedAndCodesThatNameNothingShowNone)
+{
+    struct Case {
+        int key;
+        unsigned modifiers;
+        const char* label;
+    };
+    const Case cases[] = {
+        {'O', 2, "Ctrl+O"},
+        {'N', 7, "Ctrl+Alt+Shift+N"},
+        {0xe9, 1, "Shift+\xc3\xa9"},
+        {0x1f600, 2, "Ctrl+\xf0\x9f\x98\x80"},
+        {-24, 3, "Ctrl+Shift+F5"},
+        {-39, 4, "Alt+F20"},
+        {'O', 0, ""},
+        {-5, 2, ""},          // Delete: not a key a menu label names
+        {-40, 2, ""},         // beyond F20
+        {0xd800, 2, ""},      // a lone surrogate
+        {0x110000, 2, ""},
+        {0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const PF_MenuItem item("Item", 0, 1, c.modifiers, nullptr);
+        PF_MenuItem keyed = item;
+        keyed.fKey = c.key;
+        EXPECT_EQ(PF_Menu::ShortcutLabel(keyed), c.label) << "key " << c.key;
+    }
+}
+
 TEST_F(PF_MenuPopupTest, TheOpeningReleaseKeepsTheMenuOpenAndALaterOneBlinksThenSends)
 {
     fMenu.Go(fWindow, PF_Point(10, 10), 0);
