@@ -10,6 +10,7 @@
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_controls_fixture.h"
+#include "pf_dynamictext.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
@@ -84,6 +85,52 @@ TEST_F(PF_SmartAlertTest, TheWidthLimitFollowsTheScreen)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(PF_SmartAlert::ScreenWidthFor(&window), screen->availableGeometry().width());
     EXPECT_EQ(PF_SmartAlert::ScreenWidthFor(nullptr), 1024);
+    EXPECT_EQ(PF_SmartAlert::ScreenHeightFor(&window), screen->availableGeometry().height());
+    EXPECT_EQ(PF_SmartAlert::ScreenHeightFor(nullptr), 768);
+}
+
+// A message or explanation of any length (a script's, a report listing many
+// files) gives an alert that fits its screen instead of an image of gigabytes;
+// a short text keeps its own size.
+TEST_F(PF_SmartAlertTest, TextsOfAnyLengthKeepTheAlertOnItsScreen)
+{
+    PF_Wnd window("parent", PF_Rect(100, 100, 299, 199), false, 0, nullptr);
+    window.Show();
+    ProcessEvents();
+    const int screenHeight = PF_SmartAlert::ScreenHeightFor(&window);
+    std::string manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += "missing/file.png\n";
+    const std::string oneLongLine(40000, 'x');
+    struct Case {
+        const char* name;
+        std::string message, explanation;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"many lines", manyLines, manyLines, true},
+        {"one long line", oneLongLine, "", true},
+        {"a short message", "Delete?", "It cannot be undone.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_SmartAlert alert;
+        alert.fMessageText = c.message.c_str();
+        alert.fExplanation = c.explanation.c_str();
+        alert.fBeep = false;
+        int height = 0, textHeight = 0;
+        AnswerWithLayer([&](SmartAlertLayer* layer) {
+            height = layer->Height();
+            textHeight = layer->Message()->Height();
+            layer->Press(0);
+        });
+        EXPECT_EQ(alert.DoAlert(&window), 0);
+        EXPECT_LE(height, screenHeight);
+        if (c.cut)
+            EXPECT_GT(textHeight, screenHeight / 4);
+        else
+            EXPECT_LT(textHeight, 100);
+    }
 }
 
 TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
