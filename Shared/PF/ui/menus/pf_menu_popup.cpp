@@ -52,9 +52,14 @@ const char* ShortcutFormat(unsigned modifiers)
 
 // The key as the label writes it: its character in UTF-8, beyond ASCII too,
 // or a function key's name; nothing for a code that is neither.
+bool IsFunctionKey(int key)
+{
+    return key <= PF_Key::F1 && key > PF_Key::F1 - 20;
+}
+
 std::string KeyText(int key)
 {
-    if (key <= PF_Key::F1 && key > PF_Key::F1 - 20)
+    if (IsFunctionKey(key))
         return "F" + std::to_string(PF_Key::F1 - key + 1);
     const auto c = static_cast<unsigned>(key);
     if (key <= 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
@@ -140,14 +145,19 @@ int PF_Menu::Measure() const
     const int h = fItemHeight;
     int width = 8;
     unsigned seen = 0;
+    int bareKeys = 0;  // function keys without modifiers, which have labels of their own
     for (const PF_MenuItem& item : fItems) {
         const int icons = static_cast<int>(item.fSubItems.size()) * (h + 8);
         width = std::max(width, TextWidth(fFont, item.fText.Buffer()) + icons);
         if (item.fKey)
             seen |= item.fModifiers & (kShift | kCommand | kOption);
+        if (IsFunctionKey(item.fKey) && !ShortcutFormat(item.fModifiers))
+            bareKeys = std::max(bareKeys, TextWidth(PF_App::gRegularFont, ShortcutLabel(item).c_str()));
     }
     if (const char* format = ShortcutFormat(seen))
-        width += 8 + TextWidth(fFont, format);
+        width += 8 + std::max(TextWidth(fFont, format), bareKeys);
+    else if (bareKeys > 0)
+        width += 8 + bareKeys;
     width += 24;
     if (fIconSize.x != 0 && fIconSize.y != 0)
         width += fIconSize.x + 4;
@@ -263,6 +273,9 @@ std::string PF_Menu::ShortcutLabel(const PF_MenuItem& item)
 {
     const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr;
     const std::string key = KeyText(item.fKey);
+    // A function key is a shortcut by itself; a character needs a modifier.
+    if (!format && IsFunctionKey(item.fKey))
+        return key;
     if (!format || key.empty())
         return std::string();
     char label[48];

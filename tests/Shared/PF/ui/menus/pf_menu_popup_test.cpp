@@ -200,7 +200,8 @@ TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
     EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
 }
 
-// Keys from key bindings reach menus too: function keys are named, characters
+// Keys from key bindings reach menus too: function keys are named (alone too,
+// as they bind without a modifier), characters
 // beyond ASCII are written whole, and codes that name nothing show no label
 // rather than a stray byte.
 TEST(PF_MenuShortcutLabel, KeysAreNamedAndCodesThatNameNothingShowNone)
@@ -217,6 +218,7 @@ TEST(PF_MenuShortcutLabel, KeysAreNamedAndCodesThatNameNothingShowNone)
         {0x1f600, 2, "Ctrl+\xf0\x9f\x98\x80"},
         {-24, 3, "Ctrl+Shift+F5"},
         {-39, 4, "Alt+F20"},
+        {-24, 0, "F5"},
         {'O', 0, ""},
         {-5, 2, ""},          // Delete: not a key a menu label names
         {-40, 2, ""},         // beyond F20
