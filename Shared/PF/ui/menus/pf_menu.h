@@ -186,7 +186,10 @@ public:
 private:
     int Measure() const;
     void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible);
-    PF_Rect RowRect(int index) const;
+    // The top of each item's row in its column's walk, all in one pass, so that
+    // drawing and picking take time in step with the number of items.
+    std::vector<int> RowTops() const;
+    PF_Rect ItemRectAt(int index, const std::vector<int>& tops) const;
     void CloseOpenSubmenu();
     void TakeOffWindow();  // stops the blink timer and leaves the window
     void TellMenuBarClosed();
@@ -197,7 +200,7 @@ private:
     PF_Handler* ChainTarget() const;
     PF_Point ToScreen(PF_Point where) const;
     PF_Point FromScreen(PF_Point screenPoint) const;
-    void DrawItem(PF_Graphics* graphics, int index);
+    void DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r);
 
     PF_MenuItem* PlaceItem(int index, PF_MenuItem item);
     void RelinkSubItems();

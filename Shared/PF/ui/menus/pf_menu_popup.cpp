@@ -206,43 +206,48 @@ void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rec
 
 // --- Geometry ---
 
-PF_Rect PF_Menu::RowRect(int index) const
+std::vector<int> PF_Menu::RowTops() const
 {
     const int h = fItemHeight;
+    std::vector<int> tops(static_cast<size_t>(std::max(0, fCount)));
     int y = 2;
-    for (int i = 0; i < index; ++i) {
+    for (int i = 0; i < fCount; ++i) {
+        tops[static_cast<size_t>(i)] = y;
         const PF_MenuItem& item = fItems[static_cast<size_t>(i)];
         if (item.fIconSubItem)
             continue;
         const bool nextSeparator = i + 1 < fCount && fItems[static_cast<size_t>(i + 1)].fText.IsEmpty();
         y += item.fText.IsEmpty() || nextSeparator ? 2 * h / 3 : h;
     }
-    PF_Rect r(2, y, 0, y + h - 1);
-    int column = index;
-    while (fItemsPerColumn > 0 && column >= fItemsPerColumn) {
-        r.left += fColumnWidth;
-        r.top -= fColumnHeight;
-        r.bottom -= fColumnHeight;
-        column -= fItemsPerColumn;
-    }
-    r.right = r.left - 5 + fColumnWidth;
-    return r;
+    return tops;
 }
 
 PF_Rect PF_Menu::ItemRect(int index) const
+{
+    return ItemRectAt(index, RowTops());
+}
+
+PF_Rect PF_Menu::ItemRectAt(int index, const std::vector<int>& tops) const
 {
     if (index < 0 || index >= fCount)
         return PF_Rect(0, 0, -1, -1);
     const PF_MenuItem& item = fItems[static_cast<size_t>(index)];
     const int h = fItemHeight;
     if (item.fIconSubItem) {
-        const PF_Rect parent = ItemRect(item.fParentIndex);
+        const PF_Rect parent = ItemRectAt(item.fParentIndex, tops);
         const PF_MenuItem& row = fItems[static_cast<size_t>(item.fParentIndex)];
         const auto k = std::find(row.fSubItems.begin(), row.fSubItems.end(), &item) - row.fSubItems.begin();
         const int x = 16 + static_cast<int>(k) * (h + 2);
         return PF_Rect(x, parent.top, x + h, parent.bottom);
     }
-    PF_Rect r = RowRect(index);
+    const int y = tops[static_cast<size_t>(index)];
+    PF_Rect r(2, y, 0, y + h - 1);
+    // Items beyond a column's count move into the columns to the right.
+    const int column = fItemsPerColumn > 0 ? index / fItemsPerColumn : 0;
+    r.left += column * fColumnWidth;
+    r.top -= column * fColumnHeight;
+    r.bottom -= column * fColumnHeight;
+    r.right = r.left - 5 + fColumnWidth;
     if (!item.fSubItems.empty()) {
         r.left = 16 + static_cast<int>(item.fSubItems.size()) * (h + 2);
         r.right = Width() - 1 - 2;
@@ -252,8 +257,9 @@ PF_Rect PF_Menu::ItemRect(int index) const
 
 int PF_Menu::PickItem(PF_Point where) const
 {
+    const std::vector<int> tops = RowTops();
     for (int i = 0; i < fCount; ++i) {
-        if (!InsideInclusive(ItemRect(i), where))
+        if (!InsideInclusive(ItemRectAt(i, tops), where))
             continue;
         const PF_MenuItem& item = fItems[static_cast<size_t>(i)];
         return !item.fText.IsEmpty() && item.fEnabled ? i : -1;
@@ -302,15 +308,15 @@ void PF_Menu::DrawMe()
     }
     graphics->SetSmoothing(true);
     graphics->fFont = fFont;
+    const std::vector<int> tops = RowTops();
     for (int i = 0; i < fCount; ++i)
-        DrawItem(graphics, i);
+        DrawItem(graphics, i, ItemRectAt(i, tops));
     graphics->SetSmoothing(false);
 }
 
-void PF_Menu::DrawItem(PF_Graphics* graphics, int index)
+void PF_Menu::DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r)
 {
     const PF_MenuItem& item = fItems[static_cast<size_t>(index)];
-    const PF_Rect r = ItemRect(index);
     const int mid = r.top + (r.bottom - r.top + 1) / 2;
     const bool highlighted = index == fHighlighted;
     if (highlighted) {

@@ -132,6 +132,18 @@ TEST(PF_MenuGeometry, ShortScreensSplitTheItemsIntoColumnsOfAtLeastOneItem)
     EXPECT_EQ(last.top, 42);
     EXPECT_EQ(menu.PickItem(PF_Point(w + 10, 10)), 7);
     EXPECT_EQ(menu.PickItem(PF_Point(w - 2, 10)), -1) << "the gap between columns";
+
+    // A menu of a damaged document's hundred thousand comps: every item finds
+    // its column, and the screen bounds the menu's shape.
+    PF_Menu huge("Comps");
+    for (int i = 0; i < 100000; ++i)
+        huge.AddItem("Comp", 0, i + 1, 0, nullptr);
+    huge.SizeForScreen(1000);
+    ASSERT_EQ(huge.ItemsPerColumn(), 49);
+    const int hw = huge.ColumnWidth();
+    const PF_Rect end = huge.ItemRect(99999);  // column 2040, row 39
+    EXPECT_EQ(std::vector<int>({end.left, end.top}), std::vector<int>({2 + 2040 * hw, 2 + 39 * 20}));
+    EXPECT_EQ(huge.PickItem(PF_Point(end.left + 3, end.top + 3)), 99999);
     PF_App::gMenuFont = saved;
 }
 
