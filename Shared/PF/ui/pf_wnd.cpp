@@ -148,10 +148,23 @@ void PF_Wnd::EndEvent()
 {
     --fEventDepth;
     const bool closeNow = fEventDepth == 0 && fClosePending;
+    // A window this one stands on may have waited for this event to close.
+    PF_Wnd* waitingOwner = nullptr;
+    for (PF_Wnd* owner = fEventDepth == 0 ? fParent : nullptr; owner && !waitingOwner; owner = owner->fParent) {
+        if (owner->fClosePending)
+            waitingOwner = owner;
+    }
     if (fWndLock)
         fWndLock->unlock();
     if (closeNow)
         CloseWhenIdle();  // may delete this window: nothing of it is touched after
+    if (waitingOwner)
+        waitingOwner->CloseWhenIdle();
+}
+
+bool PF_Wnd::EventRunning() const
+{
+    return fEventDepth > 0 || PlatformChildInEvent();
 }
 
 bool PF_Wnd::KindHasCloseBox(unsigned int kind)
@@ -176,7 +189,7 @@ void PF_Wnd::CloseWhenIdle()
         StoreWindowLocation();
         StoreWindowShape();
     }
-    if (fEventDepth > 0) {
+    if (EventRunning()) {
         // The event may wait on a question this window put (an alert over a
         // panel): it is answered as dismissed, so the event can end.
         fClosePending = true;

@@ -68,8 +68,12 @@ public:
     void BeginEvent();
     void EndEvent();
     int EventDepth() const { return fEventDepth; }
-    // Stores the placement and closes the toolkit window, at once or, during an
-    // event, when the outermost event of the window returns.
+    // An event of this window, or of a window standing on it (its dialog, its
+    // alert), is running now: the window must stay until it has returned.
+    bool EventRunning() const;
+    // Stores the placement and closes the toolkit window, at once or, while an
+    // event runs (EventRunning), when the last of them returns; the modal runs
+    // of the windows standing on it are ended as dismissed meanwhile.
     void CloseWhenIdle();
     bool IsClosing() const { return fClosing; }
 
@@ -345,6 +349,7 @@ private:
     void PlatformEndModalSession();
     void PlatformCloseChildWindows();
     void PlatformEndChildModalRuns();
+    bool PlatformChildInEvent() const;
     void PlatformShowViewCursor();
     void PlatformSetFullScreen(bool fullScreen);
 

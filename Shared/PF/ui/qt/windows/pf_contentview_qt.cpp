@@ -506,9 +506,9 @@ void PFi_ContentView::closeEvent(QCloseEvent* event)
         return;
     }
     PF_Wnd* window = fWnd;
-    // A window whose own event still runs (waiting on its alert) closes once
-    // that event has ended, so that the event does not go on in a deleted window.
-    if (!fClosingFromFramework && window->EventDepth() > 0) {
+    // A window whose event, or whose dialog's, still runs (waiting on an alert)
+    // closes once that event has ended, so that it does not go on in a deleted window.
+    if (!fClosingFromFramework && window->EventRunning()) {
         event->ignore();
         window->CloseWhenIdle();
         return;

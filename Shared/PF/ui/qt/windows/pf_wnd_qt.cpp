@@ -285,6 +285,19 @@ void PF_Wnd::PlatformEndChildModalRuns()
     }
 }
 
+bool PF_Wnd::PlatformChildInEvent() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return false;
+    for (const QObject* child : view->children()) {
+        const auto* standing = dynamic_cast<const PFi_ContentView*>(child);
+        if (standing && standing->Window() && standing->Window()->EventRunning())
+            return true;
+    }
+    return false;
+}
+
 void PF_Wnd::PlatformDestroy()
 {
     if (PFi_ContentView* view = View(fSystemWindow)) {

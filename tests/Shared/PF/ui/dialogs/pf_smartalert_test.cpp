@@ -9,8 +9,10 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_dialog.h"
 #include "pf_controls_fixture.h"
 #include "pf_dynamictext.h"
+#include "pf_layoutview.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
@@ -24,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -595,4 +598,59 @@ TEST_F(PF_SmartAlertTest, AnAlertWhoseOwnerClosesEndsWithItsCancelAnswer)
         if (!gone)
             delete panel;
     }
+}
+
+namespace {
+
+// A dialog that says how it ended.
+class EndingDialog : public PF_Dialog {
+public:
+    EndingDialog(PF_Wnd* owner, std::vector<int>& ends) : PF_Dialog("Comp Settings", owner), fEnds(ends)
+    {
+        auto* layout = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+        AddChild(layout);
+        AddStandardOKAndCancelButtons(layout);
+    }
+    void OnEndDialog(int code) override { fEnds.push_back(code); }
+
+private:
+    std::vector<int>& fEnds;
+};
+
+}  // namespace
+
+// A panel's dialog asks a question from its own event, and the panel is closed
+// under both: the question answers Cancel, the dialog's event goes on in a live
+// dialog and the dialog ends as cancelled, and the panel goes last.
+TEST_F(PF_SmartAlertTest, APanelClosedUnderItsDialogsQuestionWaitsForTheDialogsEvent)
+{
+    PF_Wnd document("Document", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    document.Show();
+    bool gone = false;
+    auto* panel = new ReportingPanel(&document, gone);
+    panel->Show();
+    ProcessEvents();
+    std::vector<int> ends;
+    int answer = 0;
+    bool goneDuringQuestion = true;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) {
+            static_cast<QWidget*>(panel->fSystemWindow)->close();
+        }));
+        dialogWindow->BeginEvent();  // the dialog's OK asks first
+        answer = PF_SmartAlert::QuickAlert(dialogWindow, "Replace the comp?", PF_ALERT_QUESTION, nullptr, "Replace",
+                                           "Cancel");
+        goneDuringQuestion = gone;
+        dialogWindow->EndEvent();  // the panel, and the dialog with it, may go now
+    }));
+    const int ended = (new EndingDialog(panel, ends))->DoModal();
+    ProcessEvents();
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(goneDuringQuestion);
+    EXPECT_EQ(ended, PF_Dialog::kCancel);
+    EXPECT_EQ(ends, std::vector<int>{PF_Dialog::kCancel});
+    EXPECT_TRUE(gone);
+    if (!gone)
+        delete panel;
 }
