@@ -67,6 +67,12 @@ PF_Wnd::~PF_Wnd()
     // goes stops being it before its waiting messages are dropped.
     PF_Wnd* self = this;
     PF_App::gInputDeviceWnd.compare_exchange_strong(self, nullptr);
+    if (fModalOutcome) {
+        fModalOutcome->windowGone = true;
+        fModalOutcome->code = fModalEnded ? fModalResult : -1;
+        if (!fModalEnded)
+            PlatformStopModal();
+    }
     if (fSystemWindow && AnnouncesShowing())
         PostWindowNotice(PF_MessageId::kWindowHidden);
     // The pop-up windows go first: they must not outlive the window they
@@ -142,10 +148,23 @@ void PF_Wnd::EndEvent()
 {
     --fEventDepth;
     const bool closeNow = fEventDepth == 0 && fClosePending;
+    // A window this one stands on may have waited for this event to close.
+    PF_Wnd* waitingOwner = nullptr;
+    for (PF_Wnd* owner = fEventDepth == 0 ? fParent : nullptr; owner && !waitingOwner; owner = owner->fParent) {
+        if (owner->fClosePending)
+            waitingOwner = owner;
+    }
     if (fWndLock)
         fWndLock->unlock();
     if (closeNow)
         CloseWhenIdle();  // may delete this window: nothing of it is touched after
+    if (waitingOwner)
+        waitingOwner->CloseWhenIdle();
+}
+
+bool PF_Wnd::EventRunning() const
+{
+    return fEventDepth > 0 || PlatformChildInEvent();
 }
 
 bool PF_Wnd::KindHasCloseBox(unsigned int kind)
@@ -170,8 +189,11 @@ void PF_Wnd::CloseWhenIdle()
         StoreWindowLocation();
         StoreWindowShape();
     }
-    if (fEventDepth > 0) {
+    if (EventRunning()) {
+        // The event may wait on a question this window put (an alert over a
+        // panel): it is answered as dismissed, so the event can end.
         fClosePending = true;
+        PlatformEndChildModalRuns();
         return;
     }
     fClosePending = false;
@@ -942,10 +964,17 @@ int PF_Wnd::DoModal(bool)
     const int held = owner ? owner->fEventDepth : 0;
     for (int level = 0; level < held; ++level)
         owner->fWndLock->unlock();
+    ModalOutcome outcome;
+    fModalOutcome = &outcome;
     Show();
     PlatformRunModal();
+    // An owner whose event runs this one is kept until that event ends.
     for (int level = 0; level < held; ++level)
         owner->fWndLock->lock();
+    if (outcome.windowGone)
+        return outcome.code;
+    fModalOutcome = nullptr;
+    fModalDismiss = nullptr;
     fInModal = false;
     fModal = false;
     const int result = fModalResult;
@@ -965,6 +994,16 @@ void PF_Wnd::ReturnKeyboardToParent()
 }
 
 void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
+
+void PF_Wnd::EndModalRunOnClose()
+{
+    if (!fInModal || fModalSession || fModalEnded)
+        return;
+    if (fModalDismiss)
+        fModalDismiss();
+    if (!fModalEnded)
+        EndModal(-1);
+}
 
 void PF_Wnd::BeginModalSession()
 {

@@ -5,6 +5,7 @@
 #include "pf_rect.h"
 #include "pf_string.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,8 +68,12 @@ public:
     void BeginEvent();
     void EndEvent();
     int EventDepth() const { return fEventDepth; }
-    // Stores the placement and closes the toolkit window, at once or, during an
-    // event, when the outermost event of the window returns.
+    // An event of this window, or of a window standing on it (its dialog, its
+    // alert), is running now: the window must stay until it has returned.
+    bool EventRunning() const;
+    // Stores the placement and closes the toolkit window, at once or, while an
+    // event runs (EventRunning), when the last of them returns; the modal runs
+    // of the windows standing on it are ended as dismissed meanwhile.
     void CloseWhenIdle();
     bool IsClosing() const { return fClosing; }
 
@@ -233,6 +238,10 @@ public:
     // answers end it with a code. Windows that are alerts describe themselves.
     virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
+    // The window closes while its modal run goes on (its owner went, or code
+    // closed it): the run ends as a dismissal would (a dialog's Cancel), else
+    // with -1, so that what it asked about is not taken as agreed.
+    virtual void EndModalRunOnClose();
     // The window stays open after the modal run that goes on now has ended.
     void KeepAfterModal() { fCloseAfterModal = false; }
     // A modal run in steps, for work that keeps the loop turning itself: the
@@ -339,6 +348,8 @@ private:
     void PlatformBeginModalSession();
     void PlatformEndModalSession();
     void PlatformCloseChildWindows();
+    void PlatformEndChildModalRuns();
+    bool PlatformChildInEvent() const;
     void PlatformShowViewCursor();
     void PlatformSetFullScreen(bool fullScreen);
 
@@ -362,6 +373,14 @@ private:
     bool fCloseAfterModal = false;
     bool fModalSession = false;
     int fModalResult = 0;
+    std::function<void()> fModalDismiss;  // while DoModal's loop runs
+    // Where a window deleted during its DoModal leaves the run's end code, as
+    // that call can no longer read the window.
+    struct ModalOutcome {
+        bool windowGone = false;
+        int code = -1;
+    };
+    ModalOutcome* fModalOutcome = nullptr;
     std::vector<PF_Layer*> fLayers;  // bottom to top; owned unless they report an owner
     std::vector<PF_Layer*> fPopupLayers;  // in their own windows, in order of opening
     PF_Layer* fMouseLayer = nullptr;

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kUnknownScreenWidth = 1024;
+constexpr int kUnknownScreenHeight = 768;
 
 // The text-entry alert: no icon, OK and Cancel, a field that starts empty.
 bool AskForText(PF_Wnd* parent, const char* message, PF_String& text, bool multiLine, const char* title)
@@ -97,6 +98,14 @@ int PF_SmartAlert::ScreenWidthFor(PF_Wnd* window)
     return info.visibleFrame.right - info.visibleFrame.left;  // right lies one past the last pixel
 }
 
+int PF_SmartAlert::ScreenHeightFor(PF_Wnd* window)
+{
+    PFScreenInfo info;
+    if (!window || !PF_Screen::ScreenInfoForWnd(window, &info))
+        return kUnknownScreenHeight;
+    return info.visibleFrame.bottom - info.visibleFrame.top;  // bottom lies one past the last pixel
+}
+
 int PF_SmartAlert::MaxWidth(int screenWidth, int rowWidth)
 {
     return std::max(static_cast<int>(std::max(0.33 * screenWidth, 600.0)), rowWidth + 16);
@@ -129,7 +138,7 @@ int PF_SmartAlert::DoAlert(PF_Wnd* parent)
     if (!PF_MainThreadHandoff::IsMainThread() || fMessageText.IsEmpty() || fButton1.IsEmpty())
         return -1;
     fParentWnd = DefaultParent(parent);
-    return Run(new SmartAlertLayer(*this, ScreenWidthFor(fParentWnd)));
+    return Run(new SmartAlertLayer(*this, ScreenWidthFor(fParentWnd), ScreenHeightFor(fParentWnd)));
 }
 
 int PF_SmartAlert::Run(SmartAlertLayer* layer)

@@ -31,6 +31,8 @@ public:
     // The width in pixels of the part of the screen showing `window` that
     // windows may use; 1024 when no screen shows it.
     static int ScreenWidthFor(PF_Wnd* window);
+    // The same for its height; 768 when no screen shows it.
+    static int ScreenHeightFor(PF_Wnd* window);
     // The widest a text may make an alert on a screen `screenWidth` pixels wide
     // whose button row is `rowWidth` pixels.
     static int MaxWidth(int screenWidth, int rowWidth);

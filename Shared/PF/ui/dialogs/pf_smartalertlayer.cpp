@@ -82,7 +82,8 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, const PF_image* picture) 
     AddChild(column);
 }
 
-SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Layer(15), fAlert(alert)
+SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth, int screenHeight)
+    : PF_Layer(15), fAlert(alert)
 {
     // A missing icon leaves the alert without one: it must not raise an alert of its own.
     const char* icon = IconName(alert.fAlertType);
@@ -135,8 +136,11 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Lay
         int lines = CountLines(text.Buffer(), font, textW);
         lines += lines != 0 ? 1 : 0;
         auto* view = new PF_DynamicText(text.Buffer(), textW + 1, TEXT_LEFT, 3, true, font);
-        if (lines >= 2 && font)
-            view->SetShapeForced(textW + 1, lines * font->LineToLineHeight());
+        if (lines >= 2 && font) {
+            const int lineHeight = std::max(1, font->LineToLineHeight());
+            lines = std::min(lines, std::max(2, screenHeight / 3 / lineHeight));
+            view->SetShapeForced(textW + 1, lines * lineHeight);
+        }
         return view;
     };
     fMessage = textView(alert.fMessageText, large);

@@ -17,7 +17,9 @@ public:
     static constexpr int kFirstButtonMessage = 30000;  // buttons 1 to 4 send 30000 to 30003
     static constexpr int kCheckBoxMessage = 30004;
 
-    SmartAlertLayer(PF_SmartAlert& alert, int screenWidth);
+    // Each text takes at most a third of the screen's height, in whole lines: a text
+    // of any length gives an alert that fits the screen (the rest is cut off).
+    SmartAlertLayer(PF_SmartAlert& alert, int screenWidth, int screenHeight);
     // A picture above an OK button, which Return and Escape both press.
     SmartAlertLayer(PF_SmartAlert& alert, const PF_image* picture);
     ~SmartAlertLayer() override;
@@ -33,6 +35,7 @@ public:
     PF_CheckBox* CheckBox() const { return fCheckBox; }
     PF_TextControl* TextField() const { return fTextField; }
     PF_StaticPicture* Picture() const { return fPicture; }
+    PF_DynamicText* Message() const { return fMessage; }
     // The resource image of an alert kind's icon; null for a kind without one.
     static const char* IconName(int kind);
     void Press(int index);

@@ -37,6 +37,19 @@ void SmartAlertWnd::HandleMessage(PF_Message* message)
     }
 }
 
+void SmartAlertWnd::EndModalRunOnClose()
+{
+    if (fEnded || !fLayer)
+        return;
+    if (fLayer->Button(fAlert.fCancelIndex)) {
+        PF_Message cancel(SmartAlertLayer::kFirstButtonMessage + fAlert.fCancelIndex);
+        HandleMessage(&cancel);
+    } else {
+        fEnded = true;
+        EndModal(-1);
+    }
+}
+
 bool SmartAlertWnd::PressesButton(int key, unsigned int modifiers) const
 {
     return fLayer && !(modifiers & PF_ModifierKeys::kCommand) && fLayer->ButtonForLetter(key) >= 0;

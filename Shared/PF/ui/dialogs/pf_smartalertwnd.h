@@ -13,6 +13,9 @@ public:
 
     void HandleMessage(PF_Message* message) override;
     void DescribeModalRun(PF_ModalRun& run) override;
+    // Closed under its question (its owner went), the alert answers with its
+    // cancel button, or -1 without one: never as agreed.
+    void EndModalRunOnClose() override;
     void SetLayer(SmartAlertLayer* layer) { fLayer = layer; }
     // A key that presses one of the buttons by its letter (Command not held):
     // the alert's own, before any application shortcut.

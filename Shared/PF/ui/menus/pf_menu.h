@@ -4,6 +4,7 @@
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 
+#include <string>
 #include <vector>
 
 class PF_Font;
@@ -167,6 +168,9 @@ public:
     PF_Menu* OpenSubmenu() const { return fOpenSubmenu; }
     double CloseTime() const { return fCloseTime; }
     void DrawMe();
+    // The shortcut text drawn at the right of an item ("Ctrl+Shift+F5"); empty
+    // for an item without modifiers or with a key that names no character.
+    static std::string ShortcutLabel(const PF_MenuItem& item);
     bool OnMouseMoveFromSubmenu(PF_Point screenPoint, unsigned modifiers, PF_Message* details);
     bool OnMouseMoveFromSupermenu(PF_Point screenPoint, unsigned modifiers, PF_Message* details);
 
@@ -182,7 +186,10 @@ public:
 private:
     int Measure() const;
     void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible);
-    PF_Rect RowRect(int index) const;
+    // The top of each item's row in its column's walk, all in one pass, so that
+    // drawing and picking take time in step with the number of items.
+    std::vector<int> RowTops() const;
+    PF_Rect ItemRectAt(int index, const std::vector<int>& tops) const;
     void CloseOpenSubmenu();
     void TakeOffWindow();  // stops the blink timer and leaves the window
     void TellMenuBarClosed();
@@ -193,7 +200,7 @@ private:
     PF_Handler* ChainTarget() const;
     PF_Point ToScreen(PF_Point where) const;
     PF_Point FromScreen(PF_Point screenPoint) const;
-    void DrawItem(PF_Graphics* graphics, int index);
+    void DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r);
 
     PF_MenuItem* PlaceItem(int index, PF_MenuItem item);
     void RelinkSubItems();

@@ -50,12 +50,20 @@ const char* ShortcutFormat(unsigned modifiers)
     return option ? "Alt+%s" : nullptr;
 }
 
-// The key as the label writes it: its character in UTF-8, beyond ASCII too.
+// The key as the label writes it: its character in UTF-8, beyond ASCII too,
+// or a function key's name; nothing for a code that is neither.
+bool IsFunctionKey(int key)
+{
+    return key <= PF_Key::F1 && key > PF_Key::F1 - 20;
+}
+
 std::string KeyText(int key)
 {
+    if (IsFunctionKey(key))
+        return "F" + std::to_string(PF_Key::F1 - key + 1);
     const auto c = static_cast<unsigned>(key);
-    if (key <= 0 || c > 0x10ffff)
-        return std::string(1, static_cast<char>(key));
+    if (key <= 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+        return std::string();
     if (c < 0x80)
         return std::string(1, static_cast<char>(c));
     if (c < 0x800)
@@ -137,14 +145,19 @@ int PF_Menu::Measure() const
     const int h = fItemHeight;
     int width = 8;
     unsigned seen = 0;
+    int bareKeys = 0;  // function keys without modifiers, which have labels of their own
     for (const PF_MenuItem& item : fItems) {
         const int icons = static_cast<int>(item.fSubItems.size()) * (h + 8);
         width = std::max(width, TextWidth(fFont, item.fText.Buffer()) + icons);
         if (item.fKey)
             seen |= item.fModifiers & (kShift | kCommand | kOption);
+        if (IsFunctionKey(item.fKey) && !ShortcutFormat(item.fModifiers))
+            bareKeys = std::max(bareKeys, TextWidth(PF_App::gRegularFont, ShortcutLabel(item).c_str()));
     }
     if (const char* format = ShortcutFormat(seen))
-        width += 8 + TextWidth(fFont, format);
+        width += 8 + std::max(TextWidth(fFont, format), bareKeys);
+    else if (bareKeys > 0)
+        width += 8 + bareKeys;
     width += 24;
     if (fIconSize.x != 0 && fIconSize.y != 0)
         width += fIconSize.x + 4;
@@ -193,43 +206,48 @@ void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rec
 
 // --- Geometry ---
 
-PF_Rect PF_Menu::RowRect(int index) const
+std::vector<int> PF_Menu::RowTops() const
 {
     const int h = fItemHeight;
+    std::vector<int> tops(static_cast<size_t>(std::max(0, fCount)));
     int y = 2;
-    for (int i = 0; i < index; ++i) {
+    for (int i = 0; i < fCount; ++i) {
+        tops[static_cast<size_t>(i)] = y;
         const PF_MenuItem& item = fItems[static_cast<size_t>(i)];
         if (item.fIconSubItem)
             continue;
         const bool nextSeparator = i + 1 < fCount && fItems[static_cast<size_t>(i + 1)].fText.IsEmpty();
         y += item.fText.IsEmpty() || nextSeparator ? 2 * h / 3 : h;
     }
-    PF_Rect r(2, y, 0, y + h - 1);
-    int column = index;
-    while (fItemsPerColumn > 0 && column >= fItemsPerColumn) {
-        r.left += fColumnWidth;
-        r.top -= fColumnHeight;
-        r.bottom -= fColumnHeight;
-        column -= fItemsPerColumn;
-    }
-    r.right = r.left - 5 + fColumnWidth;
-    return r;
+    return tops;
 }
 
 PF_Rect PF_Menu::ItemRect(int index) const
+{
+    return ItemRectAt(index, RowTops());
+}
+
+PF_Rect PF_Menu::ItemRectAt(int index, const std::vector<int>& tops) const
 {
     if (index < 0 || index >= fCount)
         return PF_Rect(0, 0, -1, -1);
     const PF_MenuItem& item = fItems[static_cast<size_t>(index)];
     const int h = fItemHeight;
     if (item.fIconSubItem) {
-        const PF_Rect parent = ItemRect(item.fParentIndex);
+        const PF_Rect parent = ItemRectAt(item.fParentIndex, tops);
         const PF_MenuItem& row = fItems[static_cast<size_t>(item.fParentIndex)];
         const auto k = std::find(row.fSubItems.begin(), row.fSubItems.end(), &item) - row.fSubItems.begin();
         const int x = 16 + static_cast<int>(k) * (h + 2);
         return PF_Rect(x, parent.top, x + h, parent.bottom);
     }
-    PF_Rect r = RowRect(index);
+    const int y = tops[static_cast<size_t>(index)];
+    PF_Rect r(2, y, 0, y + h - 1);
+    // Items beyond a column's count move into the columns to the right.
+    const int column = fItemsPerColumn > 0 ? index / fItemsPerColumn : 0;
+    r.left += column * fColumnWidth;
+    r.top -= column * fColumnHeight;
+    r.bottom -= column * fColumnHeight;
+    r.right = r.left - 5 + fColumnWidth;
     if (!item.fSubItems.empty()) {
         r.left = 16 + static_cast<int>(item.fSubItems.size()) * (h + 2);
         r.right = Width() - 1 - 2;
@@ -239,8 +257,9 @@ PF_Rect PF_Menu::ItemRect(int index) const
 
 int PF_Menu::PickItem(PF_Point where) const
 {
+    const std::vector<int> tops = RowTops();
     for (int i = 0; i < fCount; ++i) {
-        if (!InsideInclusive(ItemRect(i), where))
+        if (!InsideInclusive(ItemRectAt(i, tops), where))
             continue;
         const PF_MenuItem& item = fItems[static_cast<size_t>(i)];
         return !item.fText.IsEmpty() && item.fEnabled ? i : -1;
@@ -254,6 +273,20 @@ void PF_Menu::InitBackground()
 {
     PF_Layer::InitBackground();
     DrawMe();
+}
+
+std::string PF_Menu::ShortcutLabel(const PF_MenuItem& item)
+{
+    const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr;
+    const std::string key = KeyText(item.fKey);
+    // A function key is a shortcut by itself; a character needs a modifier.
+    if (!format && IsFunctionKey(item.fKey))
+        return key;
+    if (!format || key.empty())
+        return std::string();
+    char label[48];
+    snprintf(label, sizeof label, format, key.c_str());
+    return label;
 }
 
 void PF_Menu::DrawMe()
@@ -275,15 +308,15 @@ void PF_Menu::DrawMe()
     }
     graphics->SetSmoothing(true);
     graphics->fFont = fFont;
+    const std::vector<int> tops = RowTops();
     for (int i = 0; i < fCount; ++i)
-        DrawItem(graphics, i);
+        DrawItem(graphics, i, ItemRectAt(i, tops));
     graphics->SetSmoothing(false);
 }
 
-void PF_Menu::DrawItem(PF_Graphics* graphics, int index)
+void PF_Menu::DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r)
 {
     const PF_MenuItem& item = fItems[static_cast<size_t>(index)];
-    const PF_Rect r = ItemRect(index);
     const int mid = r.top + (r.bottom - r.top + 1) / 2;
     const bool highlighted = index == fHighlighted;
     if (highlighted) {
@@ -323,11 +356,10 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index)
     }
     // In a rectangle TEXT_LEFT keeps to the left edge and TEXT_RIGHT to the right one.
     graphics->DrawString(item.fText.Buffer(), textRect, TEXT_LEFT, TEXT_CENTER);
-    if (const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr) {
-        char label[32];
-        snprintf(label, sizeof label, format, KeyText(item.fKey).c_str());
+    const std::string label = ShortcutLabel(item);
+    if (!label.empty()) {
         graphics->fFont = PF_App::gRegularFont;
-        graphics->DrawString(label, textRect, TEXT_RIGHT, TEXT_CENTER);
+        graphics->DrawString(label.c_str(), textRect, TEXT_RIGHT, TEXT_CENTER);
         graphics->fFont = fFont;
     }
     if (fDrawsCheckMarks && item.fChecked) {

@@ -505,8 +505,16 @@ void PFi_ContentView::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
     PF_Wnd* window = fWnd;
+    // A window whose event, or whose dialog's, still runs (waiting on an alert)
+    // closes once that event has ended, so that it does not go on in a deleted window.
+    if (!fClosingFromFramework && window->EventRunning()) {
+        event->ignore();
+        window->CloseWhenIdle();
+        return;
+    }
+    event->accept();
+    window->EndModalRunOnClose();
     window->OnClose();
     window->StoreWindowLocation();
     window->StoreWindowShape();

@@ -269,6 +269,35 @@ void PF_Wnd::PlatformCloseChildWindows()
     }
 }
 
+// The runs of windows that stand on this one end, the innermost first, so
+// that the loops they nest in can return.
+void PF_Wnd::PlatformEndChildModalRuns()
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    for (QObject* child : view->children()) {
+        auto* standing = dynamic_cast<PFi_ContentView*>(child);
+        if (standing && standing->Window()) {
+            standing->Window()->PlatformEndChildModalRuns();
+            standing->Window()->EndModalRunOnClose();
+        }
+    }
+}
+
+bool PF_Wnd::PlatformChildInEvent() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return false;
+    for (const QObject* child : view->children()) {
+        const auto* standing = dynamic_cast<const PFi_ContentView*>(child);
+        if (standing && standing->Window() && standing->Window()->EventRunning())
+            return true;
+    }
+    return false;
+}
+
 void PF_Wnd::PlatformDestroy()
 {
     if (PFi_ContentView* view = View(fSystemWindow)) {
@@ -490,9 +519,10 @@ void PF_Wnd::PlatformRunModal()
         QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
     if (fModalEnded)
         return;
-    const PFi_ModalRuns::Scope running(run.fDismiss ? run.fDismiss : run.fCancel);
+    fModalDismiss = run.fDismiss ? run.fDismiss : run.fCancel;
+    const PFi_ModalRuns::Scope running(fModalDismiss);
     PFi_ModalFilter::Push(view);
-    view->RunModal();
+    view->RunModal();  // this window may be gone when it returns
     PFi_ModalFilter::Pop(view);
 }
 

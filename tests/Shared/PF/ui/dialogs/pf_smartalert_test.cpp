@@ -9,7 +9,10 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_dialog.h"
 #include "pf_controls_fixture.h"
+#include "pf_dynamictext.h"
+#include "pf_layoutview.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
@@ -23,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,52 @@ TEST_F(PF_SmartAlertTest, TheWidthLimitFollowsTheScreen)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(PF_SmartAlert::ScreenWidthFor(&window), screen->availableGeometry().width());
     EXPECT_EQ(PF_SmartAlert::ScreenWidthFor(nullptr), 1024);
+    EXPECT_EQ(PF_SmartAlert::ScreenHeightFor(&window), screen->availableGeometry().height());
+    EXPECT_EQ(PF_SmartAlert::ScreenHeightFor(nullptr), 768);
+}
+
+// A message or explanation of any length (a script's, a report listing many
+// files) gives an alert that fits its screen instead of an image of gigabytes;
+// a short text keeps its own size.
+TEST_F(PF_SmartAlertTest, TextsOfAnyLengthKeepTheAlertOnItsScreen)
+{
+    PF_Wnd window("parent", PF_Rect(100, 100, 299, 199), false, 0, nullptr);
+    window.Show();
+    ProcessEvents();
+    const int screenHeight = PF_SmartAlert::ScreenHeightFor(&window);
+    std::string manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += "missing/file.png\n";
+    const std::string oneLongLine(40000, 'x');
+    struct Case {
+        const char* name;
+        std::string message, explanation;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"many lines", manyLines, manyLines, true},
+        {"one long line", oneLongLine, "", true},
+        {"a short message", "Delete?", "It cannot be undone.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_SmartAlert alert;
+        alert.fMessageText = c.message.c_str();
+        alert.fExplanation = c.explanation.c_str();
+        alert.fBeep = false;
+        int height = 0, textHeight = 0;
+        AnswerWithLayer([&](SmartAlertLayer* layer) {
+            height = layer->Height();
+            textHeight = layer->Message()->Height();
+            layer->Press(0);
+        });
+        EXPECT_EQ(alert.DoAlert(&window), 0);
+        EXPECT_LE(height, screenHeight);
+        if (c.cut)
+            EXPECT_GT(textHeight, screenHeight / 4);
+        else
+            EXPECT_LT(textHeight, 100);
+    }
 }
 
 TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
@@ -484,4 +534,123 @@ TEST(PF_SmartAlertMapping, TheRecordsTextsButtonsAndCheckBoxReachTheAlert)
     alert.fCheckBoxValue = false;
     alert.WriteBack(plain);
     EXPECT_TRUE(plain.fCheckBoxValue);
+}
+
+namespace {
+
+// A floating panel that reports when it is deleted.
+class ReportingPanel : public PF_Wnd {
+public:
+    ReportingPanel(PF_Wnd* document, bool& gone)
+        : PF_Wnd("Comps", PF_Rect(520, 100, 719, 299), false, 6, document), fGone(gone)
+    {
+    }
+    ~ReportingPanel() override { fGone = true; }
+
+private:
+    bool& fGone;
+};
+
+}  // namespace
+
+// A panel closed while its alert is up takes the alert with it: the alert's
+// run ends with its cancel answer (-1 without a cancel button), and a panel
+// whose own event asked stays until that event has ended.
+TEST_F(PF_SmartAlertTest, AnAlertWhoseOwnerClosesEndsWithItsCancelAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* cancelButton;  // null: the alert has only OK
+        bool askedInPanelEvent;
+        bool userCloses;  // else code closes the panel
+        int answer;
+    };
+    const Case cases[] = {
+        {"close box, the panel's own question", "Cancel", true, true, 1},
+        {"close box, a question without cancel", nullptr, true, true, -1},
+        {"closed by code, asked from elsewhere", "Cancel", false, false, 1},
+        {"close box, asked from elsewhere", "Cancel", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Wnd document("Document", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        document.Show();
+        bool gone = false;
+        auto* panel = new ReportingPanel(&document, gone);
+        panel->Show();
+        ProcessEvents();
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) {
+            if (c.userCloses)
+                static_cast<QWidget*>(panel->fSystemWindow)->close();
+            else
+                panel->CloseWhenIdle();
+        }));
+        if (c.askedInPanelEvent)
+            panel->BeginEvent();
+        const int answer = PF_SmartAlert::QuickAlert(panel, "Delete the comp?", PF_ALERT_QUESTION, nullptr,
+                                                     "Delete", c.cancelButton);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(gone, !c.askedInPanelEvent);
+        if (c.askedInPanelEvent)
+            panel->EndEvent();
+        ProcessEvents();
+        EXPECT_TRUE(gone);
+        if (!gone)
+            delete panel;
+    }
+}
+
+namespace {
+
+// A dialog that says how it ended.
+class EndingDialog : public PF_Dialog {
+public:
+    EndingDialog(PF_Wnd* owner, std::vector<int>& ends) : PF_Dialog("Comp Settings", owner), fEnds(ends)
+    {
+        auto* layout = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+        AddChild(layout);
+        AddStandardOKAndCancelButtons(layout);
+    }
+    void OnEndDialog(int code) override { fEnds.push_back(code); }
+
+private:
+    std::vector<int>& fEnds;
+};
+
+}  // namespace
+
+// A panel's dialog asks a question from its own event, and the panel is closed
+// under both: the question answers Cancel, the dialog's event goes on in a live
+// dialog and the dialog ends as cancelled, and the panel goes last.
+TEST_F(PF_SmartAlertTest, APanelClosedUnderItsDialogsQuestionWaitsForTheDialogsEvent)
+{
+    PF_Wnd document("Document", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    document.Show();
+    bool gone = false;
+    auto* panel = new ReportingPanel(&document, gone);
+    panel->Show();
+    ProcessEvents();
+    std::vector<int> ends;
+    int answer = 0;
+    bool goneDuringQuestion = true;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun&) {
+            static_cast<QWidget*>(panel->fSystemWindow)->close();
+        }));
+        dialogWindow->BeginEvent();  // the dialog's OK asks first
+        answer = PF_SmartAlert::QuickAlert(dialogWindow, "Replace the comp?", PF_ALERT_QUESTION, nullptr, "Replace",
+                                           "Cancel");
+        goneDuringQuestion = gone;
+        dialogWindow->EndEvent();  // the panel, and the dialog with it, may go now
+    }));
+    const int ended = (new EndingDialog(panel, ends))->DoModal();
+    ProcessEvents();
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(goneDuringQuestion);
+    EXPECT_EQ(ended, PF_Dialog::kCancel);
+    EXPECT_EQ(ends, std::vector<int>{PF_Dialog::kCancel});
+    EXPECT_TRUE(gone);
+    if (!gone)
+        delete panel;
 }

@@ -132,6 +132,18 @@ TEST(PF_MenuGeometry, ShortScreensSplitTheItemsIntoColumnsOfAtLeastOneItem)
     EXPECT_EQ(last.top, 42);
     EXPECT_EQ(menu.PickItem(PF_Point(w + 10, 10)), 7);
     EXPECT_EQ(menu.PickItem(PF_Point(w - 2, 10)), -1) << "the gap between columns";
+
+    // A menu of a damaged document's hundred thousand comps: every item finds
+    // its column, and the screen bounds the menu's shape.
+    PF_Menu huge("Comps");
+    for (int i = 0; i < 100000; ++i)
+        huge.AddItem("Comp", 0, i + 1, 0, nullptr);
+    huge.SizeForScreen(1000);
+    ASSERT_EQ(huge.ItemsPerColumn(), 49);
+    const int hw = huge.ColumnWidth();
+    const PF_Rect end = huge.ItemRect(99999);  // column 2040, row 39
+    EXPECT_EQ(std::vector<int>({end.left, end.top}), std::vector<int>({2 + 2040 * hw, 2 + 39 * 20}));
+    EXPECT_EQ(huge.PickItem(PF_Point(end.left + 3, end.top + 3)), 99999);
     PF_App::gMenuFont = saved;
 }
 
@@ -198,6 +210,40 @@ TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
         if (x < arrowLeft - 1)
             labelEnd = x;
     EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
+}
+
+// Keys from key bindings reach menus too: function keys are named (alone too,
+// as they bind without a modifier), characters
+// beyond ASCII are written whole, and codes that name nothing show no label
+// rather than a stray byte.
+TEST(PF_MenuShortcutLabel, KeysAreNamedAndCodesThatNameNothingShowNone)
+{
+    struct Case {
+        int key;
+        unsigned modifiers;
+        const char* label;
+    };
+    const Case cases[] = {
+        {'O', 2, "Ctrl+O"},
+        {'N', 7, "Ctrl+Alt+Shift+N"},
+        {0xe9, 1, "Shift+\xc3\xa9"},
+        {0x1f600, 2, "Ctrl+\xf0\x9f\x98\x80"},
+        {-24, 3, "Ctrl+Shift+F5"},
+        {-39, 4, "Alt+F20"},
+        {-24, 0, "F5"},
+        {'O', 0, ""},
+        {-5, 2, ""},          // Delete: not a key a menu label names
+        {-40, 2, ""},         // beyond F20
+        {0xd800, 2, ""},      // a lone surrogate
+        {0x110000, 2, ""},
+        {0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const PF_MenuItem item("Item", 0, 1, c.modifiers, nullptr);
+        PF_MenuItem keyed = item;
+        keyed.fKey = c.key;
+        EXPECT_EQ(PF_Menu::ShortcutLabel(keyed), c.label) << "key " << c.key;
+    }
 }
 
 TEST_F(PF_MenuPopupTest, TheOpeningReleaseKeepsTheMenuOpenAndALaterOneBlinksThenSends)
