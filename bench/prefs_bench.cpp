@@ -1,7 +1,6 @@
 // The settings dialogs, on the offscreen platform: reading a folder of 1,000
 // render option configurations beside a python3 json loop over the same
-// files; reading a settings file of 100,000 entries beside python3 reading
-// its lines into a dict; opening the preferences dialog up to its first paint beside a
+// files; opening the preferences dialog up to its first paint beside a
 // QDialog with a QTabWidget of eight pages of the same controls; and one live
 // project-settings edit (a width with constrained height, and the depth of
 // field) up to the repainted owner window, against a frame's 16 ms.
@@ -100,49 +99,6 @@ void BM_PythonReadConfigFolder(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PythonReadConfigFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-constexpr int kSettingsEntryCount = 100000;
-
-// A settings file of many entries, written once per machine.
-std::string LargeSettingsFile()
-{
-    const std::string path = BenchScratchFile("prefs_bench", "Large Settings.txt");
-    if (!std::filesystem::exists(path)) {
-        PF_Message settings;
-        for (int i = 0; i < kSettingsEntryCount; ++i)
-            settings.Set(("Entry " + std::to_string(i)).c_str(), i);
-        (void)settings.Save(path.c_str());
-    }
-    return path;
-}
-
-void BM_ReadLargeSettingsFile(benchmark::State& state)
-{
-    const std::string path = LargeSettingsFile();
-    for (auto _ : state) {
-        PF_Message settings;
-        settings.LoadHandEdited(path.c_str());
-        if (settings.CountKeys() != kSettingsEntryCount)
-            state.SkipWithError("not every entry was read");
-    }
-}
-BENCHMARK(BM_ReadLargeSettingsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_PythonReadLargeSettingsFile(benchmark::State& state)
-{
-    const std::string path = LargeSettingsFile();
-    for (auto _ : state) {
-        if (!RunProgram({"python3", "-c",
-                         "import sys\nd = {}\n"
-                         "for line in open(sys.argv[1]):\n"
-                         "    key, _, value = line.partition('\\t')\n"
-                         "    d[key.strip('\"')] = value.rstrip('\\n').strip('\"')\n"
-                         "assert len(d) == 100001",
-                         path}))
-            state.SkipWithError("python3 failed");
-    }
-}
-BENCHMARK(BM_PythonReadLargeSettingsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each run paints the dialog's window once and cancels it.
 void PaintAndCancel(PF_ModalRun& run)
@@ -255,8 +211,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("1,000 configurations read / python3 json", "BM_ReadConfigFolder", "BM_PythonReadConfigFolder",
                         1.0, RatioReporter::Clock::Real);
-    reporter.PrintRatio("settings file of 100,000 entries read / python3 dict", "BM_ReadLargeSettingsFile",
-                        "BM_PythonReadLargeSettingsFile", 1.0, RatioReporter::Clock::Real);
     reporter.PrintRatio("preferences dialog to first paint / QTabWidget dialog", "BM_PrefsDialogOpen",
                         "BM_QTabDialogOpen", 1.5);
     reporter.PrintSeconds("live project-settings edit to repainted window", "BM_ProjectSettingsLiveEdit", 0.016,

@@ -15,8 +15,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -238,13 +236,8 @@ int PF_Message::EntryFor(const char* key)
 int PF_Message::FindOrAppend(const char* key)
 {
     const int index = IndexOf(key);
-    return index >= 0 ? index : AppendEntry(key);
-}
-
-int PF_Message::AppendEntry(const char* key)
-{
-    if (fCount == fCapacity)
-        ExpandList();
+    if (index >= 0)
+        return index;
     if (fCount == fCapacity)
         return -1;
     fKeys[fCount] = key;
@@ -314,17 +307,13 @@ void PF_Message::Set(const char* key, PF_Message* sub)
 {
     std::unique_ptr<PF_Message> adopted(sub);
     const int index = EntryFor(key);
-    if (index >= 0)
-        SetSubAt(index, adopted.release());
-}
-
-void PF_Message::SetSubAt(int index, PF_Message* sub)
-{
+    if (index < 0)
+        return;
     PF_MessageValue& value = fValues[index];
     value.fText = "msg";
     if (value.fSub != sub)
         delete value.fSub;
-    value.fSub = sub;
+    value.fSub = adopted.release();
 }
 
 void PF_Message::SetPtr(const char* key, void* pointer)
@@ -707,17 +696,6 @@ bool PassDamagedLine(PF_IoStream* stream, int start)
 // which ends the reading of every enclosing message too.
 bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines)
 {
-    // The entry of each key read so far: a file of many entries reads in
-    // linear time, where looking every key up among the entries would not.
-    std::unordered_map<std::string, int> entryOfKey;
-    const auto entryFor = [&](const PF_String& name) {
-        const auto [found, isNew] = entryOfKey.try_emplace(name.Buffer(), fCount);
-        if (isNew && AppendEntry(name.Buffer()) < 0) {
-            entryOfKey.erase(found);
-            return -1;
-        }
-        return found->second;
-    };
     PF_String key;
     PF_String value;
     for (;;) {
@@ -737,15 +715,12 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
         } else if (key == kSubMessageKey) {
             if (depth >= kMaxLoadDepth)
                 return false;
-            const int index = entryFor(value);
-            if (index < 0)
-                return false;
             auto* sub = new PF_Message;
-            SetSubAt(index, sub);
+            Set(value.Buffer(), sub);
             if (!sub->LoadEntries(stream, depth + 1, passDamagedLines))
                 return false;
-        } else if (const int index = entryFor(key); index >= 0) {
-            fValues[index].fText = value;
+        } else {
+            Set(key.Buffer(), value.Buffer());
         }
     }
 }

@@ -123,13 +123,9 @@ private:
     // The entry for `key`, appended when missing (after growing when full), or -1.
     int EntryFor(const char* key);
     int FindOrAppend(const char* key);
-    // Appends an entry without looking for the key (after growing when full), or -1.
-    int AppendEntry(const char* key);
-    void SetSubAt(int index, PF_Message* sub);
     void SetText(const char* key, const char* text);
     void DeleteEntries();
     void CopyEntriesFrom(const PF_Message& other);
-    // Reads into a message without entries.
     bool LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines);
     void WriteEntry(PF_IoStream* stream, int index, bool withWhat) const;
 

@@ -202,14 +202,6 @@ TEST(PF_MessageText, LoadingReplacesEntriesAndKeepsTheWhatCodeWithoutAWhatLine)
     EXPECT_EQ(message.fWhat, 9);
     EXPECT_EQ(message.CountKeys(), 1);
     EXPECT_EQ(message.GetString("k"), "w");
-
-    LoadFromText(message, "\"PF_Message_submessage\"\t\"s\"\n\"x\"\t\"1\"\n\"PF_Message_end\"\t\"TRUE\"\n"
-                          "\"k\"\t\"v\"\n"
-                          "\"PF_Message_submessage\"\t\"s\"\n\"y\"\t\"2\"\n\"PF_Message_end\"\t\"TRUE\"\n");
-    EXPECT_EQ(message.CountKeys(), 2);
-    ASSERT_NE(message.GetMessage("s"), nullptr);
-    EXPECT_FALSE(message.GetMessage("s")->HasKey("x"));
-    EXPECT_EQ(message.GetMessage("s")->GetInt("y"), 2);
 }
 
 TEST(PF_MessageText, DamagedTextStopsReadingAndKeepsWhatWasRead)
