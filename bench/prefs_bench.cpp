@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -99,6 +100,30 @@ void BM_PythonReadConfigFolder(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PythonReadConfigFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A preference file of 200,000 keys, as a runaway script could leave it:
+// reading it and taking out a tenth of its keys, as the save at quit merges
+// removals (a search of every key before each one took a minute).
+void BM_LoadAndPruneManyPreferenceKeys(benchmark::State& state)
+{
+    const std::string path = BenchScratchFile("prefs_bench", "many.settings");
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 200000; ++i)
+            file << "\"Key" << i << "\"\t\"" << i << "\"\n";
+        if (!file)
+            state.SkipWithError("the file could not be written");
+    }
+    for (auto _ : state) {
+        PF_Message loaded;
+        loaded.LoadHandEdited(path.c_str());
+        if (loaded.CountKeys() != 200000)
+            state.SkipWithError("not every key was read");
+        loaded.RemoveWhere([](const char* key) { return key[3] == '7'; });
+        benchmark::DoNotOptimize(loaded.CountKeys());
+    }
+}
+BENCHMARK(BM_LoadAndPruneManyPreferenceKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each run paints the dialog's window once and cancels it.
 void PaintAndCancel(PF_ModalRun& run)
