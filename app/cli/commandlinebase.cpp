@@ -68,8 +68,8 @@ void CommandLineBase::Print(const char* text)
     }
     if (!fLogFile)
         fLogFile = fopen(fLogPath.Buffer(), "a");
-    if (fLogFile)
-        NoteWrite(fputs(text, fLogFile) >= 0, fLogPath);
+    // A log that cannot be opened (a folder, a missing folder) loses the line as a full one does.
+    NoteWrite(fLogFile && fputs(text, fLogFile) >= 0, fLogPath);
 }
 
 void CommandLineBase::CloseLog()
