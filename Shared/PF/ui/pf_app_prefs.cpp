@@ -52,10 +52,12 @@ rgb_color* const kCustomColors[33] = {
     &PF_ColorOps::ListSelectionText, &PF_ColorOps::DarkHighlight, &PF_ColorOps::LightHighlight,
 };
 
-bool IsExistingNonFolder(const char* path)
+// A folder, a FIFO or a device in the user file's place is no preference file:
+// the factory defaults are read instead, as when there is none.
+bool IsRegularFile(const char* path)
 {
     struct stat info;
-    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Each key's first entry by name: messages are compared and merged through
@@ -245,7 +247,7 @@ void PF_App::MergeAsList(const char* prefix, int count)
 void PF_App::LoadPrefs()
 {
     const PF_Path userFile = UserPrefsFile();
-    if (IsExistingNonFolder(userFile))
+    if (IsRegularFile(userFile))
         fPrefs.LoadHandEdited(userFile);
     else
         fPrefs.LoadHandEdited(FactoryDefaultsFile());
