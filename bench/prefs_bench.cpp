@@ -3,7 +3,8 @@
 // files; opening the preferences dialog up to its first paint beside a
 // QDialog with a QTabWidget of eight pages of the same controls; and one live
 // project-settings edit (a width with constrained height, and the depth of
-// field) up to the repainted owner window, against a frame's 16 ms.
+// field) up to the repainted owner window, against a frame's 16 ms; and a
+// preference file of 200,000 keys read and pruned.
 #include "benchinterfacefonts.h"
 #include "benchprocess.h"
 #include "benchratio.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -99,6 +101,31 @@ void BM_PythonReadConfigFolder(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PythonReadConfigFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A preference file of 200,000 keys, as a runaway script could leave it:
+// reading it and taking out a tenth of its keys, as the save at quit merges
+// removals, within a frame's 16 ms per 10,000 keys (a search of every key
+// before each one took a minute).
+void BM_LoadAndPruneManyPreferenceKeys(benchmark::State& state)
+{
+    const std::string path = BenchScratchFile("prefs_bench", "many.settings");
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 200000; ++i)
+            file << "\"Key" << i << "\"\t\"" << i << "\"\n";
+        if (!file)
+            state.SkipWithError("the file could not be written");
+    }
+    for (auto _ : state) {
+        PF_Message loaded;
+        loaded.LoadHandEdited(path.c_str());
+        if (loaded.CountKeys() != 200000)
+            state.SkipWithError("not every key was read");
+        loaded.RemoveWhere([](const char* key) { return key[3] == '7'; });
+        benchmark::DoNotOptimize(loaded.CountKeys());
+    }
+}
+BENCHMARK(BM_LoadAndPruneManyPreferenceKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each run paints the dialog's window once and cancels it.
 void PaintAndCancel(PF_ModalRun& run)
@@ -215,6 +242,8 @@ int main(int argc, char** argv)
                         "BM_QTabDialogOpen", 1.5);
     reporter.PrintSeconds("live project-settings edit to repainted window", "BM_ProjectSettingsLiveEdit", 0.016,
                           RatioReporter::Clock::Real);
+    reporter.PrintSeconds("200,000 preference keys read and a tenth taken out", "BM_LoadAndPruneManyPreferenceKeys",
+                          0.32, RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();
     app.reset();

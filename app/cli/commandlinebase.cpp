@@ -85,8 +85,9 @@ void CommandLineBase::Print(const char* text)
     }
     if (!fLogFile)
         fLogFile = OpenForAppending(fLogPath.Buffer());
-    if (fLogFile)
-        NoteWrite(fputs(text, fLogFile) >= 0, fLogPath);
+    // A log that cannot be opened (a folder, a missing folder, a pipe nobody
+    // reads) loses the line as a full one does.
+    NoteWrite(fLogFile && fputs(text, fLogFile) >= 0, fLogPath);
 }
 
 void CommandLineBase::CloseLog()

@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -539,6 +541,16 @@ const char* PF_Message::GetKeyName(int index) const
     return (index >= 0 && index < fCount) ? fKeys[index].Buffer() : "";
 }
 
+const char* PF_Message::TextAt(int index) const
+{
+    return (index >= 0 && index < fCount) ? fValues[index].fText.Buffer() : "";
+}
+
+PF_Message* PF_Message::MessageAt(int index) const
+{
+    return (index >= 0 && index < fCount) ? fValues[index].fSub : nullptr;
+}
+
 bool PF_Message::HasKey(const char* key) const
 {
     return IndexOf(key) >= 0;
@@ -571,6 +583,30 @@ void PF_Message::Remove(const char* key)
     fKeys[fCount] = "";
     fValues[fCount].fText = "";
     fValues[fCount].fSub = nullptr;
+}
+
+void PF_Message::RemoveWhere(const std::function<bool(const char* key)>& drop)
+{
+    int kept = 0;
+    for (int i = 0; i < fCount; ++i) {
+        if (drop(fKeys[i].Buffer())) {
+            delete fValues[i].fSub;
+            fValues[i].fSub = nullptr;
+            continue;
+        }
+        if (kept != i) {
+            fKeys[kept].Swap(fKeys[i]);
+            fValues[kept].fText.Swap(fValues[i].fText);
+            fValues[kept].fSub = fValues[i].fSub;
+            fValues[i].fSub = nullptr;
+        }
+        ++kept;
+    }
+    for (int i = kept; i < fCount; ++i) {
+        fKeys[i] = "";
+        fValues[i].fText = "";
+    }
+    fCount = kept;
 }
 
 void PF_Message::ClearKeys()
@@ -696,6 +732,22 @@ bool PassDamagedLine(PF_IoStream* stream, int start)
 // which ends the reading of every enclosing message too.
 bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines)
 {
+    // Keys read are found again through an index of their own: searching every
+    // key before each new one would make a file of many keys take minutes.
+    std::unordered_map<std::string, int> index;
+    for (int i = 0; i < fCount; ++i)
+        index.emplace(fKeys[i].Buffer(), i);
+    const auto entryFor = [&](const PF_String& name) {
+        if (const auto found = index.find(name.Buffer()); found != index.end())
+            return found->second;
+        if (fCount == fCapacity)
+            ExpandList();
+        if (fCount == fCapacity)
+            return -1;
+        fKeys[fCount] = name;
+        index.emplace(name.Buffer(), fCount);
+        return fCount++;
+    };
     PF_String key;
     PF_String value;
     for (;;) {
@@ -715,12 +767,17 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
         } else if (key == kSubMessageKey) {
             if (depth >= kMaxLoadDepth)
                 return false;
-            auto* sub = new PF_Message;
-            Set(value.Buffer(), sub);
-            if (!sub->LoadEntries(stream, depth + 1, passDamagedLines))
+            const int entry = entryFor(value);
+            if (entry < 0)
                 return false;
-        } else {
-            Set(key.Buffer(), value.Buffer());
+            PF_MessageValue& held = fValues[entry];
+            delete held.fSub;
+            held.fSub = new PF_Message;
+            held.fText = "msg";
+            if (!held.fSub->LoadEntries(stream, depth + 1, passDamagedLines))
+                return false;
+        } else if (const int entry = entryFor(key); entry >= 0) {
+            fValues[entry].fText = value;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "pf_object.h"
 #include "pf_string.h"
 
+#include <functional>
 #include <memory>
 
 class PF_Message;
@@ -85,6 +86,10 @@ public:
 
     int CountKeys() const { return fCount; }
     const char* GetKeyName(int index) const;  // empty text outside 0..CountKeys()-1
+    // The text and the sub-message (still owned by this message) of an entry;
+    // the empty text and null outside 0..CountKeys()-1.
+    const char* TextAt(int index) const;
+    PF_Message* MessageAt(int index) const;
     bool HasKey(const char* key) const;
     // The text under the key, or null when the key is missing.
     const char* FindText(const char* key) const;
@@ -92,6 +97,8 @@ public:
     // already used by another entry.
     bool RenameKey(const char* key, const char* newKey);
     void Remove(const char* key);
+    // Removes, in one pass, every entry whose key `drop` answers true for.
+    void RemoveWhere(const std::function<bool(const char* key)>& drop);
     void ClearKeys();
     void ExpandList();
 

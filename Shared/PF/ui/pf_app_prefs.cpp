@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,24 +52,44 @@ rgb_color* const kCustomColors[33] = {
     &PF_ColorOps::ListSelectionText, &PF_ColorOps::DarkHighlight, &PF_ColorOps::LightHighlight,
 };
 
-bool IsExistingNonFolder(const char* path)
+// A folder, a FIFO or a device in the user file's place is no preference file:
+// the factory defaults are read instead, as when there is none.
+bool IsRegularFile(const char* path)
 {
     struct stat info;
-    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Each key's first entry by name: messages are compared and merged through
+// this rather than by a search of one message for each key of the other, which
+// a preference file of many keys would turn into minutes at every save.
+using KeyPositions = std::unordered_map<std::string, int>;
+
+KeyPositions PositionsOf(const PF_Message& message)
+{
+    KeyPositions positions;
+    for (int i = 0; i < message.CountKeys(); ++i)
+        positions.emplace(message.GetKeyName(i), i);
+    return positions;
+}
+
+int PositionOf(const KeyPositions& positions, const char* key)
+{
+    const auto found = positions.find(key);
+    return found == positions.end() ? -1 : found->second;
 }
 
 bool SameMessage(const PF_Message& a, const PF_Message& b);
 
-// The entry under `key` is the same in both: the same text and the same
+// Entry `i` of `a` is in `b` too, with the same text and the same
 // sub-message, or none in either.
-bool SameEntry(const PF_Message& a, const PF_Message& b, const char* key)
+bool SameEntry(const PF_Message& a, int i, const PF_Message& b, const KeyPositions& inB)
 {
-    const char* textA = a.FindText(key);
-    const char* textB = b.FindText(key);
-    if (!textA || !textB || strcmp(textA, textB) != 0)
+    const int j = PositionOf(inB, a.GetKeyName(i));
+    if (j < 0 || strcmp(a.TextAt(i), b.TextAt(j)) != 0)
         return false;
-    const PF_Message* subA = a.GetMessage(key);
-    const PF_Message* subB = b.GetMessage(key);
+    const PF_Message* subA = a.MessageAt(i);
+    const PF_Message* subB = b.MessageAt(j);
     if (!subA || !subB)
         return subA == subB;
     return SameMessage(*subA, *subB);
@@ -77,34 +99,37 @@ bool SameMessage(const PF_Message& a, const PF_Message& b)
 {
     if (a.CountKeys() != b.CountKeys())
         return false;
+    const KeyPositions inB = PositionsOf(b);
     for (int i = 0; i < a.CountKeys(); ++i)
-        if (!SameEntry(a, b, a.GetKeyName(i)))
+        if (!SameEntry(a, i, b, inB))
             return false;
     return true;
 }
 
-void CopyEntry(const PF_Message& from, const char* key, PF_Message& to)
+void CopyEntry(const PF_Message& from, int i, PF_Message& to)
 {
+    const char* key = from.GetKeyName(i);
     to.Remove(key);
-    if (const PF_Message* sub = from.GetMessage(key))
+    if (const PF_Message* sub = from.MessageAt(i))
         to.Set(key, new PF_Message(*sub));
     else
-        to.Set(key, from.FindText(key));
+        to.Set(key, from.TextAt(i));
 }
 
 // Puts into `onto` the keys that `mine` set, changed or removed since `stored`.
 void ApplyChanges(const PF_Message& mine, const PF_Message& stored, PF_Message& onto)
 {
-    for (int i = 0; i < mine.CountKeys(); ++i) {
-        const char* key = mine.GetKeyName(i);
-        if (!SameEntry(mine, stored, key))
-            CopyEntry(mine, key, onto);
-    }
-    for (int i = 0; i < stored.CountKeys(); ++i) {
-        const char* key = stored.GetKeyName(i);
-        if (!mine.HasKey(key))
-            onto.Remove(key);
-    }
+    const KeyPositions inStored = PositionsOf(stored);
+    for (int i = 0; i < mine.CountKeys(); ++i)
+        if (!SameEntry(mine, i, stored, inStored))
+            CopyEntry(mine, i, onto);
+    const KeyPositions inMine = PositionsOf(mine);
+    std::unordered_set<std::string> removed;
+    for (int i = 0; i < stored.CountKeys(); ++i)
+        if (PositionOf(inMine, stored.GetKeyName(i)) < 0)
+            removed.insert(stored.GetKeyName(i));
+    if (!removed.empty())
+        onto.RemoveWhere([&removed](const char* key) { return removed.count(key) != 0; });
 }
 
 using ListEntries = std::vector<std::string>;
@@ -222,7 +247,7 @@ void PF_App::MergeAsList(const char* prefix, int count)
 void PF_App::LoadPrefs()
 {
     const PF_Path userFile = UserPrefsFile();
-    if (IsExistingNonFolder(userFile))
+    if (IsRegularFile(userFile))
         fPrefs.LoadHandEdited(userFile);
     else
         fPrefs.LoadHandEdited(FactoryDefaultsFile());

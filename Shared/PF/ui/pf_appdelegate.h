@@ -54,6 +54,10 @@ private:
 // The one quit path: asks ShouldTerminate, then WillTerminate, then ends the run
 // loop. Posted, so it may be called from inside any handler on the main thread.
 void PF_PostQuitRequest();
+// True once the system asked the program to end (a termination signal) until a
+// refused quit lets it run on: a question dismissed on the way decided nothing.
+bool PF_SystemQuitUnderWay();
+void PF_SetSystemQuitUnderWay(bool underWay);
 // Shows again every application window that is minimised.
 void PF_RestoreMinimizedWindows();
 // Runs the application object's event loop through a delegate until the quit

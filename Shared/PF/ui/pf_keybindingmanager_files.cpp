@@ -26,11 +26,16 @@ constexpr int kStatusNoFile = -6;
 constexpr int kStatusUnreadable = -10;
 constexpr int kQuickVersionBytes = 30;
 constexpr int kQuickColonWindow = 26;
+// Shortcut trees nest a few groups deep; a file nested far deeper is damaged,
+// and walking it would exhaust the stack.
+constexpr int kMaxGroupDepth = 64;
 
+// Only a regular file holds shortcuts: a FIFO or a device in its place counts
+// as missing, so that it is neither waited on nor set aside as damaged.
 bool IsExistingFile(const char* path)
 {
     struct stat info;
-    return path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 int LeadingInteger(const char* text)
@@ -73,6 +78,7 @@ public:
         return root;
     }
     void finish_bindings(PF_KeyBinding* node);
+    bool NestsTooDeep() const { return fTooDeep; }
 
 private:
     PF_KeyBinding* GroupOfThisObject(PF_KeyBinding*& made, int depth);
@@ -85,6 +91,7 @@ private:
     PF_KeyBinding* fRoot = nullptr;  // owned until released
     PF_KeyBinding* fCurrentGroup = nullptr;
     PF_KeyBinding* fCurrentAction = nullptr;
+    bool fTooDeep = false;
 };
 
 PF_KeyBinding* KeyBindingsParser::GroupOfThisObject(PF_KeyBinding*& made, int depth)
@@ -127,6 +134,10 @@ void KeyBindingsParser::ReadEntries(const char* plainName, const char* prefix, P
 
 void KeyBindingsParser::ParseGroup(int depth)
 {
+    if (depth > kMaxGroupDepth) {
+        fTooDeep = true;
+        return;
+    }
     PF_KeyBinding* made = nullptr;
     PF_String text;
     if (fReader.readValue("group_platform", text, false)) {
@@ -244,7 +255,7 @@ PF_KeyBinding* PF_KeyBindingManager::RootBindingFromFile(const PF_Path& path, co
             return true;
         },
         nullptr);
-    if (!read)
+    if (!read || parser.NestsTooDeep())
         return nullptr;
     PF_KeyBinding* root = parser.ReleaseRoot();
     parser.finish_bindings(root);

@@ -2,10 +2,20 @@
 
 #include "pf_message.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// A part's number; one past the ends of the int range holds at that end, so
+// that a feed cannot wrap a huge version round to an old one.
+int ReadPart(const char* text)
+{
+    const long long value = strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
 
 // Up to four numbers: major, minor, patch, build; a missing or non-numeric
 // part reads as 0.
@@ -15,7 +25,7 @@ void ReadVersion(const char* text, int parts[4])
         parts[i] = 0;
     const char* p = text ? text : "";
     for (int i = 0; i < 4 && *p; ++i) {
-        parts[i] = atoi(p);
+        parts[i] = ReadPart(p);
         p = strchr(p, '.');
         if (!p)
             break;

@@ -106,7 +106,10 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
             : AppString("/Windows/Main/AutoSaveRecoverMultiple2=Would you like to recover them?"),
         nullptr, AppString("/Strings/Yes=Yes"), AppString("/Strings/No=No"), nullptr);
     if (answer != 0) {
-        fEditor->DeleteAutosaves(true);
+        // Ended by the desktop ending the program, the question decided nothing:
+        // the autosaves stay for the next start.
+        if (!PF_SystemQuitUnderWay())
+            fEditor->DeleteAutosaves(true);
         return false;
     }
     for (int i = 0; i < files.Count(); ++i) {

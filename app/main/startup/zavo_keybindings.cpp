@@ -12,7 +12,6 @@
 #include "scriptmanager.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
-#include "zavocommands.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -267,6 +267,8 @@ TEST(ZavoProgram, ProgressOrALogThatCannotBeWrittenFailsTheRun)
     const std::vector<std::string> render{"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "p.png"};
     const std::string lostOutput = "Error (109): The standard output could not be written: No space left on device\n";
     const std::string lostLog = "Error (109): The log file could not be written: /dev/full: No space left on device\n";
+    const std::string folderLog = "Error (109): The log file could not be written: " + folder.Path() +
+                                  ": Is a directory\n";
     const struct {
         const char* name;
         std::vector<std::string> words;
@@ -277,6 +279,8 @@ TEST(ZavoProgram, ProgressOrALogThatCannotBeWrittenFailsTheRun)
         {"render log", {"-v", "-log", "/dev/full"}, nullptr, lostLog},
         {"information", {"-info"}, "/dev/full", lostOutput},
         {"information log", {"-info", "-log", "/dev/full"}, nullptr, lostLog},
+        {"information log that is a folder", {"-info", "-log", folder.Path()}, nullptr, folderLog},
+        {"render log that is a folder", {"-v", "-log", folder.Path()}, nullptr, folderLog},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

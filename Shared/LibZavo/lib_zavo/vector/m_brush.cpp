@@ -77,6 +77,7 @@ bool Exists(const PF_Path& path)
 
 // The numbers of a settings text, as many as can be read in the order
 // integer, float, float, integer, integer, integer, float, integer; C locale.
+// Reading stops at the first value that is not a finite number.
 int ScanSettings(const std::string& text, double* values)
 {
     static const bool kIsFloat[] = {false, true, true, false, false, false, true, false};
@@ -98,7 +99,8 @@ int ScanSettings(const std::string& text, double* values)
             result = std::from_chars(p, end, i);
             values[count] = i;
         }
-        if (result.ec != std::errc())
+        // "nan" and "inf" read as numbers, but no setting of a brush is one.
+        if (result.ec != std::errc() || !std::isfinite(values[count]))
             break;
         p = result.ptr;
         ++count;

@@ -106,8 +106,11 @@ void M_BrushLoader::IterateBrushFolder(const PF_Path& folder, const std::functio
         return;
     std::vector<std::string> names;
     std::error_code failure;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Buffer(), failure)) {
-        std::string name = entry.path().filename().string();
+    // Stepped with an error code: a listing that fails half-way (a removed or
+    // unreadable folder) ends it instead of throwing.
+    for (std::filesystem::directory_iterator entry(folder.Buffer(), failure), end; !failure && entry != end;
+         entry.increment(failure)) {
+        std::string name = entry->path().filename().string();
         if (!name.empty() && name[0] != '.')
             names.push_back(std::move(name));
     }

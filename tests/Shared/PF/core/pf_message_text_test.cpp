@@ -204,6 +204,41 @@ TEST(PF_MessageText, LoadingReplacesEntriesAndKeepsTheWhatCodeWithoutAWhatLine)
     EXPECT_EQ(message.GetString("k"), "w");
 }
 
+// A key read again keeps its first place and takes the later value; a
+// sub-message read under a key replaces the one read before.
+TEST(PF_MessageText, KeysReadTwiceKeepTheirPlaceAndTheLaterValue)
+{
+    PF_Message message;
+    LoadFromText(message, "\"a\"\t\"1\"\n\"b\"\t\"2\"\n\"a\"\t\"3\"\n"
+                          "\"PF_Message_submessage\"\t\"s\"\n\"x\"\t\"1\"\n\"PF_Message_end\"\t\"TRUE\"\n"
+                          "\"PF_Message_submessage\"\t\"s\"\n\"y\"\t\"2\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    ASSERT_EQ(message.CountKeys(), 3);
+    EXPECT_STREQ(message.GetKeyName(0), "a");
+    EXPECT_EQ(message.GetInt("a"), 3);
+    EXPECT_STREQ(message.GetKeyName(2), "s");
+    ASSERT_NE(message.GetMessage("s"), nullptr);
+    EXPECT_FALSE(message.GetMessage("s")->HasKey("x"));
+    EXPECT_EQ(message.GetMessage("s")->GetInt("y"), 2);
+}
+
+TEST(PF_MessageText, RemovingByAConditionKeepsTheOrderOfTheRest)
+{
+    PF_Message message;
+    for (const char* key : {"a", "b", "c", "d"})
+        message.Set(key, key);
+    message.Set("e", new PF_Message(4));
+    message.RemoveWhere([](const char* key) { return key[0] == 'b' || key[0] == 'e'; });
+    ASSERT_EQ(message.CountKeys(), 3);
+    EXPECT_STREQ(message.GetKeyName(0), "a");
+    EXPECT_STREQ(message.GetKeyName(1), "c");
+    EXPECT_STREQ(message.TextAt(1), "c");
+    EXPECT_STREQ(message.GetKeyName(2), "d");
+    EXPECT_EQ(message.MessageAt(2), nullptr);
+    message.Set("b", "again");
+    EXPECT_EQ(message.CountKeys(), 4);
+    EXPECT_EQ(message.GetString("b"), "again");
+}
+
 TEST(PF_MessageText, DamagedTextStopsReadingAndKeepsWhatWasRead)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +215,29 @@ TEST_F(PF_AppPrefs, FirstRunReadsTheFactoryDefaultsAndNamesTheUserFile)
     EXPECT_STREQ(app.fPrefs.GetString("FromDefaults"), "yes");
     EXPECT_STREQ(app.fPrefs.GetString("prefs_path"), app.UserPrefsFile());
     EXPECT_FALSE(std::filesystem::exists(app.UserPrefsFile().Buffer()));
+}
+
+TEST_F(PF_AppPrefs, AUserFileThatIsAFolderOrAPipeGivesTheFactoryDefaults)
+{
+    PF_Message defaults;
+    defaults.Set("FromDefaults", "yes");
+    WriteDefaults(defaults);
+    const struct {
+        const char* name;
+        std::function<int(const char*)> make;
+    } kCases[] = {
+        {"folder", [](const char* path) { return mkdir(path, 0700); }},
+        {"FIFO", [](const char* path) { return mkfifo(path, 0600); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_App app("Zavo", nullptr, false);
+        std::filesystem::remove_all(app.UserPrefsFile().Buffer());
+        ASSERT_EQ(c.make(app.UserPrefsFile()), 0);
+        app.LoadPrefs();
+        EXPECT_STREQ(app.fPrefs.GetString("FromDefaults"), "yes");
+        std::filesystem::remove_all(app.UserPrefsFile().Buffer());
+    }
 }
 
 TEST_F(PF_AppPrefs, AUserFileHidesTheDefaultsEvenWhenItLacksKeys)

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 class PF_KeyBindingFiles : public PF_ScratchFolderTest {
@@ -117,6 +119,9 @@ TEST_F(PF_KeyBindingFiles, UpdateTestStatuses)
     EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(nullptr, 3, "", needs, false), -3);
     EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(At("missing").c_str(), 3, "", needs, false), -6);
     EXPECT_FALSE(needs);
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(At("pipe").c_str(), 3, "", needs, false), -6);
+    EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate("/dev/null", 3, "", needs, false), -6);
     EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(WriteFile("bad", "{").c_str(), 3, "", needs, false), -10);
     EXPECT_TRUE(needs);
     const std::string good = WriteFile("good", BindingsFile("\"3\"", Action("/Windows/Main/A", "a", "shift")));
@@ -132,6 +137,17 @@ TEST_F(PF_KeyBindingFiles, UpdateTestStatuses)
     EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(twice.c_str(), 3, "", needs, false), 0);
     EXPECT_FALSE(needs);
     EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(twice.c_str(), 3, "", needs, true), 0);
+    EXPECT_TRUE(needs);
+    // Groups nested far past any real tree are a damaged file, not a stack overflow.
+    const int levels = 100000;
+    std::string nested = "{\"Version\": \"3\", \"Bindings\": [";
+    for (int i = 0; i < levels; ++i)
+        nested += "{\"groupNameKey\": \"/G\", \"Bindings\": [";
+    for (int i = 0; i < levels; ++i)
+        nested += "]}";
+    nested += "]}";
+    const std::string deep = WriteFile("deep", nested);
+    EXPECT_EQ(PF_KeyBindingManager::BindingsFileRequiresUpdate(deep.c_str(), 3, "", needs, false), -10);
     EXPECT_TRUE(needs);
 }
 

@@ -98,7 +98,8 @@ TEST(AutoUpdaterFeed, NewerComparesMajorMinorPatchThenBuild)
     } kCases[] = {
         {"1.2.3.20250101", false}, {"1.2.2.20990101", false}, {"1.2.3.20250102", true}, {"1.2.4", true},
         {"1.3", true},             {"2", true},               {"1", false},            {"1.x.9", false},
-        {"", false},               {"0.9.9.99999999", false},
+        {"", false},               {"0.9.9.99999999", false}, {"1.4294967296", true}, {"1.2.3.99999999999999999999", true},
+        {"1.-4294967296", false},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(updater.IsNewer(c.version), c.newer) << c.version;

@@ -113,6 +113,22 @@ TEST_F(ZavoEditorStartup, DecliningRecoveryDeletesTheAutosavesAndOpensTheStartup
     EXPECT_EQ(Start(), Log({"delete autosaves", "new"}));
 }
 
+// The desktop ending the program (a termination signal) dismisses the question
+// as Escape would; that is no answer, and the autosaves stay for the next start.
+TEST_F(ZavoEditorStartup, AQuitAskedDuringTheRecoveryQuestionKeepsTheAutosaves)
+{
+    fStartupFile = "";
+    fWindows.fEditor.fAutosaves = {At("auto/a.zavo")};
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    const Log log = Start();
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(log, Log({"new"}));
+    EXPECT_EQ(fWindows.fEditor.fAutosaves, std::vector<std::string>({At("auto/a.zavo")}));
+}
+
 TEST_F(ZavoEditorStartup, EachStartupFileSettingOpensItsDocument)
 {
     Write(At("docs/last.zavo"), "x");

@@ -26,6 +26,7 @@ PF_CocoaApplication* gApplication = nullptr;
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+bool gSystemQuitUnderWay = false;
 
 // Async-signal-safe: only a write into the pipe.
 void WriteSignalToPipe(int signal)
@@ -85,6 +86,7 @@ void PF_CocoaApplication::OnSignalPipeReadable()
     char codes[16];
     while (read(gSignalPipe[0], codes, sizeof codes) > 0) {
     }
+    gSystemQuitUnderWay = true;
     // Open modal runs would refuse the quit: they end as Escape ends them, and
     // the quit follows once the last has returned.
     if (PFi_ModalRuns::Running()) {
@@ -98,8 +100,10 @@ void PF_CocoaApplication::RequestQuit()
 {
     if (fQuitting || !fDelegate)
         return;
-    if (!fDelegate->ShouldTerminate())
+    if (!fDelegate->ShouldTerminate()) {
+        gSystemQuitUnderWay = false;
         return;
+    }
     fQuitting = true;
     fDelegate->WillTerminate();
     exit(0);
@@ -113,6 +117,16 @@ void PF_PostQuitRequest()
         if (gApplication)
             gApplication->RequestQuit();
     });
+}
+
+bool PF_SystemQuitUnderWay()
+{
+    return gSystemQuitUnderWay;
+}
+
+void PF_SetSystemQuitUnderWay(bool underWay)
+{
+    gSystemQuitUnderWay = underWay;
 }
 
 void PF_RestoreMinimizedWindows()

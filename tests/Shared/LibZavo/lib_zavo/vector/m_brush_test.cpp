@@ -141,6 +141,18 @@ TEST_F(MBrush, SettingsFromTheName)
     M_Brush plain("/brushes/Round.png", 0);
     EXPECT_FLOAT_EQ(plain.fJitter, 6.2831855f);
     EXPECT_FALSE(plain.fRandomize);
+
+    // Values that are no finite number end the settings where they stand.
+    for (const char* name : {"/brushes/Odd_1_nan_50.png", "/brushes/Odd_1_inf_50.png", "/brushes/Odd_1_-infinity.png"}) {
+        SCOPED_TRACE(name);
+        M_Brush odd(name, 0);
+        EXPECT_TRUE(odd.fAlign);
+        EXPECT_FLOAT_EQ(odd.fJitter, 6.2831855f);
+        EXPECT_FLOAT_EQ(odd.fSpacing, 0.25f);
+    }
+    M_Brush late("/brushes/Odd_1_30_nan.png", 0);
+    EXPECT_FLOAT_EQ(late.fJitter, 3.1415927f / 6);
+    EXPECT_FLOAT_EQ(late.fSpacing, 0.25f);
 }
 
 TEST_F(MBrush, MaskFromDarknessAndColourFromTransparency)
