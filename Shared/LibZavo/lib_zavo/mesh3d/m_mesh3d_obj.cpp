@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 using namespace mesh3d_text;
 
@@ -46,7 +47,7 @@ int ResolveIndex(int index, int count)
 
 class ObjReader {
 public:
-    explicit ObjReader(M_Mesh3D& mesh) : fMesh(mesh) {}
+    ObjReader(M_Mesh3D& mesh, const std::atomic<bool>* cancel) : fMesh(mesh), fCancel(cancel) {}
 
     void Read(std::string_view text, const PF_Path& folder);
 
@@ -61,8 +62,12 @@ private:
     void ReadLibraryLine(std::string_view line, const PF_Path& folder, M_Material3D** current);
 
     M_Mesh3D& fMesh;
+    const std::atomic<bool>* fCancel;
     int fMaterial = -1;
     std::set<std::string> fLibrariesRead;  // each library once, however often it is named
+    // The first material of each name, the default material's empty one
+    // included: a file of many materials and usemtl lines is no quadratic scan.
+    std::unordered_map<std::string, int> fMaterialByName{{std::string(), 0}};
 };
 
 void ObjReader::Read(std::string_view text, const PF_Path& folder)
@@ -71,7 +76,7 @@ void ObjReader::Read(std::string_view text, const PF_Path& folder)
     size_t pos = 0;
     std::string_view raw;
     std::string line;
-    while (NextLine(text, &pos, &raw)) {
+    while (!Cancelled(fCancel) && NextLine(text, &pos, &raw)) {
         if (raw.size() < 2)
             continue;
         line.assign(raw);
@@ -202,12 +207,8 @@ void ObjReader::FinishFace(M_Face3D& face)
 
 void ObjReader::UseMaterial(std::string_view name)
 {
-    fMaterial = -1;
-    for (int i = 0; i < fMesh.CountMaterials(); ++i)
-        if (std::string_view(fMesh.fMaterials[static_cast<size_t>(i)]->name.Buffer()) == name) {
-            fMaterial = i;
-            return;
-        }
+    const auto found = fMaterialByName.find(std::string(name));
+    fMaterial = found == fMaterialByName.end() ? -1 : found->second;
 }
 
 void ObjReader::ReadLibrary(const std::string& path)
@@ -221,7 +222,7 @@ void ObjReader::ReadLibrary(const std::string& path)
     M_Material3D* current = nullptr;
     size_t pos = 0;
     std::string_view line;
-    while (NextLine(text, &pos, &line))
+    while (!Cancelled(fCancel) && NextLine(text, &pos, &line))
         if (line.size() >= 2)
             ReadLibraryLine(Trim(line), folder, &current);
 }
@@ -232,6 +233,7 @@ void ObjReader::ReadLibraryLine(std::string_view line, const PF_Path& folder, M_
     if (keyword == "newmtl") {
         auto material = std::make_unique<M_Material3D>();
         material->name = PF_String(std::string(AfterFirstSpace(line)).c_str());
+        fMaterialByName.emplace(material->name.Buffer(), fMesh.CountMaterials());
         *current = material.get();
         fMesh.AddMaterial(std::move(material));
         return;
@@ -258,13 +260,13 @@ void ObjReader::ReadLibraryLine(std::string_view line, const PF_Path& folder, M_
 
 }  // namespace
 
-bool M_Mesh3D::ImportOBJ(const char* path)
+bool M_Mesh3D::ImportOBJ(const char* path, const std::atomic<bool>* cancel)
 {
     std::string text;
     if (!path || !ReadWholeFile(path, &text))
         return false;
     Empty(false);
-    ObjReader reader(*this);
+    ObjReader reader(*this, cancel);
     reader.Read(text, PF_Path(path).Parent());
     DropInvalidFaces();
     RebuildEdgeList();

@@ -6,9 +6,11 @@
 
 #include "channeltextio.h"
 #include "mesh3dlayer_pipeline_p.h"
+#include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_iostream.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -16,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -79,23 +79,47 @@ std::string NameInFolder(const PF_Path& path)
 
 enum class LibraryWrite { kReplace, kAppend };
 
+// The library written so far by the layers before; a FIFO or folder put in
+// its place is not waited on.
+std::string ReadLibrary(const char* path)
+{
+    std::string text;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path), std::fclose);
+    if (!file)
+        return text;
+    char buffer[65536];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        text.append(buffer, read);
+    return text;
+}
+
 // Writes the library as every save is written: into a new file beside it that
 // replaces it only when every write succeeded, so a full disk leaves the old
 // library whole (and shows the save-error alert). Later layers of one export
-// append by rewriting the library with their materials added.
-bool WriteMaterialLibrary(const char* path, const std::string& materials, LibraryWrite how)
+// append by rewriting the library with their materials added. Empty on
+// success, else why the library could not be written.
+PF_String WriteMaterialLibrary(const char* path, const std::string& materials, LibraryWrite how)
 {
-    std::string text;
-    if (how == LibraryWrite::kAppend) {
-        std::ifstream old(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>());
-    }
+    std::string text = how == LibraryWrite::kAppend ? ReadLibrary(path) : std::string();
     text += materials;
     PF_FileStream file;
     if (file.Open(path, "wb") != 0)
-        return false;
+        return PF_String("Could not write the file ") + path;
     const bool written = file.WriteBytes(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
-    return file.Close(nullptr) && written;
+    PF_Error* rawError = nullptr;
+    const bool closed = file.Close(&rawError);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (closed && written)
+        return PF_String();
+    return error ? error->Reason() : PF_String("Could not write the file ") + path;
+}
+
+// The first library that could not be written is kept in the export message
+// for the caller to report: the OBJ text itself may well have been written.
+void NoteLibraryFailure(PF_Message& message, const PF_String& reason)
+{
+    if (!reason.IsEmpty() && !message.HasKey(Mesh3DLayer::kLibraryErrorKey))
+        message.Set(Mesh3DLayer::kLibraryErrorKey, reason.Buffer());
 }
 
 // POV-Ray scene text: lines at the stream's indentation, blocks one level deeper.
@@ -193,11 +217,11 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
     PF_String shared;
     if (message.Get("mtlPath", &shared)) {
         if (!shared.IsEmpty())
-            (void)WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend);
+            NoteLibraryFailure(message, WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend));
     } else if (stream->IsDiskFile()) {
         const PF_Path path = LibraryPathFor(stream->Path());
         message.Set("mtlPath", path.Buffer());
-        (void)WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace);
+        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace));
         Text(stream, "mtllib ");
         Text(stream, NameInFolder(path));
         Text(stream, "\n");

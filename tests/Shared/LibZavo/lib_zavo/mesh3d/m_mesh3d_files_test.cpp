@@ -159,6 +159,22 @@ TEST(M_Mesh3D_OBJ, MissingFileKeepsTheMesh)
     EXPECT_EQ(mesh.CountPoints(), 1);
 }
 
+// A model whose reading was cancelled gives up the mesh it replaced and reads no record.
+TEST(M_Mesh3D_Files, ACancelledReadReadsNothing)
+{
+    TempFolder folder;
+    const std::string obj = folder.Write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string off = folder.Write("m.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    const std::atomic<bool> cancel{true};
+    for (bool isObj : {true, false}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(1, 2, 3));
+        EXPECT_TRUE(isObj ? mesh.ImportOBJ(obj.c_str(), &cancel) : mesh.ImportOFF(off.c_str(), &cancel));
+        EXPECT_EQ(mesh.CountPoints(), 0) << isObj;
+        EXPECT_EQ(mesh.CountFaces(), 0) << isObj;
+    }
+}
+
 TEST(M_Mesh3D_OFF, RecordsOfTheSubset)
 {
     struct Case {
