@@ -155,6 +155,18 @@ bool SafeQuotedName(const PF_String& name)
     return std::strpbrk(name.Buffer(), "\"\\") == nullptr;
 }
 
+// A face the writers can write: three or four corners, each naming a point (a
+// script's RemovePoint leaves -1 in the faces that used the point).
+bool WritableFace(const M_Face3D& face, int points)
+{
+    if (face.numP != 3 && face.numP != 4)
+        return false;
+    for (int k = 0; k < face.numP; ++k)
+        if (face.Point(k) < 0 || face.Point(k) >= points)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 // The full transform at the export frame, and the bones that move the points.
@@ -262,8 +274,9 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         Text(stream, "\n");
     }
     int previous = -1;
+    const int texturePoints = fMesh.CountTexturePoints();
     for (const M_Face3D& f : fMesh.fFaces) {
-        if (f.numP != 3 && f.numP != 4)
+        if (!WritableFace(f, fMesh.CountPoints()))
             continue;
         if (f.matID != previous) {
             Text(stream, "usemtl ");
@@ -278,7 +291,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
             const int n = f.NormalIndex(k);
             const int t = f.TextureIndex(k);
             if (textured)
-                corner += "/" + (t >= 0 ? std::to_string(texBase + t) : std::string());
+                corner += "/" + (t >= 0 && t < texturePoints ? std::to_string(texBase + t) : std::string());
             // A corner without a normal names none (an index of its own would name the wrong one).
             if (n >= 0 && n < normals)
                 corner += (textured ? "/" : "//") + std::to_string(normBase + n);
@@ -303,11 +316,11 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
     auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
     auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
     const bool textured = fMesh.CountTexturePoints() > 0;
-    // Faces of three and four corners only; the separators follow the entries written.
+    // Faces of three and four corners that name their points only; the separators follow the entries written.
     std::vector<const M_Face3D*> faces;
     int triangles = 0;
     for (const M_Face3D& f : fMesh.fFaces)
-        if (f.numP == 3 || f.numP == 4) {
+        if (WritableFace(f, fMesh.CountPoints())) {
             faces.push_back(&f);
             triangles += f.numP == 4 ? 2 : 1;
         }
@@ -376,10 +389,11 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         return "<" + std::to_string(n(a)) + " " + std::to_string(n(b)) + " " + std::to_string(n(c)) + ">";
     });
     if (textured) {
-        indexBlock("uv_indices", [](const M_Face3D& f, int a, int b, int c) -> std::string {
+        const int texturePoints = fMesh.CountTexturePoints();
+        indexBlock("uv_indices", [texturePoints](const M_Face3D& f, int a, int b, int c) -> std::string {
             if (f.t1 < 0)
                 return "<0 0 0>";
-            auto t = [&](int k) { return std::max(0, f.TextureIndex(k)); };
+            auto t = [&](int k) { return f.TextureIndex(k) < texturePoints ? std::max(0, f.TextureIndex(k)) : 0; };
             return "<" + std::to_string(t(a)) + " " + std::to_string(t(b)) + " " + std::to_string(t(c)) + ">";
         });
         pov.Line("uv_mapping");

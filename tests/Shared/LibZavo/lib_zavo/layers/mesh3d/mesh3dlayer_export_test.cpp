@@ -209,6 +209,32 @@ TEST(Mesh3DLayerExport, POVBlocks)
         << two;
 }
 
+// A script may leave faces naming a removed point (-1) or a texture point
+// past the list: neither writer names an item that is not there.
+TEST(Mesh3DLayerExport, IndicesThatNameNothingAreNotWritten)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    for (int i = 0; i < 4; ++i)
+        mesh.AddPoint(PF_Vector3(static_cast<float>(i), static_cast<float>(i * i), 0));
+    mesh.AddTexturePoint(PF_Vector2(0.5f, 0.5f));
+    mesh.AddFaceWithTexture(0, 1, 2);
+    mesh.AddFace(1, 2, 3);
+    mesh.fFaces[0].t2 = 7;
+    mesh.RemovePoint(3);  // the second face's third corner becomes -1
+    mesh.RebuildNormals(true);
+    const std::string pov = ExportPOVText(layer);
+    EXPECT_NE(pov.find("\tface_indices {\n\t\t1,\n\t\t<0 1 2>, 0\n\t}\n"), std::string::npos) << pov;
+    EXPECT_NE(pov.find("\tuv_indices {\n\t\t1,\n\t\t<0 0 0>\n\t}\n"), std::string::npos) << pov;
+    PF_MemStream stream;
+    stream.OpenWrite(64);
+    PF_Message message;
+    layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+    const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    EXPECT_NE(obj.find("\nf 1/1/1 2//2 3//3\n"), std::string::npos) << obj;
+    EXPECT_EQ(obj.find("\nf ", obj.find("\nf ") + 1), std::string::npos) << obj;
+}
+
 // Outside a document the layer is written as it stands: at its own frame,
 // which its timing offset has shifted from the frame it was evaluated at.
 TEST(Mesh3DLayerExport, ALayerOutsideADocumentIsWrittenAtTheFrameItShows)
