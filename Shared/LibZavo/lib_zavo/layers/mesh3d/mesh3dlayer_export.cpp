@@ -149,10 +149,19 @@ private:
 
 // A texture map's file name for a quoted POV-Ray string: names holding a
 // quote or a backslash (which could end the string and inject scene code)
-// are not written.
+// or a line break (which no string may hold) are not written.
 bool SafeQuotedName(const PF_String& name)
 {
-    return std::strpbrk(name.Buffer(), "\"\\") == nullptr;
+    return std::strpbrk(name.Buffer(), "\"\\\n\r") == nullptr;
+}
+
+// A name on one line of OBJ or MTL text: a line break in a layer's, a
+// material's or a file's name would start a record of its own.
+std::string OneLine(const char* name)
+{
+    std::string text(name);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
 }
 
 // A face the writers can write: three or four corners, each naming a point (a
@@ -203,7 +212,7 @@ PF_String Mesh3DLayer::MaterialExportName(int matID)
     M_Material3D* material = matID < fMesh.CountMaterials() ? fMesh.Material(matID) : nullptr;
     if (!material && fMesh.CountMaterials() > 0)
         material = fMesh.Material(0);
-    std::string name = std::string(NameSource()->Name()) + "_" + (material ? material->name.Buffer() : "");
+    std::string name = OneLine(NameSource()->Name()) + "_" + OneLine(material ? material->name.Buffer() : "");
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     return PF_String(name.c_str());
 }
@@ -217,9 +226,9 @@ std::string Mesh3DLayer::MaterialLibraryText()
         text += std::string("newmtl ") + MaterialExportName(i).Buffer() + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
                 Fixed(m.color.r / 255.0f) + " " + Fixed(m.color.g / 255.0f) + " " + Fixed(m.color.b / 255.0f) + "\n";
         if (!m.lua_texturePath.IsEmpty())
-            text += std::string("map_Kd ") + m.lua_texturePath.Name().Buffer() + "\n";
+            text += "map_Kd " + OneLine(m.lua_texturePath.Name().Buffer()) + "\n";
         if (!m.lua_opacityPath.IsEmpty())
-            text += std::string("map_D ") + m.lua_opacityPath.Name().Buffer() + "\n";
+            text += "map_D " + OneLine(m.lua_opacityPath.Name().Buffer()) + "\n";
     }
     return text;
 }
@@ -252,7 +261,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         stream->WriteFloat(v);
     };
     Text(stream, "g ");
-    Text(stream, NameSource()->Name());
+    Text(stream, OneLine(NameSource()->Name()));
     Text(stream, "\n");
     for (const PF_Vector3& p : fMesh.fPoints) {
         const PF_Vector3 q = ExportPoint(full, bones, p);

@@ -117,6 +117,32 @@ TEST(Mesh3DLayerExport, TwoLayersShareOneOBJAndOneLibrary)
     EXPECT_FLOAT_EQ(back.Normal(back.fFaces[1].n3).z, first.Mesh()->Normal(4).z);
 }
 
+// Line breaks in the names of a material and a map file stay inside their
+// lines: the files read back to the layer's own colours and maps.
+TEST(Mesh3DLayerExport, LineBreaksInNamesStartNoRecords)
+{
+    TempFolder folder;
+    Mesh3DLayer layer;
+    layer.SetName("Cube");
+    FillTexturedMesh(layer, folder.Path("wood\nKd 0 0 1.png"));
+    layer.Mesh()->fMaterials[1]->name = "Red\rKd 0 1 0";
+    const std::string objPath = folder.Path("scene.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        EXPECT_TRUE(stream.Close(nullptr));
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    EXPECT_EQ(back.CountPoints(), 5);
+    ASSERT_EQ(back.CountMaterials(), 1 + 3);
+    EXPECT_STREQ(back.fMaterials[2]->name.Buffer(), "Cube_RedKd010");
+    EXPECT_EQ(back.fMaterials[2]->color, (rgb_color{255, 128, 0, 255}));
+    EXPECT_EQ(std::string(back.fMaterials[2]->lua_texturePath.Buffer()), folder.Path("wood Kd 0 0 1.png"));
+}
+
 // The OBJ names its library relative to its own folder whatever form its
 // path has: assimp then finds both materials of the layer.
 TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
@@ -267,6 +293,8 @@ TEST(Mesh3DLayerExport, POVTextureNamesCannotInjectSceneCode)
     EXPECT_NE(text.find("pigment { color rgb <1.000000, 0.501961, 0.000000> }"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/back\\slash.png", nullptr);
     EXPECT_EQ(ExportPOVText(layer).find("back"), std::string::npos);
+    layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/line\nbreak.png", nullptr);
+    EXPECT_EQ(ExportPOVText(layer).find("break"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/wood.png", nullptr);
     EXPECT_NE(ExportPOVText(layer).find("pigment { image_map { \"wood.png\" } }"), std::string::npos);
 }
