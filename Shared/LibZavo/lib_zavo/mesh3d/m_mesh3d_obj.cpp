@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kUnset = -2;        // an index the file never gave, after the shift from 1-based
 constexpr int kBadPoint = INT_MIN;  // an index that names nothing: the face is dropped
+// Far more than any model has, and few enough that a library of nothing but
+// "newmtl" lines (each a material fifty times its bytes) cannot exhaust memory.
+constexpr int kMaxLibraryMaterials = 1 << 16;
 
 // A relative reference (a file name of a library or a map) from the file in
 // `folder`: the file's own folder first, then the name as given.
@@ -231,6 +234,10 @@ void ObjReader::ReadLibraryLine(std::string_view line, const PF_Path& folder, M_
 {
     const std::string_view keyword = line.substr(0, line.find(' '));
     if (keyword == "newmtl") {
+        // Past the limit a material's lines are skipped with it.
+        *current = nullptr;
+        if (fMesh.CountMaterials() > kMaxLibraryMaterials)
+            return;
         auto material = std::make_unique<M_Material3D>();
         material->name = PF_String(std::string(AfterFirstSpace(line)).c_str());
         fMaterialByName.emplace(material->name.Buffer(), fMesh.CountMaterials());
