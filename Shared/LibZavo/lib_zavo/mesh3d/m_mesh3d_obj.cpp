@@ -104,18 +104,20 @@ void ObjReader::Read(std::string_view text, const PF_Path& folder)
 }
 
 // Room for the points and faces the lines announce, so that the lists of a
-// big file are allocated once instead of being copied as they grow.
+// big file are allocated once instead of being copied as they grow. Only
+// lines long enough to hold a record count ("v 0 0 0", "f 1 2 3"): a file of
+// bare "f" lines must not reserve many times its size for faces it lacks.
 void ObjReader::Reserve(std::string_view text)
 {
+    constexpr size_t kShortestRecord = 7;
     size_t points = 0, faces = 0;
     for (size_t pos = 0; pos + 1 < text.size();) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
         const bool spaced = text[pos + 1] == ' ' || text[pos + 1] == '\t';
-        points += spaced && text[pos] == 'v';
-        faces += spaced && text[pos] == 'f';
-        pos = text.find('\n', pos);
-        if (pos == std::string_view::npos)
-            break;
-        ++pos;
+        const bool record = spaced && end - pos >= kShortestRecord;
+        points += record && text[pos] == 'v';
+        faces += record && text[pos] == 'f';
+        pos = end + 1;
     }
     fMesh.fPoints.reserve(points);
     fMesh.fFaces.reserve(faces);
