@@ -615,6 +615,7 @@ void ZavoWnd::Import3DModels(PF_Message* message)
     PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
     PostNotice(ZavoMessageId::kDocumentEdited);
+    OpenDeferredFiles();  // handed over, or a quit asked for, while a model was read
 }
 
 // A big model takes seconds to read: the window waits behind a progress

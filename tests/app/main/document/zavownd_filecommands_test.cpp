@@ -751,8 +751,9 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
     EXPECT_EQ(doc->Root()->CountLayers(), before);
 }
 
-// A model is read on a worker behind a progress dialog that names it; its
-// Cancel adds no layer and ends the import there.
+// A model is read on a worker behind a progress dialog that names it; a file
+// handed over meanwhile opens once the import is done. The dialog's Cancel
+// adds no layer and ends the import there.
 TEST_F(FileCommandsTest, AModelIsReadBehindAProgressWhoseCancelAddsNoLayer)
 {
     ZavoDoc* doc = NewDocument();
@@ -760,8 +761,21 @@ TEST_F(FileCommandsTest, AModelIsReadBehindAProgressWhoseCancelAddsNoLayer)
     const int before = doc->Root()->CountLayers();
     PF_Message one(MainCommand::kImport3DModel);
     PathList(one, {WriteFile("a.obj", triangle)});
+    const std::string profile = WriteFile("Night.zavoexport", "{}");
+    std::string handedOver;
+    QTimer handOver;  // gone with the test, so it never fires after it
+    handOver.setSingleShot(true);
+    QObject::connect(&handOver, &QTimer::timeout, [&] {
+        fWindow->OnFileOpen(profile.c_str(), false);
+        handedOver = Joined(gLog);
+    });
+    handOver.start(0);
+    gLog.clear();
     EXPECT_EQ(ProgressMessageDuring([&] { fWindow->HandleMessage(&one); }), "Reading: a.obj");
     ASSERT_EQ(doc->Root()->CountLayers(), before + 1);
+    EXPECT_EQ(handedOver.find("launch"), std::string::npos) << "opened while the model was read";
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "launch -exporter Night.zavoexport");
 
     bool cancellable = false;
     QTimer cancelOnceShown;  // gone with the test, so it never fires after it
