@@ -6,6 +6,7 @@
 #include "exporterlauncher.h"
 #include "filecommandservices.h"
 #include "mainlayer.h"
+#include "mesh3dlayer.h"
 #include "modalprogressrun.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -159,15 +160,15 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     // A big document takes seconds to write: the window waits behind a progress dialog meanwhile.
     StopPlayback();  // the frames stay where they are while the worker reads the layers
     ZavoDoc* doc = fDoc;
+    PF_Message options;
     (void)WriteFileBehindProgress(AppText("/Windows/Main/Exporting=Exporting"), path.Buffer(), [&] {
-        PF_Message options;
         if (what == MainCommand::kFileExportSpine)
             doc->SelLayer()->Export(&stream, ET_SPINE, options);
         else
             doc->Export(&stream,
                         what == MainCommand::kFileExportOBJ ? ET_OBJ
                                                             : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
-                        nullptr);
+                        &options);
         return true;
     });
     // A failed write keeps the old file; the stream warns of it as it happens,
@@ -177,6 +178,8 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     const std::unique_ptr<PF_Error> error(rawError);
     if (!written)
         ShowExportError(errorText, error ? error->Reason().Buffer() : path.Buffer());
+    else if (options.HasKey(Mesh3DLayer::kLibraryErrorKey))  // the OBJ's materials were lost
+        ShowExportError(errorText, options.GetString(Mesh3DLayer::kLibraryErrorKey).Buffer());
 }
 
 // An end frame of 0 or less stands for the animation's end. The mix runs on a

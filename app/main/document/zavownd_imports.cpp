@@ -33,6 +33,7 @@
 #include "zavoview.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
 #include <memory>
@@ -589,12 +590,14 @@ void ZavoWnd::Import3DModels(PF_Message* message)
             HandleMessage(&missing);
             continue;
         }
-        ZavoLayer* current = fDoc->SelLayer();
-        auto layer = std::make_unique<Mesh3DLayer>();
+        std::unique_ptr<Mesh3DLayer> layer = ReadModel(path.c_str());
+        if (!layer || !StillImportingInto(target, fDoc))
+            break;  // a cancel ends the import, the models read before it stay
         layer->SetDoc(fDoc);
-        layer->SetSourceMesh(path.c_str(), false);
+        fDoc->MediaPathChanged("", path.c_str());
         if (layer->Mesh()->CountPoints() == 0)
             continue;
+        ZavoLayer* current = fDoc->SelLayer();
         layer->f3DOptions.fShadingMode = 1;
         layer->SetName(PF_Path(path.c_str()).Name().Buffer());
         ZavoLayer* added = layer.release();
@@ -612,6 +615,26 @@ void ZavoWnd::Import3DModels(PF_Message* message)
     PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
     PostNotice(ZavoMessageId::kDocumentEdited);
+    OpenDeferredFiles();  // handed over, or a quit asked for, while a model was read
+}
+
+// A big model takes seconds to read: the window waits behind a progress
+// dialog meanwhile. The layer has no document while it is read, so that the
+// worker posts nothing.
+std::unique_ptr<Mesh3DLayer> ZavoWnd::ReadModel(const char* path)
+{
+    auto layer = std::make_unique<Mesh3DLayer>();
+    std::atomic<bool> cancel{false};
+    RunBehindModalProgress(
+        AppText("/Windows/Main/Importing3DModel=Importing 3D model"), path,
+        [&] {
+            layer->SetSourceMesh(path, false, &cancel);
+            return 0;
+        },
+        &cancel);
+    if (cancel.load())
+        return nullptr;
+    return layer;
 }
 
 // --- Actions ---

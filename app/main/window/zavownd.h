@@ -24,6 +24,7 @@ class AutosaveOwner;
 class FileCommandServices;
 class ImageLayer;
 class M_Mesh;
+class Mesh3DLayer;
 class PF_AudioExtractor;
 class MainLayer;
 class PF_BaseImage;
@@ -329,6 +330,9 @@ public:
     // Decodes an imported sound on a worker behind a progress window with
     // Cancel; null when it was cancelled.
     std::unique_ptr<PF_AudioExtractor> DecodeSound(const char* path, bool reversed);
+    // Reads a 3D model into a new layer, not yet in a document, on a worker
+    // behind a progress window with Cancel; null when it was cancelled.
+    std::unique_ptr<Mesh3DLayer> ReadModel(const char* path);
     // A quit refused while the window waited for a worker, once none is left.
     // Whoever waited calls it as its own work ends (never the decode helpers:
     // the quit would then come in a later alert of the caller's).

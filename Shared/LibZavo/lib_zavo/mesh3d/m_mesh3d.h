@@ -8,6 +8,7 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -214,9 +215,10 @@ public:
     // ---- Files ----
     // Replaces the mesh with an OBJ file's (and its MTL libraries'); false, the
     // mesh untouched, when the file cannot be opened. Bad records are skipped.
-    bool ImportOBJ(const char* path);
+    // A cancel set meanwhile stops the reading, leaving what was read so far.
+    bool ImportOBJ(const char* path, const std::atomic<bool>* cancel = nullptr);
     // The same for an OFF file; its points are stored as (x, z, -y).
-    bool ImportOFF(const char* path);
+    bool ImportOFF(const char* path, const std::atomic<bool>* cancel = nullptr);
 
     std::vector<PF_Vector3> fPoints;
     std::vector<PF_Vector3> fNormals;

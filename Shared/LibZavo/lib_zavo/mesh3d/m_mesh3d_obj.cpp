@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 using namespace mesh3d_text;
 
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kUnset = -2;        // an index the file never gave, after the shift from 1-based
 constexpr int kBadPoint = INT_MIN;  // an index that names nothing: the face is dropped
+// Far more than any model has, and few enough that a library of nothing but
+// "newmtl" lines (each a material fifty times its bytes) cannot exhaust memory.
+constexpr int kMaxLibraryMaterials = 1 << 16;
 
 // A relative reference (a file name of a library or a map) from the file in
 // `folder`: the file's own folder first, then the name as given.
@@ -46,7 +50,7 @@ int ResolveIndex(int index, int count)
 
 class ObjReader {
 public:
-    explicit ObjReader(M_Mesh3D& mesh) : fMesh(mesh) {}
+    ObjReader(M_Mesh3D& mesh, const std::atomic<bool>* cancel) : fMesh(mesh), fCancel(cancel) {}
 
     void Read(std::string_view text, const PF_Path& folder);
 
@@ -61,8 +65,12 @@ private:
     void ReadLibraryLine(std::string_view line, const PF_Path& folder, M_Material3D** current);
 
     M_Mesh3D& fMesh;
+    const std::atomic<bool>* fCancel;
     int fMaterial = -1;
     std::set<std::string> fLibrariesRead;  // each library once, however often it is named
+    // The first material of each name, the default material's empty one
+    // included: a file of many materials and usemtl lines is no quadratic scan.
+    std::unordered_map<std::string, int> fMaterialByName{{std::string(), 0}};
 };
 
 void ObjReader::Read(std::string_view text, const PF_Path& folder)
@@ -71,7 +79,7 @@ void ObjReader::Read(std::string_view text, const PF_Path& folder)
     size_t pos = 0;
     std::string_view raw;
     std::string line;
-    while (NextLine(text, &pos, &raw)) {
+    while (!Cancelled(fCancel) && NextLine(text, &pos, &raw)) {
         if (raw.size() < 2)
             continue;
         line.assign(raw);
@@ -96,18 +104,20 @@ void ObjReader::Read(std::string_view text, const PF_Path& folder)
 }
 
 // Room for the points and faces the lines announce, so that the lists of a
-// big file are allocated once instead of being copied as they grow.
+// big file are allocated once instead of being copied as they grow. Only
+// lines long enough to hold a record count ("v 0 0 0", "f 1 2 3"): a file of
+// bare "f" lines must not reserve many times its size for faces it lacks.
 void ObjReader::Reserve(std::string_view text)
 {
+    constexpr size_t kShortestRecord = 7;
     size_t points = 0, faces = 0;
     for (size_t pos = 0; pos + 1 < text.size();) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
         const bool spaced = text[pos + 1] == ' ' || text[pos + 1] == '\t';
-        points += spaced && text[pos] == 'v';
-        faces += spaced && text[pos] == 'f';
-        pos = text.find('\n', pos);
-        if (pos == std::string_view::npos)
-            break;
-        ++pos;
+        const bool record = spaced && end - pos >= kShortestRecord;
+        points += record && text[pos] == 'v';
+        faces += record && text[pos] == 'f';
+        pos = end + 1;
     }
     fMesh.fPoints.reserve(points);
     fMesh.fFaces.reserve(faces);
@@ -202,12 +212,8 @@ void ObjReader::FinishFace(M_Face3D& face)
 
 void ObjReader::UseMaterial(std::string_view name)
 {
-    fMaterial = -1;
-    for (int i = 0; i < fMesh.CountMaterials(); ++i)
-        if (std::string_view(fMesh.fMaterials[static_cast<size_t>(i)]->name.Buffer()) == name) {
-            fMaterial = i;
-            return;
-        }
+    const auto found = fMaterialByName.find(std::string(name));
+    fMaterial = found == fMaterialByName.end() ? -1 : found->second;
 }
 
 void ObjReader::ReadLibrary(const std::string& path)
@@ -221,7 +227,7 @@ void ObjReader::ReadLibrary(const std::string& path)
     M_Material3D* current = nullptr;
     size_t pos = 0;
     std::string_view line;
-    while (NextLine(text, &pos, &line))
+    while (!Cancelled(fCancel) && NextLine(text, &pos, &line))
         if (line.size() >= 2)
             ReadLibraryLine(Trim(line), folder, &current);
 }
@@ -230,8 +236,13 @@ void ObjReader::ReadLibraryLine(std::string_view line, const PF_Path& folder, M_
 {
     const std::string_view keyword = line.substr(0, line.find(' '));
     if (keyword == "newmtl") {
+        // Past the limit a material's lines are skipped with it.
+        *current = nullptr;
+        if (fMesh.CountMaterials() > kMaxLibraryMaterials)
+            return;
         auto material = std::make_unique<M_Material3D>();
         material->name = PF_String(std::string(AfterFirstSpace(line)).c_str());
+        fMaterialByName.emplace(material->name.Buffer(), fMesh.CountMaterials());
         *current = material.get();
         fMesh.AddMaterial(std::move(material));
         return;
@@ -258,13 +269,13 @@ void ObjReader::ReadLibraryLine(std::string_view line, const PF_Path& folder, M_
 
 }  // namespace
 
-bool M_Mesh3D::ImportOBJ(const char* path)
+bool M_Mesh3D::ImportOBJ(const char* path, const std::atomic<bool>* cancel)
 {
     std::string text;
     if (!path || !ReadWholeFile(path, &text))
         return false;
     Empty(false);
-    ObjReader reader(*this);
+    ObjReader reader(*this, cancel);
     reader.Read(text, PF_Path(path).Parent());
     DropInvalidFaces();
     RebuildEdgeList();

@@ -63,7 +63,7 @@ void ReadCounts(std::string_view text, size_t* pos, int* vertices, int* faces)
 
 }  // namespace
 
-bool M_Mesh3D::ImportOFF(const char* path)
+bool M_Mesh3D::ImportOFF(const char* path, const std::atomic<bool>* cancel)
 {
     std::string text;
     if (!path || !ReadWholeFile(path, &text))
@@ -74,7 +74,7 @@ bool M_Mesh3D::ImportOFF(const char* path)
     ReadCounts(text, &pos, &vertexCount, &faceCount);
     std::string_view line;
     float xyz[3] = {0.0f, 0.0f, 0.0f};
-    while (CountPoints() < vertexCount && NextLineWhere(text, &pos, &line, IsVertexLine)) {
+    while (CountPoints() < vertexCount && !Cancelled(cancel) && NextLineWhere(text, &pos, &line, IsVertexLine)) {
         // Numbers a line fails to give keep the values of the line before.
         for (float& value : xyz)
             if (!ParseFloat(&line, &value))
@@ -82,7 +82,7 @@ bool M_Mesh3D::ImportOFF(const char* path)
         AddPoint(PF_Vector3(xyz[0], xyz[2], -xyz[1]));
     }
     int facesRead = 0;
-    while (facesRead < faceCount && NextLineWhere(text, &pos, &line, StartsWithDigit)) {
+    while (facesRead < faceCount && !Cancelled(cancel) && NextLineWhere(text, &pos, &line, StartsWithDigit)) {
         M_Face3D face;
         face.numP = 0;
         int corners = 0;

@@ -5,6 +5,7 @@
 
 #include "pf_regularfile.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -60,6 +61,11 @@ inline bool NextLine(std::string_view text, size_t* pos, std::string_view* line)
     *line = text.substr(*pos, end - *pos);
     *pos = end < text.size() ? end + 1 : end;
     return true;
+}
+
+inline bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
 }
 
 // Skips white space, then reads a number as the C library's "%f" would (a

@@ -751,6 +751,75 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
     EXPECT_EQ(doc->Root()->CountLayers(), before);
 }
 
+// A model is read on a worker behind a progress dialog that names it; a file
+// handed over meanwhile opens once the import is done. The dialog's Cancel
+// adds no layer and ends the import there.
+TEST_F(FileCommandsTest, AModelIsReadBehindAProgressWhoseCancelAddsNoLayer)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const int before = doc->Root()->CountLayers();
+    PF_Message one(MainCommand::kImport3DModel);
+    PathList(one, {WriteFile("a.obj", triangle)});
+    const std::string profile = WriteFile("Night.zavoexport", "{}");
+    std::string handedOver;
+    QTimer handOver;  // gone with the test, so it never fires after it
+    handOver.setSingleShot(true);
+    QObject::connect(&handOver, &QTimer::timeout, [&] {
+        fWindow->OnFileOpen(profile.c_str(), false);
+        handedOver = Joined(gLog);
+    });
+    handOver.start(0);
+    gLog.clear();
+    EXPECT_EQ(ProgressMessageDuring([&] { fWindow->HandleMessage(&one); }), "Reading: a.obj");
+    ASSERT_EQ(doc->Root()->CountLayers(), before + 1);
+    EXPECT_EQ(handedOver.find("launch"), std::string::npos) << "opened while the model was read";
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "launch -exporter Night.zavoexport");
+
+    bool cancellable = false;
+    QTimer cancelOnceShown;  // gone with the test, so it never fires after it
+    cancelOnceShown.setSingleShot(true);
+    QObject::connect(&cancelOnceShown, &QTimer::timeout, [&cancellable] {
+        if (PF_ProgressDialog* progress = ShownProgressDialog()) {
+            cancellable = progress->fCancellable;
+            PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+            progress->HandleMessage(&cancel);
+        }
+    });
+    cancelOnceShown.start(0);
+    PF_Message two(MainCommand::kImport3DModel);
+    PathList(two, {WriteFile("b.obj", triangle), WriteFile("c.obj", triangle)});
+    fWindow->HandleMessage(&two);
+    EXPECT_TRUE(cancellable);
+    EXPECT_EQ(doc->Root()->CountLayers(), before + 1);
+    EXPECT_EQ(doc->Root()->LayerByName("b.obj"), nullptr);
+}
+
+// The OBJ text may go out whole while its material library cannot be
+// written (a folder stands in its place): the export says so.
+TEST_F(FileCommandsTest, AnObjExportWhoseLibraryCannotBeWrittenAlerts)
+{
+    ZavoDoc* doc = NewDocument();
+    PF_Message import(MainCommand::kImport3DModel);
+    PathList(import, {WriteFile("model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")});
+    fWindow->HandleMessage(&import);
+    ASSERT_NE(dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName("model.obj")), nullptr);
+    fs::create_directories(At("scene.mtl"));
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            shown += Texts(view);
+        run.fPressButton(0);
+    }));
+    SendWithPath(MainCommand::kFileExportOBJ, At("scene.obj"));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_NE(shown.find("Error exporting OBJ"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(At("scene.mtl")), std::string::npos) << shown;
+    EXPECT_TRUE(fs::exists(At("scene.obj")));
+}
+
 TEST_F(FileCommandsTest, APreviewWithAPathSavesThePictureThereAndCloses)
 {
     ZavoDoc* doc = NewDocument();

@@ -121,7 +121,7 @@ std::string Mesh3DLayer::SourceExtension() const
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : text.substr(dot + 1);
 }
 
-void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess)
+void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::atomic<bool>* cancel)
 {
     const PF_Path old = fSourceMeshPath;
     const char* text = path ? path : "";
@@ -136,9 +136,9 @@ void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess)
         }
         const std::string extension = SourceExtension();
         if (extension == "obj")
-            (void)fMesh.ImportOBJ(text);
+            (void)fMesh.ImportOBJ(text, cancel);
         else if (extension == "off")
-            (void)fMesh.ImportOFF(text);
+            (void)fMesh.ImportOFF(text, cancel);
     }
     if (fDoc && std::strcmp(old.Buffer(), fSourceMeshPath.Buffer()) != 0)
         fDoc->MediaPathChanged(old.Buffer(), fSourceMeshPath.Buffer());

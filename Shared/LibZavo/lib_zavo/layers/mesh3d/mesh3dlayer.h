@@ -5,6 +5,7 @@
 #include "pf_path.h"
 #include "zavolayer.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,8 +55,9 @@ public:
     // ---- Source model ----
     // Records the path and loads an "obj" or "off" file into the mesh (other
     // extensions load nothing); a file that cannot be opened keeps the mesh.
-    // Tells the document when the path changed.
-    void SetSourceMesh(const char* path, bool keepAccess = false);
+    // Tells the document when the path changed. A cancel set meanwhile stops
+    // the reading, leaving what was read so far.
+    void SetSourceMesh(const char* path, bool keepAccess = false, const std::atomic<bool>* cancel = nullptr);
     // The path and its access (null when the layer has none; owned by the layer).
     std::pair<PF_Path, const PF_SecureAccess*> SourceMesh() const { return {fSourceMeshPath, fSourceMeshAccess.get()}; }
 
@@ -66,6 +68,9 @@ public:
     // The document's export calls this for every layer with one shared message
     // ("mtlPath", "ptBase", "normBase", "texBase").
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // The key of that message under which the OBJ export leaves why the first
+    // material library that could not be written failed.
+    static constexpr const char* kLibraryErrorKey = "mtlError";
     void ExportOBJ(PF_IoStream* stream, PF_Message& message);
     void ExportPOV(PF_IoStream* stream, PF_Message& message);
 

@@ -24,6 +24,9 @@ namespace {
 constexpr int kMaxSubdivision = 4;  // depths 0..4: five levels at most
 constexpr int kLatheMode = 2;       // the vector layer's 3D conversion that bends with the bones
 constexpr int kWarpWithBones = -3;  // the parent-bone value of a layer its skeleton warps
+// Ten times what the settings dialog offers, 20 strokes a corner: a damaged
+// document's density near INT_MAX would ask for millions a face.
+constexpr int kMaxHatchingDensity = 1000;
 
 // Tools that pose the bones at frame 0, where the bones otherwise rest.
 bool BoneToolInUse(const ZavoDoc* doc)
@@ -423,7 +426,8 @@ void Mesh3DLayer::DrawHatching(Pipeline& p, XGraphics* g, const M_Face3D& face)
     PF_poly stroke{};
     bool drew = false;
     for (int j = 0; j < face.numP; ++j) {
-        const float c = (1.0f - CornerShade(p, face, j)) * static_cast<float>(f3DOptions.fShadingDensity) / 50.0f;
+        const int density = std::clamp(f3DOptions.fShadingDensity, 0, kMaxHatchingDensity);
+        const float c = (1.0f - CornerShade(p, face, j)) * static_cast<float>(density) / 50.0f;
         if (c < 0.5f)
             continue;
         const int n = static_cast<int>(std::lround(c));

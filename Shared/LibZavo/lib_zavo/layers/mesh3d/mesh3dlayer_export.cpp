@@ -6,9 +6,11 @@
 
 #include "channeltextio.h"
 #include "mesh3dlayer_pipeline_p.h"
+#include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_iostream.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -16,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -79,23 +79,47 @@ std::string NameInFolder(const PF_Path& path)
 
 enum class LibraryWrite { kReplace, kAppend };
 
+// The library written so far by the layers before; a FIFO or folder put in
+// its place is not waited on.
+std::string ReadLibrary(const char* path)
+{
+    std::string text;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path), std::fclose);
+    if (!file)
+        return text;
+    char buffer[65536];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        text.append(buffer, read);
+    return text;
+}
+
 // Writes the library as every save is written: into a new file beside it that
 // replaces it only when every write succeeded, so a full disk leaves the old
 // library whole (and shows the save-error alert). Later layers of one export
-// append by rewriting the library with their materials added.
-bool WriteMaterialLibrary(const char* path, const std::string& materials, LibraryWrite how)
+// append by rewriting the library with their materials added. Empty on
+// success, else why the library could not be written.
+PF_String WriteMaterialLibrary(const char* path, const std::string& materials, LibraryWrite how)
 {
-    std::string text;
-    if (how == LibraryWrite::kAppend) {
-        std::ifstream old(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>());
-    }
+    std::string text = how == LibraryWrite::kAppend ? ReadLibrary(path) : std::string();
     text += materials;
     PF_FileStream file;
     if (file.Open(path, "wb") != 0)
-        return false;
+        return PF_String("Could not write the file ") + path;
     const bool written = file.WriteBytes(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
-    return file.Close(nullptr) && written;
+    PF_Error* rawError = nullptr;
+    const bool closed = file.Close(&rawError);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (closed && written)
+        return PF_String();
+    return error ? error->Reason() : PF_String("Could not write the file ") + path;
+}
+
+// The first library that could not be written is kept in the export message
+// for the caller to report: the OBJ text itself may well have been written.
+void NoteLibraryFailure(PF_Message& message, const PF_String& reason)
+{
+    if (!reason.IsEmpty() && !message.HasKey(Mesh3DLayer::kLibraryErrorKey))
+        message.Set(Mesh3DLayer::kLibraryErrorKey, reason.Buffer());
 }
 
 // POV-Ray scene text: lines at the stream's indentation, blocks one level deeper.
@@ -125,10 +149,31 @@ private:
 
 // A texture map's file name for a quoted POV-Ray string: names holding a
 // quote or a backslash (which could end the string and inject scene code)
-// are not written.
+// or a line break (which no string may hold) are not written.
 bool SafeQuotedName(const PF_String& name)
 {
-    return std::strpbrk(name.Buffer(), "\"\\") == nullptr;
+    return std::strpbrk(name.Buffer(), "\"\\\n\r") == nullptr;
+}
+
+// A name on one line of OBJ or MTL text: a line break in a layer's, a
+// material's or a file's name would start a record of its own.
+std::string OneLine(const char* name)
+{
+    std::string text(name);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+// A face the writers can write: three or four corners, each naming a point (a
+// script's RemovePoint leaves -1 in the faces that used the point).
+bool WritableFace(const M_Face3D& face, int points)
+{
+    if (face.numP != 3 && face.numP != 4)
+        return false;
+    for (int k = 0; k < face.numP; ++k)
+        if (face.Point(k) < 0 || face.Point(k) >= points)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -167,7 +212,7 @@ PF_String Mesh3DLayer::MaterialExportName(int matID)
     M_Material3D* material = matID < fMesh.CountMaterials() ? fMesh.Material(matID) : nullptr;
     if (!material && fMesh.CountMaterials() > 0)
         material = fMesh.Material(0);
-    std::string name = std::string(NameSource()->Name()) + "_" + (material ? material->name.Buffer() : "");
+    std::string name = OneLine(NameSource()->Name()) + "_" + OneLine(material ? material->name.Buffer() : "");
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     return PF_String(name.c_str());
 }
@@ -181,9 +226,9 @@ std::string Mesh3DLayer::MaterialLibraryText()
         text += std::string("newmtl ") + MaterialExportName(i).Buffer() + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
                 Fixed(m.color.r / 255.0f) + " " + Fixed(m.color.g / 255.0f) + " " + Fixed(m.color.b / 255.0f) + "\n";
         if (!m.lua_texturePath.IsEmpty())
-            text += std::string("map_Kd ") + m.lua_texturePath.Name().Buffer() + "\n";
+            text += "map_Kd " + OneLine(m.lua_texturePath.Name().Buffer()) + "\n";
         if (!m.lua_opacityPath.IsEmpty())
-            text += std::string("map_D ") + m.lua_opacityPath.Name().Buffer() + "\n";
+            text += "map_D " + OneLine(m.lua_opacityPath.Name().Buffer()) + "\n";
     }
     return text;
 }
@@ -193,11 +238,11 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
     PF_String shared;
     if (message.Get("mtlPath", &shared)) {
         if (!shared.IsEmpty())
-            (void)WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend);
+            NoteLibraryFailure(message, WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend));
     } else if (stream->IsDiskFile()) {
         const PF_Path path = LibraryPathFor(stream->Path());
         message.Set("mtlPath", path.Buffer());
-        (void)WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace);
+        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace));
         Text(stream, "mtllib ");
         Text(stream, NameInFolder(path));
         Text(stream, "\n");
@@ -216,7 +261,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         stream->WriteFloat(v);
     };
     Text(stream, "g ");
-    Text(stream, NameSource()->Name());
+    Text(stream, OneLine(NameSource()->Name()));
     Text(stream, "\n");
     for (const PF_Vector3& p : fMesh.fPoints) {
         const PF_Vector3 q = ExportPoint(full, bones, p);
@@ -238,8 +283,9 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         Text(stream, "\n");
     }
     int previous = -1;
+    const int texturePoints = fMesh.CountTexturePoints();
     for (const M_Face3D& f : fMesh.fFaces) {
-        if (f.numP != 3 && f.numP != 4)
+        if (!WritableFace(f, fMesh.CountPoints()))
             continue;
         if (f.matID != previous) {
             Text(stream, "usemtl ");
@@ -254,7 +300,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
             const int n = f.NormalIndex(k);
             const int t = f.TextureIndex(k);
             if (textured)
-                corner += "/" + (t >= 0 ? std::to_string(texBase + t) : std::string());
+                corner += "/" + (t >= 0 && t < texturePoints ? std::to_string(texBase + t) : std::string());
             // A corner without a normal names none (an index of its own would name the wrong one).
             if (n >= 0 && n < normals)
                 corner += (textured ? "/" : "//") + std::to_string(normBase + n);
@@ -279,11 +325,11 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
     auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
     auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
     const bool textured = fMesh.CountTexturePoints() > 0;
-    // Faces of three and four corners only; the separators follow the entries written.
+    // Faces of three and four corners that name their points only; the separators follow the entries written.
     std::vector<const M_Face3D*> faces;
     int triangles = 0;
     for (const M_Face3D& f : fMesh.fFaces)
-        if (f.numP == 3 || f.numP == 4) {
+        if (WritableFace(f, fMesh.CountPoints())) {
             faces.push_back(&f);
             triangles += f.numP == 4 ? 2 : 1;
         }
@@ -352,10 +398,11 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         return "<" + std::to_string(n(a)) + " " + std::to_string(n(b)) + " " + std::to_string(n(c)) + ">";
     });
     if (textured) {
-        indexBlock("uv_indices", [](const M_Face3D& f, int a, int b, int c) -> std::string {
+        const int texturePoints = fMesh.CountTexturePoints();
+        indexBlock("uv_indices", [texturePoints](const M_Face3D& f, int a, int b, int c) -> std::string {
             if (f.t1 < 0)
                 return "<0 0 0>";
-            auto t = [&](int k) { return std::max(0, f.TextureIndex(k)); };
+            auto t = [&](int k) { return f.TextureIndex(k) < texturePoints ? std::max(0, f.TextureIndex(k)) : 0; };
             return "<" + std::to_string(t(a)) + " " + std::to_string(t(b)) + " " + std::to_string(t(c)) + ">";
         });
         pov.Line("uv_mapping");

@@ -136,6 +136,24 @@ TEST(M_Mesh3D_OBJ, MaterialLibraries)
     EXPECT_EQ(ids, (std::vector<int>{-1, 1, 2, -1, 0}));
 }
 
+// The libraries of a model stop adding materials at 65536; the lines of the
+// materials past that change none that was added.
+TEST(M_Mesh3D_OBJ, LibrariesAddAtMost65536Materials)
+{
+    TempFolder folder;
+    std::string library;
+    for (int i = 0; i < 65536 + 2; ++i)
+        library += "newmtl m" + std::to_string(i) + "\nKd 0 0 1\n";
+    folder.Write("lib.mtl", library);
+    const std::string path = folder.Write("m.obj", "mtllib lib.mtl\nusemtl m65537\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    M_Mesh3D mesh;
+    ASSERT_TRUE(mesh.ImportOBJ(path.c_str()));
+    ASSERT_EQ(mesh.CountMaterials(), 1 + 65536);
+    EXPECT_STREQ(mesh.fMaterials.back()->name.Buffer(), "m65535");
+    EXPECT_EQ(mesh.fMaterials.back()->color, (rgb_color{0, 0, 255, 255}));
+    EXPECT_EQ(mesh.fFaces[0].matID, -1);
+}
+
 // The library beside the file is found whatever the working folder holds.
 TEST(M_Mesh3D_OBJ, LibraryBesideTheFileComesFirst)
 {
@@ -157,6 +175,22 @@ TEST(M_Mesh3D_OBJ, MissingFileKeepsTheMesh)
     EXPECT_FALSE(mesh.ImportOBJ("/nonexistent/m.obj"));
     EXPECT_FALSE(mesh.ImportOFF("/nonexistent/m.off"));
     EXPECT_EQ(mesh.CountPoints(), 1);
+}
+
+// A model whose reading was cancelled gives up the mesh it replaced and reads no record.
+TEST(M_Mesh3D_Files, ACancelledReadReadsNothing)
+{
+    TempFolder folder;
+    const std::string obj = folder.Write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string off = folder.Write("m.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    const std::atomic<bool> cancel{true};
+    for (bool isObj : {true, false}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(1, 2, 3));
+        EXPECT_TRUE(isObj ? mesh.ImportOBJ(obj.c_str(), &cancel) : mesh.ImportOFF(off.c_str(), &cancel));
+        EXPECT_EQ(mesh.CountPoints(), 0) << isObj;
+        EXPECT_EQ(mesh.CountFaces(), 0) << isObj;
+    }
 }
 
 TEST(M_Mesh3D_OFF, RecordsOfTheSubset)

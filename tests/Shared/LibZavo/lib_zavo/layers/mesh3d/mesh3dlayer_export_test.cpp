@@ -117,6 +117,32 @@ TEST(Mesh3DLayerExport, TwoLayersShareOneOBJAndOneLibrary)
     EXPECT_FLOAT_EQ(back.Normal(back.fFaces[1].n3).z, first.Mesh()->Normal(4).z);
 }
 
+// Line breaks in the names of a material and a map file stay inside their
+// lines: the files read back to the layer's own colours and maps.
+TEST(Mesh3DLayerExport, LineBreaksInNamesStartNoRecords)
+{
+    TempFolder folder;
+    Mesh3DLayer layer;
+    layer.SetName("Cube");
+    FillTexturedMesh(layer, folder.Path("wood\nKd 0 0 1.png"));
+    layer.Mesh()->fMaterials[1]->name = "Red\rKd 0 1 0";
+    const std::string objPath = folder.Path("scene.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        EXPECT_TRUE(stream.Close(nullptr));
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    EXPECT_EQ(back.CountPoints(), 5);
+    ASSERT_EQ(back.CountMaterials(), 1 + 3);
+    EXPECT_STREQ(back.fMaterials[2]->name.Buffer(), "Cube_RedKd010");
+    EXPECT_EQ(back.fMaterials[2]->color, (rgb_color{255, 128, 0, 255}));
+    EXPECT_EQ(std::string(back.fMaterials[2]->lua_texturePath.Buffer()), folder.Path("wood Kd 0 0 1.png"));
+}
+
 // The OBJ names its library relative to its own folder whatever form its
 // path has: assimp then finds both materials of the layer.
 TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
@@ -209,6 +235,32 @@ TEST(Mesh3DLayerExport, POVBlocks)
         << two;
 }
 
+// A script may leave faces naming a removed point (-1) or a texture point
+// past the list: neither writer names an item that is not there.
+TEST(Mesh3DLayerExport, IndicesThatNameNothingAreNotWritten)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    for (int i = 0; i < 4; ++i)
+        mesh.AddPoint(PF_Vector3(static_cast<float>(i), static_cast<float>(i * i), 0));
+    mesh.AddTexturePoint(PF_Vector2(0.5f, 0.5f));
+    mesh.AddFaceWithTexture(0, 1, 2);
+    mesh.AddFace(1, 2, 3);
+    mesh.fFaces[0].t2 = 7;
+    mesh.RemovePoint(3);  // the second face's third corner becomes -1
+    mesh.RebuildNormals(true);
+    const std::string pov = ExportPOVText(layer);
+    EXPECT_NE(pov.find("\tface_indices {\n\t\t1,\n\t\t<0 1 2>, 0\n\t}\n"), std::string::npos) << pov;
+    EXPECT_NE(pov.find("\tuv_indices {\n\t\t1,\n\t\t<0 0 0>\n\t}\n"), std::string::npos) << pov;
+    PF_MemStream stream;
+    stream.OpenWrite(64);
+    PF_Message message;
+    layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+    const std::string obj(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    EXPECT_NE(obj.find("\nf 1/1/1 2//2 3//3\n"), std::string::npos) << obj;
+    EXPECT_EQ(obj.find("\nf ", obj.find("\nf ") + 1), std::string::npos) << obj;
+}
+
 // Outside a document the layer is written as it stands: at its own frame,
 // which its timing offset has shifted from the frame it was evaluated at.
 TEST(Mesh3DLayerExport, ALayerOutsideADocumentIsWrittenAtTheFrameItShows)
@@ -241,6 +293,8 @@ TEST(Mesh3DLayerExport, POVTextureNamesCannotInjectSceneCode)
     EXPECT_NE(text.find("pigment { color rgb <1.000000, 0.501961, 0.000000> }"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/back\\slash.png", nullptr);
     EXPECT_EQ(ExportPOVText(layer).find("back"), std::string::npos);
+    layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/line\nbreak.png", nullptr);
+    EXPECT_EQ(ExportPOVText(layer).find("break"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/wood.png", nullptr);
     EXPECT_NE(ExportPOVText(layer).find("pigment { image_map { \"wood.png\" } }"), std::string::npos);
 }

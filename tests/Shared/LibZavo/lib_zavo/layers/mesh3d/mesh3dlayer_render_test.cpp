@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -571,6 +572,29 @@ TEST(Mesh3DRender, HatchingIsStableAndHiddenStrokesStayHidden)
         EXPECT_EQ(strokePixels(false, at), other);
     }
     EXPECT_TRUE(strokePixels(true, 0).empty());  // under a nearer face, every stroke is hidden
+}
+
+// A damaged document's density asks for millions of strokes a corner: the
+// layer draws as many as the greatest density it takes.
+TEST(Mesh3DRender, AHugeHatchingDensityDrawsAsTheGreatestItTakes)
+{
+    auto render = [](int density) {
+        Frame frame;
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{255, 255, 255, 255});
+        layer.f3DOptions.fShadingMode = 2;
+        layer.f3DOptions.fShadingDensity = density;
+        layer.f3DOptions.fShadingColor = rgb_color{0, 0, 0, 255};
+        for (int i = 0; i < 4; ++i)
+            layer.Mesh()->fNormals.push_back(PF_Vector3(0, 0, 1));
+        M_Face3D& face = layer.Mesh()->fFaces[0];
+        face.n1 = 0, face.n2 = 1, face.n3 = 2, face.n4 = 3;
+        frame.Render(layer);
+        return std::vector<uint8_t>(frame.target.fPixels, frame.target.fPixels + frame.target.fRowBytes * kH);
+    };
+    const std::vector<uint8_t> greatest = render(1000);
+    EXPECT_NE(render(150), greatest);
+    EXPECT_EQ(render(INT_MAX), greatest);
 }
 
 TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
