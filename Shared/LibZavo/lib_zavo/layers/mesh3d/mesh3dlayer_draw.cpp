@@ -24,6 +24,17 @@ namespace {
 constexpr int kMaxSubdivision = 4;  // depths 0..4: five levels at most
 constexpr int kLatheMode = 2;       // the vector layer's 3D conversion that bends with the bones
 constexpr int kWarpWithBones = -3;  // the parent-bone value of a layer its skeleton warps
+// Hatching as dense as a damaged file may ask for would draw for hours; this
+// is already a solid dark patch on any face.
+constexpr int kMostStrokesPerCorner = 64;
+// A line this wide covers every frame it can reach, and any width beyond it
+// would look the same; widths that are not numbers draw the thinnest line.
+constexpr float kMostLinePixels = 65536.0f;
+
+int LinePixels(float width)
+{
+    return width >= 1.0f ? static_cast<int>(std::min(width, kMostLinePixels)) : 1;
+}
 
 // Tools that pose the bones at frame 0, where the bones otherwise rest.
 bool BoneToolInUse(const ZavoDoc* doc)
@@ -426,7 +437,7 @@ void Mesh3DLayer::DrawHatching(Pipeline& p, XGraphics* g, const M_Face3D& face)
         const float c = (1.0f - CornerShade(p, face, j)) * static_cast<float>(f3DOptions.fShadingDensity) / 50.0f;
         if (c < 0.5f)
             continue;
-        const int n = static_cast<int>(std::lround(c));
+        const int n = c >= kMostStrokesPerCorner ? kMostStrokesPerCorner : static_cast<int>(std::lround(c));
         if (!drew) {
             p.raster->SetColor(f3DOptions.fShadingColor.r, f3DOptions.fShadingColor.g, f3DOptions.fShadingColor.b);
             p.raster->fColor = f3DOptions.fShadingColor;
@@ -490,7 +501,7 @@ void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
         }
         p.raster->SetColor(colour.r, colour.g, colour.b);
         p.raster->fColor = colour;
-        p.raster->fLineWidth = std::max(1, static_cast<int>(p.docHeight * width * p.lineScale * static_cast<float>(p.oversample)));
+        p.raster->fLineWidth = LinePixels(p.docHeight * width * p.lineScale * static_cast<float>(p.oversample));
         PF_poly line{};
         line.type = 0;
         line.count = 2;
@@ -630,7 +641,7 @@ Mesh3DLayer::PixelRect Mesh3DLayer::ReachedBlocks(const Pipeline& p, int width, 
     float widest = fMesh.DefaultEdgeWidth();
     for (const auto& m : fMesh.fMaterials)
         widest = std::max(widest, m->edgeWidth);
-    const float margin = static_cast<float>(std::max(1, static_cast<int>(p.docHeight * widest * p.lineScale * k)) / 2 + 2);
+    const float margin = static_cast<float>(LinePixels(p.docHeight * widest * p.lineScale * k) / 2 + 2);
     float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
     for (int c = 0; c < 8; ++c) {
         PF_vertex v{};

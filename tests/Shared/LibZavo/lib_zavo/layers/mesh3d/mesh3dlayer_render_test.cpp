@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -710,4 +712,116 @@ TEST(Mesh3DCanvas, TheOriginCrossShowsWhereTheOverlayShows)
     }
     ZavoGlobals::QualityFlags = savedQuality;
     ZavoGlobals::InacCol = savedInac;
+}
+
+// Damaged geometry (points that are not numbers or lie beyond any frame,
+// faces without area) leaves the healthy faces beside it drawn, in the final
+// render, oversampled or not, and on the canvas.
+TEST(Mesh3DRender, DamagedPointsLeaveTheHealthyFacesDrawn)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* what;
+        PF_Vector3 corner;
+    } cases[] = {
+        {"not a number", PF_Vector3(nan, 0.2f, 0.0f)},
+        {"infinite", PF_Vector3(inf, 0.2f, 0.0f)},
+        {"infinitely deep", PF_Vector3(0.2f, 0.2f, -inf)},
+        {"beyond any frame", PF_Vector3(1e30f, -1e30f, 1e30f)},
+        {"no area", PF_Vector3(0.8f, 0.8f, 0.0f)},
+    };
+    for (const auto& c : cases) {
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(std::string(c.what) + " pass " + std::to_string(pass));
+            Frame frame;
+            frame.options.antialiasing = pass == 1;
+            Mesh3DLayer layer;
+            Quad(layer, -0.5f, -0.5f, 0.0f, 0.5f, 0.0f, kRed);
+            M_Mesh3D& mesh = *layer.Mesh();
+            const int first = mesh.CountPoints();
+            mesh.AddPoint(PF_Vector3(0.8f, 0.8f, 0.0f));
+            mesh.AddPoint(PF_Vector3(0.8f, 0.8f, 0.0f));
+            mesh.AddPoint(c.corner);
+            mesh.AddFace(first, first + 1, first + 2);
+            mesh.AddFace(0, first + 2, 1);
+            for (int i = 0; i < mesh.CountPoints(); ++i)
+                mesh.fNormals.push_back(i == first + 2 ? c.corner : PF_Vector3(0, 0, 1));
+            for (M_Face3D& f : mesh.fFaces)
+                f.n1 = f.p1, f.n2 = f.p2, f.n3 = f.p3, f.n4 = f.numP > 3 ? f.p4 : -1;
+            mesh.RebuildEdgeList();
+            layer.f3DOptions.fShadingMode = 2;
+            layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fCreaseEdges = true;
+            layer.f3DOptions.fEdgeExtension = 0.2f;
+            layer.f3DOptions.fBackfaceRemoval = false;
+            if (pass < 2) {
+                frame.Render(layer);
+            } else {
+                layer.fQualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+                const int savedQuality = ZavoGlobals::QualityFlags;
+                ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+                frame.g.BeginDraw();
+                DrawCanvas(layer, &frame.g, 1, &layer, 0);
+                ZavoGlobals::QualityFlags = savedQuality;
+            }
+            EXPECT_EQ(frame.Pixel(75, 50)[0], 255);  // inside the healthy quad
+        }
+    }
+}
+
+// Shading densities and edge widths far beyond the layer dialog's, as a
+// damaged file holds them: the hatching stays a bounded number of strokes
+// (a density that already asks for more draws the same), and an edge too wide
+// for any frame covers the frame instead of shrinking to a hairline.
+TEST(Mesh3DRender, ExtremeDensitiesAndWidthsStayBounded)
+{
+    struct LineCounter : PF_Raster3D {
+        int lines = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            lines += poly->count == 2;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto strokes = [](int density) {
+        Frame frame;
+        auto* counter = new LineCounter;
+        frame.options.raster3D.reset(counter);
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{255, 255, 255, 255});
+        layer.f3DOptions.fShadingMode = 2;
+        layer.f3DOptions.fShadingDensity = density;
+        frame.Render(layer);
+        return counter->lines;
+    };
+    const int dense = strokes(10000);
+    EXPECT_GT(dense, strokes(100));
+    EXPECT_EQ(strokes(INT_MAX), dense);
+
+    for (float width : {1e30f, INFINITY, std::nanf("")}) {
+        SCOPED_TRACE(width);
+        Frame frame;
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        mesh.SetDefaultColor(rgb_color{255, 255, 255, 255});
+        mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
+        mesh.SetDefaultEdgeWidth(width);
+        mesh.AddPoint(PF_Vector3(0, -0.5f, 0));
+        mesh.AddPoint(PF_Vector3(0, 0.5f, 0));
+        mesh.AddPoint(PF_Vector3(-0.3f, 0, -0.9f));
+        mesh.AddPoint(PF_Vector3(0.3f, 0, -0.9f));
+        mesh.AddFace(0, 1, 2);
+        mesh.AddFace(1, 0, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        frame.Render(layer);
+        const std::array<int, 4> green{255, 0, 255, 0};
+        if (std::isnan(width)) {
+            EXPECT_EQ(frame.Pixel(100, 50), green);  // the thinnest line
+            EXPECT_NE(frame.Pixel(90, 50), green);
+        } else {
+            EXPECT_EQ(frame.Pixel(0, 0), green);
+            EXPECT_EQ(frame.Pixel(kW - 1, kH - 1), green);
+        }
+    }
 }
