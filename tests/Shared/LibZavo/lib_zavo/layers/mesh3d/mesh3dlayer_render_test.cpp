@@ -589,12 +589,14 @@ TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
         Mesh3DLayer layer;
         Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, nearFirst ? 0.5f : 0.0f, kRed);
         Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, nearFirst ? 0.0f : 0.5f, kBlue);
+        const int savedQuality = ZavoGlobals::QualityFlags;
         layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
         g.fPickPoint3D = PF_Point(100, 50);
         const int32_t rect[4] = {98, 102, 48, 52};
         std::copy(rect, rect + 4, g.fPickRect3D);
         g.fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
         DrawCanvas(layer, &g, Mesh3DLayer::kDrawPick, &layer, 0);
+        ZavoGlobals::QualityFlags = savedQuality;
         EXPECT_EQ(layer.fPickedFace, nearFirst ? 0 : 1);
     }
 }
@@ -616,6 +618,8 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
     for (int i = 0; i < 30000; ++i)
         mesh.AddFace(0, 1, 2);
     layer.f3DOptions.fShadingMode = 0;
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    const rgb_color savedElem = ZavoGlobals::ElemCol;
     layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS;
     struct Counter : PF_Raster3D {
         int polygons = 0;
@@ -650,6 +654,8 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
         for (int x = 0; x < kW; ++x)
             marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
     EXPECT_GT(marked, 0);
+    ZavoGlobals::QualityFlags = savedQuality;
+    ZavoGlobals::ElemCol = savedElem;
 }
 
 // The overlay's origin cross shows for the layer being edited: the document's
