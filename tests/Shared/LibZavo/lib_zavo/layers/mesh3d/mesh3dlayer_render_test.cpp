@@ -831,3 +831,47 @@ TEST(Mesh3DRender, ExtremeDensitiesAndWidthsStayBounded)
         }
     }
 }
+
+// Texture coordinates that are not numbers or lie far outside the picture,
+// in every textured mode of the render and of the canvas, paint the texture's
+// colour or nothing, never memory beside it.
+TEST(Mesh3DRender, DamagedTextureCoordinatesStayInsideThePicture)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const PF_Vector2 coordinates[] = {{nan, 0.5f}, {inf, -inf}, {1e30f, -1e30f}, {-2.1e9f, 2.1e9f}, {0.5f, 0.5f}};
+    for (int shading : {0, 1, 3}) {
+        for (bool canvas : {false, true}) {
+            for (const PF_Vector2& uv : coordinates) {
+                SCOPED_TRACE(std::to_string(shading) + (canvas ? " canvas " : " render ") + std::to_string(uv.x));
+                Frame frame;
+                Mesh3DLayer layer;
+                Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+                M_Mesh3D& mesh = *layer.Mesh();
+                M_Material3D* material = mesh.Material(mesh.fFaces[0].matID);
+                ASSERT_EQ(material->textureImage.Initialize(4, 4, 32), PF_BaseImage::kOK);
+                PF_ImageOps::Clear(&material->textureImage, rgb_color{0, 255, 0, 255});
+                for (int i = 0; i < 4; ++i) {
+                    mesh.AddTexturePoint(i == 2 ? uv : PF_Vector2(i & 1 ? 1.0f : 0.0f, i < 2 ? 0.0f : 1.0f));
+                    mesh.AddNormal(PF_Vector3(0, 0, 1));
+                    mesh.fFaces[0].SetTextureIndex(i, i);
+                    mesh.fFaces[0].SetNormalIndex(i, i);
+                }
+                layer.f3DOptions.fShadingMode = shading;
+                if (canvas) {
+                    const int savedQuality = ZavoGlobals::QualityFlags;
+                    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_IMAGES;
+                    frame.g.BeginDraw();
+                    DrawCanvas(layer, &frame.g, 1, &layer, 0);
+                    ZavoGlobals::QualityFlags = savedQuality;
+                } else {
+                    frame.Render(layer);
+                }
+                const std::array<int, 4> centre = frame.Pixel(100, 50);
+                EXPECT_TRUE(centre[2] == 0 || (centre[1] == 0 && centre[3] == 0)) << centre[1] << " " << centre[2];
+                if (uv.x == 0.5f) {
+                    EXPECT_GT(centre[2], 0);  // the healthy face shows its texture
+                }
+            }
+        }
+    }
+}
