@@ -134,6 +134,47 @@ TEST(Mesh3DRaster, TwoQuadsPinTheConventions)
     EXPECT_EQ(at(10, 50), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
+// A corner that is not a number puts a polygon nowhere; an infinitely deep
+// one is clipped at the far end of the view volume.
+TEST(Mesh3DRaster, CornersThatAreNotNumbersDrawNothing)
+{
+    PF_ImageOps::InitAlphaTables();
+    const float nan = std::nanf("");
+    const struct {
+        const char* what;
+        int word;  // x, y, z, w
+        float value;
+        bool drawn;
+    } cases[] = {
+        {"x", 0, nan, false}, {"y", 1, nan, false}, {"z", 2, nan, false}, {"w", 3, nan, false},
+        {"z infinitely deep", 2, -INFINITY, true}, {"healthy", 2, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+        PF_Raster3D raster;
+        raster.SetDest(&target, nullptr);
+        raster.ClearDepth();
+        for (int count : {4, 2}) {
+            PF_poly p{};
+            p.count = count;
+            const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, ys[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+            for (int i = 0; i < count; ++i)
+                p.pts[i].x = xs[i], p.pts[i].y = ys[i], p.pts[i].w = 1.0f, p.pts[i].shade = 1.0f;
+            float* words[4] = {&p.pts[1].x, &p.pts[1].y, &p.pts[1].z, &p.pts[1].w};
+            *words[c.word] = c.value;
+            raster.SetColor(255, 0, 0);
+            raster.DrawPoly(&p);
+        }
+        int covered = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                covered += target.fPixels[y * target.fRowBytes + x * 4] != 0;
+        EXPECT_EQ(covered > 0, c.drawn) << covered;
+    }
+}
+
 // With the default camera a unit quad covers the pixels whose centres lie in
 // x = 0.5 * H/2 .. about W/2, y likewise: 50 by 50 pixels on a 200 x 100 target.
 TEST(Mesh3DRender, UnitQuadCoversExactlyItsPixels)
