@@ -202,6 +202,12 @@ bool PF_Raster3D::DrawPoly(PF_poly* poly)
         return true;
     if (poly->count > PF_poly::kMaxVertices)
         return false;
+    // A corner that is not a number lies nowhere in the view volume.
+    for (int i = 0; i < poly->count; ++i) {
+        const PF_vertex& v = poly->pts[i];
+        if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z) || std::isnan(v.w))
+            return true;
+    }
     const bool line = poly->count == 2;
     ClipList lists[2];
     std::copy(poly->pts, poly->pts + poly->count, lists[0].begin());

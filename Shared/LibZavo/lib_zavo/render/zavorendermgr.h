@@ -2,7 +2,9 @@
 #include "pf_string.h"
 #include "zavorendermgrbase.h"  // the base
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -33,7 +35,7 @@ public:
     void SetOptions(ZavoRenderOptions* options) override;
     bool Tick() override;
     int CurFrame() override { return fFrame.load(); }
-    int CurMovieFrame() override { return fMovieFrame; }
+    int CurMovieFrame() override { return static_cast<int>(std::min<long long>(fMovieFrame, INT_MAX)); }
     int NumThreads() override { return 1; }
     float PercentDone(int thread) override;
     float PercentMovieDone() override;
@@ -114,7 +116,7 @@ private:
     int fLayerIndex = 0;
     int fPassIndex = 0;
     std::atomic<int> fFrame{0};  // read by the caller's thread while a render thread ticks
-    int fMovieFrame = 0;
+    long long fMovieFrame = 0;  // past the largest int once a range ending there is written
     int fStereoView = -1;  // -1 none, 0 first, 1 second, 2 both done
     int fLayerCounter = 0;
     bool fLayerJustFinished = false;

@@ -352,12 +352,12 @@ bool ZavoThreadedRenderMgr::IsDone(int frame) const
     return index >= 0 && index < fFrameCount && fFramesDone[index].load();
 }
 
-int ZavoThreadedRenderMgr::FirstMissingFrame() const
+long long ZavoThreadedRenderMgr::FirstMissingFrame() const
 {
     const int step = std::max(fOptions->frameInc, 1);
-    int frame = fOptions->startFrame;
+    long long frame = fOptions->startFrame;
     for (; frame <= LastFrame(); frame += step)
-        if (!IsDone(frame))
+        if (!IsDone(static_cast<int>(frame)))
             return frame;
     return frame;
 }
@@ -370,13 +370,15 @@ void ZavoThreadedRenderMgr::FailIfIncomplete()
         if (fError)
             return;
     }
-    const int missing = FirstMissingFrame();
-    if (missing <= LastFrame())
-        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(missing, nullptr) + ": no thread rendered the frame", missing);
-    else if (ForMovie() && fMovieFrame.load() <= LastFrame())
-        Fail(kErrIncomplete,
-             ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) + ": the frame did not reach the writer",
-             fMovieFrame.load());
+    const long long missing = FirstMissingFrame();
+    if (missing <= LastFrame()) {
+        const int frame = static_cast<int>(missing);
+        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(frame, nullptr) + ": no thread rendered the frame", frame);
+    } else if (ForMovie() && fMovieFrame.load() <= LastFrame()) {
+        const int frame = static_cast<int>(fMovieFrame.load());
+        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(frame, nullptr) + ": the frame did not reach the writer",
+             frame);
+    }
 }
 
 bool ZavoThreadedRenderMgr::Tick()
@@ -433,7 +435,7 @@ void ZavoThreadedRenderMgr::CollectFrames()
     const int step = std::max(fOptions->frameInc, 1);
     std::unique_lock<std::mutex> lock(fMutex);
     while (fMovieFrame.load() <= LastFrame()) {
-        const auto found = fWaiting.find(fMovieFrame.load());
+        const auto found = fWaiting.find(static_cast<int>(fMovieFrame.load()));
         if (found == fWaiting.end())
             break;
         std::unique_ptr<HeldFrame> frame = std::move(found->second);
@@ -444,7 +446,8 @@ void ZavoThreadedRenderMgr::CollectFrames()
         if (!added) {
             // The movie cannot be completed: the render threads stop at their next frame.
             lock.unlock();
-            Fail(kErrWriterRefused, WriterRefusal(fMovieFrame.load()), fMovieFrame.load());
+            const int refused = static_cast<int>(fMovieFrame.load());
+            Fail(kErrWriterRefused, WriterRefusal(refused), refused);
             return;
         }
         fSpare.push_back(std::move(frame));

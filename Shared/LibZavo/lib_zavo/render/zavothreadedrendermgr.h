@@ -41,7 +41,7 @@ public:
     void SetOptions(ZavoRenderOptions* options) override;
     bool Tick() override;
     int CurFrame() override;
-    int CurMovieFrame() override { return fMovieFrame.load(); }
+    int CurMovieFrame() override { return static_cast<int>(std::min<long long>(fMovieFrame.load(), INT_MAX)); }
     int NumThreads() override { return static_cast<int>(fThreads.size()); }
     float PercentDone(int thread) override;
     float PercentMovieDone() override;
@@ -109,8 +109,9 @@ private:
     bool StopsAt(int frame) const;
     // Removes the frame files written after the failed frame.
     void RemoveFramesAfterFailure();
-    // The first frame of the range not rendered, or one past the end.
-    int FirstMissingFrame() const;
+    // The first frame of the range not rendered, or one past the end (in 64
+    // bits: the range may end at the largest int).
+    long long FirstMissingFrame() const;
     // A run that has not failed yet but misses a frame at its end fails now.
     void FailIfIncomplete();
     void Finish();
@@ -138,7 +139,7 @@ private:
     std::multimap<int, std::string> fWrittenFiles;  // image files by frame; a file per layer when they go one by one
     int fRunning = 0;                      // threads still in their loops
     int fFramesWritten = 0;
-    std::atomic<int> fMovieFrame{0};       // next frame for the writer; changed under fMutex
+    std::atomic<long long> fMovieFrame{0};  // next frame for the writer, past the largest int after it; changed under fMutex
     std::map<int, std::unique_ptr<HeldFrame>> fWaiting;  // handed-over frames by frame number
     std::vector<std::unique_ptr<HeldFrame>> fSpare;      // buffers the writer is done with
     int fHeld = 0;                         // frames admitted and not yet taken by the writer

@@ -103,11 +103,14 @@ void Mesh3DLayer::DrawPolyGPU(XGraphics* g, PF_Raster3D* raster, PF_poly* poly)
     float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
     for (int i = 0; i < poly->count; ++i) {
         PF_vertex& v = poly->pts[i];
-        if (v.w < 0.0f)
+        if (!(v.w >= 0.0f))
             return;  // a corner behind the eye: no clipping on this path
         const float iw = 1.0f / v.w;
         v.x *= iw, v.y *= iw, v.z *= iw;
         v.w = iw;
+        // Nor has a corner that is not a number or lies infinitely far a place on the screen.
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return;
     }
     if (poly->count >= 3 && f3DOptions.fBackfaceRemoval) {
         const PF_vertex* c = poly->pts;

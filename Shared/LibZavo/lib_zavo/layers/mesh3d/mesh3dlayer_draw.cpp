@@ -27,6 +27,14 @@ constexpr int kWarpWithBones = -3;  // the parent-bone value of a layer its skel
 // Ten times what the settings dialog offers, 20 strokes a corner: a damaged
 // document's density near INT_MAX would ask for millions a face.
 constexpr int kMaxHatchingDensity = 1000;
+// A line this wide covers every frame it can reach, and any width beyond it
+// would look the same; widths that are not numbers draw the thinnest line.
+constexpr float kMostLinePixels = 65536.0f;
+
+int LinePixels(float width)
+{
+    return width >= 1.0f ? static_cast<int>(std::min(width, kMostLinePixels)) : 1;
+}
 
 // Tools that pose the bones at frame 0, where the bones otherwise rest.
 bool BoneToolInUse(const ZavoDoc* doc)
@@ -494,7 +502,7 @@ void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
         }
         p.raster->SetColor(colour.r, colour.g, colour.b);
         p.raster->fColor = colour;
-        p.raster->fLineWidth = std::max(1, static_cast<int>(p.docHeight * width * p.lineScale * static_cast<float>(p.oversample)));
+        p.raster->fLineWidth = LinePixels(p.docHeight * width * p.lineScale * static_cast<float>(p.oversample));
         PF_poly line{};
         line.type = 0;
         line.count = 2;
@@ -634,7 +642,7 @@ Mesh3DLayer::PixelRect Mesh3DLayer::ReachedBlocks(const Pipeline& p, int width, 
     float widest = fMesh.DefaultEdgeWidth();
     for (const auto& m : fMesh.fMaterials)
         widest = std::max(widest, m->edgeWidth);
-    const float margin = static_cast<float>(std::max(1, static_cast<int>(p.docHeight * widest * p.lineScale * k)) / 2 + 2);
+    const float margin = static_cast<float>(LinePixels(p.docHeight * widest * p.lineScale * k) / 2 + 2);
     float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
     for (int c = 0; c < 8; ++c) {
         PF_vertex v{};

@@ -88,7 +88,9 @@ public:
         if (frame == fFailAt)
             throw std::runtime_error("this frame cannot be drawn");
         const int size = std::min(8, std::min(target->fWidth, target->fHeight));
-        const int x0 = (frame * 4 + fOffset) % std::max(1, target->fWidth - size);
+        // Any frame, the ends of the int range too, lands inside the target.
+        const long long span = std::max(1, target->fWidth - size);
+        const int x0 = static_cast<int>(((static_cast<long long>(frame) * 4 + fOffset) % span + span) % span);
         for (int y = 0; y < size; ++y) {
             uint8_t* p = target->fPixels + static_cast<size_t>(y) * target->fRowBytes + static_cast<size_t>(x0) * 4;
             for (int x = 0; x < size; ++x, p += 4) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -362,4 +363,44 @@ TEST(ZavoThreadedRenderMgr, ARenderThreadThatCannotStartFailsTheRun)
         for (const std::string& file : FilesIn(folder.Path()))
             EXPECT_TRUE(file == "r_00000.png" || file == "g.gif") << file;
     }
+}
+
+// A range that ends at the last frame number an int holds finishes like any
+// other, as an image sequence and as an animated GIF.
+TEST(ZavoThreadedRenderMgr, ARangeEndingAtTheLastFrameNumberFinishes)
+{
+    ThreadLimit limit(2);
+    constexpr int kLast = std::numeric_limits<int>::max();
+    ScratchFolder images;
+    auto doc = MakeFrameDocument(32, 16, 1);
+    RenderRun sequence(doc.get(), images / "r.png", "Image|PNG", kLast - 2, kLast);
+    ZavoThreadedRenderMgr manager;
+    sequence.Ticks(manager);
+    EXPECT_FALSE(manager.Failed()) << (manager.Error() ? manager.Error()->Reason() : "");
+    EXPECT_EQ(FilesIn(images.Path()).size(), 3u);
+
+    ScratchFolder folder;
+    auto doc2 = MakeFrameDocument(32, 16, 1);
+    RenderRun run(doc2.get(), folder / "g.gif", "Movie|Animated GIF", kLast - 2, kLast);
+    PF_AnimGIFWriter writer;
+    ASSERT_EQ(writer.CreateAnimatedGIF((folder / "g.gif").c_str()), 0);
+    run.options.animGIFWriter = &writer;
+    ZavoThreadedRenderMgr movie;
+    run.Ticks(movie);
+    EXPECT_FALSE(movie.Failed()) << (movie.Error() ? movie.Error()->Reason() : "");
+    EXPECT_EQ(movie.CurMovieFrame(), kLast);
+    EXPECT_EQ(movie.PercentMovieDone(), 1.0f);
+    EXPECT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
+
+    // And on one thread.
+    auto doc3 = MakeFrameDocument(32, 16, 1);
+    RenderRun single(doc3.get(), folder / "s.gif", "Movie|Animated GIF", kLast - 1, kLast);
+    PF_AnimGIFWriter singleWriter;
+    ASSERT_EQ(singleWriter.CreateAnimatedGIF((folder / "s.gif").c_str()), 0);
+    single.options.animGIFWriter = &singleWriter;
+    ZavoRenderMgr one;
+    single.Ticks(one);
+    EXPECT_FALSE(one.Failed());
+    EXPECT_EQ(one.PercentMovieDone(), 1.0f);
+    EXPECT_EQ(singleWriter.Finish(), PF_AnimGIFWriter::kOK);
 }

@@ -158,6 +158,34 @@ TEST(Mesh3DLayerGL, AQuadWithACornerBehindTheEyeIsDropped)
     glFinish();
     context.ReadPixels(&pixels);
     EXPECT_TRUE(Covered(pixels, kW / 2, kH / 2, rgb_color{0, 0, 0, 0}));
+
+    // A corner that is not a number, or infinitely far, has no place on the
+    // screen either: the polygon is dropped rather than handed to OpenGL.
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* what;
+        float x, z, w;
+    } damaged[] = {{"x not a number", nan, 0.0f, 1.0f}, {"w not a number", 0.5f, 0.0f, nan},
+                   {"x infinite", inf, 0.0f, 1.0f},    {"z infinite", 0.5f, -inf, 1.0f}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        PF_poly poly{};
+        poly.count = 4;
+        const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, ys[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+        for (int i = 0; i < 4; ++i)
+            poly.pts[i].x = xs[i], poly.pts[i].y = ys[i], poly.pts[i].w = 1.0f;
+        poly.pts[1].x = d.x, poly.pts[1].z = d.z, poly.pts[1].w = d.w;
+        layer.DrawPolyGPU(&g, g.Raster3D(), &poly);
+        glFinish();
+        context.ReadPixels(&pixels);
+        int covered = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                covered += Covered(pixels, x, y, rgb_color{0, 0, 0, 0});
+        EXPECT_EQ(covered, 0);
+    }
 }
 
 // Picking on the OpenGL canvas: of two faces under the pick rectangle the

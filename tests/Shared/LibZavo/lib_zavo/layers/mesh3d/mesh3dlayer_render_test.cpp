@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -131,6 +132,47 @@ TEST(Mesh3DRaster, TwoQuadsPinTheConventions)
     EXPECT_EQ(at(100, 30), (std::array<int, 4>{255, 255, 0, 0}));  // the nearer red above the centre
     EXPECT_EQ(at(100, 70), (std::array<int, 4>{255, 0, 0, 255}));  // blue below it
     EXPECT_EQ(at(10, 50), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+// A corner that is not a number puts a polygon nowhere; an infinitely deep
+// one is clipped at the far end of the view volume.
+TEST(Mesh3DRaster, CornersThatAreNotNumbersDrawNothing)
+{
+    PF_ImageOps::InitAlphaTables();
+    const float nan = std::nanf("");
+    const struct {
+        const char* what;
+        int word;  // x, y, z, w
+        float value;
+        bool drawn;
+    } cases[] = {
+        {"x", 0, nan, false}, {"y", 1, nan, false}, {"z", 2, nan, false}, {"w", 3, nan, false},
+        {"z infinitely deep", 2, -INFINITY, true}, {"healthy", 2, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+        PF_Raster3D raster;
+        raster.SetDest(&target, nullptr);
+        raster.ClearDepth();
+        for (int count : {4, 2}) {
+            PF_poly p{};
+            p.count = count;
+            const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, ys[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+            for (int i = 0; i < count; ++i)
+                p.pts[i].x = xs[i], p.pts[i].y = ys[i], p.pts[i].w = 1.0f, p.pts[i].shade = 1.0f;
+            float* words[4] = {&p.pts[1].x, &p.pts[1].y, &p.pts[1].z, &p.pts[1].w};
+            *words[c.word] = c.value;
+            raster.SetColor(255, 0, 0);
+            raster.DrawPoly(&p);
+        }
+        int covered = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                covered += target.fPixels[y * target.fRowBytes + x * 4] != 0;
+        EXPECT_EQ(covered > 0, c.drawn) << covered;
+    }
 }
 
 // With the default camera a unit quad covers the pixels whose centres lie in
@@ -611,12 +653,14 @@ TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
         Mesh3DLayer layer;
         Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, nearFirst ? 0.5f : 0.0f, kRed);
         Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, nearFirst ? 0.0f : 0.5f, kBlue);
+        const int savedQuality = ZavoGlobals::QualityFlags;
         layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
         g.fPickPoint3D = PF_Point(100, 50);
         const int32_t rect[4] = {98, 102, 48, 52};
         std::copy(rect, rect + 4, g.fPickRect3D);
         g.fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
         DrawCanvas(layer, &g, Mesh3DLayer::kDrawPick, &layer, 0);
+        ZavoGlobals::QualityFlags = savedQuality;
         EXPECT_EQ(layer.fPickedFace, nearFirst ? 0 : 1);
     }
 }
@@ -638,6 +682,8 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
     for (int i = 0; i < 30000; ++i)
         mesh.AddFace(0, 1, 2);
     layer.f3DOptions.fShadingMode = 0;
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    const rgb_color savedElem = ZavoGlobals::ElemCol;
     layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS;
     struct Counter : PF_Raster3D {
         int polygons = 0;
@@ -672,6 +718,8 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
         for (int x = 0; x < kW; ++x)
             marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
     EXPECT_GT(marked, 0);
+    ZavoGlobals::QualityFlags = savedQuality;
+    ZavoGlobals::ElemCol = savedElem;
 }
 
 // The overlay's origin cross shows for the layer being edited: the document's
@@ -734,4 +782,160 @@ TEST(Mesh3DCanvas, TheOriginCrossShowsWhereTheOverlayShows)
     }
     ZavoGlobals::QualityFlags = savedQuality;
     ZavoGlobals::InacCol = savedInac;
+}
+
+// Damaged geometry (points that are not numbers or lie beyond any frame,
+// faces without area) leaves the healthy faces beside it drawn, in the final
+// render, oversampled or not, and on the canvas.
+TEST(Mesh3DRender, DamagedPointsLeaveTheHealthyFacesDrawn)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* what;
+        PF_Vector3 corner;
+    } cases[] = {
+        {"not a number", PF_Vector3(nan, 0.2f, 0.0f)},
+        {"infinite", PF_Vector3(inf, 0.2f, 0.0f)},
+        {"infinitely deep", PF_Vector3(0.2f, 0.2f, -inf)},
+        {"beyond any frame", PF_Vector3(1e30f, -1e30f, 1e30f)},
+        {"no area", PF_Vector3(0.8f, 0.8f, 0.0f)},
+    };
+    for (const auto& c : cases) {
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(std::string(c.what) + " pass " + std::to_string(pass));
+            Frame frame;
+            frame.options.antialiasing = pass == 1;
+            Mesh3DLayer layer;
+            Quad(layer, -0.5f, -0.5f, 0.0f, 0.5f, 0.0f, kRed);
+            M_Mesh3D& mesh = *layer.Mesh();
+            const int first = mesh.CountPoints();
+            mesh.AddPoint(PF_Vector3(0.8f, 0.8f, 0.0f));
+            mesh.AddPoint(PF_Vector3(0.8f, 0.8f, 0.0f));
+            mesh.AddPoint(c.corner);
+            mesh.AddFace(first, first + 1, first + 2);
+            mesh.AddFace(0, first + 2, 1);
+            for (int i = 0; i < mesh.CountPoints(); ++i)
+                mesh.fNormals.push_back(i == first + 2 ? c.corner : PF_Vector3(0, 0, 1));
+            for (M_Face3D& f : mesh.fFaces)
+                f.n1 = f.p1, f.n2 = f.p2, f.n3 = f.p3, f.n4 = f.numP > 3 ? f.p4 : -1;
+            mesh.RebuildEdgeList();
+            layer.f3DOptions.fShadingMode = 2;
+            layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fCreaseEdges = true;
+            layer.f3DOptions.fEdgeExtension = 0.2f;
+            layer.f3DOptions.fBackfaceRemoval = false;
+            if (pass < 2) {
+                frame.Render(layer);
+            } else {
+                layer.fQualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+                const int savedQuality = ZavoGlobals::QualityFlags;
+                ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+                frame.g.BeginDraw();
+                DrawCanvas(layer, &frame.g, 1, &layer, 0);
+                ZavoGlobals::QualityFlags = savedQuality;
+            }
+            EXPECT_EQ(frame.Pixel(75, 50)[0], 255);  // inside the healthy quad
+        }
+    }
+}
+
+// Shading densities and edge widths far beyond the layer dialog's, as a
+// damaged file holds them: the hatching stays a bounded number of strokes
+// (a density that already asks for more draws the same), and an edge too wide
+// for any frame covers the frame instead of shrinking to a hairline.
+TEST(Mesh3DRender, ExtremeDensitiesAndWidthsStayBounded)
+{
+    struct LineCounter : PF_Raster3D {
+        int lines = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            lines += poly->count == 2;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto strokes = [](int density) {
+        Frame frame;
+        auto* counter = new LineCounter;
+        frame.options.raster3D.reset(counter);
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{255, 255, 255, 255});
+        layer.f3DOptions.fShadingMode = 2;
+        layer.f3DOptions.fShadingDensity = density;
+        frame.Render(layer);
+        return counter->lines;
+    };
+    const int dense = strokes(10000);
+    EXPECT_GT(dense, strokes(100));
+    EXPECT_EQ(strokes(INT_MAX), dense);
+
+    for (float width : {1e30f, INFINITY, std::nanf("")}) {
+        SCOPED_TRACE(width);
+        Frame frame;
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        mesh.SetDefaultColor(rgb_color{255, 255, 255, 255});
+        mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
+        mesh.SetDefaultEdgeWidth(width);
+        mesh.AddPoint(PF_Vector3(0, -0.5f, 0));
+        mesh.AddPoint(PF_Vector3(0, 0.5f, 0));
+        mesh.AddPoint(PF_Vector3(-0.3f, 0, -0.9f));
+        mesh.AddPoint(PF_Vector3(0.3f, 0, -0.9f));
+        mesh.AddFace(0, 1, 2);
+        mesh.AddFace(1, 0, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        frame.Render(layer);
+        const std::array<int, 4> green{255, 0, 255, 0};
+        if (std::isnan(width)) {
+            EXPECT_EQ(frame.Pixel(100, 50), green);  // the thinnest line
+            EXPECT_NE(frame.Pixel(90, 50), green);
+        } else {
+            EXPECT_EQ(frame.Pixel(0, 0), green);
+            EXPECT_EQ(frame.Pixel(kW - 1, kH - 1), green);
+        }
+    }
+}
+
+// Texture coordinates that are not numbers or lie far outside the picture,
+// in every textured mode of the render and of the canvas, paint the texture's
+// colour or nothing, never memory beside it.
+TEST(Mesh3DRender, DamagedTextureCoordinatesStayInsideThePicture)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const PF_Vector2 coordinates[] = {{nan, 0.5f}, {inf, -inf}, {1e30f, -1e30f}, {-2.1e9f, 2.1e9f}, {0.5f, 0.5f}};
+    for (int shading : {0, 1, 3}) {
+        for (bool canvas : {false, true}) {
+            for (const PF_Vector2& uv : coordinates) {
+                SCOPED_TRACE(std::to_string(shading) + (canvas ? " canvas " : " render ") + std::to_string(uv.x));
+                Frame frame;
+                Mesh3DLayer layer;
+                Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+                M_Mesh3D& mesh = *layer.Mesh();
+                M_Material3D* material = mesh.Material(mesh.fFaces[0].matID);
+                ASSERT_EQ(material->textureImage.Initialize(4, 4, 32), PF_BaseImage::kOK);
+                PF_ImageOps::Clear(&material->textureImage, rgb_color{0, 255, 0, 255});
+                for (int i = 0; i < 4; ++i) {
+                    mesh.AddTexturePoint(i == 2 ? uv : PF_Vector2(i & 1 ? 1.0f : 0.0f, i < 2 ? 0.0f : 1.0f));
+                    mesh.AddNormal(PF_Vector3(0, 0, 1));
+                    mesh.fFaces[0].SetTextureIndex(i, i);
+                    mesh.fFaces[0].SetNormalIndex(i, i);
+                }
+                layer.f3DOptions.fShadingMode = shading;
+                if (canvas) {
+                    const int savedQuality = ZavoGlobals::QualityFlags;
+                    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_IMAGES;
+                    frame.g.BeginDraw();
+                    DrawCanvas(layer, &frame.g, 1, &layer, 0);
+                    ZavoGlobals::QualityFlags = savedQuality;
+                } else {
+                    frame.Render(layer);
+                }
+                const std::array<int, 4> centre = frame.Pixel(100, 50);
+                EXPECT_TRUE(centre[2] == 0 || (centre[1] == 0 && centre[3] == 0)) << centre[1] << " " << centre[2];
+                if (uv.x == 0.5f) {
+                    EXPECT_GT(centre[2], 0);  // the healthy face shows its texture
+                }
+            }
+        }
+    }
 }
