@@ -220,13 +220,14 @@ ParticleLayer::Frame ParticleLayer::Evaluation(int frame, bool keepValues, handl
 }
 
 // Frame by frame from the document frame `from` to `frame`, each step a whole
-// evaluation. A walk too long to take starts over shortly before `frame`.
+// evaluation. A walk too long to take starts over shortly before `frame`; a
+// long one whose frames between leave no trace is taken in one leap.
 void ParticleLayer::WalkTo(long long from, int frame, bool keepValues, handleMuted muted)
 {
     if (frame - from > kMaxCatchUpFrames)
         from = StartOverBefore(frame, keepValues, muted);
-    else if (frame - from > std::max(fLifetime, 1) + 1LL && LeapTo(frame - 1, keepValues, muted))
-        from = frame - 1;
+    else if (from >= 0 && frame - from > std::max(fLifetime, 1) + 1LL && LeapTo(frame - 1, keepValues, muted))
+        from = frame - 1;  // a walk from before frame 0 would start over there
     for (long long k = from; k < frame;)
         SetCurFrame(static_cast<int>(++k), keepValues, muted);
 }
@@ -265,10 +266,11 @@ bool ParticleLayer::CanLeapAhead() const
 // The records as stepping every frame up to the document frame `frame` leaves
 // them, each born at its last birth frame and moved on from there: at most a
 // lifetime of steps per record, however far ahead. False, with nothing
-// changed, where the state depends on the frames between.
+// changed, where the state depends on the frames between (kept values
+// included: the steps would read the layer's transform as it was left).
 bool ParticleLayer::LeapTo(int frame, bool keepValues, handleMuted muted)
 {
-    if (!CanLeapAhead())
+    if (keepValues || !CanLeapAhead())
         return false;
     const long long from = CurFrame();
     const Frame now = Evaluation(frame, keepValues, muted);
