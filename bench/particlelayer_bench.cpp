@@ -1,5 +1,6 @@
 // Particle layers: 1000 particles stepped from frame 0 to 240, 50 random
-// jumps between frames, and a 1080p render of the crowd. There is no outside
+// jumps between frames, a frame far into the timeline reached from frame 0,
+// and a 1080p render of the crowd. There is no outside
 // program that simulates the same particles, so the program reports the time
 // per frame ("s_per_frame", in seconds with an SI prefix).
 #include "particlelayer.h"
@@ -78,6 +79,22 @@ void BM_RandomJumps(benchmark::State& state)
         benchmark::Counter(kJumps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RandomJumps)->Unit(benchmark::kMillisecond);
+
+// Frame 100000 straight from frame 0 in a flat crowd (no depth to order):
+// the particles come from their last births, so this costs about a lifetime
+// of steps, not 100000 frames.
+void BM_FarFrame(benchmark::State& state)
+{
+    Crowd crowd;
+    crowd.layer->fSourceDimensions.z = 0.0f;
+    for (auto _ : state) {
+        crowd.layer->SetCurFrame(0, false, kMuteHonoured);
+        crowd.layer->SetCurFrame(100000, false, kMuteHonoured);
+    }
+    state.counters["s_per_frame"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FarFrame)->Unit(benchmark::kMillisecond);
 
 void BM_Render1080p(benchmark::State& state)
 {

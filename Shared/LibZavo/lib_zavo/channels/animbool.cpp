@@ -4,6 +4,8 @@
 #include "channeltextio.h"
 #include "pf_iostream.h"
 
+#include <algorithm>
+
 // Read errors name this file as the messages have always printed it.
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/animbool.cpp";
 
@@ -54,6 +56,11 @@ bool AnimBool::CanBeOn() const
         return true;
     return std::any_of(fActions.begin(), fActions.end(),
                        [](const AnimChannel* action) { return static_cast<const AnimBool*>(action)->CanBeOn(); });
+}
+
+bool AnimBool::IsAlwaysOn() const
+{
+    return fActions.empty() && fNumKeys > 0 && std::all_of(fVals, fVals + fNumKeys, [](bool v) { return v; });
 }
 
 void AnimBool::SetValue(int frame, bool v)

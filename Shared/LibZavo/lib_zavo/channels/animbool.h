@@ -34,6 +34,9 @@ public:
     // Whether the channel is on now or at a key of its own or of an action:
     // when not, it stays off at every frame, pose keys included.
     bool CanBeOn() const;
+    // Whether every frame reads on: each key of its own holds true and no
+    // action can show another value.
+    bool IsAlwaysOn() const;
     void SetValue(int frame, bool v);
     // The value of key `id`; false, with a console line, outside the keys.
     bool GetValueByID(int id);

@@ -16,6 +16,7 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "notelayer.h"
+#include "patchlayer.h"
 #include "pf_stringlist.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
@@ -574,6 +575,8 @@ PF_String ImageLayer::NameOf(const ZavoLayer& layer)
         return static_cast<const ImageLayer&>(layer).DisplayName();
     if (layer.LayerType() == LT_NOTE)  // a note goes by its text; its own name is only kept
         return PF_String(static_cast<const NoteLayer&>(layer).NoteText());
+    if (layer.LayerType() == LT_PATCH)  // a patch by its target as it is now
+        return static_cast<const PatchLayer&>(layer).CurrentName();
     return PF_String(layer.Name());
 }
 

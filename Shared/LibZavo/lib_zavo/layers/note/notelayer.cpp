@@ -184,16 +184,24 @@ PF_Rect NoteLayer::BoxAt(const XGraphics& g, PF_Font& font, bool canvas) const
 
 // The box goes through an image of its own, so that the layers already in
 // the frame stay: first the fill at half opacity, then the text and outline.
+// Only the part of the box inside the drawing context's image is made: a
+// long text or a note far off the frame costs no more than the frame.
 void NoteLayer::RenderBox(const XGraphics& g, PF_Font& font, const PF_image* target, int margin) const
 {
     const PF_Rect box = BoxAt(g, font, false);
+    const int64_t left = std::max(box.left, 0), top = std::max(box.top, 0);
+    const int64_t right = std::min(int64_t{box.right}, int64_t{g.fImage.fWidth} - 1);
+    const int64_t bottom = std::min(int64_t{box.bottom}, int64_t{g.fImage.fHeight} - 1);
     PF_BaseImage image;
-    if (image.Initialize(box.right - box.left + 1, box.bottom - box.top + 1, 32) != 0 || !image.fPixels)
+    if (right < left || bottom < top ||
+        image.Initialize(static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1), 32) != 0 ||
+        !image.fPixels)
         return;
     const rgb_color colour = BoxColour(fLabelCol);
     const auto alpha = static_cast<uint8_t>(std::clamp(Nearest(colour.a * 128.0 / 255.0), 0L, long{kBoxAlpha}));
     PF_ImageOps::Clear(&image, rgb_color{colour.r, colour.g, colour.b, alpha});
-    PF_ImageOps::BlitAlpha(&image, target, box.left - margin, box.top - margin, true);
+    const int x = static_cast<int>(left) - margin, y = static_cast<int>(top) - margin;
+    PF_ImageOps::BlitAlpha(&image, target, x, y, true);
     PF_ImageOps::Clear(&image, rgb_color{0, 0, 0, 0});
     PF_Graphics pen;
     if (pen.AttachToImage(&image) != 0)
@@ -201,11 +209,13 @@ void NoteLayer::RenderBox(const XGraphics& g, PF_Font& font, const PF_image* tar
     pen.ResetTransformMatrix();
     pen.SetColor(PF_ColorOps::Text);
     pen.fFont = &font;
-    const PF_Rect inner(0, 0, image.fWidth - 1, image.fHeight - 1);
+    // The whole box in the image's pixels: the text centres in it, not in the part shown.
+    const PF_Rect inner(ClampToInt(box.left - left), ClampToInt(box.top - top), ClampToInt(box.right - left),
+                        ClampToInt(box.bottom - top));
     pen.DrawString(fNoteText.Buffer(), inner, TEXT_CENTER, TEXT_CENTER);
     pen.fFont = nullptr;
     DrawBoxOutline(pen, inner);
-    PF_ImageOps::BlitAlpha(&image, target, box.left - margin, box.top - margin, true);
+    PF_ImageOps::BlitAlpha(&image, target, x, y, true);
 }
 
 void NoteLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image*, int,

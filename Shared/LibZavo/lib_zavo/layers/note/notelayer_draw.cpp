@@ -9,6 +9,10 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 namespace {
 
 constexpr uint8_t kCanvasBoxAlpha = 128;
@@ -17,10 +21,11 @@ constexpr uint8_t kCanvasBoxAlpha = 128;
 
 int NoteLayer::FontSizeFor(const XGraphics& g) const
 {
-    int size = gFontSize;
-    if (ZavoGlobals::EnableNoteLayerScaling)
-        size = static_cast<int>(static_cast<float>(size) * g.CurrentScale(false, PF_Vector2(0.0f, 0.0f)));
-    return std::max(size, 1);
+    if (!ZavoGlobals::EnableNoteLayerScaling)
+        return std::max(gFontSize, 1);
+    // A scale of nothing, of no number or past the int range still names a size.
+    const double size = std::trunc(double{gFontSize} * g.CurrentScale(false, PF_Vector2(0.0f, 0.0f)));
+    return size >= 1.0 ? static_cast<int>(std::min(size, double{INT_MAX})) : 1;
 }
 
 void NoteLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDrawMode* modeArg, ZavoLayer* current,

@@ -160,6 +160,8 @@ public:
     int ParticleCapacity() const { return static_cast<int>(fParticles.size()); }
     // The record steps that all runs ahead of frame 0 of this layer have cost.
     long long RunAheadSteps() const { return fRunAheadSteps; }
+    // The record steps that all evaluations after frame 0 have cost.
+    long long RecordSteps() const { return fRecordSteps; }
 
     // Simulation; `frame` is a document frame. An evaluation that is no step
     // of the preview ends the preview first.
@@ -244,6 +246,10 @@ private:
     Frame Evaluation(int frame, bool keepValues, handleMuted muted);
     void WalkTo(long long from, int frame, bool keepValues, handleMuted muted);
     int StartOverBefore(int frame, bool keepValues, handleMuted muted);
+    bool CanLeapAhead() const;
+    bool LeapTo(int frame, bool keepValues, handleMuted muted);
+    void BirthAt(Particle& p, int born, const Frame& now);
+    void AdvanceRecord(Particle& p, const Frame& now);
     void EnsureRecordsInitialised(int tto, const Frame& now);
     void Reset(Frame& now);
     void FullSpeedStart(const Frame& now);
@@ -320,5 +326,6 @@ private:
     bool fPlacingParticle = false;
     int fPlacedTime = 0;
     long long fRunAheadSteps = 0;
+    long long fRecordSteps = 0;
     std::unique_ptr<Preview> fPreview;  // never copied
 };

@@ -52,13 +52,13 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
         SetCurFrameFromDoc(doc);
         fFrameRate = doc->Fps();
     }
-    const int tto = TotalTimingOffset();
-    const int docFrame = doc ? doc->CurrentFrame() : CurFrame() - tto;
+    const int unshifted = LayerToDocFrame(CurFrame());  // held within the int range
+    const int docFrame = doc ? doc->CurrentFrame() : unshifted;
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - tto, &own, doc);
+    GetLayerTransform(unshifted, &own, doc);
     PF_Matrix inverse;
     if (fFreeFloating) {
-        GetFullTransform(CurFrame() - tto, &inverse, nullptr);
+        GetFullTransform(unshifted, &inverse, nullptr);
         inverse.Invert();
     }
     XGraphics* secondary = options->secondaryGraphics;

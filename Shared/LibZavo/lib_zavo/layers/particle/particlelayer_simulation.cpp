@@ -43,6 +43,13 @@ bool Due(int frame, int interval)
     return interval > 0 && frame % interval == 0;
 }
 
+// The first multiple of `interval` (above 0) after `frame`.
+long long FirstMultipleAfter(long long frame, long long interval)
+{
+    const long long below = frame / interval - (frame % interval != 0 && frame < 0 ? 1 : 0);
+    return (below + 1) * interval;
+}
+
 PF_Vector2 Transformed(const PF_Matrix& m, PF_Vector2 p)
 {
     m.Transform(p);
@@ -213,11 +220,14 @@ ParticleLayer::Frame ParticleLayer::Evaluation(int frame, bool keepValues, handl
 }
 
 // Frame by frame from the document frame `from` to `frame`, each step a whole
-// evaluation. A walk too long to take starts over shortly before `frame`.
+// evaluation. A walk too long to take starts over shortly before `frame`; a
+// long one whose frames between leave no trace is taken in one leap.
 void ParticleLayer::WalkTo(long long from, int frame, bool keepValues, handleMuted muted)
 {
     if (frame - from > kMaxCatchUpFrames)
         from = StartOverBefore(frame, keepValues, muted);
+    else if (from >= 0 && frame - from > std::max(fLifetime, 1) + 1LL && LeapTo(frame - 1, keepValues, muted))
+        from = frame - 1;  // a walk from before frame 0 would start over there
     for (long long k = from; k < frame;)
         SetCurFrame(static_cast<int>(++k), keepValues, muted);
 }
@@ -232,8 +242,88 @@ int ParticleLayer::StartOverBefore(int frame, bool keepValues, handleMuted muted
     const int start = Saturated(static_cast<long long>(frame) - span);
     Frame at = Evaluation(start, keepValues, muted);
     Reset(at);
-    fCurFrame = at.f;
+    EvaluateCommonFrame(start, keepValues, muted);  // the step from here reads the transform there
     return start;
+}
+
+// Whether a record's state at a later frame follows from its last birth
+// alone: nothing on the way keeps what it saw of the frames between (a depth
+// order moving records between seeds, spring state, scripts, layers that
+// simulate), and emission never stops, so every lifetime ends in a birth.
+bool ParticleLayer::CanLeapAhead() const
+{
+    if (fLifetime <= 0 || std::fabs(fSourceDimensions.z) > 0.000001f || SourceConditionsHold() ||
+        !fRunningTrack.IsAlwaysOn() || fPhysicsBody || GroupLayer::DependsOnEarlierFrames())
+        return false;
+    for (int i = 0; i < CountLayers(); ++i)
+        if (const int type = Layer(i)->LayerType(); type == LT_BONE || type == LT_SWITCH || type == LT_PARTICLE)
+            return false;
+    const int n = std::min(fNumParticles, ParticleCapacity());
+    return std::none_of(fParticles.begin(), fParticles.begin() + n,
+                        [](const Particle& p) { return p.fStartInterval <= 0 || (p.fActive && p.fAge < 0); });
+}
+
+// The records as stepping every frame up to the document frame `frame` leaves
+// them, each born at its last birth frame and moved on from there: at most a
+// lifetime of steps per record, however far ahead. False, with nothing
+// changed, where the state depends on the frames between (kept values
+// included: the steps would read the layer's transform as it was left).
+bool ParticleLayer::LeapTo(int frame, bool keepValues, handleMuted muted)
+{
+    if (keepValues || !CanLeapAhead())
+        return false;
+    const long long from = CurFrame();
+    const Frame now = Evaluation(frame, keepValues, muted);
+    const long long lifetime = fLifetime;
+    const int n = std::min(fNumParticles, ParticleCapacity());
+    for (int i = 0; i < n; ++i) {
+        Particle& p = fParticles[static_cast<size_t>(i)];
+        // Active, a record is born when its age reaches the lifetime; waiting,
+        // at its next start frame; then once a lifetime.
+        const long long first =
+            p.fActive ? from + std::max(1LL, lifetime - p.fAge + 1) : FirstMultipleAfter(from, p.fStartInterval);
+        if (first > now.f) {
+            if (p.fActive)
+                for (long long l = from + 1; l <= now.f; ++l)
+                    AdvanceRecord(p, now);
+            continue;
+        }
+        const long long born = first + (now.f - first) / lifetime * lifetime;
+        BirthAt(p, static_cast<int>(born), now);
+        for (long long l = born + 1; l <= now.f; ++l)
+            AdvanceRecord(p, now);
+    }
+    EvaluateCommonFrame(frame, keepValues, muted);  // the step from here reads the transform there
+    return true;
+}
+
+// A birth at layer frame `born` and its first step, as stepping makes it.
+void ParticleLayer::BirthAt(Particle& p, int born, const Frame& now)
+{
+    Frame at = now;
+    at.f = born;
+    const long long unshifted = static_cast<long long>(born) - now.tto;
+    const PF_Matrix current = FullTransformAt(Saturated(unshifted));
+    at.SetTransforms(current, unshifted > 0 ? FullTransformAt(Saturated(unshifted - 1)) : current);
+    p.fActive = true;
+    Reseed(p.fSeed, born);
+    p.fAge = 1;
+    p.fTime = StartTime(1);
+    Birth(p, at);
+    InheritEmitterMotion(p, at);
+    p.fBirthTransform = at.now;
+    ChooseTemplate(p, at);
+    MotionStep(p, at);
+    ++fRecordSteps;
+}
+
+// One step of a living record between births.
+void ParticleLayer::AdvanceRecord(Particle& p, const Frame& now)
+{
+    ++p.fAge;
+    ++p.fTime;
+    MotionStep(p, now);
+    ++fRecordSteps;
 }
 
 // Records never initialised (a new count without FinalizeSettings, say) are
@@ -390,6 +480,7 @@ bool ParticleLayer::StepRecord(Particle& p, int frame, bool running, const Frame
         p.fAge = fLifetime + 1;
         p.fTime = StartTime(fLifetime + 1);
     }
+    ++fRecordSteps;
     const int age = p.fAge++;
     ++p.fTime;
     if (age >= fLifetime && fLifetime > 0) {

@@ -98,19 +98,43 @@ void PatchLayer::UpdateTargetLayer()
         fTarget = nullptr;  // the patch was moved
     if (fTarget && !TargetInDocument())
         fTarget = nullptr;
-    if (!fTarget && (fTargetID >= 0 || !fTargetUUID.IsEmpty())) {
-        if (!fTargetUUID.IsEmpty())
-            fTarget = doc->LayerByUUID(fTargetUUID.Buffer());
-        else if (fTargetIDIsAbsolute)
-            fTarget = doc->LayerByAbsoluteID(fTargetID);
-        else
-            fTarget = Sibling(fTargetID);
-    }
+    if (!fTarget)
+        fTarget = StoredTarget();
     if (fTarget == this)
         fTarget = nullptr;
     fLastParent = fParent;
     if (fTarget != before)
         StoreName();
+}
+
+// The layer the stored UUID or index names, if any.
+ZavoLayer* PatchLayer::StoredTarget() const
+{
+    if (!Doc() || (fTargetID < 0 && fTargetUUID.IsEmpty()))
+        return nullptr;
+    if (!fTargetUUID.IsEmpty())
+        return Doc()->LayerByUUID(fTargetUUID.Buffer());
+    if (fTargetIDIsAbsolute)
+        return Doc()->LayerByAbsoluteID(fTargetID);
+    return Sibling(fTargetID);
+}
+
+// What the next update would link, without linking it.
+const ZavoLayer* PatchLayer::CurrentTarget() const
+{
+    const ZavoLayer* target = fLastParent && fLastParent != fParent ? nullptr : fTarget;
+    if (target && !TargetInDocument())
+        target = nullptr;
+    if (!target)
+        target = StoredTarget();
+    return target == this ? nullptr : target;
+}
+
+PF_String PatchLayer::CurrentName() const
+{
+    if (!Doc() || Doc()->fRestoringState || Doc()->fPlaying)
+        return PF_String(Name());
+    return NameFor(CurrentTarget());
 }
 
 const char* PatchLayer::RefreshName()
@@ -127,13 +151,16 @@ const char* PatchLayer::RefreshName()
 // The name follows the target: the window and both saved forms show it.
 void PatchLayer::StoreName()
 {
-    if (!fTarget) {
-        fName = PF_AlertString("/Layers/PatchLayer/UnlinkedPatch=(Unlinked Patch)");
-    } else {
-        PF_String name(fTarget->Name());
-        name += PF_AlertString("/Layers/PatchLayer/Patch=-Patch");
-        fName = name;
-    }
+    fName = NameFor(fTarget);
+}
+
+PF_String PatchLayer::NameFor(const ZavoLayer* target)
+{
+    if (!target)
+        return PF_AlertString("/Layers/PatchLayer/UnlinkedPatch=(Unlinked Patch)");
+    PF_String name(target->Name());
+    name += PF_AlertString("/Layers/PatchLayer/Patch=-Patch");
+    return name;
 }
 
 void PatchLayer::RelinkLayerReferences(GroupLayer* group)

@@ -35,6 +35,9 @@ public:
     void UpdateTargetLayer();
     // "<target>-Patch", or "(Unlinked Patch)"; stored as the layer's name.
     const char* RefreshName();
+    // The name as the next refresh would give it, changing nothing; the
+    // stored one while the document plays or restores a state.
+    PF_String CurrentName() const;
 
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
     PF_BBox Bounds(int frame, bool flag) override;
@@ -73,6 +76,9 @@ private:
     ZavoLayer* Sibling(int index) const;
     void RefreshStoredTarget();
     void StoreName();
+    static PF_String NameFor(const ZavoLayer* target);
+    ZavoLayer* StoredTarget() const;
+    const ZavoLayer* CurrentTarget() const;
     void MeasurePatch(ZavoDoc* doc, const XGraphics* g, const PF_image* drawn);
     void DrawCanvasOverlay(XGraphics* g, const PF_Matrix& own);
     bool MaskPatchCircle(XGraphics* g, const PF_Matrix& own);

@@ -93,3 +93,18 @@ TEST(NoteLayer, RendersAHalfTransparentBox)
     EXPECT_NEAR(rig.Pixel(2, 3)[0], 128, 8) << "the box's corner lies at the origin";
     EXPECT_EQ(rig.Pixel(150, 70)[0], 0) << "nothing beyond the box";
 }
+
+// A text too long for an image of the whole box still shows the part of the
+// box inside the frame.
+TEST(NoteLayer, ALongTextRendersThePartOfItsBoxInTheFrame)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    RenderRig rig(160, 80);
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->fEditOnly = false;
+    note->SetNoteText(std::string(3000000, 'W').c_str());
+    rig.doc.AddLayer(note);
+    rig.Render(note, 0);
+    EXPECT_NEAR(rig.Pixel(2, 3)[0], 128, 8) << "the box's corner lies at the origin";
+    EXPECT_GT(rig.Pixel(150, 3)[0], 100) << "the box runs on past the frame";
+}

@@ -41,6 +41,14 @@ void ExpectSameParticles(const ParticleLayer& a, const ParticleLayer& b, float t
     }
 }
 
+int TemplateIndex(const ParticleLayer& layer, const ParticleLayer::Particle& p)
+{
+    for (int i = 0; i < layer.CountLayers(); ++i)
+        if (layer.Layer(i) == p.fTemplate)
+            return i;
+    return -1;
+}
+
 void StepTo(ParticleLayer& layer, int frame)
 {
     for (int f = 0; f <= frame; ++f)
@@ -219,6 +227,77 @@ TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
     fresh->FinalizeSettings();
     StepTo(*fresh, 12);
     ExpectSameParticles(*inner, *fresh, 0.0f, "replay");
+}
+
+// A walk forward over many frames takes each record from its last birth
+// where nothing on the way remembers the frames between: the particles equal
+// stepping every frame, and a frame far ahead costs a lifetime of steps per
+// record, not one per frame. Where the frames between matter, it still walks.
+TEST(ParticleLayer, AFrameFarAheadEqualsSteppingAndCostsAtMostALifetime)
+{
+    constexpr int kCount = 40, kFrame = 150;
+    const struct {
+        const char* name;
+        void (*set)(ParticleLayer&);
+        bool leaps;
+    } kCases[] = {
+        {"random start intervals", [](ParticleLayer&) {}, true},
+        {"random start times", [](ParticleLayer& l) { l.fRandomStartTime = true; }, true},
+        {"evenly spaced without a run ahead",
+         [](ParticleLayer& l) {
+             l.fEvenlySpaced = true;
+             l.fFullSpeedStart = false;
+         },
+         true},
+        {"a moving emitter passing its motion on",
+         [](ParticleLayer& l) {
+             l.fDamping = 0.4f;
+             l.fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+             l.fTranslation.SetValue(90, PF_Vector3(2, 1, 0));
+         },
+         true},
+        {"a lifetime shorter than the start intervals", [](ParticleLayer& l) { l.fLifetime = 5; }, true},
+        {"a timing offset", [](ParticleLayer& l) { l.fTimingOffset = 7; }, true},
+        {"emission off for a while",
+         [](ParticleLayer& l) {
+             l.RunningTrack()->SetValue(40, false);
+             l.RunningTrack()->SetValue(70, true);
+         },
+         false},
+        {"a depth ordering the records", [](ParticleLayer& l) { l.fSourceDimensions.z = 0.3f; }, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto stepped = MakeParticles(kCount, 515, 3);
+        auto jumped = MakeParticles(kCount, 515, 3);
+        for (auto* layer : {stepped.get(), jumped.get()})
+            c.set(*layer);
+        StepTo(*stepped, kFrame);
+        // From frame 1: at frame 0 a layer with a timing offset jumps instead.
+        for (const int frame : {0, 1, kFrame})
+            jumped->SetCurFrame(frame, false, kMuteHonoured);
+        ASSERT_EQ(jumped->CurFrame(), stepped->CurFrame());
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            const auto& p = stepped->ParticleAt(i);
+            const auto& q = jumped->ParticleAt(i);
+            ASSERT_EQ(p.fActive, q.fActive);
+            ASSERT_EQ(p.fAge, q.fAge);
+            ASSERT_EQ(p.fTime, q.fTime);
+            ASSERT_EQ(TemplateIndex(*stepped, p), TemplateIndex(*jumped, q));
+            ASSERT_EQ(p.fPos.x, q.fPos.x);
+            ASSERT_EQ(p.fPos.y, q.fPos.y);
+            ASSERT_EQ(p.fVel.x, q.fVel.x);
+            ASSERT_EQ(p.fVel.y, q.fVel.y);
+            ASSERT_EQ(p.fBirthTransform.m[12], q.fBirthTransform.m[12]);
+        }
+        if (!c.leaps)
+            continue;
+        const long long before = jumped->RecordSteps();
+        jumped->SetCurFrame(999999, false, kMuteHonoured);  // a walk every frame there before
+        EXPECT_LE(jumped->RecordSteps() - before, kCount * (std::max(jumped->Lifetime(), 24) + 2LL));
+        EXPECT_TRUE(jumped->ParticleAt(0).fActive);
+    }
 }
 
 // Far ahead of the last frame only the last lifetime shows: the records

@@ -1,5 +1,6 @@
 #include "patchlayer.h"
 
+#include "imagelayer.h"
 #include "otherlayerstestsupport.h"
 #include "zavorenderoptions.h"
 
@@ -73,8 +74,12 @@ TEST(PatchLayer, TargetsAndNames)
     EXPECT_EQ(copy->fTargetUUID, scene.target->fUUID);
     EXPECT_EQ(copy->fTargetID, 0);
 
+    // Scripts read the name as it is now, before anything refreshes the stored one.
+    scene.target->SetName("Leg");
+    EXPECT_EQ(ImageLayer::NameOf(*scene.patch), PF_String("Leg-Patch"));
     ASSERT_TRUE(scene.rig.doc.Root()->RemoveLayer(scene.target, true));
     delete scene.target;
+    EXPECT_EQ(ImageLayer::NameOf(*scene.patch), PF_String("(Unlinked Patch)"));
     EXPECT_STREQ(scene.patch->RefreshName(), "(Unlinked Patch)");
     EXPECT_EQ(scene.patch->TargetLayer(), nullptr);
 }
