@@ -24,7 +24,7 @@ int NoteLayer::FontSizeFor(const XGraphics& g) const
     if (!ZavoGlobals::EnableNoteLayerScaling)
         return std::max(gFontSize, 1);
     // A scale of nothing, of no number or past the int range still names a size.
-    const double size = std::trunc(double{gFontSize} * g.CurrentScale(false, PF_Vector2(0.0f, 0.0f)));
+    const double size = std::trunc(static_cast<double>(gFontSize) * g.CurrentScale(false, PF_Vector2(0.0f, 0.0f)));
     return size >= 1.0 ? static_cast<int>(std::min(size, double{INT_MAX})) : 1;
 }
 
