@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -88,6 +90,30 @@ TEST_F(PF_LuaTest, DoFileRunsTheFileAndReportsARuntimeErrorInOneLine)
     // One line, no traceback; the line number counts the skipped first line.
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_EQ(Console()[0], path + ":4: broken here");
+}
+
+// A damaged script may be huge (a sparse file claims any length): one that
+// breaks early is reported at once as the Lua 5.2 compiler reports it, one too
+// long to be a script is not read.
+TEST_F(PF_LuaTest, DoFileStopsAtTheDamageOfAHugeFile)
+{
+    const off_t huge = off_t{64} << 30;
+    const struct {
+        const char* start;
+        bool tooLong;
+    } files[] = {
+        {"x = 1\n", false},
+        {"-- a comment that never ends", true},
+    };
+    for (const auto& file : files) {
+        const std::string path = Write("huge.lua", file.start);
+        ASSERT_EQ(truncate(path.c_str(), huge), 0);
+        EXPECT_EQ(fLua.DoFile(path.c_str()), -5) << file.start;
+        ASSERT_FALSE(Console().empty());
+        EXPECT_EQ(Console().back(), file.tooLong ? "cannot read " + path + ": File too large" : CompilerMessage(path));
+        EXPECT_EQ(lua_gettop(fLua.State()), 0);
+        std::remove(path.c_str());
+    }
 }
 
 // A chunk that the Lua 5.2 compiler made runs as it is and also behind a
