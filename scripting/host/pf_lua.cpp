@@ -5,6 +5,7 @@
 #include "pf_regularfile.h"
 #include "pf_string.h"
 #include "scriptlock.h"
+#include "scripttimelimit.h"
 #include "zavoconsole.h"
 
 #include <lua.hpp>
@@ -15,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -450,6 +452,12 @@ int PF_Lua::Prepare(const char* object, const char* name)
                 lua_pushstring(fState, name);
             else
                 lua_pushnil(fState);
+            // An "__index" function runs script code before any watch of the
+            // call begins: one that runs on is stopped by time, as a tool's
+            // drawing is. Under a hook (a watch, a bound) that hook serves.
+            std::optional<ScriptTimeLimit> bound;
+            if (!lua_gethook(fState))
+                bound.emplace(fState);
             ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
         }
         if (ready) {
