@@ -910,11 +910,16 @@ bool IsBookkeepingKey(lua_State* state, int index)
     return lua_type(state, index) == LUA_TSTRING && lua_tostring(state, index)[0] == '.';
 }
 
+// Deeper than any class chain the packages register. A script may give a
+// class table a metatable of its own (itself, say): the walk then ends there,
+// as at the chain's end, instead of going round for ever.
+constexpr int kLongestClassChain = 64;
+
 // Replaces the metatable on top by the next one up its class chain (nil at
-// the chain's end).
-void NextInChain(lua_State* state)
+// the chain's end); `depth` counts the steps taken.
+void NextInChain(lua_State* state, int& depth)
 {
-    if (!lua_getmetatable(state, -1))
+    if (++depth >= kLongestClassChain || !lua_getmetatable(state, -1))
         lua_pushnil(state);
     lua_remove(state, -2);
 }
@@ -1002,7 +1007,7 @@ int WalkClassChain(lua_State* state, int lookups)
     const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING;
     if (!PushClassMetatable(state, 1))
         lua_pushnil(state);
-    for (; lua_istable(state, -1); NextInChain(state)) {
+    for (int depth = 0; lua_istable(state, -1); NextInChain(state, depth)) {
         if (numeric) {
             lua_getfield(state, -1, ".geti");
             if (lua_isfunction(state, -1))
@@ -1122,7 +1127,7 @@ int ClassNewindexEvent(lua_State* state)
     if (type == LUA_TUSERDATA) {
         if (!PushClassMetatable(state, 1))
             lua_pushnil(state);
-        for (; lua_istable(state, -1); NextInChain(state)) {
+        for (int depth = 0; lua_istable(state, -1); NextInChain(state, depth)) {
             if (IsNumericKey(state, 2)) {
                 lua_getfield(state, -1, ".seti");
                 if (lua_isfunction(state, -1)) {
@@ -1152,7 +1157,7 @@ int DoOperator(lua_State* state, const char* name)
 {
     const int type = lua_type(state, 1);
     if ((type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) && PushClassMetatable(state, 1)) {
-        while (lua_istable(state, -1)) {
+        for (int depth = 0; lua_istable(state, -1);) {
             lua_pushstring(state, name);
             lua_rawget(state, -2);
             if (lua_isfunction(state, -1)) {
@@ -1162,7 +1167,7 @@ int DoOperator(lua_State* state, const char* name)
                 return 1;
             }
             lua_pop(state, 1);
-            NextInChain(state);
+            NextInChain(state, depth);
         }
     }
     if (std::strcmp(name, ".eq") == 0) {

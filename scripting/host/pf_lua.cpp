@@ -5,6 +5,7 @@
 #include "pf_regularfile.h"
 #include "pf_string.h"
 #include "scriptlock.h"
+#include "scripttimelimit.h"
 #include "zavoconsole.h"
 
 #include <lua.hpp>
@@ -15,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -158,6 +160,58 @@ void ResumeCoroutinesUnderTheCallersHook(lua_State* state)
     lua_pop(state, 2);
 }
 
+// The compiler reads a script a block at a time, so a broken file stops at
+// its first error however long it is. A script longer than any written by
+// hand is a damaged file (a sparse one may claim terabytes): it is not read.
+constexpr size_t kLongestScript = size_t{256} << 20;
+
+struct FileChunk {
+    FILE* file;
+    bool lineSkipped = false;  // a first line was left out: its line feed comes first
+    bool tooLong = false;
+    size_t handed = 0;
+    char block[4096] = {};
+};
+
+const char* ReadFileChunk(lua_State*, void* data, size_t* size)
+{
+    auto* chunk = static_cast<FileChunk*>(data);
+    *size = 0;
+    if (chunk->lineSkipped) {
+        chunk->lineSkipped = false;
+        *size = 1;
+        return "\n";
+    }
+    if (chunk->tooLong || std::feof(chunk->file) || std::ferror(chunk->file))
+        return nullptr;
+    *size = std::fread(chunk->block, 1, sizeof(chunk->block), chunk->file);
+    chunk->handed += *size;
+    if (chunk->handed > kLongestScript) {
+        chunk->tooLong = true;
+        *size = 0;
+    }
+    return *size ? chunk->block : nullptr;
+}
+
+// A first line such as "#!/usr/bin/lua" is no Lua: it is left out, its line
+// feed kept so that messages give the file's own line numbers. A precompiled
+// chunk behind it has no line numbers to keep.
+void SkipFirstLineComment(FileChunk& chunk)
+{
+    int c = std::fgetc(chunk.file);
+    if (c == '#') {
+        do
+            c = std::fgetc(chunk.file);
+        while (c != EOF && c != '\n');
+        chunk.lineSkipped = c != EOF;
+        c = std::fgetc(chunk.file);
+        if (c == LUA_SIGNATURE[0])
+            chunk.lineSkipped = false;
+    }
+    if (c != EOF)
+        std::ungetc(c, chunk.file);
+}
+
 bool IsFolder(const char* path)
 {
     struct stat status {};
@@ -297,28 +351,17 @@ int PF_Lua::PFi_LuaPrint(lua_State* state)
 bool PF_Lua::LoadFile(FILE* file, const char* path, const char* mode)
 {
     const std::string chunkName = std::string("@") + path;
-    std::string text;
-    char block[4096];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
-        text.append(block, got);
+    FileChunk chunk{file};
+    SkipFirstLineComment(chunk);
+    const bool loaded = lua_load(fState, ReadFileChunk, &chunk, chunkName.c_str(), mode) == LUA_OK;
     const bool readError = std::ferror(file);
     const int readErrno = errno;
     std::fclose(file);
-    if (readError) {
-        lua_pushfstring(fState, "cannot read %s: %s", path, std::strerror(readErrno));
-        return false;
-    }
-    // A first line such as "#!/usr/bin/lua" is no Lua: it is blanked, its line
-    // feed kept so that messages give the file's own line numbers.
-    if (!text.empty() && text[0] == '#') {
-        const size_t end = text.find('\n');
-        text.erase(0, end == std::string::npos ? text.size() : end);
-        // A precompiled chunk behind it has no line numbers to keep.
-        if (text.size() > 1 && text[1] == LUA_SIGNATURE[0])
-            text.erase(0, 1);
-    }
-    return luaL_loadbufferx(fState, text.data(), text.size(), chunkName.c_str(), mode) == LUA_OK;
+    if (!readError && !chunk.tooLong)
+        return loaded;
+    lua_pop(fState, 1);
+    lua_pushfstring(fState, "cannot read %s: %s", path, std::strerror(chunk.tooLong ? EFBIG : readErrno));
+    return false;
 }
 
 int PF_Lua::DoFile(const char* path, const char* mode, int environment)
@@ -409,6 +452,12 @@ int PF_Lua::Prepare(const char* object, const char* name)
                 lua_pushstring(fState, name);
             else
                 lua_pushnil(fState);
+            // An "__index" function runs script code before any watch of the
+            // call begins: one that runs on is stopped by time, as a tool's
+            // drawing is. Under a hook (a watch, a bound) that hook serves.
+            std::optional<ScriptTimeLimit> bound;
+            if (!lua_gethook(fState))
+                bound.emplace(fState);
             ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
         }
         if (ready) {

@@ -51,10 +51,15 @@ std::string ListedScriptFile(const ToolListEntry& entry)
     return name + ".lua";
 }
 
+// A palette cell is a few dozen pixels wide: a bigger picture is scaled down
+// to this side, so that a damaged or stray one (thousands of pixels a side)
+// costs neither gigabytes nor seconds when it is recoloured and doubled.
+constexpr int kLargestIcon = 512;
+
 // Loads an image, recoloured like the palette's own icons when asked.
 bool LoadIcon(const PF_String& path, PF_BaseImage* image, bool colorize)
 {
-    if (PF_ImageIo::LoadImage(path.Buffer(), image, 0, false) != PF_ImageIo::kOK)
+    if (PF_ImageIo::LoadImage(path.Buffer(), image, kLargestIcon, false) != PF_ImageIo::kOK)
         return false;
     if (colorize)
         PF_ImageOps::RecolorResourceImage(image, PF_ColorOps::Text, PF_ColorOps::HighlightColor);

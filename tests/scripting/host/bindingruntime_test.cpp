@@ -215,6 +215,23 @@ TEST_F(BindingRuntimeTest, MemberLookupsFollowChangesOfTheClasses)
     EXPECT_EQ(Text("c:Corners()"), "7");
 }
 
+// A script may make a class chain loop: reads, assignments and operators on
+// its objects then end where the loop closes instead of going round for ever.
+TEST_F(BindingRuntimeTest, AClassChainThatLoopsEnds)
+{
+    Circle circle;
+    SetGlobal("c", &circle, "Circle");
+    for (const char* loop : {"setmetatable(FIX.Circle, FIX.Circle)", "setmetatable(FIX.Shape, FIX.Circle)"}) {
+        EXPECT_EQ(Run(loop), "") << loop;
+        EXPECT_EQ(Text("c.missing"), "nil") << loop;
+        EXPECT_EQ(Text("c[1]"), "nil") << loop;
+        EXPECT_EQ(Run("c.extra = 2  c[3] = 4"), "") << loop;
+        EXPECT_EQ(Text("c.extra"), "2") << loop;
+        EXPECT_EQ(Run("local sum = c + 1"), "Attempt to perform operation on an invalid operand") << loop;
+        EXPECT_EQ(Text("c:Radius()"), "2.5") << loop;
+    }
+}
+
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
 {
     Point point;

@@ -186,6 +186,21 @@ TEST_F(LoadedScriptsTest, ToolImagesComeFromBesideTheFileOrItsCustomMirror)
     EXPECT_EQ(bare->fCursor, nullptr);
 }
 
+// A picture far bigger than a palette cell is scaled down before it is
+// recoloured and doubled.
+TEST_F(LoadedScriptsTest, AHugeToolPictureIsScaledDown)
+{
+    PutImage("factory/Tool/pen.png", 4096);
+    const auto pen = fManager->LoadToolScript(PutScript("factory/Tool/pen.lua", "PF_Pen").c_str());
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->fIcon.fWidth, 512);
+    EXPECT_EQ(pen->fIcon.fHeight, 512);
+    EXPECT_EQ(pen->fLargeIcon.fWidth, 1024);
+    PutImage("factory/Tool/pen_large.png", 600);
+    fManager->LoadToolScriptImages(pen.get());
+    EXPECT_EQ(pen->fLargeIcon.fWidth, 512);
+}
+
 // A cursor picture that cannot be read leaves the tool without a cursor, the
 // one it had included, so that the canvas shows the tools' crosshair.
 TEST_F(LoadedScriptsTest, AnUnreadableCursorPictureMakesNoCursor)

@@ -1,5 +1,6 @@
 #include "pf_lua.h"
 
+#include "pf_clock.h"
 #include "pf_string.h"
 #include "scripttestsupport.h"
 
@@ -7,10 +8,14 @@
 
 #include <lua.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,6 +93,30 @@ TEST_F(PF_LuaTest, DoFileRunsTheFileAndReportsARuntimeErrorInOneLine)
     // One line, no traceback; the line number counts the skipped first line.
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_EQ(Console()[0], path + ":4: broken here");
+}
+
+// A damaged script may be huge (a sparse file claims any length): one that
+// breaks early is reported at once as the Lua 5.2 compiler reports it, one too
+// long to be a script is not read.
+TEST_F(PF_LuaTest, DoFileStopsAtTheDamageOfAHugeFile)
+{
+    const off_t huge = off_t{64} << 30;
+    const struct {
+        const char* start;
+        bool tooLong;
+    } files[] = {
+        {"x = 1\n", false},
+        {"-- a comment that never ends", true},
+    };
+    for (const auto& file : files) {
+        const std::string path = Write("huge.lua", file.start);
+        ASSERT_EQ(truncate(path.c_str(), huge), 0);
+        EXPECT_EQ(fLua.DoFile(path.c_str()), -5) << file.start;
+        ASSERT_FALSE(Console().empty());
+        EXPECT_EQ(Console().back(), file.tooLong ? "cannot read " + path + ": " + std::strerror(EFBIG) : CompilerMessage(path));
+        EXPECT_EQ(lua_gettop(fLua.State()), 0);
+        std::remove(path.c_str());
+    }
 }
 
 // A chunk that the Lua 5.2 compiler made runs as it is and also behind a
@@ -180,6 +209,32 @@ TEST_F(PF_LuaTest, PreparationFailsWithoutAFunctionAndLeavesTheStack)
     EXPECT_EQ(Console().size(), 1u);
     EXPECT_EQ(lua_gettop(fLua.State()), 1);
     lua_settop(fLua.State(), 0);
+}
+
+// A method looked up through an "__index" function runs script code before
+// the call: one that runs on ends by time, and lookups that end are served.
+TEST_F(PF_LuaTest, AMethodLookupThatRunsOnIsStopped)
+{
+    class SteppingClock final : public PF_ClockSource {
+    public:
+        double Now() override { return fNow += 0.25; }
+
+    private:
+        double fNow = 1000.0;
+    } clock;
+    PF_ClockSource* previous = PF_SetClockSource(&clock);
+    Run("Endless = setmetatable({}, {__index = function() while true do end end})\n"
+        "Inherits = setmetatable({}, {__index = function() return function() return 7 end end})");
+    EXPECT_EQ(fLua.PrepareToCallObject("Endless", "Name"), -3);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("took too long"), std::string::npos) << Console()[0];
+    PF_String text;
+    ASSERT_EQ(fLua.PrepareToCallObject("Inherits", "Name"), 0);
+    fLua.CompleteCall(&text);
+    EXPECT_STREQ(text.Buffer(), "7");
+    EXPECT_EQ(lua_gethook(fLua.State()), nullptr);
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+    PF_SetClockSource(previous);
 }
 
 TEST_F(PF_LuaTest, CompletionsDeliverResultsOfTheirKind)
