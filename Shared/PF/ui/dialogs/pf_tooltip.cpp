@@ -21,6 +21,9 @@ constexpr int kRestSlop = 10;       // pointer or place moves that still count a
 constexpr int kSuppressSlop = 8;    // after a removal, moves that do not bring the tip back
 constexpr float kSuppressSeconds = 1.0f;
 constexpr unsigned int kToolTipWindowKind = 11;
+// However long its text, a tip stays a box a screen can show: its picture
+// and its window are never larger, and the text is cut at its edge.
+constexpr int kLargestSide = 4096;
 
 bool Near(PF_Point a, PF_Point b, int slop)
 {
@@ -140,6 +143,8 @@ PF_ToolTip::Layout PF_ToolTip::LayOut(const char* text)
                                    fFont->StringWidth(fSecondLine.Buffer(), false));
         size.height += fFont->LineToLineHeight();
     }
+    size.width = std::min(size.width, kLargestSide);
+    size.height = std::min(size.height, kLargestSide);
     return size;
 }
 

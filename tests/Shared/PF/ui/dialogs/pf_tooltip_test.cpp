@@ -169,6 +169,31 @@ TEST_F(PF_ToolTipTest, LongTextsSplitIntoTwoLinesOrWrap)
     EXPECT_GT(tip.Height(), line + 4);
 }
 
+// A script may give a view a tip of megabytes: the tip that comes up stays
+// a box a screen can show, split, wrapped or neither.
+TEST_F(PF_ToolTipTest, AHugeTextGivesATipNoLargerThanAScreenCanShow)
+{
+    std::string words;
+    for (int i = 0; i < 200000; ++i)
+        words += "word ";
+    const struct {
+        std::string text;
+        int wrapWidth;
+    } cases[] = {{words, -1}, {words, 256}, {std::string(1000000, 'm'), -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wrapWidth);
+        fView->SetToolTip(c.text.c_str());
+        Tip()->Go(fWindow.get(), PF_Point(50, 50), c.text.c_str(), c.wrapWidth);
+        fWindow->OnMouseMove(PF_Point(50, 50), 0, nullptr);
+        Advance(0.8);
+        ASSERT_TRUE(Tip()->IsShowing());
+        EXPECT_LE(Tip()->Width(), 4096);
+        EXPECT_LE(Tip()->Height(), 4096);
+        Tip()->RemoveMe();
+        Advance(1.1);
+    }
+}
+
 TEST_F(PF_ToolTipTest, OnlyOneTipIsUpAndAKeyTakesItDownAndStillReachesTheWindow)
 {
     Hover(50, 50);
