@@ -6,6 +6,7 @@
 #include "pf_eventpump_qt.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_modalruns_qt.h"
 #include "pf_path.h"
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
@@ -21,6 +22,17 @@ namespace {
 constexpr int kIndicatorWidth = 200;
 
 } // namespace
+
+struct PF_ProgressDialog::RunningSession {
+    explicit RunningSession(PF_ProgressDialog& dialog)
+        : fScope([&dialog] {
+              if (dialog.fCancellable)
+                  dialog.fCancelled = true;
+          })
+    {
+    }
+    PFi_ModalRuns::Scope fScope;
+};
 
 PF_ProgressDialog::PF_ProgressDialog(const char* title, PF_Wnd* owner)
     : PF_Dialog(title, owner), fProgressMessage(std::make_unique<PF_String>())
@@ -75,6 +87,7 @@ void PF_ProgressDialog::StartModal()
     if (fIndicator && fDeterminate)
         SetProgressValue(fMinimum);
     window->BeginModalSession();
+    fRunning = std::make_unique<RunningSession>(*this);
     Pump();
 }
 
@@ -105,6 +118,7 @@ void PF_ProgressDialog::Pump()
 
 void PF_ProgressDialog::EndModal()
 {
+    fRunning.reset();
     if (PF_Wnd* window = DialogWindow())
         window->EndModalSession();  // the closing window deletes its layers, this dialog among them
 }

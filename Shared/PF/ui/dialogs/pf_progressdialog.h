@@ -47,5 +47,11 @@ public:
     PF_ProgressBar* fIndicator = nullptr;  // the bar, in the dialog's tree once started; none when spinning
 
 private:
+    // The session counts among the program's modal runs while it is up: a
+    // quit asked for from outside waits for its end (pressing Cancel of a
+    // cancellable one) instead of closing documents the caller still works on.
+    struct RunningSession;
+
     bool fCancelled = false;
+    std::unique_ptr<RunningSession> fRunning;
 };
