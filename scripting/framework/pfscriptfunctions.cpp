@@ -1,5 +1,6 @@
 #include "pfscriptfunctions.h"
 
+#include "pf_mainthreadhandoff.h"
 #include "scriptbudget.h"
 #include "scripttimelimit.h"
 #include "scriptwatch.h"
@@ -24,6 +25,11 @@ void Snooze(double milliseconds)
     if (!(milliseconds >= 1))
         return;
     double left = std::min(std::trunc(milliseconds), kLongestSleep) / 1000.0;
+    // The progress window and the time limit bound main-thread calls only.
+    if (!PF_MainThreadHandoff::IsMainThread()) {
+        usleep(static_cast<useconds_t>(left * 1e6));
+        return;
+    }
     const bool bounded = ScriptWatch::Watching() || ScriptTimeLimit::Active();
     while (left > 0 && !ScriptWatch::ServeWhileWaiting()) {
         const double limit = ScriptTimeLimit::SecondsLeft();
