@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 PF_ToolTip* PF_ToolTip::gCurrentToolTip = nullptr;
 
@@ -55,6 +56,9 @@ bool FocusedFieldIsIn(PF_Wnd* window)
 // Forwarding a click from the tip to the window below must never come back.
 bool gForwardingDown = false;
 bool gForwardingUp = false;
+// The tip a click is passed on from; null once the window below deleted it
+// (a press that closes or rebuilds the view it belongs to).
+PF_ToolTip* gForwardingTip = nullptr;
 
 } // namespace
 
@@ -79,6 +83,8 @@ PF_ToolTip::~PF_ToolTip()
         window->RemoveLayer(this);
     if (gCurrentToolTip == this)
         gCurrentToolTip = nullptr;
+    if (gForwardingTip == this)
+        gForwardingTip = nullptr;
 }
 
 const char* PF_ToolTip::ClassName() const { return "PF_ToolTip"; }
@@ -316,9 +322,11 @@ void PF_ToolTip::OnMouseUp(PF_Point where, int button, unsigned int modifiers, P
     const PF_Point screen = ToScreen(Window(), PF_Point(where.x + Frame().left, where.y + Frame().top));
     const PF_Point origin = below->GetLocation();
     gForwardingUp = true;
+    gForwardingTip = this;
     below->OnMouseUp(PF_Point(screen.x - origin.x, screen.y - origin.y), button, modifiers, details);
     gForwardingUp = false;
-    RemoveMe();
+    if (std::exchange(gForwardingTip, nullptr) == this)
+        RemoveMe();
 }
 
 void PF_ToolTip::RemoveCurrent()

@@ -23,7 +23,14 @@ namespace {
 class KeyLayer : public PF_Layer {
 public:
     void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override
+    {
+        PF_Layer::OnMouseUp(where, button, modifiers, details);
+        if (fOnMouseUp)
+            fOnMouseUp();
+    }
     std::vector<int> fKeys;
+    std::function<void()> fOnMouseUp;  // what a release in the window does
 };
 
 class PF_ToolTipTest : public PF_QtApplicationTest {
@@ -192,6 +199,25 @@ TEST_F(PF_ToolTipTest, AHugeTextGivesATipNoLargerThanAScreenCanShow)
         Tip()->RemoveMe();
         Advance(1.1);
     }
+}
+
+// A release on the tip reaches the window below, whose press may take the
+// tip's view or its text away: the tip it deleted is not touched again.
+TEST_F(PF_ToolTipTest, AReleaseThatDeletesTheTipBelowItEndsThere)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    fLayer->fOnMouseUp = [this] { fView->SetToolTip(""); };
+    Tip()->OnMouseUp(PF_Point(3, 3), 1, 0, nullptr);
+    EXPECT_EQ(Tip(), nullptr);
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, nullptr);
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+    fLayer->fOnMouseUp = nullptr;
+    fView->SetToolTip("Zoom in");
+    Hover(50, 50);
+    Advance(0.8);
+    EXPECT_TRUE(Tip()->IsShowing()) << "a new tip works as before";
 }
 
 TEST_F(PF_ToolTipTest, OnlyOneTipIsUpAndAKeyTakesItDownAndStillReachesTheWindow)
