@@ -41,6 +41,11 @@ PF_ProgressDialog::PF_ProgressDialog(const char* title, PF_Wnd* owner)
 
 PF_ProgressDialog::~PF_ProgressDialog() = default;
 
+bool PF_ProgressDialog::HasOwner()
+{
+    return fRunning != nullptr || PF_Dialog::HasOwner();
+}
+
 void PF_ProgressDialog::SetWindowMessageWithPath(const char* message, const char* path)
 {
     const std::string text = std::string(message ? message : "") + PF_Path(path).Name().Buffer();
@@ -118,7 +123,11 @@ void PF_ProgressDialog::Pump()
 
 void PF_ProgressDialog::EndModal()
 {
+    if (!fRunning)
+        return;
     fRunning.reset();
     if (PF_Wnd* window = DialogWindow())
         window->EndModalSession();  // the closing window deletes its layers, this dialog among them
+    else
+        delete this;
 }

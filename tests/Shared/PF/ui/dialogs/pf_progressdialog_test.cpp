@@ -221,3 +221,24 @@ TEST_F(PF_ProgressDialogTest, AQuitAskedForMeanwhileWaitsForTheEndAndPressesCanc
         EXPECT_FALSE(PFi_ModalRuns::Running());
     }
 }
+
+// An owner window that goes while the caller still works behind the dialog
+// takes the dialog's window along, not the dialog the caller goes on using.
+TEST_F(PF_ProgressDialogTest, AnOwnerThatGoesMeanwhileLeavesTheCallerADialogToEnd)
+{
+    auto owner = std::make_unique<OwnerWnd>();
+    owner->Show();
+    auto* dialog = new PF_ProgressDialog("Saving", owner.get());
+    dialog->fDeterminate = true;
+    dialog->StartModal();
+    ProcessEvents();
+    owner.reset();
+    ProcessEvents();
+    dialog->SetProgressValue(50);
+    dialog->Pump();
+    EXPECT_FALSE(dialog->Cancelled());
+    dialog->EndModal();
+    ProcessEvents();
+    EXPECT_EQ(VisibleWindows("Saving"), 0);
+    EXPECT_FALSE(PFi_ModalRuns::Running());
+}
