@@ -72,8 +72,10 @@ bool ScriptWatch::ServeWhileWaiting()
 {
     if (!gWatch)
         return false;
-    if (gWatch->fCancelled)
-        return true;
+    // A script that an event of the window's own turn started waits without
+    // turning the loop again inside that turn.
+    if (gWatch->fCancelled || gPumping)
+        return gWatch->fCancelled;
     gWatch->fCancelled = gWatch->Serve(PF_ClockNow());
     if (gWatch->fCancelled)  // stopped at its next instruction, not some instructions later
         lua_sethook(gWatch->fState, Check, LUA_MASKCOUNT, 1);
