@@ -4,8 +4,13 @@
 // All arithmetic is in single precision.
 namespace PFScript {
 
-// Sleeps `milliseconds` (truncated) when above 0.
+// Sleeps `milliseconds` (truncated) when above 0. A call the program bounds
+// wakes early: at a tool drawing's time limit, or at Cancel of a long
+// script's progress window, which takes input while the script sleeps.
 void Snooze(double milliseconds);
+// What a sleep costs an untrusted script, in instructions: as much as the
+// script could have run meanwhile, so that sleeping does not outlast its count.
+long long SnoozeSteps(double milliseconds);
 // Rounded half away from zero: 2.5 gives 3, -2.5 gives -3.
 float Round(float x);
 // min below min, else max above max, else x: the minimum is tested first.

@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -35,6 +37,23 @@ ScriptTimeLimit::~ScriptTimeLimit()
 bool ScriptTimeLimit::Active()
 {
     return gLimit != nullptr;
+}
+
+double ScriptTimeLimit::SecondsLeft()
+{
+    double deadline = std::numeric_limits<double>::infinity();
+    for (const ScriptTimeLimit* limit = gLimit; limit; limit = limit->fOuterLimit) {
+        if (limit->fStopped)
+            return 0;
+        deadline = std::min(deadline, limit->fDeadline);
+    }
+    return std::max(deadline - PF_ClockNow(), 0.0);
+}
+
+void ScriptTimeLimit::StopAtNextStep()
+{
+    if (gLimit)
+        lua_sethook(gLimit->fState, Check, LUA_MASKCOUNT, 1);
 }
 
 bool ScriptTimeLimit::RefusesDialog(const char* what)

@@ -24,6 +24,12 @@ public:
     // show no dialog: the canvas would paint again behind the dialog and
     // start the call again, dialog after dialog.
     static bool Active();
+    // Seconds before the running bounded calls are stopped: none left once
+    // one was, and infinity while none runs.
+    static double SecondsLeft();
+    // For a binding that waited out the time: the call stops at its next
+    // instruction instead of some instructions later.
+    static void StopAtNextStep();
     // True, with a message naming `what`, when a dialog must not show now.
     static bool RefusesDialog(const char* what);
 

@@ -68,6 +68,20 @@ void ScriptWatch::AfterTheCall(std::function<void()> task)
     gAfterTheCall.push_back(std::move(task));
 }
 
+bool ScriptWatch::ServeWhileWaiting()
+{
+    if (!gWatch)
+        return false;
+    // A script that an event of the window's own turn started waits without
+    // turning the loop again inside that turn.
+    if (gWatch->fCancelled || gPumping)
+        return gWatch->fCancelled;
+    gWatch->fCancelled = gWatch->Serve(PF_ClockNow());
+    if (gWatch->fCancelled)  // stopped at its next instruction, not some instructions later
+        lua_sethook(gWatch->fState, Check, LUA_MASKCOUNT, 1);
+    return gWatch->fCancelled;
+}
+
 // No C++ object may live here across the error: Lua leaves by a long jump.
 void ScriptWatch::Check(lua_State* state, lua_Debug*)
 {

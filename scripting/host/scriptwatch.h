@@ -34,6 +34,10 @@ public:
     // Keeps `task` until the watched call has returned; main thread, while
     // Watching().
     static void AfterTheCall(std::function<void()> task);
+    // For a binding that waits inside the watched call: lets the progress
+    // window show and take input as the script's own steps do. True once
+    // Cancel was pressed; false without a watched call.
+    static bool ServeWhileWaiting();
     // Whether the user stopped this call with Cancel.
     bool Cancelled() const { return fCancelled; }
 

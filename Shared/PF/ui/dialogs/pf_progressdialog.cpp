@@ -6,6 +6,7 @@
 #include "pf_eventpump_qt.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_modalruns_qt.h"
 #include "pf_path.h"
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
@@ -22,12 +23,28 @@ constexpr int kIndicatorWidth = 200;
 
 } // namespace
 
+struct PF_ProgressDialog::RunningSession {
+    explicit RunningSession(PF_ProgressDialog& dialog)
+        : fScope([&dialog] {
+              if (dialog.fCancellable)
+                  dialog.fCancelled = true;
+          })
+    {
+    }
+    PFi_ModalRuns::Scope fScope;
+};
+
 PF_ProgressDialog::PF_ProgressDialog(const char* title, PF_Wnd* owner)
     : PF_Dialog(title, owner), fProgressMessage(std::make_unique<PF_String>())
 {
 }
 
 PF_ProgressDialog::~PF_ProgressDialog() = default;
+
+bool PF_ProgressDialog::HasOwner()
+{
+    return fRunning != nullptr || PF_Dialog::HasOwner();
+}
 
 void PF_ProgressDialog::SetWindowMessageWithPath(const char* message, const char* path)
 {
@@ -75,6 +92,7 @@ void PF_ProgressDialog::StartModal()
     if (fIndicator && fDeterminate)
         SetProgressValue(fMinimum);
     window->BeginModalSession();
+    fRunning = std::make_unique<RunningSession>(*this);
     Pump();
 }
 
@@ -105,6 +123,11 @@ void PF_ProgressDialog::Pump()
 
 void PF_ProgressDialog::EndModal()
 {
+    if (!fRunning)
+        return;
+    fRunning.reset();
     if (PF_Wnd* window = DialogWindow())
         window->EndModalSession();  // the closing window deletes its layers, this dialog among them
+    else
+        delete this;
 }

@@ -21,11 +21,15 @@ public:
     ~PF_ProgressDialog() override;
 
     void HandleMessage(PF_Message* message) override;
+    // From StartModal to EndModal the caller holds the dialog: a window that
+    // goes meanwhile (with the owner it stands on) leaves it to EndModal.
+    bool HasOwner() override;
 
     void StartModal();
     // The message text (none when null) followed by the path's file name alone.
     void SetWindowMessageWithPath(const char* message, const char* path);
-    // Ends the run that StartModal began and closes the window.
+    // Ends the run that StartModal began and closes the window, which
+    // deletes the dialog; without its window, the dialog deletes itself.
     void EndModal();
     // Lets the window draw and take input while the caller waits; call at least
     // 20 times a second.
@@ -47,5 +51,11 @@ public:
     PF_ProgressBar* fIndicator = nullptr;  // the bar, in the dialog's tree once started; none when spinning
 
 private:
+    // The session counts among the program's modal runs while it is up: a
+    // quit asked for from outside waits for its end (pressing Cancel of a
+    // cancellable one) instead of closing documents the caller still works on.
+    struct RunningSession;
+
     bool fCancelled = false;
+    std::unique_ptr<RunningSession> fRunning;
 };

@@ -7,7 +7,12 @@ class PF_ProgressDialogWnd : public PF_DialogWnd {
 public:
     static constexpr int kFinished = -1025;
 
-    using PF_DialogWnd::PF_DialogWnd;
+    PF_ProgressDialogWnd(PF_Dialog* dialog, const char* title, PF_Rect contentRect, PF_Wnd* owner, bool resizable);
+    // However the window goes, its dialog no longer names it.
+    ~PF_ProgressDialogWnd() override;
 
     void HandleMessage(PF_Message* message) override;
+
+private:
+    PF_Dialog* fProgressDialog;  // one of the window's layers
 };

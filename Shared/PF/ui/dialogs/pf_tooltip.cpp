@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 PF_ToolTip* PF_ToolTip::gCurrentToolTip = nullptr;
 
@@ -21,6 +22,9 @@ constexpr int kRestSlop = 10;       // pointer or place moves that still count a
 constexpr int kSuppressSlop = 8;    // after a removal, moves that do not bring the tip back
 constexpr float kSuppressSeconds = 1.0f;
 constexpr unsigned int kToolTipWindowKind = 11;
+// However long its text, a tip stays a box a screen can show: its picture
+// and its window are never larger, and the text is cut at its edge.
+constexpr int kLargestSide = 4096;
 
 bool Near(PF_Point a, PF_Point b, int slop)
 {
@@ -52,6 +56,9 @@ bool FocusedFieldIsIn(PF_Wnd* window)
 // Forwarding a click from the tip to the window below must never come back.
 bool gForwardingDown = false;
 bool gForwardingUp = false;
+// The tip a click is passed on from; null once the window below deleted it
+// (a press that closes or rebuilds the view it belongs to).
+PF_ToolTip* gForwardingTip = nullptr;
 
 } // namespace
 
@@ -76,6 +83,8 @@ PF_ToolTip::~PF_ToolTip()
         window->RemoveLayer(this);
     if (gCurrentToolTip == this)
         gCurrentToolTip = nullptr;
+    if (gForwardingTip == this)
+        gForwardingTip = nullptr;
 }
 
 const char* PF_ToolTip::ClassName() const { return "PF_ToolTip"; }
@@ -140,6 +149,8 @@ PF_ToolTip::Layout PF_ToolTip::LayOut(const char* text)
                                    fFont->StringWidth(fSecondLine.Buffer(), false));
         size.height += fFont->LineToLineHeight();
     }
+    size.width = std::min(size.width, kLargestSide);
+    size.height = std::min(size.height, kLargestSide);
     return size;
 }
 
@@ -311,9 +322,11 @@ void PF_ToolTip::OnMouseUp(PF_Point where, int button, unsigned int modifiers, P
     const PF_Point screen = ToScreen(Window(), PF_Point(where.x + Frame().left, where.y + Frame().top));
     const PF_Point origin = below->GetLocation();
     gForwardingUp = true;
+    gForwardingTip = this;
     below->OnMouseUp(PF_Point(screen.x - origin.x, screen.y - origin.y), button, modifiers, details);
     gForwardingUp = false;
-    RemoveMe();
+    if (std::exchange(gForwardingTip, nullptr) == this)
+        RemoveMe();
 }
 
 void PF_ToolTip::RemoveCurrent()

@@ -1505,6 +1505,70 @@ TEST_F(MainLayerTest, ATimeInTheScriptsOwnDialogShowsNoProgressAfterIt)
     EXPECT_EQ(Global("finished"), "1");
 }
 
+// A script asleep in PF.Snooze is bounded as one that runs on: a long sleep
+// of a menu script shows the progress, whose Cancel wakes and stops it; a
+// tool's drawing wakes at its time limit; an untrusted document script's
+// sleep counts against its instructions.
+TEST_F(MainLayerTest, AScriptAsleepIsBoundedAsOneThatRunsOn)
+{
+    const std::string sleep = "PF.Snooze(4000000) finished = 1";
+    Write(At("scripts/factory/Menu/Sleep/m.lua"), "ScriptName = 'Sleep'\nSleep = {}\n"
+                                                  "function Sleep:UILabel() return 'Sleep' end\n"
+                                                  "function Sleep:Run(si) " + sleep + " end\n");
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Dozy", "function Dozy:DrawMe(si, view) " + sleep + " end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    ToolScript* tool = Layer()->RelevantTools()[0];
+    // Its globals are its own: its layer's name tells how far it came.
+    Write(At("untrusted.lua"), "function LayerScript(si) si.layer:SetName('asleep') PF.Snooze(4000000) "
+                               "si.layer:SetName('awake') end\n");
+    ZavoScriptHost::Install(fZavo->fScriptManager.get());
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        int presses;  // of Cancel in the progress window
+        const char* error;
+    } cases[] = {{"menu script", [&] { SendToLayer(3400); }, 1, "cancelled"},
+                 {"tool drawing",
+                  [&] {
+                      Layer()->ActivateTool(tool);
+                      PF_BaseImage shown;
+                      Layer()->fCurView->CapturePixels(shown, false);
+                  },
+                  0, "took too long"},
+                 {"untrusted layer script",
+                  [&] {
+                      Layer()->fDoc->SelLayer()->SetLayerScript(At("untrusted.lua").c_str());
+                      Send(MainCommand::kPlayStepForward);
+                  },
+                  0, "ran too long"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScriptLock lock;
+            ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "finished = nil"), LUA_OK);
+        }
+        const ChannelConsoleCapture errors;
+        {
+            CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+            c.run();
+            ProcessEvents();
+            EXPECT_EQ(user.fPresses, c.presses);
+        }
+        EXPECT_EQ(Global("finished"), "");
+        EXPECT_EQ(ScriptProgress(), nullptr);
+        const std::string error = c.error;
+        EXPECT_TRUE(std::any_of(errors.Lines().begin(), errors.Lines().end(), [&](const std::string& line) {
+            return line.find(error) != std::string::npos;
+        })) << Joined(errors.Lines());
+    }
+    EXPECT_EQ(std::string(Layer()->fDoc->SelLayer()->Name()), "asleep");
+    ZavoScriptHost::Install(nullptr);
+}
+
 // A tool file that runs on as it loads is stopped the same way: it is left
 // out, and the scripts after it load.
 TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)

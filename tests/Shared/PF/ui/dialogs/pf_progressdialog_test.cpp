@@ -4,6 +4,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_modalfilter_qt.h"
+#include "pf_modalruns_qt.h"
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
 #include "pf_spinner.h"
@@ -195,4 +196,49 @@ TEST_F(PF_ProgressDialogTest, TheFinishedMessageEndsTheRunAsOKDoesAndThenReaches
         dialog->EndModal();
         ProcessEvents();
     }
+}
+
+// A quit asked for from outside (a termination signal) while the caller works
+// behind the dialog must not close what the caller still uses: it waits for
+// the dialog's end, and presses Cancel of a cancellable one meanwhile.
+TEST_F(PF_ProgressDialogTest, AQuitAskedForMeanwhileWaitsForTheEndAndPressesCancel)
+{
+    for (const bool cancellable : {true, false}) {
+        SCOPED_TRACE(cancellable);
+        auto* dialog = new PF_ProgressDialog("Saving", nullptr);
+        dialog->fCancellable = cancellable;
+        dialog->StartModal();
+        EXPECT_TRUE(PFi_ModalRuns::Running());
+        bool quit = false;
+        PFi_ModalRuns::EndAll([&quit] { quit = true; });
+        for (int i = 0; i < 3; ++i)
+            dialog->Pump();
+        EXPECT_EQ(dialog->Cancelled(), cancellable);
+        EXPECT_FALSE(quit) << "the work still runs";
+        dialog->EndModal();
+        ProcessEvents();
+        EXPECT_TRUE(quit);
+        EXPECT_FALSE(PFi_ModalRuns::Running());
+    }
+}
+
+// An owner window that goes while the caller still works behind the dialog
+// takes the dialog's window along, not the dialog the caller goes on using.
+TEST_F(PF_ProgressDialogTest, AnOwnerThatGoesMeanwhileLeavesTheCallerADialogToEnd)
+{
+    auto owner = std::make_unique<OwnerWnd>();
+    owner->Show();
+    auto* dialog = new PF_ProgressDialog("Saving", owner.get());
+    dialog->fDeterminate = true;
+    dialog->StartModal();
+    ProcessEvents();
+    owner.reset();
+    ProcessEvents();
+    dialog->SetProgressValue(50);
+    dialog->Pump();
+    EXPECT_FALSE(dialog->Cancelled());
+    dialog->EndModal();
+    ProcessEvents();
+    EXPECT_EQ(VisibleWindows("Saving"), 0);
+    EXPECT_FALSE(PFi_ModalRuns::Running());
 }

@@ -23,7 +23,14 @@ namespace {
 class KeyLayer : public PF_Layer {
 public:
     void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override
+    {
+        PF_Layer::OnMouseUp(where, button, modifiers, details);
+        if (fOnMouseUp)
+            fOnMouseUp();
+    }
     std::vector<int> fKeys;
+    std::function<void()> fOnMouseUp;  // what a release in the window does
 };
 
 class PF_ToolTipTest : public PF_QtApplicationTest {
@@ -167,6 +174,50 @@ TEST_F(PF_ToolTipTest, LongTextsSplitIntoTwoLinesOrWrap)
     EXPECT_TRUE(tip.IsWrapped());
     EXPECT_LE(tip.Width(), 256 + 16);
     EXPECT_GT(tip.Height(), line + 4);
+}
+
+// A script may give a view a tip of megabytes: the tip that comes up stays
+// a box a screen can show, split, wrapped or neither.
+TEST_F(PF_ToolTipTest, AHugeTextGivesATipNoLargerThanAScreenCanShow)
+{
+    std::string words;
+    for (int i = 0; i < 200000; ++i)
+        words += "word ";
+    const struct {
+        std::string text;
+        int wrapWidth;
+    } cases[] = {{words, -1}, {words, 256}, {std::string(1000000, 'm'), -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wrapWidth);
+        fView->SetToolTip(c.text.c_str());
+        Tip()->Go(fWindow.get(), PF_Point(50, 50), c.text.c_str(), c.wrapWidth);
+        fWindow->OnMouseMove(PF_Point(50, 50), 0, nullptr);
+        Advance(0.8);
+        ASSERT_TRUE(Tip()->IsShowing());
+        EXPECT_LE(Tip()->Width(), 4096);
+        EXPECT_LE(Tip()->Height(), 4096);
+        Tip()->RemoveMe();
+        Advance(1.1);
+    }
+}
+
+// A release on the tip reaches the window below, whose press may take the
+// tip's view or its text away: the tip it deleted is not touched again.
+TEST_F(PF_ToolTipTest, AReleaseThatDeletesTheTipBelowItEndsThere)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    fLayer->fOnMouseUp = [this] { fView->SetToolTip(""); };
+    Tip()->OnMouseUp(PF_Point(3, 3), 1, 0, nullptr);
+    EXPECT_EQ(Tip(), nullptr);
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, nullptr);
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+    fLayer->fOnMouseUp = nullptr;
+    fView->SetToolTip("Zoom in");
+    Hover(50, 50);
+    Advance(0.8);
+    EXPECT_TRUE(Tip()->IsShowing()) << "a new tip works as before";
 }
 
 TEST_F(PF_ToolTipTest, OnlyOneTipIsUpAndAKeyTakesItDownAndStillReachesTheWindow)
