@@ -123,6 +123,7 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
 {
     if (!message || message->fWhat == 0)
         return;
+    const InUse inUse(*this);
     if (PrepareCall("HandleMessage")) {
         fHost->PushNumberArg(message->fWhat);
         CompleteWatchedCall();
@@ -136,6 +137,7 @@ int PF_SimpleDialog::DoModal()
 {
     if (ScriptTimeLimit::RefusesDialog("DoModal"))
         return kCancel;
+    const InUse inUse(*this);
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);
@@ -157,12 +159,14 @@ void PF_SimpleDialog::DoModeless(bool validateOnClose)
 
 void PF_SimpleDialog::UpdateData(bool save)
 {
+    const InUse inUse(*this);
     if (PrepareCall(save ? "OnOK" : "UpdateWidgets"))
         CompleteWatchedCall();
 }
 
 bool PF_SimpleDialog::ValidateData()
 {
+    const InUse inUse(*this);
     bool valid = true;
     if (PrepareCall("OnValidate"))
         CompleteWatchedCall(&valid);
@@ -179,6 +183,23 @@ void PF_SimpleDialog::CompleteWatchedCall(bool* result)
         fHost->CompleteCall(result);
     else
         fHost->CompleteCall();
+}
+
+int PF_SimpleDialog::DeleteFromScript(lua_State* state)
+{
+    if (lua_isnoneornil(state, 1))
+        return 0;  // no object: nothing to delete
+    tolua_Error error;
+    auto* dialog = static_cast<PF_SimpleDialog*>(tolua_toself(state, "PF_SimpleDialog", &error));
+    if (!dialog)
+        tolua_error(state, "#ferror in function 'delete'.", &error);
+    if (dialog->fInUse > 0)
+        return luaL_error(state, "error in function 'delete': the dialog is running");
+    if (!tolua_takedeletable(state, dialog))
+        return luaL_error(state, "error in function 'delete': the object is not the script's own");
+    tolua_releaserange(state, dialog, sizeof(*dialog));
+    delete dialog;
+    return 0;
 }
 
 bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)

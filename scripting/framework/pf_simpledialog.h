@@ -41,6 +41,10 @@ public:
     // set to the bound it passed) when it was outside.
     bool Validate(PF_TextControl* field, float minimum, float maximum);
 
+    // The script's delete: refused while the dialog runs modally or is inside
+    // one of its calls, which would go on in a freed dialog.
+    static int DeleteFromScript(lua_State* state);
+
     PF_LayoutView* GetLayout() const { return fLayout; }
     const PF_String& GlobalName() const { return fGlobalName; }
 
@@ -53,6 +57,19 @@ private:
     // Completes the prepared call, with its result into `result` when given.
     void CompleteWatchedCall(bool* result = nullptr);
 
+    // Counts the runs and calls going on in the dialog while it lives.
+    class InUse {
+    public:
+        explicit InUse(PF_SimpleDialog& dialog) : fDepth(dialog.fInUse) { ++fDepth; }
+        ~InUse() { --fDepth; }
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        int& fDepth;
+    };
+
+    int fInUse = 0;
     PF_Lua* fHost = nullptr;         // not owned; null while unbound
     lua_State* fState = nullptr;     // the host's state, to check the host is still alive
     PF_String fGlobalName;

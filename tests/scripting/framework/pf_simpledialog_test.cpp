@@ -197,6 +197,21 @@ TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
     ASSERT_EQ(Run("b:delete() c:delete()"), "");
 }
 
+// A script that deletes its dialog from inside one of the dialog's own calls
+// is refused with a script error: the modal run goes on with the dialog whole
+// and ends as usual, and the script can delete the dialog once it is over.
+TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
+{
+    for (const char* method : {"HandleMessage", "UpdateWidgets", "OnValidate", "OnOK"}) {
+        ASSERT_EQ(Run(kDialogTable), "");
+        ASSERT_EQ(Run(std::string("function dlog:") + method + "() deleted = pcall(self.delete, self) end"), "");
+        AnswerWith("dlog", {PF_Dialog::kOK});
+        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007") << method;
+        EXPECT_EQ(Eval("deleted"), "false") << method;
+        EXPECT_EQ(Run("dlog:delete()"), "") << method;
+    }
+}
+
 // A dialog that no script state took still ends through its own buttons.
 TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogStillEnds)
 {
