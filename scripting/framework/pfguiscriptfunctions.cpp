@@ -29,6 +29,7 @@
 #include "pf_slider.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "scriptbudget.h"
 #include "scripttimelimit.h"
 #include "pf_textcontrolconfig.h"
 #include "pf_textlist.h"
@@ -125,7 +126,7 @@ void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
     } else if (lua_isboolean(state, 3)) {
         message.Set(key, static_cast<bool>(lua_toboolean(state, 3)));
     } else {
-        message.Set(key, lua_tostring(state, 3));
+        message.Set(key, tolua_tostring(state, 3, nullptr));
     }
 }
 
@@ -168,9 +169,17 @@ int SetMessageValue(lua_State* state)
     auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
     if (!message || !(lua_type(state, 2) == LUA_TSTRING || lua_type(state, 2) == LUA_TNUMBER))
         tolua_error(state, "#ferror in function 'Set'.", &error);
-    const std::string key = lua_tostring(state, 2);
+    const std::string key = tolua_tostring(state, 2, "");
+    // The key is looked up among all the others, and what is stored stays in
+    // native memory: an untrusted script pays for both, as for its own.
+    const bool asText = lua_gettop(state) > 3 || lua_type(state, 3) == LUA_TSTRING;
+    size_t textLength = 0;
+    if (asText)
+        lua_tolstring(state, 3, &textLength);
+    ScriptBudget::ChargeWork(state, 16 + message->CountKeys() / 4,
+                             key.size() + textLength + sizeof(PF_String) + sizeof(PF_Message));
     if (lua_gettop(state) > 3)
-        message->Set(key.c_str(), lua_tostring(state, 3));
+        message->Set(key.c_str(), tolua_tostring(state, 3, nullptr));
     else
         SetTypedValue(state, *message, key.c_str());
     return 0;
