@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 
 int PF_SimpleDialog::gSimpleDialogCount = 0;
@@ -135,9 +136,11 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
 
 int PF_SimpleDialog::DoModal()
 {
-    if (ScriptTimeLimit::RefusesDialog("DoModal"))
+    if (fRunningModally || ScriptTimeLimit::RefusesDialog("DoModal"))
         return kCancel;
     const InUse inUse(*this);
+    fRunningModally = true;
+    const std::unique_ptr<bool, void (*)(bool*)> runEnds(&fRunningModally, [](bool* running) { *running = false; });
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);
@@ -153,6 +156,8 @@ int PF_SimpleDialog::DoModal()
 
 void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
+    if (fRunningModally)
+        return;
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
 }

@@ -27,7 +27,8 @@ public:
     void HandleMessage(PF_Message* message) override;
     bool HasOwner() override { return true; }
     // Adds a row of Cancel and OK (the default) and runs the dialog modally;
-    // the end code.
+    // the end code. A dialog already running modally is not run again inside
+    // that run (its window would be taken from under it): Cancel.
     int DoModal() override;
     void DoModeless(bool validateOnClose) override;
     void UpdateData(bool save) override;
@@ -70,6 +71,7 @@ private:
     };
 
     int fInUse = 0;
+    bool fRunningModally = false;
     PF_Lua* fHost = nullptr;         // not owned; null while unbound
     lua_State* fState = nullptr;     // the host's state, to check the host is still alive
     PF_String fGlobalName;

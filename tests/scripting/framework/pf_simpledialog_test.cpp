@@ -212,6 +212,22 @@ TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
     }
 }
 
+// A dialog asked to show again from inside its own modal run does not show:
+// a second window would take it from under the first, whose run could then
+// never end. DoModal answers Cancel at once and DoModeless does nothing.
+TEST_F(PF_SimpleDialogTest, ADialogRunningModallyDoesNotShowAgainInsideItsRun)
+{
+    for (const char* again : {"inner = self:DoModal()", "self:DoModeless()"}) {
+        ASSERT_EQ(Run(kDialogTable), "");
+        ASSERT_EQ(Run(std::string("inner = nil  function dlog:HandleMessage(w) if w == 5 then ") + again + " end end"),
+                  "");
+        AnswerWith("dlog", {5, PF_Dialog::kOK});
+        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007") << again;
+        EXPECT_EQ(Eval("inner"), again[0] == 'i' ? "-1008" : "nil") << again;
+        ASSERT_EQ(Run("dlog:delete()"), "");
+    }
+}
+
 // A dialog that no script state took still ends through its own buttons.
 TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogStillEnds)
 {
