@@ -6,6 +6,7 @@
 #include "pf_layoutview.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
+#include "pf_modelessdialogwnd.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
 #include "pf_popupmenu.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <string>
 
 int PF_SimpleDialog::gSimpleDialogCount = 0;
@@ -98,6 +98,9 @@ PF_SimpleDialog::~PF_SimpleDialog()
         fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
     }
     ForgetScriptReferences(fLayout);
+    // A panel still showing the dialog forgets it and closes.
+    if (auto* panel = dynamic_cast<PF_ModelessDialogWnd*>(DialogWindow()))
+        panel->DialogGone();
     --gSimpleDialogCount;
 }
 
@@ -136,11 +139,9 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
 
 int PF_SimpleDialog::DoModal()
 {
-    if (fRunningModally || ScriptTimeLimit::RefusesDialog("DoModal"))
+    if (IsAttached() || ScriptTimeLimit::RefusesDialog("DoModal"))
         return kCancel;
     const InUse inUse(*this);
-    fRunningModally = true;
-    const std::unique_ptr<bool, void (*)(bool*)> runEnds(&fRunningModally, [](bool* running) { *running = false; });
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);
@@ -156,7 +157,7 @@ int PF_SimpleDialog::DoModal()
 
 void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
-    if (fRunningModally)
+    if (IsAttached())
         return;
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);

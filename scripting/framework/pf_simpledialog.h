@@ -27,10 +27,11 @@ public:
     void HandleMessage(PF_Message* message) override;
     bool HasOwner() override { return true; }
     // Adds a row of Cancel and OK (the default) and runs the dialog modally;
-    // the end code. A dialog already running modally is not run again inside
-    // that run (its window would be taken from under it): Cancel.
+    // the end code. A dialog already showing (modally, modeless or as a
+    // pop-up) does not show again: another window would take it from under
+    // the first. Cancel then.
     int DoModal() override;
-    void DoModeless(bool validateOnClose) override;
+    void DoModeless(bool validateOnClose) override;  // nothing while it shows
     void UpdateData(bool save) override;
     bool ValidateData() override;
 
@@ -71,7 +72,6 @@ private:
     };
 
     int fInUse = 0;
-    bool fRunningModally = false;
     PF_Lua* fHost = nullptr;         // not owned; null while unbound
     lua_State* fState = nullptr;     // the host's state, to check the host is still alive
     PF_String fGlobalName;

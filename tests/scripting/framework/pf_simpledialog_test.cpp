@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <lua.hpp>
 
 #include <clocale>
@@ -226,6 +229,30 @@ TEST_F(PF_SimpleDialogTest, ADialogRunningModallyDoesNotShowAgainInsideItsRun)
         EXPECT_EQ(Eval("inner"), again[0] == 'i' ? "-1008" : "nil") << again;
         ASSERT_EQ(Run("dlog:delete()"), "");
     }
+}
+
+// A modeless dialog showing does not show again, modally or not; deleted, it
+// takes its panel with it, and closing that panel reaches no freed dialog.
+TEST_F(PF_SimpleDialogTest, AModelessDialogDeletedTakesItsPanelWithIt)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    Advance(0.1);
+    PF_Wnd* panel = Global<PF_SimpleDialog>("dlog")->DialogWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Eval("dlog:DoModal()"), "-1008");
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    EXPECT_EQ(Global<PF_SimpleDialog>("dlog")->DialogWindow(), panel);
+    const auto shownWindows = [] {
+        int shown = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    const int shownBefore = shownWindows();
+    ASSERT_EQ(Run("dlog:delete()"), "");
+    Advance(0.1);
+    EXPECT_EQ(shownWindows(), shownBefore - 1);
 }
 
 // A dialog that no script state took still ends through its own buttons.
