@@ -9,6 +9,7 @@
 #include "pf_modelessdialogwnd.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
+#include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -64,6 +65,21 @@ void ForgetScriptReferences(PF_View* view)
     PF_Lua::ReleaseObjectInAllHosts(view, sizeof(PF_View));
     if (auto* popup = dynamic_cast<PF_PopupMenu*>(view); popup && popup->Menu())
         PF_Lua::ReleaseObjectInAllHosts(popup->Menu(), sizeof(PF_Menu));
+}
+
+// Whether a dialog shown through a pop-up button among `view` and its
+// children runs one of its calls: deleting the view would delete it too.
+bool HoldsRunningPopupDialog(const PF_View* view)
+{
+    if (auto* popup = dynamic_cast<const PF_PopupDialog*>(view)) {
+        if (auto* dialog = dynamic_cast<const PF_SimpleDialog*>(popup->Dialog()); dialog && dialog->IsRunning())
+            return true;
+    }
+    for (const PF_View* child : view->Children()) {
+        if (HoldsRunningPopupDialog(child))
+            return true;
+    }
+    return false;
 }
 
 int RegisterDialog(lua_State* state)
@@ -199,13 +215,18 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
     auto* dialog = static_cast<PF_SimpleDialog*>(tolua_toself(state, "PF_SimpleDialog", &error));
     if (!dialog)
         tolua_error(state, "#ferror in function 'delete'.", &error);
-    if (dialog->fInUse > 0)
+    if (dialog->IsRunning())
         return luaL_error(state, "error in function 'delete': the dialog is running");
     if (!tolua_takedeletable(state, dialog))
         return luaL_error(state, "error in function 'delete': the object is not the script's own");
     tolua_releaserange(state, dialog, sizeof(*dialog));
     delete dialog;
     return 0;
+}
+
+bool PF_SimpleDialog::IsRunning() const
+{
+    return fInUse > 0 || HoldsRunningPopupDialog(fLayout);
 }
 
 bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)

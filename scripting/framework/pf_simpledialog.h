@@ -43,9 +43,11 @@ public:
     // set to the bound it passed) when it was outside.
     bool Validate(PF_TextControl* field, float minimum, float maximum);
 
-    // The script's delete: refused while the dialog runs modally or is inside
-    // one of its calls, which would go on in a freed dialog.
+    // The script's delete: refused while the dialog, or one it holds through a
+    // pop-up button, runs modally or is inside one of its calls, which would
+    // go on in a freed dialog.
     static int DeleteFromScript(lua_State* state);
+    bool IsRunning() const;
 
     PF_LayoutView* GetLayout() const { return fLayout; }
     const PF_String& GlobalName() const { return fGlobalName; }

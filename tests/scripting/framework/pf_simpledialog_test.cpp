@@ -213,6 +213,15 @@ TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
         EXPECT_EQ(Eval("deleted"), "false") << method;
         EXPECT_EQ(Run("dlog:delete()"), "") << method;
     }
+    // Nor is a dialog deleted that holds, through a pop-up button, one in its call.
+    ASSERT_EQ(Run("outer = PF.GUI.SimpleDialog('outer', {})  button = PF.GUI.PopupDialog('More')"
+                  "  inner = PF.GUI.SimpleDialog('inner', {})  button:SetDialog(inner)  outer:GetLayout():AddChild(button)"
+                  "  function inner:HandleMessage() deleted = pcall(outer.delete, outer) end"),
+              "");
+    PF_Message message(-35000);
+    Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
+    EXPECT_EQ(Eval("deleted"), "false");
+    EXPECT_EQ(Run("outer:delete()"), "");
 }
 
 // A dialog asked to show again from inside its own modal run does not show:
