@@ -49,6 +49,9 @@ A declaration file holds one statement a line ("#" starts a comment):
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
                                  wrapper applies the C++ operator to self and
                                  its one parameter
+    releases FUNCTION            what the object owns goes with it: its delete
+                                 and its collector call FUNCTION(L, self)
+                                 first, to release the script values of those
     body NAME ... endbody        a method written by hand: the lines between
                                  form the body of `int f(lua_State* L)`
     charge STEPS [; BYTES]       the C++ work of the declaration above, charged
@@ -192,6 +195,7 @@ class Scope:
         self.name, self.parent, self.cls, self.base, self.collect = name, parent, cls, base, collect
         self.entries = []   # ("scope", Scope) | ("constant", name, expr) | ("function", name) | ("field", ...)
         self.overloads = {}  # lua name -> [Function]
+        self.releases = None  # the function that releases what an object owns
 
     def add_function(self, lua_name, function):
         if lua_name not in self.overloads:
@@ -322,6 +326,10 @@ def parse(path):
                 if len(parameters) != 1:
                     raise DeclarationError("an operator takes one parameter")
                 scope.add_function("." + op, Function("operator", name, result, parameters, const, op=op))
+            elif keyword == "releases":
+                if not scope.cls:
+                    raise DeclarationError("'releases' belongs in a class")
+                scope.releases = rest
             elif keyword == "body":
                 body = (rest, [])
             elif keyword == "charge":
@@ -552,6 +560,8 @@ class Writer:
             self.emit("    if (!tolua_takedeletable(L, self))")
             self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
             # The members scripts reached inside the object go with it.
+            if scope.releases:
+                self.emit("    %s(L, self);" % scope.releases)
             self.emit("    tolua_releaserange(L, self, sizeof(*self));")
             self.emit("    delete self;")
         else:
@@ -688,11 +698,14 @@ class Writer:
         self.emit()
         registrations = {}
         # Copies live in their boxes; the collectors serve tolua.takeownership.
-        collected = [s.name for s in self.scopes(package.root) if s.cls and s.collect]
-        for name in collected:
+        collected = [s for s in self.scopes(package.root) if s.cls and s.collect]
+        for collected_scope in collected:
+            name = collected_scope.name
             self.emit("int tolua_collect_%s(lua_State* L)" % name)
             self.emit("{")
             self.emit("    auto* self = static_cast<%s*>(tolua_tousertype(L, 1));" % name)
+            if collected_scope.releases:
+                self.emit("    %s(L, self);" % collected_scope.releases)
             self.emit("    tolua_releaserange(L, self, sizeof(*self));")
             self.emit("    delete self;")
             self.emit("    return 0;")

@@ -6,8 +6,10 @@
 #include "pf_layoutview.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
+#include "pf_modelessdialogwnd.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
+#include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -65,6 +67,21 @@ void ForgetScriptReferences(PF_View* view)
         PF_Lua::ReleaseObjectInAllHosts(popup->Menu(), sizeof(PF_Menu));
 }
 
+// Whether a dialog shown through a pop-up button among `view` and its
+// children runs one of its calls: deleting the view would delete it too.
+bool HoldsRunningPopupDialog(const PF_View* view)
+{
+    if (auto* popup = dynamic_cast<const PF_PopupDialog*>(view)) {
+        if (auto* dialog = dynamic_cast<const PF_SimpleDialog*>(popup->Dialog()); dialog && dialog->IsRunning())
+            return true;
+    }
+    for (const PF_View* child : view->Children()) {
+        if (HoldsRunningPopupDialog(child))
+            return true;
+    }
+    return false;
+}
+
 int RegisterDialog(lua_State* state)
 {
     tolua_Error error;
@@ -97,6 +114,9 @@ PF_SimpleDialog::~PF_SimpleDialog()
         fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
     }
     ForgetScriptReferences(fLayout);
+    // A panel still showing the dialog forgets it and closes.
+    if (auto* panel = dynamic_cast<PF_ModelessDialogWnd*>(DialogWindow()))
+        panel->DialogGone();
     --gSimpleDialogCount;
 }
 
@@ -123,6 +143,7 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
 {
     if (!message || message->fWhat == 0)
         return;
+    const InUse inUse(*this);
     if (PrepareCall("HandleMessage")) {
         fHost->PushNumberArg(message->fWhat);
         CompleteWatchedCall();
@@ -134,8 +155,9 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
 
 int PF_SimpleDialog::DoModal()
 {
-    if (ScriptTimeLimit::RefusesDialog("DoModal"))
+    if (IsAttached() || ScriptTimeLimit::RefusesDialog("DoModal"))
         return kCancel;
+    const InUse inUse(*this);
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);
@@ -151,18 +173,22 @@ int PF_SimpleDialog::DoModal()
 
 void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
+    if (IsAttached())
+        return;
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
 }
 
 void PF_SimpleDialog::UpdateData(bool save)
 {
+    const InUse inUse(*this);
     if (PrepareCall(save ? "OnOK" : "UpdateWidgets"))
         CompleteWatchedCall();
 }
 
 bool PF_SimpleDialog::ValidateData()
 {
+    const InUse inUse(*this);
     bool valid = true;
     if (PrepareCall("OnValidate"))
         CompleteWatchedCall(&valid);
@@ -179,6 +205,28 @@ void PF_SimpleDialog::CompleteWatchedCall(bool* result)
         fHost->CompleteCall(result);
     else
         fHost->CompleteCall();
+}
+
+int PF_SimpleDialog::DeleteFromScript(lua_State* state)
+{
+    if (lua_isnoneornil(state, 1))
+        return 0;  // no object: nothing to delete
+    tolua_Error error;
+    auto* dialog = static_cast<PF_SimpleDialog*>(tolua_toself(state, "PF_SimpleDialog", &error));
+    if (!dialog)
+        tolua_error(state, "#ferror in function 'delete'.", &error);
+    if (dialog->IsRunning())
+        return luaL_error(state, "error in function 'delete': the dialog is running");
+    if (!tolua_takedeletable(state, dialog))
+        return luaL_error(state, "error in function 'delete': the object is not the script's own");
+    tolua_releaserange(state, dialog, sizeof(*dialog));
+    delete dialog;
+    return 0;
+}
+
+bool PF_SimpleDialog::IsRunning() const
+{
+    return fInUse > 0 || HoldsRunningPopupDialog(fLayout);
 }
 
 bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)

@@ -27,9 +27,11 @@ public:
     void HandleMessage(PF_Message* message) override;
     bool HasOwner() override { return true; }
     // Adds a row of Cancel and OK (the default) and runs the dialog modally;
-    // the end code.
+    // the end code. A dialog already showing (modally, modeless or as a
+    // pop-up) does not show again: another window would take it from under
+    // the first. Cancel then.
     int DoModal() override;
-    void DoModeless(bool validateOnClose) override;
+    void DoModeless(bool validateOnClose) override;  // nothing while it shows
     void UpdateData(bool save) override;
     bool ValidateData() override;
 
@@ -40,6 +42,12 @@ public:
     // Keeps a number field within [minimum, maximum]: false (and the field
     // set to the bound it passed) when it was outside.
     bool Validate(PF_TextControl* field, float minimum, float maximum);
+
+    // The script's delete: refused while the dialog, or one it holds through a
+    // pop-up button, runs modally or is inside one of its calls, which would
+    // go on in a freed dialog.
+    static int DeleteFromScript(lua_State* state);
+    bool IsRunning() const;
 
     PF_LayoutView* GetLayout() const { return fLayout; }
     const PF_String& GlobalName() const { return fGlobalName; }
@@ -53,6 +61,19 @@ private:
     // Completes the prepared call, with its result into `result` when given.
     void CompleteWatchedCall(bool* result = nullptr);
 
+    // Counts the runs and calls going on in the dialog while it lives.
+    class InUse {
+    public:
+        explicit InUse(PF_SimpleDialog& dialog) : fDepth(dialog.fInUse) { ++fDepth; }
+        ~InUse() { --fDepth; }
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        int& fDepth;
+    };
+
+    int fInUse = 0;
     PF_Lua* fHost = nullptr;         // not owned; null while unbound
     lua_State* fState = nullptr;     // the host's state, to check the host is still alive
     PF_String fGlobalName;

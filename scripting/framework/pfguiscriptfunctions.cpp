@@ -29,6 +29,7 @@
 #include "pf_slider.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "scriptbudget.h"
 #include "scripttimelimit.h"
 #include "pf_textcontrolconfig.h"
 #include "pf_textlist.h"
@@ -40,7 +41,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace PFGuiScript {
 
@@ -102,11 +105,34 @@ PF_Message* StoredMessage(lua_State* state, const PF_Message& holder, PF_Message
     return new PF_Message(*nested);
 }
 
+// The index of the first entry under `key`, or -1.
+int KeyIndex(const PF_Message& message, const char* key)
+{
+    for (int i = 0; key && i < message.CountKeys(); ++i) {
+        if (std::strcmp(message.GetKeyName(i), key) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The nested message at `index` of `holder` goes with its script values.
+void ForgetNestedMessageAt(lua_State* state, const PF_Message& holder, int index)
+{
+    if (PF_Message* nested = holder.MessageAt(index)) {
+        ForgetNestedMessages(state, nested);
+        tolua_releaserange(state, nested, sizeof(PF_Message));
+    }
+}
+
 void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
 {
     if (lua_isnil(state, 3) || IsObject(state, 3, "PF_Message")) {
         PF_Message* nested = lua_isnil(state, 3) ? nullptr : &ObjectAt<PF_Message>(state, 3);
-        message.Set(key, StoredMessage(state, message, nested));
+        PF_Message* stored = StoredMessage(state, message, nested);
+        const int index = KeyIndex(message, key);
+        if (index >= 0 && message.MessageAt(index) != stored)
+            ForgetNestedMessageAt(state, message, index);
+        message.Set(key, stored);
     } else if (IsObject(state, 3, "PF_Rect")) {
         const PF_Rect& r = ObjectAt<PF_Rect>(state, 3);
         const std::string text = std::to_string(r.left) + " " + std::to_string(r.top) + " " +
@@ -125,7 +151,7 @@ void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
     } else if (lua_isboolean(state, 3)) {
         message.Set(key, static_cast<bool>(lua_toboolean(state, 3)));
     } else {
-        message.Set(key, lua_tostring(state, 3));
+        message.Set(key, tolua_tostring(state, 3, nullptr));
     }
 }
 
@@ -168,12 +194,62 @@ int SetMessageValue(lua_State* state)
     auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
     if (!message || !(lua_type(state, 2) == LUA_TSTRING || lua_type(state, 2) == LUA_TNUMBER))
         tolua_error(state, "#ferror in function 'Set'.", &error);
-    const std::string key = lua_tostring(state, 2);
+    const std::string key = tolua_tostring(state, 2, "");
+    // The key is looked up among all the others, and what is stored stays in
+    // native memory: an untrusted script pays for both, as for its own.
+    const bool asText = lua_gettop(state) > 3 || lua_type(state, 3) == LUA_TSTRING;
+    size_t textLength = 0;
+    if (asText)
+        lua_tolstring(state, 3, &textLength);
+    ScriptBudget::ChargeWork(state, 16 + message->CountKeys() / 4,
+                             key.size() + textLength + sizeof(PF_String) + sizeof(PF_Message));
     if (lua_gettop(state) > 3)
-        message->Set(key.c_str(), lua_tostring(state, 3));
+        message->Set(key.c_str(), tolua_tostring(state, 3, nullptr));
     else
         SetTypedValue(state, *message, key.c_str());
     return 0;
+}
+
+int RemoveMessageKey(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message || !tolua_isstring(state, 2, &error))
+        tolua_error(state, "#ferror in function 'Remove'.", &error);
+    const char* key = tolua_tostring(state, 2, nullptr);
+    const int index = KeyIndex(*message, key);
+    if (index >= 0)
+        ForgetNestedMessageAt(state, *message, index);
+    message->Remove(key);
+    return 0;
+}
+
+int ClearMessageKeys(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message)
+        tolua_error(state, "#ferror in function 'ClearKeys'.", &error);
+    ForgetNestedMessages(state, message);
+    message->ClearKeys();
+    return 0;
+}
+
+// Walks the nesting with a list of its own: a message nested however deep
+// cannot exhaust the stack.
+void ForgetNestedMessages(lua_State* state, const PF_Message* message)
+{
+    std::vector<const PF_Message*> pending {message};
+    while (!pending.empty()) {
+        const PF_Message* holder = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < holder->CountKeys(); ++i) {
+            if (const PF_Message* nested = holder->MessageAt(i)) {
+                tolua_releaserange(state, nested, sizeof(PF_Message));
+                pending.push_back(nested);
+            }
+        }
+    }
 }
 
 int SetMessagePointer(lua_State* state)

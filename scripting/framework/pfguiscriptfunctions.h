@@ -12,6 +12,7 @@ class PF_Divider;
 class PF_DynamicText;
 class PF_ImageTextList;
 class PF_Menu;
+class PF_Message;
 class PF_PopupDialog;
 class PF_PopupMenu;
 class PF_TextList;
@@ -35,6 +36,13 @@ namespace PFGuiScript {
 // message (nil too), a rectangle, vectors, a point, a colour, a number ("%f"),
 // a truth value, else the value's text; with more arguments, always the text.
 int SetMessageValue(lua_State* state);
+// message:Remove(key) and message:ClearKeys(): the nested messages dropped go
+// with their script values.
+int RemoveMessageKey(lua_State* state);
+int ClearMessageKeys(lua_State* state);
+// Before `message` goes, the script values of the messages nested in it, at
+// any depth, become deleted objects: they would point into freed memory.
+void ForgetNestedMessages(lua_State* state, const PF_Message* message);
 // message:SetPtr(key, value): the address of a light or full user value.
 int SetMessagePointer(lua_State* state);
 // message:GetPtr(key): the stored address as a light user value, or nil.

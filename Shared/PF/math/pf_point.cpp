@@ -1,5 +1,7 @@
 #include "pf_point.h"
 
+#include "pf_numbertext.h"
+
 #include <cstring>
 
 const char* PF_Point::ClassName() const
@@ -23,12 +25,14 @@ void PF_Point::Set(const PF_Point& other)
     Set(other.x, other.y);
 }
 
+// Sums and differences are taken in double, where they are exact, and kept
+// within the int range: points from scripts and documents can be anything.
 PF_Point PF_Point::operator+(const PF_Point& other) const
 {
-    return PF_Point(x + other.x, y + other.y);
+    return PF_Point(PF_NumberText::SaturatedInt(double(x) + other.x), PF_NumberText::SaturatedInt(double(y) + other.y));
 }
 
 PF_Point PF_Point::operator-(const PF_Point& other) const
 {
-    return PF_Point(x - other.x, y - other.y);
+    return PF_Point(PF_NumberText::SaturatedInt(double(x) - other.x), PF_NumberText::SaturatedInt(double(y) - other.y));
 }

@@ -28,24 +28,26 @@ void PF_Vector3::NormMe()
 
 void PF_Vector3::GetOrthogonals(PF_Vector3& a, PF_Vector3& b) const
 {
-    if (x == 0.0f && y == 0.0f && z == 0.0f) {
+    // Read from a copy: a script may pass the vector itself as either result.
+    const PF_Vector3 v = *this;
+    if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) {
         a.Set(1.0f, 0.0f, 0.0f);
         b.Set(0.0f, 1.0f, 0.0f);
         return;
     }
     // Dividing by the component of largest magnitude keeps the first guess finite;
     // its two other components are -1 and the third is chosen so that a . v = 0.
-    const float ax = std::fabs(x);
-    const float ay = std::fabs(y);
-    const float az = std::fabs(z);
+    const float ax = std::fabs(v.x);
+    const float ay = std::fabs(v.y);
+    const float az = std::fabs(v.z);
     if (ax >= ay && ax >= az)
-        a.Set((y + z) / x, -1.0f, -1.0f);
+        a.Set((v.y + v.z) / v.x, -1.0f, -1.0f);
     else if (ay >= ax && ay >= az)
-        a.Set(-1.0f, (x + z) / y, -1.0f);
+        a.Set(-1.0f, (v.x + v.z) / v.y, -1.0f);
     else
-        a.Set(-1.0f, -1.0f, (x + y) / z);
+        a.Set(-1.0f, -1.0f, (v.x + v.y) / v.z);
     a.NormMe();
-    b = a.Cross(*this).Norm();
+    b = a.Cross(v).Norm();
 }
 
 void PF_Vector3::Rotate(int axis, float angle)

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <lua.hpp>
 
 #include <clocale>
@@ -195,6 +198,70 @@ TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
     EXPECT_EQ(Eval(nameA), "nil");
     EXPECT_EQ(Eval(nameB + " == b"), "true");
     ASSERT_EQ(Run("b:delete() c:delete()"), "");
+}
+
+// A script that deletes its dialog from inside one of the dialog's own calls
+// is refused with a script error: the modal run goes on with the dialog whole
+// and ends as usual, and the script can delete the dialog once it is over.
+TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
+{
+    for (const char* method : {"HandleMessage", "UpdateWidgets", "OnValidate", "OnOK"}) {
+        ASSERT_EQ(Run(kDialogTable), "");
+        ASSERT_EQ(Run(std::string("function dlog:") + method + "() deleted = pcall(self.delete, self) end"), "");
+        AnswerWith("dlog", {PF_Dialog::kOK});
+        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007") << method;
+        EXPECT_EQ(Eval("deleted"), "false") << method;
+        EXPECT_EQ(Run("dlog:delete()"), "") << method;
+    }
+    // Nor is a dialog deleted that holds, through a pop-up button, one in its call.
+    ASSERT_EQ(Run("outer = PF.GUI.SimpleDialog('outer', {})  button = PF.GUI.PopupDialog('More')"
+                  "  inner = PF.GUI.SimpleDialog('inner', {})  button:SetDialog(inner)  outer:GetLayout():AddChild(button)"
+                  "  function inner:HandleMessage() deleted = pcall(outer.delete, outer) end"),
+              "");
+    PF_Message message(-35000);
+    Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
+    EXPECT_EQ(Eval("deleted"), "false");
+    EXPECT_EQ(Run("outer:delete()"), "");
+}
+
+// A dialog asked to show again from inside its own modal run does not show:
+// a second window would take it from under the first, whose run could then
+// never end. DoModal answers Cancel at once and DoModeless does nothing.
+TEST_F(PF_SimpleDialogTest, ADialogRunningModallyDoesNotShowAgainInsideItsRun)
+{
+    for (const char* again : {"inner = self:DoModal()", "self:DoModeless()"}) {
+        ASSERT_EQ(Run(kDialogTable), "");
+        ASSERT_EQ(Run(std::string("inner = nil  function dlog:HandleMessage(w) if w == 5 then ") + again + " end end"),
+                  "");
+        AnswerWith("dlog", {5, PF_Dialog::kOK});
+        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007") << again;
+        EXPECT_EQ(Eval("inner"), again[0] == 'i' ? "-1008" : "nil") << again;
+        ASSERT_EQ(Run("dlog:delete()"), "");
+    }
+}
+
+// A modeless dialog showing does not show again, modally or not; deleted, it
+// takes its panel with it, and closing that panel reaches no freed dialog.
+TEST_F(PF_SimpleDialogTest, AModelessDialogDeletedTakesItsPanelWithIt)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    Advance(0.1);
+    PF_Wnd* panel = Global<PF_SimpleDialog>("dlog")->DialogWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Eval("dlog:DoModal()"), "-1008");
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    EXPECT_EQ(Global<PF_SimpleDialog>("dlog")->DialogWindow(), panel);
+    const auto shownWindows = [] {
+        int shown = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    const int shownBefore = shownWindows();
+    ASSERT_EQ(Run("dlog:delete()"), "");
+    Advance(0.1);
+    EXPECT_EQ(shownWindows(), shownBefore - 1);
 }
 
 // A dialog that no script state took still ends through its own buttons.

@@ -114,6 +114,39 @@ m:SetPtr("p", m)
     EXPECT_EQ(Eval("type(m:GetPtr('p'))"), "userdata");
 }
 
+// A nested message goes with the message that holds it, or when its key is
+// removed, cleared or given another message: the script's values of it, and
+// of the messages nested in it, are deleted objects from then on, never a
+// read of freed memory.
+TEST_F(PFGuiPackageTest, ANestedMessageGoneIsADeletedObject)
+{
+    const char* const drops[] = {
+        "m:delete()  m = nil",
+        "tolua.takeownership(m)  m = nil  collectgarbage()  collectgarbage()",
+        "m:Remove('n')",
+        "m:ClearKeys()",
+        "m:Set('n', PF.GUI.PF_Message:new())",
+    };
+    for (const char* drop : drops) {
+        ASSERT_EQ(Run("m = PF.GUI.PF_Message:new()  k = PF.GUI.PF_Message:new()  k:Set('d', PF.GUI.PF_Message:new())"
+                      "  m:Set('n', k)  n = m:GetMessage('n')  d = n:GetMessage('d')"),
+                  "");
+        ASSERT_EQ(Run(drop), "") << drop;
+        for (const char* held : {"k", "n", "d"}) {
+            const std::string message = Run(std::string("return ") + held + ":CountKeys()");
+            EXPECT_NE(message.find("'deleted object'"), std::string::npos) << drop << ", " << held << ": " << message;
+        }
+        ASSERT_EQ(Run("if m then m:delete() end"), "");
+    }
+    // A message stored again goes in as a copy, and a text beside it keeps it.
+    ASSERT_EQ(Run("m = PF.GUI.PF_Message:new()  k = PF.GUI.PF_Message:new()  k:Set('x', 1)  m:Set('n', k)"
+                  "  n = m:GetMessage('n')  m:Set('n', n)  m:Set('n', 5)"),
+              "");
+    EXPECT_NE(Run("return n:CountKeys()").find("'deleted object'"), std::string::npos);
+    EXPECT_EQ(Eval("m:GetMessage('n'):CountKeys()"), "1");
+    ASSERT_EQ(Run("m:delete()"), "");
+}
+
 // Wrong objects are refused by the type tests, not used.
 TEST_F(PFGuiPackageTest, MethodsRefuseObjectsOfAnotherClass)
 {

@@ -295,6 +295,13 @@ TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)
          "  return b.fMin.x, b.fMax.y, b.fMin.z end)()",
          {5, 6, 1000000}},
         {"(function() local b = own(PF.BBox:new())  b.fMin.x = -4  return b.fMin.x end)()", {-4}},
+        {"(function() local p, q = own(PF.Point:new()), own(PF.Point:new())  p:Set(2147483647, -2147483647)"
+         "  q:Set(1, 5)  local s, d = p + q, p - q  return s.x, s.y, d.x, d.y end)()",
+         {2147483647, -2147483642, 2147483646, -2147483648.0}},
+        {"(function() local v, w = own(PF.Vector3:new()), own(PF.Vector3:new())  v:Set(0, 0, 1)  v:GetOrthogonals(v, w)"
+         "  local r = function(c) return math.floor(c * 10000 + 0.5) / 10000 end"
+         "  return r(v.x), r(v.y), r(v.z), r(w.x), r(w.y), r(w.z) end)()",
+         {-0.7071, -0.7071, 0, -0.7071, 0.7071, 0}},
         {"(function() local s = own(PF.String:new('abc'))  local t = own(PF.String:new(s))  t:Set(12)"
          "  return #s:Buffer(), t:Buffer() + 0, #own(PF.String.new(s)):Buffer() end)()",
          {3, 12, 0}},

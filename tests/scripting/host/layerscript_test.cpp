@@ -624,6 +624,19 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMemoryPastTheCeiling)
     EXPECT_EQ(Global("calls_C"), 1);
 }
 
+// What a script stores in a message stays in native memory, which counts
+// against the same ceiling: one that keeps storing is refused the same way.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
+{
+    const char* const greedy = "local m = PF.GUI.PF_Message:new() local text = string.rep('x', 1048576) "
+                               "function LayerScript(si) for i = 1, 1e9 do m:Set('k' .. i, text) end end";
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write("messages.lua", greedy));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+}
+
 // A layer script on a render thread reads the settings its job took when it
 // began, not those the main thread has changed since.
 TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)

@@ -85,6 +85,12 @@ void PF_ModelessDialogWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
         PF_Wnd::GetMinMaxSize(minimum, maximum);
 }
 
+void PF_ModelessDialogWnd::DialogGone()
+{
+    fDialog = nullptr;
+    CloseWhenIdle();
+}
+
 void PF_ModelessDialogWnd::OnActivateWindow()
 {
     PF_Wnd::OnActivateWindow();

@@ -22,6 +22,9 @@ public:
 
     // Closes the panel as the close box does, after validation when asked for.
     void Dismiss();
+    // The dialog is being deleted while the panel shows it: the panel forgets
+    // it and closes without telling it anything.
+    void DialogGone();
 
 private:
     PF_Dialog* fDialog;  // one of the window's layers
