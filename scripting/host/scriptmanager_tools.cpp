@@ -118,7 +118,11 @@ void ScriptManager::LoadToolScriptImages(ToolScript* tool)
     tool->fIcon.Free();
     LoadIcon(candidate(".png"), &tool->fIcon, tool->fColorizeIcon);
     const PF_Path cursor(candidate("_cursor.png"));
-    if (ToolFileThere(cursor))
+    // The canvas views and their window hold the cursor by pointer: one still
+    // made from the same readable picture (which no colour change touches)
+    // stays, so that reloading the pictures frees none under them.
+    const bool keepCursor = tool->fCursor && tool->fCursor->ImageName() == cursor.Buffer();
+    if (ToolFileThere(cursor) && !(keepCursor && IsReadableImage(cursor)))
         tool->fCursor = IsReadableImage(cursor) ? std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1) : nullptr;
     tool->fLargeIcon.Free();
     if (LoadIcon(candidate("_large.png"), &tool->fLargeIcon, tool->fColorizeIcon) || !tool->fIcon.fPixels)

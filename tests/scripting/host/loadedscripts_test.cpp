@@ -175,10 +175,12 @@ TEST_F(LoadedScriptsTest, ToolImagesComeFromBesideTheFileOrItsCustomMirror)
 
     PutImage("custom/Support/Scripts/Tool/pen.png", 5);
     PutImage("factory/Tool/pen_large.png", 12);
+    const PF_Cursor* shown = pen->fCursor.get();  // as the canvas holds it
     fManager->SetCustomResourcesFolder((fFolder + "/custom").c_str());
     fManager->LoadToolScriptImages(pen.get());
     EXPECT_EQ(pen->fIcon.fWidth, 5);
     EXPECT_EQ(pen->fLargeIcon.fWidth, 12);
+    EXPECT_EQ(pen->fCursor.get(), shown) << "the same cursor picture keeps the cursor the views hold";
 
     const auto bare = fManager->LoadToolScript(PutScript("user/Tool/bare.lua", "Bare").c_str());
     EXPECT_EQ(bare->fIcon.fPixels, nullptr);
