@@ -150,8 +150,8 @@ void PF_View::SetShapeForced(int width, int height)
     fPreferredSize = PF_Point(-1, -1);
     SetShape(width, height);
     // A control that skips a resize to its present size must still keep the
-    // forced size as its preferred one.
-    fPreferredSize = PF_Point(width, height);
+    // forced size as its preferred one, bounded as the frame is.
+    fPreferredSize = PF_Point(BoundedLength(width), BoundedLength(height));
 }
 
 PF_Point PF_View::MinSize() { return PF_Point(1, 1); }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ TEST_F(PF_ViewTest, ANewViewIs32By32AndTheFirstShapeBecomesItsPreferredSize)
     view.SetShapeForced(70, 40);
     EXPECT_EQ(view.PreferredSize().x, 70);
     EXPECT_EQ(view.PreferredSize().y, 40);
+    view.SetShapeForced(INT_MAX, 40);  // a forced size past any screen stops where the frame does
+    EXPECT_EQ(view.PreferredSize().x, view.Width());
+    EXPECT_GT(view.Width(), 64000);
     EXPECT_FALSE(view.IsSubClassOf(nullptr));
     EXPECT_TRUE(view.IsSubClassOf("PF_Handler"));
     PF_Layer layer;
