@@ -196,9 +196,11 @@ TEST_F(LoadedScriptsTest, AnUnreadableCursorPictureMakesNoCursor)
     const auto pen = fManager->LoadToolScript(PutScript("factory/Tool/pen.lua", "Pen").c_str());
     ASSERT_NE(pen, nullptr);
     ASSERT_NE(pen->fCursor, nullptr);
+    const PF_Cursor* shown = pen->fCursor.get();  // as the canvas holds it
     Put("factory/Tool/pen_cursor.png", "not a picture");
     fManager->LoadToolScriptImages(pen.get());
     EXPECT_EQ(pen->fCursor, nullptr);
+    EXPECT_EQ(shown->HotX(), 1) << "the cursor the views still hold is not freed";
 }
 
 // The menu: top-level factory and user scripts, then each user sub-folder in
