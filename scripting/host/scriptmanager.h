@@ -201,6 +201,7 @@ private:
     std::vector<PF_String> fUnreadableMenuFolders;  // met by the menu reload under way
     std::vector<std::string> fWalkedMenuFolders;    // the user folders the menu reload is inside
     std::vector<std::unique_ptr<ToolScript>> fToolScripts;
+    std::vector<std::unique_ptr<PF_Cursor>> fRetiredCursors;  // replaced while a view may show them
     std::vector<ToolScript*> fBeginnerPalette;
     std::vector<ToolScript*> fPalette;
     std::vector<std::string> fOpenedPackages;

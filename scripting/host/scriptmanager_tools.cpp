@@ -123,8 +123,17 @@ void ScriptManager::LoadToolScriptImages(ToolScript* tool)
     tool->fIcon.Free();
     LoadIcon(candidate(".png"), &tool->fIcon, tool->fColorizeIcon);
     const PF_Path cursor(candidate("_cursor.png"));
-    if (ToolFileThere(cursor))
-        tool->fCursor = IsReadableImage(cursor) ? std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1) : nullptr;
+    if (ToolFileThere(cursor)) {
+        const bool readable = IsReadableImage(cursor);
+        // The canvas views and their window hold the cursor by pointer. One
+        // made from the same readable picture (no colour change touches it)
+        // stays; one replaced lives on with the tools, so none is freed under them.
+        if (!(readable && tool->fCursor && tool->fCursor->ImageName() == cursor.Buffer())) {
+            if (tool->fCursor)
+                fRetiredCursors.push_back(std::move(tool->fCursor));
+            tool->fCursor = readable ? std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1) : nullptr;
+        }
+    }
     tool->fLargeIcon.Free();
     if (LoadIcon(candidate("_large.png"), &tool->fLargeIcon, tool->fColorizeIcon) || !tool->fIcon.fPixels)
         return;

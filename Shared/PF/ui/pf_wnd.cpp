@@ -1,6 +1,7 @@
 #include "pf_wnd.h"
 
 #include "pf_app.h"
+#include "pf_deletionwatch.h"
 #include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -712,12 +713,11 @@ void PF_Wnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* det
     fLastMousePoint = where;
     if (fMouseLayer)
         fMouseLayer->OnMouseMove(where - PF_View::Origin(fMouseLayer->Frame()), modifiers, details);
-    const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
+    const std::vector<PF_Layer*> layers = fLayers;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        if (*it == fMouseLayer)
+        if (*it == fMouseLayer || !HoldsLayer(*it))
             continue;
-        (*it)->OnMouseMove(where - PF_View::Origin((*it)->Frame()), modifiers, details);
-        if ((*it)->Frame().Contains(where))
+        if (!OfferToLayer(*it, where, [&](PF_Layer* layer, PF_Point at) { layer->OnMouseMove(at, modifiers, details); }))
             break;
     }
 }
@@ -758,12 +758,27 @@ void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers
     fLastMousePoint = where;
     // Down to the layer under the pointer: a layer above it that holds a
     // press hears the wheel too.
-    const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
+    const std::vector<PF_Layer*> layers = fLayers;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);
-        if ((*it)->Frame().Contains(where))
+        if (HoldsLayer(*it) && !OfferToLayer(*it, where, [&](PF_Layer* layer, PF_Point at) {
+                layer->OnMouseWheel(distance, at, modifiers, details);
+            }))
             return;
     }
+}
+
+bool PF_Wnd::HoldsLayer(const PF_Layer* layer) const
+{
+    return std::find(fLayers.begin(), fLayers.end(), layer) != fLayers.end();
+}
+
+// A handler may close its own layer (a pop-up whose wheel or pinch ends it),
+// which then counts as the layer that took the event.
+bool PF_Wnd::OfferToLayer(PF_Layer* layer, PF_Point where, const std::function<void(PF_Layer*, PF_Point)>& handle)
+{
+    const PF_DeletionWatch watch(layer);
+    handle(layer, where - PF_View::Origin(layer->Frame()));
+    return !watch.Gone() && !layer->Frame().Contains(where);
 }
 
 PF_View* PF_Wnd::DeepestViewAt(PF_Point where, PF_Point* local) const
@@ -823,17 +838,17 @@ void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modif
         details.Set("magnification", value);
     else if (kind == kRotateGesture)
         details.Set("rotation", value);
-    const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {  // as the wheel goes
-        PF_Layer* layer = *it;
-        const PF_Point at = where - PF_View::Origin(layer->Frame());
+    const auto handle = [&](PF_Layer* layer, PF_Point at) {
         if (kind == kMagnifyGesture)
             layer->OnGestureMagnification(value, at, modifiers, &details);
         else if (kind == kRotateGesture)
             layer->OnGestureRotation(value, at, modifiers, &details);
         else if (kind == kSmartMagnifyGesture)
             layer->OnGestureSmartMagnify(at, modifiers, &details);
-        if (layer->Frame().Contains(where))
+    };
+    const std::vector<PF_Layer*> layers = fLayers;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {  // as the wheel goes
+        if (HoldsLayer(*it) && !OfferToLayer(*it, where, handle))
             return;
     }
 }

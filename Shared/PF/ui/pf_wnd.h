@@ -349,6 +349,11 @@ private:
     void PlatformEndModalSession();
     void PlatformCloseChildWindows();
     void PlatformEndChildModalRuns();
+    // Whether the layer is still one of this window's own (a handler may
+    // have taken it out); and an event handed to it, true when the layers
+    // below it should hear it too.
+    bool HoldsLayer(const PF_Layer* layer) const;
+    bool OfferToLayer(PF_Layer* layer, PF_Point where, const std::function<void(PF_Layer*, PF_Point)>& handle);
     bool PlatformChildInEvent() const;
     void PlatformShowViewCursor();
     void PlatformSetFullScreen(bool fullScreen);

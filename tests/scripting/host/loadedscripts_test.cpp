@@ -175,10 +175,12 @@ TEST_F(LoadedScriptsTest, ToolImagesComeFromBesideTheFileOrItsCustomMirror)
 
     PutImage("custom/Support/Scripts/Tool/pen.png", 5);
     PutImage("factory/Tool/pen_large.png", 12);
+    const PF_Cursor* shown = pen->fCursor.get();  // as the canvas holds it
     fManager->SetCustomResourcesFolder((fFolder + "/custom").c_str());
     fManager->LoadToolScriptImages(pen.get());
     EXPECT_EQ(pen->fIcon.fWidth, 5);
     EXPECT_EQ(pen->fLargeIcon.fWidth, 12);
+    EXPECT_EQ(pen->fCursor.get(), shown) << "the same cursor picture keeps the cursor the views hold";
 
     const auto bare = fManager->LoadToolScript(PutScript("user/Tool/bare.lua", "Bare").c_str());
     EXPECT_EQ(bare->fIcon.fPixels, nullptr);
@@ -209,9 +211,11 @@ TEST_F(LoadedScriptsTest, AnUnreadableCursorPictureMakesNoCursor)
     const auto pen = fManager->LoadToolScript(PutScript("factory/Tool/pen.lua", "Pen").c_str());
     ASSERT_NE(pen, nullptr);
     ASSERT_NE(pen->fCursor, nullptr);
+    const PF_Cursor* shown = pen->fCursor.get();  // as the canvas holds it
     Put("factory/Tool/pen_cursor.png", "not a picture");
     fManager->LoadToolScriptImages(pen.get());
     EXPECT_EQ(pen->fCursor, nullptr);
+    EXPECT_EQ(shown->HotX(), 1) << "the cursor the views still hold is not freed";
 }
 
 // The menu: top-level factory and user scripts, then each user sub-folder in

@@ -2,6 +2,7 @@
 
 #include "pf_colorops.h"
 #include "pf_dc.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_menubar.h"
@@ -37,6 +38,7 @@ PF_Layer::PF_Layer(unsigned int followFlags) : fFollowFlags(followFlags), fGraph
 
 PF_Layer::~PF_Layer()
 {
+    PF_DeletionWatch::ObjectGoes(this);
     fMouseDownView = nullptr;
     fMouseMovedView = nullptr;
     if (gGlobalFocusView && gGlobalFocusView == fFocusView)
@@ -346,15 +348,23 @@ void PF_Layer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
     PF_View* target = fMouseDownView;
     if (!target)
         return;
+    // A focus change runs the views' OnFocus, which may take the pressed view
+    // out (RemoveChild forgets it) or close this layer: the press then ends.
+    const PF_DeletionWatch self(this);
+    const auto pressGone = [&] { return self.Gone() || fMouseDownView != target; };
     PF_View* focus = fFocusView;
     if (focus && focus != target && target->AcceptsFocus()) {
         PF_View::ClearGlobalFocusIf(focus);
         PF_View::LoseFocus(focus);
+        if (pressGone())
+            return;
         fFocusView = nullptr;
     }
     if (fFocusView != target && target->AcceptsFocus() && target->IsEnabled()) {
         PF_View::ClearGlobalFocusIf(fFocusView);
         PF_View::GainFocus(target);
+        if (pressGone())
+            return;
         fFocusView = target;
     }
     target->_OnMouseDown(where - PF_View::Origin(target->LayerFrame()), button, modifiers, details);
@@ -369,9 +379,14 @@ void PF_Layer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         return;
     }
     bool any = false;
-    const std::vector<PF_View*> views = fViews;  // a handler may change the list
+    // A handler may change the list or close the layer: a view taken out
+    // meanwhile hears nothing, and the routing ends with the layer.
+    const PF_DeletionWatch self(this);
+    const std::vector<PF_View*> views = fViews;
     for (PF_View* view : views) {
-        if (!view->Frame().Contains(where))
+        if (self.Gone())
+            return;
+        if (std::find(fViews.begin(), fViews.end(), view) == fViews.end() || !view->Frame().Contains(where))
             continue;
         any = true;
         if (view->Cursor())
@@ -456,7 +471,14 @@ void PF_Layer::SetMouseMovedView(PF_View* view)
         PF_Point last = fWindow->LastMousePoint();
         const PF_Rect f = old->LayerFrame();
         last = PF_Point(last.x - fFrame.left - f.left, last.y - fFrame.top - f.top);
+        // The view left may close what lies under the pointer now, or this layer.
+        const PF_DeletionWatch self(this);
+        const PF_DeletionWatch next(view);
         old->OnMouseMove(last, 0, &details);
+        if (self.Gone())
+            return;
+        if (next.Gone())
+            view = nullptr;
     }
     fMouseMovedView = view;
 }
@@ -544,7 +566,9 @@ void PF_Layer::CycleFocus(bool backward)
     PF_View::fDoingFocusAdvancement = false;
 }
 
-// Past the end of the views the cycle wraps round to their start.
+// Past the end of the views the cycle wraps round to their start. The view
+// that loses the focus may rebuild the views (a field that commits its text)
+// or close the layer: a next view gone with them is looked for afresh.
 PF_View* PF_Layer::MoveFocusOn(bool backward, PF_View* refused)
 {
     if (refused)
@@ -552,7 +576,13 @@ PF_View* PF_Layer::MoveFocusOn(bool backward, PF_View* refused)
     PF_View* next = NextFocus(backward);
     if (refused)
         refused->fFocus = false;
+    const PF_DeletionWatch self(this);
+    const PF_DeletionWatch chosen(next);
     DropFocus();
+    if (self.Gone())
+        return nullptr;
+    if (chosen.Gone() || (next && next->Layer() != this))
+        next = nullptr;
     if (!next)
         next = FirstFocus(backward);
     if (next) {

@@ -2,6 +2,7 @@
 
 #include "pf_tooltip.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -53,6 +54,7 @@ PF_View::PF_View(unsigned int followFlags) : fFollowFlags(followFlags)
 
 PF_View::~PF_View()
 {
+    PF_DeletionWatch::ObjectGoes(this);
     ClearGlobalFocusIf(this);
     fMouseTarget = nullptr;
     for (PF_View* child : fChildren)
@@ -148,8 +150,8 @@ void PF_View::SetShapeForced(int width, int height)
     fPreferredSize = PF_Point(-1, -1);
     SetShape(width, height);
     // A control that skips a resize to its present size must still keep the
-    // forced size as its preferred one.
-    fPreferredSize = PF_Point(width, height);
+    // forced size as its preferred one, bounded as the frame is.
+    fPreferredSize = PF_Point(BoundedLength(width), BoundedLength(height));
 }
 
 PF_Point PF_View::MinSize() { return PF_Point(1, 1); }
@@ -461,6 +463,9 @@ bool* PF_View::HeldFlag(int button)
     }
 }
 
+// The focus steps run the views' OnFocus, where a field that commits its
+// text may rebuild or close the panel: the press ends with the view it was
+// going to, or with this view, once either has left the tree.
 void PF_View::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     PF_Layer* layer = Layer();
@@ -468,6 +473,7 @@ void PF_View::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
         fMouseTarget = nullptr;
     if (bool* held = HeldFlag(button))
         *held = true;
+    const PF_DeletionWatch self(this);
     if (!fMouseTarget) {
         fMouseTarget = ChildAt(where);
         if (!fMouseTarget) {
@@ -476,6 +482,8 @@ void PF_View::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
             if (focus && focus != this) {
                 ClearGlobalFocusIf(focus);
                 LoseFocus(focus);
+                if (self.Gone() || Layer() != layer)
+                    return;
                 layer->SetFocusView(nullptr);
             }
             OnMouseDown(where, button, modifiers, details);
@@ -483,22 +491,29 @@ void PF_View::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
         }
     }
     PF_View* target = fMouseTarget;
+    const auto pressGone = [&] { return self.Gone() || fMouseTarget != target || Layer() != layer; };
     if (layer) {
         PF_View* before = layer->FocusView();
         if (before && before != target && target->AcceptsFocus()) {
             ClearGlobalFocusIf(before);
             LoseFocus(before);
+            if (pressGone())
+                return;
             layer->SetFocusView(nullptr);
         }
         if (layer->FocusView() != target && target->AcceptsFocus() && target->fEnabled) {
             ClearGlobalFocusIf(layer->FocusView());
             GainFocus(target);
+            if (pressGone())
+                return;
             layer->SetFocusView(target);
         }
         const bool takesFocusAway = target == this || target->IsSubClassOf("PF_Table");
         if (takesFocusAway && before && layer->FocusView() != target && layer->FocusView() == before) {
             ClearGlobalFocusIf(before);
             LoseFocus(before);
+            if (pressGone())
+                return;
             layer->SetFocusView(nullptr);
         }
     }
@@ -513,10 +528,13 @@ void PF_View::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
 void PF_View::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
     PF_Layer* layer = Layer();
+    // The last move the layer gives the view the pointer left may close this one.
+    const PF_DeletionWatch self(this);
     if (fMouseTarget == this) {
         if (layer)
             layer->SetMouseMovedView(this);
-        OnMouseMove(where, modifiers, details);
+        if (!self.Gone())
+            OnMouseMove(where, modifiers, details);
         return;
     }
     if (fMouseTarget) {
@@ -531,6 +549,8 @@ void PF_View::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
     }
     if (layer)
         layer->SetMouseMovedView(this);
+    if (self.Gone())
+        return;
     _DisplayToolTipIfNeeded(where);
     OnMouseMove(where, modifiers, details);
 }
@@ -559,16 +579,22 @@ template <typename Route, typename Own> void PF_View::RouteUnderPointer(PF_Point
         return;
     }
     PF_Layer* layer = Layer();
-    // A copy: a handler may change the tree.
+    // A handler may change the tree: a child taken out meanwhile, or deleted
+    // with it, hears nothing, and nor does this view once it has gone.
+    const PF_DeletionWatch self(this);
     const std::vector<PF_View*> children = fChildren;
     for (PF_View* child : children) {
-        if (!child->fFrame.Contains(where))
+        if (self.Gone())
+            return;
+        if (std::find(fChildren.begin(), fChildren.end(), child) == fChildren.end() ||
+            !child->fFrame.Contains(where))
             continue;
         if (child->fCursor && layer)
             layer->ApplyCursor(child->fCursor);
         route(child, where - Origin(child->fFrame));
     }
-    own(this, where);
+    if (!self.Gone())
+        own(this, where);
 }
 
 void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)

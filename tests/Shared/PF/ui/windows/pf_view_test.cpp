@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ public:
         MoveTo(frame.left, frame.top);
         SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
     }
+    ~Probe() override { gLog.push_back(fName + " gone"); }
     void OnMouseDown(PF_Point where, int button, unsigned int, PF_Message*) override
     {
         gLog.push_back(fName + " down " + std::to_string(where.x) + "," + std::to_string(where.y) + " b" +
@@ -35,14 +38,39 @@ public:
     void OnMouseMove(PF_Point where, unsigned int, PF_Message*) override
     {
         gLog.push_back(fName + " move " + std::to_string(where.x) + "," + std::to_string(where.y));
+        Then(fOnMove);
     }
-    void OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) override { gLog.push_back(fName + " wheel"); }
+    void OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) override
+    {
+        gLog.push_back(fName + " wheel");
+        Then(fOnWheel);
+    }
+    void OnGestureMagnification(float, PF_Point, unsigned int, PF_Message*) override
+    {
+        gLog.push_back(fName + " pinch");
+        Then(fOnWheel);
+    }
     bool AcceptsFocus() override { return fFocusable; }
-    void OnFocus(bool has) override { gLog.push_back(fName + (has ? " focus" : " unfocus")); }
+    void OnFocus(bool has) override
+    {
+        gLog.push_back(fName + (has ? " focus" : " unfocus"));
+        if (!has)
+            Then(fOnUnfocus);
+    }
+    // Runs once: what a handler does to the tree (it may delete this view).
+    static void Then(std::function<void()>& action)
+    {
+        if (!action)
+            return;
+        const std::function<void()> run = std::move(action);
+        action = nullptr;
+        run();
+    }
     void OnKeyDown(int key, unsigned int, int) override { gLog.push_back(fName + " key " + std::to_string(key)); }
 
     std::string fName;
     bool fFocusable;
+    std::function<void()> fOnMove, fOnWheel, fOnUnfocus;
 };
 
 // A layer whose Tab moves the focus, as dialogs do.
@@ -71,6 +99,9 @@ TEST_F(PF_ViewTest, ANewViewIs32By32AndTheFirstShapeBecomesItsPreferredSize)
     view.SetShapeForced(70, 40);
     EXPECT_EQ(view.PreferredSize().x, 70);
     EXPECT_EQ(view.PreferredSize().y, 40);
+    view.SetShapeForced(INT_MAX, 40);  // a forced size past any screen stops where the frame does
+    EXPECT_EQ(view.PreferredSize().x, view.Width());
+    EXPECT_GT(view.Width(), 64000);
     EXPECT_FALSE(view.IsSubClassOf(nullptr));
     EXPECT_TRUE(view.IsSubClassOf("PF_Handler"));
     PF_Layer layer;
@@ -132,6 +163,89 @@ TEST_F(PF_ViewTest, PressesGoToTheDeepestFirstAddedViewAndStayWhileAButtonIsHeld
     EXPECT_EQ(gLog, (std::vector<std::string>{"first down 30,30 b1", "first down 70,70 b2", "first move 75,75",
                                               "first up b1", "first up b2", "inner down 2,2 b1", "inner up b1",
                                               "first wheel", "second wheel", "top wheel", "top down 150,5 b3"}));
+}
+
+// A handler that takes views out of the tree or deletes them (a field that
+// rebuilds its panel as it commits on losing the focus, a wheel that closes a
+// pop-up) ends the routing with what it took: nothing further reaches them.
+TEST_F(PF_ViewTest, AViewDeletedByAnEventItsTreeRoutesHearsNothingMore)
+{
+    enum Event { kWheel, kPinch, kPress, kMove, kTab };
+    struct Built {
+        TabLayer layer;
+        Probe* top;
+        Probe* first;
+        Probe* second;
+        Probe* field;
+    };
+    const struct {
+        const char* name;
+        Event event;
+        std::function<void(Built&)> arrange;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"a wheel deletes the next view under the pointer", kWheel,
+         [](Built& b) { b.first->fOnWheel = [&b] { b.top->RemoveChild(b.second); delete b.second; }; },
+         {"first wheel", "second gone", "top wheel"}},
+        {"a wheel deletes the parent still to hear it", kWheel,
+         [](Built& b) { b.first->fOnWheel = [&b] { b.layer.RemoveChild(b.top); delete b.top; }; },
+         {"first wheel", "field unfocus", "top gone", "first gone", "second gone", "field gone"}},
+        {"a pinch takes the next view out without deleting it", kPinch,
+         [](Built& b) { b.first->fOnWheel = [&b] { b.top->RemoveChild(b.second); }; },
+         {"first pinch", "top pinch"}},
+        {"the focus loss of a press deletes the pressed view", kPress,
+         [](Built& b) { b.field->fOnUnfocus = [&b] { b.top->RemoveChild(b.first); delete b.first; }; },
+         {"field unfocus", "first gone"}},
+        {"the focus loss of a press deletes the whole tree", kPress,
+         [](Built& b) { b.field->fOnUnfocus = [&b] { b.layer.RemoveChild(b.top); delete b.top; }; },
+         {"field unfocus", "top gone", "first gone", "second gone", "field gone"}},
+        {"a move over two views deletes the second", kMove,
+         [](Built& b) { b.first->fOnMove = [&b] { b.layer.RemoveChild(b.second); delete b.second; }; },
+         {"first move 30,30", "field unfocus", "second gone"}},
+        {"Tab's focus loss deletes the view it was going to", kTab,
+         [](Built& b) {
+             b.layer.SetFocus(b.first);
+             b.first->fOnUnfocus = [&b] { b.top->RemoveChild(b.field); delete b.field; };
+         },
+         {"first unfocus", "field gone", "first focus"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b;
+        b.layer.SetShape(200, 100);
+        b.top = new Probe("top", {0, 0, 199, 99});
+        b.first = new Probe("first", {10, 10, 59, 59}, 0, true);
+        b.second = new Probe("second", {30, 30, 89, 89});
+        b.field = new Probe("field", {150, 10, 189, 29}, 0, true);
+        b.top->AddChild(b.first);
+        b.top->AddChild(b.second);
+        b.top->AddChild(b.field);
+        b.layer.AddChild(b.top);
+        if (c.event == kMove) {
+            // Two top-level views under the pointer, both hearing the move.
+            b.top->RemoveChild(b.second);
+            b.top->SetShape(50, 50);
+            b.layer.AddChild(b.second);
+        }
+        b.layer.SetFocus(b.field);
+        c.arrange(b);
+        gLog.clear();
+        PF_Message details;
+        if (c.event == kWheel)
+            b.layer.OnMouseWheel(1, PF_Point(40, 40), 0, &details);
+        else if (c.event == kPinch)
+            b.layer.OnGestureMagnification(0.5f, PF_Point(40, 40), 0, &details);
+        else if (c.event == kPress)
+            b.layer.OnMouseDown(PF_Point(40, 40), 1, 0, &details);
+        else if (c.event == kMove)
+            b.layer.OnMouseMove(PF_Point(40, 40), 0, &details);
+        else
+            b.layer.OnKeyDown(-3, 0, -3);
+        EXPECT_EQ(gLog, c.log);
+        if (c.event == kPinch)
+            delete b.second;  // taken out, and so the test's again
+        gLog.clear();
+    }
 }
 
 TEST_F(PF_ViewTest, TabCyclesTheFocusAndWrapsAround)

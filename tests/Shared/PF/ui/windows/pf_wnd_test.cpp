@@ -65,6 +65,30 @@ public:
     std::function<void()> fOnPress;
 };
 
+// A view that counts the wheels and gestures that reach it.
+class WheelView : public PF_View {
+public:
+    explicit WheelView(PF_Rect frame)
+    {
+        MoveTo(frame.left, frame.top);
+        SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    void OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) override { Heard(); }
+    void OnGestureMagnification(float, PF_Point, unsigned int, PF_Message*) override { Heard(); }
+    void OnGestureRotation(float, PF_Point, unsigned int, PF_Message*) override { Heard(); }
+    void Heard()
+    {
+        ++fEvents;
+        if (fOnEvent) {
+            const std::function<void()> run = std::move(fOnEvent);
+            fOnEvent = nullptr;
+            run();  // may delete this view
+        }
+    }
+    int fEvents = 0;
+    std::function<void()> fOnEvent;
+};
+
 // A window that reports its close and its end.
 class ProbeWnd : public PF_Wnd {
 public:
@@ -154,6 +178,42 @@ TEST_F(PF_WndTest, AWindowClosedInItsOwnHandlerClosesAfterTheOutermostEvent)
     EXPECT_EQ(depthDuringHandler, 1);
     EXPECT_TRUE(gone);
     ProcessEvents();  // the content view goes later, outside its own handler
+}
+
+// A layer over another whose view closes it on a wheel or a pinch (as a
+// pop-up may): the layer counts as the one that took the event, and the
+// window goes on without reaching into it.
+TEST_F(PF_WndTest, ALayerClosedByItsOwnWheelOrPinchEndsTheEventThere)
+{
+    for (const int gesture : {0, PF_Wnd::kMagnifyGesture, PF_Wnd::kRotateGesture}) {
+        SCOPED_TRACE(gesture);
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+        PF_Layer* below = LayerOfSize(100, 60);
+        auto* under = new WheelView(PF_Rect(0, 0, 99, 59));
+        below->AddChild(under);
+        window->AddLayer(below);
+        PF_Layer* above = LayerOfSize(40, 30);
+        auto* closer = new WheelView(PF_Rect(0, 0, 39, 29));
+        above->AddChild(closer);
+        window->AddLayer(above);
+        window->Show();
+        closer->fOnEvent = [&] {
+            window->RemoveLayer(above);
+            delete above;
+        };
+        PF_Message details;
+        if (gesture == 0)
+            window->OnMouseWheel(1, PF_Point(10, 10), 0, &details);
+        else
+            window->OnGesture(gesture, 0.5f, PF_Point(10, 10), 0);
+        EXPECT_EQ(window->LayerCount(), 1);
+        EXPECT_EQ(under->fEvents, 0);
+        window->OnMouseWheel(1, PF_Point(10, 10), 0, &details);  // the layer below is under the pointer now
+        EXPECT_EQ(under->fEvents, 1);
+        window->CloseWhenIdle();
+        EXPECT_TRUE(gone);
+    }
 }
 
 TEST_F(PF_WndTest, AStoredShapeIsKeptTo64To4096)
