@@ -9,6 +9,7 @@
 #include "pf_button.h"
 #include "pf_cursor.h"
 #include "pf_image.h"
+#include "pf_layoutview.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_menu.h"
@@ -26,6 +27,7 @@
 
 #include <lua.hpp>
 
+#include <climits>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -205,6 +207,51 @@ TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogStillEnds)
     EXPECT_EQ(Eval("plain:DoModal()"), "-1007");
     ASSERT_EQ(Run("plain:delete()"), "");
     EXPECT_NE(Run("PF.GUI.SimpleDialogRegister(5)"), "");
+}
+
+// A script's layout numbers beyond any screen, NaN or past the int range give
+// a dialog that runs with its rows and fields in order, none wrapped round to
+// a place before the one ahead of it.
+TEST_F(PF_SimpleDialogTest, ALayoutOfExtremeNumbersKeepsItsRowsInOrder)
+{
+    ASSERT_EQ(Run(R"lua(
+huge = PF.GUI.SimpleDialog("Huge", {})
+local layout = huge:GetLayout()
+layout:AddPadding(2^31 - 1)
+layout:AddPadding(2^31 - 1)
+layout:AddPadding(0/0)
+layout:AddPadding(-2^31)
+layout:Indent(2^31 - 1)
+layout:Indent(2^31 - 1)
+layout:PushH(PF.GUI.ALIGN_FILL, 2^31 - 1)
+first = PF.GUI.TextControl(60, "1")
+second = PF.GUI.TextControl(60, "2")
+layout:AddChild(first)
+layout:AddChild(second)
+layout:Pop()
+)lua"), "");
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("huge");
+    ASSERT_NE(dialog, nullptr);
+    bool ran = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ran = dialog->Window() != nullptr;
+        run.fCancel();
+    }));
+    EXPECT_EQ(Eval("huge:DoModal()"), "-1008");
+    EXPECT_TRUE(ran);
+    PF_LayoutView* layout = dialog->GetLayout();
+    int above = INT_MIN;
+    for (const PF_View* row : layout->Children()) {
+        EXPECT_GE(row->Frame().top, above);
+        EXPECT_GE(row->Height(), 0);
+        above = row->Frame().top;
+    }
+    const PF_View* first = Global<PF_TextControl>("first");
+    const PF_View* second = Global<PF_TextControl>("second");
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(second->Frame().left, first->Frame().right);
+    EXPECT_EQ(first->Width(), second->Width());
+    ASSERT_EQ(Run("huge:delete()"), "");
 }
 
 TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)

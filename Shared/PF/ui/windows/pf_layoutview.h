@@ -49,8 +49,8 @@ public:
     // A negative spacing takes this container's own.
     bool PushH(unsigned int alignment = ALIGN_LEFT, int spacing = -1);
     bool PushV(unsigned int alignment = ALIGN_LEFT, int spacing = -1);
-    void Indent(int amount = DEFAULT_INDENT) { fIndent += amount; }
-    void Unindent(int amount = DEFAULT_INDENT) { fIndent -= amount; }
+    void Indent(int amount = DEFAULT_INDENT);
+    void Unindent(int amount = DEFAULT_INDENT);
     // A fixed gap in the current target: 1 x size in a column, size x 1 in a row.
     void AddPadding(int size = DEFAULT_PADDING);
 
