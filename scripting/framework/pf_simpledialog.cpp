@@ -132,10 +132,8 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
     PF_Dialog::HandleMessage(message);
 }
 
-int PF_SimpleDialog::DoModal()
+void PF_SimpleDialog::AddButtonRow()
 {
-    if (ScriptTimeLimit::RefusesDialog("DoModal"))
-        return kCancel;
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);
@@ -145,12 +143,26 @@ int PF_SimpleDialog::DoModal()
     fLayout->Pop();
     fDefaultButton = ok;
     fCancelButton = cancel;
+}
+
+int PF_SimpleDialog::DoModal()
+{
+    if (ScriptTimeLimit::RefusesDialog("DoModal"))
+        return kCancel;
+    // Asked for again while it is up (from its own handler), the dialog would
+    // run a second time over itself and lose its window: that ask is cancelled.
+    if (IsAttached())
+        return kCancel;
+    if (!fDefaultButton)  // shown before: it has its buttons
+        AddButtonRow();
     DoLayout();
     return PF_Dialog::DoModal();
 }
 
 void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
+    if (IsAttached())
+        return;  // up already
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
 }

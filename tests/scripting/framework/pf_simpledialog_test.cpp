@@ -254,6 +254,38 @@ layout:Pop()
     ASSERT_EQ(Run("huge:delete()"), "");
 }
 
+// A dialog whose own handler asks for it again while it is up is not run a
+// second time over itself: that ask is cancelled at once and the dialog keeps
+// its window; shown again later, it keeps one row of buttons.
+TEST_F(PF_SimpleDialogTest, ADialogAskedForAgainWhileUpRunsOnceWithOneRowOfButtons)
+{
+    ASSERT_EQ(Run(R"lua(
+Nest = {}
+inner = "none"
+function Nest:HandleMessage(what) if what == -35000 then inner = nest:DoModal() end end
+nest = PF.GUI.SimpleDialog("Nest", Nest)
+nest:GetLayout():AddChild(PF.GUI.TextControl(60, "1"))
+)lua"), "");
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("nest");
+    ASSERT_NE(dialog, nullptr);
+    bool keptItsWindow = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = dialog->Window();
+        PF_Message again(-35000);
+        dialog->SendMessage(&again);
+        keptItsWindow = window && dialog->Window() == window;
+        run.fCancel();
+    }));
+    EXPECT_EQ(Eval("nest:DoModal()"), "-1008");
+    EXPECT_EQ(Eval("inner"), "-1008");
+    EXPECT_TRUE(keptItsWindow);
+    const size_t rows = dialog->GetLayout()->Children().size();
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    EXPECT_EQ(Eval("nest:DoModal()"), "-1008");
+    EXPECT_EQ(dialog->GetLayout()->Children().size(), rows) << "the buttons were added again";
+    ASSERT_EQ(Run("nest:delete()"), "");
+}
+
 TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
 {
     Answer(PF_ModalAnswer::Cancel("open"));
