@@ -286,6 +286,36 @@ nest:GetLayout():AddChild(PF.GUI.TextControl(60, "1"))
     ASSERT_EQ(Run("nest:delete()"), "");
 }
 
+// A control a script adds twice, or a layout added into itself or into a
+// row it holds, stays where it was: a second parent would delete it twice,
+// a layout inside itself would lay itself out without end.
+TEST_F(PF_SimpleDialogTest, AViewAlreadyInTheLayoutIsNotAddedAgain)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run(R"lua(
+twice = PF.GUI.SimpleDialog("Twice", {})
+local layout = twice:GetLayout()
+field = PF.GUI.TextControl(60, "1")
+layout:AddChild(field)
+layout:AddChild(field)
+layout:AddChild(layout)
+layout:PushH()
+layout:AddChild(field)
+layout:AddChild(layout)
+layout:Pop()
+)lua"), "");
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("AddChild refused"), std::string::npos);
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("twice");
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<PF_View*>& children = dialog->GetLayout()->Children();
+    ASSERT_EQ(children.size(), 2u) << "the field and the row";
+    EXPECT_TRUE(children[1]->Children().empty());
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    EXPECT_EQ(Eval("twice:DoModal()"), "-1008");
+    ASSERT_EQ(Run("twice:delete()"), "");
+}
+
 TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
 {
     Answer(PF_ModalAnswer::Cancel("open"));

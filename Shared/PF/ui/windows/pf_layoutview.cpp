@@ -92,6 +92,13 @@ void PF_LayoutView::AddChildWithOptions(PF_View* view, unsigned int alignment, i
 {
     if (!view)
         return;
+    // Scripts can hand over a view that is in a tree already, or this
+    // container or one around it: a second parent would delete the view
+    // twice, and a container inside itself would lay itself out without end.
+    if (view->Parent() || view->Layer() || Encloses(view)) {
+        Warn("AddChild refused: the view is in a row or column already");
+        return;
+    }
     offset = Bounded(int64_t{offset} + fIndent);
     if (fOpenLevel >= 0) {
         fOpen[fOpenLevel]->AddChildWithOptions(view, alignment, offset);
@@ -99,6 +106,15 @@ void PF_LayoutView::AddChildWithOptions(PF_View* view, unsigned int alignment, i
     }
     PF_View::AddChild(view);
     view->SetLayoutOptions(alignment, offset);
+}
+
+bool PF_LayoutView::Encloses(const PF_View* view) const
+{
+    for (const PF_View* up = this; up; up = up->Parent()) {
+        if (up == view)
+            return true;
+    }
+    return false;
 }
 
 PF_LayoutView* PF_LayoutView::CurrentTarget() const
