@@ -19,6 +19,14 @@ PF_ModelessDialogWnd::~PF_ModelessDialogWnd()
     fDialog = nullptr;
 }
 
+void PF_ModelessDialogWnd::DialogGone()
+{
+    PF_Dialog* dialog = fDialog;
+    fDialog = nullptr;
+    RemoveLayer(dialog);
+    CloseWhenIdle();
+}
+
 void PF_ModelessDialogWnd::HandleMessage(PF_Message* message)
 {
     if (!message || !fDialog || fEnding != 0) {

@@ -22,6 +22,8 @@ public:
 
     // Closes the panel as the close box does, after validation when asked for.
     void Dismiss();
+    // The dialog is being deleted: the panel lets go of it and closes.
+    void DialogGone();
 
 private:
     PF_Dialog* fDialog;  // one of the window's layers
