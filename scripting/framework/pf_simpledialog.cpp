@@ -6,7 +6,6 @@
 #include "pf_layoutview.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
-#include "pf_modelessdialogwnd.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
 #include "pf_popupdialog.h"
@@ -114,9 +113,6 @@ PF_SimpleDialog::~PF_SimpleDialog()
         fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
     }
     ForgetScriptReferences(fLayout);
-    // A panel still showing the dialog forgets it and closes.
-    if (auto* panel = dynamic_cast<PF_ModelessDialogWnd*>(DialogWindow()))
-        panel->DialogGone();
     --gSimpleDialogCount;
 }
 
@@ -153,11 +149,8 @@ void PF_SimpleDialog::HandleMessage(PF_Message* message)
     PF_Dialog::HandleMessage(message);
 }
 
-int PF_SimpleDialog::DoModal()
+void PF_SimpleDialog::AddButtonRow()
 {
-    if (IsAttached() || ScriptTimeLimit::RefusesDialog("DoModal"))
-        return kCancel;
-    const InUse inUse(*this);
     fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
                                  FOLLOW_LEFT | FOLLOW_TOP);
@@ -167,6 +160,19 @@ int PF_SimpleDialog::DoModal()
     fLayout->Pop();
     fDefaultButton = ok;
     fCancelButton = cancel;
+}
+
+int PF_SimpleDialog::DoModal()
+{
+    if (ScriptTimeLimit::RefusesDialog("DoModal"))
+        return kCancel;
+    // Asked for again while it is up (from its own handler), the dialog would
+    // run a second time over itself and lose its window: that ask is cancelled.
+    if (IsAttached())
+        return kCancel;
+    const InUse inUse(*this);
+    if (!fDefaultButton)  // shown before: it has its buttons
+        AddButtonRow();
     DoLayout();
     return PF_Dialog::DoModal();
 }
@@ -174,7 +180,7 @@ int PF_SimpleDialog::DoModal()
 void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
     if (IsAttached())
-        return;
+        return;  // up already
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
 }

@@ -56,6 +56,7 @@ public:
     static int gSimpleDialogCount;
 
 private:
+    void AddButtonRow();  // Cancel and OK, right-aligned under the script's controls
     // Calls the table's method with the dialog; false when it has none.
     bool PrepareCall(const char* method);
     // Completes the prepared call, with its result into `result` when given.

@@ -47,6 +47,18 @@ bool StoredPair(const PF_String& stem, const char* suffix, int& first, int& seco
     return PF_NumberText::ReadTypedIntPair(text.Buffer(), &first, &second);
 }
 
+// An event handed on to a pop-up's window runs in that window's own event
+// bracket, as the window's own events do: a pop-up that closes itself there
+// (a pop-up dialog at Return) has its window closed once the event has
+// returned, not deleted under the call still running in it.
+template <typename Call>
+void InEventOf(PF_Wnd* window, Call call)
+{
+    window->BeginEvent();
+    call();
+    window->EndEvent();  // may close and delete the window
+}
+
 }  // namespace
 
 PF_Wnd::PF_Wnd() : fWndLock(std::make_unique<std::recursive_mutex>()) {}
@@ -704,7 +716,8 @@ void PF_Wnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* det
     if (AnyButtonHeld()) {
         if (PF_Layer* menu = MenuUnder(fPopupLayers, where)) {
             fLastMousePoint = where;
-            menu->Window()->OnMouseMove(where - menu->HomeLocation(), modifiers, details);
+            PF_Wnd* own = menu->Window();
+            InEventOf(own, [&] { own->OnMouseMove(where - menu->HomeLocation(), modifiers, details); });
             return;
         }
     }
@@ -726,8 +739,10 @@ void PF_Wnd::OnMouseUp(PF_Point where, unsigned int button, unsigned int modifie
 {
     PF_Layer* menu = AnyButtonHeld() ? MenuUnder(fPopupLayers, where) : nullptr;
     ReleaseHere(where, button, modifiers, details);
-    if (menu && std::find(fPopupLayers.begin(), fPopupLayers.end(), menu) != fPopupLayers.end() && menu->Window())
-        menu->Window()->OnMouseUp(where - menu->HomeLocation(), button, modifiers, details);
+    if (menu && std::find(fPopupLayers.begin(), fPopupLayers.end(), menu) != fPopupLayers.end() && menu->Window()) {
+        PF_Wnd* own = menu->Window();
+        InEventOf(own, [&] { own->OnMouseUp(where - menu->HomeLocation(), button, modifiers, details); });
+    }
 }
 
 void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
@@ -900,7 +915,8 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     if (PF_Layer* popup = KeyPopup()) {
         if (std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key) == fKeysHeldInPopup.end())
             fKeysHeldInPopup.push_back(key);
-        popup->Window()->OnKeyDown(key, modifiers, rawKey);
+        PF_Wnd* own = popup->Window();
+        InEventOf(own, [&] { own->OnKeyDown(key, modifiers, rawKey); });
         return;
     }
     PF_Layer* top = TopLayer();
@@ -936,8 +952,10 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
     const auto inPopup = std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key);
     if (inPopup != fKeysHeldInPopup.end()) {
         fKeysHeldInPopup.erase(inPopup);
-        if (PF_Layer* popup = KeyPopup())
-            popup->Window()->OnKeyUp(key, modifiers, rawKey);
+        if (PF_Layer* popup = KeyPopup()) {
+            PF_Wnd* own = popup->Window();
+            InEventOf(own, [&] { own->OnKeyUp(key, modifiers, rawKey); });
+        }
         return;
     }
     // A release goes where its press went, so a key held down in a floating

@@ -9,6 +9,7 @@
 #include "pf_button.h"
 #include "pf_cursor.h"
 #include "pf_image.h"
+#include "pf_layoutview.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_menu.h"
@@ -29,6 +30,7 @@
 
 #include <lua.hpp>
 
+#include <climits>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -272,6 +274,152 @@ TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogStillEnds)
     EXPECT_EQ(Eval("plain:DoModal()"), "-1007");
     ASSERT_EQ(Run("plain:delete()"), "");
     EXPECT_NE(Run("PF.GUI.SimpleDialogRegister(5)"), "");
+}
+
+// A script's layout numbers beyond any screen, NaN or past the int range give
+// a dialog that runs with its rows and fields in order, none wrapped round to
+// a place before the one ahead of it.
+TEST_F(PF_SimpleDialogTest, ALayoutOfExtremeNumbersKeepsItsRowsInOrder)
+{
+    ASSERT_EQ(Run(R"lua(
+huge = PF.GUI.SimpleDialog("Huge", {})
+local layout = huge:GetLayout()
+layout:AddPadding(2^31 - 1)
+layout:AddPadding(2^31 - 1)
+layout:AddPadding(0/0)
+layout:AddPadding(-2^31)
+layout:Indent(2^31 - 1)
+layout:Indent(2^31 - 1)
+layout:PushH(PF.GUI.ALIGN_FILL, 2^31 - 1)
+first = PF.GUI.TextControl(60, "1")
+second = PF.GUI.TextControl(60, "2")
+layout:AddChild(first)
+layout:AddChild(second)
+layout:Pop()
+)lua"), "");
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("huge");
+    ASSERT_NE(dialog, nullptr);
+    bool ran = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ran = dialog->Window() != nullptr;
+        run.fCancel();
+    }));
+    EXPECT_EQ(Eval("huge:DoModal()"), "-1008");
+    EXPECT_TRUE(ran);
+    PF_LayoutView* layout = dialog->GetLayout();
+    int above = INT_MIN;
+    for (const PF_View* row : layout->Children()) {
+        EXPECT_GE(row->Frame().top, above);
+        EXPECT_GE(row->Height(), 0);
+        above = row->Frame().top;
+    }
+    const PF_View* first = Global<PF_TextControl>("first");
+    const PF_View* second = Global<PF_TextControl>("second");
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(second->Frame().left, first->Frame().right);
+    EXPECT_EQ(first->Width(), second->Width());
+    ASSERT_EQ(Run("huge:delete()"), "");
+}
+
+// A dialog whose own handler asks for it again while it is up is not run a
+// second time over itself: that ask is cancelled at once and the dialog keeps
+// its window; shown again later, it keeps one row of buttons.
+TEST_F(PF_SimpleDialogTest, ADialogAskedForAgainWhileUpRunsOnceWithOneRowOfButtons)
+{
+    ASSERT_EQ(Run(R"lua(
+Nest = {}
+inner = "none"
+function Nest:HandleMessage(what) if what == -35000 then inner = nest:DoModal() end end
+nest = PF.GUI.SimpleDialog("Nest", Nest)
+nest:GetLayout():AddChild(PF.GUI.TextControl(60, "1"))
+)lua"), "");
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("nest");
+    ASSERT_NE(dialog, nullptr);
+    bool keptItsWindow = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = dialog->Window();
+        PF_Message again(-35000);
+        dialog->SendMessage(&again);
+        keptItsWindow = window && dialog->Window() == window;
+        run.fCancel();
+    }));
+    EXPECT_EQ(Eval("nest:DoModal()"), "-1008");
+    EXPECT_EQ(Eval("inner"), "-1008");
+    EXPECT_TRUE(keptItsWindow);
+    const size_t rows = dialog->GetLayout()->Children().size();
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    EXPECT_EQ(Eval("nest:DoModal()"), "-1008");
+    EXPECT_EQ(dialog->GetLayout()->Children().size(), rows) << "the buttons were added again";
+    ASSERT_EQ(Run("nest:delete()"), "");
+}
+
+// A control a script adds twice, or a layout added into itself or into a
+// row it holds, stays where it was: a second parent would delete it twice,
+// a layout inside itself would lay itself out without end.
+TEST_F(PF_SimpleDialogTest, AViewAlreadyInTheLayoutIsNotAddedAgain)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run(R"lua(
+twice = PF.GUI.SimpleDialog("Twice", {})
+local layout = twice:GetLayout()
+field = PF.GUI.TextControl(60, "1")
+layout:AddChild(field)
+layout:AddChild(field)
+layout:AddChild(layout)
+layout:PushH()
+layout:AddChild(field)
+layout:AddChild(layout)
+layout:Pop()
+)lua"), "");
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("AddChild refused"), std::string::npos);
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("twice");
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<PF_View*>& children = dialog->GetLayout()->Children();
+    ASSERT_EQ(children.size(), 2u) << "the field and the row";
+    EXPECT_TRUE(children[1]->Children().empty());
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    EXPECT_EQ(Eval("twice:DoModal()"), "-1008");
+    ASSERT_EQ(Run("twice:delete()"), "");
+}
+
+// A script that deletes its dialog from the dialog's own handler while it is
+// up, modal or modeless, ends it as cancelled: its window lets go of it and
+// closes instead of drawing and closing a dialog that is gone.
+TEST_F(PF_SimpleDialogTest, ADialogDeletedFromItsOwnHandlerWhileUpEndsAsCancelled)
+{
+    ASSERT_EQ(Run(R"lua(
+Gone = {}
+function Gone:HandleMessage(what) if what == -35000 then gone:delete() end end
+function MakeGone() gone = PF.GUI.SimpleDialog("Gone", Gone) gone:GetLayout():AddChild(PF.GUI.TextControl(60, "1")) end
+MakeGone()
+)lua"), "");
+    const int before = PF_SimpleDialog::gSimpleDialogCount;
+    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("gone");
+    ASSERT_NE(dialog, nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+        PF_Message goAway(-35000);
+        dialog->SendMessage(&goAway);
+    }));
+    EXPECT_EQ(Eval("gone:DoModal()"), "-1008");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, before - 1);
+    ProcessEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "a window stayed up";
+
+    ASSERT_EQ(Run("MakeGone() gone:DoModeless()"), "");
+    dialog = Global<PF_SimpleDialog>("gone");
+    ASSERT_NE(dialog, nullptr);
+    PF_Wnd* panel = dialog->DialogWindow();
+    ASSERT_NE(panel, nullptr);
+    panel->BeginEvent();  // as a click in the panel runs the handler
+    PF_Message goAway(-35000);
+    dialog->SendMessage(&goAway);
+    panel->EndEvent();
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, before - 1);
+    ProcessEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "the panel stayed up";
 }
 
 TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)

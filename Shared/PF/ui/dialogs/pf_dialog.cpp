@@ -36,12 +36,19 @@ PF_Dialog::PF_Dialog(const char* title, PF_Wnd* owner, unsigned int, bool)
 {
 }
 
+// A dialog deleted while its window is up (a script deleting it from its own
+// handler) leaves that window, whose run then ends as cancelled: the window
+// would otherwise go on drawing and closing a layer that is gone.
 PF_Dialog::~PF_Dialog()
 {
     if (PF_Wnd* owner = OwnerWindow())
         owner->RemoveLayer(this);
     else if (IsAttached() && Window() && fIsPopup)
         Window()->RemoveLayer(this);
+    else if (auto* modal = dynamic_cast<PF_DialogWnd*>(fDlogWnd))
+        modal->DialogGone();
+    else if (auto* modeless = dynamic_cast<PF_ModelessDialogWnd*>(fDlogWnd))
+        modeless->DialogGone();
 }
 
 void PF_Dialog::AddStandardOKAndCancelButtons(PF_LayoutView* layout)

@@ -21,6 +21,14 @@ void PF_DialogWnd::EndRun(int code)
     EndModal(code);
 }
 
+void PF_DialogWnd::DialogGone()
+{
+    PF_Dialog* dialog = fDialog;
+    fDialog = nullptr;
+    RemoveLayer(dialog);
+    EndRun(PF_Dialog::kCancel);
+}
+
 void PF_DialogWnd::HandleMessage(PF_Message* message)
 {
     if (!message || !fDialog) {
@@ -46,6 +54,10 @@ void PF_DialogWnd::HandleMessage(PF_Message* message)
 void PF_DialogWnd::DescribeModalRun(PF_ModalRun& run)
 {
     run.fDismiss = [this] {
+        if (!fDialog) {  // gone: nobody is left to hear the Cancel
+            EndRun(PF_Dialog::kCancel);
+            return;
+        }
         PF_Message cancel(PF_Dialog::kCancel);
         HandleMessage(&cancel);
     };

@@ -23,6 +23,9 @@ public:
 
     // Ends the run with `code` unless it has ended already.
     void EndRun(int code);
+    // The dialog is being deleted: the window lets go of it and its run ends
+    // as cancelled.
+    void DialogGone();
 
 private:
     PF_Dialog* fDialog;  // one of the window's layers

@@ -19,6 +19,14 @@ PF_ModelessDialogWnd::~PF_ModelessDialogWnd()
     fDialog = nullptr;
 }
 
+void PF_ModelessDialogWnd::DialogGone()
+{
+    PF_Dialog* dialog = fDialog;
+    fDialog = nullptr;
+    RemoveLayer(dialog);
+    CloseWhenIdle();
+}
+
 void PF_ModelessDialogWnd::HandleMessage(PF_Message* message)
 {
     if (!message || !fDialog || fEnding != 0) {
@@ -83,12 +91,6 @@ void PF_ModelessDialogWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
         fDialog->GetMinMaxSize(minimum, maximum);
     else
         PF_Wnd::GetMinMaxSize(minimum, maximum);
-}
-
-void PF_ModelessDialogWnd::DialogGone()
-{
-    fDialog = nullptr;
-    CloseWhenIdle();
 }
 
 void PF_ModelessDialogWnd::OnActivateWindow()

@@ -3,22 +3,42 @@
 #include "pf_padview.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// Scripts give any int as a padding, spacing, indent or offset, and any
+// number of children: sums are taken in 64 bits and places kept within the
+// longest span a view may have (as its lengths are), so that no place or size
+// wraps round past the int range.
+constexpr int kLongestSpan = 1 << 20;
+
+int Bounded(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, -kLongestSpan, kLongestSpan));
+}
+
+// A pen and an extent moving along a row or column, in 64 bits.
+struct Reach {
+    int64_t x, y;
+    explicit Reach(PF_Point p) : x(p.x), y(p.y) {}
+    int64_t& Along(bool row) { return row ? x : y; }
+    PF_Point Kept() const { return PF_Point(Bounded(x), Bounded(y)); }
+};
+
+void GrowToCover(Reach& extent, int64_t right, int64_t bottom)
+{
+    extent.x = std::max(extent.x, right + 1);
+    extent.y = std::max(extent.y, bottom + 1);
+}
 
 // Along and across a row or column: x and y of a row, y and x of a column.
 int& Along(PF_Point& p, bool row) { return row ? p.x : p.y; }
 int& Across(PF_Point& p, bool row) { return row ? p.y : p.x; }
 
 PF_Point SizeOf(const PF_View* view) { return PF_Point(view->Width(), view->Height()); }
-
-void GrowToCover(PF_Point& extent, const PF_Rect& frame)
-{
-    extent.x = std::max(extent.x, frame.right + 1);
-    extent.y = std::max(extent.y, frame.bottom + 1);
-}
 
 void Warn(const char* what)
 {
@@ -28,7 +48,10 @@ void Warn(const char* what)
 }  // namespace
 
 PF_LayoutView::PF_LayoutView(unsigned int direction, int spacing, PF_Point margins, unsigned int followFlags)
-    : PF_View(followFlags), fDirection(direction), fSpacing(spacing), fMargins(margins)
+    : PF_View(followFlags),
+      fDirection(direction),
+      fSpacing(Bounded(spacing)),
+      fMargins(Bounded(margins.x), Bounded(margins.y))
 {
 }
 
@@ -69,13 +92,29 @@ void PF_LayoutView::AddChildWithOptions(PF_View* view, unsigned int alignment, i
 {
     if (!view)
         return;
-    offset += fIndent;
+    // Scripts can hand over a view that is in a tree already, or this
+    // container or one around it: a second parent would delete the view
+    // twice, and a container inside itself would lay itself out without end.
+    if (view->Parent() || view->Layer() || Encloses(view)) {
+        Warn("AddChild refused: the view is in a row or column already");
+        return;
+    }
+    offset = Bounded(int64_t{offset} + fIndent);
     if (fOpenLevel >= 0) {
         fOpen[fOpenLevel]->AddChildWithOptions(view, alignment, offset);
         return;
     }
     PF_View::AddChild(view);
     view->SetLayoutOptions(alignment, offset);
+}
+
+bool PF_LayoutView::Encloses(const PF_View* view) const
+{
+    for (const PF_View* up = this; up; up = up->Parent()) {
+        if (up == view)
+            return true;
+    }
+    return false;
 }
 
 PF_LayoutView* PF_LayoutView::CurrentTarget() const
@@ -106,6 +145,16 @@ bool PF_LayoutView::Pop()
     return true;
 }
 
+void PF_LayoutView::Indent(int amount)
+{
+    fIndent = Bounded(int64_t{fIndent} + amount);
+}
+
+void PF_LayoutView::Unindent(int amount)
+{
+    fIndent = Bounded(int64_t{fIndent} - amount);
+}
+
 bool PF_LayoutView::PushH(unsigned int alignment, int spacing)
 {
     return Push(0, alignment, spacing < 0 ? fSpacing : spacing, PF_Point(0, 0));
@@ -130,14 +179,17 @@ PF_Point PF_LayoutView::PreferredSize()
     if (Children().empty())
         return PF_View::PreferredSize();
     const bool row = IsRow();
-    PF_Point pen = fMargins, extent = fMargins;
+    Reach pen(fMargins), extent(fMargins);
     for (PF_View* child : Children()) {
-        PF_Point size = child->PreferredSize();
-        Across(size, row) += child->LayoutOffset();
-        GrowToCover(extent, PF_Rect(pen.x, pen.y, pen.x + size.x - 1, pen.y + size.y - 1));
-        Along(pen, row) += Along(size, row) + fSpacing;
+        const PF_Point preferred = child->PreferredSize();
+        Reach size(preferred);
+        (row ? size.y : size.x) += child->LayoutOffset();
+        GrowToCover(extent, pen.x + size.x - 1, pen.y + size.y - 1);
+        pen.Along(row) += size.Along(row) + fSpacing;
     }
-    return PF_Point(extent.x + fMargins.x, extent.y + fMargins.y);
+    extent.x += fMargins.x;
+    extent.y += fMargins.y;
+    return extent.Kept();
 }
 
 void PF_LayoutView::DoLayout()
@@ -171,27 +223,28 @@ void PF_LayoutView::MyLayoutRoutine(bool relayout)
             child->DoLayout();
     }
     const bool row = IsRow();
-    PF_Point pen = fMargins, extent = fMargins;
+    Reach pen(fMargins), extent(fMargins);
     for (PF_View* child : Children()) {
         if (!relayout) {
+            const PF_Point at = pen.Kept();
             if (row)
-                child->MoveTo(pen.x, fMargins.y + child->LayoutOffset());
+                child->MoveTo(at.x, Bounded(int64_t{fMargins.y} + child->LayoutOffset()));
             else
-                child->MoveTo(fMargins.x + child->LayoutOffset(), pen.y);
+                child->MoveTo(Bounded(int64_t{fMargins.x} + child->LayoutOffset()), at.y);
             child->OnFrameChange();
             const PF_Point size = child->PreferredSize();
             child->SetShapeEventless(size.x, size.y);
-            Along(pen, row) += (row ? size.x : size.y) + fSpacing;
+            pen.Along(row) += int64_t{row ? size.x : size.y} + fSpacing;
         }
-        GrowToCover(extent, child->Frame());
+        GrowToCover(extent, child->Frame().right, child->Frame().bottom);
     }
     PF_Point margins = fMargins;
-    int available;
+    int64_t available;
     if (relayout)
-        available = (row ? fFrame.bottom - fFrame.top : fFrame.right - fFrame.left) - 2 * Across(margins, row);
+        available = int64_t{row ? fFrame.bottom - fFrame.top : fFrame.right - fFrame.left} - 2 * Across(margins, row);
     else
-        available = Across(extent, row) - Across(margins, row);
-    AlignChildren(available, relayout);
+        available = (row ? extent.y : extent.x) - Across(margins, row);
+    AlignChildren(Bounded(available), relayout);
 }
 
 void PF_LayoutView::AlignChildren(int available, bool relayout)
@@ -211,7 +264,7 @@ void PF_LayoutView::AlignChildren(int available, bool relayout)
             child->MoveTo(row ? f.left : near, row ? near : f.top);
             child->OnFrameChange();
         } else if (alignment == ALIGN_FILL) {
-            Across(size, row) = available - child->LayoutOffset();
+            Across(size, row) = Bounded(int64_t{available} - child->LayoutOffset());
             child->SetShapeEventless(size.x, size.y);
             if (!relayout)
                 child->DoReLayout();

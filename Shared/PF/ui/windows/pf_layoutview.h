@@ -39,7 +39,9 @@ public:
     void DoReLayout() override;
 
     // Takes ownership. Lands in the innermost open container; the indents of
-    // every container on the way are added to the offset.
+    // every container on the way are added to the offset. A view in a tree
+    // already (a child, a layer's view, this container or one around it) is
+    // refused with a warning.
     virtual void AddChildWithOptions(PF_View* view, unsigned int alignment, int offset);
 
     // False, with a warning and nothing changed, when 16 containers are
@@ -49,8 +51,8 @@ public:
     // A negative spacing takes this container's own.
     bool PushH(unsigned int alignment = ALIGN_LEFT, int spacing = -1);
     bool PushV(unsigned int alignment = ALIGN_LEFT, int spacing = -1);
-    void Indent(int amount = DEFAULT_INDENT) { fIndent += amount; }
-    void Unindent(int amount = DEFAULT_INDENT) { fIndent -= amount; }
+    void Indent(int amount = DEFAULT_INDENT);
+    void Unindent(int amount = DEFAULT_INDENT);
     // A fixed gap in the current target: 1 x size in a column, size x 1 in a row.
     void AddPadding(int size = DEFAULT_PADDING);
 
@@ -59,6 +61,7 @@ public:
 
 private:
     PF_LayoutView* CurrentTarget() const;
+    bool Encloses(const PF_View* view) const;  // this container or one around it
     void MyLayoutRoutine(bool relayout);
     void AlignChildren(int available, bool relayout);
     void ApplyFlexibleViewAdjustments(bool outermost);

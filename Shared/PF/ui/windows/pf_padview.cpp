@@ -1,8 +1,21 @@
 #include "pf_padview.h"
 
-PF_PadView::PF_PadView(PF_Point size) : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fSize(size)
+#include <algorithm>
+
+namespace {
+
+// A gap is never less than nothing nor longer than a view may be.
+int GapLength(int length)
 {
-    SetShapeEventless(size.x, size.y);
+    return std::clamp(length, 0, 1 << 20);
+}
+
+}  // namespace
+
+PF_PadView::PF_PadView(PF_Point size)
+    : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fSize(GapLength(size.x), GapLength(size.y))
+{
+    SetShapeEventless(fSize.x, fSize.y);
 }
 
 PF_PadView::~PF_PadView() = default;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <thread>
@@ -91,6 +92,21 @@ TEST_F(PF_WndTimersTest, TicksFollowTheClockAndCallTheCallbackOrSendTheCode)
     Advance(10.0);
     EXPECT_EQ(fHandler.fMessages.size(), 2u);
     EXPECT_EQ(gTicks.size(), 3u);
+}
+
+// An interval of nothing, less, or no number at all ticks as often as any may.
+TEST_F(PF_WndTimersTest, ANoughtNegativeOrNaNIntervalTicksAtTheShortest)
+{
+    for (const float seconds : {0.0f, -1.0f, std::nanf("")}) {
+        SCOPED_TRACE(seconds);
+        gTicks.clear();
+        PF_Wnd window;
+        window.SetTimer(seconds, &fHandler, 0, RecordTick);
+        Advance(0.001);
+        EXPECT_EQ(gTicks.size(), 1u);
+        Advance(0.001);
+        EXPECT_EQ(gTicks.size(), 2u);
+    }
 }
 
 TEST_F(PF_WndTimersTest, StoppingOneWindowsTimerOrAWindowLeavesTheOthersRunning)

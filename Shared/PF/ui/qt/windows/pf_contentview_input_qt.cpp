@@ -13,6 +13,7 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -38,6 +39,14 @@ int TouchStateOf(QEventPoint::State state)
     default:
         return 2;
     }
+}
+
+// A driver may report a pressure out of range, or none (NaN): the views see
+// one from 0 to 1.
+float PressureOf(const QTabletEvent* event)
+{
+    const double pressure = event->pressure();
+    return pressure > 0 ? static_cast<float>(std::min(pressure, 1.0)) : 0.0f;
 }
 
 template <typename Call>
@@ -90,7 +99,7 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
     PF_Message details;
     details.Set("where", where);
     details.Set("modifiers", static_cast<int>(modifiers));
-    details.Set("pressure", static_cast<float>(event->pressure()));
+    details.Set("pressure", PressureOf(event));
     details.Set("eraser", event->pointerType() == QPointingDevice::PointerType::Eraser);
     // A Control-tap (Meta here) is a secondary click up to its release, as with the mouse.
     const bool primary = event->button() == Qt::LeftButton;

@@ -156,7 +156,8 @@ void PF_Wnd::PlatformSetTimer(unsigned int id, float seconds)
 {
     OnMainThread([this, id, seconds] {
         PF_SetClockMovedHook(ClockMoved);
-        const double interval = std::max(static_cast<double>(seconds), kShortestInterval);
+        // A NaN interval would never fall due while the wake-up came back at once.
+        const double interval = seconds > kShortestInterval ? static_cast<double>(seconds) : kShortestInterval;
         gTimerList.push_back(std::make_unique<RunLoopTimer>(
             RunLoopTimer {id, this, interval, PF_ClockNow() + interval, sNextSerial++}));
         Arm();

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 // A plain view that prefers a given size.
@@ -17,6 +21,8 @@ PF_View* Sized(int width, int height, bool flexible = false)
     view->SetIsFlexibleView(flexible);
     return view;
 }
+
+constexpr int kLongestSpan = 1 << 20;  // the longest a view may be
 
 PF_LayoutView* Column()
 {
@@ -221,4 +227,69 @@ TEST(PF_LayoutViewTest, RemovingAnOpenContainerClosesIt)
     PF_View* after = Sized(5, 5);
     column->AddChild(after);
     EXPECT_EQ(after->Parent(), column.get());
+}
+
+// Scripts hand the container any int (a number beyond an int keeps its low
+// bits, NaN gives 0): the placing stays ordered and within the longest span a
+// view may have, so no sum wraps round to a negative place or size.
+TEST(PF_LayoutViewTest, ExtremeSizesSpacingsAndIndentsKeepTheChildrenInOrder)
+{
+    const struct Case {
+        const char* name;
+        void (*build)(PF_LayoutView& column);
+    } cases[] = {
+        {"two paddings of the largest int",
+         [](PF_LayoutView& c) {
+             c.AddPadding(INT_MAX);
+             c.AddPadding(INT_MAX);
+         }},
+        {"a padding of the lowest int", [](PF_LayoutView& c) { c.AddPadding(INT_MIN); }},
+        {"many paddings far beyond any screen",
+         [](PF_LayoutView& c) {
+             for (int i = 0; i < 4100; ++i)
+                 c.AddPadding(1 << 20);
+         }},
+        {"a row spaced by the largest int",
+         [](PF_LayoutView& c) {
+             c.PushV(ALIGN_LEFT, INT_MAX);
+             c.AddChild(Sized(10, 10));
+             c.AddChild(Sized(10, 10));
+             c.AddChild(Sized(10, 10));
+             c.Pop();
+         }},
+        {"indents summed past the int range",
+         [](PF_LayoutView& c) {
+             c.Indent(INT_MAX);
+             c.Indent(INT_MAX);
+             c.AddChildWithOptions(Sized(10, 10), ALIGN_FILL, INT_MAX);
+             c.Unindent(INT_MAX);
+             c.Unindent(INT_MAX);
+             c.Unindent(INT_MAX);
+             c.Unindent(INT_MAX);
+             c.AddChildWithOptions(Sized(10, 10), ALIGN_RIGHT, INT_MIN);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PF_LayoutView> column(Column());
+        c.build(*column);
+        column->AddChild(Sized(20, 20));
+        column->DoLayout();
+        const PF_Point preferred = column->PreferredSize();
+        EXPECT_GE(preferred.y, 20 + 2 * 8);
+        EXPECT_LE(preferred.y, kLongestSpan);
+        EXPECT_LE(preferred.x, kLongestSpan);
+        EXPECT_EQ(column->Height(), preferred.y);
+        int below = INT_MIN;
+        for (const PF_View* child : column->Children()) {
+            EXPECT_GE(child->Width(), 0);
+            EXPECT_GE(child->Height(), 0);
+            EXPECT_GE(child->Frame().top, below) << "a child placed above the one before it";
+            EXPECT_LE(std::abs(child->Frame().left), 2 * kLongestSpan);
+            below = child->Frame().top;
+        }
+        const PF_View* last = column->Children().back();
+        EXPECT_EQ(last->Width(), 20);
+        EXPECT_EQ(last->Height(), 20);
+    }
 }

@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,11 @@ TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
         {QEvent::TabletPress, &pen, {20, 15}, 0.4, Qt::MetaModifier, "down 10 5 40 button 2"},
         {QEvent::TabletMove, &pen, {22, 15}, 0.4, Qt::MetaModifier, "move 12 5 40 button 1"},
         {QEvent::TabletRelease, &pen, {22, 15}, 0.0, Qt::NoModifier, "up 12 5 0 button 2"},
+        // A driver's pressure out of range, or none at all, stays within 0 to 1.
+        {QEvent::TabletPress, &pen, {20, 15}, 1.7, Qt::NoModifier, "down 10 5 100 button 1"},
+        {QEvent::TabletMove, &pen, {21, 15}, -0.3, Qt::NoModifier, "move 11 5 0 button 1"},
+        {QEvent::TabletMove, &pen, {22, 15}, std::nan(""), Qt::NoModifier, "move 12 5 0 button 1"},
+        {QEvent::TabletRelease, &pen, {22, 15}, 0.0, Qt::NoModifier, "up 12 5 0 button 1"},
     };
     for (const auto& c : cases) {
         QTabletEvent event(c.type, c.device, c.at, c.at, c.pressure, 0, 0, 0, 0, 0, c.modifiers, Qt::LeftButton,

@@ -3,6 +3,7 @@
 #include "pf_wnd.h"
 
 #include "pf_app.h"
+#include "pf_contentview_qt.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -728,6 +730,47 @@ TEST_F(PF_WndTest, PopupLayersLiveInWindowsOfTheirOwnThatCloseBeforeTheirOwner)
     EXPECT_EQ(menu.OwnerWindow(), nullptr);
     EXPECT_EQ(menu.fDetaches, 1);
     EXPECT_EQ(VisibleWindows(), 0);
+}
+
+// A pop-up layer that takes the keys typed into its owner and closes itself
+// at the first (as a pop-up dialog does at Return), noting whether its window
+// still stood when the close was asked for.
+class SelfClosingPopup : public OwnedLayer {
+public:
+    void OnKeyDown(int, unsigned int, int) override
+    {
+        PF_Wnd* own = Window();
+        auto* view = static_cast<PFi_ContentView*>(own->fSystemWindow);
+        OwnerWindow()->RemoveLayer(this);
+        fWindowStoodThrough = view->Window() == own;
+        fDepthThen = fWindowStoodThrough ? own->EventDepth() : -1;
+        fView = view;
+    }
+    bool fWindowStoodThrough = false;
+    int fDepthThen = 0;
+    QPointer<PFi_ContentView> fView;
+};
+
+TEST_F(PF_WndTest, APopupClosedByAKeyItsOwnerHandsOnClosesWhenThatKeyHasReturned)
+{
+    bool gone = false;
+    auto* owner = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+    owner->AddLayer(LayerOfSize(200, 100));
+    owner->Show();
+    SelfClosingPopup popup;
+    popup.SetShape(60, 40);
+    owner->AddLayer(&popup, true, true, false);
+    ASSERT_EQ(owner->PopupLayerCount(), 1);
+    Key(Content(owner), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(popup.fWindowStoodThrough) << "the pop-up's window was deleted inside the key it was handling";
+    EXPECT_EQ(popup.fDepthThen, 1);
+    ASSERT_TRUE(popup.fView);
+    EXPECT_EQ(popup.fView->Window(), nullptr) << "closed once the key returned";
+    EXPECT_EQ(owner->PopupLayerCount(), 0);
+    EXPECT_EQ(popup.Window(), nullptr);
+    owner->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
 }
 
 // A layer that counts the presses outside it.
