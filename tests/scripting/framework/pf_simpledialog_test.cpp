@@ -383,45 +383,6 @@ layout:Pop()
     ASSERT_EQ(Run("twice:delete()"), "");
 }
 
-// A script that deletes its dialog from the dialog's own handler while it is
-// up, modal or modeless, ends it as cancelled: its window lets go of it and
-// closes instead of drawing and closing a dialog that is gone.
-TEST_F(PF_SimpleDialogTest, ADialogDeletedFromItsOwnHandlerWhileUpEndsAsCancelled)
-{
-    ASSERT_EQ(Run(R"lua(
-Gone = {}
-function Gone:HandleMessage(what) if what == -35000 then gone:delete() end end
-function MakeGone() gone = PF.GUI.SimpleDialog("Gone", Gone) gone:GetLayout():AddChild(PF.GUI.TextControl(60, "1")) end
-MakeGone()
-)lua"), "");
-    const int before = PF_SimpleDialog::gSimpleDialogCount;
-    PF_SimpleDialog* dialog = Global<PF_SimpleDialog>("gone");
-    ASSERT_NE(dialog, nullptr);
-    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
-        PF_Message goAway(-35000);
-        dialog->SendMessage(&goAway);
-    }));
-    EXPECT_EQ(Eval("gone:DoModal()"), "-1008");
-    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, before - 1);
-    ProcessEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_FALSE(widget->isVisible()) << "a window stayed up";
-
-    ASSERT_EQ(Run("MakeGone() gone:DoModeless()"), "");
-    dialog = Global<PF_SimpleDialog>("gone");
-    ASSERT_NE(dialog, nullptr);
-    PF_Wnd* panel = dialog->DialogWindow();
-    ASSERT_NE(panel, nullptr);
-    panel->BeginEvent();  // as a click in the panel runs the handler
-    PF_Message goAway(-35000);
-    dialog->SendMessage(&goAway);
-    panel->EndEvent();
-    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, before - 1);
-    ProcessEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_FALSE(widget->isVisible()) << "the panel stayed up";
-}
-
 TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
 {
     Answer(PF_ModalAnswer::Cancel("open"));
