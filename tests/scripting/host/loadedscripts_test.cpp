@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -277,6 +278,25 @@ TEST_F(LoadedScriptsTest, MenuFoldersLinkedBackIntoThemselvesLoadOnce)
     fManager->ReloadScripts();
     EXPECT_TRUE(Console().empty()) << Console().front();
     EXPECT_EQ(MenuEntries(), (std::vector<std::string>{"Draw:UDraw"}));
+}
+
+// FIFOs where menu scripts, a sub-folder, tool scripts, a tool's picture and
+// the user's tool layouts belong hold nothing up: nothing waits for a writer
+// and the real scripts all load.
+TEST_F(LoadedScriptsTest, PipesInTheScriptFoldersAreSkipped)
+{
+    PutScript("factory/Menu/top.lua", "FTop");
+    PutScript("user/Menu/Draw/d.lua", "UDraw");
+    PutScript("factory/Tool/t.lua", "FT");
+    Put("factory/Tool/_tool_list.txt", "/* orvia_version 2 */\ntool t\n");
+    Put("user/Tool/_tool_list.txt", "/* orvia_version 1 */\ntool t\n");
+    for (const char* pipe : {"user/Menu/p.lua", "user/Menu/Pipe", "user/Menu/Draw/p.lua", "user/Tool/p.lua",
+                             "factory/Tool/t.png", "user/Tool/_reference_tool_list.txt"})
+        ASSERT_EQ(mkfifo((fFolder + "/" + pipe).c_str(), 0600), 0) << pipe;
+    fManager->ReloadScripts();
+    EXPECT_EQ(MenuEntries(), (std::vector<std::string>{":FTop", "Draw:UDraw"}));
+    EXPECT_EQ(Tables(fManager->Palette()), (std::vector<std::string>{"FT"}));
+    EXPECT_TRUE(fs::is_regular_file(fFolder + "/user/Tool/_reference_tool_list.txt"));
 }
 
 // Tools of both "Tool" folders and the factory's "Tool_strale" load in folder
