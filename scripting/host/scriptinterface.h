@@ -307,6 +307,8 @@ private:
     M_Mesh* DrawingMeshOfCurrentLayer() const;
     // The own skeleton of the current layer, else its parent skeleton.
     M_Skeleton* AnySkeleton() const;
+    // The counted audio layers that are still in the document, in list order.
+    std::vector<ZavoLayer*> AudioLayersStillThere() const;
     // Draws into the active child of a switch layer drawn frame by frame.
     void DrawIntoActiveChild(ZavoLayer* layer);
     // Forgets `layer`, which is about to be destroyed, and what lies inside it.

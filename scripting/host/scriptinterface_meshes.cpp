@@ -22,6 +22,9 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace ScriptInterfacePrivate;
 
 namespace {
@@ -156,8 +159,24 @@ M_Mesh3D* ScriptInterface::Mesh3D() const
     return fLayer && fLayer->LayerType() == LT_3D ? static_cast<Mesh3DLayer*>(fLayer)->Mesh() : nullptr;
 }
 
+// The list keeps what the first count found; a layer the script deleted since
+// then leaves it, since nothing tells the list that its pointer died.
+std::vector<ZavoLayer*> ScriptInterface::AudioLayersStillThere() const
+{
+    std::vector<ZavoLayer*> there;
+    if (fAudioLayers.empty() || !fDoc)
+        return there;
+    std::vector<ZavoLayer*> now;
+    fDoc->GatherAudioLayers(now, nullptr);
+    for (ZavoLayer* layer : fAudioLayers)
+        if (std::find(now.begin(), now.end(), layer) != now.end())
+            there.push_back(layer);
+    return there;
+}
+
 int ScriptInterface::CountAudioLayers()
 {
+    fAudioLayers = AudioLayersStillThere();
     if (fAudioLayers.empty() && fDoc)
         fDoc->GatherAudioLayers(fAudioLayers, nullptr);
     return static_cast<int>(fAudioLayers.size());
@@ -165,9 +184,10 @@ int ScriptInterface::CountAudioLayers()
 
 AudioLayer* ScriptInterface::GetAudioLayer(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(fAudioLayers.size()))
+    const std::vector<ZavoLayer*> there = AudioLayersStillThere();
+    if (index < 0 || index >= static_cast<int>(there.size()))
         return nullptr;
-    return static_cast<AudioLayer*>(fAudioLayers[static_cast<size_t>(index)]);
+    return static_cast<AudioLayer*>(there[static_cast<size_t>(index)]);
 }
 
 float ScriptInterface::PixelToDoc(float pixels) const
@@ -226,7 +246,7 @@ int ScriptInterface::CountEdges()
         const M_Mesh* mesh = DrawingMesh();
         int n = 0;
         for (int i = 0; mesh && i < mesh->CountCurves(); ++i)
-            n += mesh->Curve(i)->CountSegments();
+            n += std::max(mesh->Curve(i)->CountSegments(), 0);  // an open curve without points has none
         return n;
     });
 }

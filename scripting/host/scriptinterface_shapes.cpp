@@ -384,6 +384,9 @@ void ScriptInterface::DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID
         const M_Curve* curve = mesh->Curve(c);
         if (!curve)
             break;
+        // An edge a script or a damaged file made past its curve's points has no piece to draw.
+        if (s < 0 || s >= curve->CountPoints())
+            continue;
         if (IsDeadEnd(curve, s) || IsDeadEnd(curve, s + 1))
             continue;
         PF_Vector2 points[4];

@@ -9,10 +9,8 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "pf_app.h"
-#include "pf_baseimage.h"
 #include "pf_colorvector.h"
 #include "pf_image.h"
-#include "pf_imageops.h"
 #include "pf_matrix.h"
 #include "pf_path.h"
 #include "pf_point.h"
@@ -23,7 +21,9 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +87,83 @@ std::vector<uint8_t> TraceBitmap(PF_image* image, int width, int height)
     return pixels;
 }
 
+constexpr int64_t kNowhere = INT64_MAX;
+
+// Squared distances from each pixel of one row to the nearest of the points
+// at `heights` (a point's squared distance down its column, kNowhere for a
+// column without one), by the lower envelope of their parabolas.
+void RowDistances(const std::vector<int64_t>& heights, std::vector<int64_t>& out)
+{
+    const int width = static_cast<int>(heights.size());
+    std::vector<int> apex;
+    std::vector<double> from;
+    const auto meet = [&](int p, int q) {
+        const double fp = static_cast<double>(heights[p]) + static_cast<double>(p) * p;
+        const double fq = static_cast<double>(heights[q]) + static_cast<double>(q) * q;
+        return (fq - fp) / (2.0 * (q - p));
+    };
+    for (int q = 0; q < width; ++q) {
+        if (heights[q] == kNowhere)
+            continue;
+        while (!apex.empty() && meet(apex.back(), q) <= from.back()) {
+            apex.pop_back();
+            from.pop_back();
+        }
+        from.push_back(apex.empty() ? -INFINITY : meet(apex.back(), q));
+        apex.push_back(q);
+    }
+    size_t k = 0;
+    for (int x = 0; x < width; ++x) {
+        if (apex.empty()) {
+            out[x] = kNowhere;
+            continue;
+        }
+        while (k + 1 < apex.size() && from[k + 1] <= x)
+            ++k;
+        const int64_t dx = x - apex[k];
+        out[x] = dx * dx + heights[apex[k]];
+    }
+}
+
+// The transparent areas of a mask whose alpha is 0 or 255 grow by a disc of
+// `radius`: each pixel takes the least alpha within the disc, as the alpha
+// minimum filter gives, found from the squared distance to the nearest
+// transparent pixel so that a large radius costs no more than a small one.
+void GrowTransparentAreas(PF_image* image, int radius)
+{
+    const int width = image->fWidth, height = image->fHeight;
+    const auto alpha = [image](int x, int y) -> uint8_t& {
+        return image->fPixels[static_cast<ptrdiff_t>(y) * image->fRowBytes + static_cast<ptrdiff_t>(x) * 4];
+    };
+    // Rows to the nearest transparent pixel of the column, -1 for none.
+    std::vector<int> down(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0, last = -1; y < height; ++y) {
+            if (alpha(x, y) == 0)
+                last = y;
+            down[static_cast<size_t>(y) * width + x] = last < 0 ? -1 : y - last;
+        }
+        for (int y = height - 1, last = -1; y >= 0; --y) {
+            if (alpha(x, y) == 0)
+                last = y;
+            int& d = down[static_cast<size_t>(y) * width + x];
+            if (last >= 0 && (d < 0 || last - y < d))
+                d = last - y;
+        }
+    }
+    const int64_t reach = static_cast<int64_t>(radius) * radius;
+    std::vector<int64_t> heights(static_cast<size_t>(width)), distances(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int64_t d = down[static_cast<size_t>(y) * width + x];
+            heights[x] = d < 0 ? kNowhere : d * d;
+        }
+        RowDistances(heights, distances);
+        for (int x = 0; x < width; ++x)
+            alpha(x, y) = distances[x] <= reach ? 0 : 255;
+    }
+}
+
 float RoundHalfAway(float v)
 {
     return v > 0 ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
@@ -146,13 +223,8 @@ int ScriptInterface::TraceImage(PF_image* image, int backingScale, bool reduced,
     const int firstShape = mesh->CountShapes();
 
     ForEachPixel(image, MaskWhite);
-    if (radius > 0) {
-        PF_BaseImage grown;
-        if (grown.Initialize(image->fWidth, image->fHeight, 32) == PF_BaseImage::kOK) {
-            PF_ImageOps::AlphaMinFilter(image, &grown, radius);
-            PF_ImageOps::Blit(&grown, image, 0, 0);
-        }
-    }
+    if (radius > 0)
+        GrowTransparentAreas(image, radius);
     ForEachPixel(image, MaskAlpha);
 
     const int scale = std::max(1, backingScale);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PF_KeyBinding;
@@ -199,7 +200,8 @@ private:
     std::map<std::string, PF_String> fStoppedFiles;
     std::vector<std::unique_ptr<MenuScript>> fMenuScripts;
     std::vector<PF_String> fUnreadableMenuFolders;  // met by the menu reload under way
-    std::vector<std::string> fWalkedMenuFolders;    // the user folders the menu reload is inside
+    // Device and inode of the user folders the menu reload is inside.
+    std::vector<std::pair<unsigned long long, unsigned long long>> fWalkedMenuFolders;
     std::vector<std::unique_ptr<ToolScript>> fToolScripts;
     std::vector<std::unique_ptr<PF_Cursor>> fRetiredCursors;  // replaced while a view may show them
     std::vector<ToolScript*> fBeginnerPalette;

@@ -5,11 +5,15 @@
 #include "pf_app.h"
 #include "pf_filelister.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,12 +74,17 @@ std::vector<std::string> Listing(const PF_Path& folder, std::vector<PF_String>& 
     return names;
 }
 
-// The folder a path leads to, links resolved; empty when there is none.
-std::string ResolvedFolder(const PF_Path& folder)
+using FolderId = std::pair<unsigned long long, unsigned long long>;
+
+// The folder a path leads to, links followed, as its device and inode; none
+// when it leads to no folder. One look-up, where resolving the name link by
+// link costs each folder the square of its depth and froze a deep walk.
+std::optional<FolderId> FolderIdentity(const PF_Path& folder)
 {
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(folder.Buffer(), error);
-    return error || !std::filesystem::is_directory(resolved, error) ? std::string() : resolved.string();
+    struct stat info {};
+    if (folder.IsEmpty() || stat(folder.Buffer(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FolderId(info.st_dev, info.st_ino);
 }
 
 }  // namespace
@@ -133,8 +142,8 @@ void ScriptManager::ReloadMenuScripts()
     std::vector<std::string> factoryFolders;
     fUnreadableMenuFolders.clear();
     fWalkedMenuFolders.clear();
-    if (const std::string walked = ResolvedFolder(userMenu); !walked.empty())
-        fWalkedMenuFolders.push_back(walked);
+    if (const std::optional<FolderId> walked = FolderIdentity(userMenu))
+        fWalkedMenuFolders.push_back(*walked);
     for (const auto* menu : {&userMenu, &factoryMenu})
         if (!menu->IsEmpty() && std::filesystem::exists(std::filesystem::symlink_status(menu->Buffer())) &&
             !IsFolder(*menu))
@@ -192,12 +201,12 @@ void ScriptManager::ReportUnreadableMenuFolders()
 // left out, so that a link cycle cannot keep the walk going.
 void ScriptManager::ReloadSubScripts(const PF_Path& given, const PF_Path& factoryFolder, const PF_String* group)
 {
-    const std::string walked = ResolvedFolder(given);
-    std::vector<std::string>& walking = fWalkedMenuFolders;
-    const bool cycle = !walked.empty() && std::find(walking.begin(), walking.end(), walked) != walking.end();
+    const std::optional<FolderId> walked = FolderIdentity(given);
+    std::vector<FolderId>& walking = fWalkedMenuFolders;
+    const bool cycle = walked && std::find(walking.begin(), walking.end(), *walked) != walking.end();
     const PF_Path userFolder = cycle ? PF_Path() : given;
-    if (!walked.empty() && !cycle)
-        walking.push_back(walked);
+    if (walked && !cycle)
+        walking.push_back(*walked);
     std::vector<PF_Path> userPaths;
     std::vector<PF_Path> factoryPaths;
     std::set<std::string> names;
@@ -228,6 +237,6 @@ void ScriptManager::ReloadSubScripts(const PF_Path& given, const PF_Path& factor
             fMenuScripts.push_back(std::move(script));
         }
     }
-    if (!walked.empty() && !cycle)
+    if (walked && !cycle)
         walking.pop_back();
 }

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -296,6 +299,55 @@ TEST_F(LoadedScriptsTest, MenuFoldersLinkedBackIntoThemselvesLoadOnce)
     fManager->ReloadScripts();
     EXPECT_TRUE(Console().empty()) << Console().front();
     EXPECT_EQ(MenuEntries(), (std::vector<std::string>{"Draw:UDraw"}));
+}
+
+// FIFOs where menu scripts, a sub-folder, tool scripts, a tool's picture and
+// the user's tool layouts belong hold nothing up: nothing waits for a writer
+// and the real scripts all load.
+TEST_F(LoadedScriptsTest, PipesInTheScriptFoldersAreSkipped)
+{
+    PutScript("factory/Menu/top.lua", "FTop");
+    PutScript("user/Menu/Draw/d.lua", "UDraw");
+    PutScript("factory/Tool/t.lua", "FT");
+    Put("factory/Tool/_tool_list.txt", "/* orvia_version 2 */\ntool t\n");
+    Put("user/Tool/_tool_list.txt", "/* orvia_version 1 */\ntool t\n");
+    for (const char* pipe : {"user/Menu/p.lua", "user/Menu/Pipe", "user/Menu/Draw/p.lua", "user/Tool/p.lua",
+                             "factory/Tool/t.png", "user/Tool/_reference_tool_list.txt"})
+        ASSERT_EQ(mkfifo((fFolder + "/" + pipe).c_str(), 0600), 0) << pipe;
+    fManager->ReloadScripts();
+    EXPECT_EQ(MenuEntries(), (std::vector<std::string>{":FTop", "Draw:UDraw"}));
+    EXPECT_EQ(Tables(fManager->Palette()), (std::vector<std::string>{"FT"}));
+    EXPECT_TRUE(fs::is_regular_file(fFolder + "/user/Tool/_reference_tool_list.txt"));
+}
+
+// User menu folders nested nearly as deep as a path may reach load their
+// script with one group level per folder; each level used to resolve its
+// whole path link by link, and a walk this deep took more than a minute.
+TEST_F(LoadedScriptsTest, DeeplyNestedMenuFoldersLoad)
+{
+    constexpr int kDepth = 1900;
+    fs::create_directories(fFolder + "/user/Menu/Draw");
+    int fd = open((fFolder + "/user/Menu/Draw").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fd, "a", 0700), 0) << i;
+        const int inner = openat(fd, "a", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(inner, 0) << i;
+        fd = inner;
+    }
+    const std::string script = "ScriptName = 'Deep'\nDeep = {}\n";
+    const int file = openat(fd, "deep.lua", O_WRONLY | O_CREAT, 0600);
+    close(fd);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(file);
+    fManager->ReloadScripts();
+    EXPECT_TRUE(Console().empty()) << Console().front();
+    std::string group = "Draw";
+    for (int i = 0; i < kDepth; ++i)
+        group += "/a";
+    EXPECT_EQ(MenuEntries(), (std::vector<std::string>{group + ":Deep"}));
 }
 
 // Tools of both "Tool" folders and the factory's "Tool_strale" load in folder

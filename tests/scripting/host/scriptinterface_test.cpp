@@ -283,6 +283,15 @@ TEST_F(ScriptInterfaceTest, DeleteLayerSelectsTheNeighbourAndForgetsTheLayer)
     inGroup.DeleteLayer(only);
     EXPECT_EQ(group->CountLayers(), 0);
     EXPECT_EQ(doc.SelLayer(), group);
+
+    // A layer in another document's group stays there.
+    ZavoDoc other;
+    auto* otherGroup = new GroupLayer;
+    MeshLayer* elsewhere = Named("elsewhere");
+    other.AddLayer(otherGroup);
+    otherGroup->AddLayer(elsewhere);
+    inGroup.DeleteLayer(elsewhere);
+    EXPECT_EQ(otherGroup->CountLayers(), 1);
 }
 
 // The selected layers go in one undo step; one inside a deleted group is

@@ -3,6 +3,7 @@
 #include "scriptapitest.h"
 
 #include "bonelayer.h"
+#include "grouplayer.h"
 #include "m_bone.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -63,6 +64,17 @@ stale = si:CountSelectedCurves() .. " " .. si:CountSelectedPoints() .. " " .. si
 fresh = si:CountSelectedCurves(true) .. " " .. si:CountSelectedPoints(true) .. " " .. si:CountSelectedEdges(true))");
     EXPECT_EQ(Text("stale"), "1 7 5");
     EXPECT_EQ(Text("fresh"), "0 6 4");
+}
+
+// A curve without points, which scripts can make, has no edges: an open one
+// used to take one off the count.
+TEST_F(ScriptMeshesTest, CurvesWithoutPointsHaveNoEdges)
+{
+    MeshLayer* layer = Selected("a");
+    Curve(layer, {{0, 0}, {1, 0}, {1, 1}}, false, {});
+    layer->Mesh()->AddCurve();
+    Run("edges = si:CountEdges() .. ' ' .. si:CountSelectedEdges()");
+    EXPECT_EQ(Text("edges"), "2 0");
 }
 
 // Without a vector drawing layer every mesh count is 0 and the meshes nil;
@@ -191,4 +203,32 @@ after = tolua.type(si:GetAudioLayer(0)) .. " " .. tostring(si:GetAudioLayer(1)) 
     EXPECT_EQ(Text("before"), "nil");
     EXPECT_EQ(Number("count"), 1);
     EXPECT_EQ(Text("after"), "AudioLayer nil nil");
+}
+
+// Audio layers counted before the script deleted them are no longer handed
+// out: the list used to keep their pointers and gave the script freed layers.
+TEST_F(ScriptMeshesTest, DeletedAudioLayersAreNotHandedOut)
+{
+    const struct {
+        const char* name;
+        const char* deletion;
+    } kCases[] = {
+        {"the audio layer itself, deleted with the others selected", "si:DeleteMultipleLayers()"},
+        {"the group that holds it", "si:DeleteLayer(group)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoLayer* kept = Selected("kept");
+        auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        fDoc.AddLayer(group);
+        ZavoLayer* sound = ZavoLayer::CreateLayer(LT_AUDIO);
+        group->AddLayer(sound);
+        fDoc.SetSelLayer(sound, false, true);
+        fDoc.SetSelLayer(kept, true, true);
+        Give("group", group, "ZavoLayer");
+        Run(std::string("before = si:CountAudioLayers() ") + c.deletion +
+            " after = si:CountAudioLayers() .. ' ' .. tostring(si:GetAudioLayer(0))");
+        EXPECT_EQ(Number("before"), 1);
+        EXPECT_EQ(Text("after"), "0 nil");
+    }
 }

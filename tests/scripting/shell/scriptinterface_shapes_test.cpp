@@ -94,6 +94,28 @@ TEST_F(ScriptShapesTest, DrawShapeDrawsTheOutline)
     EXPECT_EQ(Console(), (std::vector<std::string>{"M_Mesh:Shape - out of range"}));
 }
 
+// Edges past their curve's points, which a script can add, and a curve
+// without points draw nothing: the outline used to read beyond the curve.
+TEST_F(ScriptShapesTest, DrawShapeSkipsEdgesPastTheirCurve)
+{
+    Triangle();
+    Mesh()->AddCurve();
+    auto* shape = new M_Shape(0);
+    for (const auto& [c, s] : {std::pair{0, 0}, std::pair{0, 99}, std::pair{0, -1}, std::pair{1, 0}})
+        shape->AddEdge(c, s);
+    Mesh()->AddShape(shape);
+    Mesh()->EvaluateDeadEnds(false);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 64, 32), PF_BaseImage::kOK);
+    RecordingGraphics graphics;
+    graphics.AttachToImage(&image);
+    Give("g", &graphics, "PF_Graphics");
+    Give("mesh", Mesh(), "M_Mesh");
+    Run("si:DrawShape(g, mesh, 0)");
+    EXPECT_EQ(graphics.fBeziers, 1);
+    EXPECT_EQ(graphics.fEnded, 1);
+}
+
 // From another thread than the main one, nothing reaches the main window.
 TEST_F(ScriptShapesTest, OtherThreadsDoNotReachTheWindow)
 {

@@ -225,8 +225,9 @@ TEST_F(ScriptTextTest, ImportEPSAndTextObjects)
     EXPECT_EQ(missing->fLayer, fDoc.SelLayer());
 }
 
-// An EPS that gives nothing leaves the script drawing where it was, even on a
-// layer other than the selected one.
+// An EPS that gives nothing (missing, empty, cut short, a FIFO or a folder)
+// leaves the script drawing where it was, even on a layer other than the
+// selected one.
 TEST_F(ScriptTextTest, ImportEPSThatAddsNothingKeepsTheScriptsLayer)
 {
     auto* other = new MeshLayer;
@@ -234,11 +235,16 @@ TEST_F(ScriptTextTest, ImportEPSThatAddsNothingKeepsTheScriptsLayer)
     fDoc.SetSelLayer(fLayer, false, true);
     const struct {
         const char* file;
-        const char* text;  // none: the file is missing
+        const char* text;  // none: the file is missing or made below
     } cases[] = {
         {"none.eps", nullptr},
         {"blank.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"},
+        {"cut.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n10 10 mov"},
+        {"pipe.eps", nullptr},    // a FIFO nobody writes to
+        {"folder.eps", nullptr},  // a folder
     };
+    ASSERT_EQ(mkfifo((fFolder + "/pipe.eps").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((fFolder + "/folder.eps").c_str(), 0700), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = c.text ? Write(c.file, c.text) : fFolder + "/" + c.file;

@@ -8,6 +8,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_baseimage.h"
+#include "pf_imageops.h"
 #include "pf_colorvector.h"
 #include "pf_point.h"
 #include "interpsetting.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -116,6 +118,43 @@ TEST_F(ScriptTraceTest, WhiteDiscsBecomeShapesOfTheirArea)
     const auto* row = reinterpret_cast<const uint32_t*>(fImage.fPixels + 300 * fImage.fRowBytes);
     EXPECT_EQ(row[400], 0x000000FFu);
     EXPECT_EQ(row[10], 0xFFFFFFFFu);
+}
+
+// The white areas grow exactly as the alpha minimum filter grows them, and a
+// radius far beyond the view's size takes the whole view at no greater cost:
+// the growth used to visit every pixel of the disc around every pixel.
+TEST_F(ScriptTraceTest, WhiteAreasGrowByTheirDisc)
+{
+    const auto white = [](int x, int y) {
+        const int dx = x - 500, dy = y - 200;
+        return (x * 7 + y * 13) % 97 == 0 || dx * dx + dy * dy <= 900;
+    };
+    for (const int radius : {1, 4, 9}) {
+        Fill(white);
+        PF_BaseImage mask, grown;
+        ASSERT_EQ(mask.Initialize(kWidth, kHeight, 32), PF_BaseImage::kOK);
+        ASSERT_EQ(grown.Initialize(kWidth, kHeight, 32), PF_BaseImage::kOK);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                reinterpret_cast<uint32_t*>(mask.fPixels + y * mask.fRowBytes)[x] = white(x, y) ? 0 : 0xFFFFFFFFu;
+        PF_ImageOps::AlphaMinFilter(&mask, &grown, radius);
+        fLayer->Mesh()->Empty();
+        ScriptInterface context(&fDoc, nullptr);
+        EXPECT_EQ(Trace(context, 0, radius), 0);
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t expected = grown.fPixels[y * grown.fRowBytes + x * 4] >= 128 ? 0xFFFFFFFFu : 0x000000FFu;
+                differing += reinterpret_cast<const uint32_t*>(fImage.fPixels + y * fImage.fRowBytes)[x] != expected;
+            }
+        EXPECT_EQ(differing, 0) << radius;
+    }
+    Disc(10, 10, 2);
+    ScriptInterface context(&fDoc, nullptr);
+    fLayer->Mesh()->Empty();
+    EXPECT_EQ(Trace(context, 0, INT_MAX), 0);
+    const auto* corner = reinterpret_cast<const uint32_t*>(fImage.fPixels + (kHeight - 1) * fImage.fRowBytes);
+    EXPECT_EQ(corner[kWidth - 1], 0x000000FFu);
 }
 
 // At frame 24 the shapes are hidden by a transparent step key at 0; inside a
