@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -91,6 +92,19 @@ TEST_F(PF_WndTimersTest, TicksFollowTheClockAndCallTheCallbackOrSendTheCode)
     Advance(10.0);
     EXPECT_EQ(fHandler.fMessages.size(), 2u);
     EXPECT_EQ(gTicks.size(), 3u);
+}
+
+TEST_F(PF_WndTimersTest, AnIntervalThatIsNoPositiveNumberTicksAtTheShortest)
+{
+    for (const float seconds : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f}) {
+        SCOPED_TRACE(seconds);
+        PF_Wnd window;
+        gTicks.clear();
+        window.SetTimer(seconds, &fHandler, 0, RecordTick);
+        Advance(0.002);
+        ASSERT_FALSE(gTicks.empty());
+        EXPECT_EQ(gTicks.back().fID, 1u);
+    }
 }
 
 TEST_F(PF_WndTimersTest, StoppingOneWindowsTimerOrAWindowLeavesTheOthersRunning)

@@ -156,7 +156,9 @@ void PF_Wnd::PlatformSetTimer(unsigned int id, float seconds)
 {
     OnMainThread([this, id, seconds] {
         PF_SetClockMovedHook(ClockMoved);
-        const double interval = std::max(static_cast<double>(seconds), kShortestInterval);
+        // A NaN interval, like a short one, ticks at the shortest: its due time
+        // would never come yet keep the wake-up firing at once, round after round.
+        const double interval = seconds >= kShortestInterval ? static_cast<double>(seconds) : kShortestInterval;
         gTimerList.push_back(std::make_unique<RunLoopTimer>(
             RunLoopTimer {id, this, interval, PF_ClockNow() + interval, sNextSerial++}));
         Arm();
