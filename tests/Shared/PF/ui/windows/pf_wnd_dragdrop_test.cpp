@@ -291,6 +291,30 @@ TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop
     EXPECT_EQ(fWindow->fModifiers, 0);
 }
 
+TEST_F(WndDragDropTest, AWindowThatStartsClosingTakesNoDropAndGetsNoFilesDroppedJustBefore)
+{
+    fWindow->Show();
+    const auto data = Files({"/tmp/a.zavo"});
+    EXPECT_TRUE(Enter(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_TRUE(Drop(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    // An event still runs (a question is up), so the close waits for it.
+    fWindow->BeginEvent();
+    fWindow->CloseWhenIdle();
+    WaitForFiles();
+    EXPECT_TRUE(fWindow->fDropped.empty());
+    EXPECT_FALSE(Enter(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_FALSE(Drop(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    Target target("t", kPFDragOperationCopy);
+    fWindow->RegisterDropTarget(&target, Kinds({PFDragItem::kFiles}));
+    EXPECT_FALSE(Enter(*data, QPoint(5, 5)));
+    EXPECT_FALSE(Drop(*data, QPoint(5, 5)));
+    EXPECT_TRUE(gCalls.empty());
+    fWindow->UnregisterDropTarget(&target);
+    // The event ending closes and deletes the window.
+    fWindow.release()->EndEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(WndDragDropTest, DroppedNamesThatAreNotUtf8ReachTheWindowAsTheirBytes)
 {
     fWindow->Show();
