@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -381,13 +380,13 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
         PF_StringList list;
         for (const std::string& path : paths)
             list.Add(path.c_str());
+        // Inside the window's event, which also takes its lock: a close that
+        // comes while the files are taken in (behind a progress window, say)
+        // waits for the drop to end instead of deleting the window under it.
         PF_Wnd* window = self->fWnd;
-        if (window->fWndLock) {
-            std::lock_guard<std::recursive_mutex> lock(*window->fWndLock);
-            window->OnFileDrop(list, where, 0);
-        } else {
-            window->OnFileDrop(list, where, 0);
-        }
+        window->BeginEvent();
+        window->OnFileDrop(list, where, 0);
+        window->EndEvent();  // may close the window
     });
 }
 

@@ -102,6 +102,21 @@ public:
     int fModifiers = -1;
 };
 
+// A window that is asked to close while it takes dropped files in.
+bool gClosingWndDeleted = false;
+class ClosingWnd : public FileWnd {
+public:
+    ~ClosingWnd() override { gClosingWndDeleted = true; }
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override
+    {
+        CloseWhenIdle();
+        fDeletedDuringDrop = gClosingWndDeleted;
+        if (!fDeletedDuringDrop)
+            FileWnd::OnFileDrop(paths, where, modifiers);
+    }
+    static inline bool fDeletedDuringDrop = false;
+};
+
 class WndDragDropTest : public PF_QtApplicationTest {
 protected:
     void SetUp() override
@@ -312,6 +327,27 @@ TEST_F(WndDragDropTest, AWindowThatStartsClosingTakesNoDropAndGetsNoFilesDropped
     fWindow->UnregisterDropTarget(&target);
     // The event ending closes and deletes the window.
     fWindow.release()->EndEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(WndDragDropTest, AWindowAskedToCloseWhileItTakesDroppedFilesInClosesAfterTheDrop)
+{
+    fWindow = std::make_unique<ClosingWnd>();
+    fWindow->Show();
+    gClosingWndDeleted = false;
+    ClosingWnd::fDeletedDuringDrop = false;
+    const auto data = Files({"/tmp/a.zavo"});
+    EXPECT_TRUE(Enter(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_TRUE(Drop(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    FileWnd* window = fWindow.release();  // the close deletes it
+    QElapsedTimer timer;
+    timer.start();
+    while (!gClosingWndDeleted && timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ClosingWnd::fDeletedDuringDrop);
+    EXPECT_TRUE(gClosingWndDeleted);
+    if (!gClosingWndDeleted)
+        delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
