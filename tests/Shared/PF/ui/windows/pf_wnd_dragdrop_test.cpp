@@ -238,6 +238,54 @@ TEST_F(WndDragDropTest, ValidationAndDropStopAtTheFirstTargetThatAgrees)
     }
 }
 
+// A target whose answer closes another panel, which takes its target away.
+class UnregisteringTarget : public Target {
+public:
+    UnregisteringTarget(PF_Wnd* window, PF_Handler* other)
+        : Target("first", 0, false, false), fWindow(window), fOther(other)
+    {
+    }
+    int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow->UnregisterDropTarget(fOther);
+        return Target::DropTargetDragOpForPoint(info, where, modifiers);
+    }
+    bool DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow->UnregisterDropTarget(fOther);
+        return Target::DropTargetValidateDrop(info, where, modifiers);
+    }
+    bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow->UnregisterDropTarget(fOther);
+        return Target::DropTargetDoDrop(info, where, modifiers);
+    }
+    PF_Wnd* fWindow;
+    PF_Handler* fOther;
+};
+
+TEST_F(WndDragDropTest, ATargetUnregisteredWhileAnotherIsAskedIsNotAsked)
+{
+    Target second("second", 2);
+    UnregisteringTarget first(fWindow.get(), &second);
+    const std::vector<std::string> firstOnly[] = {{"first op 0 at 0,0"}, {"first validate"}, {"first drop"}};
+    for (int question = 0; question < 3; ++question) {
+        SCOPED_TRACE(question);
+        fWindow->RegisterDropTarget(&first, Kinds({PFDragItem::kText}));
+        fWindow->RegisterDropTarget(&second, Kinds({PFDragItem::kText}));
+        gCalls.clear();
+        PFDragItemInfo info;
+        if (question == 0)
+            EXPECT_EQ(fWindow->_DropTargetDragOpForPoint(info, PF_Point(), 0), 0);
+        else if (question == 1)
+            EXPECT_FALSE(fWindow->_DropTargetValidateDrop(info, PF_Point(), 0));
+        else
+            EXPECT_FALSE(fWindow->_DropTargetDoDrop(info, PF_Point(), 0));
+        EXPECT_EQ(gCalls, firstOnly[question]);
+        fWindow->UnregisterDropTarget(&first);
+    }
+}
+
 TEST_F(WndDragDropTest, TargetsAreListedOnceAndTheLastOneGoingClearsTheTypes)
 {
     Target a("a", 2), b("b", 2), stranger("s", 2);
