@@ -8,6 +8,15 @@
 
 #include <algorithm>
 
+namespace {
+
+bool IsListed(const std::vector<PF_Handler*>& targets, const PF_Handler* target)
+{
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+}  // namespace
+
 PF_DragData* PF_Wnd::fCurDragData = nullptr;
 PF_Handler* PF_Wnd::fCurDragSource = nullptr;
 PF_Wnd* PF_Wnd::fCurDragSourceWin = nullptr;
@@ -15,7 +24,7 @@ PFDragItemInfo* PF_Wnd::fCurDragItemInfo = nullptr;
 
 void PF_Wnd::RegisterDropTarget(PF_Handler* target, const std::vector<PFDragItem>& types)
 {
-    if (!target || std::find(fDropTargets.begin(), fDropTargets.end(), target) != fDropTargets.end())
+    if (!target || IsListed(fDropTargets, target))
         return;
     for (const PFDragItem& type : types) {
         if (type.fKind < PFDragItem::kText || type.fKind > PFDragItem::kNamed)
@@ -38,12 +47,16 @@ void PF_Wnd::UnregisterDropTarget(PF_Handler* target)
         fDropTypes.clear();
 }
 
+// The targets are asked from a copy, as one may unregister while it is asked;
+// one that another target unregistered meanwhile (its panel closed, it may be
+// gone) is not asked.
 int PF_Wnd::_DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers)
 {
     int operation = 0;
-    // A copy: a target may unregister while it is asked.
     const std::vector<PF_Handler*> targets = fDropTargets;
     for (PF_Handler* target : targets) {
+        if (!IsListed(fDropTargets, target))
+            continue;
         const int offered = target->DropTargetDragOpForPoint(info, where, modifiers);
         if (operation == 0)
             operation = offered;
@@ -55,15 +68,16 @@ bool PF_Wnd::_DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where,
 {
     const std::vector<PF_Handler*> targets = fDropTargets;
     return std::any_of(targets.begin(), targets.end(), [&](PF_Handler* target) {
-        return target->DropTargetValidateDrop(info, where, modifiers);
+        return IsListed(fDropTargets, target) && target->DropTargetValidateDrop(info, where, modifiers);
     });
 }
 
 bool PF_Wnd::_DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers)
 {
     const std::vector<PF_Handler*> targets = fDropTargets;
-    return std::any_of(targets.begin(), targets.end(),
-                       [&](PF_Handler* target) { return target->DropTargetDoDrop(info, where, modifiers); });
+    return std::any_of(targets.begin(), targets.end(), [&](PF_Handler* target) {
+        return IsListed(fDropTargets, target) && target->DropTargetDoDrop(info, where, modifiers);
+    });
 }
 
 bool PF_Wnd::AcceptFileDrag(const char*)

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // User support files in the scratch folder's "support".
@@ -69,6 +71,9 @@ TEST_F(PF_CursorTest, TheFirstExistingCandidateDecides)
     Picture("support/scripts/ScriptResources_tool.png");
     Picture("support/scripts/my_ScriptResources_tool.png");
     Picture("own/absolute.png");
+    // A FIFO decides as a file would, but is no picture: opening it must not wait for a writer.
+    ASSERT_EQ(mkfifo(At("support/Custom App Resources/Images/pipe.png").c_str(), 0600), 0);
+    Picture("resources/Images/pipe.png");
 
     struct Case {
         std::string name;
@@ -83,6 +88,7 @@ TEST_F(PF_CursorTest, TheFirstExistingCandidateDecides)
         {"ScriptResources_tool", "support/scripts/ScriptResources_tool.png", true},
         {"my_ScriptResources_tool", "", false},  // not at the start: never looked up there
         {At("own/absolute.png"), "own/absolute.png", true},
+        {"pipe", "support/Custom App Resources/Images/pipe.png", false},
         {"missing", "", false},
     };
     for (const Case& c : cases) {

@@ -30,9 +30,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +182,8 @@ QImage ToQImage(const PF_image& image)
     if (!image.fPixels || image.fBytesPerPixel != 4 || image.fWidth < 1 || image.fHeight < 1 || image.fRowBytes <= 0)
         return QImage();
     QImage result(image.fWidth, image.fHeight, QImage::Format_ARGB32);
+    if (result.isNull())  // no memory for it
+        return QImage();
     for (int y = 0; y < image.fHeight; ++y) {
         const uint8_t* from = image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * y;
         auto* to = reinterpret_cast<QRgb*>(result.scanLine(y));
@@ -234,9 +236,11 @@ QMimeData* MimeDataFor(const PF_DragData& payload)
                 data->setImageData(ToQImage(*static_cast<const PF_BaseImage*>(item->fData)));
             break;
         case PF_DragData::kNamedData:
+            // A negative length would have the toolkit read up to a zero byte.
             if (!data->hasFormat(QString::fromUtf8(payload.fTypeName.Buffer())))
                 data->setData(QString::fromUtf8(payload.fTypeName.Buffer()),
-                              QByteArray(static_cast<const char*>(item->fData), static_cast<int>(item->fSize)));
+                              QByteArray(static_cast<const char*>(item->fData),
+                                         static_cast<qsizetype>(std::max<int64_t>(item->fSize, 0))));
             break;
         default:
             return nullptr;
@@ -254,6 +258,13 @@ QMimeData* MimeDataFor(const PF_DragData& payload)
     return data.release();
 }
 
+// A window that is closing takes no drop: what it would open or add would
+// land in a window on its way out, or after it is gone.
+bool TakesDrops(const PF_Wnd* window)
+{
+    return window && !window->IsClosing();
+}
+
 }  // namespace
 
 bool PFi_ContentView::FrameworkDragRunning()
@@ -269,7 +280,7 @@ QMimeData* PFi_ContentView::DragMimeData(const PF_DragData& payload)
 // The answer of the drop targets, or without targets of the file drop.
 void PFi_ContentView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!fWnd) {
+    if (!TakesDrops(fWnd)) {
         event->ignore();
         return;
     }
@@ -284,8 +295,10 @@ void PFi_ContentView::dragEnterEvent(QDragEnterEvent* event)
 
 void PFi_ContentView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!fWnd)
+    if (!TakesDrops(fWnd)) {
+        event->ignore();
         return;
+    }
     fDragWhere = Where(event->position());
     if (fWnd->DropTargets().empty()) {
         const Qt::DropAction action = FileDropAction(*event, this);
@@ -325,7 +338,7 @@ void PFi_ContentView::dragLeaveEvent(QDragLeaveEvent*)
 
 void PFi_ContentView::dropEvent(QDropEvent* event)
 {
-    if (!fWnd) {
+    if (!TakesDrops(fWnd)) {
         event->ignore();
         return;
     }
@@ -362,18 +375,18 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
     const PF_Point where = fDragWhere;
     QPointer<PFi_ContentView> self(this);
     QTimer::singleShot(kFileDropDelayMs, this, [self, paths, where] {
-        if (!self || !self->fWnd)
+        if (!self || !TakesDrops(self->fWnd))
             return;
         PF_StringList list;
         for (const std::string& path : paths)
             list.Add(path.c_str());
+        // Inside the window's event, which also takes its lock: a close that
+        // comes while the files are taken in (behind a progress window, say)
+        // waits for the drop to end instead of deleting the window under it.
         PF_Wnd* window = self->fWnd;
-        if (window->fWndLock) {
-            std::lock_guard<std::recursive_mutex> lock(*window->fWndLock);
-            window->OnFileDrop(list, where, 0);
-        } else {
-            window->OnFileDrop(list, where, 0);
-        }
+        window->BeginEvent();
+        window->OnFileDrop(list, where, 0);
+        window->EndEvent();  // may close the window
     });
 }
 

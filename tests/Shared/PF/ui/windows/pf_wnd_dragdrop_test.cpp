@@ -102,6 +102,21 @@ public:
     int fModifiers = -1;
 };
 
+// A window that is asked to close while it takes dropped files in.
+bool gClosingWndDeleted = false;
+class ClosingWnd : public FileWnd {
+public:
+    ~ClosingWnd() override { gClosingWndDeleted = true; }
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override
+    {
+        CloseWhenIdle();
+        fDeletedDuringDrop = gClosingWndDeleted;
+        if (!fDeletedDuringDrop)
+            FileWnd::OnFileDrop(paths, where, modifiers);
+    }
+    static inline bool fDeletedDuringDrop = false;
+};
+
 class WndDragDropTest : public PF_QtApplicationTest {
 protected:
     void SetUp() override
@@ -223,6 +238,54 @@ TEST_F(WndDragDropTest, ValidationAndDropStopAtTheFirstTargetThatAgrees)
     }
 }
 
+// A target whose answer closes another panel, which takes its target away.
+class UnregisteringTarget : public Target {
+public:
+    UnregisteringTarget(PF_Wnd* window, PF_Handler* other)
+        : Target("first", 0, false, false), fWindow(window), fOther(other)
+    {
+    }
+    int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow->UnregisterDropTarget(fOther);
+        return Target::DropTargetDragOpForPoint(info, where, modifiers);
+    }
+    bool DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow->UnregisterDropTarget(fOther);
+        return Target::DropTargetValidateDrop(info, where, modifiers);
+    }
+    bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow->UnregisterDropTarget(fOther);
+        return Target::DropTargetDoDrop(info, where, modifiers);
+    }
+    PF_Wnd* fWindow;
+    PF_Handler* fOther;
+};
+
+TEST_F(WndDragDropTest, ATargetUnregisteredWhileAnotherIsAskedIsNotAsked)
+{
+    Target second("second", 2);
+    UnregisteringTarget first(fWindow.get(), &second);
+    const std::vector<std::string> firstOnly[] = {{"first op 0 at 0,0"}, {"first validate"}, {"first drop"}};
+    for (int question = 0; question < 3; ++question) {
+        SCOPED_TRACE(question);
+        fWindow->RegisterDropTarget(&first, Kinds({PFDragItem::kText}));
+        fWindow->RegisterDropTarget(&second, Kinds({PFDragItem::kText}));
+        gCalls.clear();
+        PFDragItemInfo info;
+        if (question == 0)
+            EXPECT_EQ(fWindow->_DropTargetDragOpForPoint(info, PF_Point(), 0), 0);
+        else if (question == 1)
+            EXPECT_FALSE(fWindow->_DropTargetValidateDrop(info, PF_Point(), 0));
+        else
+            EXPECT_FALSE(fWindow->_DropTargetDoDrop(info, PF_Point(), 0));
+        EXPECT_EQ(gCalls, firstOnly[question]);
+        fWindow->UnregisterDropTarget(&first);
+    }
+}
+
 TEST_F(WndDragDropTest, TargetsAreListedOnceAndTheLastOneGoingClearsTheTypes)
 {
     Target a("a", 2), b("b", 2), stranger("s", 2);
@@ -289,6 +352,51 @@ TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop
     EXPECT_EQ(fWindow->fWhere.x, 40);
     EXPECT_EQ(fWindow->fWhere.y, 50);
     EXPECT_EQ(fWindow->fModifiers, 0);
+}
+
+TEST_F(WndDragDropTest, AWindowThatStartsClosingTakesNoDropAndGetsNoFilesDroppedJustBefore)
+{
+    fWindow->Show();
+    const auto data = Files({"/tmp/a.zavo"});
+    EXPECT_TRUE(Enter(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_TRUE(Drop(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    // An event still runs (a question is up), so the close waits for it.
+    fWindow->BeginEvent();
+    fWindow->CloseWhenIdle();
+    WaitForFiles();
+    EXPECT_TRUE(fWindow->fDropped.empty());
+    EXPECT_FALSE(Enter(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_FALSE(Drop(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    Target target("t", kPFDragOperationCopy);
+    fWindow->RegisterDropTarget(&target, Kinds({PFDragItem::kFiles}));
+    EXPECT_FALSE(Enter(*data, QPoint(5, 5)));
+    EXPECT_FALSE(Drop(*data, QPoint(5, 5)));
+    EXPECT_TRUE(gCalls.empty());
+    fWindow->UnregisterDropTarget(&target);
+    // The event ending closes and deletes the window.
+    fWindow.release()->EndEvent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(WndDragDropTest, AWindowAskedToCloseWhileItTakesDroppedFilesInClosesAfterTheDrop)
+{
+    fWindow = std::make_unique<ClosingWnd>();
+    fWindow->Show();
+    gClosingWndDeleted = false;
+    ClosingWnd::fDeletedDuringDrop = false;
+    const auto data = Files({"/tmp/a.zavo"});
+    EXPECT_TRUE(Enter(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_TRUE(Drop(*data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    FileWnd* window = fWindow.release();  // the close deletes it
+    QElapsedTimer timer;
+    timer.start();
+    while (!gClosingWndDeleted && timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ClosingWnd::fDeletedDuringDrop);
+    EXPECT_TRUE(gClosingWndDeleted);
+    if (!gClosingWndDeleted)
+        delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(WndDragDropTest, DroppedNamesThatAreNotUtf8ReachTheWindowAsTheirBytes)
