@@ -84,3 +84,26 @@ TEST_F(PF_FileOpCopyDirectoryTest, CopiesOverAnEarlierCopy)
     EXPECT_EQ(CommandLines("cmp '" + At("tree/a/mid.bin") + "' '" + At("ours/a/mid.bin") + "' && echo same"),
               std::vector<std::string>{"same"});
 }
+
+// A folder copied into one of its own folders, however that is spelled, is
+// refused before anything is made (it would grow while being copied); one
+// copied onto itself is left as it is.
+TEST_F(PF_FileOpCopyDirectoryTest, RefusesToCopyAFolderIntoItself)
+{
+    fs::create_directory_symlink(At("tree/a"), At("alias"));
+    const struct {
+        const char* destination;
+        bool copied;
+    } kCases[] = {
+        {"tree/copy", false}, {"tree/a/b/copy/deeper", false}, {"alias/copy", false},
+        {"tree/a/../copy", false}, {"tree", true}, {"tree/", true},
+    };
+    for (const auto& tried : kCases) {
+        EXPECT_EQ(PF_FileOp::CopyDirectory(At("tree").c_str(), At(tried.destination).c_str()), tried.copied)
+            << tried.destination;
+        EXPECT_EQ(CommandLines("cd '" + At("tree") + "' && find . | sort | tr '\\n' ' '"),
+                  std::vector<std::string>{". ./.hiddenfile ./a ./a/b ./a/b/deep.txt ./a/mid.bin ./empty ./link ./top.txt "})
+            << tried.destination;
+    }
+    EXPECT_EQ(CommandLines("cat '" + At("tree/top.txt") + "'"), std::vector<std::string>{"top"});
+}
