@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -81,7 +82,9 @@ void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, con
 
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     WatchedPath* watched = FindFolder(folder);
-    if (!watched) {
+    if (watched)
+        RenewWatch(*watched);
+    else {
         const int watch = WatchFolder(folder);
         if (watch < 0)
             return;  // nothing to watch with, or no such folder: dropped
@@ -172,6 +175,25 @@ void PF_PathModifiedNotifier::RemoveRegistrations(PF_Handler* handler, int messa
     });
 }
 
+// A watched folder that was deleted or moved away and made again is a new
+// folder to the kernel, whose watch of the old one has ended: the watch is
+// asked for again, which gives the same one while it still holds.
+void PF_PathModifiedNotifier::RenewWatch(WatchedPath& folder)
+{
+    const int watch = WatchFolder(folder.fPath);
+    if (watch < 0 || watch == folder.fWatch)
+        return;
+    const int old = std::exchange(folder.fWatch, watch);
+    if (!IsWatchShared(old))
+        UnwatchFolder(old);
+}
+
+bool PF_PathModifiedNotifier::IsWatchShared(int watch) const
+{
+    return std::any_of(fWatchedPaths.begin(), fWatchedPaths.end(),
+                       [watch](const auto& entry) { return entry->fWatch == watch; });
+}
+
 // Under the watched-path lock, so the notifier thread is not inside the folder.
 void PF_PathModifiedNotifier::DropFolderIfUnwatched(WatchedPath* folder)
 {
@@ -180,9 +202,7 @@ void PF_PathModifiedNotifier::DropFolderIfUnwatched(WatchedPath* folder)
     const int watch = folder->fWatch;
     std::erase_if(fWatchedPaths, [folder](const auto& entry) { return entry.get() == folder; });
     // Two paths of one folder (a link) share the kernel's watch.
-    const bool shared = std::any_of(fWatchedPaths.begin(), fWatchedPaths.end(),
-                                    [watch](const auto& entry) { return entry->fWatch == watch; });
-    if (!shared)
+    if (!IsWatchShared(watch))
         UnwatchFolder(watch);
 }
 
