@@ -13,10 +13,15 @@
 
 namespace {
 
+// 0 for what is no file or folder (a pipe, a device, a socket put in a
+// watched file's place): reading it as the file changed would wait on it or
+// never end, so it counts as gone, and the file that comes back is reported.
 long long ModificationSeconds(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtim.tv_sec) : 0;
+    if (stat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return 0;
+    return static_cast<long long>(info.st_mtim.tv_sec);
 }
 
 bool IsFolder(const std::string& path)

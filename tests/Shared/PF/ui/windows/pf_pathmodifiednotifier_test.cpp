@@ -262,6 +262,20 @@ TEST_F(PF_PathModifiedNotifierTest, WithoutAPathEveryWatchOfThatHandlerMessageAn
     EXPECT_EQ(fRecorder.CountFor(below), 0);
 }
 
+// A pipe or other special file put in a watched file's place is no changed
+// file to read; the file that comes back is.
+TEST_F(PF_PathModifiedNotifierTest, AWatchedFileReplacedByAPipeIsNotReportedUntilAFileIsBack)
+{
+    const std::string file = OldFile("doc.zavo"), marker = OldFile("marker");
+    Watch(file);
+    Watch(marker);
+    Shell("rm doc.zavo && mkfifo doc.zavo");
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(file), 0);
+    Shell("rm doc.zavo && echo back > doc.zavo");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(file) == 1; }));
+}
+
 // A folder deleted and made again while another document of it is still
 // watched: opening a document there again follows the new folder, for the
 // watches already held as well.
