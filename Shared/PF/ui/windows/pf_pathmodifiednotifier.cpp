@@ -76,7 +76,9 @@ PF_PathModifiedNotifier::WatchedPath* PF_PathModifiedNotifier::FindFolder(const 
 
 void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path)
 {
-    const std::string given(path ? path : "");
+    if (!path || !*path)
+        return;  // not the current folder, which the empty path would name
+    const std::string given(path);
     const bool folderWatch = IsFolder(given);
     auto [folder, name] = SplitPath(given);
     if (folderWatch) {
@@ -213,6 +215,8 @@ void PF_PathModifiedNotifier::DropFolderIfUnwatched(WatchedPath* folder)
 
 void PF_PathModifiedNotifier::AddPathAppModified(const char* path)
 {
+    if (!path)
+        return;
     // The watched-path lock first: the notifier thread checks a path and reads its
     // time in one go, so the write cannot slip in between.
     std::lock_guard<std::recursive_mutex> watchedLock(fWatchedLock);
@@ -229,6 +233,8 @@ bool PF_PathModifiedNotifier::IsAppModified(const std::string& path)
 
 void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
 {
+    if (!path)
+        return;
     const std::string written(path);
     if (!IsAppModified(written))
         return;
