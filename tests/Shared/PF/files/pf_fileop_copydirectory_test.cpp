@@ -8,6 +8,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,13 @@ TEST_F(PF_FileOpCopyDirectoryTest, RefusesToCopyAFolderIntoItself)
             << tried.destination;
     }
     EXPECT_EQ(CommandLines("cat '" + At("tree/top.txt") + "'"), std::vector<std::string>{"top"});
+}
+
+// A pipe or device inside the folder is no file to read: the copy ends as a
+// failure at once instead of waiting on it.
+TEST_F(PF_FileOpCopyDirectoryTest, APipeInTheFolderFailsTheCopyWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(At("tree/a/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    EXPECT_FALSE(fs::exists(At("ours/a/pipe")));
 }
