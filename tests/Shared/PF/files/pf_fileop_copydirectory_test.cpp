@@ -102,7 +102,7 @@ TEST_F(PF_FileOpCopyDirectoryTest, RefusesToCopyAFolderIntoItself)
     for (const auto& tried : kCases) {
         EXPECT_EQ(PF_FileOp::CopyDirectory(At("tree").c_str(), At(tried.destination).c_str()), tried.copied)
             << tried.destination;
-        EXPECT_EQ(CommandLines("cd '" + At("tree") + "' && find . | sort | tr '\\n' ' '"),
+        EXPECT_EQ(CommandLines("cd '" + At("tree") + "' && find . | LC_ALL=C sort | tr '\\n' ' '"),
                   std::vector<std::string>{". ./.hiddenfile ./a ./a/b ./a/b/deep.txt ./a/mid.bin ./empty ./link ./top.txt "})
             << tried.destination;
     }
