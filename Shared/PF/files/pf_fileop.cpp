@@ -281,12 +281,60 @@ bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination)
     return true;
 }
 
+enum class Placement { kElsewhere, kSame, kInside };
+
+// Where the folder `destination`, made or not yet, lies against the open
+// folder `source`: found by walking up from its nearest existing folder, so
+// links and other spellings of a path count as what they name.
+Placement PlaceAgainst(const PF_Path& destination, int source)
+{
+    struct stat wanted;
+    if (fstat(source, &wanted) != 0)
+        return Placement::kElsewhere;
+    PF_Path existing(destination);
+    while (!existing.IsEmpty() && !IsFolder(existing.Buffer()))
+        existing = existing.Parent();
+    const bool destinationExists = !existing.IsEmpty() && existing == destination;
+    int folder = open(existing.IsEmpty() ? "." : existing.Buffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Placement placement = Placement::kElsewhere;
+    for (bool first = true; folder >= 0; first = false) {
+        struct stat here, above;
+        if (fstat(folder, &here) != 0)
+            break;
+        if (here.st_dev == wanted.st_dev && here.st_ino == wanted.st_ino) {
+            placement = first && destinationExists ? Placement::kSame : Placement::kInside;
+            break;
+        }
+        const int up = openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = up;
+        if (folder >= 0 && fstat(folder, &above) == 0 && above.st_dev == here.st_dev && above.st_ino == here.st_ino)
+            break;  // the root is its own parent
+    }
+    if (folder >= 0)
+        close(folder);
+    return placement;
+}
+
 }  // namespace
 
+// A folder copied into one of its own folders would grow while it is copied,
+// so that is refused before anything is made; one copied onto itself is done.
 bool PF_FileOp::CopyDirectory(const char* source, const char* destination)
 {
     if (!source || !destination)
         return false;
     PFi_FileDescriptor from(open(source, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return from.IsOpen() && CopyFolderAt(from.Get(), PF_Path(source), PF_Path(destination));
+    if (!from.IsOpen())
+        return false;
+    const PF_Path target(destination);
+    switch (PlaceAgainst(target, from.Get())) {
+    case Placement::kSame:
+        return true;
+    case Placement::kInside:
+        return false;
+    case Placement::kElsewhere:
+        break;
+    }
+    return CopyFolderAt(from.Get(), PF_Path(source), target);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -57,22 +59,28 @@ bool PF_PathLister::Chosen(const std::string& path, const char* name) const
     return EndsWithAny(path, fSuffixIncludes) || ContainsAny(name, fNameIncludes);
 }
 
+// The folder is read whole and closed before any subfolder is entered, so a
+// deep tree holds one open folder at a time and not one per level.
 void PF_PathLister::ListFolder(const std::string& folder)
 {
     DIR* stream = opendir(folder.c_str());
     if (!stream)
         return;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::pair<std::string, bool>> entries;  // path and folder-ness
     while (const dirent* entry = readdir(stream)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (fSkipHidden && name[0] == '.'))
             continue;
-        const std::string path = prefix + name;
+        std::string path = prefix + name;
         const bool isFolder = IsFolder(path, entry);
-        if (!(isFolder && fSkipFolders) && Chosen(path, name))
+        entries.emplace_back(std::move(path), isFolder);
+    }
+    closedir(stream);
+    for (const auto& [path, isFolder] : entries) {
+        if (!(isFolder && fSkipFolders) && Chosen(path, path.c_str() + prefix.size()))
             fResults.Add(path.c_str());
         if (isFolder && fRecursive)
             ListFolder(path);
     }
-    closedir(stream);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -146,20 +147,31 @@ void PF_DockingView::SetFloatingOrigin(PF_Point origin)
                             origin.y + fFloatingRect.bottom - fFloatingRect.top);
 }
 
+void PF_DockingView::LeaveDockedLayer()
+{
+    PF_Layer* layer = std::exchange(fDockedLayer, nullptr);
+    if (!layer)
+        return;
+    StoreWindowShape();
+    // The layer gives the panel up itself, as Discard has it do: a layer
+    // that holds its panels as tabs drops the tab with the page.
+    layer->RemoveChild(this);
+    if (Parent())
+        Parent()->RemoveChild(this);
+    layer->UndockView(this);
+    RedrawWholeLayer(layer);
+}
+
+// A panel that floats already stays in its one window, which comes forward:
+// a second window would hold the panel too and free it twice.
 void PF_DockingView::Float()
 {
-    ViewDockStateWillChange();
-    if (PF_Layer* layer = fDockedLayer) {
-        StoreWindowShape();
-        fDockedLayer = nullptr;
-        // The layer gives the panel up itself, as Discard has it do: a layer
-        // that holds its panels as tabs drops the tab with the page.
-        layer->RemoveChild(this);
-        if (Parent())
-            Parent()->RemoveChild(this);
-        layer->UndockView(this);
-        RedrawWholeLayer(layer);
+    if (fFloatingWindow) {
+        fFloatingWindow->Show();
+        return;
     }
+    ViewDockStateWillChange();
+    LeaveDockedLayer();
     SetFollowFlags(kFollowAll);
     auto* layer = new TabbingLayer(kFollowAll);
     MoveTo(0, 0);
@@ -180,9 +192,15 @@ void PF_DockingView::Float()
     window->Show();
 }
 
+// A panel docked elsewhere leaves that layer first, and one docked in `layer`
+// already is laid out again without being added twice: one layer alone holds
+// it, once.
 void PF_DockingView::Dock(PF_Layer* layer, unsigned int followFlags)
 {
     ViewDockStateWillChange();
+    const bool heldAlready = layer && layer == fDockedLayer;
+    if (!heldAlready)
+        LeaveDockedLayer();
     if (PF_DockingWnd* window = fFloatingWindow) {
         StoreWindowShape();
         LeaveHolder();
@@ -195,7 +213,8 @@ void PF_DockingView::Dock(PF_Layer* layer, unsigned int followFlags)
     RestoreSavedShape(PF_Rect(0, 0, Width() - 1, Height() - 1));
     if (!layer)
         return;
-    layer->AddChild(this);
+    if (!heldAlready)
+        layer->AddChild(this);
     layer->DockView(this);
     RedrawWholeLayer(layer);
 }

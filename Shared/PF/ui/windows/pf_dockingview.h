@@ -29,12 +29,13 @@ public:
     // The user closed the floating window; the base does nothing.
     virtual void OnClose();
     virtual void GetMinMaxSize(PF_Point& min, PF_Point& max);
-    // Only on a panel that does not float.
+    // On a panel that floats already, only brings its window forward.
     virtual void Float();
     // Where the floating window goes when no stored place says otherwise
     // (framework screen coordinates of its content's top left).
     void SetFloatingOrigin(PF_Point origin);
-    // Only on a panel that is not docked; `layer` is not owned.
+    // `layer` is not owned. A panel docked in another layer leaves it first;
+    // one docked in `layer` already is laid out there again.
     virtual void Dock(PF_Layer* layer, unsigned int followFlags);
     // Called first by Float and Dock; the base does nothing.
     virtual void ViewDockStateWillChange();
@@ -64,6 +65,7 @@ public:
 private:
     PF_Layer* HoldingLayer() const;
     void LeaveHolder();
+    void LeaveDockedLayer();
 
     PF_String fTitle;
     PF_Rect fFloatingRect;

@@ -7,15 +7,21 @@
 #include <algorithm>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 
 namespace {
 
+// 0 for what is no file or folder (a pipe, a device, a socket put in a
+// watched file's place): reading it as the file changed would wait on it or
+// never end, so it counts as gone, and the file that comes back is reported.
 long long ModificationSeconds(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtim.tv_sec) : 0;
+    if (stat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return 0;
+    return static_cast<long long>(info.st_mtim.tv_sec);
 }
 
 bool IsFolder(const std::string& path)
@@ -70,7 +76,9 @@ PF_PathModifiedNotifier::WatchedPath* PF_PathModifiedNotifier::FindFolder(const 
 
 void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path)
 {
-    const std::string given(path ? path : "");
+    if (!path || !*path)
+        return;  // not the current folder, which the empty path would name
+    const std::string given(path);
     const bool folderWatch = IsFolder(given);
     auto [folder, name] = SplitPath(given);
     if (folderWatch) {
@@ -81,7 +89,9 @@ void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, con
 
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     WatchedPath* watched = FindFolder(folder);
-    if (!watched) {
+    if (watched)
+        RenewWatch(*watched);
+    else {
         const int watch = WatchFolder(folder);
         if (watch < 0)
             return;  // nothing to watch with, or no such folder: dropped
@@ -172,6 +182,25 @@ void PF_PathModifiedNotifier::RemoveRegistrations(PF_Handler* handler, int messa
     });
 }
 
+// A watched folder that was deleted or moved away and made again is a new
+// folder to the kernel, whose watch of the old one has ended: the watch is
+// asked for again, which gives the same one while it still holds.
+void PF_PathModifiedNotifier::RenewWatch(WatchedPath& folder)
+{
+    const int watch = WatchFolder(folder.fPath);
+    if (watch < 0 || watch == folder.fWatch)
+        return;
+    const int old = std::exchange(folder.fWatch, watch);
+    if (!IsWatchShared(old))
+        UnwatchFolder(old);
+}
+
+bool PF_PathModifiedNotifier::IsWatchShared(int watch) const
+{
+    return std::any_of(fWatchedPaths.begin(), fWatchedPaths.end(),
+                       [watch](const auto& entry) { return entry->fWatch == watch; });
+}
+
 // Under the watched-path lock, so the notifier thread is not inside the folder.
 void PF_PathModifiedNotifier::DropFolderIfUnwatched(WatchedPath* folder)
 {
@@ -180,14 +209,14 @@ void PF_PathModifiedNotifier::DropFolderIfUnwatched(WatchedPath* folder)
     const int watch = folder->fWatch;
     std::erase_if(fWatchedPaths, [folder](const auto& entry) { return entry.get() == folder; });
     // Two paths of one folder (a link) share the kernel's watch.
-    const bool shared = std::any_of(fWatchedPaths.begin(), fWatchedPaths.end(),
-                                    [watch](const auto& entry) { return entry->fWatch == watch; });
-    if (!shared)
+    if (!IsWatchShared(watch))
         UnwatchFolder(watch);
 }
 
 void PF_PathModifiedNotifier::AddPathAppModified(const char* path)
 {
+    if (!path)
+        return;
     // The watched-path lock first: the notifier thread checks a path and reads its
     // time in one go, so the write cannot slip in between.
     std::lock_guard<std::recursive_mutex> watchedLock(fWatchedLock);
@@ -204,6 +233,8 @@ bool PF_PathModifiedNotifier::IsAppModified(const std::string& path)
 
 void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
 {
+    if (!path)
+        return;
     const std::string written(path);
     if (!IsAppModified(written))
         return;

@@ -21,7 +21,8 @@ class PF_PathModifiedNotifier : private PF_OwnWriteListener {
 public:
     static PF_PathModifiedNotifier* sharedNotifier();
 
-    // Watches a file (also one not there yet) or a folder.
+    // Watches a file (also one not there yet) or a folder. A watched folder
+    // that was deleted and made again is followed anew from the next call for it.
     void AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path);
     // Removes one registration; with `includeSubfolders` also from every watched
     // folder below `path`. A folder watch is found by the folder, with or without
@@ -75,6 +76,8 @@ private:
     template <typename Doomed>
     void RemoveWatchersIf(const Doomed& doomed);
     void DropFolderIfUnwatched(WatchedPath* folder);
+    void RenewWatch(WatchedPath& folder);
+    bool IsWatchShared(int watch) const;
 
     // The kernel side (_linux).
     void StartThread();

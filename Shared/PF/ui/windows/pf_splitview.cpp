@@ -126,7 +126,7 @@ void PF_SplitView::_SetDefaultSplit()
         // splitters before the middle move towards the start and those after it
         // towards the end (with two panes, not at all).
         const float shift = static_cast<float>(fThickness * (2 * i + 2 - panes)) / static_cast<float>(2 * panes);
-        fPositions.push_back(sum - (static_cast<float>(fHalfThickness) - shift) / scale);
+        fPositions.push_back(scale > 0 ? sum - (static_cast<float>(fHalfThickness) - shift) / scale : sum);
     }
     fSplitterRects.assign(fPositions.size(), PF_Rect());
 }
@@ -149,10 +149,11 @@ void PF_SplitView::_ValidateSplitPositions()
         return;
     }
     const float scale = Scale();
-    const float thick = static_cast<float>(fThickness) / scale;
+    const float thick = scale > 0 ? static_cast<float>(fThickness) / scale : 0.0f;
     float previous = 0;
     for (int i = 0; i < SplitCount(); ++i) {
         float& position = fPositions[static_cast<size_t>(i)];
+        position = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, 100.0f);  // percent, whatever was given
         position = std::max(position, static_cast<float>(i) * thick);
         if (i >= 1)
             LowerToPaneMax(i, previous);
@@ -286,6 +287,20 @@ void PF_SplitView::AdjustSubviews()
         return;
     TakeTextFocusAway();
     _ValidateSplitPositions();
+    // A view without extent yet has no room to share: its panes go out of
+    // sight and the positions wait, unchanged, for its size.
+    if (Extent() > 0)
+        FitPositionsToPanes();
+    PlaceSplitters();
+    PlacePanes();
+    if (PF_Layer* layer = Layer()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
+}
+
+void PF_SplitView::FitPositionsToPanes()
+{
     const int splits = SplitCount();
     std::vector<int> minimums(static_cast<size_t>(splits));
     for (int s = 0; s < splits; ++s)
@@ -306,12 +321,6 @@ void PF_SplitView::AdjustSubviews()
         position = std::min(position, 100.0f - static_cast<float>(fThickness * (splits - i)) / scale);
     }
     CollapseAtEnd(collapsed);
-    PlaceSplitters();
-    PlacePanes();
-    if (PF_Layer* layer = Layer()) {
-        layer->InitBackground();
-        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
-    }
 }
 
 // --- Dragging ---

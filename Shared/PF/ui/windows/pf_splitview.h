@@ -85,6 +85,7 @@ private:
     int PaneSize(int index) const;
     void LowerToPaneMax(int splitter, float previous);
     void CollapseTowardsStart(int splitter, std::vector<int>& minimums, std::vector<bool>& collapsed);
+    void FitPositionsToPanes();  // AdjustSubviews' positions within the panes' bounds
     void CoverShortfalls(const std::vector<bool>& collapsed);
     void CollapseAtEnd(std::vector<bool>& collapsed);
     void PlaceSplitters();

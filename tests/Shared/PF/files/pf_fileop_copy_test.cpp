@@ -3,9 +3,11 @@
 #include "pf_fileop_fixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,44 @@ TEST_F(PF_FileOpCopyTest, StartErrorsPostNothing)
     }
     EXPECT_TRUE(fRecorder.fReports.empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "plain"}));
+}
+
+// A disk that fills part-way, or an item that is no file (a pipe, a device),
+// ends the copy with a failure in its last report, without waiting on the
+// pipe, and leaves nothing at the destination or beside it.
+TEST_F(PF_FileOpCopyTest, AFailurePartWayEndsTheCopyAndLeavesNothing)
+{
+    WriteFile("big.bin", std::string(3 * 1048576, 'b'));
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(At("scene").c_str(), 0700), 0);
+    WriteFile("scene/a.txt", "a");
+    ASSERT_EQ(mkfifo(At("scene/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(At("out").c_str(), 0700), 0);
+    const struct {
+        const char* source;
+        rlim_t fileSizeLimit;
+    } kCases[] = {
+        {"big.bin", 1048576 + 4096}, {"pipe", RLIM_INFINITY}, {"scene", RLIM_INFINITY}, {"/dev/zero", RLIM_INFINITY},
+    };
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& tried : kCases) {
+        SCOPED_TRACE(tried.source);
+        fRecorder.fReports.clear();
+        rlimit limit = previous;
+        limit.rlim_cur = std::min(tried.fileSizeLimit, previous.rlim_cur);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string source = tried.source[0] == '/' ? tried.source : At(tried.source);
+        const std::vector<PF_FileOpReport> reports = RunToEnd(true, source, At("out/copy"));
+        setrlimit(RLIMIT_FSIZE, &previous);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(reports.back().fComplete);
+        EXPECT_EQ(reports.back().fError, kPFFileOpFailed);
+        EXPECT_TRUE(Names(At("out")).empty());
+    }
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"big.bin", "out", "pipe", "scene"}));
 }
 
 TEST_F(PF_FileOpCopyTest, ExistingItemIsNeverReplaced)

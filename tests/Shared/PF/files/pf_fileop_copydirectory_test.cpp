@@ -8,6 +8,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,36 @@ TEST_F(PF_FileOpCopyDirectoryTest, CopiesOverAnEarlierCopy)
               (std::vector<std::string>{"topextra"}));
     EXPECT_EQ(CommandLines("cmp '" + At("tree/a/mid.bin") + "' '" + At("ours/a/mid.bin") + "' && echo same"),
               std::vector<std::string>{"same"});
+}
+
+// A folder copied into one of its own folders, however that is spelled, is
+// refused before anything is made (it would grow while being copied); one
+// copied onto itself is left as it is.
+TEST_F(PF_FileOpCopyDirectoryTest, RefusesToCopyAFolderIntoItself)
+{
+    fs::create_directory_symlink(At("tree/a"), At("alias"));
+    const struct {
+        const char* destination;
+        bool copied;
+    } kCases[] = {
+        {"tree/copy", false}, {"tree/a/b/copy/deeper", false}, {"alias/copy", false},
+        {"tree/a/../copy", false}, {"tree", true}, {"tree/", true},
+    };
+    for (const auto& tried : kCases) {
+        EXPECT_EQ(PF_FileOp::CopyDirectory(At("tree").c_str(), At(tried.destination).c_str()), tried.copied)
+            << tried.destination;
+        EXPECT_EQ(CommandLines("cd '" + At("tree") + "' && find . | LC_ALL=C sort | tr '\\n' ' '"),
+                  std::vector<std::string>{". ./.hiddenfile ./a ./a/b ./a/b/deep.txt ./a/mid.bin ./empty ./link ./top.txt "})
+            << tried.destination;
+    }
+    EXPECT_EQ(CommandLines("cat '" + At("tree/top.txt") + "'"), std::vector<std::string>{"top"});
+}
+
+// A pipe or device inside the folder is no file to read: the copy ends as a
+// failure at once instead of waiting on it.
+TEST_F(PF_FileOpCopyDirectoryTest, APipeInTheFolderFailsTheCopyWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(At("tree/a/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    EXPECT_FALSE(fs::exists(At("ours/a/pipe")));
 }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,4 +91,37 @@ TEST_F(PF_PathListerTest, RulesExcludeBeforeTheyInclude)
     std::vector<std::string> expected = CommandLines("find '" + fFolder + "' -mindepth 1 -name '*e*'");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(List(folders), expected);
+}
+
+// A tree deeper than the process may hold folders open at once is still
+// listed to its bottom.
+TEST_F(PF_PathListerTest, ListsATreeDeeperThanTheOpenFolderLimit)
+{
+    std::string deep = "sub";
+    for (int level = 0; level < 40; ++level)
+        deep += "/d";
+    fs::create_directories(At(deep));
+    WriteFile(deep + "/bottom.x", "");
+    // Every descriptor the limit allows is taken but a few, so that the
+    // listing has only those few to work with.
+    rlimit previous {};
+    getrlimit(RLIMIT_NOFILE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 4096);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = open("/", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    for (int spare = 0; spare < 4 && !taken.empty(); ++spare) {
+        close(taken.back());
+        taken.pop_back();
+    }
+    PF_PathLister lister(fFolder.c_str(), true);
+    lister.fSuffixIncludes.Add(".x");
+    const std::vector<std::string> listed = List(lister);
+    for (int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(listed, Find("", "! -type d -name '*.x'"));
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), At(deep + "/bottom.x")) != listed.end());
 }

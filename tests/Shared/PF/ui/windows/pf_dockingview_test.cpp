@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // A focusable control that logs the keys it gets.
@@ -117,6 +119,34 @@ TEST_F(PF_DockingViewTest, APanelRemembersItsDockedSizeWhenItFloats)
     EXPECT_FALSE(Pref("P_shape").IsEmpty());
     EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(250, 400)) << "the saved docked size";
     EXPECT_EQ(panel->fChanges, 3);
+}
+
+// Floating a floating panel, or docking it where it is docked already,
+// leaves it held by one window and one layer, once; docking it in another
+// layer takes it out of the first.
+TEST_F(PF_DockingViewTest, APanelIsHeldOnceWhateverOrderFloatAndDockComeIn)
+{
+    auto* panel = new Panel("Panel", PF_Rect(100, 80, 299, 379), true, 6, fOwner, "P");
+    panel->Float();
+    PF_DockingWnd* window = panel->FloatingWindow();
+    panel->Float();
+    EXPECT_EQ(panel->FloatingWindow(), window);
+    ASSERT_EQ(window->LayerCount(), 1);
+    EXPECT_EQ(window->LayerAt(0)->Views().size(), 1u);
+
+    panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+    panel->Dock(fDockLayer, FOLLOW_LEFT);
+    ProcessEvents();
+    EXPECT_EQ(std::count(fDockLayer->Views().begin(), fDockLayer->Views().end(), panel), 1);
+    EXPECT_EQ(panel->FollowFlags(), unsigned(FOLLOW_LEFT));
+
+    auto* other = new PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    other->SetShape(600, 500);
+    fOwner->AddLayer(other);
+    panel->Dock(other, FOLLOW_LEFT);
+    EXPECT_TRUE(fDockLayer->Views().empty());
+    EXPECT_EQ(other->Views().size(), 1u);
+    EXPECT_EQ(panel->DockedLayer(), other);
 }
 
 // A floating window that opens at the size it was left at lays its panel out

@@ -262,6 +262,38 @@ TEST_F(PF_PathModifiedNotifierTest, WithoutAPathEveryWatchOfThatHandlerMessageAn
     EXPECT_EQ(fRecorder.CountFor(below), 0);
 }
 
+// A pipe or other special file put in a watched file's place is no changed
+// file to read; the file that comes back is.
+TEST_F(PF_PathModifiedNotifierTest, AWatchedFileReplacedByAPipeIsNotReportedUntilAFileIsBack)
+{
+    const std::string file = OldFile("doc.zavo"), marker = OldFile("marker");
+    Watch(file);
+    Watch(marker);
+    Shell("rm doc.zavo && mkfifo doc.zavo");
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(file), 0);
+    Shell("rm doc.zavo && echo back > doc.zavo");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(file) == 1; }));
+}
+
+// A folder deleted and made again while another document of it is still
+// watched: opening a document there again follows the new folder, for the
+// watches already held as well.
+TEST_F(PF_PathModifiedNotifierTest, AFolderMadeAgainIsFollowedFromItsNextWatch)
+{
+    std::filesystem::create_directory(fRoot + "sub");
+    const std::string held = OldFile("sub/held.zavo"), reopened = OldFile("sub/reopened.zavo");
+    Watch(held);
+    Watch(reopened);
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, reopened.c_str(), false);
+    Shell("rm -r sub && mkdir sub && echo new > sub/held.zavo && echo new > sub/reopened.zavo");
+    SetSeconds(reopened, std::time(nullptr) - 3600);
+    Watch(reopened);
+    Shell("echo changed > sub/held.zavo");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(held) > 0; }));
+    ChangeAndAwait(reopened);
+}
+
 TEST_F(PF_PathModifiedNotifierTest, WatchersComeAndGoSafelyWhileChangesPourIn)
 {
     const std::vector<std::string> files = {OldFile("p0"), OldFile("p1"), OldFile("p2"), OldFile("marker")};

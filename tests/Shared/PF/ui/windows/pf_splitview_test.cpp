@@ -6,6 +6,8 @@
 #include "pf_controls_fixture.h"
 #include "pf_cursor.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -312,4 +314,31 @@ TEST_F(PF_SplitViewTest, AClonedSplitViewKeepsItsPanesSplitAndStyleButIsNotDragg
     EXPECT_FALSE(clone->IsSideBySide());
     EXPECT_EQ(clone->DraggedSplitter(), -1);
     Up(InWindow(split, 50, 120));
+}
+
+// A split view laid out before it has any height, or given positions that
+// are no numbers, keeps whole positions within the view: once it has its
+// size the splitter lies inside it and the panes share the rest.
+TEST_F(PF_SplitViewTest, NoSizeYetOrPositionsThatAreNoNumbersKeepTheSplitterInside)
+{
+    const float kNoNumbers[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::infinity(), 50.0f};
+    for (const float given : kNoNumbers) {
+        SCOPED_TRACE(given);
+        PF_SplitView* split = Split(100, 0, 5, 2);
+        split->SetSplitPositions(&given, 1);
+        split->AdjustSubviews();
+        EXPECT_TRUE(std::isfinite(split->SplitPositions()[0]));
+        for (const BoundedPane* pane : fPanes)
+            EXPECT_EQ(pane->Frame().left, 10000) << "no room: out of sight";
+        split->SetShape(100, 401);
+        split->AdjustSubviews();
+        const PF_Rect splitter = split->SplitterRects()[0];
+        EXPECT_GE(splitter.top, 0);
+        EXPECT_LE(splitter.bottom, 400);
+        EXPECT_EQ(splitter.bottom - splitter.top, 4);
+        fPanel->RemoveChild(split);
+        delete split;
+        fPanes.clear();
+    }
 }
