@@ -308,13 +308,12 @@ void ScriptInterface::RefreshAfterDeletion() const
 
 void ScriptInterface::DeleteLayer(ZavoLayer* layer)
 {
-    if (!layer || !fDoc || !MayChangeLayers("DeleteLayer"))
+    if (!layer || !fDoc || !IsLayerOf(fDoc, layer) || !MayChangeLayers("DeleteLayer"))
         return;
     GroupLayer* parent = layer->Parent();
     GroupLayer* container = parent ? parent : fDoc->Root();
     const int index = IndexIn(container, layer);
-    // A layer outside the document is not the document's to destroy, and the
-    // document keeps at least one top-level layer.
+    // The document keeps at least one top-level layer.
     if (index < 0 || (!parent && container->CountLayers() == 1))
         return;
     StopSound();

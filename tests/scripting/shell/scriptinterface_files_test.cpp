@@ -4,6 +4,7 @@
 #include "scriptapitest.h"
 
 #include "meshlayer.h"
+#include "grouplayer.h"
 #include "pf_documentformat.h"
 #include "pf_mainthreadqueue.h"
 #include "zavocommands.h"
@@ -162,6 +163,31 @@ TEST_F(ScriptFilesTest, LoadDocumentRefusesWhatIsNoDocumentFile)
         script += "results = (results or '') .. tostring(si:LoadDocument('" + path + "')) .. ' '\n";
     Run(script);
     EXPECT_EQ(Text("results"), "nil nil nil nil nil ");
+}
+
+// The layers of a document the script loaded stay that document's: the
+// interface's own document neither selects, takes in, moves nor deletes them,
+// so nothing of it is left pointing into the loaded one once it is destroyed.
+TEST_F(ScriptFilesTest, ALoadedDocumentsLayersStayItsOwn)
+{
+    const std::string loaded = SavedDocument("other.zavo");
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    auto* own = new MeshLayer;
+    fDoc.AddLayer(own);
+    fDoc.SetSelLayer(own, false, false);
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    for (const char* step : {"si:SetSelLayer(d:Layer(0))", "si:PlaceLayerInGroup(d:Layer(0), si.document:Layer(0))",
+                             "si:PlaceLayerBehindAnother(d:Layer(0), si.document:Layer(1))",
+                             "si:PlaceLayerBehindAnother(d:Layer(0))", "si:DeleteLayer(d:Layer(0))"}) {
+        Run("local d = si:LoadDocument('" + loaded + "')\n" + step +
+            "\nnames = d:CountLayers() .. ' ' .. d:Layer(0):Name()\nsi:DestroyDocument(d)\n");
+        EXPECT_EQ(Text("names"), "1 saved") << step;
+        EXPECT_EQ(fDoc.CountLayers(), 2) << step;
+        EXPECT_EQ(group->CountLayers(), 0) << step;
+        EXPECT_EQ(fDoc.SelLayer(), own) << step;
+    }
+    ZavoScriptHost::Install(nullptr);
 }
 
 // The File commands reach the main window; imports choose their command by
