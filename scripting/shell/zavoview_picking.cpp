@@ -117,6 +117,71 @@ int RoundHalfAway(float v)
     return static_cast<int>(std::round(v));
 }
 
+// A cubic in view pixels, in double: the pieces a split of a curve many
+// times the view's size leaves near the view must keep their places.
+struct Cubic {
+    double x[4], y[4];
+};
+
+// The control polygon's length, which a cubic never exceeds.
+double PolygonLength(const Cubic& c)
+{
+    double length = 0.0;
+    for (int i = 0; i < 3; ++i)
+        length += std::hypot(c.x[i + 1] - c.x[i], c.y[i + 1] - c.y[i]);
+    return length;
+}
+
+bool NearTheView(const Cubic& c, double width, double height)
+{
+    const auto [left, right] = std::minmax({c.x[0], c.x[1], c.x[2], c.x[3]});
+    const auto [top, bottom] = std::minmax({c.y[0], c.y[1], c.y[2], c.y[3]});
+    return right >= -2.0 && bottom >= -2.0 && left <= width + 2.0 && top <= height + 2.0;
+}
+
+void SplitInHalves(const Cubic& c, Cubic* first, Cubic* second)
+{
+    for (const auto axis : {&Cubic::x, &Cubic::y}) {
+        const double* p = c.*axis;
+        const double a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, d = (p[2] + p[3]) / 2;
+        const double e = (a + b) / 2, f = (b + d) / 2, m = (e + f) / 2;
+        double* l = (*first).*axis;
+        double* r = (*second).*axis;
+        l[0] = p[0], l[1] = a, l[2] = e, l[3] = m;
+        r[0] = m, r[1] = f, r[2] = d, r[3] = p[3];
+    }
+}
+
+constexpr double kShortPiece = 64.0;  // pixels
+constexpr int kMostSplits = 48;
+
+// Visits samples of a curve longer than the view can show, three to a pixel,
+// in order from its start, but only on the pieces that come near the view:
+// the curve is halved until those are short. True once `visit` is.
+template <typename Visit>
+bool WalkNearTheView(const Cubic& c, double width, double height, int depth, Visit& visit)
+{
+    if (!NearTheView(c, width, height))
+        return false;
+    const double length = PolygonLength(c);
+    if (length > kShortPiece && depth < kMostSplits) {
+        Cubic first, second;
+        SplitInHalves(c, &first, &second);
+        return WalkNearTheView(first, width, height, depth + 1, visit) ||
+               WalkNearTheView(second, width, height, depth + 1, visit);
+    }
+    const int steps = static_cast<int>(std::round(std::min(length, kShortPiece) * 3.0));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps == 0 ? 0.0 : static_cast<double>(i) / steps, u = 1.0 - t;
+        const double w[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+        const double bx = w[0] * c.x[0] + w[1] * c.x[1] + w[2] * c.x[2] + w[3] * c.x[3];
+        const double by = w[0] * c.y[0] + w[1] * c.y[1] + w[2] * c.y[2] + w[3] * c.y[3];
+        if (visit(PF_Vector2(static_cast<float>(bx), static_cast<float>(by))))
+            return true;
+    }
+    return false;
+}
+
 // The line width a shape is stroked with: its own style's, else that of the
 // later of its inherited styles that defines one.
 float EffectiveLineWidth(const M_Shape& shape)
@@ -647,18 +712,31 @@ PF_Point ZavoView::PickEdgeAlongCurve(PF_Point p0, PF_Point p1, PF_Point p2, PF_
         delete[] spacing->fLengths;
         delete spacing;
     }
-    // Samples outside the view find nothing: the walk is bounded by the view.
-    const float room = static_cast<float>(Width() + Height()) * 4.0f;
-    const int steps = RoundHalfAway(std::min(length, room) * 3.0f);
-    for (int i = 0; i <= steps; ++i) {
-        const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps), u = 1.0f - t;
-        const PF_Vector2 b = c[0] * (u * u * u) + c[1] * (3.0f * t * u * u) + c[2] * (3.0f * t * t * u) + c[3] * (t * t * t);
+    PF_Point hit;
+    auto examine = [&](PF_Vector2 b) {
         if ((skipNearStart && (b - c[0]).Mag() < kSkipNearEnds) || (skipNearEnd && (b - c[3]).Mag() < kSkipNearEnds))
-            continue;
-        PF_Point hit;
-        if (WalkHit(b, &hit))
-            return WalkFound(hit, layer, curveID, segID, lo, hi);
+            return false;
+        return WalkHit(b, &hit);
+    };
+    const float room = static_cast<float>(Width() + Height()) * 4.0f;
+    if (length <= room) {
+        const int steps = RoundHalfAway(length * 3.0f);
+        for (int i = 0; i <= steps; ++i) {
+            const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps), u = 1.0f - t;
+            const PF_Vector2 b =
+                c[0] * (u * u * u) + c[1] * (3.0f * t * u * u) + c[2] * (3.0f * t * t * u) + c[3] * (t * t * t);
+            if (examine(b))
+                return WalkFound(hit, layer, curveID, segID, lo, hi);
+        }
+        return WalkMissed(p0, curveID, segID);
     }
+    // Three samples a pixel along the whole of a curve far larger than the
+    // view would keep the window waiting: only what comes near it is walked.
+    Cubic whole;
+    for (int i = 0; i < 4; ++i)
+        whole.x[i] = points[i].x, whole.y[i] = points[i].y;
+    if (WalkNearTheView(whole, Width(), Height(), 0, examine))
+        return WalkFound(hit, layer, curveID, segID, lo, hi);
     return WalkMissed(p0, curveID, segID);
 }
 

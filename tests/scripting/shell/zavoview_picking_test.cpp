@@ -352,6 +352,16 @@ TEST_F(ZavoViewPickingTest, PicksHoldAtTheEndsOfTheIntRange)
         fView->FloodSelect(far, 3, false, 20);
         EXPECT_FALSE(mesh->Point(0)->fSelected) << far.x;
     }
+    // A curve out to the ends of the range is walked where it crosses the view.
+    for (const bool skipNearStart : {false, true}) {
+        int curve = -1, segment = -1;
+        const PF_Point hit = fView->PickEdgeAlongCurve(PF_Point(kMin, 300), PF_Point(kMin, 300), PF_Point(kMax, 300),
+                                                       PF_Point(kMax, 300), &curve, &segment, -1, -1, skipNearStart,
+                                                       false);
+        EXPECT_EQ(curve, 0) << skipNearStart;
+        EXPECT_NEAR(hit.x, ViewPoint(-0.5f, 0).x, 2) << skipNearStart;
+    }
+
     auto* solid = new Mesh3DLayer;
     fDoc.AddLayer(solid);
     fDoc.SetSelLayer(solid, false, false);
