@@ -310,7 +310,7 @@ void ScriptInterface::DeleteLayer(ZavoLayer* layer)
 {
     // A layer outside the document, also one inside another document's group,
     // is not the document's to destroy.
-    if (!layer || !fDoc || !fDoc->IsLayerValid(layer) || !MayChangeLayers("DeleteLayer"))
+    if (!layer || !fDoc || !IsLayerOf(fDoc, layer) || !MayChangeLayers("DeleteLayer"))
         return;
     GroupLayer* parent = layer->Parent();
     GroupLayer* container = parent ? parent : fDoc->Root();

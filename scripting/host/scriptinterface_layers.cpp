@@ -131,6 +131,10 @@ Narrow* ChannelIf(AnimChannel* channel, int type)
 
 void ScriptInterface::SetSelLayer(ZavoLayer* layer, bool multiSelect, bool update)
 {
+    // A layer of another document (one the script loaded, or another tab's)
+    // would be left selected here after its document went.
+    if (layer && !IsLayerOf(fDoc, layer))
+        return;
     fLayer = fDrawingLayer = layer;
     if (IsFrameByFrameSwitch(layer)) {
         fDrawingFrame = fFrame;
@@ -210,7 +214,7 @@ ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
 void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool atEnd, bool undoable)
 {
     if (!fDoc || !layer || !group || !group->IsGroupType() || group == layer || layer->IsMyChild(group) ||
-        !MayChangeLayers("PlaceLayerInGroup") ||
+        !IsLayerOf(fDoc, layer) || !IsLayerOf(fDoc, group) || !MayChangeLayers("PlaceLayerInGroup") ||
         !fDoc->MayTakeLayers(0, ZavoDoc::MeasureLayerTree(*layer).height, ZavoDoc::LevelOf(*group) + 1,
                              "ScriptInterface:PlaceLayerInGroup"))
         return;
@@ -228,7 +232,9 @@ void ScriptInterface::PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool
 
 void ScriptInterface::PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other)
 {
-    if (!fDoc || !MayChangeLayers("PlaceLayerBehindAnother"))
+    // Layers move only within this document.
+    if (!fDoc || (layer && !IsLayerOf(fDoc, layer)) || (other && !IsLayerOf(fDoc, other)) ||
+        !MayChangeLayers("PlaceLayerBehindAnother"))
         return;
     if (other) {
         if (!layer || other == layer || layer->IsMyChild(other) ||

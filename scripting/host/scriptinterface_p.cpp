@@ -5,6 +5,7 @@
 #include "m_shape.h"
 #include "m_skeleton.h"
 #include "m_style.h"
+#include "grouplayer.h"
 #include "meshlayer.h"
 #include "pf_colorvector.h"
 #include "zavodoc.h"
@@ -75,6 +76,20 @@ bool IsFrameByFrameSwitch(const ZavoLayer* layer)
 bool IsVector(const ZavoLayer* layer)
 {
     return layer && layer->LayerType() == LT_VECTOR;
+}
+
+bool IsLayerOf(const ZavoDoc* doc, const ZavoLayer* layer)
+{
+    if (!doc || !layer)
+        return false;
+    const ZavoLayer* top = layer;
+    while (const GroupLayer* parent = top->Parent())
+        top = parent;
+    const GroupLayer* root = doc->Root();
+    for (int i = 0; i < root->CountLayers(); ++i)
+        if (root->Layer(i) == top)
+            return true;
+    return false;
 }
 
 bool MayChangeLayers(const char* function)

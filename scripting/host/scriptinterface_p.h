@@ -5,6 +5,7 @@ class AnimColor;
 class M_Shape;
 class PF_Handler;
 class PF_Message;
+class ZavoDoc;
 class ZavoLayer;
 
 // Helpers the script interface's operations share.
@@ -26,6 +27,10 @@ void UpdateWarpMeshOf(ZavoLayer* layer);
 // A switch layer drawn frame by frame.
 bool IsFrameByFrameSwitch(const ZavoLayer* layer);
 bool IsVector(const ZavoLayer* layer);
+// The layer lies in the document's tree. A script may hold layers of other
+// documents (ones it loaded, other tabs'), which this document must not
+// take, select or delete. Costs the layer's depth and the top level's length.
+bool IsLayerOf(const ZavoDoc* doc, const ZavoLayer* layer);
 // A layer script runs while its document evaluates a frame, which walks the
 // very layers a deletion, a new layer or a move would change: none may be
 // made then. False, with a console error, inside a layer script.

@@ -1,6 +1,7 @@
 #include "scriptprefs.h"
 
 #include "pf_message.h"
+#include "pf_messagekeys.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -25,46 +26,53 @@ bool LeadingNumber(const char* text, T* number)
     return std::from_chars(text, end, *number).ec == std::errc();
 }
 
+// A key the preference file keeps. One it spends on its own structure would,
+// once saved, end the next load early and lose every setting written after it.
+bool Storable(const char* key)
+{
+    return key && !PF_MessageKeys::IsFileStructureKey(key);
+}
+
 }  // namespace
 
 void ScriptPrefs::SetBool(const char* key, bool value)
 {
-    if (key)
+    if (Storable(key))
         fPrefs->Set(key, value);
 }
 
 bool ScriptPrefs::GetBool(const char* key, bool def) const
 {
-    return key && fPrefs->HasKey(key) ? fPrefs->GetBool(key) : def;
+    return Storable(key) && fPrefs->HasKey(key) ? fPrefs->GetBool(key) : def;
 }
 
 void ScriptPrefs::SetInt(const char* key, int value)
 {
-    if (key)
+    if (Storable(key))
         fPrefs->Set(key, value);
 }
 
 int ScriptPrefs::GetInt(const char* key, int def) const
 {
     int value = 0;
-    return key && LeadingNumber(fPrefs->FindText(key), &value) ? value : def;
+    return Storable(key) && LeadingNumber(fPrefs->FindText(key), &value) ? value : def;
 }
 
 void ScriptPrefs::SetFloat(const char* key, float value)
 {
-    if (key)
+    if (Storable(key))
         fPrefs->Set(key, value);
 }
 
 float ScriptPrefs::GetFloat(const char* key, float def) const
 {
     float value = 0;
-    return key && LeadingNumber(fPrefs->FindText(key), &value) ? value : def;
+    return Storable(key) && LeadingNumber(fPrefs->FindText(key), &value) ? value : def;
 }
 
 void ScriptPrefs::SetString(const char* key, const char* value)
 {
-    if (!key)
+    if (!Storable(key))
         return;
     std::string text = value ? value : "";
     std::erase(text, '"');
@@ -73,6 +81,6 @@ void ScriptPrefs::SetString(const char* key, const char* value)
 
 const char* ScriptPrefs::GetString(const char* key, const char* def) const
 {
-    const char* text = key ? fPrefs->FindText(key) : nullptr;
+    const char* text = Storable(key) ? fPrefs->FindText(key) : nullptr;
     return text ? text : def;
 }

@@ -400,6 +400,7 @@ void ZavoView::SetTracingImage(const char* path)
     fTracingLayer->UnloadImage();
     fTracingOn = true;
     fTracingImagePath = PF_Path(path ? path : "");
+    fTracingReadPath = PF_Path();
     DrawMe();
 }
 
@@ -427,6 +428,9 @@ void ZavoView::TakeTracingImage(const char* path, std::unique_ptr<ImageLayer> re
     fTracingLayer = std::move(read);
     fTracingOn = true;
     fTracingImagePath = PF_Path(path ? path : "");
+    // A picture handed over unread is read at the next draw.
+    const PF_BaseImage* picture = TracingPicture();
+    fTracingReadPath = picture && picture->fPixels ? fTracingImagePath : PF_Path();
     DrawMe();
 }
 

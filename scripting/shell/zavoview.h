@@ -216,6 +216,9 @@ public:
     unsigned int fQualityFlags = 0;
     bool fTracingOn = false;
     PF_Path fTracingImagePath;
+    // The path the view last read its tracing picture from: a file that gave
+    // no picture is not read again at every draw, only once chosen again.
+    PF_Path fTracingReadPath;
     std::unique_ptr<ImageLayer> fTracingLayer;
     bool fStereoOn = false;
     bool fShowFocusFrame;
@@ -343,6 +346,7 @@ private:
     void DrawFloodOutlines(M_Mesh* mesh, float gap);
     bool FloodFromPoint(PF_Point pt, bool abortIfLeaking);
     void SelectEnclosingSegments(M_Mesh* mesh, int searchRadius);
+    bool FilledNear(PF_Vector2 scaled, int radius) const;
     // The slot of the document's four views that this view draws: its own, the
     // first empty one, or slot 0 after emptying all four.
     void TakeViewSlot();

@@ -478,8 +478,12 @@ void ZavoView::DrawTracingImage()
     if (!IsTracingEnabled())
         return;
     const PF_BaseImage* picture = TracingPicture();
-    if (!picture || !picture->fPixels || picture->fBytesPerPixel != fGraphics->fImage.fBytesPerPixel)
+    const bool shown = picture && picture->fPixels;
+    if ((!shown && fTracingReadPath != fTracingImagePath) ||
+        (shown && picture->fBytesPerPixel != fGraphics->fImage.fBytesPerPixel)) {
         fTracingLayer = ReadTracingImage(fDoc, fTracingImagePath.Buffer());
+        fTracingReadPath = fTracingImagePath;
+    }
     if (InOutsideView())
         return;
     ZavoGlobals::QualityFlags |= LDQ_IMAGES | LDQ_IMAGES_HQ;

@@ -308,6 +308,9 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
 void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* details, int kind)
 {
     MouseEvent& event = *fMouseEvent;
+    // A script may have pointed the record at another view, which can close
+    // before this view's next event reaches the tool.
+    event.view = this;
     event.pt = pt;
     event.vec = Point2Vec(pt, nullptr);
     ZavoLayer* drawing = DrawingLayer();

@@ -117,6 +117,71 @@ int RoundHalfAway(float v)
     return static_cast<int>(std::round(v));
 }
 
+// A cubic in view pixels, in double: the pieces a split of a curve many
+// times the view's size leaves near the view must keep their places.
+struct Cubic {
+    double x[4], y[4];
+};
+
+// The control polygon's length, which a cubic never exceeds.
+double PolygonLength(const Cubic& c)
+{
+    double length = 0.0;
+    for (int i = 0; i < 3; ++i)
+        length += std::hypot(c.x[i + 1] - c.x[i], c.y[i + 1] - c.y[i]);
+    return length;
+}
+
+bool NearTheView(const Cubic& c, double width, double height)
+{
+    const auto [left, right] = std::minmax({c.x[0], c.x[1], c.x[2], c.x[3]});
+    const auto [top, bottom] = std::minmax({c.y[0], c.y[1], c.y[2], c.y[3]});
+    return right >= -2.0 && bottom >= -2.0 && left <= width + 2.0 && top <= height + 2.0;
+}
+
+void SplitInHalves(const Cubic& c, Cubic* first, Cubic* second)
+{
+    for (const auto axis : {&Cubic::x, &Cubic::y}) {
+        const double* p = c.*axis;
+        const double a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, d = (p[2] + p[3]) / 2;
+        const double e = (a + b) / 2, f = (b + d) / 2, m = (e + f) / 2;
+        double* l = (*first).*axis;
+        double* r = (*second).*axis;
+        l[0] = p[0], l[1] = a, l[2] = e, l[3] = m;
+        r[0] = m, r[1] = f, r[2] = d, r[3] = p[3];
+    }
+}
+
+constexpr double kShortPiece = 64.0;  // pixels
+constexpr int kMostSplits = 48;
+
+// Visits samples of a curve longer than the view can show, three to a pixel,
+// in order from its start, but only on the pieces that come near the view:
+// the curve is halved until those are short. True once `visit` is.
+template <typename Visit>
+bool WalkNearTheView(const Cubic& c, double width, double height, int depth, Visit& visit)
+{
+    if (!NearTheView(c, width, height))
+        return false;
+    const double length = PolygonLength(c);
+    if (length > kShortPiece && depth < kMostSplits) {
+        Cubic first, second;
+        SplitInHalves(c, &first, &second);
+        return WalkNearTheView(first, width, height, depth + 1, visit) ||
+               WalkNearTheView(second, width, height, depth + 1, visit);
+    }
+    const int steps = static_cast<int>(std::round(std::min(length, kShortPiece) * 3.0));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps == 0 ? 0.0 : static_cast<double>(i) / steps, u = 1.0 - t;
+        const double w[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+        const double bx = w[0] * c.x[0] + w[1] * c.x[1] + w[2] * c.x[2] + w[3] * c.x[3];
+        const double by = w[0] * c.y[0] + w[1] * c.y[1] + w[2] * c.y[2] + w[3] * c.y[3];
+        if (visit(PF_Vector2(static_cast<float>(bx), static_cast<float>(by))))
+            return true;
+    }
+    return false;
+}
+
 // The line width a shape is stroked with: its own style's, else that of the
 // later of its inherited styles that defines one.
 float EffectiveLineWidth(const M_Shape& shape)
@@ -585,6 +650,10 @@ bool ZavoView::DrawEdgesForWalk(MeshLayer* layer, int curveID, int segID, int lo
 // from the scratch picture, which keeps the walk drawing until the next pick.
 bool ZavoView::WalkHit(PF_Vector2 p, PF_Point* hit) const
 {
+    // A curve's samples may lie anywhere: far ones are no pixel of the view.
+    if (!(p.x >= -2.0f && p.y >= -2.0f && p.x <= static_cast<float>(Width()) + 2.0f &&
+          p.y <= static_cast<float>(Height()) + 2.0f))
+        return false;
     const PF_image& image = fScratchImage;
     const int scale = std::max(1, fGraphics->ViewPixelScaling());
     for (int dx = -1; dx <= 1; ++dx) {
@@ -643,18 +712,31 @@ PF_Point ZavoView::PickEdgeAlongCurve(PF_Point p0, PF_Point p1, PF_Point p2, PF_
         delete[] spacing->fLengths;
         delete spacing;
     }
-    // Samples outside the view find nothing: the walk is bounded by the view.
-    const float room = static_cast<float>(Width() + Height()) * 4.0f;
-    const int steps = RoundHalfAway(std::min(length, room) * 3.0f);
-    for (int i = 0; i <= steps; ++i) {
-        const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps), u = 1.0f - t;
-        const PF_Vector2 b = c[0] * (u * u * u) + c[1] * (3.0f * t * u * u) + c[2] * (3.0f * t * t * u) + c[3] * (t * t * t);
+    PF_Point hit;
+    auto examine = [&](PF_Vector2 b) {
         if ((skipNearStart && (b - c[0]).Mag() < kSkipNearEnds) || (skipNearEnd && (b - c[3]).Mag() < kSkipNearEnds))
-            continue;
-        PF_Point hit;
-        if (WalkHit(b, &hit))
-            return WalkFound(hit, layer, curveID, segID, lo, hi);
+            return false;
+        return WalkHit(b, &hit);
+    };
+    const float room = static_cast<float>(Width() + Height()) * 4.0f;
+    if (length <= room) {
+        const int steps = RoundHalfAway(length * 3.0f);
+        for (int i = 0; i <= steps; ++i) {
+            const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps), u = 1.0f - t;
+            const PF_Vector2 b =
+                c[0] * (u * u * u) + c[1] * (3.0f * t * u * u) + c[2] * (3.0f * t * t * u) + c[3] * (t * t * t);
+            if (examine(b))
+                return WalkFound(hit, layer, curveID, segID, lo, hi);
+        }
+        return WalkMissed(p0, curveID, segID);
     }
+    // Three samples a pixel along the whole of a curve far larger than the
+    // view would keep the window waiting: only what comes near it is walked.
+    Cubic whole;
+    for (int i = 0; i < 4; ++i)
+        whole.x[i] = points[i].x, whole.y[i] = points[i].y;
+    if (WalkNearTheView(whole, Width(), Height(), 0, examine))
+        return WalkFound(hit, layer, curveID, segID, lo, hi);
     return WalkMissed(p0, curveID, segID);
 }
 
@@ -815,10 +897,14 @@ int ZavoView::PickFace(PF_Point pt, int size)
     g->Raster3D();
     if (pt.x >= 0 && pt.y >= 0 && pt.x < g->Width() && pt.y < g->Height()) {
         g->fPickPoint3D = pt;
-        g->fPickRect3D[0] = std::clamp(pt.x - size, 0, g->Width() - 1);
-        g->fPickRect3D[1] = std::clamp(pt.x + size, 0, g->Width() - 1);
-        g->fPickRect3D[2] = std::clamp(pt.y - size, 0, g->Height() - 1);
-        g->fPickRect3D[3] = std::clamp(pt.y + size, 0, g->Height() - 1);
+        // In 64 bits: a size a script names may reach past the int range.
+        const auto clampTo = [](long long v, int extent) {
+            return static_cast<int>(std::clamp<long long>(v, 0, extent - 1));
+        };
+        g->fPickRect3D[0] = clampTo(static_cast<long long>(pt.x) - size, g->Width());
+        g->fPickRect3D[1] = clampTo(static_cast<long long>(pt.x) + size, g->Width());
+        g->fPickRect3D[2] = clampTo(static_cast<long long>(pt.y) - size, g->Height());
+        g->fPickRect3D[3] = clampTo(static_cast<long long>(pt.y) + size, g->Height());
         g->fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
     } else {
         g->fPickPoint3D = PF_Point(-1, -1);
@@ -889,16 +975,16 @@ bool ZavoView::FloodFromPoint(PF_Point pt, bool abortIfLeaking)
 {
     PF_image& image = fScratchImage;
     const int scale = std::max(1, fGraphics->ViewPixelScaling());
-    const int x = pt.x * scale, y = pt.y * scale;
+    const long long x = static_cast<long long>(pt.x) * scale, y = static_cast<long long>(pt.y) * scale;
     bool filled = false;
     if (x >= 0 && y >= 0 && x < image.fWidth && y < image.fHeight) {
-        const uint32_t word = fGraphics->PixelColor(x, y, true);
+        const uint32_t word = fGraphics->PixelColor(static_cast<int>(x), static_cast<int>(y), true);
         const rgb_color seed{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                              static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
         fGraphics->SetColor(kWhite);
         filled = !(seed.r == 255 && seed.g == 255 && seed.b == 255 && seed.a == 255);
         if (filled)
-            fGraphics->FloodFillScanline(x, y, seed);
+            fGraphics->FloodFillScanline(static_cast<int>(x), static_cast<int>(y), seed);
     }
     if (!abortIfLeaking)
         return true;
@@ -921,10 +1007,9 @@ bool ZavoView::FloodFromPoint(PF_Point pt, bool abortIfLeaking)
 
 void ZavoView::SelectEnclosingSegments(M_Mesh* mesh, int searchRadius)
 {
-    const PF_image& image = fScratchImage;
-    const int scale = std::max(1, fGraphics->ViewPixelScaling());
     const PF_Matrix transform = fGraphics->CurrentTransform();
     const float* t = transform.m;
+    const float behindTheEye = -10.0f * static_cast<float>(std::max(1, fGraphics->ViewPixelScaling()));
     for (int c = 0; c < mesh->CountCurves(); ++c) {
         M_Curve* curve = mesh->Curve(c);
         for (int s = 0; s < SegmentCount(curve); ++s) {
@@ -932,28 +1017,47 @@ void ZavoView::SelectEnclosingSegments(M_Mesh* mesh, int searchRadius)
             curve->GetControlPoints(s, p, true, true);
             const PF_Vector2 mid = (p[0] + p[1] * 3.0f + p[2] * 3.0f + p[3]) / 8.0f;
             const float w = t[3] * mid.x + t[7] * mid.y + t[15];
-            PF_Point centre(-10, -10);
-            if (w > 0.0f) {
-                centre.x = RoundHalfAway((t[0] * mid.x + t[4] * mid.y + t[12]) / w) / scale;
-                centre.y = RoundHalfAway((t[1] * mid.x + t[5] * mid.y + t[13]) / w) / scale;
-            }
-            bool inside = false;
-            for (int y = centre.y - searchRadius; y <= centre.y + searchRadius && !inside; ++y) {
-                for (int x = centre.x - searchRadius; x <= centre.x + searchRadius && !inside; ++x) {
-                    const int sx = x * scale, sy = y * scale;
-                    if (sx < 0 || sy < 0 || sx >= image.fWidth || sy >= image.fHeight)
-                        continue;
-                    // Byte 2 is green (a, r, g, b): the fill, not the red curves.
-                    inside = image.fPixels[static_cast<size_t>(sy) * image.fRowBytes + static_cast<size_t>(sx) * 4 + 2] != 0;
-                }
-            }
-            if (!inside)
+            PF_Vector2 centre(behindTheEye, behindTheEye);
+            if (w > 0.0f)
+                centre = PF_Vector2((t[0] * mid.x + t[4] * mid.y + t[12]) / w, (t[1] * mid.x + t[5] * mid.y + t[13]) / w);
+            if (!FilledNear(centre, searchRadius))
                 continue;
             curve->Point(s)->fSelected = true;
             if (!(curve->fClosed && s == curve->CountPoints() - 1))
                 curve->Point(s + 1)->fSelected = true;
         }
     }
+}
+
+// Whether a filled pixel lies in the square of `radius` view pixels about a
+// point of the scratch picture (in its own pixels). Only the part of the
+// square inside the view is searched, however far the point or the radius
+// reach.
+bool ZavoView::FilledNear(PF_Vector2 scaled, int radius) const
+{
+    const PF_image& image = fScratchImage;
+    const int scale = std::max(1, fGraphics->ViewPixelScaling());
+    if (!std::isfinite(scaled.x) || !std::isfinite(scaled.y) || radius < 0 || image.fWidth <= 0 ||
+        image.fHeight <= 0)
+        return false;
+    // The rounded point in view pixels, held to a range that keeps the sums
+    // below in 64 bits; beyond it no square can reach the view anyway.
+    const auto viewPixel = [scale](float v) {
+        return static_cast<long long>(std::clamp(static_cast<double>(std::round(v)), -4e9, 4e9)) / scale;
+    };
+    const long long cx = viewPixel(scaled.x), cy = viewPixel(scaled.y);
+    const long long lastX = (image.fWidth - 1) / scale, lastY = (image.fHeight - 1) / scale;
+    const long long left = std::max(0LL, cx - radius), right = std::min(lastX, cx + radius);
+    const long long top = std::max(0LL, cy - radius), bottom = std::min(lastY, cy + radius);
+    for (long long y = top; y <= bottom; ++y) {
+        const uint8_t* row = image.fPixels + static_cast<size_t>(y * scale) * image.fRowBytes;
+        for (long long x = left; x <= right; ++x) {
+            // Byte 2 is green (a, r, g, b): the fill, not the red curves.
+            if (row[static_cast<size_t>(x * scale) * 4 + 2] != 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 rgb_color ZavoView::SampleColor(PF_Point pt)

@@ -1,4 +1,5 @@
 #include "pf_message.h"
+#include "pf_messagekeys.h"
 
 #include "pf_filestream.h"
 #include "pf_memstream.h"
@@ -25,9 +26,9 @@
 namespace {
 
 constexpr int kInitialCapacity = 2;
-constexpr const char* kWhatKey = "what";
-constexpr const char* kSubMessageKey = "PF_Message_submessage";
-constexpr const char* kEndKey = "PF_Message_end";
+constexpr const char* kWhatKey = PF_MessageKeys::kWhat;
+constexpr const char* kSubMessageKey = PF_MessageKeys::kSubMessage;
+constexpr const char* kEndKey = PF_MessageKeys::kEnd;
 // Damaged or hostile text could nest sub-messages until the stack runs out;
 // real messages nest a few levels.
 constexpr int kMaxLoadDepth = 200;

@@ -162,3 +162,29 @@ end)");
     EXPECT_EQ(Eval("math.abs(float - 0.1) < 1e-7"), "true");
     EXPECT_EQ(Eval("pcall(function() return kept:GetInt('x') end)"), "false");  // gone with the call
 }
+
+// The keys the preference file spends on its own structure are no script's:
+// stored, they would end the next reading of the file early and lose the
+// settings saved after them.
+TEST_F(ScriptManagerTest, ScriptPreferencesKeepOutOfTheFilesOwnKeys)
+{
+    Write("factory/Tool/k.lua", R"(ScriptName = 'K'
+K = {}
+function K:LoadPrefs(p)
+  for _, key in ipairs({'PF_Message_end', 'PF_Message_submessage', 'what'}) do
+    p:SetBool(key, true) p:SetInt(key, 1) p:SetFloat(key, 1) p:SetString(key, 'zzz')
+  end
+  p:SetString('zz.after', 'kept')
+  endRead = p:GetString('PF_Message_end', 'none') .. ' ' .. p:GetInt('what', 7)
+end)");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), "");
+    fManager->ReloadScripts();
+    EXPECT_EQ(Eval("endRead"), "none 7");
+    const std::string file = fFolder + "/user.settings";
+    ASSERT_TRUE(fPrefs.Save(file.c_str()));
+    PF_Message read;
+    ASSERT_TRUE(read.LoadHandEdited(file.c_str()));
+    EXPECT_EQ(read.GetString("zz.after"), PF_String("kept"));
+    for (const char* key : {"PF_Message_end", "PF_Message_submessage", "what"})
+        EXPECT_FALSE(fPrefs.HasKey(key)) << key;
+}

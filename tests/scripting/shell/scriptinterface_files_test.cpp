@@ -4,10 +4,12 @@
 #include "scriptapitest.h"
 
 #include "meshlayer.h"
+#include "grouplayer.h"
 #include "pf_documentformat.h"
 #include "pf_mainthreadqueue.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
 
@@ -120,19 +122,72 @@ TEST_F(ScriptFilesTest, LoadedDocumentsAreTheScriptsToDestroy)
                               std::regex_constants::format_first_only);
     std::ofstream(newer, std::ios::trunc) << text;
     fDoc.AddLayer(new MeshLayer);
+    ZavoScriptHost::Install(fHost.get());  // as the program does, so the boxes of what goes are let go
     Run(R"(
 local doc = si:LoadDocument(")" + good + R"(")
 loaded = doc:Name() .. " " .. doc:CountLayers() .. " " .. doc:Layer(0):Name()
+local layer = doc:Layer(0)
 si:DestroyDocument(doc)
+layerAfter = tostring(pcall(function() return layer:Name() end))
 si:DestroyDocument(doc)
 si:DestroyDocument(si.document)
 si:DestroyDocument(nil)
 bad = tostring(si:LoadDocument(")" + damaged + R"(")) .. " " .. tostring(si:LoadDocument(")" + fFolder +
         R"(/missing.zavo")) .. " " .. tostring(si:LoadDocument()) .. " " .. tostring(si:LoadDocument(")" + newer +
         R"(")))");
+    ZavoScriptHost::Install(nullptr);
     EXPECT_EQ(Text("loaded"), "good 1 saved");
+    EXPECT_EQ(Text("layerAfter"), "false");  // gone with its document
     EXPECT_EQ(Text("bad"), "nil nil nil nil");
     EXPECT_EQ(fDoc.CountLayers(), 1);
+}
+
+// What is no document file gives nil at once: a pipe, a device, a folder
+// named as a document, a document cut short.
+TEST_F(ScriptFilesTest, LoadDocumentRefusesWhatIsNoDocumentFile)
+{
+    const std::string pipe = fFolder + "/pipe.zavo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = fFolder + "/folder.zavo";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string good = SavedDocument("whole.zavo");
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string cut = fFolder + "/cut.zavo";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::string script;
+    for (const std::string& path : {pipe, folder, cut, std::string("/dev/zero"), std::string("/dev/null")})
+        script += "results = (results or '') .. tostring(si:LoadDocument('" + path + "')) .. ' '\n";
+    Run(script);
+    EXPECT_EQ(Text("results"), "nil nil nil nil nil ");
+}
+
+// The layers of a document the script loaded stay that document's: the
+// interface's own document neither selects, takes in, moves nor deletes them,
+// so nothing of it is left pointing into the loaded one once it is destroyed.
+TEST_F(ScriptFilesTest, ALoadedDocumentsLayersStayItsOwn)
+{
+    const std::string loaded = SavedDocument("other.zavo");
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    auto* own = new MeshLayer;
+    fDoc.AddLayer(own);
+    fDoc.SetSelLayer(own, false, false);
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    for (const char* step : {"si:SetSelLayer(d:Layer(0))", "si:PlaceLayerInGroup(d:Layer(0), si.document:Layer(0))",
+                             "si:PlaceLayerBehindAnother(d:Layer(0), si.document:Layer(1))",
+                             "si:PlaceLayerBehindAnother(d:Layer(0))", "si:DeleteLayer(d:Layer(0))"}) {
+        Run("local d = si:LoadDocument('" + loaded + "')\n" + step +
+            "\nnames = d:CountLayers() .. ' ' .. d:Layer(0):Name()\nsi:DestroyDocument(d)\n");
+        EXPECT_EQ(Text("names"), "1 saved") << step;
+        EXPECT_EQ(fDoc.CountLayers(), 2) << step;
+        EXPECT_EQ(group->CountLayers(), 0) << step;
+        EXPECT_EQ(fDoc.SelLayer(), own) << step;
+    }
+    ZavoScriptHost::Install(nullptr);
 }
 
 // The File commands reach the main window; imports choose their command by

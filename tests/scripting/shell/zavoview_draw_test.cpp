@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -392,6 +393,29 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
             EXPECT_EQ(Pixel(centre.x, centre.y), untraced) << c.path;
         }
     }
+}
+
+// A tracing file that gives no picture is read once, not again at every
+// draw; choosing it again tries once more.
+TEST_F(ZavoViewDrawTest, ATracingFileThatGivesNoPictureIsReadOnce)
+{
+    static int reads = 0;
+    reads = 0;
+    const ZavoView::TracingReadObserver before = ZavoView::SetTracingReadObserver([](const char*) { ++reads; });
+    const std::string path = fFolder + "/damaged.png";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("\x89PNG\r\n not a picture", file);
+    std::fclose(file);
+    fView->SetTracingImage(path.c_str());
+    for (int i = 0; i < 3; ++i)
+        Pass();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(fView->IsTracingEnabled());  // the file is there, whatever it holds
+    fView->SetTracingImage(path.c_str());
+    Pass();
+    EXPECT_EQ(reads, 2);
+    ZavoView::SetTracingReadObserver(before);
 }
 
 // Choosing the tracing image again shows the file as it is now, even while

@@ -292,6 +292,19 @@ TEST_F(ZavoViewInputTest, MovesWithoutAPressReachOnlyToolsThatWantThem)
     EXPECT_TRUE(Calls().empty());
 }
 
+// The record a tool keeps between calls names the view that hears the input,
+// whatever the script pointed it at meanwhile.
+TEST_F(ZavoViewInputTest, TheMouseRecordAlwaysNamesItsOwnView)
+{
+    Lua(R"(function RecordingTool:OnMouseDown(si, ev) ev.view = nil end
+function RecordingTool:OnMouseMoved(si, ev) calls[#calls + 1] = tostring(ev.view and ev.view:QualityFlags()) end)");
+    fView->SetQualityFlags(4242);
+    fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
+    fView->OnMouseMove(PF_Point(11, 10), 0, nullptr);
+    fView->OnMouseUp(PF_Point(11, 10), 1, 0, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"4242", "up 11 10 -1441 1074 10 10 0 false false false"}));
+}
+
 // --- Navigation ---
 
 // A zoom drag the width of the view to the right zooms by 4; to the left it

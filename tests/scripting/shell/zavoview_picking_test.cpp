@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +333,45 @@ TEST_F(ZavoViewPickingTest, GapsAndSkippedStarts)
         EXPECT_NEAR(hit.x, ViewPoint(x, 0).x, 2) << skip;
         EXPECT_EQ(curve, 0) << skip;
     }
+}
+
+// Sizes, radii and points at the ends of the int range, as a script may name
+// them: each pick searches only what lies in the view, and finds what is there.
+TEST_F(ZavoViewPickingTest, PicksHoldAtTheEndsOfTheIntRange)
+{
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    M_Mesh* mesh = layer->Mesh();
+    for (int radius : {kMax, 1000000}) {
+        fView->FloodSelect(ViewPoint(0, 0), radius, true, 20);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(mesh->Point(i)->fSelected) << radius << " " << i;
+    }
+    for (const PF_Point& far : {PF_Point(kMax, kMax), PF_Point(kMin, kMin)}) {
+        fView->FloodSelect(far, 3, false, 20);
+        EXPECT_FALSE(mesh->Point(0)->fSelected) << far.x;
+    }
+    // A curve out to the ends of the range is walked where it crosses the view.
+    for (const bool skipNearStart : {false, true}) {
+        int curve = -1, segment = -1;
+        const PF_Point hit = fView->PickEdgeAlongCurve(PF_Point(kMin, 300), PF_Point(kMin, 300), PF_Point(kMax, 300),
+                                                       PF_Point(kMax, 300), &curve, &segment, -1, -1, skipNearStart,
+                                                       false);
+        EXPECT_EQ(curve, 0) << skipNearStart;
+        EXPECT_NEAR(hit.x, ViewPoint(-0.5f, 0).x, 2) << skipNearStart;
+    }
+
+    auto* solid = new Mesh3DLayer;
+    fDoc.AddLayer(solid);
+    fDoc.SetSelLayer(solid, false, false);
+    fView->ResetView(2);
+    M_Mesh3D& faces = *solid->Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.1f, -0.1f, 0), PF_Vector3(0.1f, -0.1f, 0), PF_Vector3(0.1f, 0.1f, 0)})
+        faces.AddPoint(p);
+    faces.AddFace(0, 1, 2);
+    solid->f3DOptions.fShadingMode = 0;
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.05f, -0.05f), kMax), 0);
 }
 
 // The preview of the shape the selection makes: nothing without a selected
