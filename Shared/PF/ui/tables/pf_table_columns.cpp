@@ -388,7 +388,7 @@ int PF_Table::StandardWidgetSize() const
 void PF_Table::SetRowHeight(int height)
 {
     fRowHeight = height;
-    fRowPitch = std::max(1, height + fRowSpacing);
+    fRowPitch = PitchFor(height, fRowSpacing);
     if (fOutline) {
         const int side = std::min(height - 5, StandardWidgetSize());
         fDisclosureSize = std::max(fDisclosureSize, side);

@@ -23,7 +23,9 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -226,45 +228,46 @@ bool PF_Table::RemoveHorizontalBar()
 
 int PF_Table::PitchOf(const PF_TableItem* item) const
 {
-    return item && item->fRowHeight != -1 ? item->fRowHeight + fRowSpacing : fRowPitch;
+    return item && item->fRowHeight != -1 ? PitchFor(item->fRowHeight, fRowSpacing) : fRowPitch;
 }
 
 // The top of a shown row in content coordinates; custom heights are walked.
+// Counted wide and held to the content height's limit, so a tall row or a
+// huge row count cannot wrap it.
 int PF_Table::TopOfRow(int row) const
 {
-    if (fCustomHeights.empty())
-        return row * fRowPitch;
-    int top = 0, next = 0;
+    int64_t top = 0;
+    int next = 0;
     for (const PF_TableItem* custom : fCustomHeights) {
         const int index = custom->fVisibleRowIndex;
         if (index < 0)
             continue;
-        if (index >= row)
+        if (index >= row || top >= kMaxContentHeight)
             break;
-        top += (index - next) * fRowPitch + PitchOf(custom);
+        top += int64_t {index - next} * fRowPitch + PitchOf(custom);
         next = index + 1;
     }
-    return top + (row - next) * fRowPitch;
+    top += int64_t {row - next} * fRowPitch;
+    return static_cast<int>(std::min<int64_t>(top, kMaxContentHeight));
 }
 
 int PF_Table::RowAtContentY(int y) const
 {
-    if (fCustomHeights.empty())
-        return y / fRowPitch;
-    int top = 0, next = 0;
+    int64_t top = 0;
+    int next = 0;
     for (const PF_TableItem* custom : fCustomHeights) {
         const int index = custom->fVisibleRowIndex;
         if (index < 0)
             continue;
-        const int plainEnd = top + (index - next) * fRowPitch;
+        const int64_t plainEnd = top + int64_t {index - next} * fRowPitch;
         if (y < plainEnd)
-            return next + (y - top) / fRowPitch;
+            return next + static_cast<int>((y - top) / fRowPitch);
         if (y < plainEnd + PitchOf(custom))
             return index;
         top = plainEnd + PitchOf(custom);
         next = index + 1;
     }
-    return next + (y - top) / fRowPitch;
+    return static_cast<int>(std::min<int64_t>(next + (y - top) / fRowPitch, INT_MAX));
 }
 
 PF_Rect PF_Table::RectForRow(int row) const
