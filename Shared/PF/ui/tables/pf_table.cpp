@@ -503,8 +503,12 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable || item->fExpanded)
             continue;
-        if (fDelegate)
-            fDelegate->WillExpandOrCollapseItem(this, item->fObject, true);
+        if (fDelegate) {
+            fDelegate->WillExpandOrCollapseItem(this, object, true);
+            item = ItemForObject(object);  // the notice may have reloaded the table
+            if (!item || !item->fExpandable || item->fExpanded)
+                continue;
+        }
         item->fExpanded = true;
         // Rows loaded already (eagerly) need no renumbering.
         const size_t lookupBefore = fLookup.size();
@@ -760,6 +764,8 @@ void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
 
 int PF_Table::_ResetItemIndexesLevel(int first, int end, int& skipped)
 {
+    first = std::max(first, 0);
+    end = std::min(end, CountRows());
     int level = -1, next = 0, i = first;
     while (i < end) {
         PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
