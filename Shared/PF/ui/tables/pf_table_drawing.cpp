@@ -462,6 +462,11 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firs
     }
 }
 
+bool PF_Table::IsBeingEdited(PF_BaseWidget* widget)
+{
+    return widget && widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
+}
+
 int PF_Table::OutlineIndent(const PF_TableItem* item) const
 {
     return fOutlineOffset + (item->fIndented ? IndentationPerLevel() * item->fLevel : 0);
@@ -498,8 +503,7 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
         return;
     widget->SetIsTableSelItem(IsSelected(item) && (!fDelegate || fDelegate->ItemDrawsSelectionHighlight(this, object)));
     // A name being typed in the cell stays until the edit ends.
-    const bool editing = widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
-    if (fDataSource && !editing)
+    if (fDataSource && !IsBeingEdited(widget))
         widget->TakeObjectValueFrom(fDataSource->ObjectValueForColumnItem(this, column, object), false, false);
     const unsigned int follow = widget->FollowFlags();
     int w = widget->Width(), h = widget->Height();
@@ -550,6 +554,8 @@ void PF_Table::ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& r
             const PF_Rect cell(x + fCellSpacing + 1, rowRect.top + 1, x + width - fCellSpacing - 1,
                                rowRect.bottom - fRowSpacing - 1);
             if (PFTableRowView* view = column->RowViewAt(j)) {
+                if (!IsBeingEdited(column->WidgetAt(j)))
+                    view->fShownObject = item->fObject;
                 view->fCellView->SetShape(std::max(cell.right - cell.left + 1, 1), std::max(cell.bottom - cell.top + 1, 1));
                 view->fCellView->MoveTo(cell.left - fRowsArea.left, cell.top - fRowsArea.top);
                 view->fCellView->OnFrameChange();

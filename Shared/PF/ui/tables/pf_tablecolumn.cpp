@@ -115,6 +115,7 @@ void PF_TableColumn::ReplaceView(int index, PF_BaseWidget* widget, bool custom)
         Observe(widget);
     }
     row->fCustom = custom;
+    row->fShownObject = nullptr;
 }
 
 void PF_TableColumn::RemoveRowView(int index)

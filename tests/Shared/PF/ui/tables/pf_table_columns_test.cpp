@@ -195,6 +195,33 @@ TEST_F(PF_TableTest, ASpanningRowKeepsOneWidgetAndEditsComeBack)
     EXPECT_NE(table->ColumnAt(0)->WidgetAt(1), nullptr) << "the empty cell gets a new clone";
 }
 
+// A name typed into a cell goes to the row it was typed for, though rows came
+// in above it meanwhile; once that row is gone it goes nowhere.
+TEST_F(PF_TableTest, ATypedNameReachesTheRowItWasTypedFor)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    Advance(0.6);
+    ASSERT_TRUE(field->HasFocus());
+    fSource.fRoot.fChildren.insert(fSource.fRoot.fChildren.begin(), std::make_unique<TableNode>("n0"));
+    table->NoteNumberOfRowsChanged(nullptr);
+    ASSERT_EQ(table->ColumnAt(0)->WidgetAt(1), field);
+    field->SetValue("renamed", false, true);
+    EXPECT_EQ(fSource.fLog.back(), "set c0 r1 renamed");
+
+    fSource.fLog.clear();
+    table->RemoveItem(Node("r1"));
+    table->Redraw();
+    field->SetValue("again", false, true);
+    for (const std::string& line : fSource.fLog)
+        EXPECT_EQ(line.rfind("set ", 0), std::string::npos) << line;
+}
+
 TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
 {
     PF_Table* table = Open(300, 200);
