@@ -229,6 +229,8 @@ public:
     void _PurgeInvalidSelections();
     bool _PointInDisclosureRect(PF_Point where, int row, int columnIndex, PF_Rect cell, PF_TableItem* item);
     static void _OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id);
+    // A cell's widget is about to be deleted: a focus waiting for it is called off.
+    void _CellWidgetGoes(const PF_BaseWidget* widget);
     PF_TextControl* PendingEditControl() const { return fPendingEdit; }
     unsigned int DelayedFocusTimer() const { return fDelayedFocusTimer; }
     unsigned int AutoScrollTimer() const { return fAutoScrollTimer; }

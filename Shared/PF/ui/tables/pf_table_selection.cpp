@@ -606,6 +606,14 @@ void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
         edit->Layer()->SetFocus(edit);
 }
 
+void PF_Table::_CellWidgetGoes(const PF_BaseWidget* widget)
+{
+    if (!widget || widget != static_cast<const PF_BaseWidget*>(fPendingEdit))
+        return;
+    fPendingEdit = nullptr;
+    KillTimer(fDelayedFocusTimer);
+}
+
 // --- Keys ---
 
 bool PF_Table::TextControlFocused() const
