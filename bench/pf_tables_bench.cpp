@@ -6,6 +6,7 @@
 
 #include "pf_app.h"
 #include "pf_font.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_table.h"
@@ -142,6 +143,36 @@ void BM_TableRecursiveExpand(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TableRecursiveExpand)->Unit(benchmark::kMillisecond);
+
+// A folder of 100,000 rows, all selected, collapsed and its children reloaded:
+// each goes through the rows a fixed number of times, not once per row.
+void BM_TableLargeFolderCollapseAndReload(benchmark::State& state)
+{
+    NodeSource source;
+    source.fRoot.fChildren.push_back(std::make_unique<Node>());
+    Node* folder = source.fRoot.fChildren.back().get();
+    folder->fName = "folder";
+    for (int i = 0; i < kFilterRows; ++i) {
+        folder->fChildren.push_back(std::make_unique<Node>());
+        folder->fChildren.back()->fName = RowName(i);
+    }
+    PF_Table table(true);
+    table.AddColumn(new PF_TableColumn);
+    table.SetDataSource(&source);
+    table.SetDelegate(&source);
+    table.SetSortEnabled(false);
+    table.ReloadData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.ExpandItem(folder, true, false);
+        table.OnKeyDown('a', PF_Modifier::Command, 'a');
+        state.ResumeTiming();
+        table.ExpandItem(folder, false, false);
+        table.ReloadItemChildren(folder);
+        benchmark::DoNotOptimize(table.CountRows());
+    }
+}
+BENCHMARK(BM_TableLargeFolderCollapseAndReload)->Unit(benchmark::kMillisecond);
 
 void BM_QTreeViewExpandAll(benchmark::State& state)
 {

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -198,9 +200,14 @@ void PF_Table::RenumberRows(int from)
 
 // --- Shown rows ---
 
-int PF_Table::HeightOf(const PF_TableItem* item) const
+int PF_Table::PitchFor(int height, int spacing)
 {
-    return (item->fRowHeight == -1 ? fRowHeight : item->fRowHeight) + fRowSpacing;
+    return static_cast<int>(std::clamp<int64_t>(int64_t {height} + spacing, 1, kMaxContentHeight));
+}
+
+void PF_Table::AddToContentHeight(const PF_TableItem* item)
+{
+    fContentHeight = static_cast<int>(std::min<int64_t>(int64_t {fContentHeight} + PitchOf(item), kMaxContentHeight));
 }
 
 void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, bool expanding)
@@ -246,7 +253,7 @@ int PF_Table::FilterLevel(int level, bool open, int first, int end, bool& shownB
             if (shown) {
                 row->fVisibleRowIndex = static_cast<int>(fVisible.size());
                 fVisible.push_back(row);
-                fContentHeight += HeightOf(row);
+                AddToContentHeight(row);
                 if (level > 0)
                     shownBelow = true;
             } else {
@@ -268,7 +275,7 @@ int PF_Table::FilterLevel(int level, bool open, int first, int end, bool& shownB
         if (parent->fVisibleRowIndex < 0 && fShowAncestors) {
             fVisible.insert(fVisible.begin() + static_cast<std::ptrdiff_t>(before), parent);
             parent->fVisibleRowIndex = static_cast<int>(before);
-            fContentHeight += HeightOf(parent);
+            AddToContentHeight(parent);
         }
         if (parent->fVisibleRowIndex >= 0)
             parent->fShownForMatch = true;
@@ -429,7 +436,7 @@ void PF_Table::ReloadData()
     fRowsReloaded = true;
     DeleteAllRows();
     fContentWidth = 0;
-    fRowPitch = std::max(1, fRowHeight + fRowSpacing);
+    fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     if (fDataSource && !fColumns.empty()) {
         const int count = fDataSource->NumChildrenOfItem(this, nullptr);
         RowBlock block;
@@ -454,7 +461,11 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     if (!expand && !fSelection.empty())
         NotifyMayChange();
     if (fDelegate)
-        fDelegate->WillExpandOrCollapseItem(this, item->fObject, expand);
+        fDelegate->WillExpandOrCollapseItem(this, object, expand);
+    // The notices may have reloaded the table and with it this row.
+    item = ItemForObject(object);
+    if (!item || !item->fExpandable || item->fExpanded == expand)
+        return;
     item->fExpanded = expand;
     if (expand)
         LoadChildren(item, item->fRowIndex + 1);
@@ -492,8 +503,12 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable || item->fExpanded)
             continue;
-        if (fDelegate)
-            fDelegate->WillExpandOrCollapseItem(this, item->fObject, true);
+        if (fDelegate) {
+            fDelegate->WillExpandOrCollapseItem(this, object, true);
+            item = ItemForObject(object);  // the notice may have reloaded the table
+            if (!item || !item->fExpandable || item->fExpanded)
+                continue;
+        }
         item->fExpanded = true;
         // Rows loaded already (eagerly) need no renumbering.
         const size_t lookupBefore = fLookup.size();
@@ -521,24 +536,38 @@ void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::ve
     else
         _UpdateDisplayGeometry();
     Redraw();
-    if (fDelegate) {
-        for (PF_TableItem* row : changed)
-            fDelegate->DidExpandOrCollapseItem(this, row->fObject, expand);
-    }
+    if (!fDelegate)
+        return;
+    // A delegate that reloads the table on the first notice deletes the rows
+    // of the others: they are told by object.
+    std::vector<PF_Object*> objects;
+    objects.reserve(changed.size());
+    for (const PF_TableItem* row : changed)
+        objects.push_back(row->fObject);
+    for (PF_Object* object : objects)
+        fDelegate->DidExpandOrCollapseItem(this, object, expand);
 }
 
 void PF_Table::ForgetRow(PF_TableItem* item)
 {
-    if (fAnchor == item)
+    std::vector<PF_TableItem*> gone {item};
+    ForgetRows(gone);
+}
+
+// One pass over each list for the whole run: a folder of many thousand rows
+// goes in linear time, not once per row.
+void PF_Table::ForgetRows(std::vector<PF_TableItem*>& gone)
+{
+    std::sort(gone.begin(), gone.end());
+    const auto isGone = [&gone](const PF_TableItem* item) { return std::binary_search(gone.begin(), gone.end(), item); };
+    if (isGone(fAnchor))
         fAnchor = nullptr;
-    if (fDropItem == item)
+    if (isGone(fDropItem))
         fDropItem = nullptr;
-    if (fDropParent == item)
+    if (isGone(fDropParent))
         fDropParent = nullptr;
-    Erase(fLookup, item);
-    Erase(fCustomHeights, item);
-    Erase(fVisible, item);
-    Erase(fSelection, item);
+    for (std::vector<PF_TableItem*>* list : {&fLookup, &fCustomHeights, &fVisible, &fSelection})
+        std::erase_if(*list, isGone);
 }
 
 void PF_Table::RemoveChildrenOfItem(int rowIndex)
@@ -546,9 +575,13 @@ void PF_Table::RemoveChildrenOfItem(int rowIndex)
     PF_TableItem* item = RowAt(rowIndex);
     if (!item || !item->fExpandable)
         return;
+    std::vector<PF_TableItem*> gone;
     int end = rowIndex + 1;
     while (end < CountRows() && fRows[static_cast<size_t>(end)]->fLevel > item->fLevel)
-        ForgetRow(fRows[static_cast<size_t>(end++)].get());
+        gone.push_back(fRows[static_cast<size_t>(end++)].get());
+    if (gone.empty())
+        return;
+    ForgetRows(gone);
     fRows.erase(fRows.begin() + rowIndex + 1, fRows.begin() + end);
     RenumberRows(rowIndex + 1);
 }
@@ -582,7 +615,10 @@ void PF_Table::RemoveItem(PF_Object* object)
         fAnchor = nullptr;
     if (anchorObject == object)
         anchorObject = nullptr;
-    RemoveTableItemAt(item->fRowIndex);
+    // The notice may have reloaded the table and with it this row.
+    item = ItemForObject(object);
+    if (item)
+        RemoveTableItemAt(item->fRowIndex);
     RebuildVisibleRows();
     int keep = anchorRow;
     if (anchorObject) {
@@ -610,6 +646,12 @@ void PF_Table::ReloadItem(PF_Object* object)
     PF_Object* fresh = fDataSource->ChildOfItem(this, item->fChildIndex, item->fParent ? item->fParent->fObject : nullptr);
     if (!fresh) {
         NotifyMayChange();
+        item = ItemForObject(object);
+        if (!item) {  // the notice reloaded the table without the row
+            GuardedRedraw(wasSuspended);
+            NotifyChanged(false);
+            return;
+        }
         const int rowIndex = item->fRowIndex;
         RemoveChildrenOfItem(rowIndex);
         ForgetRow(item);
@@ -643,6 +685,9 @@ void PF_Table::ReloadItemChildren(PF_Object* object)
         return;
     const int anchorRow = AnchorRow();
     NotifyMayChange();
+    item = ItemForObject(object);  // the notice may have reloaded the table
+    if (!item)
+        return;
     fRowsReloaded = true;
     fPendingEdit = nullptr;
     const bool wasSuspended = fDrawingSuspended;
@@ -675,12 +720,15 @@ void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
 }
 
 // Keeps the rows of children that are still in their place and loads the
-// others in before them.
+// others in before them. The new rows go in with one pass over the row list,
+// however many children came.
 void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
 {
     PF_Object* parentObject = parent ? parent->fObject : nullptr;
     const int level = parent ? parent->fLevel + 1 : 0;
     const int count = fDataSource->NumChildrenOfItem(this, parentObject);
+    const size_t lookupBefore = fLookup.size();
+    std::vector<std::pair<int, RowBlock>> pending;  // by place in the rows as they are now
     int at = parentRow + 1;
     for (int j = 0; j < count; ++j) {
         while (at < CountRows() && fRows[static_cast<size_t>(at)]->fLevel > level)
@@ -692,12 +740,22 @@ void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
             ++at;
             continue;
         }
-        const size_t lookupBefore = fLookup.size();
-        RowBlock block;
-        const int made = CollectItem(child, j, parent, level, block);
-        InsertRows(at, block);
-        SettleRows(at, lookupBefore);
-        at += made;
+        if (pending.empty() || pending.back().first != at)
+            pending.emplace_back(at, RowBlock {});
+        CollectItem(child, j, parent, level, pending.back().second);
+    }
+    if (!pending.empty()) {
+        RowBlock rows;
+        rows.reserve(fRows.size() + fLookup.size() - lookupBefore);
+        size_t from = 0;
+        for (auto& [place, block] : pending) {
+            std::move(fRows.begin() + static_cast<std::ptrdiff_t>(from), fRows.begin() + place, std::back_inserter(rows));
+            std::move(block.begin(), block.end(), std::back_inserter(rows));
+            from = static_cast<size_t>(place);
+        }
+        std::move(fRows.begin() + static_cast<std::ptrdiff_t>(from), fRows.end(), std::back_inserter(rows));
+        fRows.swap(rows);
+        SettleRows(parentRow + 1, lookupBefore);
     }
     // Every child has its row now; an expansion must not load them a second time.
     if (parent && count > 0)
@@ -706,6 +764,8 @@ void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
 
 int PF_Table::_ResetItemIndexesLevel(int first, int end, int& skipped)
 {
+    first = std::max(first, 0);
+    end = std::min(end, CountRows());
     int level = -1, next = 0, i = first;
     while (i < end) {
         PF_TableItem* row = fRows[static_cast<size_t>(i)].get();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class PF_BaseWidget;
 class PF_ColumnHeaderBar;
 class PF_DragData;
 class PF_Disclosure;
@@ -58,13 +59,18 @@ public:
     void SetDefaultRowHeight(int height)
     {
         fRowHeight = height;
-        fRowPitch = std::max(1, fRowHeight + fRowSpacing);
+        fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     }
     void SetRowSpacing(int spacing)
     {
         fRowSpacing = spacing;
-        fRowPitch = std::max(1, fRowHeight + fRowSpacing);
+        fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     }
+    // The rows' total height stops here, whatever their count and heights, so
+    // that every row position and scroll value stays well inside an int.
+    static constexpr int kMaxContentHeight = 1 << 29;
+    // A row's height plus the spacing, at least 1 and at most kMaxContentHeight.
+    static int PitchFor(int height, int spacing);
     // While drawing is suspended, expanding rows leaves the scroll geometry to
     // the end of the suspension (or to _UpdateDisplayGeometry).
     void SetDrawingSuspended(bool suspended);
@@ -177,7 +183,7 @@ public:
     void SetOutlineOffset(int pixels) { fOutlineOffset = pixels; }
     int OutlineOffset() const { return fOutlineOffset; }
     // Room the rows can scroll past their end, below the last row.
-    void SetExtraScrollSpace(int pixels) { fExtraVScrollRange = std::max(0, pixels); }
+    void SetExtraScrollSpace(int pixels) { fExtraVScrollRange = std::clamp(pixels, 0, kMaxContentHeight); }
     // Grows (delta > 0) or shrinks the columns by delta pixels as the autosize behaviour says.
     void _HandleResizeColumns(int delta, bool redraw);
     // Prepares the cells of `count` shown rows from `first`; (-1, 0) discards them all.
@@ -223,6 +229,8 @@ public:
     void _PurgeInvalidSelections();
     bool _PointInDisclosureRect(PF_Point where, int row, int columnIndex, PF_Rect cell, PF_TableItem* item);
     static void _OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id);
+    // A cell's widget is about to be deleted: a focus waiting for it is called off.
+    void _CellWidgetGoes(const PF_BaseWidget* widget);
     PF_TextControl* PendingEditControl() const { return fPendingEdit; }
     unsigned int DelayedFocusTimer() const { return fDelayedFocusTimer; }
     unsigned int AutoScrollTimer() const { return fAutoScrollTimer; }
@@ -276,13 +284,14 @@ private:
     void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_TableItem*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
-    int HeightOf(const PF_TableItem* item) const;
+    void AddToContentHeight(const PF_TableItem* item);
     void SortVisible();
     void SortCustomHeights();
     int CompareRows(const PF_TableItem* a, const PF_TableItem* b);
     void RemoveChildrenOfItem(int rowIndex);
     void RemoveTableItemAt(int rowIndex);
     void ForgetRow(PF_TableItem* item);
+    void ForgetRows(std::vector<PF_TableItem*>& gone);  // sorts `gone`
     void RenumberRows(int from);
     void MergeNewChildren(PF_TableItem* parent, int parentRow);
     void DeleteAllRows();
@@ -319,6 +328,7 @@ private:
     void DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
                   std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
+    static bool IsBeingEdited(PF_BaseWidget* widget);  // a text cell with the keyboard
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);

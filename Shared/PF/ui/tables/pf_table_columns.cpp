@@ -388,7 +388,7 @@ int PF_Table::StandardWidgetSize() const
 void PF_Table::SetRowHeight(int height)
 {
     fRowHeight = height;
-    fRowPitch = std::max(1, height + fRowSpacing);
+    fRowPitch = PitchFor(height, fRowSpacing);
     if (fOutline) {
         const int side = std::min(height - 5, StandardWidgetSize());
         fDisclosureSize = std::max(fDisclosureSize, side);
@@ -566,7 +566,10 @@ void PF_Table::HandleCellEdit(PF_Object* object, const char* key)
         const int j = column->IndexOfCell(cell);
         if (j < 0)
             continue;
-        PF_TableItem* item = VisibleRowAt(fPrepared.front()->fRow + j);
+        // The edit belongs to the row the cell showed: rows put in above it
+        // while a name was typed must not take it, and a row gone takes none.
+        PF_Object* shown = column->RowViewAt(j)->fShownObject;
+        PF_TableItem* item = shown ? ItemForObject(shown) : nullptr;
         std::unique_ptr<PF_Message> value(widget->ValueForKey(key));
         if (item && fDataSource)
             fDataSource->SetObjectValueForColumnItem(this, column, item->fObject, value.get());

@@ -23,7 +23,9 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -226,45 +228,46 @@ bool PF_Table::RemoveHorizontalBar()
 
 int PF_Table::PitchOf(const PF_TableItem* item) const
 {
-    return item && item->fRowHeight != -1 ? item->fRowHeight + fRowSpacing : fRowPitch;
+    return item && item->fRowHeight != -1 ? PitchFor(item->fRowHeight, fRowSpacing) : fRowPitch;
 }
 
 // The top of a shown row in content coordinates; custom heights are walked.
+// Counted wide and held to the content height's limit, so a tall row or a
+// huge row count cannot wrap it.
 int PF_Table::TopOfRow(int row) const
 {
-    if (fCustomHeights.empty())
-        return row * fRowPitch;
-    int top = 0, next = 0;
+    int64_t top = 0;
+    int next = 0;
     for (const PF_TableItem* custom : fCustomHeights) {
         const int index = custom->fVisibleRowIndex;
         if (index < 0)
             continue;
-        if (index >= row)
+        if (index >= row || top >= kMaxContentHeight)
             break;
-        top += (index - next) * fRowPitch + PitchOf(custom);
+        top += int64_t {index - next} * fRowPitch + PitchOf(custom);
         next = index + 1;
     }
-    return top + (row - next) * fRowPitch;
+    top += int64_t {row - next} * fRowPitch;
+    return static_cast<int>(std::min<int64_t>(top, kMaxContentHeight));
 }
 
 int PF_Table::RowAtContentY(int y) const
 {
-    if (fCustomHeights.empty())
-        return y / fRowPitch;
-    int top = 0, next = 0;
+    int64_t top = 0;
+    int next = 0;
     for (const PF_TableItem* custom : fCustomHeights) {
         const int index = custom->fVisibleRowIndex;
         if (index < 0)
             continue;
-        const int plainEnd = top + (index - next) * fRowPitch;
+        const int64_t plainEnd = top + int64_t {index - next} * fRowPitch;
         if (y < plainEnd)
-            return next + (y - top) / fRowPitch;
+            return next + static_cast<int>((y - top) / fRowPitch);
         if (y < plainEnd + PitchOf(custom))
             return index;
         top = plainEnd + PitchOf(custom);
         next = index + 1;
     }
-    return next + (y - top) / fRowPitch;
+    return static_cast<int>(std::min<int64_t>(next + (y - top) / fRowPitch, INT_MAX));
 }
 
 PF_Rect PF_Table::RectForRow(int row) const
@@ -459,6 +462,11 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firs
     }
 }
 
+bool PF_Table::IsBeingEdited(PF_BaseWidget* widget)
+{
+    return widget && widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
+}
+
 int PF_Table::OutlineIndent(const PF_TableItem* item) const
 {
     return fOutlineOffset + (item->fIndented ? IndentationPerLevel() * item->fLevel : 0);
@@ -495,8 +503,7 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
         return;
     widget->SetIsTableSelItem(IsSelected(item) && (!fDelegate || fDelegate->ItemDrawsSelectionHighlight(this, object)));
     // A name being typed in the cell stays until the edit ends.
-    const bool editing = widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
-    if (fDataSource && !editing)
+    if (fDataSource && !IsBeingEdited(widget))
         widget->TakeObjectValueFrom(fDataSource->ObjectValueForColumnItem(this, column, object), false, false);
     const unsigned int follow = widget->FollowFlags();
     int w = widget->Width(), h = widget->Height();
@@ -547,6 +554,8 @@ void PF_Table::ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& r
             const PF_Rect cell(x + fCellSpacing + 1, rowRect.top + 1, x + width - fCellSpacing - 1,
                                rowRect.bottom - fRowSpacing - 1);
             if (PFTableRowView* view = column->RowViewAt(j)) {
+                if (!IsBeingEdited(column->WidgetAt(j)))
+                    view->fShownObject = item->fObject;
                 view->fCellView->SetShape(std::max(cell.right - cell.left + 1, 1), std::max(cell.bottom - cell.top + 1, 1));
                 view->fCellView->MoveTo(cell.left - fRowsArea.left, cell.top - fRowsArea.top);
                 view->fCellView->OnFrameChange();

@@ -145,18 +145,14 @@ void PF_Table::_PurgeInvalidSelections()
         return;
     const int anchorRow = AnchorRow();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
-    std::vector<PF_TableItem*> gone;
-    for (PF_TableItem* item : fSelection) {
-        if (item->fVisibleRowIndex < 0 || !item->fObject)
-            gone.push_back(item);
-    }
-    if (gone.empty())
+    const auto isGone = [](const PF_TableItem* item) { return item->fVisibleRowIndex < 0 || !item->fObject; };
+    if (std::none_of(fSelection.begin(), fSelection.end(), isGone))
         return;
-    if (std::find(gone.begin(), gone.end(), fAnchor) != gone.end())
+    if (fAnchor && isGone(fAnchor) && std::find(fSelection.begin(), fSelection.end(), fAnchor) != fSelection.end())
         fAnchor = nullptr;
     NotifyMayChange();
-    for (PF_TableItem* item : gone)
-        RemoveFromSelection(item);
+    // One pass: a collapse that hides thousands of selected rows drops them at once.
+    std::erase_if(fSelection, isGone);
     if (!fSelection.empty())
         NotifyChanged(false);
     else if (!_ForceSelection(anchorRow))
@@ -608,6 +604,14 @@ void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
                         pointer.top <= edit->Height();
     if (inside && edit->AcceptsFocus() && edit->Layer())
         edit->Layer()->SetFocus(edit);
+}
+
+void PF_Table::_CellWidgetGoes(const PF_BaseWidget* widget)
+{
+    if (!widget || widget != static_cast<const PF_BaseWidget*>(fPendingEdit))
+        return;
+    fPendingEdit = nullptr;
+    KillTimer(fDelayedFocusTimer);
 }
 
 // --- Keys ---

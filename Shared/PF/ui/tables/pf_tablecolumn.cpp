@@ -103,6 +103,8 @@ void PF_TableColumn::ReplaceView(int index, PF_BaseWidget* widget, bool custom)
     }
     if (PF_BaseWidget* old = WidgetAt(index)) {
         StopObserving(old);
+        if (fTable)
+            fTable->_CellWidgetGoes(old);
         row->fCellView->RemoveChild(old);
         delete old;
     } else if (!row->fCellView->Children().empty()) {
@@ -115,6 +117,7 @@ void PF_TableColumn::ReplaceView(int index, PF_BaseWidget* widget, bool custom)
         Observe(widget);
     }
     row->fCustom = custom;
+    row->fShownObject = nullptr;
 }
 
 void PF_TableColumn::RemoveRowView(int index)
@@ -124,6 +127,8 @@ void PF_TableColumn::RemoveRowView(int index)
         return;
     if (fOwnsViews && row->fCellView) {
         StopObserving(WidgetAt(index));
+        if (fTable)
+            fTable->_CellWidgetGoes(WidgetAt(index));
         if (PF_View* parent = row->fCellView->Parent())
             parent->RemoveChild(row->fCellView);
         delete row->fCellView;

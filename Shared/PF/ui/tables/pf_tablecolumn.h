@@ -14,6 +14,9 @@ class PF_View;
 struct PFTableRowView {
     PF_View* fCellView = nullptr;  // in the row-view container while the column owns its views
     bool fCustom = false;          // cloned from a delegate template rather than the column's
+    // The object whose value the widget took last (not owned): an edit goes
+    // back to it even when the rows moved or it left while being typed.
+    PF_Object* fShownObject = nullptr;
 };
 
 // A column of a table: identifier, width and limits, sort key and the widget

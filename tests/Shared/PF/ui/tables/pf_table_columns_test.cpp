@@ -195,6 +195,56 @@ TEST_F(PF_TableTest, ASpanningRowKeepsOneWidgetAndEditsComeBack)
     EXPECT_NE(table->ColumnAt(0)->WidgetAt(1), nullptr) << "the empty cell gets a new clone";
 }
 
+// A name typed into a cell goes to the row it was typed for, though rows came
+// in above it meanwhile; once that row is gone it goes nowhere.
+TEST_F(PF_TableTest, ATypedNameReachesTheRowItWasTypedFor)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    Advance(0.6);
+    ASSERT_TRUE(field->HasFocus());
+    fSource.fRoot.fChildren.insert(fSource.fRoot.fChildren.begin(), std::make_unique<TableNode>("n0"));
+    table->NoteNumberOfRowsChanged(nullptr);
+    ASSERT_EQ(table->ColumnAt(0)->WidgetAt(1), field);
+    field->SetValue("renamed", false, true);
+    EXPECT_EQ(fSource.fLog.back(), "set c0 r1 renamed");
+
+    fSource.fLog.clear();
+    table->RemoveItem(Node("r1"));
+    table->Redraw();
+    field->SetValue("again", false, true);
+    for (const std::string& line : fSource.fLog)
+        EXPECT_EQ(line.rfind("set ", 0), std::string::npos) << line;
+}
+
+// A drawing pass clones a delegate's template afresh: a focus that waited for
+// the clone it deleted is called off rather than given to freed memory.
+TEST_F(PF_TableTest, ACellWidgetReplacedBeforeItsDelayedFocusIsNotFocused)
+{
+    fSource.fSpecial = std::make_unique<PF_TextControl>(40, nullptr, 0, PF_TextControl::FIELD_TEXT,
+                                                        FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP);
+    Fill({"special r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    const PF_Rect f = table->ColumnAt(0)->WidgetAt(0)->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    const PF_TextControl* pending = table->PendingEditControl();
+    ASSERT_NE(pending, nullptr);
+    ASSERT_EQ(static_cast<const PF_BaseWidget*>(pending), table->ColumnAt(0)->WidgetAt(0));
+    table->Redraw();
+    ASSERT_NE(static_cast<const PF_BaseWidget*>(pending), table->ColumnAt(0)->WidgetAt(0)) << "a fresh clone";
+    EXPECT_EQ(table->PendingEditControl(), nullptr);
+    EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+    Advance(0.6);
+    EXPECT_FALSE(table->ColumnAt(0)->WidgetAt(0)->HasFocus());
+}
+
 TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
 {
     PF_Table* table = Open(300, 200);

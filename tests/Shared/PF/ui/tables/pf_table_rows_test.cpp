@@ -2,6 +2,7 @@
 // sorting, removing and reloading, and invariants over random trees.
 #include "pf_table.h"
 
+#include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
@@ -11,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,18 +67,34 @@ public:
     {
         return NodeOf(a)->fName.compare(NodeOf(b)->fName);
     }
-    int RowHeightForItem(PF_Table*, PF_Object* item) override { return NodeOf(item)->fName == "tall" ? 40 : fHeight; }
+    int RowHeightForItem(PF_Table*, PF_Object* item) override
+    {
+        return NodeOf(item)->fName == "tall" ? fTallHeight : fHeight;
+    }
     void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
+        ReloadOnce();
     }
-    void SelectionMayChange(PF_Table*) override { fLog.emplace_back("may change"); }
+    void SelectionMayChange(PF_Table*) override
+    {
+        fLog.emplace_back("may change");
+        ReloadOnce();
+    }
+    // An owner that rebuilds its table from within a notice.
+    void ReloadOnce()
+    {
+        if (PF_Table* table = std::exchange(fReloadOnNotice, nullptr))
+            table->ReloadData();
+    }
     void SelectionChanged(PF_Table*, bool) override { fLog.emplace_back("changed"); }
 
     Node* NodeOf(PF_Object* item) { return item ? static_cast<Node*>(item) : &fRoot; }
 
     Node fRoot {"root"};
     int fHeight = -1;
+    int fTallHeight = 40;
+    PF_Table* fReloadOnNotice = nullptr;
     std::vector<std::string> fLog;
     bool fInPass = false;
     bool fAskedOutsidePass = false;
@@ -270,6 +290,77 @@ TEST_F(PF_TableRowsTest, ChildrenNotedUnderAnEmptiedParentAreNotLoadedAgainOnIts
     fTable.ExpandItem(Top(0), true, false);
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "epsilon", "delta"}));
     EXPECT_EQ(fTable.CountRows(), 3);
+}
+
+TEST_F(PF_TableRowsTest, ANoticeThatReloadsTheTableLeavesTheOperationOnSoundRows)
+{
+    fSource.fReloadOnNotice = &fTable;
+    fTable.ExpandItem(Top(0), true, true);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"expanded alpha", "expanded beta"}));
+
+    fTable.ExpandItem(Top(0), true, false);
+    fTable.SelectItem(Top(1), false, false);
+    fSource.fLog.clear();
+    fSource.fReloadOnNotice = &fTable;
+    std::unique_ptr<Node> gone = std::move(fSource.fRoot.fChildren[1]);
+    fSource.fRoot.fChildren.pop_back();
+    fTable.RemoveItem(gone.get());
+    EXPECT_EQ(fTable.RowForItem(gone.get()), -1);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha"}));
+    EXPECT_EQ(fSource.fLog.back(), "changed");
+
+    fSource.fReloadOnNotice = &fTable;
+    fTable.ReloadItemChildren(Top(0));
+    fTable.ExpandItem(Top(0), true, false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta"}));
+
+    fTable.SelectItem(Top(0)->fChildren[0].get(), false, false);
+    fSource.fReloadOnNotice = &fTable;
+    fTable.ExpandItem(Top(0), false, false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha"}));
+}
+
+// Row heights and counts whose sum passes the int range: the rows stop at
+// the content limit, in order, and hit-testing still finds the rows on top.
+TEST(PF_TableRows, HeightsThatAddUpPastTheIntRangeStayInOrderAndInRange)
+{
+    struct Case {
+        int rows, defaultHeight, customHeight, spacing;
+    };
+    for (const Case c : {Case {200000, 20000, -1, 0}, Case {3, 18, INT_MAX, 0}, Case {3, INT_MAX, -1, INT_MAX},
+                         Case {50000, 18, 1 << 28, 2}, Case {5, 18, -1, INT_MIN}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.defaultHeight) + "/" +
+                     std::to_string(c.customHeight));
+        TreeSource source;
+        source.fHeight = -1;
+        for (int i = 0; i < c.rows; ++i)
+            source.fRoot.Add(i % 2 == 1 && c.customHeight != -1 ? "tall" : "row");
+        PF_Table table(PF_Point(200, 300), false, false, 0);
+        table.AddColumn(new PF_TableColumn);
+        table.SetDefaultRowHeight(c.defaultHeight);
+        table.SetRowSpacing(c.spacing);
+        source.fTallHeight = c.customHeight;
+        table.SetDataSource(&source);
+        table.SetDelegate(&source);
+        table.SetWantsScrollBars(true, false);
+        table.ReloadData();
+        table._UpdateDisplayGeometry();
+        ASSERT_EQ(table.CountVisibleRows(), c.rows);
+        EXPECT_GT(table.ContentHeight(), 0);
+        EXPECT_LE(table.ContentHeight(), PF_Table::kMaxContentHeight);
+        int previousTop = INT_MIN;
+        for (int r : std::set<int> {0, 1, 2, c.rows / 2, c.rows - 1}) {
+            const PF_Rect rect = table.RectForRow(r);
+            EXPECT_GE(rect.top, previousTop) << "row " << r;
+            EXPECT_GT(rect.bottom, rect.top) << "row " << r;
+            previousTop = rect.top;
+        }
+        PF_Rect hit;
+        EXPECT_EQ(table.RowAtPoint(PF_Point(10, table.RowsArea().top), hit), 0);
+        if (const PF_ScrollBar* bar = table.VerticalScrollBar()) {
+            EXPECT_GE(bar->GetRange().y, 0);
+        }
+    }
 }
 
 TEST(PF_TableRows, HeightsBelowMinusOneCountAsTheDefaultAndNoSourceMeansNoRows)
