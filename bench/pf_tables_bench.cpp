@@ -1,7 +1,8 @@
 // Tables and menus beside the toolkit's views, on the offscreen platform: a
 // filter keystroke over 100,000 rows beside QSortFilterProxyModel, a recursive
 // expand of a 10,000-node tree beside QTreeView::expandAll, and opening a
-// 1,000-item menu beside QMenu::popup.
+// 1,000-item menu beside QMenu::popup; and a 100,000-row folder collapsed and
+// reloaded beside a 10,000-row one.
 #include "benchratio.h"
 
 #include "pf_app.h"
@@ -144,15 +145,16 @@ void BM_TableRecursiveExpand(benchmark::State& state)
 }
 BENCHMARK(BM_TableRecursiveExpand)->Unit(benchmark::kMillisecond);
 
-// A folder of 100,000 rows, all selected, collapsed and its children reloaded:
-// each goes through the rows a fixed number of times, not once per row.
+// A folder of 10,000 or 100,000 rows, all selected, collapsed and its children
+// reloaded: each goes through the rows a fixed number of times, not once per row.
 void BM_TableLargeFolderCollapseAndReload(benchmark::State& state)
 {
+    const int rows = static_cast<int>(state.range(0));
     NodeSource source;
     source.fRoot.fChildren.push_back(std::make_unique<Node>());
     Node* folder = source.fRoot.fChildren.back().get();
     folder->fName = "folder";
-    for (int i = 0; i < kFilterRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         folder->fChildren.push_back(std::make_unique<Node>());
         folder->fChildren.back()->fName = RowName(i);
     }
@@ -172,7 +174,7 @@ void BM_TableLargeFolderCollapseAndReload(benchmark::State& state)
         benchmark::DoNotOptimize(table.CountRows());
     }
 }
-BENCHMARK(BM_TableLargeFolderCollapseAndReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableLargeFolderCollapseAndReload)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_QTreeViewExpandAll(benchmark::State& state)
 {
@@ -251,6 +253,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("filter keystroke, 100,000 rows", "BM_TableFilterKeystroke", "BM_QSortFilterProxyKeystroke",
                         1.5);
+    // Linear work grows about ten times with ten times the rows (a little more as the
+    // rows leave the caches); a pass over the rows for each row would grow a hundred times.
+    reporter.PrintRatio("folder collapse and reload at 100,000 rows beside 10,000 rows",
+                        "BM_TableLargeFolderCollapseAndReload/100000", "BM_TableLargeFolderCollapseAndReload/10000", 25);
     reporter.PrintRatio("recursive expand, 10,000 nodes", "BM_TableRecursiveExpand", "BM_QTreeViewExpandAll", 1.5);
     reporter.PrintRatio("opening a 1,000-item menu", "BM_MenuOpen", "BM_QMenuPopup", 1.5);
     std::fflush(stdout);
