@@ -293,6 +293,26 @@ TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
     EXPECT_EQ(table->DelayedFocusTimer(), 0u);
 }
 
+// A text cell waiting for the focus that goes with its row view, as when the
+// table shrinks before the pause ends, is not reached by the timer.
+TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    table->SetShape(220, table->RectForRow(0).bottom + 1);
+    table->Redraw();
+    ASSERT_LT(table->PreparedRowCount(), 2);
+    EXPECT_EQ(table->PendingEditControl(), nullptr);
+    Advance(0.6);
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+}
+
 TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
 {
     for (const char* which : {"auto-scroll", "delayed focus"}) {
