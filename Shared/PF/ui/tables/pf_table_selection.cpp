@@ -146,18 +146,14 @@ void PF_Table::_PurgeInvalidSelections()
         return;
     const int anchorRow = AnchorRow();
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
-    std::vector<PF_TableItem*> gone;
-    for (PF_TableItem* item : fSelection) {
-        if (item->fVisibleRowIndex < 0 || !item->fObject)
-            gone.push_back(item);
-    }
-    if (gone.empty())
+    auto isGone = [](const PF_TableItem* item) { return item->fVisibleRowIndex < 0 || !item->fObject; };
+    if (std::none_of(fSelection.begin(), fSelection.end(), isGone))
         return;
-    if (std::find(gone.begin(), gone.end(), fAnchor) != gone.end())
+    if (std::find(fSelection.begin(), fSelection.end(), fAnchor) != fSelection.end() && isGone(fAnchor))
         fAnchor = nullptr;
     NotifyMayChange();
-    for (PF_TableItem* item : gone)
-        RemoveFromSelection(item);
+    // In one pass: a filter that hides most of a large selection stays quick.
+    fSelection.erase(std::remove_if(fSelection.begin(), fSelection.end(), isGone), fSelection.end());
     if (!fSelection.empty())
         NotifyChanged(false);
     else if (!_ForceSelection(anchorRow))
