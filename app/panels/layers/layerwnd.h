@@ -501,7 +501,7 @@ private:
     PF_DragData fDragData;
     PF_BaseImage fHighlightIcon;
     int fHighlightRow = -1;
-    std::vector<int> fDragItems;  // table rows of the dragged layers, in selection order
+    std::vector<PF_Object*> fDragItems;  // the dragged layers, in selection order (not owned)
     bool fSyncingSelection = false;
     bool fReapplyingFilter = false;
     bool fContextLayerInSelection = false;

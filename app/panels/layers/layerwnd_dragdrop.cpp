@@ -176,7 +176,7 @@ bool LayerWnd::BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Objec
     fDragData.fOwner = this;
     *data = &fDragData;
     for (PF_Object* item : items)
-        fDragItems.push_back(fTable->RowForItem(item));
+        fDragItems.push_back(item);
     return true;
 }
 
@@ -195,8 +195,10 @@ void LayerWnd::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 
 ZavoLayer* LayerWnd::DraggedLayer(int record) const
 {
-    PF_TableItem* row = fTable->VisibleRowAt(fDragItems[static_cast<size_t>(record)]);
-    return row ? static_cast<ZavoLayer*>(row->fObject) : nullptr;
+    // Looked up by the layer itself: rows reloaded during the drag number
+    // the layers afresh, and a layer gone since has no row.
+    PF_Object* object = fDragItems[static_cast<size_t>(record)];
+    return fTable->ItemForObject(object) ? static_cast<ZavoLayer*>(object) : nullptr;
 }
 
 bool LayerWnd::IsDraggedOrInside(ZavoLayer* layer) const

@@ -427,12 +427,13 @@ void PF_ColumnHeaderBar::ResizeStep(int x)
     PF_TableColumn* column = ColumnAt(fResizingColumn);
     if (delta == 0 || !column)
         return;
+    // A column already past a limit stays put rather than jump against the drag.
     if (delta > 0) {
-        delta = std::min(delta, column->fMaxWidth - column->fWidth);
+        delta = std::clamp(column->fMaxWidth - column->fWidth, 0, delta);
         if (!fKeepWidths && delta > 0)
             delta = ResizeGrowth(delta);
     } else {
-        delta = std::max(delta, column->fMinWidth - column->fWidth);
+        delta = std::clamp(column->fMinWidth - column->fWidth, delta, 0);
     }
     if (delta == 0)
         return;

@@ -308,6 +308,7 @@ private:
     void FillPreparedRow(int j, PF_TableItem* item);
     void NewPreparedRow(int rowIndex);
     void DeletePreparedRow(int j);
+    void ForgetPendingEditIfGone();
     void HandleCellEdit(PF_Object* widget, const char* key);
     bool IsObservedScrollBar(PF_Object* object) const;
     int StandardWidgetSize() const;

@@ -9,11 +9,13 @@
 #include "pf_message.h"
 #include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
+#include "pf_staticpicture.h"
 #include "pf_tabbar.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
 #include "pf_tableuidelegate.h"
+#include "pf_textcontrol.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -500,6 +502,7 @@ void PF_Table::_PrepareRowViews(int first, int count)
 {
     if (fColumns.empty()) {
         _RemoveAllRowViews();
+        ForgetPendingEditIfGone();
         return;
     }
     count = std::max(count, 0);
@@ -516,6 +519,24 @@ void PF_Table::_PrepareRowViews(int first, int count)
     }
     for (int i = PreparedRowCount(); i < count; ++i)
         NewPreparedRow(first + i);
+    ForgetPendingEditIfGone();
+}
+
+// The text cell waiting for the delayed focus may have gone with a row view
+// that the drawing dropped or rebuilt; the timer must not reach it then.
+void PF_Table::ForgetPendingEditIfGone()
+{
+    if (!fPendingEdit)
+        return;
+    for (PF_TableColumn* column : fColumns) {
+        for (int j = 0; j < PreparedRowCount(); ++j) {
+            PF_BaseWidget* widget = column->WidgetAt(j);
+            auto* picture = dynamic_cast<PF_StaticPicture*>(widget);
+            if (widget == fPendingEdit || (picture && picture->TextField() == fPendingEdit))
+                return;
+        }
+    }
+    fPendingEdit = nullptr;
 }
 
 void PF_Table::_RemoveAllRowViews()

@@ -318,14 +318,18 @@ int PF_Table::AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsign
     PF_Object* parentObject = parent ? parent->fObject : nullptr;
     PF_Object* referenceObject = reference ? reference->fObject : nullptr;
     const bool beforeAsked = before;
+    PF_Object* const parentAsked = parentObject;
+    PF_Object* const referenceAsked = referenceObject;
+    fRowsReloaded = false;
     const int answer = validate ? fDataSource->ValidateDrop(this, where, modifiers, &parentObject, &referenceObject, before, info)
                                 : fDataSource->DragOpForItem(this, where, modifiers, &parentObject, &referenceObject, before, info);
     if (answer == 0) {
         ClearDropHighlight();
         return 0;
     }
-    const bool changed = parentObject != (parent ? parent->fObject : nullptr) ||
-                         referenceObject != (reference ? reference->fObject : nullptr) || before != beforeAsked;
+    // Rows the data source reloaded meanwhile are gone: its objects are looked up afresh.
+    const bool changed =
+        fRowsReloaded || parentObject != parentAsked || referenceObject != referenceAsked || before != beforeAsked;
     if (!changed) {
         if (reference && reference->fParent && !before && !next)
             SetDropHighlight(kDropOnto, nullptr, parent);
@@ -438,9 +442,17 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
     RowBlock copies;
     std::vector<PF_TableItem*> oldRows;
     bool anySelected = false;
+    auto movedWithAncestor = [&objects](const PF_TableItem* row) {
+        for (const PF_TableItem* up = row->fParent; up; up = up->fParent) {
+            if (std::find(objects.begin(), objects.end(), up->fObject) != objects.end())
+                return true;
+        }
+        return false;
+    };
     for (PF_Object* object : objects) {
         PF_TableItem* row = ItemForObject(object);
-        if (!row || std::find(oldRows.begin(), oldRows.end(), row) != oldRows.end())
+        // A row whose ancestor moves too goes along with it, wherever it is listed.
+        if (!row || movedWithAncestor(row) || std::find(oldRows.begin(), oldRows.end(), row) != oldRows.end())
             continue;
         const int shift = newLevel - row->fLevel;
         std::vector<std::pair<PF_TableItem*, PF_TableItem*>> map;  // old row, its copy

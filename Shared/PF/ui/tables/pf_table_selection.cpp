@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -325,7 +326,7 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     fMouseDownInRow = true;
     fPressedRowRect = rowRect;
     PF_TableItem* item = VisibleRowAt(row);
-    const bool wasSelected = IsSelected(item);
+    bool wasSelected = IsSelected(item);
     int columnStart = 0;
     const int columnIndex = ColumnAtX(where.x, &columnStart);
     if (columnIndex >= 0 &&
@@ -333,8 +334,17 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         fDisclosurePressed = true;
         return;
     }
+    fRowsReloaded = false;
     if (fDelegate)
         fDelegate->DidClickTable(this, where, row, static_cast<int>(modifiers));
+    // A delegate that reloaded the rows on the click freed the pressed item:
+    // the press goes on with the row now shown there.
+    if (fRowsReloaded) {
+        item = VisibleRowAt(row);
+        if (!item)
+            return;
+        wasSelected = IsSelected(item);
+    }
     bool doubleClick = false;
     if (details)
         details->Get("doubleclick", &doubleClick);
@@ -696,17 +706,21 @@ void PF_Table::DeleteSelectedRows()
     fDrawingSuspended = true;
     const int anchorRow = AnchorRow();
     bool deleted = false;
-    size_t i = 0;
-    while (i < fSelection.size()) {
-        PF_TableItem* item = fSelection[i];
-        if (!fDataSource->IsItemDeletable(this, item->fObject)) {
-            ++i;
+    // Walked by object: a data source that removes or reloads rows itself
+    // while deleting frees the rows, and only rows still shown and selected
+    // are deleted further.
+    std::vector<PF_Object*> chosen;
+    for (PF_TableItem* item : fSelection)
+        chosen.push_back(item->fObject);
+    for (PF_Object* object : chosen) {
+        PF_TableItem* item = ItemForObject(object);
+        if (!item || !IsSelected(item) || !fDataSource->IsItemDeletable(this, object))
             continue;
-        }
         NotifyMayChange();
-        fDataSource->DeleteItem(this, item->fObject);
-        RemoveTableItemAt(item->fRowIndex);
+        fDataSource->DeleteItem(this, object);
         deleted = true;
+        if (PF_TableItem* still = ItemForObject(object))
+            RemoveTableItemAt(still->fRowIndex);
     }
     if (deleted) {
         RebuildVisibleRows();
@@ -820,7 +834,9 @@ void PF_Table::OnKeyDown(int key, unsigned int modifiers, int)
         SelectAll();
         return;
     }
-    if (fTypeSelect && !(modifiers & PF_Modifier::Command) && fDelegate && !TextControlFocused() && key > 0)
+    // Only byte-sized codes are typed text here; others are not characters tolower knows.
+    if (fTypeSelect && !(modifiers & PF_Modifier::Command) && fDelegate && !TextControlFocused() && key > 0 &&
+        key <= 0xFF)
         TypeSelect(key);
 }
 
@@ -830,7 +846,7 @@ void PF_Table::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* 
 {
     if (TextControlFocused() || (!fVScroll && !fHScroll))
         return;
-    if (fVScroll && distance != 0) {
+    if (fVScroll && distance != 0 && !std::isnan(distance)) {
         const int step = fVScroll->LineStep();
         fVScroll->SetValueWithMessage(fVScroll->Value() + (distance > 0 ? -step : step), true, true);
     }
@@ -841,7 +857,7 @@ void PF_Table::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* 
         details->Get("trackpadEvent", &trackpad);
         if (!trackpad)
             horizontal = -horizontal;
-        if (horizontal != 0) {
+        if (horizontal != 0 && !std::isnan(horizontal)) {
             const int step = 2 * fHScroll->LineStep();
             fHScroll->SetValueWithMessage(fHScroll->Value() + (horizontal > 0 ? -step : step), true, true);
         }

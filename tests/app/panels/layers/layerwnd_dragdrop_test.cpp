@@ -417,3 +417,27 @@ TEST_F(LayerDragTest, RowsDroppedBelowTheLastRowGoToTheBackInTheirOrder)
         EXPECT_EQ(TopNames(), test.top);
     }
 }
+
+// Rows reloaded while a drag runs number the layers afresh: the drop still
+// moves the layers that were dragged.
+TEST_F(LayerDragTest, ADropAfterTheRowsWereReloadedMovesTheDraggedLayers)
+{
+    PF_Table* table = fPanel->Table();
+    fDoc->SetSelLayer(fB, false, true);
+    fPanel->RefreshLayersTable();
+    PF_Rect from = table->RectForRow(table->RowForItem(fB));
+    table->ViewToWnd(from);
+    PF_DragData* payload = nullptr;
+    ASSERT_TRUE(table->DragSourceBeginDrag(PF_Point(from.left + 40, from.top + 4), 0, &payload));
+    PFDragItemInfo info;
+    info.fSource = payload->fOwner;
+    info.fOperations = 4;
+    AddVectorLayer("N");
+    fPanel->RefreshLayersTable();
+    PF_Rect last = table->RectForRow(table->CountVisibleRows() - 1);
+    table->ViewToWnd(last);
+    const PF_Point below(last.left + 40, last.bottom + 20);
+    EXPECT_TRUE(table->DropTargetDoDrop(info, below, 0));
+    table->DragSourceEndDrag(below, payload, 0);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"B", "A", "G", "C", "N"}));
+}

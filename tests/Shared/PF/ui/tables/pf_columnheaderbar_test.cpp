@@ -172,6 +172,32 @@ TEST_F(PF_HeaderTest, ResizingTakesFromTheColumnsToTheRightUnlessWidthsAreKept)
     }
 }
 
+// A column given a width outside its limits keeps it while dragged the way
+// it cannot go.
+TEST_F(PF_HeaderTest, AColumnOutsideItsLimitsDoesNotMoveAgainstTheDrag)
+{
+    struct Case {
+        const char* name;
+        int minWidth, maxWidth, dx;
+    };
+    const Case cases[] = {
+        {"wider than its maximum, dragged right", 10, 80, 30},
+        {"narrower than its minimum, dragged left", 120, 10000, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithHeaders({100, 100, 100}, true);
+        fTable->ColumnAt(0)->fMinWidth = c.minWidth;
+        fTable->ColumnAt(0)->fMaxWidth = c.maxWidth;
+        const PF_Point boundary = BoundaryOf(0);
+        Press(boundary);
+        for (int step = 1; step <= 3; ++step)
+            DragTo(PF_Point(boundary.x + c.dx * step / 3, 5));
+        ReleaseAt(PF_Point(boundary.x + c.dx, 5));
+        EXPECT_EQ(Widths(), (std::vector<int> {100, 100, 100}));
+    }
+}
+
 TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
 {
     Fill({"a"});

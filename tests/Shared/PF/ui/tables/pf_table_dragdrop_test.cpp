@@ -285,3 +285,34 @@ TEST_F(PF_TableTest, ADragThatLeavesTheWindowTakesItsDropHighlightAlong)
     EXPECT_EQ(fTable->DropHighlightOperation(), PF_Table::kNoDrop);
     fWindow->UnregisterDropTarget(fTable);
 }
+
+// A data source that reloads the rows while it is asked about a position: the
+// highlight goes to the rows shown now.
+TEST_F(PF_TableTest, ADropPositionAskedWhileTheSourceReloadsMarksTheFreshRows)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    fSource.fInside = [&](const std::string& call, PF_Object*) {
+        if (call == "op")
+            table->ReloadData();
+    };
+    const PF_Rect r1 = table->RectForRow(1);
+    EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, r1.top + 2), 0), kPFDragOperationMove);
+    fSource.fInside = nullptr;
+    EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kDropBetween);
+    EXPECT_EQ(table->DropHighlightItem(), table->ItemForObject(Node("r1")));
+}
+
+TEST_F(PF_TableTest, RowsMovedWithTheirParentAreMovedOnceWhereverTheyAreListed)
+{
+    Fill({"a", "a/a1", "b", "c"});
+    PF_Table* table = Open(220, 300);
+    table->ExpandItem(Node("a"), true, false);
+    table->MoveItems({Node("a1"), Node("a")}, nullptr, false, Node("c"));
+    std::vector<std::string> shown;
+    for (int r = 0; r < table->CountVisibleRows(); ++r)
+        shown.push_back(fSource.Of(table->VisibleRowAt(r)->fObject)->fName);
+    EXPECT_EQ(shown, (std::vector<std::string> {"b", "c", "a", "a1"}));
+    EXPECT_EQ(table->CountRows(), 4);
+    EXPECT_EQ(table->ItemForObject(Node("a1"))->fParent, table->ItemForObject(Node("a")));
+}

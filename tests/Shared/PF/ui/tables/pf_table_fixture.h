@@ -15,6 +15,7 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,12 +52,18 @@ public:
                        (message ? message->GetString("WidgetValue").Buffer() : ""));
     }
     bool IsItemDeletable(PF_Table*, PF_Object* item) override { return Of(item)->fName[0] != 'k'; }
-    void DeleteItem(PF_Table*, PF_Object* item) override { fLog.push_back("delete " + Of(item)->fName); }
+    void DeleteItem(PF_Table*, PF_Object* item) override
+    {
+        fLog.push_back("delete " + Of(item)->fName);
+        Inside("delete", item);
+    }
+    void DidClickTable(PF_Table*, PF_Point, int, int) override { Inside("click", nullptr); }
     bool WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int, PF_Object*) override { return fDrags; }
     int DragOpForItem(PF_Table*, PF_Point, unsigned int, PF_Object** parent, PF_Object** item, bool& before,
                       const PFDragItemInfo&) override
     {
         fLog.push_back("op " + Name(*parent) + " " + Name(*item) + (before ? " before" : " after"));
+        Inside("op", nullptr);
         return fDropOperation;
     }
     bool AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, PF_Object* item, bool before,
@@ -132,6 +139,11 @@ public:
     }
     bool Opened(PF_Object* item) const { return std::find(fOpened.begin(), fOpened.end(), item) != fOpened.end(); }
 
+    void Inside(const char* call, PF_Object* item)
+    {
+        if (fInside)
+            fInside(call, item);
+    }
     TableNode* Of(PF_Object* item) { return item ? static_cast<TableNode*>(item) : &fRoot; }
     std::string Name(PF_Object* item) { return item ? Of(item)->fName : "-"; }
 
@@ -143,6 +155,8 @@ public:
     PF_Menu* fMenu = nullptr;  // not owned
     bool fOpenFirst = false;  // sorts the rows it heard were expanded first
     std::vector<PF_Object*> fOpened;
+    // Runs inside the named calls, as a source that changes its rows from there would.
+    std::function<void(const std::string& call, PF_Object* item)> fInside;
 };
 
 class PF_TableTest : public PF_QtApplicationTest {

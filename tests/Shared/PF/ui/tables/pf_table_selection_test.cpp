@@ -6,6 +6,8 @@
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr unsigned int kShift = 1, kCommand = 2, kOption = 4;
@@ -145,6 +147,8 @@ TEST_F(PF_TableTest, WheelAndPageKeysScrollByTheirSteps)
     EXPECT_EQ(bar->Value(), table->RowPitch());
     table->OnMouseWheel(0.1f, PF_Point(50, 50), 0, &details);
     EXPECT_EQ(bar->Value(), 0);
+    table->OnMouseWheel(std::nanf(""), PF_Point(50, 50), 0, &details);
+    EXPECT_EQ(bar->Value(), 0) << "a wheel distance that is no number moves nothing";
     Key(-9);
     EXPECT_EQ(bar->Value(), table->RowsArea().bottom - table->RowsArea().top + 1);
     Key(-7);
@@ -164,6 +168,66 @@ TEST_F(PF_TableTest, DeletingRemovesOnlyDeletableRows)
     EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "delete r0", "may change", "delete r2", "changed"}));
     EXPECT_EQ(table->CountRows(), 2);
     EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"keep r1"}));
+}
+
+// A source that takes the deleted row out itself, by removing it or by
+// reloading, frees the rows the key was walking.
+TEST_F(PF_TableTest, DeletingSurvivesASourceThatRemovesTheRowsItself)
+{
+    struct Case {
+        const char* name;
+        bool reloads;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"removes the row", false, {"keep r1", "r3"}},
+        {"reloads the table", true, {"keep r1", "r2", "r3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "keep r1", "r2", "r3"});
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(0));
+        Click(RowPoint(2), kShift);
+        fSource.fInside = [&](const std::string& call, PF_Object* item) {
+            if (call != "delete")
+                return;
+            if (c.reloads) {
+                std::erase_if(fSource.fRoot.fChildren, [item](const auto& node) { return node.get() == item; });
+                table->ReloadData();
+            } else {
+                table->RemoveItem(item);
+            }
+        };
+        Key(-4);
+        fSource.fInside = nullptr;
+        std::vector<std::string> shown;
+        for (int r = 0; r < table->CountVisibleRows(); ++r)
+            shown.push_back(fSource.Of(table->VisibleRowAt(r)->fObject)->fName);
+        EXPECT_EQ(shown, c.left);
+        EXPECT_EQ(table->CountRows(), static_cast<int>(c.left.size()));
+    }
+}
+
+// A delegate that reloads the rows when told of a click: the press goes on
+// with the row now shown under the pointer.
+TEST_F(PF_TableTest, APressGoesOnWithTheRowsADelegateReloadedOnTheClick)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(1));
+    fSource.fInside = [&](const std::string& call, PF_Object*) {
+        if (call == "click")
+            table->ReloadData();
+    };
+    fWindow->OnMouseDown(RowPoint(1), 1, 0, nullptr);
+    fSource.fInside = nullptr;
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+    ASSERT_NE(table->AnchorItem(), nullptr);
+    EXPECT_EQ(table->AnchorItem(), table->VisibleRowAt(1));
+    fWindow->OnMouseUp(RowPoint(1), 1, 0, nullptr);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
 }
 
 TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
@@ -227,6 +291,26 @@ TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
     Advance(0.2);
     EXPECT_TRUE(field->HasFocus());
     EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+}
+
+// A text cell waiting for the focus that goes with its row view, as when the
+// table shrinks before the pause ends, is not reached by the timer.
+TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(1));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    ASSERT_EQ(table->PendingEditControl(), field);
+    table->SetShape(220, table->RectForRow(0).bottom + 1);
+    table->Redraw();
+    ASSERT_LT(table->PreparedRowCount(), 2);
+    EXPECT_EQ(table->PendingEditControl(), nullptr);
+    Advance(0.6);
+    EXPECT_EQ(gFocusedTextControl, nullptr);
 }
 
 TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
