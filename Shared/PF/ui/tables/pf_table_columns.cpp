@@ -457,6 +457,7 @@ void PF_Table::NewPreparedRow(int row)
             column->AddRowView(nullptr, false);
         if (k == 0)
             firstCustom = custom != nullptr;
+        column->RowViewAt(PreparedRowCount() - 1)->fShownObject = object;
     }
 }
 
@@ -482,6 +483,8 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
             column->ReplaceView(j, column->fItemViewTemplate->Clone(), false);
         else if (!column->fItemViewTemplate)
             column->ReplaceView(j, nullptr, false);
+        if (!IsBeingEdited(column->WidgetAt(j)))
+            view->fShownObject = object;
     }
 }
 
