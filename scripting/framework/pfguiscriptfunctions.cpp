@@ -40,6 +40,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,6 +65,18 @@ void AddCircleArcs(PF_Graphics* graphics, PF_Vector2 c, float r)
         PF_Vector2 points[4] = {arc[0], arc[1], arc[2], arc[3]};
         graphics->_AddBezier(points);
     }
+}
+
+// A script coordinate in target pixels, wide enough that no scaling wraps it
+// back into the target.
+int64_t ScaledToTarget(const PF_Graphics* graphics, int coordinate)
+{
+    return static_cast<int64_t>(coordinate) * graphics->fViewPixelScaling;
+}
+
+bool InsideTarget(const PF_Graphics* graphics, int64_t x, int64_t y)
+{
+    return x >= 0 && y >= 0 && x < graphics->Width() && y < graphics->Height();
 }
 
 bool IsObject(lua_State* state, int index, const char* type)
@@ -279,11 +292,10 @@ int GetMessagePointer(lua_State* state)
 
 bool IsFullWhite(const PF_Graphics* graphics, const PF_Point& point)
 {
-    const int s = graphics->fViewPixelScaling;
-    const int x = point.x * s, y = point.y * s;
-    if (x < 0 || y < 0 || x >= graphics->Width() || y >= graphics->Height())
+    const int64_t x = ScaledToTarget(graphics, point.x), y = ScaledToTarget(graphics, point.y);
+    if (!InsideTarget(graphics, x, y))
         return false;
-    const uint32_t pixel = graphics->PixelColor(x, y, true);
+    const uint32_t pixel = graphics->PixelColor(static_cast<int>(x), static_cast<int>(y), true);
     // Targets of 15 and 16 bits keep five or six bits a channel.
     const uint32_t low = graphics->fImage.fBytesPerPixel == 2 ? 0x070707u : 0;
     return (pixel | low) == 0xFFFFFFFFu;
@@ -318,21 +330,20 @@ void FillCirclePixelRadius(PF_Graphics* graphics, const PF_Vector2& centre, int 
     const bool noisy = graphics->fNoisy;
     graphics->fNoisy = false;
     graphics->BeginShape();
-    AddCircleArcs(graphics, c, static_cast<float>(radius * graphics->fViewPixelScaling));
+    AddCircleArcs(graphics, c, static_cast<float>(radius) * static_cast<float>(graphics->fViewPixelScaling));
     graphics->EndShape();
     graphics->fNoisy = noisy;
 }
 
 bool FloodFill(PF_Graphics* graphics, int x, int y)
 {
-    const int s = graphics->fViewPixelScaling;
-    const int px = x * s, py = y * s;
-    if (px < 0 || py < 0 || px >= graphics->Width() || py >= graphics->Height())
+    const int64_t px = ScaledToTarget(graphics, x), py = ScaledToTarget(graphics, y);
+    if (!InsideTarget(graphics, px, py))
         return false;
     const uint32_t value = graphics->PixelColor(x, y, false);
     const rgb_color under {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return graphics->FloodFillScanline(px, py, under);
+    return graphics->FloodFillScanline(static_cast<int>(px), static_cast<int>(py), under);
 }
 
 PF_StaticText* StaticText(const char* text)

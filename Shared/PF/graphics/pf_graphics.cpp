@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -307,8 +308,12 @@ bool PF_Graphics::WorldToScreen(const PF_Vector2& p, PF_Point& out) const
         out.Set(-10, -10);
         return false;
     }
-    const int scaling = fViewPixelScaling != 0 ? fViewPixelScaling : 1;
-    out.Set(RoundHalfAway(q.x / q.w) / scaling, RoundHalfAway(q.y / q.w) / scaling);
+    // Wide division: the lowest int over a scaling of -1 does not fit an int.
+    const int64_t scaling = fViewPixelScaling != 0 ? fViewPixelScaling : 1;
+    auto scaled = [scaling](float v) {
+        return pf_saturate::SaturateToInt(static_cast<double>(RoundHalfAway(v) / scaling));
+    };
+    out.Set(scaled(q.x / q.w), scaled(q.y / q.w));
     return true;
 }
 

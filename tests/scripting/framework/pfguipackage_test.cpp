@@ -277,6 +277,31 @@ after = g:IsFullWhite(own(PF.Point:new_local()))
     EXPECT_EQ(Eval("after"), "false");
 }
 
+// A script may set any pixel scaling: coordinates far out never wrap back
+// into the target, and the pixel form of WorldToScreen stays a number.
+TEST_F(GraphicsPackageTest, ExtremeScalingsKeepFarPointsOutside)
+{
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"g:SetViewPixelScaling(4) return g:FloodFill(1073741826, 1)", "false"},
+        {"g:SetViewPixelScaling(4) return g:FloodFill(1, 1073741826)", "false"},
+        {"g:SetViewPixelScaling(4) local p = own(PF.Point:new_local()) p:Set(1073741826, 1) "
+         "return g:IsFullWhite(p)",
+         "false"},
+        {"g:SetViewPixelScaling(-1) local v = own(PF.Vector2:new_local()) v:Set(-1e30, 1e30) "
+         "local p = own(PF.Point:new_local()) return tostring(g:WorldToScreen(v, p)) .. ' ' .. p.x .. ' ' .. p.y",
+         "true 2147483647 -2147483647"},
+    };
+    ASSERT_EQ(Run("g:Clear(255, 255, 255, 255)"), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Eval("(function() " + std::string(c.code) + " end)()"), c.result);
+        EXPECT_EQ(fGraphics.PixelColor(8, 4, true), 0xFFFFFFFFu);  // nothing was filled
+    }
+}
+
 // On 15- and 16-bit targets a channel's highest stored value counts as 255;
 // the point is read at the view's pixel scaling.
 TEST_F(PFGuiPackageTest, FullWhiteOnEveryTargetDepth)

@@ -174,6 +174,8 @@ PF_MenuItem* PF_Menu::PlaceItem(int index, PF_MenuItem item)
     const bool appended = index == fCount;
     if (!appended)
         ShiftParentIndexes(index, 1);
+    if (fHighlighted >= index)
+        ++fHighlighted;  // a shown menu keeps the highlighted item, wherever it moves
     const PF_MenuItem* before = fItems.data();
     fItems.insert(fItems.begin() + index, std::move(item));
     ++fCount;
@@ -201,6 +203,12 @@ void PF_Menu::RemoveItem(int index)
     --fCount;
     ShiftParentIndexes(index, -1);
     RelinkSubItems();
+    // A shown menu may lose items under the pointer: the highlight follows its
+    // item, or goes with it, so that no release chooses what is gone.
+    if (fHighlighted == index)
+        fHighlighted = -1;
+    else if (fHighlighted > index)
+        --fHighlighted;
 }
 
 void PF_Menu::RemoveAllItems()
@@ -208,6 +216,7 @@ void PF_Menu::RemoveAllItems()
     DeleteSubmenus();
     fItems.clear();
     fCount = 0;
+    fHighlighted = -1;
 }
 
 void PF_Menu::ExpandList()

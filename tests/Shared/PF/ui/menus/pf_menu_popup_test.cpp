@@ -398,6 +398,44 @@ TEST_F(PF_MenuPopupTest, ArrowsStepThroughTheItemsAndReturnChoosesTheHighlighted
     EXPECT_FALSE(fMenu.IsShown());
 }
 
+// A script may change a menu while it is shown: Return then chooses the item
+// that was highlighted, or nothing when that item is gone.
+TEST_F(PF_MenuPopupTest, TheHighlightFollowsItsItemWhenTheShownMenuChanges)
+{
+    const struct {
+        const char* name;
+        void (*remove)(PF_Menu&);
+        std::vector<int> chosen;
+    } cases[] = {
+        {"all items", [](PF_Menu& menu) { menu.RemoveAllItems(); }, {}},
+        {"the highlighted item", [](PF_Menu& menu) { menu.RemoveItem(1); }, {}},
+        {"an item above it", [](PF_Menu& menu) { menu.RemoveItem(0); }, {12}},
+        {"an item inserted above it", [](PF_Menu& menu) { menu.InsertItem(0, "New", 'N', 10, 0, nullptr); }, {12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLog.fCommands.clear();
+        fMenu.RemoveAllItems();
+        fMenu.AddItem("Open", 'O', 11, 2, nullptr);
+        fMenu.AddItem("Save", 'S', 12, 3, nullptr);
+        OpenMenu();
+        QWidget* owner = Content(fWindow);
+        for (int down = 0; down < 2; ++down) {
+            Key(owner, Qt::Key_Down);
+            KeyUp(owner, Qt::Key_Down);
+        }
+        ASSERT_EQ(fMenu.HighlightedIndex(), 1);
+        c.remove(fMenu);
+        Key(owner, Qt::Key_Return);
+        KeyUp(owner, Qt::Key_Return);
+        for (int blink = 0; blink < 5; ++blink)
+            Advance(0.06);
+        EXPECT_EQ(fLog.fCommands, c.chosen);
+        fMenu.Stop();
+        ProcessEvents();
+    }
+}
+
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
 {
     PFScreenInfo screen;
