@@ -8,10 +8,12 @@
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
+#include "pf_dialog.h"
 #include "pf_divider.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_handler.h"
+#include "pf_layer.h"
 #include "pf_imagetextlist.h"
 #include "pf_menu.h"
 #include "pf_popupdialog.h"
@@ -197,6 +199,22 @@ PF_image* ResourceImage(const char* name, bool recolored)
 void Redraw(PF_BaseWidget* widget)
 {
     widget->RedrawWidget();
+}
+
+// Whether `button` sits in `dialog`, directly or in a dialog that a button in
+// `dialog` shows, however deep.
+bool ShowsThroughButton(const PF_View* button, const PF_Dialog* dialog)
+{
+    for (const PF_View* view = button; view;) {
+        const PF_Layer* layer = view->Layer();
+        if (!layer)
+            return false;
+        if (layer == dialog)
+            return true;
+        const auto* holder = dynamic_cast<const PF_Dialog*>(layer);
+        view = holder ? holder->fPopupOwner : nullptr;
+    }
+    return false;
 }
 
 }  // namespace
@@ -441,7 +459,14 @@ int SetPopupDialog(lua_State* state)
     PF_Dialog* previous = popup->Dialog();
     if (previous == dialog)
         return 0;
-    tolua_takedeletable(state, dialog);
+    // The button would go with the dialog it holds, deleting it from within.
+    if (ShowsThroughButton(popup, dialog))
+        return luaL_error(state, "error in function 'SetDialog': the dialog holds the button");
+    if (auto* held = dynamic_cast<PF_SimpleDialog*>(previous); held && held->IsRunning())
+        return luaL_error(state, "error in function 'SetDialog': the dialog it holds is running");
+    // A dialog given to a button already has an owner; two would delete it twice.
+    if (!tolua_takedeletable(state, dialog))
+        return luaL_error(state, "error in function 'SetDialog': the dialog is not the script's own");
     popup->SetDialog(dialog);
     delete previous;  // the pop-up owned it
     return 0;

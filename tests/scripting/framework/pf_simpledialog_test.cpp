@@ -567,6 +567,43 @@ outer:GetLayout():AddChild(popup)
     EXPECT_EQ(Eval(innerName), "nil");
 }
 
+// A dialog has one pop-up button at most and never holds the button that
+// shows it, and the dialog a button holds is not replaced while it runs: each
+// is refused with a script error and every dialog goes once with its holder.
+TEST_F(PF_SimpleDialogTest, APopupDialogButtonRefusesADialogItCannotOwnAlone)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    ASSERT_EQ(Run(R"(
+inner = PF.GUI.SimpleDialog("Inner", {})
+one = PF.GUI.PopupDialog("One") two = PF.GUI.PopupDialog("Two")
+one:SetDialog(inner)
+outer = PF.GUI.SimpleDialog("Outer", {})
+outer:GetLayout():AddChild(one) outer:GetLayout():AddChild(two)
+other = PF.GUI.SimpleDialog("Other", {})
+)"),
+              "");
+    const struct {
+        const char* code;
+        const char* error;
+    } refused[] = {
+        {"two:SetDialog(inner)", "not the script's own"},
+        {"two:SetDialog(outer)", "holds the button"},
+        {"function inner:HandleMessage() one:SetDialog(other) end", "is running"},
+    };
+    for (const auto& c : refused) {
+        std::string error = Run(c.code);
+        if (error.empty()) {  // the last case fails from inside the dialog's own call
+            PF_Message message(-35000);
+            Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
+            error = gErrors.empty() ? "" : gErrors.back();
+        }
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.code << ": " << error;
+    }
+    EXPECT_EQ(Eval("one:Dialog() == inner and two:Dialog() == nil"), "true");
+    ASSERT_EQ(Run("outer:delete() other:delete()"), "");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+}
+
 // What the module holds, and a second registration that keeps the tables.
 TEST_F(PF_SimpleDialogTest, TheModuleHoldsItsClassesConstantsAndOneVariable)
 {
