@@ -55,6 +55,9 @@ public:
     void RefreshNow();
     // The cancel button was pressed.
     void CancelPressed();
+    // The handler's owner is done with the window: Cancel sends nothing from
+    // now on, however long a use keeps the window open.
+    void ForgetHandler() { fHandler = nullptr; }
     // A Cancel button shows only with a cancel code and a handler to send it to.
     bool HasCancel() const { return fCancelCode != 0 && fHandler; }
     // False when the owner left the label to the application's own word.

@@ -76,6 +76,8 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
     progress->CenterOnParentScreen(true);
     progress->Show();
     const int result = RunOnWorker(work, [] { PFi_ProcessPendingEvents(); });
+    // A use may keep the window open past this call; the handler ends with it.
+    progress->ForgetHandler();
     progress->Close();
     OpenDeferredFiles();
     return result;

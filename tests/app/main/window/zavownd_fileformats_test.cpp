@@ -7,6 +7,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_modalfilter_qt.h"
 #include "pf_progressdialog.h"
+#include "pf_progresswnd.h"
 #include "zavocommands.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
@@ -33,6 +34,19 @@ public:
     void OpenWithDefaultApplication(const PF_Path& path) override { fOpened.emplace_back(path.Buffer()); }
     std::vector<std::string> fOpened;
 };
+
+// The progress window last made, kept in use past its owner's close as a
+// repaint under way keeps it, and whether it offered Cancel when made.
+PF_ProgressWnd* gKeptProgress = nullptr;
+bool gKeptHadCancel = false;
+
+PFi_ProgressWindow* KeepProgressWindow(PF_ProgressWnd& window)
+{
+    gKeptProgress = &window;
+    gKeptHadCancel = window.HasCancel();
+    window.Use();
+    return nullptr;
+}
 
 }  // namespace
 
@@ -279,6 +293,24 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
         EXPECT_NE(report.find(At("docs/a.orva") + "\nLoad a.orva: "), std::string::npos) << report;
         EXPECT_EQ(fs::path(Opened()[0]).filename().string().find(".ff_report.txt"), 36u);
     }
+}
+
+// Cancel on a progress window that outlives the folder test's run reaches
+// nothing of that finished run.
+TEST_F(ZavoWndFileFormatsTest, CancelOnAProgressWindowKeptPastItsRunDoesNothing)
+{
+    LegacyDocument(At("docs/a.orva"));
+    gKeptProgress = nullptr;
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(KeepProgressWindow);
+    SendWithPath(MainCommand::kTestRoundtripFolder, At("docs"));
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    ASSERT_NE(gKeptProgress, nullptr);
+    EXPECT_TRUE(gKeptHadCancel);
+    EXPECT_TRUE(gKeptProgress->fClosePending);
+    EXPECT_FALSE(gKeptProgress->HasCancel());
+    gKeptProgress->CancelPressed();
+    gKeptProgress->Release();  // the pending close happens now
+    EXPECT_EQ(Opened().size(), 1u);
 }
 
 // A FIFO or a cut-short document among the documents is one failed test each;
