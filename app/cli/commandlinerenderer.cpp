@@ -372,28 +372,8 @@ int CommandLineRenderer::AddDocument(const char* word)
     return 0;
 }
 
-// -1 stands for the document's own frame; no render reaches a frame before 0,
-// so a lower one would silently render another range.
-int CommandLineRenderer::CheckFrameRange()
-{
-    const struct {
-        const char* option;
-        int frame;
-    } kFrames[] = {{"-start", fStartFrame}, {"-end", fEndFrame}};
-    for (const auto& entry : kFrames) {
-        if (entry.frame >= kDocumentsOwnFrame)
-            continue;
-        const PF_String message = PF_String::StringWithFormat(
-            "Invalid %s frame (0 or more, or -1 for the document's own): %%s", entry.option);
-        return Error(kErrUnreadable, message.Buffer(), PF_String::StringWithFormat("%d", entry.frame).Buffer());
-    }
-    return 0;
-}
-
 int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
 {
-    if (const int result = CheckFrameRange())
-        return result;
     ZavoRenderMgr::InitRenderOptions(o);
     o->videoCodec = fVideoCodec;
     o->audioCodec = fAudioCodec;

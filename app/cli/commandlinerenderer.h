@@ -48,9 +48,8 @@ public:
     PF_String fAudioCodec;
     int fQuality = 3;
     int fDepth = 24;
-    static constexpr int kDocumentsOwnFrame = -1;
-    int fStartFrame = kDocumentsOwnFrame;
-    int fEndFrame = kDocumentsOwnFrame;
+    int fStartFrame = -1;
+    int fEndFrame = -1;
     bool fAntialiasing = true;
     bool fShapeEffects = true;
     bool fLayerEffects = true;
@@ -81,8 +80,6 @@ private:
     bool ParseYesNoOption(const PF_String& word, int& i);
     void ParseAnimGIF(const PF_String& text);
     int MoviePresetName(const PF_String& format, PF_String* name);
-    // Error 107 for a start or end frame no render can begin or end at.
-    int CheckFrameRange();
     int AddDocument(const char* word);
     void AlertUser(const char* message, const PF_Path& path) const;
     int RenderAll();

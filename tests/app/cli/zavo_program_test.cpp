@@ -107,11 +107,6 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
         {{"-r", doc, "-f", "mpg4", "-o", folder / "r.mp4"}, 105,
          "Error (105): Unknown output format \"mpg4\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, gif, "
          "svg, mp4, m4v, mov, avi, asf\n"},
-        // A frame before 0 is refused before anything renders, not read as the document's own.
-        {{"-r", doc, "-f", "png", "-start", "-5", "-end", "0", "-o", folder / "out/early.png"}, 107,
-         "Error (107): Invalid -start frame (0 or more, or -1 for the document's own): -5\n"},
-        {{"-r", doc, "-f", "png", "-start", "0", "-endframe", "-2", "-o", folder / "out/early.png"}, 107,
-         "Error (107): Invalid -end frame (0 or more, or -1 for the document's own): -2\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.line);
@@ -120,7 +115,6 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
         EXPECT_EQ(errors, c.line);
     }
     EXPECT_TRUE(FileThere(folder / "walk_00000.png"));  // the document after the damaged one still rendered
-    EXPECT_FALSE(FileThere(folder / "out/early_00000.png"));
 }
 
 // "~" is the user's home in an output folder as in an output path.
