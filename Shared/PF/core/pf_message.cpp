@@ -319,6 +319,30 @@ void PF_Message::Set(const char* key, PF_Message* sub)
     value.fSub = adopted.release();
 }
 
+void PF_Message::SetAll(const std::vector<PF_String>& keys, const char* text)
+{
+    const PF_String copy(text);  // the text may live in this message
+    // Searching every key before each new one would make a long list take minutes.
+    std::unordered_map<std::string, int> index;
+    for (int i = 0; i < fCount; ++i)
+        index.emplace(fKeys[i].Buffer(), i);
+    for (const PF_String& key : keys) {
+        int entry;
+        if (const auto found = index.find(key.Buffer()); found != index.end()) {
+            entry = found->second;
+        } else {
+            if (fCount == fCapacity)
+                ExpandList();
+            if (fCount == fCapacity)
+                return;
+            entry = fCount;
+            fKeys[fCount++] = key;
+            index.emplace(key.Buffer(), entry);
+        }
+        fValues[entry].fText = copy;
+    }
+}
+
 void PF_Message::SetPtr(const char* key, void* pointer)
 {
     Set(key, static_cast<long long>(reinterpret_cast<intptr_t>(pointer)));

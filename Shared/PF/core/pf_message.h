@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PF_Message;
 class PF_IoStream;
@@ -51,6 +52,9 @@ public:
     // sub-message held under the key before is deleted.
     void Set(const char* key, PF_Message* sub);
     void SetPtr(const char* key, void* pointer);  // "%lld" of the address
+    // Set(key, text) for every key in turn, in time linear in the keys: a list of
+    // thousands (a drop of many files) is set at once.
+    void SetAll(const std::vector<PF_String>& keys, const char* text);
     // Stores the path as text; no security bookmark is kept, so the access handed
     // out (when asked for) is always none. The base path and the flag take no part.
     void SetSecurePath(const char* key, const char* path, const char* basePath, bool create,

@@ -25,6 +25,7 @@
 #include "pf_imageio.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_progressdialog.h"
 #include "textobj.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -208,6 +209,49 @@ void ZavoWnd::EnsureLayersPanel()
     HandleMessage(&open);
 }
 
+namespace {
+
+// Files are imported on this thread, one at a time, since an import makes layers
+// and may ask questions. With more than one, a modal bar counts them off and its
+// Cancel ends the import before the next file; the files imported stay.
+class ImportCountDialog {
+public:
+    ImportCountDialog(PF_Wnd* owner, int files)
+    {
+        if (files < 2)
+            return;
+        fDialog = new PF_ProgressDialog(AppText("/Windows/Main/Import=Import"), owner);
+        fDialog->fCancellable = true;
+        fDialog->fDeterminate = true;
+        fDialog->fMaximum = files;
+        fDialog->StartModal();
+    }
+    ~ImportCountDialog()
+    {
+        if (fDialog)
+            fDialog->EndModal();  // its window goes, and the dialog with it
+    }
+    ImportCountDialog(const ImportCountDialog&) = delete;
+    ImportCountDialog& operator=(const ImportCountDialog&) = delete;
+
+    // False once Cancel was pressed: `path` and the files after it stay out.
+    bool Next(const char* path)
+    {
+        if (!fDialog)
+            return true;
+        fDialog->SetWindowMessageWithPath(AppText("/Windows/Main/Importing=Importing: "), path);
+        fDialog->SetProgressValue(fDone++);
+        fDialog->Pump();
+        return !fDialog->Cancelled();
+    }
+
+private:
+    PF_ProgressDialog* fDialog = nullptr;
+    int fDone = 0;
+};
+
+}  // namespace
+
 // Each file goes, in order, to the import of its kind; files that share one
 // import are marked as one of many, so a PSD answer may apply to them all.
 // The layers panel opens only once files were chosen: an action file needs it.
@@ -223,13 +267,15 @@ void ZavoWnd::GeneralImport(PF_Message* message)
     std::map<int, int> perCommand;
     for (const std::string& path : paths)
         ++perCommand[ImportCommandFor(path.c_str())];
+    const int routed = static_cast<int>(paths.size()) - perCommand[0];
+    ImportCountDialog progress(this, routed);
     PF_Message import(0);
     const ZavoDoc* target = fDoc;
     for (const std::string& path : paths) {
         const int command = ImportCommandFor(path.c_str());
         if (command == 0)
             continue;
-        if (!StillImportingInto(target, fDoc))
+        if (!progress.Next(path.c_str()) || !StillImportingInto(target, fDoc))
             break;
         import.fWhat = 0;
         import.Remove("oneofmany");

@@ -43,6 +43,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -749,8 +750,11 @@ void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int)
     if (ZavoWnd* window = DocumentWindow(); window && !window->fLayerWnd)
         SendMessage(MainCommand::kWindowLayers);
     auto* files = new PF_Message;  // the import message takes it
+    std::vector<PF_String> keys;
+    keys.reserve(static_cast<size_t>(paths.Count()));
     for (int i = 0; i < paths.Count(); ++i)
-        files->Set(PF_Path(paths[i]).OriginalFile().Buffer(), "");
+        keys.emplace_back(PF_Path(paths[i]).OriginalFile().Buffer());
+    files->SetAll(keys, "");
     PF_Message import(MainCommand::kImportAny);
     import.Set("path", files);
     // An import dialog may be answered after another document came forward,

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -376,4 +377,65 @@ TEST(PF_Message, NumbersAreWrittenAsPrintfWritesThem)
     }
     message.Set("c", rgb_color {255, 0, 17, 128});
     EXPECT_EQ(Text(message, "c"), "255 0 17 128");
+}
+
+// Setting a list of keys at once ends exactly as setting them one by one does:
+// same entries, same order, repeated keys merged, sub-messages kept.
+TEST(PF_Message, SettingAListOfKeysMatchesSettingThemOneByOne)
+{
+    const auto sixty = [] {
+        std::vector<PF_String> keys;
+        for (int i = 0; i < 60; ++i)
+            keys.emplace_back(std::to_string(i % 40).c_str());  // grows past the room and repeats keys
+        return keys;
+    }();
+    struct Case {
+        const char* name;
+        std::vector<PF_String> keys;
+    };
+    const Case cases[] = {
+        {"no keys", {}},
+        {"new keys", {"/a/one.png", "/a/two.png"}},
+        {"repeated key", {"/a/one.png", "/a/two.png", "/a/one.png"}},
+        {"keys already there", {"held", "/b/x.svg", "plain"}},
+        {"many keys", sixty},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto prepared = [] {
+            PF_Message message(7);
+            message.Set("plain", 1);
+            message.Set("held", new PF_Message(3));
+            return message;
+        };
+        PF_Message oneByOne = prepared();
+        for (const PF_String& key : each.keys)
+            oneByOne.Set(key.Buffer(), "");
+        PF_Message atOnce = prepared();
+        atOnce.SetAll(each.keys, "");
+        ASSERT_EQ(atOnce.CountKeys(), oneByOne.CountKeys());
+        for (int i = 0; i < oneByOne.CountKeys(); ++i) {
+            EXPECT_STREQ(atOnce.GetKeyName(i), oneByOne.GetKeyName(i));
+            EXPECT_STREQ(atOnce.TextAt(i), oneByOne.TextAt(i));
+            EXPECT_EQ(atOnce.MessageAt(i) != nullptr, oneByOne.MessageAt(i) != nullptr);
+        }
+        // The keys stay findable by the ordinary lookups afterwards.
+        for (const PF_String& key : each.keys)
+            EXPECT_TRUE(atOnce.HasKey(key.Buffer()));
+        ASSERT_NE(atOnce.GetMessage("held"), nullptr);
+        EXPECT_EQ(atOnce.GetMessage("held")->fWhat, 3);
+    }
+}
+
+TEST(PF_Message, SettingAListOfKeysToATextOfItsOwnKeepsTheText)
+{
+    PF_Message message;
+    message.Set("source", "kept text");
+    std::vector<PF_String> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.emplace_back(("k" + std::to_string(i)).c_str());
+    keys.emplace_back("source");
+    message.SetAll(keys, message.FindText("source"));
+    for (const PF_String& key : keys)
+        EXPECT_EQ(message.GetString(key.Buffer()), "kept text");
 }

@@ -467,6 +467,38 @@ TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)
     EXPECT_EQ(fWindow->fPSDImportMethod, 0);
 }
 
+// An import of several files counts them off behind a bar whose Cancel,
+// pressed while the first is imported, keeps that one and imports no other.
+TEST_F(FileCommandsTest, CancelInAGeneralImportOfSeveralFilesKeepsTheFilesImportedSoFar)
+{
+    NewDocument();
+    std::string shownWhileImporting;
+    bool cancellable = false;
+    fServices.fWhileInserting = [&] {
+        PF_ProgressDialog* progress = ShownProgressDialog();
+        if (!progress || !shownWhileImporting.empty())
+            return;
+        cancellable = progress->fCancellable;
+        shownWhileImporting = progress->fProgressMessage ? progress->fProgressMessage->Buffer() : "no message";
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+        progress->HandleMessage(&cancel);
+    };
+    PF_Message message(MainCommand::kImportAny);
+    PathList(message, {At("a.png"), At("b.png"), At("c.wav")});
+    gLog.clear();
+    fWindow->HandleMessage(&message);
+    fServices.fWhileInserting = nullptr;
+    EXPECT_TRUE(cancellable);
+    EXPECT_EQ(shownWhileImporting, "Importing: a.png");
+    std::vector<std::string> imports;
+    for (const std::string& line : gLog)
+        if (line.rfind("send ", 0) == 0)
+            imports.push_back(line);
+    EXPECT_EQ(Joined(imports), "send 3142 a.png oneofmany") << Joined(gLog);
+    EXPECT_EQ(ShownProgressDialog(), nullptr);
+    EXPECT_EQ(fWindow->fPSDImportMethod, 0);
+}
+
 // The layers panel opens for chosen files, before they are routed, and stays
 // closed when the panel is cancelled.
 TEST_F(FileCommandsTest, GeneralImportOpensTheLayersPanelOnlyForChosenFiles)

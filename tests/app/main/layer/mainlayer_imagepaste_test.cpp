@@ -12,6 +12,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -403,19 +404,28 @@ TEST_F(ImagePasteTest, EachGestureIsOneUndoStep)
         {"a General Import of three pictures", [&] { import(MainCommand::kImportAny, pictures); }},
         {"a General Import whose sound is cancelled midway",
          [&] {
-             // Cancels the sound's decode at the first pass of its progress.
+             // Cancels the sound's decode at the first pass of its progress; the
+             // bar that counts the files off is left alone.
              QTimer cancel;
              QObject::connect(&cancel, &QTimer::timeout, [] {
-                 PF_ProgressDialog* progress = ShownProgressDialog();
-                 if (progress && progress->fCancellable) {
-                     PF_Message request(PF_ProgressDialog::kCancelRequested);
-                     progress->HandleMessage(&request);
+                 for (QWidget* widget : QApplication::topLevelWidgets()) {
+                     auto* view = dynamic_cast<PFi_ContentView*>(widget);
+                     PF_Wnd* shown = view && widget->isVisible() ? view->Window() : nullptr;
+                     for (int i = 0; shown && i < shown->LayerCount(); ++i) {
+                         auto* progress = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i));
+                         if (progress && progress->fCancellable && progress->fProgressMessage &&
+                             std::string(progress->fProgressMessage->Buffer()) == "Reading: silence.wav") {
+                             PF_Message request(PF_ProgressDialog::kCancelRequested);
+                             progress->HandleMessage(&request);
+                         }
+                     }
                  }
              });
              cancel.start(0);
              import(MainCommand::kImportAny,
                     {pictures[0], QUrl::fromLocalFile(At("silence.wav").c_str()), pictures[1]});
              EXPECT_EQ(Outline(doc, false).find("silence"), std::string::npos);
+             EXPECT_NE(Outline(doc, false).find("b.png"), std::string::npos) << "the import went on after the sound";
          }},
         {"an Import Image of three pictures", [&] { import(MainCommand::kImportImage, pictures); }},
         {"a picture pasted", [&] { Command(MainCommand::kEditPaste); }},
