@@ -9,9 +9,11 @@
 #include "pf_layer.h"
 #include "pf_matrix.h"
 #include "previewoutline.h"
+#include "pf_wnd.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
@@ -28,6 +30,8 @@ constexpr float kLeastZoom = 0.01f;
 constexpr float kLargest = 1e30f;
 // Curves are flattened finer than in ordinary controls: the preview is small.
 constexpr float kCurveTolerance = 5.0f;
+// How often the main thread looks whether the worker's picture is done.
+constexpr float kRenderPollSeconds = 0.05f;
 
 struct Box {
     float minX = kLargest, minY = kLargest, maxX = -kLargest, maxY = -kLargest;
@@ -102,7 +106,19 @@ LayerPreview::LayerPreview() : PF_View(FOLLOW_LEFT | FOLLOW_TOP)
     fGraphics.SetViewMode(kLayerViewMode);
 }
 
-LayerPreview::~LayerPreview() = default;
+std::function<void(const std::atomic<bool>&)> LayerPreview::sBetweenRenderSteps;
+
+LayerPreview::~LayerPreview()
+{
+    StopWholeDocumentRender();
+}
+
+// The worker never outlives the window it reports to.
+void LayerPreview::DetachedFromWindow()
+{
+    StopWholeDocumentRender();
+    PF_View::DetachedFromWindow();
+}
 
 float LayerPreview::FitZoom(float aspect, float hx, float hy)
 {
@@ -116,6 +132,7 @@ void LayerPreview::Refresh()
     PF_Layer* layer = Layer();
     if (!layer)
         return;
+    fPictureCurrent = false;  // the document may have changed
     DrawMe();
     layer->Refresh(LayerFrame());
 }
@@ -157,28 +174,94 @@ void LayerPreview::ClearToBackground()
     }
 }
 
+// Shows the last finished picture, and starts a new render unless that
+// picture is still current or one already runs.
 void LayerPreview::RenderWholeDocument()
 {
     const int scale = std::max(1, PixelScale());
     const int width = std::max(1, fGraphics.fImage.fWidth / scale);
     const int height = std::max(1, fGraphics.fImage.fHeight / scale);
-    PF_BaseImage image;
-    if (image.Initialize(width, height, 32) != PF_BaseImage::kOK)
+    if (fPicture.fPixels && fPicture.fWidth == width && fPicture.fHeight == height) {
+        PreviewOutline::PixelSpace pixels(fGraphics);
+        fGraphics.Blit(&fPicture, 0, 0);
+    }
+    if (!fPictureCurrent)
+        StartWholeDocumentRender(width, height);
+}
+
+void LayerPreview::StartWholeDocumentRender(int width, int height)
+{
+    PF_Layer* layer = Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window)
         return;
-    PF_ImageOps::Clear(&image, fDoc->BackCol());
+    StopWholeDocumentRender();
     fDoc->SetShape(width, height);
+    if (fRenderImage.Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return;
+    PF_ImageOps::Clear(&fRenderImage, fDoc->BackCol());
+    // The dialog goes on changing its document; the worker reads its own copy.
+    fRenderDoc = ZavoRenderDocument::Get().RenderCopy(fDoc);
+    fPictureCurrent = true;
+    fCancel = false;
+    fRendered = false;
+    fWorker = std::thread(&LayerPreview::RenderOnWorker, this);
+    fPollWindow = window;
+    fPollTimer = window->SetTimer(kRenderPollSeconds, this, 0, &LayerPreview::PollRender);
+}
+
+// Cancels a running render and waits for its current step to end.
+void LayerPreview::StopWholeDocumentRender()
+{
+    if (fPollWindow)
+        fPollWindow->KillTimer(fPollTimer);
+    fPollWindow = nullptr;
+    fPollTimer = 0;
+    if (!fWorker.joinable())
+        return;
+    fCancel = true;
+    fWorker.join();
+    fRenderDoc.reset();
+    fPictureCurrent = false;
+}
+
+void LayerPreview::RenderOnWorker()
+{
     ZavoRenderOptions options;
     ZavoRenderMgr::InitRenderOptions(&options);
-    options.document = fDoc;
-    options.targetImage = &image;
+    options.document = fRenderDoc.get();
+    options.targetImage = &fRenderImage;
     options.startFrame = options.endFrame = 0;
     ZavoRenderMgr manager;
     manager.SetFrameHandOver([](int, const PF_image&) { return true; });  // the frame stays in the image
     manager.SetOptions(&options);
-    while (manager.Tick()) {
+    while (!fCancel && manager.Tick()) {
+        if (sBetweenRenderSteps)
+            sBetweenRenderSteps(fCancel);
     }
-    PreviewOutline::PixelSpace pixels(fGraphics);
-    fGraphics.Blit(&image, 0, 0);
+    manager.EndRendering();
+    fRendered = !fCancel;
+}
+
+void LayerPreview::PollRender(PF_Handler* handler, unsigned int)
+{
+    auto* preview = static_cast<LayerPreview*>(handler);
+    if (preview->fRendered)
+        preview->TakeRenderedPicture();
+}
+
+void LayerPreview::TakeRenderedPicture()
+{
+    fPollWindow->KillTimer(fPollTimer);
+    fPollWindow = nullptr;
+    fPollTimer = 0;
+    fWorker.join();
+    fRenderDoc.reset();
+    fPicture = fRenderImage;
+    fRenderImage.Free();
+    DrawMe();
+    if (PF_Layer* layer = Layer())
+        layer->Refresh(LayerFrame());
 }
 
 void LayerPreview::FitLayer()

@@ -3,11 +3,19 @@
 #include "pf_view.h"
 #include "xgraphics.h"     // held by value
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class PF_Wnd;
 class ZavoDoc;
 class ZavoLayer;
 
 // A dialog's look at one layer of a document, or at the whole document
-// rendered. Owners set the fields after construction.
+// rendered. Owners set the fields after construction. The whole document
+// renders from a copy on a worker, so that a heavy one never freezes the
+// dialog: the view shows the last picture until the new one is done.
 class LayerPreview : public PF_View {
 public:
     enum FitMode : int {
@@ -30,6 +38,13 @@ public:
     // The zoom that fits a box of half-widths hx and hy into a view of the
     // given proportions: 0.9 of it, never below 0.01; 0.9 for a flat box.
     static float FitZoom(float aspect, float hx, float hy);
+    // True while a whole-document render runs on the worker.
+    bool Rendering() const { return fWorker.joinable(); }
+    void DetachedFromWindow() override;
+
+    // Called on the worker between the render's steps; tests hold a render
+    // in progress with it. Empty by default.
+    static std::function<void(const std::atomic<bool>& cancelled)> sBetweenRenderSteps;
 
     bool fRenderWholeDoc = false;
     int fFitMode = kKeepView;
@@ -43,6 +58,21 @@ public:
 private:
     void ClearToBackground();
     void RenderWholeDocument();
+    void StartWholeDocumentRender(int width, int height);
+    void StopWholeDocumentRender();
+    void RenderOnWorker();
+    static void PollRender(PF_Handler* handler, unsigned int id);
+    void TakeRenderedPicture();
     void DrawLayer();
     void FitLayer();
+
+    std::thread fWorker;
+    std::atomic<bool> fCancel{false};
+    std::atomic<bool> fRendered{false};   // the worker's picture is complete
+    std::unique_ptr<ZavoDoc> fRenderDoc;  // the worker's copy of the document
+    PF_BaseImage fRenderImage;            // the worker's until fRendered
+    PF_BaseImage fPicture;                // the last finished picture
+    bool fPictureCurrent = false;         // no change since it was started
+    PF_Wnd* fPollWindow = nullptr;        // holds the timer that looks for the picture
+    unsigned int fPollTimer = 0;
 };

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +94,17 @@ protected:
         return rgb_color{p.r, p.g, p.b, 255};
     }
     static bool Same(rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    // Ticks the window's timers, as its main loop would, until the preview's
+    // render is done.
+    void FinishRender()
+    {
+        while (fPreview->Rendering()) {
+            const std::vector<PF_WndTimer> timers = fWindow->Timers();
+            for (const PF_WndTimer& timer : timers)
+                fWindow->TimerTick(timer.fID);
+            std::this_thread::yield();
+        }
+    }
 
     std::unique_ptr<ZavoDoc> fDoc;
     MeshLayer* fVector = nullptr;      // the document's
@@ -212,6 +224,7 @@ TEST_F(LayerPreviewTest, TheWholeDocumentIsRenderedAtTheViewsSize)
     fPreview->fRenderWholeDoc = true;
     fPreview->fDrawOutline = false;
     Place();
+    FinishRender();
     EXPECT_EQ(fDoc->Width(), kSize);
     EXPECT_EQ(fDoc->Height(), kSize);
     EXPECT_TRUE(Same(ColourAt(50, 50), kRed));

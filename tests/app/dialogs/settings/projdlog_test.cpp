@@ -5,6 +5,7 @@
 #include "prefsdialogtest.h"
 
 #include "pf_checkbox.h"
+#include "pf_layer.h"
 #include "pf_colorswatch.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -359,7 +362,72 @@ protected:
         std::filesystem::create_directories(folder + "/ZavoFiles");
         std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/" + kRelative, folder + "/" + kRelative);
     }
+    // Holds every render step until released or cancelled, as a heavy
+    // document does.
+    void HoldRenders()
+    {
+        LayerPreview::sBetweenRenderSteps = [this](const std::atomic<bool>& cancelled) {
+            while (!fReleased && !cancelled)
+                std::this_thread::yield();
+        };
+    }
+    void TearDown() override
+    {
+        LayerPreview::sBetweenRenderSteps = nullptr;
+        ProjDlogTest::TearDown();
+    }
+    // One tick of each of the dialog window's timers, as its main loop gives.
+    static void TickTimers(ProjDlog& dialog)
+    {
+        PF_Wnd* window = dialog.StylePreview()->Layer()->Window();
+        const std::vector<PF_WndTimer> timers = window->Timers();
+        for (const PF_WndTimer& timer : timers)
+            window->TimerTick(timer.fID);
+    }
+    static void FinishRender(ProjDlog& dialog)
+    {
+        while (dialog.StylePreview()->Rendering()) {
+            TickTimers(dialog);
+            std::this_thread::yield();
+        }
+    }
+    std::atomic<bool> fReleased{false};
 };
+
+TEST_F(ProjDlogStylePreviewTest, TheDialogAnswersWhileThePreviewRendersAndShowsTheLatestDocument)
+{
+    Ship(At("resources"));
+    HoldRenders();
+    const int result = RunDialog(
+        [this](ProjDlog& dialog) {
+            LayerPreview* preview = dialog.StylePreview();
+            ASSERT_TRUE(preview->Rendering());
+            TickTimers(dialog);
+            dialog.BackgroundSwatch()->SetValue(rgb_color{200, 0, 0, 255}, true, false);
+            Send(dialog, ProjDlog::kBackgroundChanged);
+            EXPECT_TRUE(preview->Rendering());
+            fReleased = true;
+            FinishRender(dialog);
+            const PF_Rect frame = preview->LayerFrame();
+            // Stored as a, r, g, b bytes.
+            const uint8_t* corner = preview->Layer()->Image().PixelAddress(frame.left + 1, frame.top + 1);
+            EXPECT_EQ(corner[1], 200);
+            EXPECT_EQ(corner[2], 0);
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(result, PF_Dialog::kOK);
+}
+
+TEST_F(ProjDlogStylePreviewTest, ClosingTheDialogWhileThePreviewRendersStopsTheRender)
+{
+    Ship(At("resources"));
+    HoldRenders();
+    bool rendering = false;
+    const int result = RunDialog(
+        [&rendering](ProjDlog& dialog) { rendering = dialog.StylePreview()->Rendering(); }, PF_Dialog::kCancel);
+    EXPECT_TRUE(rendering);
+    EXPECT_EQ(result, PF_Dialog::kCancel);
+}
 
 TEST_F(ProjDlogStylePreviewTest, TheShippedDocumentTakesTheStyleAndBackgroundButTheDocumentKeepsItsOwn)
 {
