@@ -104,6 +104,7 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
 // kept must not outlive it.
 ZavoView::~ZavoView()
 {
+    LeaveViewSlot();
     if (ZavoScriptHost* host = ZavoScriptHost::Installed())
         host->ReleaseObject(this, sizeof(ZavoView));
 }
@@ -221,6 +222,20 @@ void ZavoView::TakeViewSlot()
     fDoc->fViewportViews[0] = this;
     fDoc->fCurViewport = 0;
     fDoc->fOutsideViewEnabled[0] = false;
+}
+
+// The document outlives its views and stays open after they go (another tab
+// shown, a new layout): it must not keep pointing at this one.
+void ZavoView::LeaveViewSlot()
+{
+    if (!fDoc)
+        return;
+    if (fDoc->fCurView == this)
+        fDoc->fCurView = nullptr;
+    for (ZavoView*& held : fDoc->fViewportViews) {
+        if (held == this)
+            held = nullptr;
+    }
 }
 
 // --- View transform ---

@@ -350,6 +350,7 @@ private:
     // The slot of the document's four views that this view draws: its own, the
     // first empty one, or slot 0 after emptying all four.
     void TakeViewSlot();
+    void LeaveViewSlot();
     // The drawing context on an image of the view's size in device pixels.
     void PrepGraphicsObject();
     enum class Fit { kFrame, kBox, kWholeLayer };

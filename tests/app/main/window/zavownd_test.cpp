@@ -792,6 +792,40 @@ TEST_F(ZavoWndTest, AFifthViewEmptiesTheSlotsAndTakesTheFirst)
     EXPECT_EQ(doc.fCurViewport, 0);
 }
 
+// A document whose views go while it stays open keeps no pointer to them.
+TEST_F(ZavoWndTest, ADocumentLeftBehindPointsAtNoneOfItsGoneViews)
+{
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"a new document", [this] { Send(MainCommand::kFileNew); }},
+        {"another tab", [this] { Window()->OnFileActivate(1, false); }},
+        {"one view", [this] { SendToLayer(MainCommand::kSingleView); }},
+    };
+    OpenWindow();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Send(MainCommand::kFileNew);
+        Send(MainCommand::kFileNew);
+        Window()->OnFileActivate(0, false);
+        ZavoDoc* first = Window()->CurrentDocument();
+        SendToLayer(MainCommand::kFourWayView);
+        for (ZavoView* view : Layer()->fViews)
+            view->ResetView(2);
+        ASSERT_EQ(first->fCurView, Layer()->fViews[3]);
+        ASSERT_EQ(first->fViewportViews[0], Layer()->fViews[0]);
+        entry.leave();
+        const auto& live = Layer()->fViews;
+        const auto goneOrLive = [&live](const ZavoView* held) {
+            return !held || std::find(live.begin(), live.end(), held) != live.end();
+        };
+        EXPECT_TRUE(goneOrLive(first->fCurView));
+        EXPECT_TRUE(std::all_of(first->fViewportViews.begin(), first->fViewportViews.end(), goneOrLive));
+        Send(MainCommand::kFileCloseAll);
+    }
+}
+
 // The point under the pixel on the layer's plane, found as a ray through the
 // scene meeting that plane, solved here without the view's own steps.
 TEST_F(ZavoWndTest, Point2VecAgreesWithARayPlaneIntersection)
