@@ -223,8 +223,7 @@ TEST_F(ZavoViewCaptureTest, TheCanvasShowsTheLayerEffectsTheRendererDraws)
             for (const unsigned flags : {kHigh, kPreview}) {
                 SCOPED_TRACE(std::string(effect.what) + (grouped ? " in a group" : "") + " at quality " + std::to_string(flags));
                 fView.reset();
-                fDoc = std::make_unique<ZavoDoc>();
-                MakeView(640, 360);
+                NewDocumentAndView(640, 360);
                 fView->SetQualityFlags(flags);
                 fDoc->SetShape(320, 180);
                 fDoc->SetBackCol(rgb_color{170, 205, 240, 255});
@@ -338,8 +337,7 @@ TEST_F(ZavoViewCaptureTest, AThickOutlineIsAsWideOnTheCanvasAsInTheRender)
         SCOPED_TRACE("line width " + std::to_string(c.lineWidth) + " at zoom " + std::to_string(c.zoom) +
                      (c.antialiased ? " anti-aliased" : ""));
         fView.reset();
-        fDoc = std::make_unique<ZavoDoc>();
-        MakeView(640, 360);
+        NewDocumentAndView(640, 360);
         if (c.antialiased)
             fView->SetQualityFlags(static_cast<unsigned>(ZavoGlobals::QualityFlags | LDQ_ANTIALIASING));
         const int height = static_cast<int>(std::lround(360.0f * c.zoom));
@@ -418,8 +416,7 @@ TEST_F(ZavoViewCaptureTest, ShapesDrawnInBandsGiveThePictureOfOneThread)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fView.reset();
-        fDoc = std::make_unique<ZavoDoc>();
-        MakeView(400, 300);
+        NewDocumentAndView(400, 300);
         fDoc->SetShape(400, 300);
         fDoc->SetBackCol(rgb_color{170, 205, 240, 255});
         auto* layer = new MeshLayer();

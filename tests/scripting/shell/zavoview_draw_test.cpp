@@ -45,8 +45,7 @@ TEST_F(ZavoViewDrawTest, LayersDrawInDepthOrderWithTheirPlaceAgainstTheCurrentLa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        fDoc = std::make_unique<ZavoDoc>();
-        MakeView(kViewWidth, kViewHeight);
+        NewDocumentAndView(kViewWidth, kViewHeight);
         ZavoLayer* current = nullptr;
         for (int i = 0; i < 3; ++i) {
             const char name[2] = {static_cast<char>('a' + i), 0};

@@ -97,8 +97,7 @@ protected:
         ZavoGlobals::DisableAllOpenGL = true;
         gDraws.clear();
         gFrameChanges.clear();
-        fDoc = std::make_unique<ZavoDoc>();
-        MakeView(kViewWidth, kViewHeight);
+        NewDocumentAndView(kViewWidth, kViewHeight);
     }
     void TearDown() override
     {
@@ -112,6 +111,13 @@ protected:
         ZavoGlobals::Show3DAxes = false;  // settings the fresh values leave as they are
         ZavoGlobals::GridOn = ZavoGlobals::NTSCSafe = ZavoGlobals::HideOffscreen = false;
         ScriptTest::TearDown();
+    }
+    // A view leaves its document when it goes: the old view goes before its document.
+    void NewDocumentAndView(int width, int height)
+    {
+        fView.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        MakeView(width, height);
     }
     void MakeView(int width, int height)
     {
