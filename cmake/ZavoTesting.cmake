@@ -22,8 +22,10 @@ if(ZAVO_SANITIZE MATCHES "address")
   set(ZAVO_TEST_ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0")
 elseif(ZAVO_SANITIZE MATCHES "thread")
+  # An allocation too large to make fails as it does without the sanitizer:
+  # the tests of huge windows and pictures check that the program copes.
   set(ZAVO_TEST_ENVIRONMENT
-      "TSAN_OPTIONS=die_after_fork=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/tsan.supp")
+      "TSAN_OPTIONS=die_after_fork=0:allocator_may_return_null=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/tsan.supp")
 endif()
 # Objects that scripts make with `new` belong to nobody until the script
 # deletes them: the binding tests' scripts delete what they make, hand it to

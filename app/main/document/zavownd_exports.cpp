@@ -157,20 +157,24 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         ShowExportError(errorText, path.Buffer());
         return;
     }
-    // A big document takes seconds to write: the window waits behind a progress dialog meanwhile.
-    StopPlayback();  // the frames stay where they are while the worker reads the layers
+    // A big document takes seconds to write: the worker reads the layers as a
+    // save does, with the canvas, timers and scripts held off the document.
+    StopPlayback();
     ZavoDoc* doc = fDoc;
     PF_Message options;
-    (void)WriteFileBehindProgress(AppText("/Windows/Main/Exporting=Exporting"), path.Buffer(), [&] {
-        if (what == MainCommand::kFileExportSpine)
-            doc->SelLayer()->Export(&stream, ET_SPINE, options);
-        else
-            doc->Export(&stream,
-                        what == MainCommand::kFileExportOBJ ? ET_OBJ
-                                                            : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
-                        &options);
-        return true;
-    });
+    (void)WriteBehindProgress(
+        [&] {
+            if (what == MainCommand::kFileExportSpine)
+                doc->SelLayer()->Export(&stream, ET_SPINE, options);
+            else
+                doc->Export(&stream,
+                            what == MainCommand::kFileExportOBJ
+                                ? ET_OBJ
+                                : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
+                            &options);
+            return 1;
+        },
+        AppText("/Windows/Main/Exporting=Exporting"));
     // A failed write keeps the old file; the stream warns of it as it happens,
     // the export's alert then names the file and the system's reason.
     PF_Error* rawError = nullptr;

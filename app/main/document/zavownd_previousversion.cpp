@@ -48,10 +48,10 @@ PF_Path LegacyPath(const PF_String& chosen)
 // the progress window of a save. Meanwhile the main thread only answers what
 // the worker asks of it; drawing, timers and scripts would read or edit the
 // document under the writer.
-int ZavoWnd::WriteBehindProgress(const std::function<int()>& write)
+int ZavoWnd::WriteBehindProgress(const std::function<int()>& write, const char* title)
 {
     ZavoDocControllerHost& host = ZavoDocControllerHost::Installed();
-    host.BeginProgress(this, AppText("/Windows/Main/SavingDocument=Saving document"), "");
+    host.BeginProgress(this, title ? title : AppText("/Windows/Main/SavingDocument=Saving document"), "");
     const int result = RunOnWorker(write, [&host] {
         host.ServeMainThread();
         host.RefreshProgress();

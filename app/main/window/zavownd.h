@@ -519,7 +519,9 @@ private:
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
-    int WriteBehindProgress(const std::function<int()>& write);
+    // Writes from the document on a worker behind a progress window with
+    // `title`, drawing and timers held (the save's own title without one).
+    int WriteBehindProgress(const std::function<int()>& write, const char* title = nullptr);
     bool MakeCurrent(ZavoDoc* doc);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);

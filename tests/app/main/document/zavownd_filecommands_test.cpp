@@ -232,13 +232,21 @@ TEST_F(FileCommandsTest, ThePanelProposesTheNameBesideTheDocument)
     EXPECT_EQ(proposed, At("Walk.obj"));
 }
 
-// Each export is written on a worker behind a progress dialog naming its file.
+// Each export is written on a worker as a save is, with nothing else reading or
+// changing the document meanwhile: no timer fires and the canvas does not draw.
 TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
 {
     NewDocument();
     for (const auto& [what, name] : {std::pair{MainCommand::kFileExportOBJ, "scene.obj"},
-                                     std::pair{MainCommand::kFileExportFrameToSVG, "frame.svg"}})
-        EXPECT_EQ(ProgressMessageDuring([&] { SendWithPath(what, At(name)); }), std::string("Writing: ") + name);
+                                     std::pair{MainCommand::kFileExportFrameToSVG, "frame.svg"}}) {
+        SCOPED_TRACE(name);
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        SendWithPath(what, At(name));
+        EXPECT_FALSE(fired);
+        ProcessEvents();
+        EXPECT_TRUE(fired);
+    }
     EXPECT_TRUE(fs::exists(At("scene.obj")));
     ASSERT_TRUE(fs::exists(At("frame.svg")));
     // The SVG is well-formed XML to a reader nobody here wrote.
