@@ -249,6 +249,7 @@ private:
     bool CanLeapAhead() const;
     bool LeapTo(int frame, bool keepValues, handleMuted muted);
     void BirthAt(Particle& p, int born, const Frame& now);
+    void StartLife(Particle& p, int frame, const Frame& at);
     void AdvanceRecord(Particle& p, const Frame& now);
     void EnsureRecordsInitialised(int tto, const Frame& now);
     void Reset(Frame& now);

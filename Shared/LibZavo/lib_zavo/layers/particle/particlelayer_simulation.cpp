@@ -306,15 +306,21 @@ void ParticleLayer::BirthAt(Particle& p, int born, const Frame& now)
     const PF_Matrix current = FullTransformAt(Saturated(unshifted));
     at.SetTransforms(current, unshifted > 0 ? FullTransformAt(Saturated(unshifted - 1)) : current);
     p.fActive = true;
-    Reseed(p.fSeed, born);
+    StartLife(p, born, at);
+    MotionStep(p, at);
+    ++fRecordSteps;
+}
+
+// A new life of a record, seeded by the frame it starts at.
+void ParticleLayer::StartLife(Particle& p, int frame, const Frame& at)
+{
+    Reseed(p.fSeed, frame);
     p.fAge = 1;
     p.fTime = StartTime(1);
     Birth(p, at);
     InheritEmitterMotion(p, at);
     p.fBirthTransform = at.now;
     ChooseTemplate(p, at);
-    MotionStep(p, at);
-    ++fRecordSteps;
 }
 
 // One step of a living record between births.
@@ -488,13 +494,7 @@ bool ParticleLayer::StepRecord(Particle& p, int frame, bool running, const Frame
             p.fActive = false;
             return false;
         }
-        Reseed(p.fSeed, frame);
-        p.fAge = 1;
-        p.fTime = StartTime(1);
-        Birth(p, at);
-        InheritEmitterMotion(p, at);
-        p.fBirthTransform = at.now;
-        ChooseTemplate(p, at);
+        StartLife(p, frame, at);
     }
     MotionStep(p, at);
     return true;
