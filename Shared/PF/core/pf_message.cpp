@@ -319,26 +319,45 @@ void PF_Message::Set(const char* key, PF_Message* sub)
     value.fSub = adopted.release();
 }
 
+// Searching every entry before each new key would make a long list of keys
+// take minutes: the keys are found through a table of their own instead,
+// made once and kept up to date as keys are appended.
+class PF_Message::KeyedEntries {
+public:
+    explicit KeyedEntries(PF_Message& message) : fMessage(message)
+    {
+        for (int i = 0; i < message.fCount; ++i)
+            fIndex.emplace(message.fKeys[i].Buffer(), i);
+    }
+
+    // The entry of `key`, appended when new (after growing when full), or -1.
+    int EntryFor(const PF_String& key)
+    {
+        if (const auto found = fIndex.find(key.Buffer()); found != fIndex.end())
+            return found->second;
+        PF_Message& m = fMessage;
+        if (m.fCount == m.fCapacity)
+            m.ExpandList();
+        if (m.fCount == m.fCapacity)
+            return -1;
+        m.fKeys[m.fCount] = key;
+        fIndex.emplace(key.Buffer(), m.fCount);
+        return m.fCount++;
+    }
+
+private:
+    PF_Message& fMessage;
+    std::unordered_map<std::string, int> fIndex;
+};
+
 void PF_Message::SetAll(const std::vector<PF_String>& keys, const char* text)
 {
     const PF_String copy(text);  // the text may live in this message
-    // Searching every key before each new one would make a long list take minutes.
-    std::unordered_map<std::string, int> index;
-    for (int i = 0; i < fCount; ++i)
-        index.emplace(fKeys[i].Buffer(), i);
+    KeyedEntries entries(*this);
     for (const PF_String& key : keys) {
-        int entry;
-        if (const auto found = index.find(key.Buffer()); found != index.end()) {
-            entry = found->second;
-        } else {
-            if (fCount == fCapacity)
-                ExpandList();
-            if (fCount == fCapacity)
-                return;
-            entry = fCount;
-            fKeys[fCount++] = key;
-            index.emplace(key.Buffer(), entry);
-        }
+        const int entry = entries.EntryFor(key);
+        if (entry < 0)
+            return;
         fValues[entry].fText = copy;
     }
 }
@@ -757,22 +776,7 @@ bool PassDamagedLine(PF_IoStream* stream, int start)
 // which ends the reading of every enclosing message too.
 bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines)
 {
-    // Keys read are found again through an index of their own: searching every
-    // key before each new one would make a file of many keys take minutes.
-    std::unordered_map<std::string, int> index;
-    for (int i = 0; i < fCount; ++i)
-        index.emplace(fKeys[i].Buffer(), i);
-    const auto entryFor = [&](const PF_String& name) {
-        if (const auto found = index.find(name.Buffer()); found != index.end())
-            return found->second;
-        if (fCount == fCapacity)
-            ExpandList();
-        if (fCount == fCapacity)
-            return -1;
-        fKeys[fCount] = name;
-        index.emplace(name.Buffer(), fCount);
-        return fCount++;
-    };
+    KeyedEntries entries(*this);
     PF_String key;
     PF_String value;
     for (;;) {
@@ -792,7 +796,7 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
         } else if (key == kSubMessageKey) {
             if (depth >= kMaxLoadDepth)
                 return false;
-            const int entry = entryFor(value);
+            const int entry = entries.EntryFor(value);
             if (entry < 0)
                 return false;
             PF_MessageValue& held = fValues[entry];
@@ -801,7 +805,7 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
             held.fText = "msg";
             if (!held.fSub->LoadEntries(stream, depth + 1, passDamagedLines))
                 return false;
-        } else if (const int entry = entryFor(key); entry >= 0) {
+        } else if (const int entry = entries.EntryFor(key); entry >= 0) {
             fValues[entry].fText = value;
         }
     }

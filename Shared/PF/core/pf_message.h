@@ -130,6 +130,7 @@ public:
     int fWhat;
 
 private:
+    class KeyedEntries;  // entries found by key through a table made once
     int IndexOf(const char* key) const;
     // The entry for `key`, appended when missing (after growing when full), or -1.
     int EntryFor(const char* key);
