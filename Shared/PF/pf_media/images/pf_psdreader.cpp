@@ -4,6 +4,7 @@
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_psdlayeridentifier.h"
+#include "pf_psdstructurecache.h"
 #include "pf_regularfile.h"
 
 #include <algorithm>
@@ -69,7 +70,13 @@ int PF_PsdReader::Open(const char* path)
     if (fseeko(fPSD->fFile, 0, SEEK_END) != 0 || (fPSD->fFileSize = ftello(fPSD->fFile)) < 0 ||
         fseeko(fPSD->fFile, 0, SEEK_SET) != 0)
         return kErrUnreadable;
-    return Parse() ? kOK : ColorModeFailure();
+    PF_PsdStructureCache& cache = PF_PsdStructureCache::Instance();
+    if (cache.CopyTo(fileno(fPSD->fFile), fPSD.get()))
+        return kOK;
+    if (!Parse())
+        return ColorModeFailure();
+    cache.Keep(fileno(fPSD->fFile), *fPSD);
+    return kOK;
 }
 
 bool PF_PsdReader::Parse()

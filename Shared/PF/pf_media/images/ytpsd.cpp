@@ -25,6 +25,23 @@ void ytVisibleBox::AddRow(int64_t y, int64_t first, int64_t last)
     bottom = std::max(bottom, y);
 }
 
+void ytPSD::CopyStructureOf(const ytPSD& other)
+{
+    fVersion = other.fVersion;
+    fChannels = other.fChannels;
+    fHeight = other.fHeight;
+    fWidth = other.fWidth;
+    fColorMode = other.fColorMode;
+    fDepth = other.fDepth;
+    fColorModeDataLength = other.fColorModeDataLength;
+    fLayerInfoLength = other.fLayerInfoLength;
+    fLayerCount = other.fLayerCount;
+    fSectionLength = other.fSectionLength;
+    fMerged = other.fMerged;
+    fLayers = other.fLayers;
+    std::copy(std::begin(other.fPalette), std::end(other.fPalette), std::begin(fPalette));
+}
+
 void ytPSD::Close()
 {
     if (fFile)

@@ -62,6 +62,9 @@ struct ytPSD {
     ytPSD& operator=(const ytPSD&) = delete;
 
     void Close();
+    // Takes the header values and layer records of another reading of the
+    // same file; the file itself and the position stay this one's.
+    void CopyStructureOf(const ytPSD& other);
 
     // Sample x of row y within `window` goes to destination + (y - window top)
     // * rowStride + (x - window left) * step; samples outside it are stepped over.

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -191,6 +193,37 @@ TEST_F(PF_PsdReaderTest, IndexAloneAndNearestOfEqualNames)
         identifier.FromString(c.text);
         EXPECT_EQ(reader.IdentifierToIndex(identifier), c.index) << c.text;
     }
+}
+
+// A file opened again reads as it is now: its records may come from an earlier
+// reading, but a file rewritten in place, even to the same size, is read anew.
+TEST_F(PF_PsdReaderTest, AFileOpenedAgainReadsAsItIsNow)
+{
+    const auto layered = [](const char* lower, const char* upper, uint8_t red) {
+        PsdBuilder builder;
+        builder.layers = {Plain(lower, 0, 0, 3, 2, 1), Plain(upper, 1, 1, 4, 4, 1)};
+        builder.layers[1].channels[1] = Filled(0, 9, red, 1);
+        return builder;
+    };
+    const std::string path = Write(layered("a", "b", 10));
+    // Older than the clock's tick, so that its records may be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto expectLayers = [&](const char* lower, const char* upper, uint8_t red) {
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), 0);
+        ASSERT_EQ(reader.fPSD->fLayerCount, 2);
+        EXPECT_STREQ(reader.LayerName(0).Buffer(), lower);
+        EXPECT_STREQ(reader.LayerName(1).Buffer(), upper);
+        PF_BaseImage image;
+        ASSERT_EQ(reader.ReadLayer(1, &image, false), 0);
+        EXPECT_EQ(image.fPixels[1], red);
+    };
+    for (int reading = 0; reading < 2; ++reading) {
+        SCOPED_TRACE(reading);
+        expectLayers("a", "b", 10);
+    }
+    WriteFile("f.psd", layered("c", "d", 20).Bytes());
+    expectLayers("c", "d", 20);
 }
 
 TEST(PF_PsdLayerIdentifierTest, TextFormRoundTripsAndOnlyDigitsAreNumbers)
