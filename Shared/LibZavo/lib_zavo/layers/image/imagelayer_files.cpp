@@ -232,8 +232,14 @@ bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
     const bool toonBefore = fToonEffect;
     ResetForDocumentLoad();
     reader.readArray("images", false, [&](unsigned int) {
+        // A reference without its path keys holds a file no more: its place
+        // stays, empty, so that the files after it keep their frames.
         PF_Path file;
-        reader.readObject(false, [&] { reader.readPath(file, false); });
+        reader.readObject(false, [&] {
+            const char* text = nullptr;
+            if (reader.readValue("path", text, false) && reader.readValue("relativeTo", text, false))
+                reader.readPath(file, false);
+        });
         fImageSequence.push_back(file);
     });
     if (!reader.readPath("image_fileref", fImagePath, false, false))

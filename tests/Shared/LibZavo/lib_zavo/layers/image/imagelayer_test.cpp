@@ -340,14 +340,19 @@ TEST(ImageLayerJSON, KeyOrderAndAbsentKeys)
     EXPECT_FALSE(sparse.fPSDTrimAlpha);
     EXPECT_STREQ(sparse.fPSDLayerIdentifier.Buffer(), "3|17|");
     EXPECT_FALSE(sparse.fImageCropped);
-    // Older files store an empty identifier or point name as a JSON null.
+    // Older files store an empty identifier or point name as a JSON null; a
+    // sequence file's reference without its path keys keeps its place, empty.
     ImageLayer nulls;
     nulls.fPSDLayerIdentifier = "2|5|Old";
     ASSERT_TRUE(ReadLayerJSON(nulls, "{\"type\":\"ImageLayer\",\"psd_layer\":3,\"psd_layer_identifier\":null,"
+                                     "\"images\":[{},{\"relativeTo\":\"Absolute\",\"path\":\"/media/f2.png\"}],"
                                      "\"tracking_points\":[{\"type\":\"TrackingPoint\",\"name\":null}]}"));
     EXPECT_STREQ(nulls.fPSDLayerIdentifier.Buffer(), "");
     ASSERT_EQ(nulls.CountTrackingPoints(), 1);
     EXPECT_STREQ(nulls.TrackingPointAt(0)->fName.Buffer(), "");
+    ASSERT_EQ(nulls.fImageSequence.size(), 2u);
+    EXPECT_STREQ(nulls.fImageSequence[0].Buffer(), "");
+    EXPECT_STREQ(nulls.fImageSequence[1].Buffer(), "/media/f2.png");
     ImageLayer swapped;
     ASSERT_TRUE(ReadLayerJSON(swapped, "{\"type\":\"ImageLayer\",\"image_cropped\":true,"
                                        "\"image_cropping_min\":{\"x\":0.75,\"y\":0.1,\"z\":0.5},"
