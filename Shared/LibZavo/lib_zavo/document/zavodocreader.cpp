@@ -468,6 +468,15 @@ bool ZavoDocReader::readValue(const char* key, const char*& out, bool required) 
     return true;
 }
 
+bool ZavoDocReader::readNullableValue(const char* key, const char*& out, bool required) const
+{
+    const Value* value = fState->Member(key, required);
+    if (!value)
+        return false;
+    out = value->IsNull() ? nullptr : Expect(*value, Kind::kString).GetString();
+    return true;
+}
+
 bool ZavoDocReader::readValue(const char* key, PF_String& out, bool required) const
 {
     const char* text = nullptr;

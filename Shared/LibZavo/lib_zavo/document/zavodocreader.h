@@ -65,6 +65,9 @@ public:
     bool readValue(const char* key, double& out, bool required) const override;
     bool readValue(const char* key, const char*& out, bool required) const override;
     bool readValue(const char* key, PF_String& out, bool required) const;
+    // A text that older files store as a JSON null when it is empty: `out` is
+    // null then. Any other kind but a string mismatches as above.
+    bool readNullableValue(const char* key, const char*& out, bool required) const;
     bool readValue(const char* key, PF_Vector2& out, bool required) const;
     bool readValue(const char* key, PF_Vector3& out, bool required) const;
     bool readValue(const char* key, PF_Point& out, bool required) const;

@@ -232,8 +232,14 @@ bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
     const bool toonBefore = fToonEffect;
     ResetForDocumentLoad();
     reader.readArray("images", false, [&](unsigned int) {
+        // A reference without its path keys holds a file no more: its place
+        // stays, empty, so that the files after it keep their frames.
         PF_Path file;
-        reader.readObject(false, [&] { reader.readPath(file, false); });
+        reader.readObject(false, [&] {
+            const char* text = nullptr;
+            if (reader.readValue("path", text, false) && reader.readValue("relativeTo", text, false))
+                reader.readPath(file, false);
+        });
         fImageSequence.push_back(file);
     });
     if (!reader.readPath("image_fileref", fImagePath, false, false))
@@ -241,7 +247,7 @@ bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
     reader.readValue("psd_layer", fPSDLayer, false);
     reader.readValue("psd_layerid", fPSDLayerID, false);
     const char* identifier = nullptr;
-    if (reader.readValue("psd_layer_identifier", identifier, false))
+    if (reader.readNullableValue("psd_layer_identifier", identifier, false))
         fPSDLayerIdentifier = PF_String(identifier ? identifier : "");
     else
         RebuildPSDIdentifier();
@@ -460,8 +466,8 @@ bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* h
         return (ChannelTextIo::ReadFloat(stream, &fWidth) && ChannelTextIo::ReadFloat(stream, &fHeight)) ||
                fail(__LINE__);
     if (is("num_masking_points")) {
-        int count = 0;
-        if (!ChannelTextIo::ReadInt(stream, &count) || count < 0)
+        int count = 0;  // a count below 1 lists none
+        if (!ChannelTextIo::ReadInt(stream, &count))
             return fail(__LINE__);
         for (int i = 0; i < count; ++i) {
             PF_Vector2 seed;
@@ -476,8 +482,8 @@ bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* h
         return true;
     }
     if (is("num_tracking_points")) {
-        int count = 0;
-        if (!ChannelTextIo::ReadInt(stream, &count) || count < 0)
+        int count = 0;  // a count below 1 lists none
+        if (!ChannelTextIo::ReadInt(stream, &count))
             return fail(__LINE__);
         for (int i = 0; i < count; ++i) {
             auto point = std::make_unique<TrackingPoint>(fCurFrame);

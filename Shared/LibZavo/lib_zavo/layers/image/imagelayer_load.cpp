@@ -17,6 +17,7 @@
 #include "pf_palette.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_psdreader.h"
+#include "saturatedframe.h"
 #include "ytpsd.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -448,7 +450,9 @@ void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
     int turns = 0;
     if (!fMetadata.Get("ssImageOrientation", &turns) || turns == 0)
         return;
-    for (int i = 0; i < std::abs(turns) % 4; ++i) {
+    // A file's metadata may hold any int, the most negative one too.
+    const int quarters = static_cast<int>(std::llabs(static_cast<long long>(turns)) % 4);
+    for (int i = 0; i < quarters; ++i) {
         PF_BaseImage turned;
         if (!QuarterTurn(*image, turned, turns > 0))
             return;
@@ -529,22 +533,24 @@ void ImageLayer::ReportPSDFailure(int code)
 int ImageLayer::CurMovieFrame()
 {
     if (!fDoc || !fIsMovie)
-        return fCurFrame - 1;
+        return Saturated(static_cast<long long>(fCurFrame) - 1);
     return MovieFrameAt(fDoc->CurrentFrame());
 }
 
+// Frames and timing offsets may lie anywhere in the int range: the sums and
+// differences below are taken in 64 bits and held to that range.
 int ImageLayer::MovieFrameAt(int docFrame)
 {
     if (!fDoc || !fIsMovie)
-        return fCurFrame - 1;
+        return Saturated(static_cast<long long>(fCurFrame) - 1);
     const int offset = TotalTimingOffset();
-    const int a = docFrame + offset;
-    float t = static_cast<float>(a - 1);
+    const int a = Saturated(static_cast<long long>(docFrame) + offset);
+    float t = static_cast<float>(static_cast<long long>(a) - 1);
     const AnimChannel* keys = fJumpToFrame.EditedChannel();
     if (keys->fNumKeys > 0) {
         const int f = keys->fWhen[keys->FindKey(a)];
         if (f != 0)
-            t = static_cast<float>(a - f);
+            t = static_cast<float>(static_cast<long long>(a) - f);
     }
     if (t > 0.0f)
         t /= fDoc->Fps();
@@ -558,11 +564,12 @@ int ImageLayer::MovieFrameAt(int docFrame)
         if (fMovieLooping) {
             // One length is added at least once: before the layer's start a
             // reversed loop lies past its end, as a forward one lies before it.
-            d = -d - 1 + n;
-            if (d < 0)
-                d = ((d % n) + n) % n;
+            long long wrapped = -static_cast<long long>(d) - 1 + n;
+            if (wrapped < 0)
+                wrapped = ((wrapped % n) + n) % n;
+            d = Saturated(wrapped);
         } else {
-            d = n - 1 - d;
+            d = Saturated(static_cast<long long>(n) - 1 - d);
         }
         if (atStart)
             d = n - 1;

@@ -242,7 +242,7 @@ void TrackingPoint::Save(ZavoDocWriter& writer)
 void TrackingPoint::Load(const ZavoDocReader& reader)
 {
     const char* name = nullptr;
-    fName = reader.readValue("name", name, false) && name ? PF_String(name) : PF_String();
+    fName = reader.readNullableValue("name", name, false) && name ? PF_String(name) : PF_String();
     reader.readValue("compare_radius", fCompareRadius, false);
     reader.readValue("search_radius", fSearchRadius, false);
     reader.readValue("last_frame", fLastFrame, false);

@@ -150,6 +150,40 @@ TEST(ImageLayerMovie, FramesFollowTheDocumentsTime)
     EXPECT_EQ(scene.FrameAt(8), 2);
 }
 
+// Timing offsets from files and scripts may lie anywhere in the int range: the
+// movie's time is held there, so a layer far after its start shows its last
+// frame (or none) and one far before shows its first (or none), never a frame
+// of a wrapped sum.
+TEST(ImageLayerMovie, TimingOffsetsAtTheEndsOfTheIntRange)
+{
+    ScratchFolder folder;
+    const std::string movie = MakeMovie(folder, "ten.mp4", 10, 10);
+    MovieScene scene(10.0f);
+    scene.layer->SetSourceImage(movie.c_str());
+    ASSERT_EQ(scene.layer->MovieFrameCount(), 10);
+    const struct {
+        const char* name;
+        int offset, frame;
+        bool loop, reverse, persist;
+        int expected;
+    } kCases[] = {
+        {"far after", INT_MAX, 5, false, false, true, 9},
+        {"far after, looping", INT_MAX - 3, 5, true, false, false, INT_MAX % 10},
+        {"far before", INT_MIN, 0, false, false, true, 0},
+        {"far before, reversed", -300000000, 1, false, true, false, INT_MAX},
+        {"far before, reversed, persisting", -300000000, 1, false, true, true, 9},
+        {"far before, reversed looping", -300000000, 1, true, true, false, INT_MAX},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scene.layer->fMovieLooping = c.loop;
+        scene.layer->fReverseMovie = c.reverse;
+        scene.layer->fPersistFirstFrame = scene.layer->fPersistLastFrame = c.persist;
+        scene.layer->SetTimingOffset(c.offset);
+        EXPECT_EQ(scene.FrameAt(c.frame), c.expected);
+    }
+}
+
 TEST(ImageLayerMovie, DurationsAndSoundTiming)
 {
     ScratchFolder folder;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <ctime>
 #include <cstring>
 #include <fstream>
@@ -339,6 +340,19 @@ TEST(ImageLayerJSON, KeyOrderAndAbsentKeys)
     EXPECT_FALSE(sparse.fPSDTrimAlpha);
     EXPECT_STREQ(sparse.fPSDLayerIdentifier.Buffer(), "3|17|");
     EXPECT_FALSE(sparse.fImageCropped);
+    // Older files store an empty identifier or point name as a JSON null; a
+    // sequence file's reference without its path keys keeps its place, empty.
+    ImageLayer nulls;
+    nulls.fPSDLayerIdentifier = "2|5|Old";
+    ASSERT_TRUE(ReadLayerJSON(nulls, "{\"type\":\"ImageLayer\",\"psd_layer\":3,\"psd_layer_identifier\":null,"
+                                     "\"images\":[{},{\"relativeTo\":\"Absolute\",\"path\":\"/media/f2.png\"}],"
+                                     "\"tracking_points\":[{\"type\":\"TrackingPoint\",\"name\":null}]}"));
+    EXPECT_STREQ(nulls.fPSDLayerIdentifier.Buffer(), "");
+    ASSERT_EQ(nulls.CountTrackingPoints(), 1);
+    EXPECT_STREQ(nulls.TrackingPointAt(0)->fName.Buffer(), "");
+    ASSERT_EQ(nulls.fImageSequence.size(), 2u);
+    EXPECT_STREQ(nulls.fImageSequence[0].Buffer(), "");
+    EXPECT_STREQ(nulls.fImageSequence[1].Buffer(), "/media/f2.png");
     ImageLayer swapped;
     ASSERT_TRUE(ReadLayerJSON(swapped, "{\"type\":\"ImageLayer\",\"image_cropped\":true,"
                                        "\"image_cropping_min\":{\"x\":0.75,\"y\":0.1,\"z\":0.5},"
@@ -409,6 +423,24 @@ TEST(ImageLayerLegacy, PhotoshopLayerOfNewerBlocksIsKept)
     ASSERT_TRUE(ReadLayerLegacy(again, block, 56));
     EXPECT_STREQ(again.fPSDLayerIdentifier.Buffer(), "5|23|");
     EXPECT_NE(LayerLegacy(again, 56).find("psd_layer 5\n"), std::string::npos);
+}
+
+TEST(ImageLayerLegacy, CountsBelowOneListNoPoints)
+{
+    ImageLayer layer;
+    const std::string good = LayerLegacy(layer, 56);
+    const size_t at = good.find("\tavi_alpha");
+    for (const char* line : {"num_masking_points 0\n", "num_masking_points -3\n", "num_tracking_points 0\n",
+                             "num_tracking_points -2147483648\n"}) {
+        SCOPED_TRACE(line);
+        std::string block = good;
+        block.insert(at, std::string("\t") + line);
+        ImageLayer again;
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(again, block, 56, &error)) << error;
+        EXPECT_EQ(again.CountMaskingPoints(), 0);
+        EXPECT_EQ(again.CountTrackingPoints(), 0);
+    }
 }
 
 TEST(ImageLayerLegacy, BadBlocksFailWithTheirLine)
@@ -775,20 +807,24 @@ TEST(ImageLayerLoading, OrientationTurnsThePicture)
     FillPattern(source, 6, 4);
     ZavoDoc doc;
     doc.fHeight = 100;
-    for (int turns : {1, -1, 2}) {
+    // The turns a file stores, and the clockwise quarter turns they come to: any
+    // int, the most negative one too, turns |n| times.
+    const std::pair<int, int> kTurns[] = {{1, 1}, {-1, 3}, {2, 2}, {INT_MIN, 0}, {INT_MIN + 1, 1}};
+    for (const auto& [turns, clockwise] : kTurns) {
         SCOPED_TRACE(turns);
         ImageLayer layer;
         layer.fMetadata.Set("ssImageOrientation", turns);
         layer.fImagePath = PF_Path(path.c_str());
         ASSERT_EQ(layer.LoadImage(32, &doc), 0);
-        const bool quarter = turns != 2;
+        const bool quarter = clockwise % 2 == 1;
         ASSERT_EQ(layer.PixelWidth(), quarter ? 4 : 6);
         ASSERT_EQ(layer.PixelHeight(), quarter ? 6 : 4);
         for (int y = 0; y < layer.PixelHeight(); ++y)
             for (int x = 0; x < layer.PixelWidth(); ++x) {
-                const int sx = turns == 1 ? y : turns == -1 ? 5 - y : 5 - x;
-                const int sy = turns == 1 ? 3 - x : turns == -1 ? x : 3 - y;
-                ASSERT_EQ(PixelAt(*layer.Image(), x, y), PixelAt(source, sx, sy)) << x << "," << y;
+                const int sx[] = {x, y, 5 - x, 5 - y};
+                const int sy[] = {y, 3 - x, 3 - y, x};
+                ASSERT_EQ(PixelAt(*layer.Image(), x, y), PixelAt(source, sx[clockwise], sy[clockwise]))
+                    << x << "," << y;
             }
         EXPECT_FLOAT_EQ(layer.fHeight, 2.0f * static_cast<float>(layer.PixelHeight()) / 100.0f);
     }
