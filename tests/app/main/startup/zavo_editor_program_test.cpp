@@ -65,6 +65,51 @@ bool WindowTitledZavoShown()
     return system("xdotool search --onlyvisible --name '(^| - )Zavo$' >/dev/null 2>&1") == 0;
 }
 
+// Gives a keysym a key of its own on the display while it lives, as a keyboard
+// that prints it has. xdotool would otherwise lend it a spare key for the
+// moment of the press only, and a program slow to read the press (a sanitized
+// one) looks the key up after the loan has ended and sees no letter at all.
+class KeyOfItsOwn {
+public:
+    explicit KeyOfItsOwn(const std::string& keysyms) : fKeycode(SpareKeycode())
+    {
+        if (fKeycode > 0)
+            Xmodmap("keycode " + std::to_string(fKeycode) + " = " + keysyms);
+    }
+    ~KeyOfItsOwn()
+    {
+        if (fKeycode > 0)
+            Xmodmap("keycode " + std::to_string(fKeycode) + " =");
+    }
+    KeyOfItsOwn(const KeyOfItsOwn&) = delete;
+    KeyOfItsOwn& operator=(const KeyOfItsOwn&) = delete;
+
+private:
+    // The first key the keyboard map leaves without a keysym, or 0.
+    static int SpareKeycode()
+    {
+        FILE* map = popen("timeout 30 xmodmap -pke 2>/dev/null", "r");
+        if (!map)
+            return 0;
+        int spare = 0;
+        char line[512];
+        while (spare == 0 && std::fgets(line, sizeof line, map)) {
+            int keycode = 0, consumed = 0;
+            if (std::sscanf(line, "keycode %d =%n", &keycode, &consumed) == 1 && consumed > 0 &&
+                std::string(line + consumed).find_first_not_of(" \t\n") == std::string::npos)
+                spare = keycode;
+        }
+        pclose(map);
+        return spare;
+    }
+    static void Xmodmap(const std::string& expression)
+    {
+        (void)system(("timeout 30 xmodmap -e '" + expression + "' >/dev/null 2>&1").c_str());
+    }
+
+    int fKeycode;
+};
+
 class ZavoEditorProgram : public PF_ScratchFolderTest {
 protected:
     void SetUp() override
@@ -639,6 +684,7 @@ TEST_F(ZavoEditorProgram, ANewShortcutOnALetterBeyondAsciiMakesADocument)
                       "/resources/Text/KeyBindings.json' '" + sets + "/Mine.json'")
                          .c_str()),
               0);
+    const KeyOfItsOwn germanKey("odiaeresis Odiaeresis");
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
                              // The library window of the first start shows once the start is done.
