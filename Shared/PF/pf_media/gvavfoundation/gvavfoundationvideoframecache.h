@@ -14,10 +14,13 @@ class PF_BaseImage;
 // Movie frames generated ahead, each at its exact time, on a worker thread and
 // kept in memory under their frame numbers. A lookup gets a generated frame at
 // once, or waits until the queued generation of that frame has run. Lookups come
-// from one thread at a time; generation runs on the worker.
+// from one thread at a time; generation runs on the worker. What is held stays
+// within a memory budget: past it, the frames farthest from the last lookup go
+// first, and the frame looked up is always kept.
 class GVAVFoundationVideoFrameCache {
 public:
     static constexpr int64_t kDefaultMaxFramesToGenerate = 150;
+    static constexpr size_t kDefaultMemoryBudget = size_t(1) << 30;  // bytes of pixels held
 
     // Opens the movie at `path` and counts its frames (SetupCache).
     explicit GVAVFoundationVideoFrameCache(const char* path);
@@ -52,6 +55,9 @@ public:
     float FPS() const { return fFPS; }
     int64_t MaxNumberOfFramesToGenerate() const { return fMaxNumberOfFramesToGenerate; }
     void SetMaxNumberOfFramesToGenerate(int64_t frames) { fMaxNumberOfFramesToGenerate = frames; }
+    // Bytes of pixels the cache may hold; set before generation starts.
+    void SetMemoryBudget(size_t bytes) { fMemoryBudget = bytes; }
+    size_t HeldBytes() const;
     std::shared_ptr<const PF_BaseImage> CurrentImage() const { return fCurrentImage; }
     // What the worker has made so far, for callers that watch the batch fill.
     size_t CachedFrameCount() const;
@@ -65,13 +71,17 @@ public:
 private:
     void Generate(int64_t first, int64_t end);
     std::shared_ptr<PF_BaseImage> MakeImage(int64_t frame);
+    void Store(int64_t frame, std::shared_ptr<PF_BaseImage> image);
 
     std::string fPath;
     std::unique_ptr<FFMPEGReader> fImageGenerator;  // used on the worker only once set up
     std::string fCacheFolder;
     std::string fUniqueFileName;
-    mutable std::mutex fCacheLock;  // guards fCache
+    mutable std::mutex fCacheLock;  // guards fCache and fHeldBytes
     std::map<int64_t, std::shared_ptr<PF_BaseImage>> fCache;
+    size_t fHeldBytes = 0;
+    size_t fMemoryBudget = kDefaultMemoryBudget;
+    std::atomic<int64_t> fLookedUpFrame{0};  // the last frame asked for; eviction keeps near it
     int64_t fTotalNumberOfFrames = 0;
     int64_t fMaxNumberOfFramesToGenerate = kDefaultMaxFramesToGenerate;
     float fFPS = 0.0f;
