@@ -731,6 +731,8 @@ TEST(ImageLayer, AMainThreadLoadLeavesItsPhotoshopAlertToTheMainLoop)
     for (int i = 0; i < 200 && gAlertsShown < 1; ++i)
         queue.WaitAndDrain(10);
     EXPECT_EQ(gAlertsShown, 1);
+    for (int i = 0; i < 200 && ImageLayerAlerts::PendingCount() > 0; ++i)
+        queue.WaitAndDrain(10);
     PF_MainThreadHandoff::Install(nullptr);
     PF_SetAlertHook(old);
     ImageLayerAlerts::gAllowPSDAlerts = false;
