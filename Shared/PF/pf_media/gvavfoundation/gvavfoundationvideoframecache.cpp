@@ -105,19 +105,21 @@ void GVAVFoundationVideoFrameCache::GenerateImageFrames(int64_t count, int64_t f
     if (end <= first || !fImageGenerator)
         return;
     ++fQueuedGenerations;
-    fQueue.Async([this, first, end] { Generate(first, end); });
+    fQueue.Async([this, first, end, round = fCancellations.load()] { Generate(first, end, round); });
 }
 
 // On the worker: the generator is only ever used here once set up.
-void GVAVFoundationVideoFrameCache::Generate(int64_t first, int64_t end)
+void GVAVFoundationVideoFrameCache::Generate(int64_t first, int64_t end, uint64_t round)
 {
-    for (int64_t frame = first; frame < end; ++frame) {
+    for (int64_t frame = first; frame < end && fCancellations.load() == round; ++frame) {
         const auto start = std::chrono::steady_clock::now();
         std::shared_ptr<PF_BaseImage> image = MakeImage(frame);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::fprintf(stderr, "memory frame %" PRId64 " took %f seconds\n", frame, took.count());
         fGeneratedFrames.fetch_add(1);
-        Store(frame, std::move(image));
+        // Frames go up: once one past the lookup is refused, the rest would be too.
+        if (!Store(frame, std::move(image)) && frame > fLookedUpFrame.load())
+            return;
     }
 }
 
@@ -133,7 +135,7 @@ size_t ImageBytes(const std::shared_ptr<PF_BaseImage>& image)
 // Past the budget the held frame farthest from the last lookup goes, which may
 // be the new one: a batch then stops filling once the budget is reached, while
 // the frame a lookup waits for is nearest and always stays.
-void GVAVFoundationVideoFrameCache::Store(int64_t frame, std::shared_ptr<PF_BaseImage> image)
+bool GVAVFoundationVideoFrameCache::Store(int64_t frame, std::shared_ptr<PF_BaseImage> image)
 {
     const int64_t near = fLookedUpFrame.load();
     auto distance = [near](int64_t f) { return f > near ? f - near : near - f; };
@@ -147,12 +149,13 @@ void GVAVFoundationVideoFrameCache::Store(int64_t frame, std::shared_ptr<PF_Base
         const auto farthest =
             distance(fCache.begin()->first) >= distance(fCache.rbegin()->first) ? fCache.begin() : std::prev(fCache.end());
         if (distance(farthest->first) < distance(frame))
-            return;
+            return false;
         fHeldBytes -= ImageBytes(farthest->second);
         fCache.erase(farthest);
     }
     fHeldBytes += bytes;
     fCache[frame] = std::move(image);
+    return true;
 }
 
 size_t GVAVFoundationVideoFrameCache::HeldBytes() const
@@ -226,6 +229,7 @@ std::unique_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::CGImageForURL(const
 
 void GVAVFoundationVideoFrameCache::CleanCache()
 {
+    fCancellations.fetch_add(1);
     fQueue.CancelPending();
 }
 

@@ -24,7 +24,7 @@ public:
 
     // Opens the movie at `path` and counts its frames (SetupCache).
     explicit GVAVFoundationVideoFrameCache(const char* path);
-    ~GVAVFoundationVideoFrameCache();  // cancels pending generation, waits for the running one
+    ~GVAVFoundationVideoFrameCache();  // cancels generation, waits for the frame being made
     GVAVFoundationVideoFrameCache(const GVAVFoundationVideoFrameCache&) = delete;
     GVAVFoundationVideoFrameCache& operator=(const GVAVFoundationVideoFrameCache&) = delete;
 
@@ -47,7 +47,7 @@ public:
     std::string CacheURLForFrameNumber(int64_t frame) const;
     // An image read from a file; null when there is none.
     static std::unique_ptr<PF_BaseImage> CGImageForURL(const std::string& path);
-    // Cancels the generation that has not started.
+    // Cancels the generation still to come, the rest of a running batch included.
     void CleanCache();
 
     bool IsValid() const { return fIsValid; }
@@ -69,9 +69,10 @@ public:
     void WaitForGeneration() { fQueue.Sync(); }
 
 private:
-    void Generate(int64_t first, int64_t end);
+    void Generate(int64_t first, int64_t end, uint64_t round);
     std::shared_ptr<PF_BaseImage> MakeImage(int64_t frame);
-    void Store(int64_t frame, std::shared_ptr<PF_BaseImage> image);
+    // False when the frame was not kept.
+    bool Store(int64_t frame, std::shared_ptr<PF_BaseImage> image);
 
     std::string fPath;
     std::unique_ptr<FFMPEGReader> fImageGenerator;  // used on the worker only once set up
@@ -90,5 +91,6 @@ private:
     std::shared_ptr<const PF_BaseImage> fCurrentImage;
     int64_t fQueuedGenerations = 0;
     std::atomic<int64_t> fGeneratedFrames{0};
+    std::atomic<uint64_t> fCancellations{0};  // a batch queued before the latest CleanCache stops
     GVSerialQueue fQueue;  // last: its worker stops before the rest goes
 };

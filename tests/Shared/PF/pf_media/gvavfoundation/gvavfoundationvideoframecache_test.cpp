@@ -107,6 +107,7 @@ TEST_F(FrameCacheTest, HeldFramesStayWithinTheMemoryBudget)
     EXPECT_EQ(cache.CachedFrameCount(), 10u);
     EXPECT_TRUE(cache.IsCached(9));
     EXPECT_FALSE(cache.IsCached(10));
+    EXPECT_EQ(cache.GeneratedFrames(), 11) << "the batch stops at the first frame it cannot keep";
     const std::vector<std::vector<uint8_t>> references = plugin_test::ReferenceFrames(path, 32, 24);
     ASSERT_EQ(references.size(), 240u);
     std::shared_ptr<const PF_BaseImage> far = cache.ImageForFrameNumber(200);
