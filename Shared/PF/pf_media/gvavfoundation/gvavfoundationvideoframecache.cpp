@@ -158,6 +158,12 @@ bool GVAVFoundationVideoFrameCache::Store(int64_t frame, std::shared_ptr<PF_Base
     return true;
 }
 
+void GVAVFoundationVideoFrameCache::SetMemoryBudget(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(fCacheLock);
+    fMemoryBudget = bytes;
+}
+
 size_t GVAVFoundationVideoFrameCache::HeldBytes() const
 {
     std::lock_guard<std::mutex> lock(fCacheLock);

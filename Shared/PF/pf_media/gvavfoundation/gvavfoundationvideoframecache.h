@@ -55,8 +55,8 @@ public:
     float FPS() const { return fFPS; }
     int64_t MaxNumberOfFramesToGenerate() const { return fMaxNumberOfFramesToGenerate; }
     void SetMaxNumberOfFramesToGenerate(int64_t frames) { fMaxNumberOfFramesToGenerate = frames; }
-    // Bytes of pixels the cache may hold; set before generation starts.
-    void SetMemoryBudget(size_t bytes) { fMemoryBudget = bytes; }
+    // Bytes of pixels the cache may hold from the next frame stored on.
+    void SetMemoryBudget(size_t bytes);
     size_t HeldBytes() const;
     std::shared_ptr<const PF_BaseImage> CurrentImage() const { return fCurrentImage; }
     // What the worker has made so far, for callers that watch the batch fill.
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<FFMPEGReader> fImageGenerator;  // used on the worker only once set up
     std::string fCacheFolder;
     std::string fUniqueFileName;
-    mutable std::mutex fCacheLock;  // guards fCache and fHeldBytes
+    mutable std::mutex fCacheLock;  // guards fCache, fHeldBytes and fMemoryBudget
     std::map<int64_t, std::shared_ptr<PF_BaseImage>> fCache;
     size_t fHeldBytes = 0;
     size_t fMemoryBudget = kDefaultMemoryBudget;
