@@ -18,6 +18,7 @@ extern "C" {
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 GVAVFoundationVideoFrameCache::GVAVFoundationVideoFrameCache(const char* path) : fPath(path ? path : "")
 {
@@ -42,6 +43,7 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     {
         std::lock_guard<std::mutex> lock(fCacheLock);
         fCache.clear();
+        fHeldBytes = 0;
     }
     fCacheFolder = PF_TempFolder().Buffer();
     fUniqueFileName = PF_Path::UniqueFileName().Buffer();
@@ -72,7 +74,10 @@ void GVAVFoundationVideoFrameCache::SetupCache()
         return;
     }
     fFPS = static_cast<float>(av_q2d(rate));
-    fTotalNumberOfFrames = static_cast<int64_t>(std::floor(double(fFPS) * double(movie->duration) / AV_TIME_BASE));
+    // A damaged header may claim any rate and length; frames past the int range
+    // cannot be read, so the count ends there.
+    const double frames = std::floor(double(fFPS) * double(movie->duration) / AV_TIME_BASE);
+    fTotalNumberOfFrames = static_cast<int64_t>(std::min(frames, double(INT32_MAX)));
     fImageGenerator = std::move(generator);
     fIsValid = true;
     PF_MovieFileInput::Close(&movie);
@@ -95,25 +100,74 @@ void GVAVFoundationVideoFrameCache::GenerateImageFrames(int64_t count, int64_t f
                      fTotalNumberOfFrames);
         return;
     }
-    const int64_t end = std::min(fTotalNumberOfFrames, first + std::max<int64_t>(count, 0));
+    // Counted from what is left, so that a huge count cannot overflow.
+    const int64_t end = first + std::clamp<int64_t>(count, 0, fTotalNumberOfFrames - first);
     if (end <= first || !fImageGenerator)
         return;
     ++fQueuedGenerations;
-    fQueue.Async([this, first, end] { Generate(first, end); });
+    fQueue.Async([this, first, end, round = fCancellations.load()] { Generate(first, end, round); });
 }
 
 // On the worker: the generator is only ever used here once set up.
-void GVAVFoundationVideoFrameCache::Generate(int64_t first, int64_t end)
+void GVAVFoundationVideoFrameCache::Generate(int64_t first, int64_t end, uint64_t round)
 {
-    for (int64_t frame = first; frame < end; ++frame) {
+    for (int64_t frame = first; frame < end && fCancellations.load() == round; ++frame) {
         const auto start = std::chrono::steady_clock::now();
         std::shared_ptr<PF_BaseImage> image = MakeImage(frame);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::fprintf(stderr, "memory frame %" PRId64 " took %f seconds\n", frame, took.count());
         fGeneratedFrames.fetch_add(1);
-        std::lock_guard<std::mutex> lock(fCacheLock);
-        fCache[frame] = std::move(image);
+        // Frames go up: once one past the lookup is refused, the rest would be too.
+        if (!Store(frame, std::move(image)) && frame > fLookedUpFrame.load())
+            return;
     }
+}
+
+namespace {
+
+size_t ImageBytes(const std::shared_ptr<PF_BaseImage>& image)
+{
+    return image ? size_t(image->fRowBytes) * size_t(image->fHeight) : 0;
+}
+
+}  // namespace
+
+// Past the budget the held frame farthest from the last lookup goes, which may
+// be the new one: a batch then stops filling once the budget is reached, while
+// the frame a lookup waits for is nearest and always stays.
+bool GVAVFoundationVideoFrameCache::Store(int64_t frame, std::shared_ptr<PF_BaseImage> image)
+{
+    const int64_t near = fLookedUpFrame.load();
+    auto distance = [near](int64_t f) { return f > near ? f - near : near - f; };
+    std::lock_guard<std::mutex> lock(fCacheLock);
+    if (const auto old = fCache.find(frame); old != fCache.end()) {
+        fHeldBytes -= ImageBytes(old->second);
+        fCache.erase(old);
+    }
+    const size_t bytes = ImageBytes(image);
+    while (!fCache.empty() && fHeldBytes + bytes > fMemoryBudget) {
+        const auto farthest =
+            distance(fCache.begin()->first) >= distance(fCache.rbegin()->first) ? fCache.begin() : std::prev(fCache.end());
+        if (distance(farthest->first) < distance(frame))
+            return false;
+        fHeldBytes -= ImageBytes(farthest->second);
+        fCache.erase(farthest);
+    }
+    fHeldBytes += bytes;
+    fCache[frame] = std::move(image);
+    return true;
+}
+
+void GVAVFoundationVideoFrameCache::SetMemoryBudget(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(fCacheLock);
+    fMemoryBudget = bytes;
+}
+
+size_t GVAVFoundationVideoFrameCache::HeldBytes() const
+{
+    std::lock_guard<std::mutex> lock(fCacheLock);
+    return fHeldBytes;
 }
 
 std::shared_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::MakeImage(int64_t frame)
@@ -130,6 +184,7 @@ std::shared_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::MakeImage(int64_t f
 std::shared_ptr<const PF_BaseImage> GVAVFoundationVideoFrameCache::GotoFrameNumber(int64_t frame)
 {
     frame = std::max<int64_t>(frame, 0);
+    fLookedUpFrame.store(frame);
     {
         std::lock_guard<std::mutex> lock(fCacheLock);
         if (const auto found = fCache.find(frame); found != fCache.end() && found->second)
@@ -180,6 +235,7 @@ std::unique_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::CGImageForURL(const
 
 void GVAVFoundationVideoFrameCache::CleanCache()
 {
+    fCancellations.fetch_add(1);
     fQueue.CancelPending();
 }
 

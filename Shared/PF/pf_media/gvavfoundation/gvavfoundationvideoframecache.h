@@ -14,14 +14,17 @@ class PF_BaseImage;
 // Movie frames generated ahead, each at its exact time, on a worker thread and
 // kept in memory under their frame numbers. A lookup gets a generated frame at
 // once, or waits until the queued generation of that frame has run. Lookups come
-// from one thread at a time; generation runs on the worker.
+// from one thread at a time; generation runs on the worker. What is held stays
+// within a memory budget: past it, the frames farthest from the last lookup go
+// first, and the frame looked up is always kept.
 class GVAVFoundationVideoFrameCache {
 public:
     static constexpr int64_t kDefaultMaxFramesToGenerate = 150;
+    static constexpr size_t kDefaultMemoryBudget = size_t(1) << 30;  // bytes of pixels held
 
     // Opens the movie at `path` and counts its frames (SetupCache).
     explicit GVAVFoundationVideoFrameCache(const char* path);
-    ~GVAVFoundationVideoFrameCache();  // cancels pending generation, waits for the running one
+    ~GVAVFoundationVideoFrameCache();  // cancels generation, waits for the frame being made
     GVAVFoundationVideoFrameCache(const GVAVFoundationVideoFrameCache&) = delete;
     GVAVFoundationVideoFrameCache& operator=(const GVAVFoundationVideoFrameCache&) = delete;
 
@@ -44,7 +47,7 @@ public:
     std::string CacheURLForFrameNumber(int64_t frame) const;
     // An image read from a file; null when there is none.
     static std::unique_ptr<PF_BaseImage> CGImageForURL(const std::string& path);
-    // Cancels the generation that has not started.
+    // Cancels the generation still to come, the rest of a running batch included.
     void CleanCache();
 
     bool IsValid() const { return fIsValid; }
@@ -52,6 +55,9 @@ public:
     float FPS() const { return fFPS; }
     int64_t MaxNumberOfFramesToGenerate() const { return fMaxNumberOfFramesToGenerate; }
     void SetMaxNumberOfFramesToGenerate(int64_t frames) { fMaxNumberOfFramesToGenerate = frames; }
+    // Bytes of pixels the cache may hold from the next frame stored on.
+    void SetMemoryBudget(size_t bytes);
+    size_t HeldBytes() const;
     std::shared_ptr<const PF_BaseImage> CurrentImage() const { return fCurrentImage; }
     // What the worker has made so far, for callers that watch the batch fill.
     size_t CachedFrameCount() const;
@@ -63,15 +69,20 @@ public:
     void WaitForGeneration() { fQueue.Sync(); }
 
 private:
-    void Generate(int64_t first, int64_t end);
+    void Generate(int64_t first, int64_t end, uint64_t round);
     std::shared_ptr<PF_BaseImage> MakeImage(int64_t frame);
+    // False when the frame was not kept.
+    bool Store(int64_t frame, std::shared_ptr<PF_BaseImage> image);
 
     std::string fPath;
     std::unique_ptr<FFMPEGReader> fImageGenerator;  // used on the worker only once set up
     std::string fCacheFolder;
     std::string fUniqueFileName;
-    mutable std::mutex fCacheLock;  // guards fCache
+    mutable std::mutex fCacheLock;  // guards fCache, fHeldBytes and fMemoryBudget
     std::map<int64_t, std::shared_ptr<PF_BaseImage>> fCache;
+    size_t fHeldBytes = 0;
+    size_t fMemoryBudget = kDefaultMemoryBudget;
+    std::atomic<int64_t> fLookedUpFrame{0};  // the last frame asked for; eviction keeps near it
     int64_t fTotalNumberOfFrames = 0;
     int64_t fMaxNumberOfFramesToGenerate = kDefaultMaxFramesToGenerate;
     float fFPS = 0.0f;
@@ -80,5 +91,6 @@ private:
     std::shared_ptr<const PF_BaseImage> fCurrentImage;
     int64_t fQueuedGenerations = 0;
     std::atomic<int64_t> fGeneratedFrames{0};
+    std::atomic<uint64_t> fCancellations{0};  // a batch queued before the latest CleanCache stops
     GVSerialQueue fQueue;  // last: its worker stops before the rest goes
 };

@@ -80,9 +80,15 @@ void AudioLayer::DrawSpeakerIcon(XGraphics* g) const
     const float w = m[3] * x + m[7] * y + m[15];
     if (!(w > 0.0f))
         return;
+    const float X = (m[0] * x + m[4] * y + m[12]) / w;
+    const float Y = (m[1] * x + m[5] * y + m[13]) / w;
+    // An origin far off the view would wrap round the int range onto it.
+    constexpr float kFarthest = 1 << 28;
+    if (!(std::fabs(X) < kFarthest && std::fabs(Y) < kFarthest))
+        return;
     const int scale = std::max(g->ViewPixelScaling(), 1);
-    const int px = static_cast<int>(std::lround((m[0] * x + m[4] * y + m[12]) / w)) / scale * scale;
-    const int py = static_cast<int>(std::lround((m[1] * x + m[5] * y + m[13]) / w)) / scale * scale;
+    const int px = static_cast<int>(std::lround(X)) / scale * scale;
+    const int py = static_cast<int>(std::lround(Y)) / scale * scale;
     g->Push();
     PF_Matrix toPixels = g->CurrentTransform();
     toPixels.Invert();

@@ -160,7 +160,11 @@ void ImageLayerAlerts::ReportPSDFailure(int code, const char* fileName)
     info.fButton1 = PF_AlertString("/Strings/OK=OK");
     info.fButtonCount = 1;
     info.fCheckBoxTitle = PF_AlertString(kNoMore);
-    if (PF_MainThreadHandoff::IsMainThread())
+    // On the main thread too the courier takes it while a main loop runs: the
+    // load may be inside a paint, and the alert's own event loop could let the
+    // layer go while it is still loading. The main loop shows it once the load
+    // is over. Without a main loop it is shown now.
+    if (PF_MainThreadHandoff::IsMainThread() && !PF_MainThreadHandoff::Installed())
         Show(info);
     else
         TheCourier().Hand(info);

@@ -7,7 +7,10 @@
 // The alerts that image loading raises about Photoshop files it cannot read.
 // Alerts belong to the main thread: a render or loading thread hands its alert
 // to a courier thread, which waits for the main thread to show it, and goes on
-// at once; without a courier the main loop is handed the alerts to show. While the user has asked for no more of them, none is shown.
+// at once; without a courier the main loop is handed the alerts to show. While
+// a main loop runs, the main thread's own loads hand theirs over too, so that no
+// load shows an alert while it runs. While the user has asked for no more of
+// them, none is shown.
 class ImageLayerAlerts {
 public:
     ImageLayerAlerts() = delete;

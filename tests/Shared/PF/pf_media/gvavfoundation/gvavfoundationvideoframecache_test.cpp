@@ -29,6 +29,16 @@ protected:
     }
 };
 
+// The mean difference per byte between a 32 x 24 frame and what ffmpeg decoded.
+double MeanDifference(const PF_BaseImage& image, const std::vector<uint8_t>& reference)
+{
+    double difference = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32 * 4; ++x)
+            difference += std::abs(int(image.fPixels[y * image.fRowBytes + x]) - int(reference[y * 128 + x]));
+    return difference / double(reference.size());
+}
+
 TEST_F(FrameCacheTest, TheFirstBatchCoversFiveSecondsOrTheMaximumBoundedByTheMovie)
 {
     struct Case {
@@ -67,11 +77,7 @@ TEST_F(FrameCacheTest, ALookupOfAFrameNotYetMadeWaitsForItAndMatchesFfmpeg)
         ASSERT_TRUE(image);
         const std::vector<uint8_t>& reference = references[size_t(std::max<int64_t>(frame, 0))];
         ASSERT_EQ(reference.size(), size_t(32 * 24 * 4));
-        double difference = 0;
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 32 * 4; ++x)
-                difference += std::abs(int(image->fPixels[y * image->fRowBytes + x]) - int(reference[y * 128 + x]));
-        EXPECT_LT(difference / reference.size(), 2.0);
+        EXPECT_LT(MeanDifference(*image, reference), 2.0);
         EXPECT_EQ(cache.CurrentImage(), image);
     }
     // Generation requests outside the movie are ignored; the last frame's end is no work.
@@ -81,6 +87,42 @@ TEST_F(FrameCacheTest, ALookupOfAFrameNotYetMadeWaitsForItAndMatchesFfmpeg)
     cache.GenerateImageFrames(10, -1);
     EXPECT_EQ(cache.QueuedGenerations(), queued);
     EXPECT_EQ(cache.ImageForFrameNumber(240), nullptr) << "past the end nothing is made";
+}
+
+// A budget of ten frames: the first batch stops at ten, a lookup far away still
+// gets its frame by letting the farthest one go, and a huge count is no overflow.
+TEST_F(FrameCacheTest, HeldFramesStayWithinTheMemoryBudget)
+{
+    const std::string path = *sScratch / "ten.mp4";
+    GVAVFoundationVideoFrameCache probe(path.c_str());
+    std::shared_ptr<const PF_BaseImage> one = probe.ImageForFrameNumber(0);
+    ASSERT_TRUE(one);
+    const size_t frameBytes = size_t(one->fRowBytes) * size_t(one->fHeight);
+    ASSERT_EQ(probe.HeldBytes(), frameBytes);
+
+    GVAVFoundationVideoFrameCache cache(path.c_str());
+    cache.SetMemoryBudget(10 * frameBytes);
+    cache.GenerateInitialFrames();
+    cache.WaitForGeneration();
+    EXPECT_EQ(cache.CachedFrameCount(), 10u);
+    EXPECT_TRUE(cache.IsCached(9));
+    EXPECT_FALSE(cache.IsCached(10));
+    EXPECT_EQ(cache.GeneratedFrames(), 11) << "the batch stops at the first frame it cannot keep";
+    const std::vector<std::vector<uint8_t>> references = plugin_test::ReferenceFrames(path, 32, 24);
+    ASSERT_EQ(references.size(), 240u);
+    std::shared_ptr<const PF_BaseImage> far = cache.ImageForFrameNumber(200);
+    ASSERT_TRUE(far);
+    ASSERT_EQ(references[200].size(), size_t(32 * 24 * 4));
+    EXPECT_LT(MeanDifference(*far, references[200]), 2.0);
+    EXPECT_TRUE(cache.IsCached(200));
+    EXPECT_FALSE(cache.IsCached(0)) << "the frame farthest from the lookup went";
+    EXPECT_LE(cache.HeldBytes(), 10 * frameBytes);
+
+    GVAVFoundationVideoFrameCache rest(path.c_str());
+    rest.GenerateImageFrames(INT64_MAX, 230);
+    rest.WaitForGeneration();
+    EXPECT_EQ(rest.CachedFrameCount(), 10u);
+    EXPECT_TRUE(rest.IsCached(239));
 }
 
 TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)

@@ -577,5 +577,26 @@ TEST(AudioLayerCanvas, TheActiveLayerShowsItsSpeakerAtItsOrigin)
             EXPECT_EQ(pixel, red);
         }
     }
+    // In a view 1100 pixels wide, an origin 2^32 + 512 pixels to the right would
+    // land on pixel 512 once wrapped to an int.
+    ZavoDoc wide;
+    wide.fWidth = 1100;
+    wide.fHeight = kHeight;
+    auto* far = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+    wide.AddLayer(far);
+    far->SetOrigin(PF_Vector2(143165568.0f, 0.0f));
+    PF_BaseImage wideTarget;
+    ASSERT_EQ(wideTarget.Initialize(1100, kHeight, 32), 0);
+    PF_ImageOps::Clear(&wideTarget, white);
+    ASSERT_EQ(g.AttachToImage(&wideTarget), 0);
+    g.SetViewMode(2);
+    g.ResetTransformMatrix();
+    g.BeginDraw();
+    int mode = 2, status = 0;
+    far->DrawMe(&wide, &g, &wideTarget, &mode, far, &status, nullptr);
+    rgb_color pixel{};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 1100; ++x)
+            ASSERT_TRUE(wideTarget.ReadColor(x, y, &pixel) && pixel != red) << "far off the view nothing is drawn";
     AudioLayer::SetSpeakerIcon(nullptr);
 }

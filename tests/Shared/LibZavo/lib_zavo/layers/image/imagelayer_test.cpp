@@ -742,6 +742,34 @@ TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
     PF_SetAlertHook(old);
 }
 
+// With a main loop the window's own load shows no alert while it runs (it may
+// run inside a paint): the loop shows it later, and the layer may be gone by then.
+TEST(ImageLayer, AMainThreadLoadLeavesItsPhotoshopAlertToTheMainLoop)
+{
+    ScratchFolder folder;
+    const std::string psd = folder.File("broken.psd");
+    std::ofstream(psd) << "8BPS but nothing more";
+    const PF_AlertHook old = PF_SetAlertHook(CountingHook);
+    ImageLayerAlerts::gAllowPSDAlerts = true;
+    gAlertsShown = 0;
+    gTick = false;
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    auto layer = std::make_unique<ImageLayer>();
+    layer->fImagePath = PF_Path(psd.c_str());
+    EXPECT_NE(layer->LoadImage(32, nullptr), 0);
+    EXPECT_EQ(gAlertsShown, 0) << "no alert inside the load";
+    layer.reset();
+    for (int i = 0; i < 200 && gAlertsShown < 1; ++i)
+        queue.WaitAndDrain(10);
+    EXPECT_EQ(gAlertsShown, 1);
+    for (int i = 0; i < 200 && ImageLayerAlerts::PendingCount() > 0; ++i)
+        queue.WaitAndDrain(10);
+    PF_MainThreadHandoff::Install(nullptr);
+    PF_SetAlertHook(old);
+    ImageLayerAlerts::gAllowPSDAlerts = false;
+}
+
 // Without a thread for the courier the render thread still goes on at once,
 // the main loop shows its alert, and a later alert finds a courier again.
 TEST(ImageLayer, APhotoshopAlertWithoutACourierIsShownByTheMainLoop)
