@@ -70,6 +70,9 @@ private:
     int64_t ReorderTicks() const;
     bool NeedsSeek(int frame) const;
     void SeekTo(int frame);
+    void SeekToStart(int frame);
+    bool SeekByTime(int64_t timestamp);
+    void ForgetDecoded();
     bool Convert(const AVFrame* frame, PF_image* target);
     bool DecodeForwardTo(int frame);
 

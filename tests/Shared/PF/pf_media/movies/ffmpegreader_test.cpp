@@ -78,8 +78,11 @@ TEST_F(FFMPEGReaderTest, FramesInAnyOrderEqualFfmpegsDecoding)
     const std::vector<std::vector<std::string>> codecs = {
         {"-c:v", "libx264", "-bf", "3", "-g", "12", "-pix_fmt", "yuv420p"},
         {"-c:v", "mpeg4", "-bf", "2", "-g", "10"},
+        {"-c:v", "wmv2", "-g", "10"},
+        {"-c:v", "mjpeg"},
     };
-    const std::vector<std::string> names = {"bframes.mp4", "offset.ts"};
+    // ASF's first bytes are its header, not packets: the start is found by time.
+    const std::vector<std::string> names = {"bframes.mp4", "offset.ts", "windows.asf", "pictures.avi"};
     for (size_t c = 0; c < codecs.size(); ++c) {
         SCOPED_TRACE(names[c]);
         const std::string path = Clip(names[c], codecs[c]);
