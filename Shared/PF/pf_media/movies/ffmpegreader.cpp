@@ -144,7 +144,10 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
         AVRational rate = fVideoStream->avg_frame_rate;
         if (rate.num <= 0 || rate.den <= 0)
             rate = fVideoStream->r_frame_rate;
-        fFrameRate = rate.num > 0 && rate.den > 0 ? std::round(float(rate.num) / float(rate.den)) : 0.0f;
+        const float exact = rate.num > 0 && rate.den > 0 ? float(rate.num) / float(rate.den) : 0.0f;
+        // Below half a frame a second the whole number would be none, and the
+        // movie would play at a made-up rate: such a rate keeps its fraction.
+        fFrameRate = std::round(exact) >= 1.0f ? std::round(exact) : exact;
         fFrameCount = HeldFrameCount(ClaimedFrameCount(fFormat, fVideoStream), FileBytes(fFormat));
     } else {
         avcodec_free_context(&fVideoDecoder);

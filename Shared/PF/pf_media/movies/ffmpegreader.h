@@ -54,7 +54,7 @@ public:
 
     int fVideoWidth = 0;
     int fVideoHeight = 0;
-    float fFrameRate = 0;  // the average rate rounded to a whole number
+    float fFrameRate = 0;  // the average rate rounded to a whole number, or below 0.5 as it is
     int fFrameCount = 0;
 
 private:

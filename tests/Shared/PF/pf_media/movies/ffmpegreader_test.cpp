@@ -181,9 +181,19 @@ TEST_F(FFMPEGReaderTest, FrameCountFromTheContainerOrTheDuration)
     const std::string ntsc = At("ntsc.mp4");
     RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=30000/1001", "-frames:v", "5",
          "-c:v", "mpeg4", ntsc});
-    FFMPEGReader reader;
-    ASSERT_TRUE(reader.Open(ntsc.c_str(), true, false));
-    EXPECT_EQ(reader.fFrameRate, 30.0f);
+    // A rate that rounds to no frames a second keeps its fraction.
+    const std::string slow = At("slow.mov");
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=1/3", "-frames:v", "5",
+         "-c:v", "mpeg4", slow});
+    const struct {
+        std::string path;
+        float rate;
+    } rates[] = {{ntsc, 30.0f}, {slow, 1.0f / 3.0f}};
+    for (const auto& r : rates) {
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(r.path.c_str(), true, false)) << r.path;
+        EXPECT_FLOAT_EQ(reader.fFrameRate, r.rate) << r.path;
+    }
 }
 
 TEST_F(FFMPEGReaderTest, SmallOrLargeTargetsAndFailures)
