@@ -144,7 +144,10 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
         AVRational rate = fVideoStream->avg_frame_rate;
         if (rate.num <= 0 || rate.den <= 0)
             rate = fVideoStream->r_frame_rate;
-        fFrameRate = rate.num > 0 && rate.den > 0 ? std::round(float(rate.num) / float(rate.den)) : 0.0f;
+        const float exact = rate.num > 0 && rate.den > 0 ? float(rate.num) / float(rate.den) : 0.0f;
+        // Below half a frame a second the whole number would be none, and the
+        // movie would play at a made-up rate: such a rate keeps its fraction.
+        fFrameRate = std::round(exact) >= 1.0f ? std::round(exact) : exact;
         fFrameCount = HeldFrameCount(ClaimedFrameCount(fFormat, fVideoStream), FileBytes(fFormat));
     } else {
         avcodec_free_context(&fVideoDecoder);
@@ -269,21 +272,47 @@ void FFMPEGReader::SeekTo(int frame)
     const int64_t target = TimestampOf(frame);
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base);
     for (int64_t backoff = 0;; backoff = backoff ? backoff * 2 : second) {
-        const bool fromStart = target - backoff <= TimestampOf(0);
-        if (fromStart && !(fFormat->iformat->flags & AVFMT_NO_BYTE_SEEK))
-            av_seek_frame(fFormat, -1, 0, AVSEEK_FLAG_BYTE);
-        else
-            av_seek_frame(fFormat, fVideoStreamIndex, target - backoff, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(fVideoDecoder);
-        av_frame_unref(fShown);
-        fShownFrame = -1;
-        fAtEnd = false;
-        fKeyFrame = -1;
-        fSentTimestamp = INT64_MIN;
-        const bool decoded = DecodeForwardTo(INT32_MIN);
-        if (fromStart || (decoded && fShownFrame <= frame))
+        if (target - backoff <= TimestampOf(0)) {
+            SeekToStart(frame);
+            return;
+        }
+        if (SeekByTime(target - backoff) && fShownFrame <= frame)
             return;
     }
+}
+
+// A seek by time to the first picture suits containers whose first bytes are a
+// header rather than packets (ASF, whose byte 0 would be read as packets) and
+// those whose packets lose their times after a byte seek (AVI). Where it lands
+// past the frame, as it may without an index, the file is read from its first
+// byte.
+void FFMPEGReader::SeekToStart(int frame)
+{
+    if (SeekByTime(TimestampOf(0)) && fShownFrame <= frame)
+        return;
+    if (fFormat->iformat->flags & AVFMT_NO_BYTE_SEEK)
+        return;
+    av_seek_frame(fFormat, -1, 0, AVSEEK_FLAG_BYTE);
+    ForgetDecoded();
+    DecodeForwardTo(INT32_MIN);
+}
+
+// Whether a picture came out after the seek.
+bool FFMPEGReader::SeekByTime(int64_t timestamp)
+{
+    const bool sought = av_seek_frame(fFormat, fVideoStreamIndex, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+    ForgetDecoded();
+    return DecodeForwardTo(INT32_MIN) && sought;
+}
+
+void FFMPEGReader::ForgetDecoded()
+{
+    avcodec_flush_buffers(fVideoDecoder);
+    av_frame_unref(fShown);
+    fShownFrame = -1;
+    fAtEnd = false;
+    fKeyFrame = -1;
+    fSentTimestamp = INT64_MIN;
 }
 
 void FFMPEGReader::ReadFrame(int frame, PF_image* target)

@@ -54,7 +54,7 @@ public:
 
     int fVideoWidth = 0;
     int fVideoHeight = 0;
-    float fFrameRate = 0;  // the average rate rounded to a whole number
+    float fFrameRate = 0;  // the average rate rounded to a whole number, or below 0.5 as it is
     int fFrameCount = 0;
 
 private:
@@ -70,6 +70,9 @@ private:
     int64_t ReorderTicks() const;
     bool NeedsSeek(int frame) const;
     void SeekTo(int frame);
+    void SeekToStart(int frame);
+    bool SeekByTime(int64_t timestamp);
+    void ForgetDecoded();
     bool Convert(const AVFrame* frame, PF_image* target);
     bool DecodeForwardTo(int frame);
 

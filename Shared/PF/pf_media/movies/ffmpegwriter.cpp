@@ -39,6 +39,7 @@ constexpr int kMinSoundtrackRate = 1000;
 constexpr int kMaxSoundtrackRate = 768000;
 constexpr int kVariableFrameSamples = 10000;
 constexpr float kSlowestFrameRate = 1.0f / 65535.0f;  // a 16-bit fraction's smallest
+constexpr float kFastestFrameRate = 65535.0f;         // and its largest
 constexpr int kSmallestH265Side = 16;
 
 struct CodecWord {
@@ -226,13 +227,20 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     fMovieWidth = frame ? frame->fWidth & ~1 : 0;
     fMovieHeight = frame ? frame->fHeight & ~1 : 0;
     const bool soundOnly = !frame && fSoundtrack;
-    if (frameRate <= 0 || (!soundOnly && (!frame || frame->fWidth < 1 || frame->fHeight < 1))) {
+    if (!(frameRate > 0) || (!soundOnly && (!frame || frame->fWidth < 1 || frame->fHeight < 1))) {
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
         return false;
     }
     if (!soundOnly && frameRate < kSlowestFrameRate) {
         SetError(kErrFrameData, "the frame rate is below one frame in 65535 seconds",
                  "The frame rate is below one frame in 65535 seconds.\n");
+        return false;
+    }
+    // Faster rates give no time base a container keeps, and wrap the encoder's
+    // whole-number rate and bit rate.
+    if (!soundOnly && frameRate > kFastestFrameRate) {
+        SetError(kErrFrameData, "the frame rate is above 65535 frames a second",
+                 "The frame rate is above 65535 frames a second.\n");
         return false;
     }
     PF_MediaBaseIO::RouteLibraryLog();

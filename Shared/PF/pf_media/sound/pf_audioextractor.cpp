@@ -199,7 +199,8 @@ float PF_AudioExtractor::GetMaxAmplitude(float start, float duration) const
 
 bool PF_AudioExtractor::ExportWAVFile(const char* path, bool upsample) const
 {
-    if (!fSamples || fSampleCount == 0 || !path)
+    // A rate of 0 (a recording whose device gave none) would time no output frame.
+    if (!fSamples || fSampleCount == 0 || !path || fSampleRate < 1 || fChannels < 1)
         return false;
     if (!upsample || fSampleRate >= kExportRate)
         return WriteWAV(path, fSampleRate, fChannels, std::vector<float>(fSamples, fSamples + fSampleCount));

@@ -78,8 +78,11 @@ TEST_F(FFMPEGReaderTest, FramesInAnyOrderEqualFfmpegsDecoding)
     const std::vector<std::vector<std::string>> codecs = {
         {"-c:v", "libx264", "-bf", "3", "-g", "12", "-pix_fmt", "yuv420p"},
         {"-c:v", "mpeg4", "-bf", "2", "-g", "10"},
+        {"-c:v", "wmv2", "-g", "10"},
+        {"-c:v", "mjpeg"},
     };
-    const std::vector<std::string> names = {"bframes.mp4", "offset.ts"};
+    // ASF's first bytes are its header, not packets: the start is found by time.
+    const std::vector<std::string> names = {"bframes.mp4", "offset.ts", "windows.asf", "pictures.avi"};
     for (size_t c = 0; c < codecs.size(); ++c) {
         SCOPED_TRACE(names[c]);
         const std::string path = Clip(names[c], codecs[c]);
@@ -178,9 +181,19 @@ TEST_F(FFMPEGReaderTest, FrameCountFromTheContainerOrTheDuration)
     const std::string ntsc = At("ntsc.mp4");
     RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=30000/1001", "-frames:v", "5",
          "-c:v", "mpeg4", ntsc});
-    FFMPEGReader reader;
-    ASSERT_TRUE(reader.Open(ntsc.c_str(), true, false));
-    EXPECT_EQ(reader.fFrameRate, 30.0f);
+    // A rate that rounds to no frames a second keeps its fraction.
+    const std::string slow = At("slow.mov");
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=1/3", "-frames:v", "5",
+         "-c:v", "mpeg4", slow});
+    const struct {
+        std::string path;
+        float rate;
+    } rates[] = {{ntsc, 30.0f}, {slow, 1.0f / 3.0f}};
+    for (const auto& r : rates) {
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(r.path.c_str(), true, false)) << r.path;
+        EXPECT_FLOAT_EQ(reader.fFrameRate, r.rate) << r.path;
+    }
 }
 
 TEST_F(FFMPEGReaderTest, SmallOrLargeTargetsAndFailures)

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -362,6 +365,62 @@ TEST_F(PF_MovieReaderTest, AMovieThatIsAPlaylistOpensNothingItNames)
     for (const auto& c : cases) {
         EXPECT_FALSE(reader.Open(WriteFile(c.name, c.contents).c_str())) << c.name;
         EXPECT_FALSE(reader.IsOpen()) << c.name;
+    }
+}
+
+// Movies cut short in copying, at odd rates, read at frames from either end of
+// the int range: every read comes back, and the first frame read again is the
+// picture it was.
+TEST_F(PF_MovieReaderTest, MoviesCutShortOrAtOddRatesReadAtAnyFrame)
+{
+    const struct {
+        const char* name;
+        const char* rate;
+        std::vector<std::string> codec;
+    } movies[] = {
+        {"plain.avi", "25", {"-c:v", "mjpeg"}},
+        {"faststart.mp4", "25", {"-c:v", "mpeg4", "-movflags", "+faststart"}},
+        {"plain.mpg", "25", {"-c:v", "mpeg2video"}},
+        {"plain.asf", "25", {"-c:v", "wmv2"}},
+        {"slow.avi", "1/3", {"-c:v", "mpeg4"}},
+        {"slow.mov", "1/3", {"-c:v", "mpeg4"}},
+        {"fast.mov", "1000", {"-c:v", "mpeg4"}},
+        {"ntsc.mov", "30000/1001", {"-c:v", "mpeg4"}},
+    };
+    const int frames[] = {0, 7, INT_MAX, INT_MAX - 1, INT_MIN, -1, 3, 0};
+    for (const auto& movie : movies) {
+        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                              std::string("testsrc=size=32x24:rate=") + movie.rate, "-frames:v", "12"};
+        arguments.insert(arguments.end(), movie.codec.begin(), movie.codec.end());
+        arguments.push_back(At(movie.name));
+        bool made = false;
+        RunProgram(arguments, &made);
+        ASSERT_TRUE(made) << movie.name;
+        std::ifstream in(At(movie.name), std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const double kept : {1.0, 0.75, 0.5, 0.2}) {
+            const std::string name = std::to_string(int(kept * 100)) + "-" + movie.name;
+            SCOPED_TRACE(name);
+            const std::string path = WriteFile(name, whole.substr(0, size_t(double(whole.size()) * kept)));
+            PF_MovieReader reader;
+            if (!reader.Open(path.c_str())) {
+                EXPECT_LT(kept, 1.0);
+                continue;
+            }
+            EXPECT_GE(reader.FrameCount(), 0);
+            EXPECT_TRUE(std::isfinite(reader.FrameRate()));
+            PF_BaseImage target, first;
+            ASSERT_EQ(target.Initialize(reader.FrameWidth(), reader.FrameHeight(), 32), 0);
+            for (size_t i = 0; i < std::size(frames); ++i) {
+                reader.ReadFrame(frames[i], &target, false);
+                if (i == 0)
+                    first = target;
+            }
+            EXPECT_EQ(0, std::memcmp(first.fPixels, target.fPixels, size_t(target.fRowBytes) * target.fHeight));
+            if (kept == 1.0) {
+                EXPECT_EQ(target.PixelAddress(0, 0)[0], 255);
+            }
+        }
     }
 }
 

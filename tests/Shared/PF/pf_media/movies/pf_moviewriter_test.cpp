@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -366,6 +368,30 @@ TEST_F(PF_MovieWriterTest, SlowFrameRatesKeepTheirFraction)
         ASSERT_TRUE(written) << fLastReason;
         EXPECT_TRUE(fClosed);
         EXPECT_EQ(Probe(path, "v:0", "r_frame_rate"), c.probed);
+    }
+}
+
+// A document's rate may be any positive number: one faster than a 16-bit
+// fraction, or not a number at all, is refused with its reason, never wrapped
+// into a time base or a bit rate.
+TEST_F(PF_MovieWriterTest, FrameRatesNoTimeBaseHoldsAreRefused)
+{
+    const struct {
+        float rate;
+        const char* reason;
+    } cases[] = {
+        {65536.0f, "the frame rate is above 65535 frames a second"},
+        {3e9f, "the frame rate is above 65535 frames a second"},
+        {std::numeric_limits<float>::max(), "the frame rate is above 65535 frames a second"},
+        {std::numeric_limits<float>::infinity(), "the frame rate is above 65535 frames a second"},
+        {std::numeric_limits<float>::quiet_NaN(), "could not allocate frame data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_FALSE(Write(At("fast.mp4"), "Preset|MP4 (MPEG4-AAC)", "", 2, c.rate));
+        EXPECT_EQ(fLastCode, 6402);
+        EXPECT_EQ(fLastReason, c.reason);
+        EXPECT_FALSE(std::filesystem::exists(At("fast.mp4")));
     }
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <sys/resource.h>
 #include <csignal>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -285,6 +287,20 @@ TEST_F(PF_AudioExtractorTest, FailedExportLeavesThePreviousFile)
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(target), "previous contents");
     EXPECT_FALSE(sound.ExportWAVFile(At("no/such/folder/x.wav").c_str(), false));
+    // Samples without a rate or channels time nothing: neither export writes.
+    std::vector<float> lent(100, 0.5f);
+    for (const auto& [rate, channels] : {std::pair{0, 1}, std::pair{-22050, 1}, std::pair{22050, 0}}) {
+        PF_AudioExtractor unrated(nullptr, false);
+        unrated.fSampleRate = rate;
+        unrated.fChannels = channels;
+        unrated.fFrames = unrated.fFramesRead = 100;
+        unrated.LendSamples(lent.data(), 100);
+        for (const bool upsample : {false, true}) {
+            EXPECT_FALSE(unrated.ExportWAVFile(target.c_str(), upsample)) << rate << " " << channels;
+            EXPECT_EQ(ReadFile(target), "previous contents");
+        }
+        unrated.LendSamples(nullptr, 0);
+    }
 }
 
 // Compressed silence stands for far more sound than its bytes: minutes of 7.1

@@ -94,6 +94,25 @@ std::string MakeSequence(const ScratchFolder& folder, int count, std::vector<std
 
 }  // namespace
 
+// A movie of a frame every four seconds plays at that rate, not at the 30
+// frames a second of a movie whose rate is unknown.
+TEST(ImageLayerMovie, AMovieSlowerThanHalfAFrameASecondKeepsItsRate)
+{
+    ScratchFolder folder;
+    const std::string movie = folder.File("slow.mov");
+    const std::string command = "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=16x16:rate=1/4 -frames:v 4 "
+                                "-c:v mpeg4 -pix_fmt yuv420p '" + movie + "'";
+    ASSERT_TRUE(RunCommand(command)) << command;
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(movie.c_str());
+    ASSERT_TRUE(scene.layer->fIsMovie);
+    EXPECT_EQ(scene.layer->MovieFrameCount(), 4);
+    EXPECT_FLOAT_EQ(scene.layer->MovieFps(), 0.25f);
+    const std::pair<int, int> frames[] = {{0, 0}, {40, 0}, {96, 1}, {192, 2}, {300, 3}};
+    for (const auto& [documentFrame, movieFrame] : frames)
+        EXPECT_EQ(scene.FrameAt(documentFrame), movieFrame) << documentFrame;
+}
+
 TEST(ImageLayerMovie, FramesFollowTheDocumentsTime)
 {
     ScratchFolder folder;
