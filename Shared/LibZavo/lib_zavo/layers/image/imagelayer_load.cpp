@@ -17,6 +17,7 @@
 #include "pf_palette.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_psdreader.h"
+#include "saturatedframe.h"
 #include "ytpsd.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
@@ -538,11 +539,13 @@ int ImageLayer::MovieFrameAt(int docFrame)
     if (!fDoc || !fIsMovie)
         return fCurFrame - 1;
     const int offset = TotalTimingOffset();
-    const int a = docFrame + offset;
+    // A frame near either end of the int range with an offset: the sums are
+    // taken in 64 bits, so time keeps running the same way past the range.
+    const long long a = static_cast<long long>(docFrame) + offset;
     float t = static_cast<float>(a - 1);
     const AnimChannel* keys = fJumpToFrame.EditedChannel();
     if (keys->fNumKeys > 0) {
-        const int f = keys->fWhen[keys->FindKey(a)];
+        const int f = keys->fWhen[keys->FindKey(Saturated(a))];
         if (f != 0)
             t = static_cast<float>(a - f);
     }
@@ -558,11 +561,12 @@ int ImageLayer::MovieFrameAt(int docFrame)
         if (fMovieLooping) {
             // One length is added at least once: before the layer's start a
             // reversed loop lies past its end, as a forward one lies before it.
-            d = -d - 1 + n;
-            if (d < 0)
-                d = ((d % n) + n) % n;
+            long long back = -static_cast<long long>(d) - 1 + n;
+            if (back < 0)
+                back = ((back % n) + n) % n;
+            d = Saturated(back);
         } else {
-            d = n - 1 - d;
+            d = Saturated(static_cast<long long>(n) - 1 - d);
         }
         if (atStart)
             d = n - 1;
