@@ -379,7 +379,7 @@ private:
     // Render geometry (imagelayer_render.cpp, imagelayer_smartwarp.cpp).
     void DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run, ImageTriangleFiller& filler);
     // The vector layer that warps the picture, or null.
-    MeshLayer* SmartWarpLayer() const;
+    MeshLayer* SmartWarpLayer();
     void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
     void TrackPoints();
     static int64_t SearchComparisons(int compareRadius, int searchRadius);

@@ -204,9 +204,11 @@ void DrawWarpShapes(M_Mesh& mesh, WarpPainter& painter, int g, bool anyQuad)
 
 }  // namespace
 
-MeshLayer* ImageLayer::SmartWarpLayer() const
+// Looked up afresh on every draw: the canvas may draw again at the same frame
+// after the layer was deleted, with no evaluation in between to forget it.
+MeshLayer* ImageLayer::SmartWarpLayer()
 {
-    ZavoLayer* layer = fDistortionMeshLayer;
+    ZavoLayer* layer = GetDistortionMeshLayer();
     return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
 }
 

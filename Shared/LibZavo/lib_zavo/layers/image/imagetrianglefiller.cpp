@@ -134,14 +134,30 @@ inline bool MixOpaqueAt(const uint32_t* row0, const uint32_t* row1, int64_t x0, 
 
 }  // namespace
 
+namespace {
+
+// The texel column or row at `position`, held on the texture's edges before it
+// becomes an int: a crop reaching far past the picture (or none at all, NaN)
+// lands on the edge as a position just past it does.
+int EdgeHeldIndex(float position, int size)
+{
+    if (!(position >= 0.0f))
+        return 0;
+    if (position >= static_cast<float>(size))
+        return size - 1;
+    return static_cast<int>(position);
+}
+
+}  // namespace
+
 uint32_t ImageTriangleFiller::Texel(float u, float v) const
 {
     const float x = u * static_cast<float>(fTexture.fWidth);
     const float y = v * static_cast<float>(fTexture.fHeight);
     if (fSmooth)
         return Smooth(x - 0.5f, y - 0.5f);
-    const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, fTexture.fWidth - 1);
-    const int iy = std::clamp(static_cast<int>(std::floor(y)), 0, fTexture.fHeight - 1);
+    const int ix = EdgeHeldIndex(x, fTexture.fWidth);
+    const int iy = EdgeHeldIndex(y, fTexture.fHeight);
     return reinterpret_cast<const uint32_t*>(fTexture.fPixels + static_cast<size_t>(iy) * fTexture.fRowBytes)[ix];
 }
 
@@ -151,12 +167,13 @@ uint32_t ImageTriangleFiller::Smooth(float x, float y) const
 {
     const float fx = std::floor(x);
     const float fy = std::floor(y);
-    const int x0 = static_cast<int>(fx);
-    const int y0 = static_cast<int>(fy);
     const int w = fTexture.fWidth;
     const int h = fTexture.fHeight;
-    if (x0 < 0 || y0 < 0 || x0 + 1 >= w || y0 + 1 >= h)
+    // Tested as floats: a position far past the picture, or NaN, never becomes an int here.
+    if (!(fx >= 0.0f && fy >= 0.0f && fx + 1.0f < static_cast<float>(w) && fy + 1.0f < static_cast<float>(h)))
         return PF_ImageOps::SampleImage(&fTexture, x, y, false);
+    const int x0 = static_cast<int>(fx);
+    const int y0 = static_cast<int>(fy);
     const auto* row0 = reinterpret_cast<const uint32_t*>(fTexture.fPixels + static_cast<size_t>(y0) * fTexture.fRowBytes);
     const auto* row1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(row0) + fTexture.fRowBytes);
     const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];

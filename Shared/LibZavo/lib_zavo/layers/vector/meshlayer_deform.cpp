@@ -338,12 +338,14 @@ void MeshLayer::ApplyDistortionMesh()
     if (!fDoc)
         return;
     const int docFrame = fDoc->CurrentFrame();
-    ZavoLayer* distortion = fDistortionMeshLayer;
+    // Asked afresh: the distorting layer may have been deleted since the last frame.
+    ZavoLayer* distortion = GetDistortionMeshLayer();
     if (!distortion || docFrame == 0 || distortion->LayerType() != LT_VECTOR)
         return;
-    // A chain that comes back here, or loops among other layers, distorts nothing.
+    // A chain that comes back here, or loops among other layers, distorts
+    // nothing; it ends at a layer no longer in the document.
     std::unordered_set<const ZavoLayer*> seen{distortion};
-    for (const ZavoLayer* l = distortion->fDistortionMeshLayer; l; l = l->fDistortionMeshLayer)
+    for (const ZavoLayer* l = distortion->fDistortionMeshLayer; l && IsInDocument(l); l = l->fDistortionMeshLayer)
         if (l == this || !seen.insert(l).second)
             return;
     auto* w = static_cast<MeshLayer*>(distortion);

@@ -177,11 +177,12 @@ void MeshLayer::BendPoints()
 
 // Whether following the distortion layers from `start` runs into a loop or back
 // to `start`: then `start` is not evaluated, so that two layers that distort each
-// other never evaluate one another without end.
+// other never evaluate one another without end. The chain ends at a layer no
+// longer in the document.
 bool MeshLayer::DistortionChainLoops(ZavoLayer* start) const
 {
     std::unordered_set<const ZavoLayer*> seen;
-    for (const ZavoLayer* l = start->fDistortionMeshLayer; l; l = l->fDistortionMeshLayer) {
+    for (const ZavoLayer* l = start->fDistortionMeshLayer; l && IsInDocument(l); l = l->fDistortionMeshLayer) {
         if (l == start || !seen.insert(l).second)
             return true;
     }

@@ -464,3 +464,24 @@ TEST_F(ImageLayerDraw, SmartWarpKeepsTheCrop)
     EXPECT_LE(Distance(canvas.At(70, 40), Pattern(20, 15)), 14);
     EXPECT_LE(Distance(canvas.At(87, 40), Pattern(37, 15)), 14) << "the cropped-away half shows";
 }
+
+// The canvas redraws after a layer was deleted without evaluating the document
+// again: a picture whose smart-warp layer was the deleted one draws flat and
+// never reaches the layer.
+TEST_F(ImageLayerDraw, APictureOutlivingItsSmartWarpLayerDrawsFlat)
+{
+    Canvas canvas(40, 30);
+    MeshLayer* warp = AddWarpQuad(canvas.doc, canvas.layer->fWidth / 2, canvas.layer->fHeight / 2, 0.25f);
+    canvas.layer->fDistortionMeshLayer = warp;
+    canvas.doc.SetCurFrame(1, false, kMuteHonoured);
+    canvas.Draw(1);
+    ASSERT_EQ(canvas.At(45, 40), kWhite) << "drawn through the moved quad";
+    ASSERT_TRUE(canvas.doc.Root()->RemoveLayer(warp, true));
+    const std::unique_ptr<MeshLayer> removed(warp);
+    removed->fUsedAsDistortionMesh = false;
+    canvas.Clear();
+    int mode = 1, status = 0;
+    canvas.layer->DrawMe(&canvas.doc, &canvas.g, &canvas.target, &mode, canvas.layer, &status, nullptr);
+    EXPECT_FALSE(removed->fUsedAsDistortionMesh);
+    EXPECT_TRUE(ShowsTexel(canvas.At(45, 40), 5, 15));
+}

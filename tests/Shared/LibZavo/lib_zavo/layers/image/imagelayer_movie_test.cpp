@@ -203,6 +203,41 @@ TEST(ImageLayerMovie, TimingOffsetsAtTheEndsOfTheIntRange)
     }
 }
 
+// Frames near either end of the int range with a timing offset keep time
+// running the same way: past the movie's end it holds its last frame, and
+// before its start a reversed movie lies past its end, looping or not.
+TEST(ImageLayerMovie, FramesAtTheEndsOfTheIntRangeKeepTheirDirection)
+{
+    ScratchFolder folder;
+    const std::string movie = MakeMovie(folder, "ten.mp4", 10, 10);
+    MovieScene scene(10.0f);
+    scene.layer->SetSourceImage(movie.c_str());
+    ASSERT_EQ(scene.layer->MovieFrameCount(), 10);
+    const struct {
+        const char* name;
+        bool loop, reverse, persistLast, restartKey;
+        int offset, frame;
+        bool (*fits)(int);
+    } kCases[] = {
+        {"past the end", false, false, true, false, 5, INT_MAX, [](int d) { return d == 9; }},
+        {"restarted, past the end", false, false, true, true, 5, INT_MAX, [](int d) { return d == 9; }},
+        {"reversed, before the start", false, true, true, false, -5, INT_MIN + 2, [](int d) { return d == 9; }},
+        {"reversed loop, before the start", true, true, false, false, -5, INT_MIN + 2,
+         [](int d) { return d >= 10; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scene.layer->fMovieLooping = c.loop;
+        scene.layer->fReverseMovie = c.reverse;
+        scene.layer->fPersistLastFrame = c.persistLast;
+        if (c.restartKey)
+            scene.layer->fJumpToFrame.SetValue(-20, 0.0f);
+        scene.layer->SetTimingOffset(c.offset);
+        const int d = scene.FrameAt(c.frame);
+        EXPECT_TRUE(c.fits(d)) << "movie frame " << d;
+    }
+}
+
 TEST(ImageLayerMovie, DurationsAndSoundTiming)
 {
     ScratchFolder folder;

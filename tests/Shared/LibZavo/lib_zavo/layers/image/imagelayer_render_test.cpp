@@ -935,3 +935,27 @@ TEST(ImageLayerRender, SmoothAntialiasingSharpensTheReducedPicture)
     // Weights in 256ths against Cairo's 128ths, sharpened about 2.3 times.
     EXPECT_LT(over, compared / 100) << "worst " << worst;
 }
+
+// A crop reaching far past the picture (a file may hold any number) shows the
+// picture's edge beyond it, as a crop a little past it does, whatever the sampling.
+TEST(ImageLayerRender, ACropFarPastThePictureShowsItsEdge)
+{
+    const struct {
+        float cropRight;
+        int sampling;
+    } kCases[] = {{2.0f, 0}, {1e30f, 0}, {2.0f, 1}, {1e30f, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "crop to " << c.cropRight << ", sampling " << c.sampling);
+        Scene scene(40, 30);
+        scene.layer->fSamplingMode = c.sampling;
+        PF_BBox crop;
+        crop.fMin = PF_Vector3(0.0f, 0.0f, 0.0f);
+        crop.fMax = PF_Vector3(c.cropRight, 1.0f, 0.0f);
+        scene.layer->SetCroppingBounds(crop);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        // Right of the picture's left edge: its last column, red 39 x 7 as a byte.
+        const uint32_t p = PixelAt(frame, kWidth - 2, kHeight / 2);
+        EXPECT_EQ((p >> 8) & 255, (39u * 7u) & 255u);
+    }
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -470,6 +471,20 @@ TEST(MeshLayerDistortion, GoneLayersLeaveTheList)
     delete d.doc.Root()->RemoveLayer(1);
     d.doc.SetCurFrame(2, false, kMuteHonoured);
     EXPECT_TRUE(d.warp->fDistortedLayers.empty());
+}
+
+// A distorting layer taken out of the document (deleted, or kept only by the
+// undo history) distorts nothing from the next frame on.
+TEST(MeshLayerDistortion, ALayerOutsideTheDocumentDistortsNothing)
+{
+    DistortionDocument d;
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.5f, 0.25f);
+    ASSERT_TRUE(d.doc.Root()->RemoveLayer(d.warp, true));
+    const std::unique_ptr<MeshLayer> removed(d.warp);
+    d.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.25f, 0.25f);
+    EXPECT_EQ(d.rider->fDistortionMeshLayer, nullptr);
 }
 
 // A document just read from its saved form: the quad of the distorting layer
