@@ -252,8 +252,9 @@ bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& mes
     if (r <= 1.0 || f >= 1.0) {
         saved = SaveAsIs(pixels, target);
     } else {
-        *pw = Nearest(w * f);
-        *ph = Nearest(h * f);
+        // A thin strip keeps a side of one pixel rather than vanishing.
+        *pw = std::max(1, Nearest(w * f));
+        *ph = std::max(1, Nearest(h * f));
         saved = SaveStretched(pixels, *pw, *ph, target);
     }
     if (!saved)

@@ -241,6 +241,12 @@ TEST(ImageLayerExport, HTML5ScaledPicturesOnlyShrink)
     ImageLayer* big = scene.AddLayer("Big", Picture(scene.folder, "c.png", 300, 300, true));
     EXPECT_EQ(scene.HTML5(big, "d['pixelWidth'], 'scaledImages' in d"), "200 False");
     EXPECT_EQ(PictureSize(scene.Media("Big.jpg")), "200,200");
+    // A strip reduced that far keeps one pixel across.
+    scene.doc.fWidth = 1;
+    scene.doc.fHeight = 1;
+    ImageLayer* strip = scene.AddLayer("Strip", Picture(scene.folder, "d.png", 3000, 1, true));
+    EXPECT_EQ(scene.HTML5(strip, "d['pixelWidth'], d['pixelHeight']"), "6 1");
+    EXPECT_EQ(PictureSize(scene.Media("Strip.jpg")), "6,1");
 }
 
 // A picture that cannot be written is not named; a memory stream places none.
