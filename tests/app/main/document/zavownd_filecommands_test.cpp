@@ -326,6 +326,7 @@ TEST_F(FileCommandsTest, AnSvgExportWhosePictureCannotBeEmbeddedAlerts)
     doc->AddLayer(layer);
     layer->SetSourceImage(picture.c_str());
     layer->SetName("noise.png");
+    doc->FullDepthSort();  // the canvas draws in that order
     std::string shown;
     Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
         auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
