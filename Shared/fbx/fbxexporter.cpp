@@ -67,6 +67,8 @@ bool FbxExporter::Export(FbxScene* scene)
         return Fail("No scene to export");
     const bool embed = fSettings && fSettings->GetBoolProp(EXP_FBX_EMBEDDED, false);
     const std::vector<uint8_t> bytes = FbxSceneWriter::Write(*scene, embed);
+    if (bytes.empty())
+        return Fail("The scene is larger than an FBX file can hold (4 GB)");
 
     PFi_SiblingTemporaryFile file(fPath);
     if (!file.IsOpen())

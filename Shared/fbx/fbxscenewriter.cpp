@@ -124,7 +124,7 @@ void WriteTakes(FbxWriteContext& out, const FbxScene& scene)
 
 }  // namespace
 
-std::vector<uint8_t> FbxSceneWriter::Write(const FbxScene& scene, bool embedMedia)
+std::vector<uint8_t> FbxSceneWriter::Write(const FbxScene& scene, bool embedMedia, size_t maxBytes)
 {
     FbxBinaryWriter writer;
     FbxWriteContext out(writer, embedMedia, scene.GetRootNode());
@@ -135,7 +135,10 @@ std::vector<uint8_t> FbxSceneWriter::Write(const FbxScene& scene, bool embedMedi
     WriteObjects(out, scene);
     out.WriteConnections();
     WriteTakes(out, scene);
-    return writer.Finish();
+    std::vector<uint8_t> bytes = writer.Finish();
+    if (bytes.size() > maxBytes)
+        return {};
+    return bytes;
 }
 
 }  // namespace zfbx

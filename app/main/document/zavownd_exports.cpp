@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "exporterlauncher.h"
 #include "filecommandservices.h"
+#include "imagelayer.h"
 #include "mainlayer.h"
 #include "mesh3dlayer.h"
 #include "modalprogressrun.h"
@@ -184,6 +185,8 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         ShowExportError(errorText, error ? error->Reason().Buffer() : path.Buffer());
     else if (options.HasKey(Mesh3DLayer::kLibraryErrorKey))  // the OBJ's materials were lost
         ShowExportError(errorText, options.GetString(Mesh3DLayer::kLibraryErrorKey).Buffer());
+    else if (options.HasKey(ImageLayer::kPictureErrorKey))  // an SVG picture was left out
+        ShowExportError(errorText, options.GetString(ImageLayer::kPictureErrorKey).Buffer());
 }
 
 // An end frame of 0 or less stands for the animation's end. The mix runs on a

@@ -9,6 +9,7 @@
 
 #include "filesizelimit.h"
 #include "fbxtestreader.h"
+#include "fbxscenewriter.h"
 #include "fbxtestscene.h"
 #include "tracedrenames.h"
 
@@ -70,6 +71,17 @@ TEST(FbxExporter, InitialisingKeepsTheOldFileAndAFailedWriteLeavesItWhole)
     ASSERT_TRUE(exporter->Export(rig.scene));
     EXPECT_EQ(ReadFile(path).error, "");
     EXPECT_EQ(EntriesIn(folder.Path()), 2u);
+}
+
+// Past 4 GB the file's 32-bit offsets would wrap into a file no reader takes.
+TEST(FbxExporter, AFileLargerThanItsOffsetsReachIsNotWritten)
+{
+    TempFolder folder;
+    Rig rig(folder.Path());
+    const size_t size = FbxSceneWriter::Write(*rig.scene, false).size();
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(FbxSceneWriter::Write(*rig.scene, false, size).size(), size);
+    EXPECT_TRUE(FbxSceneWriter::Write(*rig.scene, false, size - 1).empty());
 }
 
 TEST(FbxExporter, TheNextExportRemovesTheFileOfAKilledOne)

@@ -21,6 +21,7 @@
 #include "fbxproperty.h"
 #include "fbxscene.h"
 #include "fbxtime.h"
+#include "imagelayer.h"
 #include "interpsetting.h"
 #include "pf_alert.h"
 #include "pf_error.h"
@@ -295,8 +296,11 @@ bool ExportDocumentFBX(ZavoDoc& doc, PF_IoStream* stream, PF_Message* optionsIn,
         }
         options.SetPtr("FBX_AnimLayerList", nullptr);
 
+        // A scene without a picture it should show is not written: the file there stays.
         const char* target = options.FindText("path");
-        if (FbxOptionPointer(options, "FBX_Manager") && FbxOptionPointer(options, "FBX_Scene") && target && *target)
+        if (options.HasKey(ImageLayer::kPictureErrorKey))
+            SetError(error, options.GetString(ImageLayer::kPictureErrorKey).Buffer());
+        else if (FbxOptionPointer(options, "FBX_Manager") && FbxOptionPointer(options, "FBX_Scene") && target && *target)
             written = WriteScene(manager.get(), scene, target, error);
     }
     return written;

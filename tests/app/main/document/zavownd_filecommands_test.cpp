@@ -18,6 +18,7 @@
 #include "inprocessexporter.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -305,6 +306,42 @@ TEST_F(FileCommandsTest, AnExportTheDiskCannotTakeNamesTheFileAndWhy)
         EXPECT_NE(last.find(std::strerror(EFBIG)), std::string::npos) << last;
         EXPECT_FALSE(fs::exists(At(c.file)));
     }
+}
+
+// The SVG text may go out whole while a picture it embeds cannot be written to
+// its temporary file: the export says which layer's picture is missing.
+TEST_F(FileCommandsTest, AnSvgExportWhosePictureCannotBeEmbeddedAlerts)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string picture = At("noise.png");
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 64, 32), 0);
+    unsigned state = 1;
+    for (size_t i = 0; i < size_t(64) * 64 * 4; ++i)
+        image.fPixels[i] = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+    ASSERT_EQ(PF_ImageIo::SaveImage(picture.c_str(), &image), 0);
+    // A picture written a moment ago is taken as still being written and waited for.
+    fs::last_write_time(picture, fs::last_write_time(picture) - std::chrono::minutes(1));
+    auto* layer = new ImageLayer;
+    doc->AddLayer(layer);
+    layer->SetSourceImage(picture.c_str());
+    layer->SetName("noise.png");
+    doc->FullDepthSort();  // the canvas draws in that order
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            shown += Texts(view);
+        run.fPressButton(0);
+    }));
+    {
+        const FileSizeLimit limit(4096);  // room for the SVG text, not for the picture's PNG
+        SendWithPath(MainCommand::kFileExportFrameToSVG, At("frame.svg"));
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_NE(shown.find("Error exporting SVG"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"noise.png\""), std::string::npos) << shown;
+    EXPECT_TRUE(fs::exists(At("frame.svg")));
 }
 
 TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)

@@ -823,6 +823,20 @@ AnimChannel* ImageLayer::Channel(int index, int sub, ZavoDoc* doc, bool includeD
 
 namespace {
 
+// At most 100 bytes of a layer name, never cut inside a UTF-8 character, so that
+// a folder named after it and the layer's UUID fits the file system's 255 bytes.
+std::string ShortenedName(const char* name)
+{
+    constexpr size_t kMaxBytes = 100;
+    std::string text = name ? name : "";
+    if (text.size() <= kMaxBytes)
+        return text;
+    size_t cut = kMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
 // A layer name as one safe folder name: no separators, never "." or "..".
 std::string SafeComponent(const char* name)
 {
@@ -847,7 +861,7 @@ bool ImageLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>
         else if (fImageSequence.size() < 2)
             sub = "Images";
         else
-            sub = "Image Sequences/" + SafeComponent((std::string(DisplayName().Buffer()) + "_" + UUID()).c_str());
+            sub = "Image Sequences/" + SafeComponent((ShortenedName(DisplayName().Buffer()) + "_" + UUID()).c_str());
         const bool movie = IsMovieLayer();
         if (!fImageSequence.empty()) {
             for (PF_Path& file : fImageSequence)

@@ -38,6 +38,9 @@ public:
     static constexpr int kNumImageChannels = kNumAudioChannels + 2;
     static constexpr int kTrackingPointsID = 10121;
     static constexpr int kTrackingPositionsID = 10122;
+    // Export message key: set by the first picture of an export that could not be
+    // written, naming the layer, so that the export is not told as a success.
+    static constexpr const char* kPictureErrorKey = "pictureError";
 
     // A colour-masking point: the picture is made transparent around a seed colour.
     struct MaskingPoint {
@@ -257,6 +260,8 @@ public:
     // Export (imagelayer_export.cpp): HTML5 (3) and SVG (7) write text; FBX (6)
     // is accepted for the FBX writer. Movie layers export only to SVG.
     bool SupportsExportType(int type) override;
+    // Sets kPictureErrorKey in the export's message, unless an earlier picture did.
+    void NotePictureFailure(PF_Message& message, const char* file) const;
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     // Final render.
@@ -409,7 +414,7 @@ private:
                            std::vector<ScaledCopyRecord>* scaled);
     void WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked, int pw, int ph,
                           const std::vector<ScaledCopyRecord>& scaled);
-    void ExportSVG(PF_IoStream* stream);
+    void ExportSVG(PF_IoStream* stream, PF_Message& message);
     // FBX (imagelayer_fbx.cpp): the picture's mesh node in the run's scene; `warp` is the
     // vector layer that warps the picture, or null.
     void ExportFBX(PF_Message& message, MeshLayer* warp);

@@ -37,12 +37,14 @@ int Nearest(double v)
     return v > 0.0 ? static_cast<int>(v + 0.5) : -static_cast<int>(0.5 - v);
 }
 
-// The picture's file name from the layer's name: bytes from 128 up dropped and
-// no way out of the media folder ("a/b" and ".." become one plain name).
+// The picture's file name from the layer's name: bytes from 128 up dropped, no
+// way out of the media folder ("a/b" and ".." become one plain name), and short
+// enough for the file system with its extension and numbered variants.
 std::string SafeBaseName(const char* name)
 {
+    constexpr size_t kMaxBytes = 100;
     std::string base;
-    for (const char* c = name ? name : ""; *c; ++c) {
+    for (const char* c = name ? name : ""; *c && base.size() < kMaxBytes; ++c) {
         const auto byte = static_cast<unsigned char>(*c);
         if (byte >= 128)
             continue;
@@ -73,13 +75,15 @@ bool SaveAsIs(const PF_image& picture, const PF_String& path)
 }
 
 // A point of layer space through M into SVG pixels.
+// A transform that is not a number (a NaN key) gives 0, so that the attribute
+// stays one that SVG readers take.
 PF_Vector2 ToSVG(const PF_Matrix& matrix, float x, float y)
 {
     const float* m = matrix.m;
     const float w = m[3] * x + m[7] * y + m[15];
     const float k = w < 1e-6f ? 1000000.0f : 1.0f / w;
-    return PF_Vector2(std::clamp((m[0] * x + m[4] * y + m[12]) * k, -1e30f, 1e30f),
-                      std::clamp((m[1] * x + m[5] * y + m[13]) * k, -1e30f, 1e30f));
+    const auto limited = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1e30f, 1e30f); };
+    return PF_Vector2(limited((m[0] * x + m[4] * y + m[12]) * k), limited((m[1] * x + m[5] * y + m[13]) * k));
 }
 
 }  // namespace
@@ -109,11 +113,21 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     if (type == ET_HTML5 && fDoc)
         ExportHTML5(stream, message);
     else if (type == ET_SVG && fDoc)
-        ExportSVG(stream);
+        ExportSVG(stream, message);
     else if (type == ET_FBX)
         ExportFBX(message, warp);
     if (warp)
         warp->ApplyDistortionMesh();
+}
+
+// The first failure of a run is kept: it is the one the user is told of.
+void ImageLayer::NotePictureFailure(PF_Message& message, const char* file) const
+{
+    if (message.HasKey(kPictureErrorKey))
+        return;
+    message.Set(kPictureErrorKey, PF_String::StringWithFormat("The picture of the layer \"%s\" could not be written to \"%s\".",
+                                                              DisplayName().Buffer(), file)
+                                      .Buffer());
 }
 
 // --- HTML5 -----------------------------------------------------------------------------------
@@ -182,17 +196,22 @@ void ImageLayer::PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Messag
     fExportedImagePath = PF_Path();
     PF_Path folder(message.GetString("htmlFolderPath").Buffer());
     folder.Append(kMediaFolder);
-    if (!folder.CreateDir(false, true))
+    if (!folder.CreateDir(false, true)) {
+        NotePictureFailure(message, folder.Buffer());
         return;
+    }
     PF_Path target = folder;
     target.Append((SafeBaseName(DisplayName().Buffer()) + (PF_ImageOps::IsOpaque(&pixels) ? ".jpg" : ".png")).c_str());
     target = target.RenameOnConflict("_");
-    if (target.IsEmpty())
+    if (target.IsEmpty()) {
+        NotePictureFailure(message, folder.Buffer());
         return;
+    }
     if (target.FileExists()) {
         *pw = pixels.fWidth;
         *ph = pixels.fHeight;
     } else if (!WriteHTML5Picture(pixels, message, target, pw, ph, scaled)) {
+        NotePictureFailure(message, target.Buffer());
         return;
     }
     *name = target.Name();
@@ -233,8 +252,9 @@ bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& mes
     if (r <= 1.0 || f >= 1.0) {
         saved = SaveAsIs(pixels, target);
     } else {
-        *pw = Nearest(w * f);
-        *ph = Nearest(h * f);
+        // A thin strip keeps a side of one pixel rather than vanishing.
+        *pw = std::max(1, Nearest(w * f));
+        *ph = std::max(1, Nearest(h * f));
         saved = SaveStretched(pixels, *pw, *ph, target);
     }
     if (!saved)
@@ -296,24 +316,33 @@ void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, cons
 
 // --- SVG -------------------------------------------------------------------------------------
 
-void ImageLayer::ExportSVG(PF_IoStream* stream)
+void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
 {
     PF_BaseImage copy;
-    if (!fImage->fPixels || copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels)
+    if (!fImage->fPixels)
         return;
-    PF_ImageOps::Blit(fImage.get(), &copy, 0, 0);
     const PF_Path temporary(PF_String::StringWithFormat("%s.png", PF_TempFilename().Buffer()).Buffer());
+    if (copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels) {
+        NotePictureFailure(message, temporary.Buffer());
+        return;
+    }
+    PF_ImageOps::Blit(fImage.get(), &copy, 0, 0);
+    bool written = false;
     if (PF_ImageIo::SaveImage(temporary.Buffer(), &copy) == 0) {
         PF_FileStream file;
         if (file.Open(temporary.Buffer(), "rb") == 0 && file.FileSize() > 10) {
             std::vector<char> bytes(static_cast<size_t>(file.FileSize()));
-            if (file.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size()))
+            written = file.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+            if (written)
                 WriteSVGElement(stream, PF_String::Base64EncodedStringFromData(bytes.data(),
                                                                                 static_cast<int>(bytes.size())),
                                 copy.fWidth, copy.fHeight);
             file.Close();
         }
     }
+    // A picture left out of the drawing is a failure, though the SVG text itself was written.
+    if (!written)
+        NotePictureFailure(message, temporary.Buffer());
     (void)temporary.DeleteFile();
 }
 

@@ -156,7 +156,7 @@ FbxPictureRect PictureRect(const ImageLayer& layer)
 // The picture file of this layer in the run: one another layer of the run placed for the
 // same source, the file of an earlier export while it exists, or a new file. Empty when
 // there are no pixels or the file could not be written.
-std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, const PF_Message& message,
+std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, PF_Message& message,
                          double frameArea)
 {
     if (!pixels.fPixels)
@@ -177,17 +177,18 @@ std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, 
         return {};  // no folder to write into: the texture names no file
     PF_Path folder(exportFolder.Buffer());
     folder.Append(kImageFolder);
-    if (!folder.CreateDir(false, true))
-        return {};
     PF_Path target = folder;
     target.Append(PictureFileName(layer.DisplayName(), PF_ImageOps::IsOpaque(&pixels)).c_str());
-    target = target.RenameOnConflict("_");
-    if (target.IsEmpty())
+    if (!folder.CreateDir(false, true) || (target = target.RenameOnConflict("_")).IsEmpty()) {
+        layer.NotePictureFailure(message, folder.Buffer());
         return {};
+    }
     const bool saved = message.GetBool("scaleImages") ? SaveReduced(pixels, frameArea, target)
                                                       : SavePicture(pixels, pixels.fWidth, pixels.fHeight, target);
-    if (!saved)
+    if (!saved) {
+        layer.NotePictureFailure(message, target.Buffer());
         return {};  // only files written are named (saving leaves no partial file)
+    }
     layer.fExportedImagePath = target;
     if (lists) {
         sources->Add(new PF_Path(key.c_str()));  // the run's owner frees both entries

@@ -2,6 +2,8 @@
 // json and ffprobe) and its SVG element (checked by xmllint and Python).
 #include "imagelayertestsupport.h"
 
+#include "filesizelimit.h"
+
 #include "pf_arraylist.h"
 #include "pf_filestream.h"
 #include "pf_imageops.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -179,13 +182,14 @@ TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
 {
     ExportScene scene;
     const std::string picture = Picture(scene.folder, "a.png", 8, 8, true);
+    const std::string kLongName(300, 'n'), kLongFile = "images/" + std::string(100, 'n') + ".jpg";
     struct Case {
         const char* name;
         const char* file;
     };
     const Case cases[] = {
         {"../x", "images/.._x.jpg"}, {"a/b", "images/a_b.jpg"}, {"..", "images/image.jpg"},
-        {"\xC3\xA9\xC3\xA9", "images/image_1.jpg"},
+        {"\xC3\xA9\xC3\xA9", "images/image_1.jpg"}, {kLongName.c_str(), kLongFile.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +198,7 @@ TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scene.folder.Path()))
         files += entry.is_regular_file() && entry.path().extension() == ".jpg";
-    EXPECT_EQ(files, 4) << "all of them in the media folder";
+    EXPECT_EQ(files, 5) << "all of them in the media folder";
     EXPECT_FALSE(std::filesystem::exists(scene.folder.File("x.jpg")));
 }
 
@@ -237,6 +241,12 @@ TEST(ImageLayerExport, HTML5ScaledPicturesOnlyShrink)
     ImageLayer* big = scene.AddLayer("Big", Picture(scene.folder, "c.png", 300, 300, true));
     EXPECT_EQ(scene.HTML5(big, "d['pixelWidth'], 'scaledImages' in d"), "200 False");
     EXPECT_EQ(PictureSize(scene.Media("Big.jpg")), "200,200");
+    // A strip reduced that far keeps one pixel across.
+    scene.doc.fWidth = 1;
+    scene.doc.fHeight = 1;
+    ImageLayer* strip = scene.AddLayer("Strip", Picture(scene.folder, "d.png", 3000, 1, true));
+    EXPECT_EQ(scene.HTML5(strip, "d['pixelWidth'], d['pixelHeight']"), "6 1");
+    EXPECT_EQ(PictureSize(scene.Media("Strip.jpg")), "6,1");
 }
 
 // A picture that cannot be written is not named; a memory stream places none.
@@ -247,6 +257,9 @@ TEST(ImageLayerExport, HTML5NamesOnlyFilesWritten)
     std::ofstream(scene.exportFolder + "/images") << "a file where the media folder goes";
     EXPECT_EQ(scene.HTML5(layer, "d['imgSrc'], d['pixelWidth'], d['pixelHeight']"), "images/image1 0 0");
     EXPECT_TRUE(layer->fExportedImagePath.IsEmpty());
+    // The run is told which picture is missing, so that it is not reported as a success.
+    EXPECT_NE(scene.options.GetString(ImageLayer::kPictureErrorKey).Find("\"Sky\""), -1);
+    scene.options.Remove(ImageLayer::kPictureErrorKey);
 
     PF_MemStream memory;
     memory.OpenWrite(1024);
@@ -254,6 +267,7 @@ TEST(ImageLayerExport, HTML5NamesOnlyFilesWritten)
     const std::string text(memory.Data(), static_cast<size_t>(memory.FileSize()));
     EXPECT_NE(text.find("\"imgSrc\":\"images/image2\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"pixelWidth\":0"), std::string::npos) << text;
+    EXPECT_FALSE(scene.options.HasKey(ImageLayer::kPictureErrorKey)) << "placing none is no failure";
 }
 
 // The SVG element: well-formed, the picture as PNG data, and the layer's turn
@@ -286,6 +300,25 @@ TEST(ImageLayerExport, SVGElementEmbedsThePicture)
                    "print(b[:8]==b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n', *struct.unpack('>II', b[16:24]))\" '" +
         svg + "'";
     EXPECT_EQ(Output(check), "True 40 20");
+
+    EXPECT_FALSE(scene.options.HasKey(ImageLayer::kPictureErrorKey));
+    // A turn that is not a number leaves numbers SVG readers take.
+    layer->fRotationZ.SetValue(0, std::nanf(""));
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+    PF_MemStream unturned;
+    unturned.OpenWrite(1024);
+    layer->Export(&unturned, ET_SVG, scene.options);
+    const std::string placed(unturned.Data(), static_cast<size_t>(unturned.FileSize()));
+    EXPECT_EQ(placed.substr(0, placed.find("xlink")).find("nan"), std::string::npos) << placed.substr(0, 160);
+    {
+        // The embedded picture goes through a temporary file that a full disk refuses.
+        const FileSizeLimit limit(40);
+        PF_MemStream full;
+        full.OpenWrite(1024);
+        layer->Export(&full, ET_SVG, scene.options);
+        EXPECT_EQ(full.FileSize(), 0);
+    }
+    EXPECT_NE(scene.options.GetString(ImageLayer::kPictureErrorKey).Find("\"Sky\""), -1);
 
     layer->fVisible = false;
     PF_MemStream hidden;

@@ -21,6 +21,7 @@
 #include "layertestsupport.h"
 #include "m_bone.h"
 #include "pf_arraylist.h"
+#include "pf_error.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_psdwriter.h"
@@ -558,6 +559,28 @@ TEST(ImageLayerFbx, APictureThatCannotBeWrittenIsNeitherNamedNorLeftHalfWritten)
     // With room again the next run writes it.
     run.Export(layer);
     EXPECT_TRUE(fs::is_regular_file(TextureFile(run.NodeNamed("big|1"))));
+}
+
+// A document whose picture cannot be placed is not written as a success without it.
+TEST(ImageLayerFbx, ADocumentWhosePictureCannotBeWrittenFailsAndKeepsTheFile)
+{
+    ScratchFolder out;
+    FbxRun run;
+    run.AddImage("sky", Picture(run.folder, "sky.png", 16, 8, 0));
+    std::ofstream(out.File("_fbx_export_temp_images_")) << "a file where the image folder goes";
+    std::ofstream(out.File("old.fbx")) << "the earlier export";
+    PF_Message options;
+    options.Set("path", out.File("old.fbx").c_str());
+    options.Set("htmlFolderPath", out.Path().c_str());
+    PF_MemStream stream;
+    stream.OpenWrite(64);
+    PF_Error* raw = nullptr;
+    EXPECT_FALSE(ExportDocumentFBX(run.doc, &stream, &options, &raw));
+    const std::unique_ptr<PF_Error> error(raw);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->Reason().Find("\"sky\""), -1) << error->Reason().Buffer();
+    std::ifstream kept(out.File("old.fbx"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the earlier export");
 }
 
 #ifdef ZAVO_HAVE_ASSIMP

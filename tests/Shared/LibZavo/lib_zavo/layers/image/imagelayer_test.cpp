@@ -648,6 +648,16 @@ TEST(ImageLayer, GatheringRelinksOnlyCopiedFilesIntoSafeFolders)
     EXPECT_TRUE(unnamed.GatherMediaFiles(project.c_str(), {}, false));
     EXPECT_EQ(std::string(unnamed.fImagePath.Buffer()),
               "Image Sequences/Cloud_" + std::string(unnamed.UUID()) + "/a.png");
+    // A long name is shortened, between whole characters, to leave room for the UUID.
+    ImageLayer longName;
+    std::string name = "x";
+    for (int i = 0; i < 150; ++i)
+        name += "\xC3\xA9";
+    longName.fName = name.c_str();
+    longName.fImageSequence = {PF_Path(a.c_str()), PF_Path(b.c_str())};
+    EXPECT_TRUE(longName.GatherMediaFiles(project.c_str(), {}, false));
+    EXPECT_EQ(std::string(longName.fImagePath.Buffer()),
+              "Image Sequences/" + name.substr(0, 99) + "_" + std::string(longName.UUID()) + "/a.png");
 
     // A copy that cannot be made keeps the old path and reports the failure.
     ImageLayer still;
