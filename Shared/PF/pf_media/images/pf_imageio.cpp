@@ -341,6 +341,14 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// A FIFO or a device is no picture file, whatever its name says. Only a look:
+// the file that is read is checked again as it is opened.
+bool IsRegularFile(const char* path)
+{
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // The header checked, the pixels decoded and the alpha looked up all come from one
 // opened file: a picture renamed over the path meanwhile, or a FIFO, is not read.
 int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
@@ -586,7 +594,7 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
         return kErrNoSuchFile;
     const PF_Path file(path);
     const bool layerForm = file.Length() > 0 && file.Buffer()[file.Length() - 1] == '*';
-    if (!layerForm && !file.FileExists())
+    if (!layerForm && !IsRegularFile(path))
         return kErrNoSuchFile;
     PF_Path source;
     int layer = -1;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -260,8 +261,12 @@ TEST_F(PF_ImageIoTest, FailuresGiveTheirCodes)
 {
     PF_BaseImage image;
     EXPECT_EQ(PF_ImageIo::LoadImage(At("missing.png").c_str(), &image, 0, false), -6);
+    // Folders, FIFOs and devices are no picture files, Photoshop names included.
     std::filesystem::create_directory(At("folder.png"));
-    EXPECT_EQ(PF_ImageIo::LoadImage(At("folder.png").c_str(), &image, 0, false), -6);
+    ASSERT_EQ(mkfifo(At("fifo.psd").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", At("zero.psd").c_str()), 0);
+    for (const char* name : {"folder.png", "fifo.psd", "zero.psd"})
+        EXPECT_EQ(PF_ImageIo::LoadImage(At(name).c_str(), &image, 0, false), -6) << name;
     std::ofstream(At("anim.gif")) << "GIF89a";
     EXPECT_EQ(PF_ImageIo::LoadImage(At("anim.gif").c_str(), &image, 0, false), -8);
     // A damaged file: the first half of a real PNG, then garbage in place of the header.
