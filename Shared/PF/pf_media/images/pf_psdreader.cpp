@@ -99,6 +99,8 @@ bool PF_PsdReader::Parse()
         }
         if (psd.Position() != sectionEnd && !psd.Seek(sectionEnd))
             return false;
+        if (!FullNamesFitTheirBound())
+            return false;
         psd.fLayerCount = static_cast<int16_t>(records);
     }
     psd.fMerged = ytPSDLayer();
@@ -332,6 +334,27 @@ std::vector<PF_String> PF_PsdReader::FullLayerNames() const
         }
     }
     return names;
+}
+
+// The lengths FullLayerNames would give, without making the names.
+bool PF_PsdReader::FullNamesFitTheirBound() const
+{
+    std::vector<size_t> open;  // the open folders' name lengths, outermost first
+    size_t path = 0;           // their names, each followed by "/"
+    for (size_t i = fPSD->fLayers.size(); i-- > 0;) {
+        const ytPSDLayer& layer = fPSD->fLayers[i];
+        const size_t own = std::strlen(reinterpret_cast<const char*>(layer.fName + 1));
+        if (path + own > kLongestFullName)
+            return false;
+        if (layer.fSectionType == 3 && !open.empty()) {
+            path -= open.back() + 1;
+            open.pop_back();
+        } else if (layer.fSectionType != 0 && layer.fSectionType != 3) {
+            open.push_back(own);
+            path += own + 1;
+        }
+    }
+    return true;
 }
 
 const std::vector<int>& PF_PsdReader::LayersWithFullName(const char* fullName)

@@ -3,6 +3,7 @@
 #include "pf_rect.h"   // held by value
 #include "ytpsd.h"     // the record callers read
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,10 @@ public:
     static constexpr int kErrDuotone = -24;
     static constexpr int kErrLab = -25;
     static constexpr int kErrNoSuchLayer = -26;
+    // A layer's full name, its folders' names and its own joined by "/", is held
+    // to this many bytes: a file is refused whose folders nest so deep that their
+    // names would give the layers inside them names of megabytes.
+    static constexpr size_t kLongestFullName = 4096;
 
     PF_PsdReader();
     ~PF_PsdReader();
@@ -93,6 +98,7 @@ private:
     bool ParseLayerRecord(ytPSDLayer& layer);
     bool ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd);
     bool SkipChannelData(ytPSDLayer& layer);
+    bool FullNamesFitTheirBound() const;
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
     const std::vector<int>& LayersWithFullName(const char* fullName);

@@ -175,6 +175,34 @@ TEST_F(PF_PsdReaderTest, AllFullNamesAtOnceAreEachLayersFullName)
     }
 }
 
+// Folders nested thousands deep in a file of a few megabytes would give every
+// layer inside them a full name of megabytes, and naming them all gigabytes.
+TEST_F(PF_PsdReaderTest, FullNamesPastTheirBoundRefuseTheFile)
+{
+    const std::string folder(255, 'f');
+    const int depth = static_cast<int>(PF_PsdReader::kLongestFullName / (folder.size() + 1));
+    const struct {
+        const char* leaf;
+        int groups;
+        int result;
+    } cases[] = {{"", depth, 0}, {"x", depth, -5}, {"x", 3000, -5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + " in " + std::to_string(c.groups));
+        PsdBuilder builder;
+        builder.layers.assign(static_cast<size_t>(c.groups), Section("", 3));
+        builder.layers.push_back(Plain(c.leaf, 0, 0, 1, 1));
+        builder.layers.insert(builder.layers.end(), static_cast<size_t>(c.groups), Section(folder, 1));
+        const std::string path = Write(builder);
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), c.result);
+        PF_BaseImage image;
+        EXPECT_EQ(PF_ImageIo::LoadImage((path + "*0|-2|*").c_str(), &image, 0, false), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::strlen(reader.FullLayerName(c.groups).Buffer()), PF_PsdReader::kLongestFullName);
+        }
+    }
+}
+
 TEST_F(PF_PsdReaderTest, IndexAloneAndNearestOfEqualNames)
 {
     PsdBuilder builder;
