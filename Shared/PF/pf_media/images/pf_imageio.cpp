@@ -412,7 +412,9 @@ void AttachCompanion(const PF_Path& path, PF_BaseImage* image, int maxSize, bool
     if (!companionPath.FileExists())
         return;
     auto companion = std::make_unique<PF_BaseImage>();
-    const int limit = maxSize > 0 ? maxSize * 2 : maxSize;
+    // A companion may have one of its own: the limit doubles down the chain
+    // without passing the int range.
+    const int limit = maxSize > 0 ? static_cast<int>(std::min<int64_t>(int64_t(maxSize) * 2, INT32_MAX)) : maxSize;
     if (PF_ImageIo::LoadImage(companionPath.Buffer(), companion.get(), limit, defringe, nullptr, true) ==
         PF_ImageIo::kOK)
         image->AttachHiRes(std::move(companion));

@@ -503,6 +503,14 @@ TEST_F(PF_ImageIoTest, DoubleResolutionCompanionIsAttachedWithinTwiceTheLimit)
     loaded.Free();
     EXPECT_EQ(loaded.fHiRes, nullptr);
 
+    // The companion's own companion, at a limit that doubled would pass the int range.
+    Saved("icon@2x@2x.PNG", 4, 4, true);
+    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &loaded, INT32_MAX / 2 + 1, false), 0);
+    EXPECT_EQ(loaded.fWidth, 300);
+    ASSERT_NE(loaded.fHiRes, nullptr);
+    ASSERT_NE(loaded.fHiRes->fHiRes, nullptr);
+    EXPECT_EQ(loaded.fHiRes->fHiRes->fWidth, 4);
+
     PF_BaseImage alone;
     const std::string other = Saved("other.png", 8, 8, true);
     ASSERT_EQ(PF_ImageIo::LoadImage(other.c_str(), &alone, 0, false), 0);
