@@ -101,7 +101,7 @@ bool PF_PsdReader::Parse()
             return false;
         if (!FullNamesFitTheirBound())
             return false;
-        psd.fLayerCount = static_cast<int16_t>(records);
+        psd.fLayerCount = records;
     }
     psd.fMerged = ytPSDLayer();
     psd.fMerged.fRight = static_cast<int32_t>(std::min<uint32_t>(psd.fWidth, INT32_MAX));

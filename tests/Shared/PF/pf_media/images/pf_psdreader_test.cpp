@@ -348,6 +348,11 @@ TEST_F(PF_PsdReaderTest, BadFilesGiveCodesWithoutCrashingOrAllocating)
     PF_PsdReader reader;
     ASSERT_EQ(reader.Open(Write(negative).c_str()), 0);
     EXPECT_EQ(reader.fPSD->fLayerCount, 2);
+    // The most negative count holds one record more than any positive one.
+    PsdBuilder most;
+    most.layers.assign(32768, Plain("m", 0, 0, 1, 1));
+    ASSERT_EQ(reader.Open(Write(most).c_str()), 0);
+    EXPECT_EQ(reader.fPSD->fLayerCount, 32768);
 
     PsdBuilder none;
     ASSERT_EQ(reader.Open(Write(none).c_str()), 0);
