@@ -12,6 +12,7 @@
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -320,9 +322,21 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
     return PF_ImageIo::kOK;
 }
 
+// The TIFF library under FreeImage writes its complaints about a damaged file
+// to the terminal by itself; here a failure is told by its result alone.
+void KeepTiffReportsOffTheTerminal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
 // Decodes the picture of `size` bytes that `file` holds, its header checked first.
 int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
+    KeepTiffReportsOffTheTerminal();
     if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
         (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)))
         return PF_ImageIo::kErrUnreadable;
@@ -571,6 +585,7 @@ int SaveInFormat(const char* path, PF_BaseImage* image, int* failure)
         *failure = WritePng(*image, path, &written);
         return written ? PF_ImageIo::kOK : PF_ImageIo::kErrUnreadable;
     }
+    KeepTiffReportsOffTheTerminal();
     Bitmap bitmap = BitmapFromImage(*image);
     if (!bitmap)
         return PF_ImageIo::kErrUnreadable;

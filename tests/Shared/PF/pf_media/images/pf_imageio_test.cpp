@@ -281,6 +281,26 @@ TEST_F(PF_ImageIoTest, FailuresGiveTheirCodes)
     EXPECT_EQ(PF_ImageIo::LoadImage(At("x.psd*0|1|name*").c_str(), &image, 0, false), -5);
 }
 
+// A damaged or empty picture is told by its result alone: no decoder under the
+// loader writes its complaint to the terminal of `zavo -r`.
+TEST_F(PF_ImageIoTest, DamagedPicturesWriteNothingToTheTerminal)
+{
+    for (const char* extension : {"tif", "png", "jpg", "bmp", "tga", "webp", "exr"}) {
+        SCOPED_TRACE(extension);
+        const std::string noise = At(std::string("noise.") + extension);
+        const std::string empty = At(std::string("empty.") + extension);
+        std::ofstream(noise, std::ios::binary) << "this is not a picture at all, only words";
+        std::ofstream(empty, std::ios::binary).close();
+        PF_BaseImage image;
+        testing::internal::CaptureStderr();
+        const int noiseResult = PF_ImageIo::LoadImage(noise.c_str(), &image, 0, false);
+        const int emptyResult = PF_ImageIo::LoadImage(empty.c_str(), &image, 0, false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(noiseResult, -5);
+        EXPECT_EQ(emptyResult, -5);
+    }
+}
+
 TEST_F(PF_ImageIoTest, SavingRefusesUnknownFormatsAndKeepsTheOldFileWhenItCannotWrite)
 {
     PF_BaseImage image;
