@@ -235,6 +235,7 @@ TEST(PF_PsdLayerIdentifierTest, TextFormRoundTripsAndOnlyDigitsAreNumbers)
         {"4|12|a|b", 4, 12, "b", "b"},
         {"x1|7 |name", -1, -2, "name", "name"},
         {"", -1, -2, "", ""},
+        {"2147483647|4294967296|x", 2147483647, -2, "x", "x"},  // past the int range: no number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
