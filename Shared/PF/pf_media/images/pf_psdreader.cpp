@@ -722,6 +722,13 @@ int ScanVisibleBox(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
 
 }  // namespace
 
+// Layer samples are read as bytes: those of 16 and 32 bits would read as
+// pictures of another width, so such layers are refused.
+bool PF_PsdReader::HoldsEightBitLayers() const
+{
+    return fPSD->fDepth == 8;
+}
+
 int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
 {
     if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
@@ -735,7 +742,8 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
         PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
         return kOK;
     }
-    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+    if (!HoldsEightBitLayers() || !FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX ||
+        height >= INT32_MAX)
         return kErrUnreadable;
     // The picture is one column and one row larger than the layer. Trimmed, it
     // is the box of its visible pixels, found first: only that box is decoded.
@@ -780,7 +788,8 @@ int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
         extent->visible = PF_Rect(0, 0, kEmptySide - 1, kEmptySide - 1);
         return kOK;
     }
-    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+    if (!HoldsEightBitLayers() || !FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX ||
+        height >= INT32_MAX)
         return kErrUnreadable;
     if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
         return kErrUnreadable;

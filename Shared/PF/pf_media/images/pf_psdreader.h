@@ -53,7 +53,8 @@ public:
     // The layer the identifier names (refreshing the identifier), or -1.
     int IdentifierToIndex(PF_PsdLayerIdentifier& identifier);
     // The layer at depth 32, one column and row larger than its bounds; `trim`
-    // crops it to its visible pixels widened by 8. 0, -5 or -26.
+    // crops it to its visible pixels widened by 8. 0, -5 or -26; -5 for every
+    // layer with pixels of a file of 16 or 32 bits a sample.
     [[nodiscard]] int ReadLayer(int index, PF_BaseImage* image, bool trim);
 
     // What ReadLayer makes of a layer, known without making it.
@@ -99,6 +100,7 @@ private:
     bool ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd);
     bool SkipChannelData(ytPSDLayer& layer);
     bool FullNamesFitTheirBound() const;
+    bool HoldsEightBitLayers() const;
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
     const std::vector<int>& LayersWithFullName(const char* fullName);

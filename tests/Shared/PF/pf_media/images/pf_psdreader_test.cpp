@@ -328,6 +328,35 @@ TEST_F(PF_PsdReaderTest, RefusedChannelSetsEmptyBoundsAndTrimming)
     EXPECT_EQ(image.fWidth, 31);
 }
 
+// Layer samples of 16 bits would read as a picture of another width: such
+// layers are refused, while the file's flattened picture still opens.
+TEST_F(PF_PsdReaderTest, LayersOfSixteenBitFilesAreRefused)
+{
+    PsdBuilder builder;
+    builder.layers = {Plain("a", 0, 0, 4, 2, 1), Plain("b", 0, 0, 4, 2), Plain("empty", 5, 5, 5, 9)};
+    std::string bytes = builder.Bytes();
+    bytes[23] = 16;  // the depth, after the signature, version, reserved bytes, channels and sides
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(WriteFile("deep.psd", bytes).c_str()), 0);
+    PF_BaseImage image;
+    PF_PsdReader::LayerExtent extent;
+    for (int layer = 0; layer < 2; ++layer) {
+        EXPECT_EQ(reader.ReadLayer(layer, &image, false), -5) << layer;
+        EXPECT_EQ(reader.ReadLayer(layer, &image, true), -5) << layer;
+        EXPECT_EQ(reader.MeasureLayer(layer, &extent), -5) << layer;
+    }
+    EXPECT_EQ(reader.ReadLayer(2, &image, false), 0);  // no samples to read
+
+    if (!media_test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string psd = At("magick16.psd");
+    media_test::RunProgram({"convert", "-size", "30x20", "gradient:green-blue", "(", "-size", "20x10",
+                            "gradient:red-yellow", "-repage", "+3+4", ")", "-depth", "16", psd});
+    EXPECT_EQ(PF_ImageIo::LoadImage(psd.c_str(), &image, 0, false), 0);
+    EXPECT_EQ(image.fWidth, 30);
+    EXPECT_EQ(PF_ImageIo::LoadImage((psd + "*0|-2|*").c_str(), &image, 0, false), -5);
+}
+
 TEST_F(PF_PsdReaderTest, BadFilesGiveCodesWithoutCrashingOrAllocating)
 {
     PsdBuilder good;
