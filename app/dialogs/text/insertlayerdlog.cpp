@@ -83,12 +83,13 @@ std::unique_ptr<ZavoDoc> NewSourceDocument()
     return doc;
 }
 
-PF_PsdLayerIdentifier IdentifierOf(const PF_PsdReader& reader, int index)
+// `fullNames` are the reader's FullLayerNames, made once for all the layers.
+PF_PsdLayerIdentifier IdentifierOf(const PF_PsdReader& reader, const std::vector<PF_String>& fullNames, int index)
 {
     const ytPSDLayer& record = reader.fPSD->fLayers[static_cast<size_t>(index)];
     PF_PsdLayerIdentifier identifier;
     identifier.fLayerID = record.fLayerID < 0 ? PF_PsdLayerIdentifier::kNoLayerID : record.fLayerID;
-    identifier.fFullName = reader.FullLayerName(index);
+    identifier.fFullName = fullNames[static_cast<size_t>(index)];
     identifier.fName = reader.LayerName(index);
     identifier.fIndex = index;
     return identifier;
@@ -104,9 +105,10 @@ std::vector<std::unique_ptr<PF_CachedImage>> DecodePsdLayers(ZavoWnd* window, co
     if (!window || reader.Open(path.Buffer()) != PF_PsdReader::kOK)
         return {};
     std::vector<PF_String> identifiers;
+    const std::vector<PF_String> fullNames = reader.FullLayerNames();
     for (size_t i = 0; i < reader.fPSD->fLayers.size(); ++i)
         if (reader.fPSD->fLayers[i].fSectionType == 0)
-            identifiers.push_back(IdentifierOf(reader, static_cast<int>(i)).ToString());
+            identifiers.push_back(IdentifierOf(reader, fullNames, static_cast<int>(i)).ToString());
     return window->DecodePhotoshopLayers(path.Buffer(), identifiers);
 }
 
@@ -126,11 +128,12 @@ std::unique_ptr<ZavoDoc> LoadPsd(const PF_Path& path, PF_String* error)
         *error = DialogText("/Windows/Main/CouldNotReadPSDLayers=Could not read PSD layers.");
         return nullptr;
     }
+    const std::vector<PF_String> fullNames = reader.FullLayerNames();
     for (size_t i = 0; i < reader.fPSD->fLayers.size(); ++i) {
         const ytPSDLayer& record = reader.fPSD->fLayers[i];
         if (record.fSectionType != 0)
             continue;
-        const PF_PsdLayerIdentifier identifier = IdentifierOf(reader, static_cast<int>(i));
+        const PF_PsdLayerIdentifier identifier = IdentifierOf(reader, fullNames, static_cast<int>(i));
         auto* layer = new ImageLayer();
         layer->SetDoc(doc.get());
         doc->Root()->AddLayer(layer, true);

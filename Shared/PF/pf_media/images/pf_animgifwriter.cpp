@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -176,11 +177,11 @@ void PF_AnimGIFWriter::PaletteFromText(int colors)
         else
             fields.back() += c;
     }
+    // A number outside 0..255, as a damaged settings file may hold, is the
+    // nearest level rather than the level it would wrap round to.
     auto field = [&](size_t n) {
-        int value = 0;
-        if (n < fields.size())
-            std::sscanf(fields[n].c_str(), "%d", &value);
-        return static_cast<uint8_t>(value);
+        const long value = n < fields.size() ? std::strtol(fields[n].c_str(), nullptr, 10) : 0;
+        return static_cast<uint8_t>(std::clamp(value, 0L, 255L));
     };
     rgb_color chosen[kMaxColors];
     for (int i = 0; i < kMaxColors; ++i) {

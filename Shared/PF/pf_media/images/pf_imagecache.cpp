@@ -19,6 +19,7 @@ std::atomic<PF_ImageCache::DecodeObserver> sDecodeObserver{nullptr};
 // The result of one decode in progress, for the threads that wait on its key.
 struct PF_ImageCache::Decoding {
     bool done = false;
+    bool retired = false;  // the file changed while it decoded
     int result = 0;
 };
 
@@ -105,7 +106,12 @@ int PF_ImageCache::LoadImage(const char* path, PF_CachedImage* image, int maxSiz
     entry->fPath = key.c_str();
     fBytes += BytesOf(*entry);
     PF_CachedImage* shown = entry.get();
-    fEntries[key] = std::move(entry);
+    // A decode the file changed under may show what it read, but the next
+    // load of the key reads the file afresh.
+    if (mine->retired)
+        fRetired.push_back(std::move(entry));
+    else
+        fEntries[key] = std::move(entry);
     image->Clone(shown);
     EvictUnusedOverLimit();
     return PF_ImageIo::kOK;
@@ -169,6 +175,9 @@ void PF_ImageCache::Retire(const char* path, const PF_String* identifier)
     for (auto entry = fEntries.lower_bound(smaller);
          entry != fEntries.end() && entry->first.compare(0, smaller.size(), smaller) == 0;)
         RetireEntry(entry++);
+    for (auto& [decodingKey, decoding] : fDecoding)
+        if (decodingKey == key || decodingKey.compare(0, smaller.size(), smaller) == 0)
+            decoding->retired = true;
 }
 
 void PF_ImageCache::RetireEntry(std::map<std::string, std::unique_ptr<PF_CachedImage>>::iterator entry)

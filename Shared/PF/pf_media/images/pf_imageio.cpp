@@ -12,6 +12,7 @@
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -320,9 +322,21 @@ int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
     return PF_ImageIo::kOK;
 }
 
+// The TIFF library under FreeImage writes its complaints about a damaged file
+// to the terminal by itself; here a failure is told by its result alone.
+void KeepTiffReportsOffTheTerminal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
 // Decodes the picture of `size` bytes that `file` holds, its header checked first.
 int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
 {
+    KeepTiffReportsOffTheTerminal();
     if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
         (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)))
         return PF_ImageIo::kErrUnreadable;
@@ -340,6 +354,14 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
 }
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// A FIFO or a device is no picture file, whatever its name says. Only a look:
+// the file that is read is checked again as it is opened.
+bool IsRegularFile(const char* path)
+{
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 // The header checked, the pixels decoded and the alpha looked up all come from one
 // opened file: a picture renamed over the path meanwhile, or a FIFO, is not read.
@@ -404,7 +426,9 @@ void AttachCompanion(const PF_Path& path, PF_BaseImage* image, int maxSize, bool
     if (!companionPath.FileExists())
         return;
     auto companion = std::make_unique<PF_BaseImage>();
-    const int limit = maxSize > 0 ? maxSize * 2 : maxSize;
+    // A companion may have one of its own: the limit doubles down the chain
+    // without passing the int range.
+    const int limit = maxSize > 0 ? static_cast<int>(std::min<int64_t>(int64_t(maxSize) * 2, INT32_MAX)) : maxSize;
     if (PF_ImageIo::LoadImage(companionPath.Buffer(), companion.get(), limit, defringe, nullptr, true) ==
         PF_ImageIo::kOK)
         image->AttachHiRes(std::move(companion));
@@ -561,6 +585,7 @@ int SaveInFormat(const char* path, PF_BaseImage* image, int* failure)
         *failure = WritePng(*image, path, &written);
         return written ? PF_ImageIo::kOK : PF_ImageIo::kErrUnreadable;
     }
+    KeepTiffReportsOffTheTerminal();
     Bitmap bitmap = BitmapFromImage(*image);
     if (!bitmap)
         return PF_ImageIo::kErrUnreadable;
@@ -586,7 +611,7 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
         return kErrNoSuchFile;
     const PF_Path file(path);
     const bool layerForm = file.Length() > 0 && file.Buffer()[file.Length() - 1] == '*';
-    if (!layerForm && !file.FileExists())
+    if (!layerForm && !IsRegularFile(path))
         return kErrNoSuchFile;
     PF_Path source;
     int layer = -1;

@@ -1,7 +1,8 @@
 #include "pf_psdlayeridentifier.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -52,10 +53,14 @@ bool StartsAsIdentifier(const std::string& text)
     return text[at] == '|' && SkipNumber(text, ++at) && at < text.size() && text[at] == '|';
 }
 
+// A number past the int range is unreadable, as other text is: 4294967296 must
+// not wrap round to the first layer.
 void ReadNumber(const std::string& field, int* value)
 {
-    if (IsPlainNumber(field))
-        std::sscanf(field.c_str(), "%d", value);
+    int number = 0;
+    if (IsPlainNumber(field) &&
+        std::from_chars(field.data(), field.data() + field.size(), number).ec == std::errc())
+        *value = number;
 }
 
 }  // namespace

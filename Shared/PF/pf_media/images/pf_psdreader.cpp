@@ -106,7 +106,9 @@ bool PF_PsdReader::Parse()
         }
         if (psd.Position() != sectionEnd && !psd.Seek(sectionEnd))
             return false;
-        psd.fLayerCount = static_cast<int16_t>(records);
+        if (!FullNamesFitTheirBound())
+            return false;
+        psd.fLayerCount = records;
     }
     psd.fMerged = ytPSDLayer();
     psd.fMerged.fRight = static_cast<int32_t>(std::min<uint32_t>(psd.fWidth, INT32_MAX));
@@ -339,6 +341,27 @@ std::vector<PF_String> PF_PsdReader::FullLayerNames() const
         }
     }
     return names;
+}
+
+// The lengths FullLayerNames would give, without making the names.
+bool PF_PsdReader::FullNamesFitTheirBound() const
+{
+    std::vector<size_t> open;  // the open folders' name lengths, outermost first
+    size_t path = 0;           // their names, each followed by "/"
+    for (size_t i = fPSD->fLayers.size(); i-- > 0;) {
+        const ytPSDLayer& layer = fPSD->fLayers[i];
+        const size_t own = std::strlen(reinterpret_cast<const char*>(layer.fName + 1));
+        if (path + own > kLongestFullName)
+            return false;
+        if (layer.fSectionType == 3 && !open.empty()) {
+            path -= open.back() + 1;
+            open.pop_back();
+        } else if (layer.fSectionType != 0 && layer.fSectionType != 3) {
+            open.push_back(own);
+            path += own + 1;
+        }
+    }
+    return true;
 }
 
 const std::vector<int>& PF_PsdReader::LayersWithFullName(const char* fullName)
@@ -706,6 +729,13 @@ int ScanVisibleBox(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
 
 }  // namespace
 
+// Layer samples are read as bytes: those of 16 and 32 bits would read as
+// pictures of another width, so such layers are refused.
+bool PF_PsdReader::HoldsEightBitLayers() const
+{
+    return fPSD->fDepth == 8;
+}
+
 int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
 {
     if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
@@ -719,7 +749,8 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
         PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
         return kOK;
     }
-    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+    if (!HoldsEightBitLayers() || !FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX ||
+        height >= INT32_MAX)
         return kErrUnreadable;
     // The picture is one column and one row larger than the layer. Trimmed, it
     // is the box of its visible pixels, found first: only that box is decoded.
@@ -764,7 +795,8 @@ int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
         extent->visible = PF_Rect(0, 0, kEmptySide - 1, kEmptySide - 1);
         return kOK;
     }
-    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+    if (!HoldsEightBitLayers() || !FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX ||
+        height >= INT32_MAX)
         return kErrUnreadable;
     if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
         return kErrUnreadable;

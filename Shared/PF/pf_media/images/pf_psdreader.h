@@ -3,6 +3,7 @@
 #include "pf_rect.h"   // held by value
 #include "ytpsd.h"     // the record callers read
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,10 @@ public:
     static constexpr int kErrDuotone = -24;
     static constexpr int kErrLab = -25;
     static constexpr int kErrNoSuchLayer = -26;
+    // A layer's full name, its folders' names and its own joined by "/", is held
+    // to this many bytes: a file is refused whose folders nest so deep that their
+    // names would give the layers inside them names of megabytes.
+    static constexpr size_t kLongestFullName = 4096;
 
     PF_PsdReader();
     ~PF_PsdReader();
@@ -48,7 +53,8 @@ public:
     // The layer the identifier names (refreshing the identifier), or -1.
     int IdentifierToIndex(PF_PsdLayerIdentifier& identifier);
     // The layer at depth 32, one column and row larger than its bounds; `trim`
-    // crops it to its visible pixels widened by 8. 0, -5 or -26.
+    // crops it to its visible pixels widened by 8. 0, -5 or -26; -5 for every
+    // layer with pixels of a file of 16 or 32 bits a sample.
     [[nodiscard]] int ReadLayer(int index, PF_BaseImage* image, bool trim);
 
     // What ReadLayer makes of a layer, known without making it.
@@ -93,6 +99,8 @@ private:
     bool ParseLayerRecord(ytPSDLayer& layer);
     bool ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd);
     bool SkipChannelData(ytPSDLayer& layer);
+    bool FullNamesFitTheirBound() const;
+    bool HoldsEightBitLayers() const;
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
     const std::vector<int>& LayersWithFullName(const char* fullName);

@@ -55,10 +55,10 @@ PF_PsdWriter::PF_PsdWriter() = default;
 // The temporary file's object closes the stream and removes an unfinished file.
 PF_PsdWriter::~PF_PsdWriter() = default;
 
-void PF_PsdWriter::MarkFailed()
+void PF_PsdWriter::MarkFailed(int cause)
 {
     if (!fFailed)
-        fFailure = errno;
+        fFailure = cause;
     fFailed = true;
 }
 
@@ -251,7 +251,7 @@ void PF_PsdWriter::WriteCompressedChannel(const PF_image* image, int channel)
 {
     if (!image || image->fWidth != fWidth || image->fHeight != fHeight || image->fBytesPerPixel != 4 ||
         channel < -1 || channel > 2 || fChannelLayer >= fLayerCount) {
-        MarkFailed();
+        MarkFailed(0);  // no system call failed: whatever errno holds is another's
         return;
     }
     const long start = Position();
@@ -300,7 +300,7 @@ int PF_PsdWriter::Finish(const PF_image* merged)
     if (fLayerCount == 0) {
         PF_BaseImage empty;
         if (empty.Initialize(fWidth, fHeight, 32) != PF_BaseImage::kOK) {
-            MarkFailed();
+            MarkFailed(ENOMEM);
         } else {
             WriteLayerInfo("Empty Layer", "norm", 255, -2);
             for (int channel = -1; channel <= 2; ++channel)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -67,7 +68,7 @@ public:
     uint64_t fLongestSection = kLongestSection;  // lowered by tests, which cannot write 4 GB
 
 private:
-    void MarkFailed();  // keeps the errno of the first failure
+    void MarkFailed(int cause = errno);  // keeps the cause of the first failure
     void Write(const void* bytes, size_t count);
     void Write16(uint16_t value);
     void Write32(uint32_t value);

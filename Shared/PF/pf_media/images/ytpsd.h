@@ -96,7 +96,7 @@ struct ytPSD {
     uint16_t fColorMode = kNoColorMode;
     uint16_t fDepth = 0;  // bits a sample
     uint32_t fColorModeDataLength = 0, fLayerInfoLength = 0;
-    int16_t fLayerCount = 0;
+    int32_t fLayerCount = 0;  // the stored count's magnitude: -32768 holds 32768 records
     uint32_t fSectionLength = 0;
     ytPSDLayer fMerged;
     std::vector<ytPSDLayer> fLayers;  // bottom-most first

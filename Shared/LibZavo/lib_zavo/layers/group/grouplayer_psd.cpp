@@ -175,6 +175,9 @@ void GroupLayer::LoadNewPSDLayers(bool force, bool markDocChanged)
     std::vector<PF_String> written;
     const std::map<int, PF_PsdLayerIdentifier> listedLayers = ListedLayers(reader, items, currentForm);
     const int count = reader.fPSD->fLayerCount;
+    // Named in one pass: a file of thousands of layers would otherwise walk its
+    // records once for each of them.
+    const std::vector<PF_String> fullNames = reader.FullLayerNames();
     for (int g = 0; g < count; ++g) {
         const ytPSDLayer& record = reader.fPSD->fLayers[static_cast<size_t>(g)];
         if (record.fSectionType != 0)
@@ -184,7 +187,7 @@ void GroupLayer::LoadNewPSDLayers(bool force, bool markDocChanged)
         PF_PsdLayerIdentifier identifier = listed ? entry->second : PF_PsdLayerIdentifier();
         if (!listed) {
             identifier.fLayerID = record.fLayerID >= 0 ? record.fLayerID : PF_PsdLayerIdentifier::kNoLayerID;
-            identifier.fFullName = reader.FullLayerName(g);
+            identifier.fFullName = fullNames[static_cast<size_t>(g)];
             identifier.fName = reader.LayerName(g);
             identifier.fIndex = g;
         }

@@ -325,6 +325,7 @@ TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
         const char* table;
     } cases[] = {
         {2, "2|255|0|0|255|", false, "global color table [2]"},  // the second colour missing: black
+        {2, "2|300|-5|99999999999|255|", false, "global color table [2]"},  // levels past the ends: the ends
         {0, "", false, "global color table [256]"},              // the fixed palette
         {1000, "", false, "global color table [256]"},           // at most 256
         {2, "", true, "global color table [2]"},  // one quantised colour and the transparent entry
@@ -341,7 +342,8 @@ TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
         ASSERT_EQ(writer.Finish(), 0);
         EXPECT_NE(RunProgram({"gifsicle", "--info", path}).find(c.table), std::string::npos);
         if (c.colors == 2 && !c.transparent) {
-            EXPECT_EQ(writer.Palette().fColors[0], 0x0000FFFFu);  // opaque red in the a, r, g, b word
+            // Opaque red, or magenta, in the a, r, g, b word.
+            EXPECT_EQ(writer.Palette().fColors[0], c.text[2] == '3' ? 0xFF00FFFFu : 0x0000FFFFu);
             EXPECT_EQ(writer.Palette().fColors[1] & 0xFFFFFF00u, 0u);
         }
     }

@@ -89,6 +89,32 @@ TEST_F(PF_ImageCacheTest, ARetiredEntryStaysWithItsHoldersWhileTheFileDecodesAfr
     EXPECT_EQ(fCache->EntryCount(), fStartEntries);
 }
 
+// The file changes while a render thread decodes it: that thread shows what it
+// read, and the next load, the one taking the change, reads the file afresh.
+TEST_F(PF_ImageCacheTest, AFileChangedWhileItDecodesIsReadAfreshByTheNextLoad)
+{
+    static int sDecodes;
+    sDecodes = 0;
+    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* path) {
+        if (++sDecodes == 1)
+            PF_ImageCache::Instance()->Retire(path);
+    });
+    const std::string path = Picture("moving.png", 10, 6, 9);
+    auto during = std::make_unique<PF_CachedImage>();
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), during.get(), 0, false), 0);
+    Picture("moving.png", 4, 2, 9);
+    auto after = std::make_unique<PF_CachedImage>();
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), after.get(), 0, false), 0);
+    PF_ImageCache::SetDecodeObserver(previous);
+    EXPECT_EQ(sDecodes, 2);
+    EXPECT_EQ(during->fWidth, 10);
+    EXPECT_EQ(after->fWidth, 4);
+    during.reset();
+    after.reset();
+    EXPECT_EQ(fCache->Bytes(), fStartBytes);
+    EXPECT_EQ(fCache->EntryCount(), fStartEntries);
+}
+
 TEST_F(PF_ImageCacheTest, KeysCompareBytesAndPhotoshopLayersHaveTheirOwn)
 {
     // Two files whose names differ only in case are two pictures.

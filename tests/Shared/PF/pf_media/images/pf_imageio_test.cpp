@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -260,8 +261,12 @@ TEST_F(PF_ImageIoTest, FailuresGiveTheirCodes)
 {
     PF_BaseImage image;
     EXPECT_EQ(PF_ImageIo::LoadImage(At("missing.png").c_str(), &image, 0, false), -6);
+    // Folders, FIFOs and devices are no picture files, Photoshop names included.
     std::filesystem::create_directory(At("folder.png"));
-    EXPECT_EQ(PF_ImageIo::LoadImage(At("folder.png").c_str(), &image, 0, false), -6);
+    ASSERT_EQ(mkfifo(At("fifo.psd").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", At("zero.psd").c_str()), 0);
+    for (const char* name : {"folder.png", "fifo.psd", "zero.psd"})
+        EXPECT_EQ(PF_ImageIo::LoadImage(At(name).c_str(), &image, 0, false), -6) << name;
     std::ofstream(At("anim.gif")) << "GIF89a";
     EXPECT_EQ(PF_ImageIo::LoadImage(At("anim.gif").c_str(), &image, 0, false), -8);
     // A damaged file: the first half of a real PNG, then garbage in place of the header.
@@ -274,6 +279,26 @@ TEST_F(PF_ImageIoTest, FailuresGiveTheirCodes)
     const int cutResult = PF_ImageIo::LoadImage(At("cut.png").c_str(), &cut, 0, false);
     EXPECT_TRUE(cutResult == 0 || cutResult == -5);  // the decoder may keep the rows it got
     EXPECT_EQ(PF_ImageIo::LoadImage(At("x.psd*0|1|name*").c_str(), &image, 0, false), -5);
+}
+
+// A damaged or empty picture is told by its result alone: no decoder under the
+// loader writes its complaint to the terminal of `zavo -r`.
+TEST_F(PF_ImageIoTest, DamagedPicturesWriteNothingToTheTerminal)
+{
+    for (const char* extension : {"tif", "png", "jpg", "bmp", "tga", "webp", "exr"}) {
+        SCOPED_TRACE(extension);
+        const std::string noise = At(std::string("noise.") + extension);
+        const std::string empty = At(std::string("empty.") + extension);
+        std::ofstream(noise, std::ios::binary) << "this is not a picture at all, only words";
+        std::ofstream(empty, std::ios::binary).close();
+        PF_BaseImage image;
+        testing::internal::CaptureStderr();
+        const int noiseResult = PF_ImageIo::LoadImage(noise.c_str(), &image, 0, false);
+        const int emptyResult = PF_ImageIo::LoadImage(empty.c_str(), &image, 0, false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(noiseResult, -5);
+        EXPECT_EQ(emptyResult, -5);
+    }
 }
 
 TEST_F(PF_ImageIoTest, SavingRefusesUnknownFormatsAndKeepsTheOldFileWhenItCannotWrite)
@@ -497,6 +522,14 @@ TEST_F(PF_ImageIoTest, DoubleResolutionCompanionIsAttachedWithinTwiceTheLimit)
     EXPECT_EQ(loaded.fHiRes->fWidth, 200);
     loaded.Free();
     EXPECT_EQ(loaded.fHiRes, nullptr);
+
+    // The companion's own companion, at a limit that doubled would pass the int range.
+    Saved("icon@2x@2x.PNG", 4, 4, true);
+    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &loaded, INT32_MAX / 2 + 1, false), 0);
+    EXPECT_EQ(loaded.fWidth, 300);
+    ASSERT_NE(loaded.fHiRes, nullptr);
+    ASSERT_NE(loaded.fHiRes->fHiRes, nullptr);
+    EXPECT_EQ(loaded.fHiRes->fHiRes->fWidth, 4);
 
     PF_BaseImage alone;
     const std::string other = Saved("other.png", 8, 8, true);

@@ -177,6 +177,34 @@ TEST_F(PF_PsdReaderTest, AllFullNamesAtOnceAreEachLayersFullName)
     }
 }
 
+// Folders nested thousands deep in a file of a few megabytes would give every
+// layer inside them a full name of megabytes, and naming them all gigabytes.
+TEST_F(PF_PsdReaderTest, FullNamesPastTheirBoundRefuseTheFile)
+{
+    const std::string folder(255, 'f');
+    const int depth = static_cast<int>(PF_PsdReader::kLongestFullName / (folder.size() + 1));
+    const struct {
+        const char* leaf;
+        int groups;
+        int result;
+    } cases[] = {{"", depth, 0}, {"x", depth, -5}, {"x", 3000, -5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + " in " + std::to_string(c.groups));
+        PsdBuilder builder;
+        builder.layers.assign(static_cast<size_t>(c.groups), Section("", 3));
+        builder.layers.push_back(Plain(c.leaf, 0, 0, 1, 1));
+        builder.layers.insert(builder.layers.end(), static_cast<size_t>(c.groups), Section(folder, 1));
+        const std::string path = Write(builder);
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), c.result);
+        PF_BaseImage image;
+        EXPECT_EQ(PF_ImageIo::LoadImage((path + "*0|-2|*").c_str(), &image, 0, false), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::strlen(reader.FullLayerName(c.groups).Buffer()), PF_PsdReader::kLongestFullName);
+        }
+    }
+}
+
 TEST_F(PF_PsdReaderTest, IndexAloneAndNearestOfEqualNames)
 {
     PsdBuilder builder;
@@ -240,6 +268,7 @@ TEST(PF_PsdLayerIdentifierTest, TextFormRoundTripsAndOnlyDigitsAreNumbers)
         {"4|12|a|b", 4, 12, "b", "b"},
         {"x1|7 |name", -1, -2, "name", "name"},
         {"", -1, -2, "", ""},
+        {"2147483647|4294967296|x", 2147483647, -2, "x", "x"},  // past the int range: no number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -332,6 +361,35 @@ TEST_F(PF_PsdReaderTest, RefusedChannelSetsEmptyBoundsAndTrimming)
     EXPECT_EQ(image.fWidth, 31);
 }
 
+// Layer samples of 16 bits would read as a picture of another width: such
+// layers are refused, while the file's flattened picture still opens.
+TEST_F(PF_PsdReaderTest, LayersOfSixteenBitFilesAreRefused)
+{
+    PsdBuilder builder;
+    builder.layers = {Plain("a", 0, 0, 4, 2, 1), Plain("b", 0, 0, 4, 2), Plain("empty", 5, 5, 5, 9)};
+    std::string bytes = builder.Bytes();
+    bytes[23] = 16;  // the depth, after the signature, version, reserved bytes, channels and sides
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(WriteFile("deep.psd", bytes).c_str()), 0);
+    PF_BaseImage image;
+    PF_PsdReader::LayerExtent extent;
+    for (int layer = 0; layer < 2; ++layer) {
+        EXPECT_EQ(reader.ReadLayer(layer, &image, false), -5) << layer;
+        EXPECT_EQ(reader.ReadLayer(layer, &image, true), -5) << layer;
+        EXPECT_EQ(reader.MeasureLayer(layer, &extent), -5) << layer;
+    }
+    EXPECT_EQ(reader.ReadLayer(2, &image, false), 0);  // no samples to read
+
+    if (!media_test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string psd = At("magick16.psd");
+    media_test::RunProgram({"convert", "-size", "30x20", "gradient:green-blue", "(", "-size", "20x10",
+                            "gradient:red-yellow", "-repage", "+3+4", ")", "-depth", "16", psd});
+    EXPECT_EQ(PF_ImageIo::LoadImage(psd.c_str(), &image, 0, false), 0);
+    EXPECT_EQ(image.fWidth, 30);
+    EXPECT_EQ(PF_ImageIo::LoadImage((psd + "*0|-2|*").c_str(), &image, 0, false), -5);
+}
+
 TEST_F(PF_PsdReaderTest, BadFilesGiveCodesWithoutCrashingOrAllocating)
 {
     PsdBuilder good;
@@ -353,6 +411,11 @@ TEST_F(PF_PsdReaderTest, BadFilesGiveCodesWithoutCrashingOrAllocating)
     PF_PsdReader reader;
     ASSERT_EQ(reader.Open(Write(negative).c_str()), 0);
     EXPECT_EQ(reader.fPSD->fLayerCount, 2);
+    // The most negative count holds one record more than any positive one.
+    PsdBuilder most;
+    most.layers.assign(32768, Plain("m", 0, 0, 1, 1));
+    ASSERT_EQ(reader.Open(Write(most).c_str()), 0);
+    EXPECT_EQ(reader.fPSD->fLayerCount, 32768);
 
     PsdBuilder none;
     ASSERT_EQ(reader.Open(Write(none).c_str()), 0);

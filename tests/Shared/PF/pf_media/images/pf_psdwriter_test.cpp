@@ -273,4 +273,21 @@ TEST_F(PF_PsdWriterTest, AFullDiskIsReportedAndTheOldFileStays)
     EXPECT_EQ(ReadFile(target), "previous");
 }
 
+// A layer image of another size than the canvas fails the file, and the cause
+// a render names is none, not whatever an earlier call left in errno.
+TEST_F(PF_PsdWriterTest, AChannelOfAnotherSizeFailsWithoutAStaleCause)
+{
+    const std::string target = WriteFile("size.psd", "previous");
+    PF_BaseImage image;
+    Paint(image, 1);
+    PF_PsdWriter writer;
+    ASSERT_EQ(writer.Create(target.c_str(), image.fWidth + 1, image.fHeight), 0);
+    writer.WriteLayerInfo("layer", "norm", 255, 0);
+    errno = ENOENT;
+    AddLayer(writer, image);
+    EXPECT_EQ(writer.Finish(), -5);
+    EXPECT_EQ(writer.Failure(), 0);
+    EXPECT_EQ(ReadFile(target), "previous");
+}
+
 }  // namespace
