@@ -28,6 +28,10 @@ struct ZavoDocLimits {
     // The cells a smart warp cuts its shapes into in one frame, under a second's
     // work: 256 shapes at the finest cut of 256 x 256, more shapes coarser.
     static constexpr int64_t kMostSmartWarpCells = int64_t(1) << 24;
+    // The outline points one text builds, a few hundred megabytes of points:
+    // some twenty thousand letters of a Latin font. A text made of more stops
+    // at the letter that reaches the bound.
+    static constexpr int kMostTextPoints = 1 << 18;
     static constexpr int64_t MostMaskedPixels(int64_t picturePixels)
     {
         return picturePixels > kLeastMaskedPixelBound / kMaskedPicturePasses ? picturePixels * kMaskedPicturePasses

@@ -73,7 +73,7 @@ bool LegacyLayerBlock::Read(PF_IoStream* stream, const char* sourceFile,
 bool LegacyLayerBlock::ReadChild(PF_IoStream* stream, GroupLayer* group, const char* sourceFile)
 {
     int type = 0;
-    if (!stream->ReadInt(&type))
+    if (!group->HasRoomForLegacyChild() || !stream->ReadInt(&type))
         return ChannelTextIo::ReadError(stream, sourceFile, __LINE__);
     std::unique_ptr<ZavoLayer> child(ZavoLayer::CreateLayer(type));
     child->SetDoc(group->Doc());

@@ -26,6 +26,7 @@ public:
     // `sourceFile` names this reading code in read errors.
     static bool Read(PF_IoStream* stream, const char* sourceFile, const std::function<bool(const char*)>& keyword);
     // The value of "layer_type": a child of that type reads its block and is
-    // appended to `group`. False, with the stream's error set, when it fails.
+    // appended to `group`. False, with the stream's error set, when it fails or
+    // would nest deeper than documents may.
     static bool ReadChild(PF_IoStream* stream, GroupLayer* group, const char* sourceFile);
 };

@@ -44,6 +44,9 @@ public:
     // Legacy text: the group's block, children included. False with the
     // stream's error text set.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    // Whether a child read into this group's legacy block stays within the
+    // layer depth that documents may nest: each level of it recurses.
+    bool HasRoomForLegacyChild() const;
     using ZavoLayer::Save;
     // The group's legacy block with its children (grouplayer_legacysave.cpp).
     void Save(PF_IoStream* stream) override;

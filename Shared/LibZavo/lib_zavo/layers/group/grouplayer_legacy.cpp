@@ -114,12 +114,19 @@ bool GroupLayer::LoadLegacyKeyword(PF_IoStream* stream, const char* k)
     return LoadGeneric(stream, k) || ChannelTextIo::UnknownKeyword(stream, k);
 }
 
-bool GroupLayer::LoadLegacyChild(PF_IoStream* stream)
+bool GroupLayer::HasRoomForLegacyChild() const
 {
     size_t depth = 1 + (Doc() ? Doc()->fLevelsAbove : 0);
     for (const GroupLayer* group = this; group && !group->fDocumentRoot; group = group->Parent())
         if (++depth > kMaxLegacyLayerDepth)
-            return Fail(stream, 254);
+            return false;
+    return true;
+}
+
+bool GroupLayer::LoadLegacyChild(PF_IoStream* stream)
+{
+    if (!HasRoomForLegacyChild())
+        return Fail(stream, 254);
     int type = 0;
     if (!stream->ReadInt(&type))
         return Fail(stream, 253);

@@ -40,24 +40,34 @@ struct WarpPainter {
     PF_BBox bounds;     // the whole picture, in image-layer units
     float width, height;
 
-    ImageTriangleFiller::Corner Corner(const WarpPoint& p) const
+    // False for a corner whose place or texture position is not a number (a
+    // damaged point, or one that a bone warp of such weights moved): the pieces
+    // it belongs to are left out rather than stretched to the frame's corner.
+    bool Corner(const WarpPoint& p, ImageTriangleFiller::Corner& corner) const
     {
         const PF_Vector2 texture = ProjectPoint(toImage, p.rest);
+        const PF_Vector2 place = ProjectPoint(toImage, p.now);
         const float u = (texture.x - bounds.fMin.x) / width;
         const float v = 1.0f - (texture.y - bounds.fMin.y) / height;
-        ImageTriangleFiller::Corner corner{-10, -10, u, v};
-        run.Place(ProjectPoint(toImage, p.now), u, v, corner);  // behind the camera: stays at (-10, -10)
-        return corner;
+        if (std::isnan(u) || std::isnan(v) || std::isnan(place.x) || std::isnan(place.y))
+            return false;
+        corner = ImageTriangleFiller::Corner{-10, -10, u, v};
+        run.Place(place, u, v, corner);  // behind the camera: stays at (-10, -10)
+        return true;
     }
 
     void Triangle(const WarpPoint& a, const WarpPoint& b, const WarpPoint& c)
     {
-        run.Triangle(filler, Corner(a), Corner(b), Corner(c));
+        ImageTriangleFiller::Corner ca{}, cb{}, cc{};
+        if (Corner(a, ca) && Corner(b, cb) && Corner(c, cc))
+            run.Triangle(filler, ca, cb, cc);
     }
 
     void Quad(const WarpPoint& a, const WarpPoint& b, const WarpPoint& c, const WarpPoint& d)
     {
-        const ImageTriangleFiller::Corner ca = Corner(a), cb = Corner(b), cc = Corner(c), cd = Corner(d);
+        ImageTriangleFiller::Corner ca{}, cb{}, cc{}, cd{};
+        if (!Corner(a, ca) || !Corner(b, cb) || !Corner(c, cc) || !Corner(d, cd))
+            return;
         run.Triangle(filler, ca, cb, cc);
         run.Triangle(filler, ca, cc, cd);
     }

@@ -8,6 +8,7 @@
 #include "pf_convertutf.h"
 #include "pf_font.h"
 #include "textfont.h"
+#include "zavoconsole.h"
 #include "zavoglobals.h"
 
 #include <ft2build.h>
@@ -431,6 +432,10 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
             lines.push_back({fMesh->CountPoints(), 0});
             continue;
         }
+        if (fMesh->CountPoints() - p0 >= fMostPoints) {
+            ReportTextLeftOut(params, i);
+            break;
+        }
         const FT_UInt glyph = face->charmap ? FT_Get_Char_Index(face, c) : 0;
         if (FT_HAS_KERNING(face) && previous && glyph) {
             FT_Vector k{};
@@ -464,6 +469,21 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
     AddShapesToMesh(fMesh, glyphShapes);
     LayOutLines(lines, p0, params.Justification);
     report(true, 1.0f);
+}
+
+void TextObj::ReportTextLeftOut(const InsertTextParams& params, size_t from) const
+{
+    // The text's start names it, cut at a character boundary, on one line.
+    std::string start = params.Text.Buffer() ? params.Text.Buffer() : "";
+    size_t cut = std::min<size_t>(start.size(), 40);
+    while (cut > 0 && cut < start.size() && (static_cast<unsigned char>(start[cut]) & 0xC0) == 0x80)
+        --cut;
+    start.resize(cut);
+    std::replace_if(start.begin(), start.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');  // one line
+    const PF_String line = PF_String::StringWithFormat(
+        "Text \"%s...\" is drawn up to its character %zu: its outlines would make more than %d points",
+        start.c_str(), from, fMostPoints);
+    ZavoConsole::PrintError(line.Buffer());
 }
 
 // Justification: 0 aligns left edges to -W/2, 1 centres each line on x = 0,

@@ -2,6 +2,7 @@
 
 #include "pf_rgbcolor.h"
 #include "pf_vector2.h"
+#include "zavodoclimits.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +31,11 @@ public:
     // Lays out `params.Text` in `params.FontName` (the fallback of TextFont when
     // this machine lacks it), one shape per glyph (or one for all with OneFill),
     // lines justified. `progress` may be empty.
+    // The characters whose outlines would take the text past `most` points
+    // (ZavoDocLimits::kMostTextPoints unless a test sets fewer) are left out,
+    // with an error line that says so.
     void CreateTextObject(const InsertTextParams& params, int docHeight, int startLine, const Progress& progress);
+    void LimitTextPoints(int most) { fMostPoints = most; }
 
     // Path operations; positions are in outline units.
     void StartContour(PF_Vector2 at);
@@ -101,6 +106,7 @@ private:
     PF_Vector2 MeshPosition(PF_Vector2 p) const;
     void AppendControl(PF_Vector2 meshPosition);
     void AppendPlain(PF_Vector2 to);
+    void ReportTextLeftOut(const InsertTextParams& params, size_t from) const;
     void LayOutLines(const std::vector<std::pair<int, int>>& lines, int firstPoint, int justification);
     void MakeGlyphShape(const InsertTextParams& params, int firstCurve, std::vector<std::unique_ptr<M_Shape>>& shapes);
     void BuildGlyph(FT_Outline_* outline);
@@ -117,5 +123,6 @@ private:
     int fFrame;
     M_Mesh* fMesh;  // not owned
     int fDocHeight = 1;
+    int fMostPoints = ZavoDocLimits::kMostTextPoints;
     std::vector<PF_Vector2> fControlPoints;  // three per point of the open contour, mesh units
 };

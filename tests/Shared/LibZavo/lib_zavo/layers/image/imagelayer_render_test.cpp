@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -957,5 +958,47 @@ TEST(ImageLayerRender, ACropFarPastThePictureShowsItsEdge)
         // Right of the picture's left edge: its last column, red 39 x 7 as a byte.
         const uint32_t p = PixelAt(frame, kWidth - 2, kHeight / 2);
         EXPECT_EQ((p >> 8) & 255, (39u * 7u) & 255u);
+    }
+}
+
+// A damaged warp point (its rest place or its place now not a number) leaves
+// out the pieces it belongs to: the frame is the one the warp draws without
+// that shape, whether the triangle is drawn whole or cut beside a quad, and
+// never a sliver stretched to the frame's corner.
+TEST(ImageLayerRender, SmartWarpLeavesOutPiecesWhoseCornersAreNotNumbers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PF_Vector2 quad[4] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, -0.375f}, {0.0f, -0.375f}};
+    const PF_Vector2 rest[3] = {{-0.5f, 0.375f}, {0.0f, 0.375f}, {-0.5f, 0.0f}};
+    const PF_Vector2 moved[3] = {{-1.2f, 0.8f}, {-0.3f, 0.6f}, {-1.0f, -0.1f}};
+    struct Case {
+        bool damagedRest;  // else its place at frame 1
+        bool cut;          // a corner on two curves: cut into small triangles
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        for (const bool antialiasing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "rest " << c.damagedRest << " cut " << c.cut << " aa "
+                                            << antialiasing);
+            PF_BaseImage frames[2];
+            for (const bool withTriangle : {false, true}) {
+                Scene scene(40, 30);
+                auto* warp = new MeshLayer;
+                scene.doc.AddLayer(warp);
+                warp->fVisible = false;
+                AddWarpShape(*warp, quad, quad, 4);
+                if (withTriangle) {
+                    PF_Vector2 r[3] = {rest[0], rest[1], rest[2]};
+                    PF_Vector2 m[3] = {moved[0], moved[1], moved[2]};
+                    (c.damagedRest ? r : m)[1] = PF_Vector2(nan, 0.2f);
+                    AddWarpShape(*warp, r, m, 3);
+                }
+                if (c.cut && withTriangle)
+                    ShareCorner(*warp, 4);  // the triangle's first corner
+                scene.layer->fDistortionMeshLayer = warp;
+                scene.doc.SetCurFrame(1, false, kMuteHonoured);
+                Render(scene, frames[withTriangle], antialiasing, false);
+            }
+            EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
+        }
     }
 }

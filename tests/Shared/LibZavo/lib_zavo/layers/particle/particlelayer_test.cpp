@@ -1,6 +1,7 @@
 #include "particlelayer.h"
 
 #include "otherlayerstestsupport.h"
+#include "zavodoclimits.h"
 #include "zavolayerchannel.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -627,4 +629,52 @@ TEST(ParticleLayerPersistence, LegacyErrorsAndSnapshots)
     ASSERT_TRUE(ReadLayerJSON(*full, json));
     ASSERT_TRUE(ReadLayerLegacy(*full, legacy, 56));
     EXPECT_EQ(full->CountLayers(), 2);
+}
+
+// Particle and switch layers read their children's legacy blocks as groups do,
+// each level a recursion: no deeper than a document may nest its layers,
+// whichever kinds the levels are.
+TEST(ParticleLayerPersistence, LegacyChildrenNestNoDeeperThanDocuments)
+{
+    const std::vector<int> chains[] = {{LT_PARTICLE, LT_PARTICLE, LT_PARTICLE, LT_PARTICLE},
+                                       {LT_SWITCH, LT_SWITCH, LT_SWITCH, LT_SWITCH},
+                                       {LT_PARTICLE, LT_GROUP, LT_SWITCH, LT_PARTICLE}};
+    for (const std::vector<int>& chain : chains) {
+        for (const size_t levels : {size_t{3}, size_t{4}}) {
+            SCOPED_TRACE(testing::Message() << "chain from " << chain[0] << ", " << levels << " levels");
+            ZavoDoc doc;
+            // Room for three levels below the document.
+            doc.fLevelsAbove = ZavoDocLimits::kMaxLayerDepth - 3;
+            ZavoLayer* outer = ZavoLayer::CreateLayer(chain[0]);
+            doc.AddLayer(outer);
+            std::string text = "{\n";
+            for (size_t k = 1; k < levels; ++k)
+                text += "layer_type " + std::to_string(chain[k]) + "\n{\n";
+            for (size_t k = 0; k < levels; ++k)
+                text += "}\n";
+            std::string error;
+            const bool read = ReadLayerLegacy(*outer, text, 56, &error);
+            EXPECT_EQ(read, levels == 3) << error;
+            if (!read) {
+                EXPECT_NE(error.find("Read error at line"), std::string::npos) << error;
+            }
+        }
+    }
+}
+
+// A value of the wrong kind refuses the whole layer, as the reader throws.
+TEST(ParticleLayerPersistence, JSONValuesOfTheWrongKindRefuseTheLayer)
+{
+    for (const char* json : {R"({"type":"ParticleLayer","num_particles":"many"})",
+                             R"({"type":"ParticleLayer","velocity":"fast"})",
+                             R"({"type":"ParticleLayer","velocity":null})",
+                             R"({"type":"ParticleLayer","velocity":1e999})",
+                             R"({"type":"ParticleLayer","source_shape":5})",
+                             R"({"type":"ParticleLayer","particle_activation":7})",
+                             R"({"type":"ParticleLayer","seed":99999999999})",
+                             R"({"type":"ParticleLayer","layers":7})",
+                             R"({"type":"ParticleLayer","expanded":3})"}) {
+        std::unique_ptr<ParticleLayer> layer(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+        EXPECT_FALSE(ReadLayerJSON(*layer, json)) << json;
+    }
 }

@@ -6,6 +6,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "pf_font.h"
+#include "zavoconsole.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,21 @@ struct Face {
     }
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+};
+
+// The error lines printed while it lives.
+struct ErrorLines {
+    ErrorLines() : previous(ZavoConsole::SetErrorSink([](const char* text) { Lines().push_back(text ? text : ""); }))
+    {
+        Lines().clear();
+    }
+    ~ErrorLines() { ZavoConsole::SetErrorSink(previous); }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    ZavoConsole::ErrorSink previous;
 };
 
 InsertTextParams Params(const char* text, int justification = 0)
@@ -343,4 +360,34 @@ TEST_F(TextObjTest, APlainCubicIsSplitInHalfAndMarksItsCorner)
     EXPECT_EQ(curve->GetCurvature(1, 0), 0.0f) << "the turn at the cubic's start";
     EXPECT_EQ(curve->GetCurvature(2, 0), curve->GetCurvature(3, 0)) << "the split points stay smooth";
     EXPECT_NE(curve->GetCurvature(2, 0), 0.0f);
+}
+
+// A text whose outlines would pass the bound on points stops at the letter
+// that reaches it: the letters before keep their shapes and their layout, and
+// one error line says where the text was cut.
+TEST_F(TextObjTest, AHugeTextStopsAtTheBoundOnItsPoints)
+{
+    M_Mesh one;
+    TextObj(&one, 0, kScale).CreateTextObject(Params("M"), 486, 0, {});
+    const int perLetter = one.CountPoints();
+    ASSERT_GT(perLetter, 0);
+    ErrorLines console;
+    M_Mesh mesh;
+    TextObj text(&mesh, 0, kScale);
+    text.LimitTextPoints(3 * perLetter + 1);  // reached by the fourth letter
+    std::vector<std::pair<bool, float>> calls;
+    text.CreateTextObject(Params("MMMMMMMM\nMM", 1), 486, 0, [&](bool done, float f) { calls.emplace_back(done, f); });
+    EXPECT_EQ(mesh.CountPoints(), 4 * perLetter);
+    EXPECT_EQ(mesh.CountShapes(), 4);
+    float lo = 1e30f, hi = -1e30f;
+    for (int i = 0; i < mesh.CountPoints(); ++i) {
+        lo = std::min(lo, mesh.Point(i)->fPos.x);
+        hi = std::max(hi, mesh.Point(i)->fPos.x);
+    }
+    EXPECT_NEAR(lo + hi, 0.0f, 1e-5f) << "the letters built are centred";
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(true, 1.0f));
+    ASSERT_EQ(ErrorLines::Lines().size(), 1u);
+    EXPECT_EQ(ErrorLines::Lines()[0], "Text \"MMMMMMMM MM...\" is drawn up to its character 4: its outlines would make "
+                                  "more than " + std::to_string(3 * perLetter + 1) + " points");
 }
