@@ -136,6 +136,14 @@ TEST_F(GVAVFoundationReaderTest, ChannelOrderBitsAndAClippedBitmap)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16 * 4; ++x)
             ASSERT_NEAR(pixels[y * 64 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
+    // A depth of 128 bits gives rows of 16 bytes a pixel in a bitmap of 4: only
+    // the 12 rows that fit are filled, and nothing past the bitmap.
+    file->SetPixelFormat(64, 48, 128, BMediaFile::eReadARGB);
+    ASSERT_TRUE(file->CopyFrame());
+    pixels = static_cast<const uint8_t*>(file->PixelData());
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 64 * 4; ++x)
+            ASSERT_NEAR(pixels[y * 64 * 16 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
 }
 
 // Pictures that change size part way fill the bitmap at the movie's size, as
