@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -48,6 +49,16 @@ double NominalFrameRate(const AVStream* stream)
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
 }
 
+// The whole frames of the track; a damaged header's length beyond any count is
+// held at the largest one.
+uint64_t FrameCount(double duration, double rate)
+{
+    const double frames = duration * rate;
+    if (!(frames > 0))
+        return 0;
+    return frames < 0x1p64 ? static_cast<uint64_t>(frames) : UINT64_MAX;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat status;
@@ -78,7 +89,7 @@ bool GVAVFoundationReader::ReadTracks()
             BMediaVideoStreamInfo& info = stream->MutableInfo();
             PresentationSize(track, &info.fWidth, &info.fHeight);
             info.fFrameRate = NominalFrameRate(track);
-            info.fFrameCount = static_cast<uint64_t>(duration * info.fFrameRate);
+            info.fFrameCount = FrameCount(duration, info.fFrameRate);
             info.fDepth = 32;
             info.fHasSize = info.fHasTiming = true;
             // A size that would need a bitmap beyond the limit is no picture we show.

@@ -267,13 +267,20 @@ bool FFMPEGReader::NeedsSeek(int frame) const
 void FFMPEGReader::SeekTo(int frame)
 {
     const int64_t target = TimestampOf(frame);
-    const int64_t second = av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base);
+    // A time base of seconds or longer a tick still steps back, or the search
+    // would stand at the same place for ever.
+    const int64_t second = std::max<int64_t>(av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base), 1);
+    const int64_t first = TimestampOf(0);
     for (int64_t backoff = 0;; backoff = backoff ? backoff * 2 : second) {
-        const bool fromStart = target - backoff <= TimestampOf(0);
+        // Timestamps of a damaged header may lie near the ends of the range: a
+        // step back past its end is a step back to the start.
+        int64_t back = 0;
+        const bool fromStart = __builtin_sub_overflow(target, backoff, &back) || back <= first ||
+                               backoff > INT64_MAX / 2;
         if (fromStart && !(fFormat->iformat->flags & AVFMT_NO_BYTE_SEEK))
             av_seek_frame(fFormat, -1, 0, AVSEEK_FLAG_BYTE);
         else
-            av_seek_frame(fFormat, fVideoStreamIndex, target - backoff, AVSEEK_FLAG_BACKWARD);
+            av_seek_frame(fFormat, fVideoStreamIndex, back, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(fVideoDecoder);
         av_frame_unref(fShown);
         fShownFrame = -1;
