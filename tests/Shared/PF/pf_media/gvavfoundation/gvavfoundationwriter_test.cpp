@@ -125,6 +125,29 @@ TEST_F(GVAVFoundationWriterTest, FramesAreTurnedUpsideDownInTheChannelOrderGiven
     }
 }
 
+// Tracks declared once writing has begun are refused: the frames keep their size
+// and the staged sound stays where the movie's video waits for it.
+TEST_F(GVAVFoundationWriterTest, TracksDeclaredAfterWritingBeganAreRefused)
+{
+    const std::string movie = fScratch / "late.mov";
+    FilePointer file(AVFoundationPlugin.OpenFile(movie.c_str(), BMediaPlugin::eOpenWrite, 0, nullptr));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->AddVideoOutputStream(kWidth, kHeight, 32));
+    ASSERT_TRUE(file->AddAudioOutputStream(44100, 2, 16));
+    file->SetFramesPerSecond(10);
+    ASSERT_TRUE(file->BeginWriting());
+    EXPECT_FALSE(file->AddVideoOutputStream(kWidth * 4, kHeight * 4, 32));
+    EXPECT_FALSE(file->AddAudioOutputStream(22050, 1, 16));
+    std::vector<uint8_t> pixels = TwoColourFrame(false);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(file->WriteFrame(i / 10.0, 0.1, pixels.data()));
+    std::vector<int16_t> tone(4410 * 2, 1000);
+    ASSERT_TRUE(file->WriteSound(0, 0.1, tone.data(), 4410));
+    ASSERT_TRUE(file->EndWriting());
+    EXPECT_EQ(Probe(movie, "stream=width"), "32");
+    EXPECT_EQ(Probe(movie, "stream=codec_type"), "video\naudio");
+}
+
 TEST_F(GVAVFoundationWriterTest, EachExtensionGivesItsContainer)
 {
     struct Case {
