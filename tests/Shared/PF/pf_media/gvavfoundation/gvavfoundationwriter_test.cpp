@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -232,6 +233,13 @@ TEST_F(GVAVFoundationWriterTest, SilenceIsWrittenInBlocksUpToTheSoundsTime)
     // Sound for an earlier time goes at the end.
     ASSERT_TRUE(file.WriteSamples(samples, 1.0, 1.1, 10));
     EXPECT_EQ(file.Position(), 88220);
+    // Times and lengths past the 4 GiB a WAVE file holds, or no number, are
+    // refused before any silence is written.
+    for (const auto& [time, frames] : {std::pair{50000.0, 10L}, {1e300, 10L}, {NAN, 10L}, {3.0, LONG_MAX}}) {
+        SCOPED_TRACE(time);
+        EXPECT_FALSE(file.WriteSamples(samples, time, time, frames));
+        EXPECT_EQ(file.Position(), 88220);
+    }
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(Probe(fScratch / "staged.wav", "stream=duration_ts"), "88220");
     const std::vector<int16_t> sound = plugin_test::ReferenceSound(fScratch / "staged.wav", 44100, 1);
