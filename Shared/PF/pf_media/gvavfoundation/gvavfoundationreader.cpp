@@ -78,6 +78,10 @@ bool GVAVFoundationReader::ReadTracks()
     if (!FileExists(Path()) || !movie)
         return false;
     bool anyValid = false;
+    // Every audio track opens the sound of the file, which decodes the same each
+    // time: it is decoded once, and a file of many tracks holds it once.
+    const BSoundCoreAudio* decoded = nullptr;
+    bool decodeFailed = false;
     for (unsigned i = 0; i < movie->nb_streams; ++i) {
         const AVStream* track = movie->streams[i];
         const double duration = DurationOf(movie, track);
@@ -105,8 +109,14 @@ bool GVAVFoundationReader::ReadTracks()
         } else if (track->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             std::fprintf(stderr, "Audio Codec: %s\n", CodecNameForTrack(track->codecpar));
             auto stream = std::make_unique<GVAVFoundationAudioStream>(this, track->index, duration);
-            auto sound = std::make_unique<BSoundCoreAudio>(FileName());
-            if (sound->IsValid()) {
+            std::unique_ptr<BSoundCoreAudio> sound;
+            if (decoded)
+                sound = BSoundCoreAudio::SharingSamplesOf(*decoded);
+            else if (!decodeFailed)
+                sound = std::make_unique<BSoundCoreAudio>(FileName());
+            decodeFailed = !sound || !sound->IsValid();
+            if (!decodeFailed) {
+                decoded = sound.get();
                 sound->SetLength(sound->LengthInFrames());
                 sound->SetTimeCodes();
                 const int prepared = sound->PrepareSamples(0, sound->LengthInFrames());

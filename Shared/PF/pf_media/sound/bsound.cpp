@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
-#include <new>
 
 namespace {
 
@@ -94,7 +93,6 @@ int BSound::PlayScrubBlip(int frame, float seconds)
 
 void BSound::DropPrepared()
 {
-    fPrepared.reset();
     fPreparedFirst = 0;
     fPreparedLast = -1;
     fPreparedCount = 0;
@@ -120,24 +118,21 @@ int BSound::PrepareSamples(int firstFrame, int lastFrame)
         DropPrepared();
         return 0;
     }
-    if (fPrepared && fPreparedFirst <= first && last <= fPreparedLast) {
-        fPreparedPointer = fPrepared.get() + size_t(first - fPreparedFirst) * size_t(BytesPerFrame());
-        return last - first + 1;
-    }
+    int held = 0;
+    const uint8_t* all = SampleFrames(&held);
     const int count = last - first + 1;
-    DropPrepared();
-    fPrepared.reset(new (std::nothrow) uint8_t[size_t(count) * size_t(BytesPerFrame())]);
-    if (!fPrepared)
-        return 0;
-    ++fSampleReads;
-    const int read = ReadSampleFrames(first, count, fPrepared.get());
-    if (read <= 0) {
-        DropPrepared();
-        return 0;
+    if (fPreparedPointer && fPreparedFirst <= first && last <= fPreparedLast) {
+        fPreparedPointer = all + size_t(first) * size_t(BytesPerFrame());
+        return count;
     }
+    DropPrepared();
+    ++fSampleReads;
+    const int read = std::min(count, held - first);
+    if (!all || read <= 0)
+        return 0;
     fPreparedFirst = first;
     fPreparedLast = first + read - 1;
     fPreparedCount = read;
-    fPreparedPointer = fPrepared.get();
+    fPreparedPointer = all + size_t(first) * size_t(BytesPerFrame());
     return read;
 }

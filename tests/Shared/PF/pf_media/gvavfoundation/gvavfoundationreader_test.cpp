@@ -5,12 +5,15 @@
 #include "gvavfoundationvideostream.h"
 #include "gvavfoundation_test_support.h"
 #include "bmediaaudiostream.h"
+#include "bsoundcoreaudio.h"
+#include "gvcoreaudiostream.h"
 #include "bmediavideostream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,8 @@ protected:
                         scratch / "two.mov"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "pcm_s24le",
                         scratch / "sound.wav"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-map", "0:a", "-map",
+                        "0:a", "-map", "0:a", "-c:a", "aac", scratch / "three.mov"}) &&
                 // Two recordings of different sizes joined end to end.
                 Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
                         "mpeg2video", scratch / "large.mkv"}) &&
@@ -190,6 +195,33 @@ TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudio
     EXPECT_EQ(info->fBytesPerSecond, 88200u);
     EXPECT_NEAR(double(info->fSampleFrameCount), 44100.0, 50.0);
     EXPECT_TRUE(info->fSigned);
+}
+
+// Every track opens the file's sound, which decodes the same: a movie of many
+// tracks decodes it once and holds it once, its prepared ranges pointing into it.
+TEST_F(GVAVFoundationReaderTest, TheSoundTracksOfAMovieShareOneDecoding)
+{
+    FilePointer file = Open(*sScratch / "three.mov");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->NumAudioStreams(), 3);
+    const int16_t* decoded = nullptr;
+    for (long i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* stream = dynamic_cast<GVCoreAudioStream*>(file->AudioStream(i));
+        ASSERT_TRUE(stream && stream->Valid());
+        const auto* sound = static_cast<const BSoundCoreAudio*>(stream->Sound());
+        decoded = decoded ? decoded : sound->Samples().data();
+        EXPECT_EQ(sound->Samples().data(), decoded);
+        EXPECT_EQ(sound->PreparedSamples(), reinterpret_cast<const uint8_t*>(decoded));
+        EXPECT_NEAR(double(stream->Info()->fSampleFrameCount), 44100.0, 2048.0);
+    }
+    std::vector<int16_t> first(1000), last(1000);
+    file->SetCurrentAudioStream(0);
+    EXPECT_EQ(file->ReadAudioSamples(0, 999, first.data()), 2000);
+    file->SetCurrentAudioStream(2);
+    EXPECT_EQ(file->ReadAudioSamples(0, 999, last.data()), 2000);
+    EXPECT_EQ(first, last);
+    EXPECT_NE(first[900], 0);
 }
 
 TEST_F(GVAVFoundationReaderTest, BadFilesGiveNullAndUnknownModesToo)
