@@ -496,6 +496,7 @@ bool FFMPEGReader::ReadAllAudio(int64_t maxFrames, const std::atomic<bool>* stop
 {
     if (!fFormat || !fAudioDecoder)
         return false;
+    maxFrames = std::max<int64_t>(maxFrames, 0);
     constexpr int64_t kPieceFrames = 1 << 16;
     for (int64_t wanted = 0; wanted < maxFrames && !fAudioEnded && !(stop && stop->load());) {
         wanted = std::min(maxFrames, wanted + kPieceFrames);
