@@ -66,6 +66,16 @@ const char* ErrorText(int code, char* buffer, size_t size)
     return buffer;
 }
 
+// Timestamps of a damaged header may lie anywhere in their range: a sum past its
+// ends stays at them.
+int64_t SaturatingSum(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
+
 // Whether the input holds a stream of either kind, asked for or not.
 bool HoldsAudioOrVideo(const AVFormatContext* format)
 {
@@ -224,14 +234,17 @@ int64_t FFMPEGReader::TimestampOf(int frame) const
 {
     const int64_t start = fVideoStream->start_time == AV_NOPTS_VALUE ? 0 : fVideoStream->start_time;
     const AVRational frameDuration = av_inv_q(fVideoStream->r_frame_rate);
-    return start + av_rescale_q(frame, frameDuration, fVideoStream->time_base);
+    return SaturatingSum(start, av_rescale_q(frame, frameDuration, fVideoStream->time_base));
 }
 
 int64_t FFMPEGReader::FrameNumberOf(const AVFrame* frame) const
 {
     const int64_t start = fVideoStream->start_time == AV_NOPTS_VALUE ? 0 : fVideoStream->start_time;
     const int64_t timestamp = frame->best_effort_timestamp == AV_NOPTS_VALUE ? start : frame->best_effort_timestamp;
-    return av_rescale_q(timestamp - start, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
+    int64_t sinceStart = 0;
+    if (__builtin_sub_overflow(timestamp, start, &sinceStart))
+        sinceStart = timestamp < start ? INT64_MIN : INT64_MAX;
+    return av_rescale_q(sinceStart, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
 }
 
 // Index entries go by decoding timestamps, which run ahead of the presentation by
