@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,14 +50,16 @@ double NominalFrameRate(const AVStream* stream)
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
 }
 
-// The whole frames of the track; a damaged header's length beyond any count is
-// held at the largest one.
-uint64_t FrameCount(double duration, double rate)
+// The whole frames of the track. Every frame takes at least a byte of the file,
+// so a damaged header's length past the file's size is held there.
+uint64_t FrameCount(AVFormatContext* movie, double duration, double rate)
 {
     const double frames = duration * rate;
     if (!(frames > 0))
         return 0;
-    return frames < 0x1p64 ? static_cast<uint64_t>(frames) : UINT64_MAX;
+    const int64_t fileBytes = movie->pb ? avio_size(movie->pb) : -1;
+    const double bound = fileBytes > 0 ? double(fileBytes) : 0x1p63;
+    return static_cast<uint64_t>(std::min(frames, bound));
 }
 
 bool FileExists(const std::string& path)
@@ -93,7 +96,7 @@ bool GVAVFoundationReader::ReadTracks()
             BMediaVideoStreamInfo& info = stream->MutableInfo();
             PresentationSize(track, &info.fWidth, &info.fHeight);
             info.fFrameRate = NominalFrameRate(track);
-            info.fFrameCount = FrameCount(duration, info.fFrameRate);
+            info.fFrameCount = FrameCount(movie, duration, info.fFrameRate);
             info.fDepth = 32;
             info.fHasSize = info.fHasTiming = true;
             // A size that would need a bitmap beyond the limit is no picture we show.

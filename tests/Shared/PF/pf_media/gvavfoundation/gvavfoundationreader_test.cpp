@@ -43,6 +43,9 @@ protected:
                         scratch / "two.mov"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "pcm_s24le",
                         scratch / "sound.wav"}) &&
+                // Timed from a start of 290,000 years, which its length then counts.
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=25", "-frames:v", "10", "-c:v", "mpeg2video",
+                        "-output_ts_offset", "9200000000000", scratch / "late.mkv"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-map", "0:a", "-map",
                         "0:a", "-map", "0:a", "-c:a", "aac", scratch / "three.mov"}) &&
                 // Two recordings of different sizes joined end to end.
@@ -249,6 +252,10 @@ TEST_F(GVAVFoundationReaderTest, BadFilesGiveNullAndUnknownModesToo)
                 (void)file->GotoFrame(frame);
         }
     }
+    // A length past what the file can hold is held to its size.
+    FilePointer late = Open(*sScratch / "late.mkv");
+    ASSERT_TRUE(late);
+    EXPECT_LE(late->VideoStream(0)->Info()->fFrameCount, plugin_test::ReadBytes(*sScratch / "late.mkv").size());
     EXPECT_FALSE(Open(*sScratch / "missing.mp4"));
     EXPECT_EQ(AVFoundationPlugin.OpenFile(Clip().c_str(), static_cast<BMediaPlugin::E_OPENMODE>(2), 0, nullptr),
               nullptr);
