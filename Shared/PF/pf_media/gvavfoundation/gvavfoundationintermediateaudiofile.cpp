@@ -55,8 +55,11 @@ bool GVAVFoundationIntermediateAudioFile::WriteSamples(const void* samples, doub
     if (!fAudioTrack || fFailed || frameCount < 0 || (!samples && frameCount > 0))
         return false;
     const double target = startTime * fSampleRate;
-    // A time beyond what a file can hold is refused rather than filled.
-    if (!(target < 4.0e9))
+    // A WAVE file counts its sound in 32 bits: a time or a length beyond what it
+    // can hold is refused rather than filled.
+    const double frameBytes = double(fNumChannels) * (fSampleBitSize == 16 ? 2 : 1);
+    constexpr double kMaxSoundBytes = 4294967295.0 - 64.0;
+    if (!((std::max(target, double(fPosition)) + double(frameCount)) * frameBytes <= kMaxSoundBytes))
         return false;
     const int64_t targetFrame = static_cast<int64_t>(target);
     if (fPosition < targetFrame) {

@@ -10,7 +10,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -48,6 +50,18 @@ double NominalFrameRate(const AVStream* stream)
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
 }
 
+// The whole frames of the track. Every frame takes at least a byte of the file,
+// so a damaged header's length past the file's size is held there.
+uint64_t FrameCount(AVFormatContext* movie, double duration, double rate)
+{
+    const double frames = duration * rate;
+    if (!(frames > 0))
+        return 0;
+    const int64_t fileBytes = movie->pb ? avio_size(movie->pb) : -1;
+    const double bound = fileBytes > 0 ? double(fileBytes) : 0x1p63;
+    return static_cast<uint64_t>(std::min(frames, bound));
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat status;
@@ -67,6 +81,10 @@ bool GVAVFoundationReader::ReadTracks()
     if (!FileExists(Path()) || !movie)
         return false;
     bool anyValid = false;
+    // Every audio track opens the sound of the file, which decodes the same each
+    // time: it is decoded once, and a file of many tracks holds it once.
+    const BSoundCoreAudio* decoded = nullptr;
+    bool decodeFailed = false;
     for (unsigned i = 0; i < movie->nb_streams; ++i) {
         const AVStream* track = movie->streams[i];
         const double duration = DurationOf(movie, track);
@@ -78,7 +96,7 @@ bool GVAVFoundationReader::ReadTracks()
             BMediaVideoStreamInfo& info = stream->MutableInfo();
             PresentationSize(track, &info.fWidth, &info.fHeight);
             info.fFrameRate = NominalFrameRate(track);
-            info.fFrameCount = static_cast<uint64_t>(duration * info.fFrameRate);
+            info.fFrameCount = FrameCount(movie, duration, info.fFrameRate);
             info.fDepth = 32;
             info.fHasSize = info.fHasTiming = true;
             // A size that would need a bitmap beyond the limit is no picture we show.
@@ -94,8 +112,14 @@ bool GVAVFoundationReader::ReadTracks()
         } else if (track->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             std::fprintf(stderr, "Audio Codec: %s\n", CodecNameForTrack(track->codecpar));
             auto stream = std::make_unique<GVAVFoundationAudioStream>(this, track->index, duration);
-            auto sound = std::make_unique<BSoundCoreAudio>(FileName());
-            if (sound->IsValid()) {
+            std::unique_ptr<BSoundCoreAudio> sound;
+            if (decoded)
+                sound = BSoundCoreAudio::SharingSamplesOf(*decoded);
+            else if (!decodeFailed)
+                sound = std::make_unique<BSoundCoreAudio>(FileName());
+            decodeFailed = !sound || !sound->IsValid();
+            if (!decodeFailed) {
+                decoded = sound.get();
                 sound->SetLength(sound->LengthInFrames());
                 sound->SetTimeCodes();
                 const int prepared = sound->PrepareSamples(0, sound->LengthInFrames());

@@ -57,7 +57,7 @@ GVAVFoundationSerialVideoReader::~GVAVFoundationSerialVideoReader()
 
 void GVAVFoundationSerialVideoReader::SetupReaderAtFrameNumber(int64_t frame)
 {
-    if (frame < 0 || fFPS <= 0.0f) {
+    if (frame < 0 || !(fFPS > 0.0f)) {
         fIsValid = false;
         return;
     }

@@ -45,8 +45,14 @@ bool GVAVFoundationVideoStream::CopyFrame(void*)
         return false;
     }
     const size_t rowBytes = size_t((file->OutputDepth() + 7) / 8) * file->OutputWidth();
+    if (rowBytes == 0)
+        return false;
+    // The bitmap holds 4 bytes a pixel whatever the depth: a deeper depth's rows
+    // reach past it after fewer rows, and only the rows that fit are filled.
+    const size_t bitmapBytes = size_t(file->OutputWidth()) * file->OutputHeight() * 4;
+    const size_t rows = std::min<size_t>(file->OutputHeight(), bitmapBytes / rowBytes);
     // The bitmap is sized from the track's presentation size, which a decoded
     // picture may exceed: the copy stays inside it.
-    return fReader->CopyCurrentImage(pixels, file->OutputWidth(), file->OutputHeight(), rowBytes,
+    return fReader->CopyCurrentImage(pixels, file->OutputWidth(), rows, rowBytes,
                                      (file->OutputFormat() & BMediaFile::eReadBGRA) != 0);
 }

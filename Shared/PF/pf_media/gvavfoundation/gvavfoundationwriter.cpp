@@ -124,6 +124,9 @@ uint32_t GVAVFoundationWriter::AudioCodecForWord(const char* word)
 
 bool GVAVFoundationWriter::AddVideoOutputStream(unsigned width, unsigned height, unsigned depth)
 {
+    // The frames being encoded keep the size they began with.
+    if (fEncoder)
+        return false;
     fVideoWidth = width;
     fVideoHeight = height;
     fVideoDepth = depth;
@@ -145,6 +148,10 @@ bool GVAVFoundationWriter::AddVideoOutputStream(unsigned width, unsigned height,
 
 bool GVAVFoundationWriter::AddAudioOutputStream(unsigned sampleRate, unsigned channels, unsigned bitsPerSample)
 {
+    // Once writing has begun the video may lie in the staging folder, which a new
+    // sound track would replace.
+    if (fEncoder)
+        return false;
     fAudioFile.reset();
     RemoveStagingFolder();
     // A private folder: no other export and no planted link can meet this file.

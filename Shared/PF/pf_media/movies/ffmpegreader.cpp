@@ -66,6 +66,16 @@ const char* ErrorText(int code, char* buffer, size_t size)
     return buffer;
 }
 
+// Timestamps of a damaged header may lie anywhere in their range: a sum past its
+// ends stays at them.
+int64_t SaturatingSum(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
+
 // Whether the input holds a stream of either kind, asked for or not.
 bool HoldsAudioOrVideo(const AVFormatContext* format)
 {
@@ -227,14 +237,17 @@ int64_t FFMPEGReader::TimestampOf(int frame) const
 {
     const int64_t start = fVideoStream->start_time == AV_NOPTS_VALUE ? 0 : fVideoStream->start_time;
     const AVRational frameDuration = av_inv_q(fVideoStream->r_frame_rate);
-    return start + av_rescale_q(frame, frameDuration, fVideoStream->time_base);
+    return SaturatingSum(start, av_rescale_q(frame, frameDuration, fVideoStream->time_base));
 }
 
 int64_t FFMPEGReader::FrameNumberOf(const AVFrame* frame) const
 {
     const int64_t start = fVideoStream->start_time == AV_NOPTS_VALUE ? 0 : fVideoStream->start_time;
     const int64_t timestamp = frame->best_effort_timestamp == AV_NOPTS_VALUE ? start : frame->best_effort_timestamp;
-    return av_rescale_q(timestamp - start, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
+    int64_t sinceStart = 0;
+    if (__builtin_sub_overflow(timestamp, start, &sinceStart))
+        sinceStart = timestamp < start ? INT64_MIN : INT64_MAX;
+    return av_rescale_q(sinceStart, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
 }
 
 // Index entries go by decoding timestamps, which run ahead of the presentation by
@@ -270,13 +283,19 @@ bool FFMPEGReader::NeedsSeek(int frame) const
 void FFMPEGReader::SeekTo(int frame)
 {
     const int64_t target = TimestampOf(frame);
-    const int64_t second = av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base);
+    // A time base of seconds or longer a tick still steps back, or the search
+    // would stand at the same place for ever.
+    const int64_t second = std::max<int64_t>(av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base), 1);
+    const int64_t first = TimestampOf(0);
     for (int64_t backoff = 0;; backoff = backoff ? backoff * 2 : second) {
-        if (target - backoff <= TimestampOf(0)) {
+        // Timestamps of a damaged header may lie near the ends of the range: a
+        // step back past its end is a step back to the start.
+        int64_t back = 0;
+        if (__builtin_sub_overflow(target, backoff, &back) || back <= first || backoff > INT64_MAX / 2) {
             SeekToStart(frame);
             return;
         }
-        if (SeekByTime(target - backoff) && fShownFrame <= frame)
+        if (SeekByTime(back) && fShownFrame <= frame)
             return;
     }
 }
@@ -518,6 +537,7 @@ bool FFMPEGReader::ReadAllAudio(int64_t maxFrames, const std::atomic<bool>* stop
 {
     if (!fFormat || !fAudioDecoder)
         return false;
+    maxFrames = std::max<int64_t>(maxFrames, 0);
     constexpr int64_t kPieceFrames = 1 << 16;
     for (int64_t wanted = 0; wanted < maxFrames && !fAudioEnded && !(stop && stop->load());) {
         wanted = std::min(maxFrames, wanted + kPieceFrames);

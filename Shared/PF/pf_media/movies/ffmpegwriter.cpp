@@ -38,6 +38,7 @@ constexpr int64_t kMaxSoundtrackFrames = 53000000;
 constexpr int kMinSoundtrackRate = 1000;
 constexpr int kMaxSoundtrackRate = 768000;
 constexpr int kVariableFrameSamples = 10000;
+constexpr int64_t kLeastVideoBitRate = 1000;  // bits a second
 constexpr float kSlowestFrameRate = 1.0f / 65535.0f;  // a 16-bit fraction's smallest
 constexpr float kFastestFrameRate = 65535.0f;         // and its largest
 constexpr int kSmallestH265Side = 16;
@@ -372,7 +373,9 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
         const int width = fMovieWidth, height = fMovieHeight;
         encoder->codec_id = id;
         const float base = std::round(float(width) * float(height) * fFrameRate / 22118400.0f * 5000000.0f);
-        encoder->bit_rate = static_cast<int64_t>(base) * fBitRateMultiplier;
+        // Encoders that count in kbit/s (x264) refuse a rate that rounds down to
+        // none, which a small movie at a slow rate asks for.
+        encoder->bit_rate = std::max<int64_t>(static_cast<int64_t>(base) * fBitRateMultiplier, kLeastVideoBitRate);
         encoder->width = width;
         encoder->height = height;
         // The exact rate: 29.97 frames a second is 30000/1001, not 1/30.

@@ -2,7 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <climits>
+
+namespace {
+
+// Frames and rates come from files and callers and can be anything: a position
+// outside the int range stops at its end instead of wrapping. NaN gives 0.
+int SaturateToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int>(std::clamp(value, double(INT_MIN), double(INT_MAX)));
+}
+
+int ClampToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+}  // namespace
 
 void BSound::TimeCode::SetFrame(int64_t frame)
 {
@@ -27,7 +45,7 @@ int BSound::LengthInFrames() const
 {
     if (fSampleRate == 0.0f)
         return 0;
-    return static_cast<int>(std::ceil(double(fTotalSampleFrames) * fFrameRate / fSampleRate));
+    return SaturateToInt(std::ceil(double(fTotalSampleFrames) * fFrameRate / fSampleRate));
 }
 
 void BSound::SetTimeCodes()
@@ -48,11 +66,13 @@ void BSound::ChangeLoop(int firstFrame, int lastFrame)
 {
     const float rate = fSampleRate;
     const float fps = static_cast<float>(fFrameRate);
-    fLoopStart = std::max(static_cast<int>(float(firstFrame - fStartOffset - 1) / fps * rate) + 1, 1);
-    fLoopEnd = std::min(static_cast<int>(float(lastFrame - fStartOffset) * rate / fps) + 1, fTotalSampleFrames);
+    const float fromStart = float(int64_t(firstFrame) - fStartOffset - 1);
+    const float toEnd = float(int64_t(lastFrame) - fStartOffset);
+    fLoopStart = ClampToInt(std::max<int64_t>(int64_t(SaturateToInt(fromStart / fps * rate)) + 1, 1));
+    fLoopEnd = ClampToInt(std::min<int64_t>(int64_t(SaturateToInt(toEnd * rate / fps)) + 1, fTotalSampleFrames));
     if (fLoopStart >= fLoopEnd) {
         fLoopStart = 1;
-        fLoopEnd = static_cast<int>(rate / fps);
+        fLoopEnd = SaturateToInt(rate / fps);
     }
 }
 
@@ -66,14 +86,13 @@ int BSound::PlayScrubBlip(int frame, float seconds)
     fStartOffset = 0;
     ChangeLoop(static_cast<int>(frame - start + 1), static_cast<int>(frame - start + 2));
     fStartOffset = offset;
-    const int oneFrame = static_cast<int>(fSampleRate / static_cast<float>(fFrameRate));
-    Play(seconds != 0.0f ? static_cast<int>(fSampleRate * seconds) : oneFrame);
+    const int oneFrame = SaturateToInt(fSampleRate / static_cast<float>(fFrameRate));
+    Play(seconds != 0.0f ? SaturateToInt(fSampleRate * seconds) : oneFrame);
     return frame;
 }
 
 void BSound::DropPrepared()
 {
-    fPrepared.reset();
     fPreparedFirst = 0;
     fPreparedLast = -1;
     fPreparedCount = 0;
@@ -88,34 +107,32 @@ int BSound::PrepareSamples(int firstFrame, int lastFrame)
         DropPrepared();
         return 0;
     }
-    const int first = static_cast<int>(float(firstFrame) * rate / fps);
+    const int first = SaturateToInt(float(firstFrame) * rate / fps);
     if (first >= fTotalSampleFrames || first < 0) {
         DropPrepared();
         return 0;
     }
-    const int last = std::min(static_cast<int>(float(lastFrame + 1) * rate / fps) - 1, fTotalSampleFrames - 1);
+    const int last = ClampToInt(
+        std::min<int64_t>(int64_t(SaturateToInt(float(int64_t(lastFrame) + 1) * rate / fps)) - 1, fTotalSampleFrames - 1));
     if (last < first) {
         DropPrepared();
         return 0;
     }
-    if (fPrepared && fPreparedFirst <= first && last <= fPreparedLast) {
-        fPreparedPointer = fPrepared.get() + size_t(first - fPreparedFirst) * size_t(BytesPerFrame());
-        return last - first + 1;
-    }
+    int held = 0;
+    const uint8_t* all = SampleFrames(&held);
     const int count = last - first + 1;
-    DropPrepared();
-    fPrepared.reset(new (std::nothrow) uint8_t[size_t(count) * size_t(BytesPerFrame())]);
-    if (!fPrepared)
-        return 0;
-    ++fSampleReads;
-    const int read = ReadSampleFrames(first, count, fPrepared.get());
-    if (read <= 0) {
-        DropPrepared();
-        return 0;
+    if (fPreparedPointer && fPreparedFirst <= first && last <= fPreparedLast) {
+        fPreparedPointer = all + size_t(first) * size_t(BytesPerFrame());
+        return count;
     }
+    DropPrepared();
+    ++fSampleReads;
+    const int read = std::min(count, held - first);
+    if (!all || read <= 0)
+        return 0;
     fPreparedFirst = first;
     fPreparedLast = first + read - 1;
     fPreparedCount = read;
-    fPreparedPointer = fPrepared.get();
+    fPreparedPointer = all + size_t(first) * size_t(BytesPerFrame());
     return read;
 }

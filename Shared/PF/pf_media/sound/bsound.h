@@ -70,7 +70,7 @@ public:
     const std::string& Path() const { return fPath; }
 
     // The samples of the last PrepareSamples call, from its first requested sample
-    // frame on; null when nothing is prepared. Owned by the sound.
+    // frame on; null when nothing is prepared. Held by the sound.
     const uint8_t* PreparedSamples() const { return fPreparedPointer; }
     int PreparedFirstFrame() const { return fPreparedFirst; }
     int PreparedLastFrame() const { return fPreparedLast; }
@@ -80,12 +80,11 @@ public:
 
 protected:
     int BytesPerFrame() const { return fBytesPerSample * fChannels; }
-    // Fills `buffer` with sample frames first to first + count - 1 of the sound's
-    // samples; the number of frames given. Used by PrepareSamples.
-    virtual int ReadSampleFrames(int64_t first, int count, uint8_t* buffer) = 0;
+    // The sound's sample frames, interleaved, and their count; prepared ranges
+    // point into them. Null when there are none.
+    virtual const uint8_t* SampleFrames(int* frames) const = 0;
     void DropPrepared();
 
-    std::unique_ptr<uint8_t[]> fPrepared;
     int32_t fTotalSampleFrames = 0;
     int32_t fLengthInFrames = 0;
     int32_t fLoopStart = 1;

@@ -124,6 +124,23 @@ BSoundCoreAudio::BSoundCoreAudio(const char* path)
         fValid = Decode(path);
 }
 
+std::unique_ptr<BSoundCoreAudio> BSoundCoreAudio::SharingSamplesOf(const BSoundCoreAudio& decoded)
+{
+    std::unique_ptr<BSoundCoreAudio> sound(new BSoundCoreAudio());
+    sound->fPath = decoded.fPath;
+    sound->fSamples = decoded.fSamples;
+    sound->fSampleRate = decoded.fSampleRate;
+    sound->fChannels = decoded.fChannels;
+    sound->fBytesPerSample = decoded.fBytesPerSample;
+    sound->fTotalSampleFrames = static_cast<int32_t>(decoded.fSamples->size() / size_t(std::max<int>(decoded.fChannels, 1)));
+    sound->fLoopStart = 1;
+    sound->fLoopEnd = sound->fTotalSampleFrames;
+    sound->fPeakMagnitude = decoded.fPeakMagnitude;
+    sound->fSigned = decoded.fSigned;
+    sound->fValid = decoded.fValid;
+    return sound;
+}
+
 BSoundCoreAudio::~BSoundCoreAudio()
 {
     Stop();
@@ -132,15 +149,17 @@ BSoundCoreAudio::~BSoundCoreAudio()
 bool BSoundCoreAudio::Decode(const char* path)
 {
     int channels = 0;
-    if (!DecodeWithSndfile(path, fSamples, &channels)) {
-        fSamples.clear();
-        if (!DecodeWithFFmpeg(path, fSamples, &channels))
+    auto samples = std::make_shared<std::vector<int16_t>>();
+    if (!DecodeWithSndfile(path, *samples, &channels)) {
+        samples->clear();
+        if (!DecodeWithFFmpeg(path, *samples, &channels))
             return false;
     }
+    fSamples = std::move(samples);
     fSampleRate = static_cast<float>(kSampleRate);
     fChannels = static_cast<int16_t>(channels);
     fBytesPerSample = 2;
-    fTotalSampleFrames = static_cast<int32_t>(fSamples.size() / size_t(channels));
+    fTotalSampleFrames = static_cast<int32_t>(fSamples->size() / size_t(channels));
     fLoopStart = 1;
     fLoopEnd = fTotalSampleFrames;
     fStartOffset = 0;
@@ -149,13 +168,10 @@ bool BSoundCoreAudio::Decode(const char* path)
     return true;
 }
 
-int BSoundCoreAudio::ReadSampleFrames(int64_t first, int count, uint8_t* buffer)
+const uint8_t* BSoundCoreAudio::SampleFrames(int* frames) const
 {
-    const int64_t available = std::min<int64_t>(count, fTotalSampleFrames - first);
-    if (first < 0 || available <= 0)
-        return 0;
-    std::memcpy(buffer, fSamples.data() + first * fChannels, size_t(available) * size_t(BytesPerFrame()));
-    return static_cast<int>(available);
+    *frames = fChannels > 0 ? static_cast<int>(fSamples->size() / size_t(fChannels)) : 0;
+    return *frames > 0 ? reinterpret_cast<const uint8_t*>(fSamples->data()) : nullptr;
 }
 
 void BSoundCoreAudio::Play(int extraSamples)
@@ -165,10 +181,12 @@ void BSoundCoreAudio::Play(int extraSamples)
     if (fSilenced || fQueue || !fValid || fChannels < 1)
         return;
     const long first = std::max(fLoopStart - 1, 0);
-    const long end = std::min<long>(long(extraSamples) + fLoopEnd - 1, fTotalSampleFrames);
+    // The total may have been set past the decoded sound: only what is held plays.
+    const long held = static_cast<long>(fSamples->size() / size_t(fChannels));
+    const long end = std::min({long(extraSamples) + fLoopEnd - 1, long(fTotalSampleFrames), held});
     if (end <= first)
         return;
-    fPlayBuffer.assign(fSamples.begin() + first * fChannels, fSamples.begin() + end * fChannels);
+    fPlayBuffer.assign(fSamples->begin() + first * fChannels, fSamples->begin() + end * fChannels);
     fPlayStart = first;
     fPlayed.store(0, std::memory_order_release);
     fFinished.store(false, std::memory_order_release);

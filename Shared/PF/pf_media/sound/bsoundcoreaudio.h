@@ -19,6 +19,9 @@ public:
     static constexpr int kMaxSampleFrames = kSampleRate * 60 * 30;
 
     explicit BSoundCoreAudio(const char* path);
+    // Another sound of the file `decoded` was made from, sharing its decoded
+    // samples: the tracks of one movie all decode to the same sound.
+    static std::unique_ptr<BSoundCoreAudio> SharingSamplesOf(const BSoundCoreAudio& decoded);
     ~BSoundCoreAudio() override;
 
     void Play(int extraSamples) override;
@@ -36,17 +39,19 @@ public:
     long EndPacket() const { return fPlayStart + static_cast<long>(fPlayBuffer.size() / size_t(Channels())); }
 
     // The sound's samples, interleaved.
-    const std::vector<int16_t>& Samples() const { return fSamples; }
+    const std::vector<int16_t>& Samples() const { return *fSamples; }
 
 protected:
-    int ReadSampleFrames(int64_t first, int count, uint8_t* buffer) override;
+    // The decoded samples, which a movie's tracks share.
+    const uint8_t* SampleFrames(int* frames) const override;
 
 private:
+    BSoundCoreAudio() = default;
     bool Decode(const char* path);
     static long Pull(void* owner, int16_t* samples, unsigned long frames);
     static void Finished(void* owner);
 
-    std::vector<int16_t> fSamples;
+    std::shared_ptr<const std::vector<int16_t>> fSamples = std::make_shared<const std::vector<int16_t>>();
     std::unique_ptr<GVSoundOutput> fQueue;
     std::vector<int16_t> fPlayBuffer;  // the range being played, filled once by Play
     long fPlayStart = 0;               // sample frame of the buffer's first frame

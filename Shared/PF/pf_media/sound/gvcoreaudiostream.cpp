@@ -3,7 +3,20 @@
 #include "bsound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+namespace {
+
+// A position past the int range of the sound's video frames stops at its end.
+int VideoFrameAt(double frame)
+{
+    if (!(frame == frame))
+        return 0;
+    return static_cast<int>(std::clamp(frame, double(INT_MIN), double(INT_MAX)));
+}
+
+}  // namespace
 
 GVCoreAudioStream::GVCoreAudioStream() = default;
 
@@ -19,11 +32,16 @@ long GVCoreAudioStream::ReadAudioSamples(long firstFrame, long lastFrame, void* 
     if (!fSound || !buffer || lastFrame < firstFrame || fSound->SampleRate() <= 0.0f)
         return 0;
     const long frameBytes = long(fSound->Channels()) * fSound->BytesPerSample();
-    const long size = (lastFrame - firstFrame + 1) * frameBytes;
+    // A range no buffer can hold is refused before its size wraps.
+    long frames = 0;
+    long size = 0;
+    if (__builtin_sub_overflow(lastFrame, firstFrame, &frames) || __builtin_add_overflow(frames, 1L, &frames) ||
+        __builtin_mul_overflow(frames, frameBytes, &size))
+        return 0;
     std::memset(buffer, 0, size_t(size));
     const double perSample = double(fSound->FrameRate()) / fSound->SampleRate();
-    const int first = static_cast<int>(double(firstFrame) * perSample);
-    const int last = static_cast<int>(double(lastFrame) * perSample);
+    const int first = VideoFrameAt(double(firstFrame) * perSample);
+    const int last = VideoFrameAt(double(lastFrame) * perSample);
     const int prepared = fSound->PrepareSamples(first, last);
     if (prepared <= 0 || !fSound->PreparedSamples())
         return 0;
@@ -42,8 +60,10 @@ void GVCoreAudioStream::Play(unsigned long firstFrame, unsigned long lastFrame)
     if (samplesPerFrame <= 0)
         return;
     fSound->Stop();
-    fSound->ChangeLoop(static_cast<int>(firstFrame / samplesPerFrame + 1),
-                       static_cast<int>((lastFrame + 1) / samplesPerFrame + 1));
+    // (lastFrame + 1) / samplesPerFrame, without wrapping at the end of the range.
+    const unsigned long spf = static_cast<unsigned long>(samplesPerFrame);
+    const unsigned long lastVideoFrame = lastFrame / spf + (lastFrame % spf + 1) / spf;
+    fSound->ChangeLoop(VideoFrameAt(double(firstFrame / spf) + 1), VideoFrameAt(double(lastVideoFrame) + 1));
     fSound->Play(0);
 }
 

@@ -5,12 +5,15 @@
 #include "gvavfoundationvideostream.h"
 #include "gvavfoundation_test_support.h"
 #include "bmediaaudiostream.h"
+#include "bsoundcoreaudio.h"
+#include "gvcoreaudiostream.h"
 #include "bmediavideostream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,11 @@ protected:
                         scratch / "two.mov"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "pcm_s24le",
                         scratch / "sound.wav"}) &&
+                // Timed from a start of 290,000 years, which its length then counts.
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=25", "-frames:v", "10", "-c:v", "mpeg2video",
+                        "-output_ts_offset", "9200000000000", scratch / "late.mkv"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-map", "0:a", "-map",
+                        "0:a", "-map", "0:a", "-c:a", "aac", scratch / "three.mov"}) &&
                 // Two recordings of different sizes joined end to end.
                 Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
                         "mpeg2video", scratch / "large.mkv"}) &&
@@ -136,6 +144,14 @@ TEST_F(GVAVFoundationReaderTest, ChannelOrderBitsAndAClippedBitmap)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16 * 4; ++x)
             ASSERT_NEAR(pixels[y * 64 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
+    // A depth of 128 bits gives rows of 16 bytes a pixel in a bitmap of 4: only
+    // the 12 rows that fit are filled, and nothing past the bitmap.
+    file->SetPixelFormat(64, 48, 128, BMediaFile::eReadARGB);
+    ASSERT_TRUE(file->CopyFrame());
+    pixels = static_cast<const uint8_t*>(file->PixelData());
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 64 * 4; ++x)
+            ASSERT_NEAR(pixels[y * 64 * 16 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
 }
 
 // Pictures that change size part way fill the bitmap at the movie's size, as
@@ -184,6 +200,33 @@ TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudio
     EXPECT_TRUE(info->fSigned);
 }
 
+// Every track opens the file's sound, which decodes the same: a movie of many
+// tracks decodes it once and holds it once, its prepared ranges pointing into it.
+TEST_F(GVAVFoundationReaderTest, TheSoundTracksOfAMovieShareOneDecoding)
+{
+    FilePointer file = Open(*sScratch / "three.mov");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->NumAudioStreams(), 3);
+    const int16_t* decoded = nullptr;
+    for (long i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* stream = dynamic_cast<GVCoreAudioStream*>(file->AudioStream(i));
+        ASSERT_TRUE(stream && stream->Valid());
+        const auto* sound = static_cast<const BSoundCoreAudio*>(stream->Sound());
+        decoded = decoded ? decoded : sound->Samples().data();
+        EXPECT_EQ(sound->Samples().data(), decoded);
+        EXPECT_EQ(sound->PreparedSamples(), reinterpret_cast<const uint8_t*>(decoded));
+        EXPECT_NEAR(double(stream->Info()->fSampleFrameCount), 44100.0, 2048.0);
+    }
+    std::vector<int16_t> first(1000), last(1000);
+    file->SetCurrentAudioStream(0);
+    EXPECT_EQ(file->ReadAudioSamples(0, 999, first.data()), 2000);
+    file->SetCurrentAudioStream(2);
+    EXPECT_EQ(file->ReadAudioSamples(0, 999, last.data()), 2000);
+    EXPECT_EQ(first, last);
+    EXPECT_NE(first[900], 0);
+}
+
 TEST_F(GVAVFoundationReaderTest, BadFilesGiveNullAndUnknownModesToo)
 {
     const std::string good = plugin_test::ReadBytes(Clip());
@@ -209,6 +252,10 @@ TEST_F(GVAVFoundationReaderTest, BadFilesGiveNullAndUnknownModesToo)
                 (void)file->GotoFrame(frame);
         }
     }
+    // A length past what the file can hold is held to its size.
+    FilePointer late = Open(*sScratch / "late.mkv");
+    ASSERT_TRUE(late);
+    EXPECT_LE(late->VideoStream(0)->Info()->fFrameCount, plugin_test::ReadBytes(*sScratch / "late.mkv").size());
     EXPECT_FALSE(Open(*sScratch / "missing.mp4"));
     EXPECT_EQ(AVFoundationPlugin.OpenFile(Clip().c_str(), static_cast<BMediaPlugin::E_OPENMODE>(2), 0, nullptr),
               nullptr);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -125,6 +126,29 @@ TEST_F(GVAVFoundationWriterTest, FramesAreTurnedUpsideDownInTheChannelOrderGiven
     }
 }
 
+// Tracks declared once writing has begun are refused: the frames keep their size
+// and the staged sound stays where the movie's video waits for it.
+TEST_F(GVAVFoundationWriterTest, TracksDeclaredAfterWritingBeganAreRefused)
+{
+    const std::string movie = fScratch / "late.mov";
+    FilePointer file(AVFoundationPlugin.OpenFile(movie.c_str(), BMediaPlugin::eOpenWrite, 0, nullptr));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->AddVideoOutputStream(kWidth, kHeight, 32));
+    ASSERT_TRUE(file->AddAudioOutputStream(44100, 2, 16));
+    file->SetFramesPerSecond(10);
+    ASSERT_TRUE(file->BeginWriting());
+    EXPECT_FALSE(file->AddVideoOutputStream(kWidth * 4, kHeight * 4, 32));
+    EXPECT_FALSE(file->AddAudioOutputStream(22050, 1, 16));
+    std::vector<uint8_t> pixels = TwoColourFrame(false);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(file->WriteFrame(i / 10.0, 0.1, pixels.data()));
+    std::vector<int16_t> tone(4410 * 2, 1000);
+    ASSERT_TRUE(file->WriteSound(0, 0.1, tone.data(), 4410));
+    ASSERT_TRUE(file->EndWriting());
+    EXPECT_EQ(Probe(movie, "stream=width"), "32");
+    EXPECT_EQ(Probe(movie, "stream=codec_type"), "video\naudio");
+}
+
 TEST_F(GVAVFoundationWriterTest, EachExtensionGivesItsContainer)
 {
     struct Case {
@@ -209,6 +233,13 @@ TEST_F(GVAVFoundationWriterTest, SilenceIsWrittenInBlocksUpToTheSoundsTime)
     // Sound for an earlier time goes at the end.
     ASSERT_TRUE(file.WriteSamples(samples, 1.0, 1.1, 10));
     EXPECT_EQ(file.Position(), 88220);
+    // Times and lengths past the 4 GiB a WAVE file holds, or no number, are
+    // refused before any silence is written.
+    for (const auto& [time, frames] : {std::pair{50000.0, 10L}, {1e300, 10L}, {NAN, 10L}, {3.0, LONG_MAX}}) {
+        SCOPED_TRACE(time);
+        EXPECT_FALSE(file.WriteSamples(samples, time, time, frames));
+        EXPECT_EQ(file.Position(), 88220);
+    }
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(Probe(fScratch / "staged.wav", "stream=duration_ts"), "88220");
     const std::vector<int16_t> sound = plugin_test::ReferenceSound(fScratch / "staged.wav", 44100, 1);

@@ -267,6 +267,10 @@ TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
         // FFmpeg divides 16-bit samples by 32768, this reader by 32767.
         EXPECT_LT(LargestDifference(samples, raw), 1.0f / 16384);
         EXPECT_TRUE(reader.TakeAudio().empty());
+        // A limit below none reads none.
+        ASSERT_TRUE(reader.Open(path.c_str(), false, true));
+        EXPECT_TRUE(reader.ReadAllAudio(-5));
+        EXPECT_TRUE(reader.TakeAudio().empty());
     }
 }
 

@@ -256,6 +256,8 @@ TEST_F(PF_MovieWriterTest, SmallSidesWhereTheEncoderTakesThem)
         {"Preset|ASF (WMV-WMA)", "wmv.asf", 1, 1, oddSide},
         {"Preset|MP4 (H.265-AAC)", "h265.mp4", 64, 14, smallH265},
         {"Preset|MP4 (H.265-AAC)", "h265.mp4", 16, 16, nullptr},
+        // At 24 frames a second 16 by 16 pixels ask for less than the 1 kbit/s x264 takes.
+        {"Preset|MP4 (H.264-AAC)", "h264.mp4", 16, 8, nullptr},
     };
     for (const auto& movie : movies) {
         SCOPED_TRACE(std::string(movie.name) + " " + std::to_string(movie.width) + "x" + std::to_string(movie.height));
@@ -602,7 +604,7 @@ TEST_F(PF_MovieWriterTest, BitRatesFollowTheFrameSizeTheRateAndTheCodec)
         int width, height;
         float rate;
         uint32_t video;
-    } cases[] = {{1280, 720, 24.0f, 15000000}, {640, 360, 12.0f, 1875000}};
+    } cases[] = {{1280, 720, 24.0f, 15000000}, {640, 360, 12.0f, 1875000}, {16, 16, 2.0f, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         fFrameWidth = c.width;

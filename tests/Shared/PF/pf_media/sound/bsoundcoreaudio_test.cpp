@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -99,7 +100,10 @@ TEST_F(BSoundTest, LoopsFollowVideoFramesAtTheSoundsRate)
     struct Case {
         int first, last, loopStart, loopEnd;
     };
-    const Case cases[] = {{1, 1, 1, 1471}, {5, 3, 1, 1470}, {2, 4, 1471, 5881}, {0, 600, 1, 20 * 44100}};
+    // Frames at the ends of the int range stop at the sound's ends instead of wrapping.
+    const Case cases[] = {{1, 1, 1, 1471},         {5, 3, 1, 1470},         {2, 4, 1471, 5881},
+                          {0, 600, 1, 20 * 44100}, {INT_MIN, INT_MAX, 1, 20 * 44100},
+                          {INT_MAX, INT_MAX, 1, 1470}, {INT_MIN, INT_MIN, 1, 1470}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         sound.ChangeLoop(c.first, c.last);
@@ -132,6 +136,9 @@ TEST_F(BSoundTest, PreparedSamplesAreReusedInsideTheirRange)
     // At or past the last sample frame: nothing, and the buffer goes.
     EXPECT_EQ(sound.PrepareSamples(600, 700), 0);
     EXPECT_EQ(sound.PreparedSamples(), nullptr);
+    EXPECT_EQ(sound.PrepareSamples(INT_MAX, INT_MAX), 0);
+    EXPECT_EQ(sound.PrepareSamples(INT_MIN, 10), 0);
+    EXPECT_EQ(sound.PrepareSamples(599, INT_MAX), 1470) << "the range stops at the last sample frame";
 }
 
 TEST_F(BSoundTest, OtherFormatsAreExtractedAs16BitAt44100WithAtMostTwoChannels)
@@ -262,6 +269,14 @@ TEST_F(BSoundTest, StreamsReadAndPlayInSampleFrames)
     EXPECT_EQ(sound->LoopEnd(), 4411);
     stream.Stop();
     EXPECT_EQ(sound->Queue(), nullptr);
+    // Ranges at the ends of the number range: one whose size wraps is refused
+    // untouched, one past the sound plays a frame from its start.
+    EXPECT_EQ(stream.ReadAudioSamples(LONG_MIN, LONG_MAX, buffer.data()), 0);
+    EXPECT_EQ(buffer[0], 1470);
+    stream.Play(ULONG_MAX - 5, ULONG_MAX);
+    EXPECT_EQ(sound->LoopStart(), 1);
+    EXPECT_EQ(sound->LoopEnd(), 1470);
+    stream.Stop();
 }
 
 TEST_F(BSoundTest, PlaybackOnTheNullDeviceStopsAtTheEndOfItsRange)
