@@ -81,7 +81,7 @@ void XGraphics::DrawAsBandOf(const XGraphics& whole, int top, int bottom)
     fTargetPixelScaling = whole.fTargetPixelScaling;
     fViewRotation = whole.fViewRotation;
     fMatrixIndex = whole.fMatrixIndex;
-    std::copy(std::begin(whole.fMatrices), std::end(whole.fMatrices), std::begin(fMatrices));
+    fMatrices = whole.fMatrices;
     fCenter = whole.fCenter;
     fFont = whole.fFont;
     fClipRect = whole.fClipRect;

@@ -258,10 +258,13 @@ void PF_Graphics::ResetTransformMatrix()
     m.Translate(fViewOffset.x, fViewOffset.y, 0.0f);
 }
 
+// Groups nest as deep as documents let them, each pushing its transform: the
+// stack grows past its first levels, so that every pop restores what its push
+// kept.
 void PF_Graphics::Push()
 {
-    if (fMatrixIndex >= kMatrixDepth - 1)
-        return;
+    if (fMatrixIndex + 1 == static_cast<int>(fMatrices.size()))
+        fMatrices.emplace_back();
     fMatrices[fMatrixIndex + 1] = fMatrices[fMatrixIndex];
     ++fMatrixIndex;
 }

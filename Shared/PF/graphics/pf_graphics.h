@@ -70,7 +70,7 @@ extern uint8_t gBadSelectedShape;
 // once by the first constructor of the process.
 class PF_Graphics {
 public:
-    static constexpr int kMatrixDepth = 32;
+    static constexpr int kMatrixDepth = 32;  // levels made at once; deeper ones as pushed
     static constexpr int kMaxMaskLevels = 8;
     static constexpr int kMaxViewCrossings = 32;
     static constexpr int kErrNoImage = -3;
@@ -282,7 +282,7 @@ public:
     int32_t fTargetPixelScaling = 1;
     float fViewRotation = 0.0f;
     int32_t fMatrixIndex = 0;
-    PF_Matrix fMatrices[kMatrixDepth];
+    std::vector<PF_Matrix> fMatrices = std::vector<PF_Matrix>(kMatrixDepth);
     PF_Point fPickPoint{-1, -1};
     int32_t fPickRect[4] = {0, 0, 0, 0};  // left, right, top, bottom
     uint8_t fPickValue8 = 0;

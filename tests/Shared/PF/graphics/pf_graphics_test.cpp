@@ -195,7 +195,9 @@ TEST_F(Graphics, DrawModesAreReducedWithoutAMask)
     }
 }
 
-TEST_F(Graphics, StacksStopAtTheirLimits)
+// Masks stop at their eight levels; transforms nest as deep as the groups of
+// a document do, each pop giving back what its push kept.
+TEST_F(Graphics, MasksStopAtTheirLimitAndTransformsNestAtAnyDepth)
 {
     Target(8, 8);
     for (int i = 0; i < 9; ++i)
@@ -207,11 +209,20 @@ TEST_F(Graphics, StacksStopAtTheirLimits)
         fG.PopMask();
     EXPECT_EQ(fG.fMaskDepth, 0);
 
-    for (int i = 0; i < 40; ++i)
+    constexpr int kLevels = 1000;
+    std::vector<float> kept{fG.CurrentTransform().m[12]};  // each level's translation
+    for (int i = 0; i < kLevels; ++i) {
         fG.Push();
-    EXPECT_EQ(fG.fMatrixIndex, 31);
-    for (int i = 0; i < 40; ++i)
+        fG.Translate(1.0f, 0.0f);
+        kept.push_back(fG.CurrentTransform().m[12]);
+    }
+    EXPECT_EQ(fG.fMatrixIndex, kLevels);
+    EXPECT_NE(kept.back(), kept[kLevels - 31]);
+    for (int i = kLevels; i >= 0; --i) {
+        ASSERT_EQ(fG.CurrentTransform().m[12], kept[static_cast<size_t>(i)]) << "level " << i;
         fG.Pop();
+    }
+    fG.Pop();
     EXPECT_EQ(fG.fMatrixIndex, 0);
 }
 
