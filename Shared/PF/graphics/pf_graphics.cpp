@@ -263,6 +263,8 @@ void PF_Graphics::ResetTransformMatrix()
 // kept.
 void PF_Graphics::Push()
 {
+    if (fMatrixIndex >= kMostMatrixDepth - 1)
+        return;
     if (fMatrixIndex + 1 == static_cast<int>(fMatrices.size()))
         fMatrices.emplace_back();
     fMatrices[fMatrixIndex + 1] = fMatrices[fMatrixIndex];

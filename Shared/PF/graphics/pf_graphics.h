@@ -71,6 +71,7 @@ extern uint8_t gBadSelectedShape;
 class PF_Graphics {
 public:
     static constexpr int kMatrixDepth = 32;  // levels made at once; deeper ones as pushed
+    static constexpr int kMostMatrixDepth = 1 << 16;  // a script pushing for ever stops here
     static constexpr int kMaxMaskLevels = 8;
     static constexpr int kMaxViewCrossings = 32;
     static constexpr int kErrNoImage = -3;

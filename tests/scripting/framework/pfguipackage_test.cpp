@@ -228,11 +228,14 @@ n = own(PF.Vector2:new_local()) ok2 = g:WorldToScreen(v, n)
     EXPECT_EQ(Eval("g:ViewPixelScaling()"), "2");
 }
 
-TEST_F(GraphicsPackageTest, TheTransformStackHoldsThirtyTwo)
+// A script pushing without end stops at the deepest level the stack keeps.
+TEST_F(GraphicsPackageTest, TheTransformStackStopsAtItsDeepestLevel)
 {
     ASSERT_EQ(Run("for i = 1, 40 do g:Push() end"), "");
-    EXPECT_EQ(fGraphics.fMatrixIndex, 31);
-    ASSERT_EQ(Run("g:Translate(3, 4) for i = 1, 40 do g:Pop() end"), "");
+    EXPECT_EQ(fGraphics.fMatrixIndex, 40);
+    ASSERT_EQ(Run("for i = 1, 100000 do g:Push() end"), "");
+    EXPECT_EQ(fGraphics.fMatrixIndex, PF_Graphics::kMostMatrixDepth - 1);
+    ASSERT_EQ(Run("g:Translate(3, 4) for i = 1, 100040 do g:Pop() end"), "");
     EXPECT_EQ(fGraphics.fMatrixIndex, 0);
     EXPECT_EQ(Eval("g:CurrentTransform().m ~= nil or true"), "true");
 }
