@@ -12,6 +12,7 @@
 #include "shapeeffectpixels.h"
 #include "shapestyleio.h"
 #include "xgraphics.h"
+#include "zavodiscfilter.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
@@ -366,14 +367,20 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     if (strokes32.Initialize(shapeImage->fWidth, shapeImage->fHeight, 32) != 0)
         return;
     PF_ImageOps::Blit(shapeImage, &strokes32, 0, 0);
-    PF_ImageOps::AlphaMinFilter(shapeImage, &strokes32, std::max(1, ShapeEffectPixels::Round(lw / 8.0f)));
+    ZavoDiscFilter::AlphaMin(shapeImage, &strokes32, std::max(1, ShapeEffectPixels::Round(lw / 8.0f)));
     PF_image background = *scratch;
     background.fWidth = std::min(scratch->fWidth, shapeImage->fWidth);
     background.fHeight = std::min(scratch->fHeight, shapeImage->fHeight);
     background.fHiRes = nullptr;
     if (fClearBackground) {
         PF_ImageOps::Clear(&background, doc->BackCol());
-        PF_ImageOps::AlphaMinFilter(shapeImage, &background, static_cast<int>(lw));
+        // The erosion costs a few operations a pixel per radius, not the disc's
+        // area: a wide line on a large frame stays quick.
+        PF_image shapeUnderBackground = *shapeImage;
+        shapeUnderBackground.fWidth = background.fWidth;
+        shapeUnderBackground.fHeight = background.fHeight;
+        shapeUnderBackground.fHiRes = nullptr;
+        ZavoDiscFilter::AlphaMin(&shapeUnderBackground, &background, static_cast<int>(lw));
         if (!fHatched) {
             PF_ImageOps::Clear(shapeImage, rgb_color{0, 0, 0, 0});
             DrawStrokes(pass, background, count, false, true);
