@@ -563,6 +563,7 @@ private:
     void UnMuteAllChannels();
     void MarkDeepFrames(int what, ZavoLayer* layer, ZavoTimelinePanel* timeline);
     void PasteDeepFrames(ZavoLayer* layer);
+    void RefuseLongDeepFrameRange();
     void RestartMedia(int what, ZavoLayer* layer);
 
     // View (mainlayer_view.cpp).

@@ -369,22 +369,42 @@ void MainLayer::MarkDeepFrames(int what, ZavoLayer* layer, ZavoTimelinePanel* ti
     fDeepFrameLayerUUID = layer->UUID();
 }
 
+// Each pasted frame keys every animated channel of the layer and its
+// sub-layers: a range marked between keys far apart (a file may hold any
+// frame) would make keys without end, so a longer one is refused (the
+// refusal's text names the bound).
+constexpr long long kMostDeepFramesPasted = 10000;
+
 void MainLayer::PasteDeepFrames(ZavoLayer* layer)
 {
     ZavoLayer* source = fDeepFrameLayerUUID.IsEmpty() ? nullptr : fDoc->LayerByUUID(fDeepFrameLayerUUID.Buffer());
     if (!layer || !source || fDeepFrameStart < 0)
         return;
-    fDoc->PrepUndo(nullptr, layer, false);
-    MarkDocumentChanged();
     // Marks and the current frame may lie at the ends of the int range: frames
     // that would land beyond it are not pasted.
     const int frame = fDoc->CurrentFrame();
     const long long last = std::min<long long>(fDeepFrameEnd, INT_MAX - (static_cast<long long>(frame) - fDeepFrameStart));
+    if (last - fDeepFrameStart + 1 > kMostDeepFramesPasted) {
+        RefuseLongDeepFrameRange();
+        return;
+    }
+    fDoc->PrepUndo(nullptr, layer, false);
+    MarkDocumentChanged();
     for (long long f = fDeepFrameStart; f <= last; ++f)
         layer->CopyFrameFromLayer(static_cast<int>(f), static_cast<int>(frame + f - fDeepFrameStart), false, source);
     Evaluate(fDoc, frame);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);
+}
+
+void MainLayer::RefuseLongDeepFrameRange()
+{
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_WARNING;
+    alert.fMessageText = AppText("/Windows/MainLayer/DeepFrameRangeTooLong=The marked frame range is too long to paste.");
+    alert.fExplanation = AppText("/Windows/MainLayer/DeepFrameRangeMost=At most 10,000 frames are pasted at once.");
+    alert.fButton1 = AppText("/Strings/OK=OK");
+    alert.DoAlert(Window());
 }
 
 void MainLayer::RestartMedia(int what, ZavoLayer* layer)

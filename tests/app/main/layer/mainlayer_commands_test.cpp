@@ -493,6 +493,43 @@ TEST_F(MainLayerCommandsTest, DeepFramesPastedNearTheLastFrameStayInRange)
     EXPECT_EQ(layer->fTranslation.CountKeys(), 5);
 }
 
+// A range marked between keys far apart would key every frame between: past
+// 10,000 frames the paste is refused with a warning and nothing changes.
+TEST_F(MainLayerCommandsTest, ADeepFrameRangeTooLongIsRefused)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->fTranslation.SetValue(1, PF_Vector3(1, 0, 0));
+    layer->fTranslation.SetValue(INT_MAX - 10, PF_Vector3(7, 0, 0));
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    timeline.fSelectedKeys = 2;
+    const struct {
+        int last;
+        bool pasted;
+    } kCases[] = {{10000, true}, {10001, false}, {INT_MAX - 10, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.last);
+        timeline.fFirst = 1;
+        timeline.fLast = c.last;
+        Command(MainCommand::kAnimationMarkFrameRange);
+        doc->SetCurFrame(20000, true, kMuteHonoured);
+        const int keys = layer->fTranslation.CountKeys();
+        const int undo = doc->fUndoCount;
+        if (!c.pasted)
+            Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(MainCommand::kAnimationDuplicateMarkedFrames);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        if (c.pasted) {
+            EXPECT_EQ(layer->fTranslation.CountKeys(), keys + 10000);
+        } else {
+            EXPECT_EQ(layer->fTranslation.CountKeys(), keys);
+            EXPECT_EQ(doc->fUndoCount, undo);
+        }
+    }
+}
+
 TEST_F(MainLayerCommandsTest, LayerStartTimeHoldsToTheIntRange)
 {
     OpenCommandWindow();
