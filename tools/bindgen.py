@@ -425,7 +425,8 @@ class Writer:
                 # Without a default the object must be given and alive.
                 checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
             elif kind == "pointer":
-                checks.append('(!lua_isnone(L, %d) && !tolua_isusertype(L, %d, "%s", &error))'
+                # Nil takes the default; a deleted object is refused, not read as nil.
+                checks.append('(!lua_isnoneornil(L, %d) && !tolua_isobject(L, %d, "%s", &error))'
                               % (index, index, parameter.type.script_type()))
             elif kind == "text":
                 # Left out or nil takes the default; anything but a text or number is refused.
@@ -666,7 +667,7 @@ class Writer:
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
             self.emit("    %s = tolua_tostring(L, 2, \"\");" % member)
         elif kind == "pointer":
-            self.emit('    if (!tolua_isusertype(L, 2, "%s", &error))' % ctype.script_type())
+            self.emit('    if (!lua_isnil(L, 2) && !tolua_isobject(L, 2, "%s", &error))' % ctype.script_type())
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
             self.emit("    %s = static_cast<%s*>(tolua_tousertype(L, 2));" % (member, ctype.base))
         else:

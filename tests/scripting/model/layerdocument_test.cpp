@@ -519,3 +519,60 @@ TEST_F(LayerBindingTest, FollowingAnewInAnActionKeepsTheActionsKeys)
 }
 
 }  // namespace
+
+namespace {
+
+// A layer deleted since the script took it is refused where a left-out layer
+// would stand for the whole document: nothing outside that layer changes.
+TEST_F(DocumentBindingTest, ADeletedLayerIsNoStandInForTheWholeDocument)
+{
+    auto* inner = new GroupLayer;
+    fGroup->AddLayer(inner);
+    fArm->fSecondarySelection = true;
+    fLayer3->fSecondarySelection = true;
+    ASSERT_EQ(Run("inner = group:Layer(2)  comp = doc:AddLayerCompWithName('only arm')  comp:AddLayer(arm)"), "");
+    delete fGroup->RemoveLayer(2);
+    const char* const calls[] = {
+        "doc:CountSelectedLayers(inner)",
+        "doc:ClearSecondarySelection(inner)",
+        "doc:PrepUndo('step', inner)",
+        "doc:PrepUndo(inner, true)",
+        "doc:ApplyLayerComp(comp, LAYER_COMP_SET, inner)",
+        "doc:RelinkStyles(inner)",
+        "doc:RenameStyle('a', 'b', inner)",
+        "comp:AutoAddChildLayers(doc, inner)",
+        "group:IsLayerValid(inner)",
+    };
+    for (const char* call : calls)
+        EXPECT_NE(Run(call).find("deleted object"), std::string::npos) << call;
+    EXPECT_TRUE(fArm->fSecondarySelection);
+    EXPECT_TRUE(fLayer3->fSecondarySelection);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    EXPECT_TRUE(fLayer3->IsVisible());
+}
+
+// A group may be sorted once with another document's camera; it goes on
+// sorting with its own, and the other document may close meanwhile.
+TEST_F(DocumentBindingTest, AnotherDocumentsCameraSortsAGroupOnce)
+{
+    fTake->fTranslation.SetValue(0, PF_Vector3(0.0f, 0.0f, 1.0f));
+    auto other = std::make_unique<ZavoDoc>();
+    other->fCameraPanTilt.SetValue(0, PF_Vector2(0.0f, 3.1415927f));  // looking back along +z
+    other->fCameraPanTilt.value = PF_Vector2(0.0f, 3.1415927f);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), other.get(), "ZavoDoc");
+        lua_setglobal(State(), "other");
+    }
+    const std::string farthest = "group:LayerByDepth(0):Name()";
+    ASSERT_EQ(Run("group:SetDepthSorted(true)"), "");
+    EXPECT_EQ(Texts(farthest), (std::vector<std::string>{"Arm left"}));
+    ASSERT_EQ(Run("group:DepthSort(other)"), "");
+    EXPECT_EQ(Texts(farthest), (std::vector<std::string>{"Take 2b"}));
+    other.reset();
+    ASSERT_EQ(Run("group:SetDepthSorted(true)"), "");
+    EXPECT_EQ(Texts(farthest), (std::vector<std::string>{"Arm left"}));
+    EXPECT_NE(Run("group:FullDepthSort(other)").find("deleted object"), std::string::npos);
+}
+
+}  // namespace

@@ -143,6 +143,9 @@ TEST_F(Mesh3DBindingsTest, AMapKeepsTheGrantItIsGivenBack)
         EXPECT_NE(access, nullptr);
         EXPECT_NE(access.get(), before);
         EXPECT_NE(Run("a:AddUser()"), "");  // the old grant is gone
+        // Nor does the path take the gone grant for none.
+        EXPECT_NE(Run(set + "('/maps/c.png', a)").find("deleted object"), std::string::npos);
+        EXPECT_STREQ(path.Buffer(), "/maps/b.png");
     }
 }
 

@@ -341,8 +341,8 @@ void ZavoDoc::ApplyLayerComp(LayerComp* comp, int mode, ZavoLayer* layer)
         return;
     if (layer->IsGroupType())
         ForEachChild(layer, [&](ZavoLayer* child) { ApplyLayerComp(comp, mode, child); });
-    const bool member = std::any_of(comp->fLayerUUIDs.begin(), comp->fLayerUUIDs.end(),
-                                    [&](const PF_String& uuid) { return std::strcmp(uuid.Buffer(), layer->UUID()) == 0; });
+    // The comp's ids are sorted: a comp read with many stale ids costs each layer a bisection.
+    const bool member = comp->ContainsLayer(*layer);
     const bool wasVisible = layer->fVisible;
     switch (mode) {
     case 0: if (member) layer->fVisible = true; break;

@@ -63,10 +63,8 @@ void GroupLayer::RebuildDepthList()
 
 void GroupLayer::FullDepthSort(ZavoDoc* doc)
 {
-    if (doc)
-        fDepthSortDoc = doc;
     RebuildDepthList();
-    DepthSort(doc ? doc : fDepthSortDoc);
+    DepthSort(doc);
 }
 
 void GroupLayer::SetDepthSorted(bool on)
@@ -111,11 +109,14 @@ void GroupLayer::SetDepthSortDoc(ZavoDoc* doc)
             static_cast<GroupLayer*>(child.get())->SetDepthSortDoc(doc);
 }
 
+// Another document (one a script loaded, say) lends its camera to this sort
+// only: the group keeps no pointer that would outlive that document.
 void GroupLayer::DepthSort(ZavoDoc* doc)
 {
-    if (doc)
+    if (doc && doc == Doc())
         fDepthSortDoc = doc;
-    doc = fDepthSortDoc;
+    if (!doc)
+        doc = fDepthSortDoc;
     if (fDepthSort) {
         SortByCamera(doc);
     } else if (fLayerOrderingEnabled) {

@@ -170,8 +170,9 @@ void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
     std::vector<Entry> entries;
     if (fSourceFile.IsEmpty() || !opened || !ReadEntries(opened, entries))
         return;
-    // Every entry counts for the range that is cleared; only named ones key.
-    int lo = 1000000, hi = -1000000;
+    // Every entry counts for the range that is cleared, which is the entries'
+    // own however far out they lie; only named entries key.
+    int lo = INT_MAX, hi = INT_MIN;
     for (const Entry& entry : entries) {
         const int key = KeyFrame(entry.frame, frameOffset);
         lo = std::min(lo, key);

@@ -101,6 +101,23 @@ TEST(SwitchData, FilesGiveExactlyTheirKeys)
         EXPECT_EQ(ReadInto(c.bytes, c.offset), c.want) << c.what;
 }
 
+// A file read a million frames or more away clears the keys among its
+// entries only, not those between them and frame zero.
+TEST(SwitchData, AFileFarOutClearsOnlyItsOwnRange)
+{
+    const struct {
+        int offset;
+        int kept;  // a key between frame 0 and the file's entries
+    } cases[] = {{2000000, 1500000}, {-2000010, -1500000}};
+    for (const auto& c : cases) {
+        auto s = Mouth({"rest", "O"});
+        s->fSwitchValues.SetValue(c.kept, "rest");
+        TestFolder folder;
+        s->SetSourceFile(folder.Write("lips.txt", "ZavoSwitch1\n0 O\n10 rest\n").c_str(), c.offset);
+        EXPECT_EQ(KeysOf(*s), (Keys{{0, ""}, {c.kept, "rest"}, {c.offset, "O"}, {c.offset + 10, "rest"}})) << c.offset;
+    }
+}
+
 TEST(SwitchData, MissingAndSpecialFilesChangeNothing)
 {
     auto s = Mouth({"rest"});
