@@ -671,10 +671,30 @@ void WriteIndent(PF_IoStream* stream)
         WriteText(stream, "\t");
 }
 
+// The longest start of `text` that the reader takes back, ending at a whole
+// UTF-8 character.
+size_t ReadableLength(const char* text, size_t length)
+{
+    if (length <= static_cast<size_t>(PF_IoStream::kMaxQuotedLength))
+        return length;
+    length = static_cast<size_t>(PF_IoStream::kMaxQuotedLength);
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return length;
+}
+
 // A quoted token. Without escapes a double quote cannot be written inside a
-// token, so it is left out of the output (the message keeps it).
+// token, so it is left out of the output (the message keeps it). A token
+// longer than the reader takes is cut: written whole, reading it would stop
+// at a line break inside it and take the rest of its text for entries.
 void WriteToken(PF_IoStream* stream, const char* text)
 {
+    PF_String cut;
+    const size_t length = std::strlen(text);
+    if (const size_t readable = ReadableLength(text, length); readable < length) {
+        cut.Set(text, static_cast<int>(readable));
+        text = cut.Buffer();
+    }
     if (stream->fEscapes || !std::strchr(text, '"')) {
         stream->WriteQuoteString(text);
         return;

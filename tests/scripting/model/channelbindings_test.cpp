@@ -3,8 +3,13 @@
 
 #include "bindingruntime.h"
 #include "inserttextparams.h"
+#include "m_mesh.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer.h"
 #include "pf_secureaccess.h"
 #include "scriptlock.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +39,32 @@ TEST_F(ChannelBindingsTest, SettingsAreTheApplicationsOwn)
     EXPECT_EQ(ZavoGlobals::GridSize, 0);
     EXPECT_FALSE(ZavoGlobals::NTSCSafe);
     ZavoGlobals::GridSize = 20;
+}
+
+// A shape of a document that closes leaves new shapes its style, but not a
+// link to the document's styles, which go with it.
+TEST_F(ChannelBindingsTest, TheNewShapeTemplateOutlivesItsDocumentWithoutItsStyles)
+{
+    auto* style = new M_Style(0);
+    style->fName = "Doc style";
+    fDoc->AddStyle(style);
+    auto* shape = new M_Shape(0);
+    static_cast<MeshLayer*>(fLayer3)->Mesh()->AddShape(shape);
+    shape->fMyStyle.fLineWidth = 0.25f;
+    ASSERT_EQ(shape->InheritStyle(style), nullptr);
+    shape->fInheritedStyleName = style->fUUID;
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), shape, "M_Shape");
+        lua_setglobal(State(), "shape");
+    }
+    ASSERT_EQ(Run("ZAVO.ZavoGlobals.NewShapeProperties = shape"), "");
+    fDoc.reset();
+    EXPECT_EQ(Numbers("(function() local kept = ZAVO.ZavoGlobals.NewShapeProperties  "
+                      "return kept.fMyStyle.fLineWidth, kept.fInheritedStyle end)()"),
+              (std::vector<double>{0.25f, kNil}));
+    EXPECT_EQ(Texts("ZAVO.ZavoGlobals.NewShapeProperties.fInheritedStyleName:Buffer()"), std::vector<std::string>{""});
+    ZavoGlobals::NewShapeProperties = nullptr;
 }
 
 TEST_F(ChannelBindingsTest, TextInsertionRecordIsLive)

@@ -63,6 +63,24 @@ bool WorkerSettings::IsApplicationTemplate(const M_Shape* shape)
     return !tOwn && ZavoGlobals::NewShapeProperties == shape;
 }
 
+void WorkerSettings::ForgetTemplateStyle(const M_Style* style)
+{
+    if (tOwn || !style)
+        return;
+    for (M_Shape* shape : {ZavoGlobals::NewShapeProperties, ZavoGlobals::NewShapePropertiesWhenNULL}) {
+        if (!shape)
+            continue;
+        if (shape->fInheritedStyle == style) {
+            shape->fInheritedStyle = nullptr;
+            shape->fInheritedStyleName = "";
+        }
+        if (shape->fInheritedStyle2 == style) {
+            shape->fInheritedStyle2 = nullptr;
+            shape->fInheritedStyleName2 = "";
+        }
+    }
+}
+
 int WorkerSettings::NewKeyInterval()
 {
     return tOwn ? tOwn->fKeyInterval : ZavoGlobals::DefaultInterval;

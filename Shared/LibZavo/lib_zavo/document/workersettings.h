@@ -3,6 +3,7 @@
 #include <memory>
 
 class M_Shape;
+class M_Style;
 
 // The settings a worker reads that the main thread changes at a click: the
 // template new shapes take their style from, the interval of new keys, the
@@ -31,6 +32,9 @@ public:
     // Whether `shape` is the application's template, which a shape or mesh being
     // deleted hands on; a worker's shapes, inside a Scope, never are.
     static bool IsApplicationTemplate(const M_Shape* shape);
+    // Cuts the application's template loose from `style`, which its closing
+    // document is about to free: new shapes would take the freed style.
+    static void ForgetTemplateStyle(const M_Style* style);
 
     // For its lifetime the calling thread sees `settings`, which must outlive it.
     class Scope {

@@ -14,6 +14,7 @@
 #include "pf_iostream.h"
 #include "pf_secureaccess.h"
 #include "pf_undojsonadapter.h"
+#include "workersettings.h"
 #include "zavoconsole.h"
 #include "zavodoclimits.h"
 #include "zavoglobals.h"
@@ -250,6 +251,7 @@ ZavoDoc::~ZavoDoc()
     while (!fStyles.empty()) {
         if (gSelectedStyle == fStyles.back().get())
             gSelectedStyle = nullptr;
+        WorkerSettings::ForgetTemplateStyle(fStyles.back().get());
         fStyles.pop_back();
     }
     fLayerComps.clear();

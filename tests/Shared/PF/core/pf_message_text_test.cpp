@@ -1,5 +1,6 @@
 #include "pf_message.h"
 
+#include "pf_iostream.h"
 #include "pf_memstream.h"
 #include "pf_messageids.h"
 
@@ -324,6 +325,27 @@ TEST_F(PF_MessageFile, SaveAndLoadAFile)
     EXPECT_EQ(loaded.fWhat, 8);  // saved files carry no what line
     EXPECT_EQ(loaded.GetString("a"), "x\"y");
     EXPECT_EQ(loaded.GetString("b"), "2");
+}
+
+// A text too long for the reader (a script's text record or its own
+// preferences can hold one) is saved cut at a whole character, so the file
+// reads back in step: a line break inside it never starts entries of its own.
+TEST_F(PF_MessageFile, ATextTooLongToReadBackIsSavedCutAtAWholeCharacter)
+{
+    const std::string kept(PF_IoStream::kMaxQuotedLength - 1, 'x');
+    const std::string huge = kept + "\xc3\xa9" + "\n\"injected\"\t\"1\"\n" + std::string(64, 'y');
+    PF_Message message;
+    message.Set("a", huge.c_str());
+    message.Set("b", "kept");
+    ASSERT_TRUE(message.Save(fPath.c_str()));
+    EXPECT_EQ(message.GetString("a"), huge.c_str());  // the message itself keeps its text
+
+    PF_Message loaded;
+    ASSERT_TRUE(loaded.LoadHandEdited(fPath.c_str()));
+    EXPECT_EQ(loaded.CountKeys(), 2);
+    EXPECT_FALSE(loaded.HasKey("injected"));
+    EXPECT_EQ(loaded.GetString("a"), kept.c_str());
+    EXPECT_EQ(loaded.GetString("b"), "kept");
 }
 
 TEST_F(PF_MessageFile, AnEmptyMessageLeavesAnEmptyFile)
