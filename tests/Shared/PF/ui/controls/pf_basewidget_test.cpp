@@ -7,6 +7,7 @@
 #include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
 
+#include <climits>
 #include <cmath>
 #include "pf_disclosure.h"
 #include "pf_divider.h"
@@ -188,7 +189,8 @@ TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
     PF_Number nearlyThree(2.9999998f), nearlyMinusOne(-0.9999999);
     PF_Number pointer(static_cast<const void*>(this));
     PF_Number text("12abc"), yes(true);
-    PF_String seventeen("17"), word("TRUE");
+    PF_String seventeen("17"), word("TRUE"), huge(" 99999999999"), hugeNegative("-99999999999x");
+    PF_Number notANumber(std::nan("")), farOut(1e300);
     PF_Message holding;
     holding.Set("WidgetValue", 21);
     PF_Message without;
@@ -197,7 +199,8 @@ TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
         int integer;
     } cases[] = {{&eight, 8},       {&big, 5},     {&negative, -3},  {&nearlyThree, 2}, {&nearlyMinusOne, 0},
                  {&pointer, 0},     {&text, 12},   {&yes, 1},        {&seventeen, 17},  {&holding, 21},
-                 {&without, 0},     {nullptr, 0}};
+                 {&without, 0},     {nullptr, 0},  {&huge, INT_MAX}, {&hugeNegative, INT_MIN},
+                 {&notANumber, 0},  {&farOut, INT_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(PF_BaseWidget::IntFromObject(c.object), c.integer) << (c.object ? c.object->ClassName() : "null");
     EXPECT_TRUE(PF_BaseWidget::BoolFromObject(&word));
