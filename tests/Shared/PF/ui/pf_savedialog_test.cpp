@@ -114,6 +114,7 @@ TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
         {"a project keeps a json name", "Walk.orva", 1, "Walk.json", "Walk.zavoproj", "Walk.json", 3},
         {"a json name picks the project", "Untitled.zavo", -1, "X.json", "", "X.json", 3},
         {"a picked format strips json", "Walk.json", 0, nullptr, "Walk.zavo", "Walk.zavo", 1},
+        {"a name ending in a dot", "Untitled.zavo", -1, "Walk.", "", "Walk.zavo", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,6 +73,9 @@ QString NameForType(const QString& name, const PF_SaveDialogAcceptedType& type,
         if (isDocumentExtension)
             base.chop(extension.size() + 1);
     }
+    // "Walk." takes the extension after its own dot, not after a second one.
+    while (base.endsWith(QLatin1Char('.')))
+        base.chop(1);
     return base + QLatin1Char('.') + FromUtf8(type.fExtension);
 }
 
