@@ -8,6 +8,7 @@
 #include "pf_controls_fixture.h"
 
 #include <climits>
+#include <functional>
 #include <cmath>
 #include "pf_disclosure.h"
 #include "pf_divider.h"
@@ -100,6 +101,51 @@ TEST_F(PF_BaseWidgetTest, MessagesGoToTheTargetOrUpTheViewChain)
     box->SendMessage(43);
     EXPECT_EQ(target.fCodes, std::vector<int>({43}));
     EXPECT_EQ(fLayer->fCodes.size(), 1u);
+}
+
+// The dialog that rebuilds its panel on a control's message deletes the very
+// control whose click sent it: the click ends there, and the window goes on.
+class DeletingOnMessage : public PF_Handler {
+public:
+    using PF_Handler::SendMessage;
+    void SendMessage(int what) override
+    {
+        fCodes.push_back(what);
+        if (fWidget) {
+            fWidget->Parent()->RemoveChild(fWidget);
+            delete fWidget;
+            fWidget = nullptr;
+        }
+    }
+    PF_BaseWidget* fWidget = nullptr;
+    std::vector<int> fCodes;
+};
+
+TEST_F(PF_BaseWidgetTest, AControlDeletedByTheHandlerOfItsOwnMessageEndsTheClick)
+{
+    const struct {
+        const char* name;
+        std::function<PF_BaseWidget*()> make;
+    } cases[] = {
+        {"button", [] { return new PF_Button("b", 9, 0, false, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"short button", [] { return new PF_ShortButton("s", 9, 0, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"check box", [] { return new PF_CheckBox("c", 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"tri-state check box", [] { return new PF_TriStateCheckbox("t", 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"radio button", [] { return new PF_RadioButton("r", 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"slider", [] { return new PF_Slider(100, false, false, 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeletingOnMessage dialog;
+        PF_BaseWidget* control = Add(c.make());
+        control->fMessageTarget = &dialog;
+        dialog.fWidget = control;
+        ClickAt(InWindow(control, 5, control->Height() / 2));
+        EXPECT_EQ(dialog.fCodes, std::vector<int>({9}));
+        EXPECT_EQ(dialog.fWidget, nullptr);
+        EXPECT_TRUE(fPanel->Children().empty());
+        ClickAt(PF_Point(200, 100));  // the window still takes clicks
+    }
 }
 
 TEST_F(PF_BaseWidgetTest, ObserversHearBeforeTheStoreAndAfterTheRedraw)
