@@ -189,6 +189,54 @@ TEST_F(Mesh3DBindingsTest, ScalingToARadiusCentresThePoints)
               (std::vector<double>{-1, -0.5, 1, 0.5}));
 }
 
+// Indices at the ends of the int range, and NaN where a number is a size or a
+// place, reach no point, face or material that is not there.
+TEST_F(Mesh3DBindingsTest, HostileNumbersStayWithinTheLists)
+{
+    AddPoints(3);
+    const char* const calls[] = {
+        "m3:AddFace(-2^31, 2^31 - 1, -2^31)",
+        "m3:AddFaceWithTexture(-2^31, 2^31, -2^31, 2^31 - 1)",
+        "local p = m3:Point(2^31)",
+        "local p = m3:Point(-2^31)",
+        "m3:SetPoint(-2^31, V3(1, 1, 1))",
+        "m3:SetPoint(2^31 - 1, V3(1, 1, 1))",
+        "m3:RemovePoint(2^31 - 1)",
+        "m3:RemoveNormal(-2^31)",
+        "m3:RemoveTexturePoint(-2^31)",
+        "local n = m3:Normal(2^31)",
+        "local t = m3:TexturePoint(-2^31)",
+        "m3:SetNormal(2^31, V3(0, 0, 1))",
+        "local f = m3:Face(2^31)",
+        "m3:RemoveFace(2^31 - 1)",
+        "local mat = m3:Material(2^31)",
+        "local mat = m3:Material(-2^31)",
+        "m3:SetCurMaterial(-2^31)",
+        "m3:SetCurMaterial(2^31)",
+        "m3:RemoveMaterial(-2^31)",
+        "m3:AddNormal(V3(0/0, 0/0, 0/0))",
+        "m3:ScaleToRadius(0/0)",
+        "m3:SetDefaultEdgeWidth(0/0)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Run(call), "");
+    }
+    EXPECT_EQ(Mesh().CountPoints(), 3);
+    EXPECT_EQ(Mesh().CountMaterials(), 1);
+    for (int i = 0; i < Mesh().CountFaces(); ++i) {
+        for (const int corner : {Mesh().Face(i)->p1, Mesh().Face(i)->p2, Mesh().Face(i)->p3})
+            EXPECT_TRUE(corner >= 0 && corner < 3) << corner;
+    }
+    // Every material gone: the defaults still answer and a new one is made.
+    ASSERT_EQ(Run("m3:RemoveMaterial(0)  local w = m3:DefaultEdgeWidth()  m3:SetDefaultEdgeWidth(2)  "
+                  "made = m3:CreateNewMaterial()"),
+              "");
+    EXPECT_EQ(Mesh().CountMaterials(), 1);
+    ASSERT_EQ(Run("m3:Clear()"), "");
+    EXPECT_NE(Run("made.selected = true"), "");  // destroyed by the clearing
+}
+
 // Faces live in one array: a face the script holds is cut loose when the
 // array moves.
 TEST_F(Mesh3DBindingsTest, HeldFacesAreCutLooseWhenTheArrayMoves)

@@ -269,6 +269,50 @@ TEST_F(RigBindingsTest, DeletedBonesCutTheirScriptValuesLoose)
     EXPECT_EQ(Run("a.fLength = 3"), "");
 }
 
+// Ids at the ends of the int range, and NaN where a number is a place, reach
+// no bone or group that is not there, and a held group dies with its place.
+TEST_F(RigBindingsTest, HostileIdsStayWithinTheSkeleton)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0, 1, 0, 1)  sk:UpdateBoneMatrix(-1)  g = sk:AddGroup()  g:AddBone(1)"),
+              "");
+    const char* const calls[] = {
+        "local b = sk:Bone(2^31)",
+        "local b = sk:Bone(-2^31)",
+        "sk:DeleteBone(2^31 - 1, 0)",
+        "sk:DeleteBone(-2^31, 0)",
+        "sk:MakeBoneNameUnique(-2^31)",
+        "local n = sk:CountBoneChildren(2^31, true)",
+        "local c = sk:GetFirstChildBone(-2^31, false)",
+        "local c = sk:IsBoneChild(0, 2^31 - 1)",
+        "local c = sk:IsBoneIKChild(2^31, 1)",
+        "local c = sk:IsBoneParent(2^31 - 1, 0)",
+        "local c = sk:IsAncestorSelected(2^31)",
+        "local t = sk:TargetOfBone(2^31, 0)",
+        "local t = sk:IsBoneATarget(-2^31, 2^31)",
+        "local t = sk:TargetOfBoneChain(1, 2^31 - 1)",
+        "local g2 = sk:Group(2^31)",
+        "sk:DeleteGroupByID(-2^31)",
+        "local g2 = sk:GroupForBone(2^31)",
+        "local a = sk:IsBoneActiveInAGroup(-2^31)",
+        "sk:LockBone(1, 2^31)",
+        "sk:UnlockBone(2^31, 0)",
+        "sk:FlipBone(-2^31)",
+        "sk:UpdateBoneMatrix(2^31)",
+        "sk:IKAngleSolver(2^31, V(1, 1))",
+        "sk:IKAngleSolver(1, V(0/0, 0/0))",
+        "local n = sk:NearestBone(V(0/0, 1e300))",
+        "sk.fBindingMode = 0/0",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Run(call), "");
+    }
+    EXPECT_EQ(Skeleton().CountBones(), 2);
+    EXPECT_EQ(Skeleton().CountGroups(), 1);
+    ASSERT_EQ(Run("sk:DeleteGroup(g)"), "");
+    EXPECT_NE(Run("g:AddBone(0)"), "");  // destroyed with its place
+}
+
 TEST_F(RigBindingsTest, SwitchMouthShapes)
 {
     const struct {

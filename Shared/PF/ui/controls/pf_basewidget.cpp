@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -32,10 +31,15 @@ void DeliverTick(PF_Handler* handler, unsigned int)
     handler->HandleMessage(&tick);
 }
 
+// A decimal integer as "%d" reads it, but one past the int range stops at its
+// end instead of wrapping (a "%d" that overflows has no defined result).
 int ScanInt(const char* text)
 {
-    int value = 0;
-    return text && std::sscanf(text, "%d", &value) == 1 ? value : 0;
+    if (!text)
+        return 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 // The low 32 bits, as an int.

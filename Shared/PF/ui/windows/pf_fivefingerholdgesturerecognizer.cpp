@@ -2,7 +2,10 @@
 
 #include "pf_message.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,11 +23,32 @@ const char* PF_FiveFingerHoldGestureRecognizer::Type() const
     return "FiveFingerHold";
 }
 
-void PF_FiveFingerHoldGestureRecognizer::ReadTouches(const PF_Message& message)
+// The finger numbers below the count that the frame lists an id for, in
+// order. A frame names each finger by key, so a count far above its keys
+// (two billion in a damaged frame) costs no more than the keys it has.
+std::vector<int> PF_FiveFingerHoldGestureRecognizer::ListedFingers(const PF_Message& message)
 {
     int count = 0;
     message.Get("FingerCount", &count);
-    for (int i = 0; i < count; ++i) {
+    const std::string prefix = "FingerID_";
+    std::vector<int> listed;
+    for (int k = 0; k < message.CountKeys(); ++k) {
+        const std::string key = message.GetKeyName(k);
+        if (key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string number = key.substr(prefix.size());
+        const long long i = std::strtoll(number.c_str(), nullptr, 10);
+        if (i >= 0 && i < count && number == std::to_string(i))
+            listed.push_back(static_cast<int>(i));
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    return listed;
+}
+
+void PF_FiveFingerHoldGestureRecognizer::ReadTouches(const PF_Message& message)
+{
+    for (const int i : ListedFingers(message)) {
         int id = 0, touch = 0;
         if (!message.Get(("FingerID_" + std::to_string(i)).c_str(), &id) ||
             !message.Get(("TouchState_" + std::to_string(i)).c_str(), &touch))
@@ -76,7 +100,8 @@ bool PF_FiveFingerHoldGestureRecognizer::HandleTouches(PF_Message* message)
     bool recognized = false;
     if (qualified == kFingers) {
         SetState(kRecognized);
-        SendStateMessage();
+        if (!SendStateMessageSurvives())
+            return true;  // the handler closed what held this recogniser
         Reset();
         recognized = true;
     }

@@ -14,6 +14,7 @@ public:
     bool HandleTouches(PF_Message* message) override;
 
 private:
+    static std::vector<int> ListedFingers(const PF_Message& message);
     void ReadTouches(const PF_Message& message);
 
     float fMinimumHold = 1.0f;  // seconds

@@ -13,6 +13,8 @@ PF_GestureRecognizer::PF_GestureRecognizer() : fClock(std::make_unique<PF_Stopwa
 
 PF_GestureRecognizer::~PF_GestureRecognizer()
 {
+    if (fDestroyed)
+        *fDestroyed = true;
     fClock->Stop();
 }
 
@@ -75,6 +77,21 @@ void PF_GestureRecognizer::SendStateMessage()
     PF_Message message(fStateMessageID);
     message.SetPtr("GestureRecognizer", this);
     fHandler->SendMessage(&message);
+}
+
+bool PF_GestureRecognizer::SendStateMessageSurvives()
+{
+    bool destroyed = false;
+    bool* outer = fDestroyed;
+    fDestroyed = &destroyed;
+    SendStateMessage();
+    if (destroyed) {
+        if (outer)
+            *outer = true;
+        return false;
+    }
+    fDestroyed = outer;
+    return true;
 }
 
 float PF_GestureRecognizer::Now()

@@ -50,6 +50,10 @@ public:
     virtual void SendStateMessage();
 
 protected:
+    // SendStateMessage, answering false when the handler destroyed this
+    // recogniser meanwhile (closing the view that owns it): nothing of it may
+    // be touched then.
+    bool SendStateMessageSurvives();
     // Seconds since the recogniser was made.
     float Now();
     // The last entry with that id, or null.
@@ -64,4 +68,5 @@ private:
     PFGestureRecognizerState fState = kReset;
     std::vector<std::unique_ptr<FingerState>> fFingers;  // in order of first appearance
     std::unique_ptr<PF_Stopwatch> fClock;
+    bool* fDestroyed = nullptr;  // set by the destructor while a state message is out
 };

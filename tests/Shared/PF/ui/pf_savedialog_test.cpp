@@ -39,6 +39,7 @@ protected:
         ASSERT_NE(combo, nullptr);
         combo->setCurrentIndex(index);
         emit combo->activated(index);
+        emit combo->textActivated(combo->itemText(index));  // a click sends both
     }
 
     static QString NameField(QFileDialog* panel)
@@ -114,6 +115,9 @@ TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
         {"a project keeps a json name", "Walk.orva", 1, "Walk.json", "Walk.zavoproj", "Walk.json", 3},
         {"a json name picks the project", "Untitled.zavo", -1, "X.json", "", "X.json", 3},
         {"a picked format strips json", "Walk.json", 0, nullptr, "Walk.zavo", "Walk.zavo", 1},
+        {"a name ending in a dot", "Untitled.zavo", -1, "Walk.", "", "Walk.zavo", 1},
+        {"a shown name ending in a dot", "Walk.", 1, nullptr, "Walk.zavoproj", "Walk.zavoproj", 3},
+        {"a name that is only an extension", ".orva", 1, nullptr, "Untitled.zavoproj", "Untitled.zavoproj", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

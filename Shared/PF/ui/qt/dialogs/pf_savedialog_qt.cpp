@@ -73,6 +73,12 @@ QString NameForType(const QString& name, const PF_SaveDialogAcceptedType& type,
         if (isDocumentExtension)
             base.chop(extension.size() + 1);
     }
+    // "Walk." takes the extension after its own dot, not after a second one; a
+    // name that was only an extension (".orva") would become a hidden file.
+    while (base.endsWith(QLatin1Char('.')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QString::fromUtf8(PF_AlertString("/Windows/Main/Untitled=Untitled"));
     return base + QLatin1Char('.') + FromUtf8(type.fExtension);
 }
 

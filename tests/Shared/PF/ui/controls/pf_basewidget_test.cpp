@@ -7,6 +7,8 @@
 #include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
 
+#include <climits>
+#include <functional>
 #include <cmath>
 #include "pf_disclosure.h"
 #include "pf_divider.h"
@@ -101,6 +103,51 @@ TEST_F(PF_BaseWidgetTest, MessagesGoToTheTargetOrUpTheViewChain)
     EXPECT_EQ(fLayer->fCodes.size(), 1u);
 }
 
+// The dialog that rebuilds its panel on a control's message deletes the very
+// control whose click sent it: the click ends there, and the window goes on.
+class DeletingOnMessage : public PF_Handler {
+public:
+    using PF_Handler::SendMessage;
+    void SendMessage(int what) override
+    {
+        fCodes.push_back(what);
+        if (fWidget) {
+            fWidget->Parent()->RemoveChild(fWidget);
+            delete fWidget;
+            fWidget = nullptr;
+        }
+    }
+    PF_BaseWidget* fWidget = nullptr;
+    std::vector<int> fCodes;
+};
+
+TEST_F(PF_BaseWidgetTest, AControlDeletedByTheHandlerOfItsOwnMessageEndsTheClick)
+{
+    const struct {
+        const char* name;
+        std::function<PF_BaseWidget*()> make;
+    } cases[] = {
+        {"button", [] { return new PF_Button("b", 9, 0, false, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"short button", [] { return new PF_ShortButton("s", 9, 0, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"check box", [] { return new PF_CheckBox("c", 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"tri-state check box", [] { return new PF_TriStateCheckbox("t", 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"radio button", [] { return new PF_RadioButton("r", 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"slider", [] { return new PF_Slider(100, false, false, 9, FOLLOW_LEFT | FOLLOW_TOP); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeletingOnMessage dialog;
+        PF_BaseWidget* control = Add(c.make());
+        control->fMessageTarget = &dialog;
+        dialog.fWidget = control;
+        ClickAt(InWindow(control, 5, control->Height() / 2));
+        EXPECT_EQ(dialog.fCodes, std::vector<int>({9}));
+        EXPECT_EQ(dialog.fWidget, nullptr);
+        EXPECT_TRUE(fPanel->Children().empty());
+        ClickAt(PF_Point(200, 100));  // the window still takes clicks
+    }
+}
+
 TEST_F(PF_BaseWidgetTest, ObserversHearBeforeTheStoreAndAfterTheRedraw)
 {
     auto* box = Add(new DrawLoggingCheckBox(&fLog));
@@ -188,7 +235,8 @@ TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
     PF_Number nearlyThree(2.9999998f), nearlyMinusOne(-0.9999999);
     PF_Number pointer(static_cast<const void*>(this));
     PF_Number text("12abc"), yes(true);
-    PF_String seventeen("17"), word("TRUE");
+    PF_String seventeen("17"), word("TRUE"), huge(" 99999999999"), hugeNegative("-99999999999x");
+    PF_Number notANumber(std::nan("")), farOut(1e300);
     PF_Message holding;
     holding.Set("WidgetValue", 21);
     PF_Message without;
@@ -197,7 +245,8 @@ TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
         int integer;
     } cases[] = {{&eight, 8},       {&big, 5},     {&negative, -3},  {&nearlyThree, 2}, {&nearlyMinusOne, 0},
                  {&pointer, 0},     {&text, 12},   {&yes, 1},        {&seventeen, 17},  {&holding, 21},
-                 {&without, 0},     {nullptr, 0}};
+                 {&without, 0},     {nullptr, 0},  {&huge, INT_MAX}, {&hugeNegative, INT_MIN},
+                 {&notANumber, 0},  {&farOut, INT_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(PF_BaseWidget::IntFromObject(c.object), c.integer) << (c.object ? c.object->ClassName() : "null");
     EXPECT_TRUE(PF_BaseWidget::BoolFromObject(&word));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +206,58 @@ TEST_F(FiveFingerHold, RecognitionWithoutHandlerOrMessageIdSendsNothingButResets
     EXPECT_TRUE(HoldFive(2.0).back());
     EXPECT_TRUE(fListener.fStates.empty());
     EXPECT_STREQ(fRecognizer->Type(), "FiveFingerHold");
+}
+
+// The state message's handler closes what owns the recogniser: the frame
+// still answers that the gesture happened, and nothing of it is touched after.
+class ClosingListener : public PF_Handler {
+public:
+    void HandleMessage(PF_Message*) override { fOwned.reset(); }
+    std::unique_ptr<PF_GestureRecognizer> fOwned;
+};
+
+TEST_F(FiveFingerHold, AHandlerThatDestroysTheRecognizerEndsTheFrameCleanly)
+{
+    ClosingListener closer;
+    auto* recognizer = new PF_FiveFingerHoldGestureRecognizer;
+    closer.fOwned.reset(recognizer);
+    recognizer->SetHandler(&closer);
+    recognizer->SetGestureStateMessageID(77);
+    fClock.Advance(0.5);  // its own clock starts now
+    PF_Message touch, lift;
+    touch.Set("FingerCount", 5);
+    lift.Set("FingerCount", 5);
+    for (int i = 0; i < 5; ++i) {
+        touch.Set(("FingerID_" + std::to_string(i)).c_str(), i + 1);
+        touch.Set(("TouchState_" + std::to_string(i)).c_str(), 1);
+        lift.Set(("FingerID_" + std::to_string(i)).c_str(), i + 1);
+        lift.Set(("TouchState_" + std::to_string(i)).c_str(), 3);
+    }
+    EXPECT_FALSE(recognizer->HandleTouches(&touch));
+    fClock.Advance(2.0);
+    EXPECT_TRUE(recognizer->HandleTouches(&lift));
+    EXPECT_EQ(closer.fOwned, nullptr);
+}
+
+TEST_F(FiveFingerHold, AFrameCountingMoreFingersThanItListsReadsTheListedOnes)
+{
+    for (const int count : {INT_MAX, 9}) {
+        SCOPED_TRACE(count);
+        PF_Message touch, lift;
+        touch.Set("FingerCount", count);
+        lift.Set("FingerCount", count);
+        for (const int i : {0, 2, 4, 6, 8}) {  // fingers 1, 3, 5 and 7 are missing
+            touch.Set(("FingerID_" + std::to_string(i)).c_str(), i);
+            touch.Set(("TouchState_" + std::to_string(i)).c_str(), 1);
+            lift.Set(("FingerID_" + std::to_string(i)).c_str(), i);
+            lift.Set(("TouchState_" + std::to_string(i)).c_str(), 3);
+        }
+        lift.Set("FingerID_08", 99);  // no finger number of its own
+        EXPECT_FALSE(fRecognizer->HandleTouches(&touch));
+        EXPECT_EQ(fRecognizer->FingerCount(), 5u);
+        fClock.Advance(2.0);
+        EXPECT_TRUE(fRecognizer->HandleTouches(&lift));
+    }
 }
 
 }  // namespace
