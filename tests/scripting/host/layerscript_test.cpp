@@ -664,6 +664,27 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelMemoryPastTheCeiling)
     }
 }
 
+// A channel assigned to another layer's channel is copied key by key: the
+// copies count against the ceiling too.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
+{
+    ZavoDoc doc;
+    const char* const copying = "function LayerScript(si) local d = si.document "
+                                "for i = 0, d:CountLayers() - 1 do d:Layer(i).fRotationZ = si.layer.fAlpha end end";
+    PlainLayer* layer = AddLayer(doc, "C", ScriptTest::Write("copies.lua", copying));
+    for (int f = 1; f <= 10000; ++f)
+        layer->fAlpha.SetValue(f, 1.0f);
+    for (int i = 0; i < 500; ++i)
+        doc.AddLayer(new PlainLayer);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    size_t copied = 0;
+    for (int i = 0; i < doc.CountLayers(); ++i)
+        copied += doc.Layer(i)->fRotationZ.CountKeys() * sizeof(InterpSetting);
+    EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
+}
+
 // What a script stores in a message stays in native memory, which counts
 // against the same ceiling: one that keeps storing is refused the same way.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
