@@ -675,6 +675,10 @@ class Writer:
             self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
             # Assigning a member to itself changes nothing.
             self.emit("    const auto* value = static_cast<const %s*>(tolua_tousertype(L, 2));" % ctype.base)
+            if ctype.base.startswith("Anim"):
+                # A channel member takes a copy of every key of the channel given.
+                self.emit("    ScriptBudget::ChargeWork(L, 16 + value->CountKeys(), "
+                          "static_cast<std::size_t>(value->CountKeys()) * (sizeof(InterpSetting) + 6 * sizeof(float)));")
             self.emit("    if (value != &%s)" % member)
             self.emit("        %s = *value;" % member)
 

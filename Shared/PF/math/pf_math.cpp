@@ -228,9 +228,11 @@ float PF_Math::SplineInterp(float x, const PF_Vector2& p0, const PF_Vector2& p1,
 }
 
 
+// An amplitude that is no number or infinite (a script may store one in a key)
+// would make every value it touches no number: it gives no noise.
 float PF_Math::Noise(PF_Vector3 p, float amplitude, float frequency)
 {
-    if (amplitude < kSmallest)
+    if (!(amplitude >= kSmallest) || std::isinf(amplitude))
         return 0.0f;
     EnsureLatticeFilled();
     return LatticeValue(p.x * frequency + kLatticeOffset[0], p.y * frequency + kLatticeOffset[1],

@@ -9,6 +9,7 @@
 #include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "mouseevent.h"
+#include "scriptbudget.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
 #include "workersettings.h"
@@ -22,6 +23,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -622,6 +624,65 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMemoryPastTheCeiling)
     PlainLayer* counting = AddLayer(doc, "C", Write("count.lua", kCountingScript));
     counting->RunLayerScript();
     EXPECT_EQ(Global("calls_C"), 1);
+}
+
+// What channels keep for a script counts against the same ceiling: a script
+// that keeps making keys, actions or key texts is stopped before they hold more.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelMemoryPastTheCeiling)
+{
+    const auto keys = [](PlainLayer& layer) { return layer.fAlpha.CountKeys() * sizeof(InterpSetting); };
+    const auto actions = [](PlainLayer& layer) { return layer.fAlpha.CountActions() * sizeof(AnimVal); };
+    const auto texts = [](PlainLayer& layer) {
+        size_t bytes = 0;
+        for (int i = 0; i < layer.fTimelineMarkers.CountKeys(); ++i)
+            bytes += std::strlen(layer.fTimelineMarkers.GetValueByID(i));
+        return bytes;
+    };
+    const std::string action = "a:ActivateAction('w') for f = 1, 1000 do a:SetValue(f, 1) end a:ActivateAction(nil) ";
+    const struct {
+        std::string loop;
+        std::function<size_t(PlainLayer&)> kept;
+    } cases[] = {
+        {"for i = 1, 1e9 do a:Reset(i) end", keys},
+        {"for i = 1, 1e9 do a:ActivateAction('x' .. i) end", actions},
+        {action + "for i = 1, 1e9 do a:InsertActionByReference('w', i * 2000) end", keys},
+        {action + "for i = 1, 1e9 do a:InsertAction('w', i * 2000) end", keys},
+        {"local s = si.layer.fTimelineMarkers for f = 1, 1000 do s:SetValue(f, '') end "
+         "local text = string.rep('x', 1048576) for i = 1, 1e9 do s:SetValueByID(i % 1000, text) end",
+         texts},
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local a = si.layer.fAlpha " + c.loop + " end";
+        const std::string name = "keys" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "K", ScriptTest::Write(name.c_str(), script.c_str()));
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_LE(c.kept(*layer), ScriptBudget::kUntrustedBytes) << Console().back();
+    }
+}
+
+// A channel assigned to another layer's channel is copied key by key: the
+// copies count against the ceiling too.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
+{
+    ZavoDoc doc;
+    const char* const copying = "function LayerScript(si) local d = si.document "
+                                "for i = 0, d:CountLayers() - 1 do d:Layer(i).fRotationZ = si.layer.fAlpha end end";
+    PlainLayer* layer = AddLayer(doc, "C", ScriptTest::Write("copies.lua", copying));
+    for (int f = 1; f <= 10000; ++f)
+        layer->fAlpha.SetValue(f, 1.0f);
+    for (int i = 0; i < 500; ++i)
+        doc.AddLayer(new PlainLayer);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    size_t copied = 0;
+    for (int i = 0; i < doc.CountLayers(); ++i)
+        copied += doc.Layer(i)->fRotationZ.CountKeys() * sizeof(InterpSetting);
+    EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
 }
 
 // What a script stores in a message stays in native memory, which counts

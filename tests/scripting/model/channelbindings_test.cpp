@@ -188,6 +188,33 @@ TEST_F(KeyedChannelTest, KeyLookups)
     EXPECT_EQ(Numbers("a:GetValue(10), a:GetKeyWhen(1)"), (std::vector<double>{0.7f, 10}));
 }
 
+// A key parameter that is no number or infinite moves as the unset one does,
+// instead of making the channel's values no number.
+TEST_F(KeyedChannelTest, UnusableKeyParametersMoveAsUnsetOnes)
+{
+    const struct {
+        const char* mode;
+        const char* given;
+        const char* unset;
+    } cases[] = {
+        {"ZAVO.INTERP_NOISY", "0/0, 1", "0, 1"},
+        {"ZAVO.INTERP_NOISY", "1/0, 1", "0, 1"},
+        {"ZAVO.INTERP_BOUNCE", "3, 0/0", "3, 0"},
+        {"ZAVO.INTERP_BOUNCE", "3, -(0/0)", "3, 0"},
+        {"ZAVO.INTERP_BOUNCE", "3, 1/0", "3, 0"},
+    };
+    Key();
+    const std::string values = "a:GetValue(13), a:GetValue(26), a:GetValue(40)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + ", " + c.given);
+        const std::string keys = "for f = 10, 30, 10 do a:SetKeyInterp(f, " + std::string(c.mode) + ", ";
+        ASSERT_EQ(Run(keys + c.unset + ") end"), "");
+        const std::vector<double> expected = Numbers(values);
+        ASSERT_EQ(Run(keys + c.given + ") end"), "");
+        EXPECT_EQ(Numbers(values), expected);
+    }
+}
+
 TEST_F(KeyedChannelTest, ActionsOnAChannel)
 {
     Key();

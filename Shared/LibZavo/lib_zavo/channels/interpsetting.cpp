@@ -207,7 +207,8 @@ float InterpSetting::Bounce(float u) const
     if (bounces <= 0)
         bounces = 3;
     bounces = std::min(bounces, kMaxBounces);
-    const float r = val2 < 1e-6f ? 0.5f : val2;
+    // A height that is no number or infinite (a script's) bounces as an unset one.
+    const float r = val2 >= 1e-6f && std::isfinite(val2) ? val2 : 0.5f;
     const float w = std::sqrt(1.0f / static_cast<float>(bounces));
     if (u <= w / 2.0f) {
         const float fall = 2.0f * u / w;

@@ -245,6 +245,12 @@ TEST(PF_Math, NoiseOfHugeOrUndefinedCoordinatesStaysOnTheLattice)
     EXPECT_TRUE(std::isfinite(PF_Math::Noise(PF_Vector3(1.0f, 2.0f, 3.0f), 1.0f, kInfinity)));
 }
 
+TEST(PF_Math, NoiseOfAnAmplitudeThatIsNoNumberOrInfiniteIsNone)
+{
+    for (float amplitude : {kNaN, kInfinity})
+        EXPECT_EQ(PF_Math::Noise(PF_Vector3(1.5f, 2.5f, 3.5f), amplitude, 1.0f), 0.0f) << amplitude;
+}
+
 // --- Turbulence ---
 
 TEST(PF_Math, TurbulenceVector2DIsCentredAbsoluteNoise)

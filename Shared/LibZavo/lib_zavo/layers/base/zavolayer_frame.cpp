@@ -198,14 +198,17 @@ void ZavoLayer::Respawn(int frame)
     const int interval = fPhysicsOptions.fRespawnInterval;
     if (!fPhysicsBody || interval <= 0)
         return;
-    while (frame - fLastRespawnFrame >= interval) {
-        fPhysicsBody->SetTransform(fBodyStartPosition, 0.0f);
-        const PF_Vector2 v = fPhysicsOptions.fInitialVelocity;
-        fPhysicsBody->SetLinearVelocity(PF_Vector2(kPhysicsScale * v.x, kPhysicsScale * v.y));
-        fPhysicsBody->SetAngularVelocity(0.0f);
-        fPhysicsBody->SetAwake(!fPhysicsOptions.fSleeping);
-        fLastRespawnFrame += interval;
-    }
+    const long long since = static_cast<long long>(frame) - fLastRespawnFrame;
+    if (since < interval)
+        return;
+    // Every respawn puts the body back the same way, so one stands for all the
+    // intervals that ended: a frame far ahead costs no more than the next one.
+    fPhysicsBody->SetTransform(fBodyStartPosition, 0.0f);
+    const PF_Vector2 v = fPhysicsOptions.fInitialVelocity;
+    fPhysicsBody->SetLinearVelocity(PF_Vector2(kPhysicsScale * v.x, kPhysicsScale * v.y));
+    fPhysicsBody->SetAngularVelocity(0.0f);
+    fPhysicsBody->SetAwake(!fPhysicsOptions.fSleeping);
+    fLastRespawnFrame = static_cast<int>(fLastRespawnFrame + since / interval * interval);
 }
 
 void ZavoLayer::BlendSmartBonesAfterEvaluation(int frame, bool playing)

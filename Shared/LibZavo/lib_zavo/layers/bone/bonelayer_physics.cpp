@@ -115,6 +115,7 @@ void BoneLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int& coll
     fCollisionIndex = collisionIndex;
     fPhysicsBody = nullptr;
     fPhysicsJoint = nullptr;
+    fLastRespawnFrame = 0;  // a new world's bodies count their respawns afresh
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         if (M_Bone* b = fSkeleton.Bone(i)) {
             b->fPhysicsBody = nullptr;

@@ -244,6 +244,7 @@ void MeshLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categ
     fPhysicsCategoryIndex = categoryIndex;
     fPhysicsBody = nullptr;
     fPhysicsJoint = nullptr;
+    fLastRespawnFrame = 0;  // a new world's bodies count their respawns afresh
     const ZavoPhysicsOptions& options = fPhysicsOptions;
     if (!world || !VisibleWithAncestors() || !options.fPhysicsEnabled)
         return;

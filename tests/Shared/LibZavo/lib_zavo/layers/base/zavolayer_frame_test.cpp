@@ -364,6 +364,22 @@ TEST(ZavoLayerFrame, NudgesBecomeImpulsesAboveTheThreshold)
     }
 }
 
+// However far the frame lies from the last respawn, one respawn catches up,
+// and a frame before it, however far back, respawns nothing.
+TEST(ZavoLayerFrame, RespawnsReachEveryFrame)
+{
+    PhysicsScene scene;
+    scene.layer->fPhysicsOptions.fRespawnInterval = 1;
+    scene.layer->fBodyStartPosition = PF_Vector2(2.0f, 3.0f);
+    scene.layer->SetCurFrame(INT_MAX, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->fLastRespawnFrame, INT_MAX);
+    EXPECT_VEC2(scene.body->Position(), 2.0f, 3.0f);
+    scene.body->SetTransform(PF_Vector2(0.0f, 0.0f), 0.0f);
+    scene.layer->SetCurFrame(INT_MIN, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->fLastRespawnFrame, INT_MAX);
+    EXPECT_VEC2(scene.body->Position(), 0.0f, 0.0f);
+}
+
 TEST(ZavoLayerFrame, RespawnsCatchUpInOneCall)
 {
     PhysicsScene scene;

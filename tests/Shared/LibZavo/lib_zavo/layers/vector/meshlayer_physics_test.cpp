@@ -266,50 +266,57 @@ TEST(MeshLayerPhysics, DamagedPointsNeverReachTheEngine)
 
 // Played through twice, a falling layer records a key on each simulated frame
 // and nowhere else, however often other frames are read (the canvas draws
-// onion skins, renders read any frame), and the second run falls as the first.
+// onion skins, renders read any frame), and the second run falls as the first,
+// respawning where the first did.
 TEST(MeshLayerPhysics, PlayingRecordsTheSimulatedFramesOnlyAndEveryRunStartsAtRest)
 {
-    MeshScene scene;
-    MeshLayer* layer = scene.layer;
-    const int square = scene.AddCurve(Box({0.0f, 0.0f}, 0.1f), true, 0.0f);
-    scene.AddShape({square}, true, false);
-    scene.doc.Root()->RemoveLayer(layer, false);
-    auto* group = new GroupLayer();
-    scene.doc.AddLayer(group);
-    group->AddLayer(layer);
-    group->fEnablePhysics.SetValue(0, false);
-    group->fEnablePhysics.SetValue(10, true);
-    layer->fTranslation.SetValue(5, PF_Vector3(0.3f, 0.0f, 0.0f));
-    constexpr int kLast = 30;
+    for (int respawn : {0, 4}) {
+        SCOPED_TRACE(respawn);
+        MeshScene scene;
+        MeshLayer* layer = scene.layer;
+        const int square = scene.AddCurve(Box({0.0f, 0.0f}, 0.1f), true, 0.0f);
+        scene.AddShape({square}, true, false);
+        scene.doc.Root()->RemoveLayer(layer, false);
+        auto* group = new GroupLayer();
+        scene.doc.AddLayer(group);
+        group->AddLayer(layer);
+        group->fEnablePhysics.SetValue(0, false);
+        group->fEnablePhysics.SetValue(10, true);
+        layer->fTranslation.SetValue(5, PF_Vector3(0.3f, 0.0f, 0.0f));
+        layer->fPhysicsOptions.fRespawnInterval = respawn;
+        constexpr int kLast = 30;
 
-    std::vector<PF_Vector3> runs[2];
-    for (std::vector<PF_Vector3>& run : runs) {
-        scene.doc.SetCurFrame(0, true, kMuteHonoured);
-        scene.doc.fPlaying = true;
-        for (int f = 1; f <= kLast; ++f) {
-            scene.doc.SetCurFrame(f, true, kMuteHonoured);
-            PF_Matrix m;
-            for (int other : {f - 3, f + 5})
-                layer->GetFullTransform(other, &m, &scene.doc);
-            layer->GetFullTransform(f, &m, &scene.doc);
-            run.emplace_back(m.m[12], m.m[13], 0.0f);
+        std::vector<PF_Vector3> runs[2];
+        for (std::vector<PF_Vector3>& run : runs) {
+            scene.doc.SetCurFrame(0, true, kMuteHonoured);
+            scene.doc.fPlaying = true;
+            for (int f = 1; f <= kLast; ++f) {
+                scene.doc.SetCurFrame(f, true, kMuteHonoured);
+                PF_Matrix m;
+                for (int other : {f - 3, f + 5})
+                    layer->GetFullTransform(other, &m, &scene.doc);
+                layer->GetFullTransform(f, &m, &scene.doc);
+                run.emplace_back(m.m[12], m.m[13], 0.0f);
+            }
+            scene.doc.fPlaying = false;
         }
-        scene.doc.fPlaying = false;
+        if (respawn == 0) {
+            ASSERT_LT(runs[0][kLast - 1].y, runs[0][10].y - 0.5f);  // it fell
+        }
+        for (int f = 1; f <= kLast; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_FLOAT_EQ(runs[1][f - 1].x, runs[0][f - 1].x);
+            EXPECT_FLOAT_EQ(runs[1][f - 1].y, runs[0][f - 1].y);
+        }
+        std::set<int> keyed;
+        for (int k = 0; k < layer->fTranslation.CountKeys(); ++k)
+            keyed.insert(layer->fTranslation.fWhen[k]);
+        std::set<int> expected = {0, 5, 9};  // the keys drawn and the pose the body started from
+        for (int f = 10; f <= kLast; ++f)
+            expected.insert(f);
+        EXPECT_EQ(keyed, expected);
+        PF_Matrix own;  // the origin's place in the group, which the key holds
+        layer->GetLayerTransform(kLast, &own, nullptr);
+        EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(kLast).y, own.m[13]);
     }
-    ASSERT_LT(runs[0][kLast - 1].y, runs[0][10].y - 0.5f);  // it fell
-    for (int f = 1; f <= kLast; ++f) {
-        SCOPED_TRACE(f);
-        EXPECT_FLOAT_EQ(runs[1][f - 1].x, runs[0][f - 1].x);
-        EXPECT_FLOAT_EQ(runs[1][f - 1].y, runs[0][f - 1].y);
-    }
-    std::set<int> keyed;
-    for (int k = 0; k < layer->fTranslation.CountKeys(); ++k)
-        keyed.insert(layer->fTranslation.fWhen[k]);
-    std::set<int> expected = {0, 5, 9};  // the keys drawn and the pose the body started from
-    for (int f = 10; f <= kLast; ++f)
-        expected.insert(f);
-    EXPECT_EQ(keyed, expected);
-    PF_Matrix own;  // the origin's place in the group, which the key holds
-    layer->GetLayerTransform(kLast, &own, nullptr);
-    EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(kLast).y, own.m[13]);
 }
