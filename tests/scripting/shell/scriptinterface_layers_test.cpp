@@ -263,6 +263,49 @@ TEST_F(ScriptLayersTest, SetSelLayerTakesTheDrawingLayer)
     EXPECT_EQ(cleared->fDrawingLayer, nullptr);
 }
 
+// A layer of another open document is neither selected nor moved, in either
+// direction, nor deleted: both documents keep their trees and selections.
+TEST_F(ScriptLayersTest, LayersOfAnotherDocumentStayWhereTheyAre)
+{
+    const char* const calls[] = {
+        "si:SetSelLayer(foreign)",
+        "si:SetSelLayer(foreign, true)",
+        "si:PlaceLayerInGroup(foreign, group)",
+        "si:PlaceLayerInGroup(mine, foreignGroup)",
+        "si:PlaceLayerBehindAnother(foreign)",
+        "si:PlaceLayerBehindAnother(foreign, mine)",
+        "si:PlaceLayerBehindAnother(mine, foreign)",
+        "si:DeleteLayer(foreign)",
+    };
+    ZavoDoc other;
+    auto* foreignGroup = new GroupLayer;
+    foreignGroup->SetName("their group");
+    other.AddLayer(foreignGroup);
+    other.AddLayer(Vector("theirs"));
+    other.SetSelLayer(other.Layer(1), false, true);
+    auto* group = new GroupLayer;
+    group->SetName("group");
+    fDoc.AddLayer(group);
+    fDoc.AddLayer(Vector("mine"));
+    fDoc.SetSelLayer(fDoc.Layer(1), false, true);
+    Give("foreign", other.Layer(1), "ZavoLayer");
+    Give("foreignGroup", foreignGroup, "ZavoLayer");
+    Give("group", group, "ZavoLayer");
+    Give("mine", fDoc.Layer(1), "ZavoLayer");
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const auto context = Run(call);
+        EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"group", "mine"}));
+        EXPECT_EQ(Names(other.Root()), (std::vector<std::string>{"their group", "theirs"}));
+        EXPECT_EQ(group->CountLayers(), 0);
+        EXPECT_EQ(foreignGroup->CountLayers(), 0);
+        EXPECT_STREQ(fDoc.SelLayer()->Name(), "mine");
+        EXPECT_EQ(fDoc.CountSelectedLayers(nullptr), 1);
+        EXPECT_STREQ(context->fLayer->Name(), "mine");
+        EXPECT_EQ(other.Layer(1)->Doc(), &other);
+    }
+}
+
 // A document at both limits takes no layer more and no level deeper: each
 // call is refused with a console line, and the tree stays as it was, so the
 // document still saves and opens again.
