@@ -190,6 +190,30 @@ TEST_F(ScriptFilesTest, ALoadedDocumentsLayersStayItsOwn)
     ZavoScriptHost::Install(nullptr);
 }
 
+// A script that makes a loaded document the interface's own and destroys it
+// finds no document there afterwards: the interface's calls go on without
+// one instead of reaching the freed document.
+TEST_F(ScriptFilesTest, ADestroyedDocumentLeavesTheInterface)
+{
+    const std::string loaded = SavedDocument("gone.zavo");
+    const std::string script = Write("gone.lua", ("Gone = {}\nfunction Gone:Run(si)\n"
+                                                  "local d = si:LoadDocument('" + loaded + "')\n"
+                                                  "si.document = d\nsi:SetSelLayer(d:Layer(0))\n"
+                                                  "si:DestroyDocument(d)\n"
+                                                  "after = tostring(si.document) .. ' ' .. tostring(si.layer)\n"
+                                                  "si:SetCurFrame(3)\nsi:CreateNewLayer(1)\n"
+                                                  "si:InsertText('x', 'DejaVu Sans', true)\nend\n")
+                                                     .c_str());
+    ASSERT_EQ(fHost->PF_Lua::DoFile(script.c_str()), 0);
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    ScriptInterface context(&fDoc, nullptr);
+    EXPECT_TRUE(fHost->CallMethod("Gone", "Run", context));
+    ZavoScriptHost::Install(nullptr);
+    EXPECT_EQ(Text("after"), "nil nil");
+    EXPECT_EQ(context.fDoc, nullptr);
+    EXPECT_EQ(fDoc.CountLayers(), 0);
+}
+
 // The File commands reach the main window; imports choose their command by
 // the file's type (an SVG file is an image), then by its extension as written.
 TEST_F(ScriptFilesTest, FileCommandsReachTheMainWindow)
