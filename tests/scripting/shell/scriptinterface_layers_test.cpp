@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST_F(ScriptLayersTest, AlignLayersMovesAllButLockedLayers)
     Run("si:AlignLayers(0)");
     EXPECT_FLOAT_EQ(empty->fTranslation.GetValue(10).x, 0.0f);
     EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, -3.0f);
+
+    // A drawing that reaches infinity, or a point that is not a number, has
+    // no box either: no layer is sent after it.
+    MeshLayer* broken = Vector("broken");
+    AddCurve(*broken->Mesh(), {{0, 0}, {1, 0}, {NAN, 1}, {0, INFINITY}}, true, {});
+    broken->SetCurFrame(0, false, kMuteHonoured);
+    group->AddLayer(broken);
+    fDoc.SetSelLayer(broken, true, true);
+    for (const char* call : {"si:AlignLayers(3)", "si:AlignLayers(2)", "si:AlignLayers(5)"}) {
+        Run(call);
+        for (MeshLayer* layer : {left, right, broken}) {
+            const PF_Vector3 at = layer->fTranslation.GetValue(12);
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << call << " " << layer->Name();
+        }
+    }
+    EXPECT_FLOAT_EQ(broken->fTranslation.GetValue(10).y, 0.0f);
 
     fWindow.fReceived.clear();
     for (const char* refused : {"si:AlignLayers(6)", "si:AlignLayers(-1)"})
