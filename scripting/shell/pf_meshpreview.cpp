@@ -83,6 +83,13 @@ PF_MeshPreview::PF_MeshPreview(int width, int height)
 
 PF_MeshPreview::~PF_MeshPreview() = default;
 
+std::size_t PF_MeshPreview::BytesHeld(int width, int height)
+{
+    const auto side = [](int length) { return static_cast<std::size_t>(std::max(length, 1)); };
+    return sizeof(PF_MeshPreview) + sizeof(ZavoDoc) + sizeof(MeshLayer) + sizeof(XGraphics) +
+           side(width) * side(height) * 4;
+}
+
 M_Mesh* PF_MeshPreview::Mesh() const
 {
     return fLayer->Mesh();
