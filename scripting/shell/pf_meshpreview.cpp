@@ -74,6 +74,9 @@ PF_MeshPreview::PF_MeshPreview(int width, int height)
     if (fLayerImage.Initialize(std::max(width, 1), std::max(height, 1), 32) != PF_BaseImage::kOK)
         fLayerImage.Free();
     fLayer = new MeshLayer;
+    // Scripts reach the layer's mesh through Mesh(): when the preview goes
+    // with its dialog, the mesh they hold must go from their hands too.
+    fLayer->MarkHandedToScripts();
     fLayer->SetDoc(fDoc.get());
     fDoc->Root()->AddLayer(fLayer, false);
     fLayer->SetParent(nullptr);
