@@ -172,9 +172,12 @@ void ScriptInterface::ForgetObjectsIn(const void* object, std::size_t size)
         const auto* at = static_cast<const char*>(held);
         return std::greater_equal<const char*>()(at, begin) && std::less<const char*>()(at, begin + size);
     };
-    // A document the script put into the interface, and destroyed since, is gone too.
+    // A document the script put into the interface, and destroyed since, is
+    // gone too, and so is a view whose window closed.
     if (inside(fDoc))
         fDoc = nullptr;
+    if (inside(fView))
+        fView = nullptr;
     if (inside(fLayer))
         fLayer = nullptr;
     if (inside(fDrawingLayer))

@@ -66,8 +66,8 @@ public:
     const char* LayerName() const;
     // Notes that scripts reach the document and the layers through this interface.
     void HandObjectsToScripts();
-    // Drops the document and the layers that lie in [object, object + size),
-    // which is being destroyed: the call goes on without them.
+    // Drops the document, the view and the layers that lie in [object, object
+    // + size), which is being destroyed: the call goes on without them.
     void ForgetObjectsIn(const void* object, std::size_t size);
 
     // True when `layer` is locked. With `alert` the user learns so: an alert,
