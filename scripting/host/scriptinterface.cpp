@@ -156,20 +156,28 @@ const char* ScriptInterface::LayerName() const
     return fLayer ? fLayer->Name() : "";
 }
 
-void ScriptInterface::HandLayersToScripts()
+void ScriptInterface::HandObjectsToScripts()
 {
+    if (fDoc)
+        fDoc->MarkHandedToScripts();
     for (ZavoLayer* layer : {fLayer, fDrawingLayer})
         if (layer)
             layer->MarkHandedToScripts();
 }
 
-void ScriptInterface::ForgetLayersIn(const void* object, std::size_t size)
+void ScriptInterface::ForgetObjectsIn(const void* object, std::size_t size)
 {
     const auto* begin = static_cast<const char*>(object);
-    const auto inside = [&](const ZavoLayer* layer) {
-        const auto* at = reinterpret_cast<const char*>(layer);
+    const auto inside = [&](const void* held) {
+        const auto* at = static_cast<const char*>(held);
         return std::greater_equal<const char*>()(at, begin) && std::less<const char*>()(at, begin + size);
     };
+    // A document the script put into the interface, and destroyed since, is
+    // gone too, and so is a view whose window closed.
+    if (inside(fDoc))
+        fDoc = nullptr;
+    if (inside(fView))
+        fView = nullptr;
     if (inside(fLayer))
         fLayer = nullptr;
     if (inside(fDrawingLayer))

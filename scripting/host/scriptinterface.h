@@ -64,11 +64,11 @@ public:
     void SetLayer(ZavoLayer* layer);
     // The layer's name; "" without a layer.
     const char* LayerName() const;
-    // Notes that scripts reach the layers through this interface.
-    void HandLayersToScripts();
-    // Drops the layers that lie in [object, object + size), which is being
-    // destroyed: the call goes on without them.
-    void ForgetLayersIn(const void* object, std::size_t size);
+    // Notes that scripts reach the document and the layers through this interface.
+    void HandObjectsToScripts();
+    // Drops the document, the view and the layers that lie in [object, object
+    // + size), which is being destroyed: the call goes on without them.
+    void ForgetObjectsIn(const void* object, std::size_t size);
 
     // True when `layer` is locked. With `alert` the user learns so: an alert,
     // or only a beep when the same layer was refused last time.

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,7 +90,15 @@ void InsertAtTop(ZavoDoc* doc, ZavoLayer* layer, ZavoLayer* reference, bool afte
     doc->FullDepthSort();
 }
 
-// The layer's box at `frame` in its parent's space; empty bounds give false.
+bool IsFinite(const PF_BBox& box)
+{
+    return std::isfinite(box.fMin.x) && std::isfinite(box.fMin.y) && std::isfinite(box.fMax.x) &&
+           std::isfinite(box.fMax.y);
+}
+
+// The layer's box at `frame` in its parent's space; empty bounds give false,
+// and so do bounds a point at infinity or not a number reaches: aligning to
+// them would move every layer there.
 bool TransformedBounds(ZavoLayer* layer, int frame, ZavoDoc* doc, PF_BBox* box)
 {
     *box = layer->Bounds(frame, false);
@@ -98,7 +107,7 @@ bool TransformedBounds(ZavoLayer* layer, int frame, ZavoDoc* doc, PF_BBox* box)
     PF_Matrix m;
     layer->GetLayerTransform(frame, &m, doc);
     m.Transform(*box);
-    return true;
+    return IsFinite(*box);
 }
 
 PF_Vector3 AlignmentShift(int mode, const PF_BBox& common, const PF_BBox& box)

@@ -135,12 +135,12 @@ void ScriptManager::ReleaseObject(const void* object, std::size_t size)
     ScriptLock lock;
     PF_Lua::ReleaseObject(object, size);
     for (ScriptInterface* context : fInterfaces)
-        context->ForgetLayersIn(object, size);
+        context->ForgetObjectsIn(object, size);
 }
 
 void ScriptManager::PushInterface(ScriptInterface& context)
 {
-    context.HandLayersToScripts();
+    context.HandObjectsToScripts();
     fInterfaces.push_back(&context);
     PushUserTypeArg(&context, "ScriptInterface");
 }

@@ -74,6 +74,9 @@ PF_MeshPreview::PF_MeshPreview(int width, int height)
     if (fLayerImage.Initialize(std::max(width, 1), std::max(height, 1), 32) != PF_BaseImage::kOK)
         fLayerImage.Free();
     fLayer = new MeshLayer;
+    // Scripts reach the layer's mesh through Mesh(): when the preview goes
+    // with its dialog, the mesh they hold must go from their hands too.
+    fLayer->MarkHandedToScripts();
     fLayer->SetDoc(fDoc.get());
     fDoc->Root()->AddLayer(fLayer, false);
     fLayer->SetParent(nullptr);
@@ -82,6 +85,13 @@ PF_MeshPreview::PF_MeshPreview(int width, int height)
 }
 
 PF_MeshPreview::~PF_MeshPreview() = default;
+
+std::size_t PF_MeshPreview::BytesHeld(int width, int height)
+{
+    const auto side = [](int length) { return static_cast<std::size_t>(std::max(length, 1)); };
+    return sizeof(PF_MeshPreview) + sizeof(ZavoDoc) + sizeof(MeshLayer) + sizeof(XGraphics) +
+           side(width) * side(height) * 4;
+}
 
 M_Mesh* PF_MeshPreview::Mesh() const
 {

@@ -3,6 +3,7 @@
 #include "pf_baseimage.h"
 #include "pf_view.h"
 
+#include <cstddef>
 #include <memory>
 
 class M_Mesh;
@@ -18,6 +19,10 @@ public:
     // preview's size as its frame.
     PF_MeshPreview(int width, int height);
     ~PF_MeshPreview() override;
+    // What a preview of that size holds from the start: its document, layer,
+    // drawing context and layer image. Scripts may make previews they never
+    // hand to a dialog, which then keep this for good.
+    static std::size_t BytesHeld(int width, int height);
 
     M_Mesh* Mesh() const;
     MeshLayer* PreviewLayer() const { return fLayer; }

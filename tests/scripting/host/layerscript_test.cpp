@@ -698,6 +698,19 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)
     EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
 }
 
+// A preview no dialog takes keeps its document and picture for good, which
+// counts against the same ceiling: a script that keeps making large ones is
+// refused the same way, long before it has made them all.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedPreviewsPastTheCeiling)
+{
+    const char* const greedy = "function LayerScript(si) for i = 1, 64 do ZAVO.MeshPreview(4000, 4000) end end";
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "V", ScriptTest::Write("previews.lua", greedy));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+}
+
 // A layer script on a render thread reads the settings its job took when it
 // began, not those the main thread has changed since.
 TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)

@@ -11,6 +11,7 @@
 #include "xgraphics.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,25 @@ TEST_F(PreviewsTest, MeshPreviewsMakeShapesAndFrameTheirDrawing)
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewOffset().x, 0.0f);
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewOffset().y, 0.0f);
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewRotation(), 0.0f);
+}
+
+// A dialog that goes takes its preview with it, and the preview its drawing:
+// a script that kept the preview's mesh gets a script error, not freed memory.
+TEST_F(PreviewsTest, APreviewsMeshGoesWithItsDialog)
+{
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    Run(R"(
+local dialog = PF.GUI.PF_SimpleDialog:new("Preview")
+local preview = ZAVO.MeshPreview(100, 50)
+dialog:GetLayout():AddChild(preview)
+local mesh = preview:Mesh()
+before = mesh:CountPoints()
+dialog:delete()
+ok, message = pcall(function() return mesh:CountPoints() end))");
+    ZavoScriptHost::Install(nullptr);
+    EXPECT_EQ(Number("before"), 0);
+    EXPECT_EQ(Text("ok"), "false");
+    EXPECT_NE(Text("message").find("CountPoints"), std::string::npos) << Text("message");
 }
 
 // Keys reach the main window only within the timeline's ids; texts fall back

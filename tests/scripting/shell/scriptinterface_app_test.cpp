@@ -243,6 +243,15 @@ still = "[" .. si:ClipboardText() .. "]")");
     EXPECT_EQ(Text("text"), "Grüße");
     EXPECT_EQ(Text("empty"), "[]");
     EXPECT_EQ(Text("still"), "[]");
+    // A layer script on a worker leaves the clipboard to the main thread.
+    ScriptInterface worker(&fDoc, nullptr);
+    const rgb_color red{255, 0, 0, 255};
+    std::thread([&] {
+        worker.CopyText("from a worker");
+        worker.CopyColor(&red);
+    }).join();
+    Run("after = '[' .. si:ClipboardText() .. ']'");
+    EXPECT_EQ(Text("after"), "[]");
     PF_Lua::gMainWnd = nullptr;
     Run("none = '[' .. si:ClipboardText() .. ']'");
     EXPECT_EQ(Text("none"), "[]");

@@ -10,6 +10,7 @@
 #include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavoscripthost.h"
+#include "zavoview.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <utility>
 
 namespace {
 
@@ -188,6 +190,48 @@ TEST_F(ScriptFilesTest, ALoadedDocumentsLayersStayItsOwn)
         EXPECT_EQ(fDoc.SelLayer(), own) << step;
     }
     ZavoScriptHost::Install(nullptr);
+}
+
+namespace {
+
+ZavoView* gClosingView = nullptr;
+
+// Stands in for a window that closes during the script's call.
+int CloseView(lua_State*)
+{
+    delete std::exchange(gClosingView, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+// A script that makes a loaded document the interface's own and destroys it,
+// or whose view goes with its window, finds neither there afterwards: the
+// interface's calls go on without them instead of reaching freed memory.
+TEST_F(ScriptFilesTest, WhatGoesDuringACallLeavesTheInterface)
+{
+    const std::string loaded = SavedDocument("gone.zavo");
+    const std::string script = Write("gone.lua", ("Gone = {}\nfunction Gone:Run(si)\n"
+                                                  "local d = si:LoadDocument('" + loaded + "')\n"
+                                                  "si.document = d\nsi:SetSelLayer(d:Layer(0))\n"
+                                                  "si:DestroyDocument(d)\nCloseView()\n"
+                                                  "after = tostring(si.document) .. ' ' .. tostring(si.layer) .. "
+                                                  "' ' .. tostring(si.view)\n"
+                                                  "si:SetCurFrame(3)\nsi:CreateNewLayer(1)\n"
+                                                  "si:InsertText('x', 'DejaVu Sans', true)\nend\n")
+                                                     .c_str());
+    ASSERT_EQ(fHost->PF_Lua::DoFile(script.c_str()), 0);
+    lua_register(fHost->State(), "CloseView", CloseView);
+    gClosingView = new ZavoView(PF_Rect(0, 0, 99, 99), &fDoc, 0, false);
+    ZavoScriptHost::Install(fHost.get());  // as the program does
+    ScriptInterface context(&fDoc, gClosingView);
+    EXPECT_TRUE(fHost->CallMethod("Gone", "Run", context));
+    ZavoScriptHost::Install(nullptr);
+    EXPECT_EQ(Text("after"), "nil nil nil");
+    EXPECT_EQ(context.fDoc, nullptr);
+    EXPECT_EQ(context.fView, nullptr);
+    EXPECT_EQ(gClosingView, nullptr);
+    EXPECT_EQ(fDoc.CountLayers(), 0);
 }
 
 // The File commands reach the main window; imports choose their command by

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -189,6 +190,22 @@ TEST_F(ScriptLayersTest, AlignLayersMovesAllButLockedLayers)
     EXPECT_FLOAT_EQ(empty->fTranslation.GetValue(10).x, 0.0f);
     EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, -3.0f);
 
+    // A drawing that reaches infinity, or a point that is not a number, has
+    // no box either: no layer is sent after it.
+    MeshLayer* broken = Vector("broken");
+    AddCurve(*broken->Mesh(), {{0, 0}, {1, 0}, {NAN, 1}, {0, INFINITY}}, true, {});
+    broken->SetCurFrame(0, false, kMuteHonoured);
+    group->AddLayer(broken);
+    fDoc.SetSelLayer(broken, true, true);
+    for (const char* call : {"si:AlignLayers(3)", "si:AlignLayers(2)", "si:AlignLayers(5)"}) {
+        Run(call);
+        for (MeshLayer* layer : {left, right, broken}) {
+            const PF_Vector3 at = layer->fTranslation.GetValue(12);
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << call << " " << layer->Name();
+        }
+    }
+    EXPECT_FLOAT_EQ(broken->fTranslation.GetValue(10).y, 0.0f);
+
     fWindow.fReceived.clear();
     for (const char* refused : {"si:AlignLayers(6)", "si:AlignLayers(-1)"})
         Run(refused);
@@ -261,6 +278,45 @@ TEST_F(ScriptLayersTest, SetSelLayerTakesTheDrawingLayer)
     const auto cleared = Run("si:SetSelLayer()");
     EXPECT_EQ(cleared->fLayer, nullptr);
     EXPECT_EQ(cleared->fDrawingLayer, nullptr);
+}
+
+// No layer of the script's document goes into or beside another open
+// document's layers, and a layer of that document joins no selection here:
+// both documents keep their trees and selections.
+TEST_F(ScriptLayersTest, LayersOfAnotherDocumentStayWhereTheyAre)
+{
+    const char* const calls[] = {
+        "si:SetSelLayer(foreign, true)",
+        "si:PlaceLayerInGroup(mine, foreignGroup)",
+        "si:PlaceLayerBehindAnother(mine, foreign)",
+    };
+    ZavoDoc other;
+    auto* foreignGroup = new GroupLayer;
+    foreignGroup->SetName("their group");
+    other.AddLayer(foreignGroup);
+    other.AddLayer(Vector("theirs"));
+    other.SetSelLayer(other.Layer(1), false, true);
+    auto* group = new GroupLayer;
+    group->SetName("group");
+    fDoc.AddLayer(group);
+    fDoc.AddLayer(Vector("mine"));
+    fDoc.SetSelLayer(fDoc.Layer(1), false, true);
+    Give("foreign", other.Layer(1), "ZavoLayer");
+    Give("foreignGroup", foreignGroup, "ZavoLayer");
+    Give("group", group, "ZavoLayer");
+    Give("mine", fDoc.Layer(1), "ZavoLayer");
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const auto context = Run(call);
+        EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"group", "mine"}));
+        EXPECT_EQ(Names(other.Root()), (std::vector<std::string>{"their group", "theirs"}));
+        EXPECT_EQ(group->CountLayers(), 0);
+        EXPECT_EQ(foreignGroup->CountLayers(), 0);
+        EXPECT_STREQ(fDoc.SelLayer()->Name(), "mine");
+        EXPECT_EQ(fDoc.CountSelectedLayers(nullptr), 1);
+        EXPECT_STREQ(context->fLayer->Name(), "mine");
+        EXPECT_EQ(other.Layer(1)->Doc(), &other);
+    }
 }
 
 // A document at both limits takes no layer more and no level deeper: each
