@@ -2,9 +2,11 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_message.h"
 
 #include <algorithm>
@@ -230,7 +232,13 @@ void PF_Button::KeepCopyOf(const PF_image* image)
 
 void PF_Button::SimulateMouseDownInButton(bool wait)
 {
+    // The press takes the focus from a field, whose commit may rebuild or
+    // close the panel: a button gone or taken out meanwhile is not released.
+    const PF_Layer* layer = Layer();
+    const PF_DeletionWatch self(this);
     _OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
+    if (self.Gone() || Layer() != layer)
+        return;
     RefreshNow();
     std::this_thread::sleep_for(kSimulatedPress);
     _OnMouseUp(PF_Point(1, 1), 1, 0, nullptr);

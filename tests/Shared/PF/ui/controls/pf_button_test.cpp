@@ -246,6 +246,51 @@ TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1007, -1007}));
 }
 
+// A field that, as it loses the focus, commits and takes the button out of
+// the panel, deleting it or not, as a rebuilt or closed panel does.
+class PF_CommittingField : public PF_View {
+public:
+    PF_CommittingField(PF_View* button, bool deletes)
+        : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fButton(button), fDeletes(deletes)
+    {
+        SetShape(40, 20);
+    }
+    ~PF_CommittingField() override
+    {
+        if (!fDeletes)
+            delete fButton;
+    }
+    bool AcceptsFocus() override { return true; }
+    void OnFocus(bool hasFocus) override
+    {
+        if (hasFocus || !fButton->Parent())
+            return;
+        fButton->Parent()->RemoveChild(fButton);
+        if (fDeletes)
+            delete fButton;
+    }
+
+private:
+    PF_View* fButton;
+    bool fDeletes;
+};
+
+TEST_F(PF_ButtonTest, AProgramClickOnAButtonTheFocusChangeTakesAwaySendsNothing)
+{
+    for (const bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "deleted" : "taken out");
+        fLayer->fCodes.clear();
+        auto* ok = Add(new PF_Button("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP));
+        auto* field = Add(new PF_CommittingField(ok, deletes), 10, 60);
+        PF_View::GainFocus(field);
+        ASSERT_EQ(fLayer->FocusView(), field);
+        ok->SimulateMouseDownInButton(false);
+        EXPECT_TRUE(fLayer->fCodes.empty());
+        fPanel->RemoveChild(field);
+        delete field;
+    }
+}
+
 TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)
 {
     PF_ColorOps::ButtonDownBackground = PF_ColorOps::RgbColor(40, 40, 40);
