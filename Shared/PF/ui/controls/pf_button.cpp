@@ -265,8 +265,16 @@ void PF_Button::HandleMessage(PF_Message* message)
         PF_BaseWidget::HandleMessage(message);
         return;
     }
-    if (IsEnabled() && IsMouseButtonHeld() && fPressed && fContinuousInterval > 0)
-        SendMessage(fMessageId);
+    // The handler may ask a question, and the loop that waits for the answer
+    // runs this timer too: its ticks then send nothing, so that questions do
+    // not pile up one per interval.
+    if (fSendingRepeat || !IsEnabled() || !IsMouseButtonHeld() || !fPressed || !(fContinuousInterval > 0))
+        return;
+    const PF_DeletionWatch self(this);
+    fSendingRepeat = true;
+    SendMessage(fMessageId);
+    if (!self.Gone())
+        fSendingRepeat = false;
 }
 
 // A release ends the press even on a button disabled while it was held, so

@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -191,6 +193,46 @@ TEST_F(PF_ButtonTest, RepeatTicksStayWithTheButtonWhenAMessageTargetIsSet)
     Advance(0.1);
     Up(InWindow(button, 3, 3));
     EXPECT_EQ(target.fCodes, std::vector<int>({77, 77, 77}));
+}
+
+// A handler whose first message asks a question: the loop runs on, with its
+// timers, until the question is answered 0.35 seconds later.
+class PF_AskingHandler : public PF_Handler {
+public:
+    explicit PF_AskingHandler(std::function<void()> runLoopAWhile) : fRunLoopAWhile(std::move(runLoopAWhile)) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        fCodes.push_back(message->fWhat);
+        fDeepest = std::max(fDeepest, ++fDepth);
+        if (fCodes.size() == 1)
+            fRunLoopAWhile();
+        --fDepth;
+    }
+    std::vector<int> fCodes;
+    int fDeepest = 0;
+
+private:
+    std::function<void()> fRunLoopAWhile;
+    int fDepth = 0;
+};
+
+TEST_F(PF_ButtonTest, ARepeatingButtonSendsNoMoreWhileItsLastMessageIsStillHandled)
+{
+    PF_AskingHandler handler([this] {
+        for (int i = 0; i < 4; ++i)
+            Advance(0.1);
+    });
+    auto* button = Add(new PF_Button("Step", 77, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    button->fMessageTarget = &handler;
+    button->SetContinuousMessages(0.1f);
+    Down(InWindow(button, 3, 3));
+    Advance(0.11);
+    EXPECT_EQ(handler.fCodes.size(), 1u) << "no message while the question is up";
+    Advance(0.1);
+    EXPECT_EQ(handler.fCodes.size(), 2u) << "answered: the repeat goes on";
+    Up(InWindow(button, 3, 3));
+    EXPECT_EQ(handler.fCodes, std::vector<int>({77, 77, 77}));
+    EXPECT_EQ(handler.fDeepest, 1);
 }
 
 TEST_F(PF_ButtonTest, ATimerNeverOutlivesItsButton)
