@@ -2,9 +2,11 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_message.h"
 
 #include <algorithm>
@@ -230,7 +232,13 @@ void PF_Button::KeepCopyOf(const PF_image* image)
 
 void PF_Button::SimulateMouseDownInButton(bool wait)
 {
+    // The press takes the focus from a field, whose commit may rebuild or
+    // close the panel: a button gone or taken out meanwhile is not released.
+    const PF_Layer* layer = Layer();
+    const PF_DeletionWatch self(this);
     _OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
+    if (self.Gone() || Layer() != layer)
+        return;
     RefreshNow();
     std::this_thread::sleep_for(kSimulatedPress);
     _OnMouseUp(PF_Point(1, 1), 1, 0, nullptr);
@@ -257,8 +265,16 @@ void PF_Button::HandleMessage(PF_Message* message)
         PF_BaseWidget::HandleMessage(message);
         return;
     }
-    if (IsEnabled() && IsMouseButtonHeld() && fPressed && fContinuousInterval > 0)
-        SendMessage(fMessageId);
+    // The handler may ask a question, and the loop that waits for the answer
+    // runs this timer too: its ticks then send nothing, so that questions do
+    // not pile up one per interval.
+    if (fSendingRepeat || !IsEnabled() || !IsMouseButtonHeld() || !fPressed || !(fContinuousInterval > 0))
+        return;
+    const PF_DeletionWatch self(this);
+    fSendingRepeat = true;
+    SendMessage(fMessageId);
+    if (!self.Gone())
+        fSendingRepeat = false;
 }
 
 // A release ends the press even on a button disabled while it was held, so

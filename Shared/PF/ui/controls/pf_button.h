@@ -78,6 +78,7 @@ private:
     bool fValue = false;
     float fContinuousInterval = -1;
     unsigned int fRepeatTimer = 0;
+    bool fSendingRepeat = false;  // a repeat's message is being handled
     bool fPressed = false;
     int fHorizontalMargin;
     int fVerticalMargin;

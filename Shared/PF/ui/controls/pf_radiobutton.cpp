@@ -2,11 +2,13 @@
 
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,21 +63,31 @@ void PF_RadioButton::SetValue(bool value, bool redraw, bool notify)
     fValue = value;
     if (redraw)
         RedrawWidget();
+    const PF_DeletionWatch self(this);
     if (value)
-        TurnSiblingsOff();
-    DidChangeValue(announced);
+        TurnSiblingsOff(self);
+    if (!self.Gone())
+        DidChangeValue(announced);
 }
 
-void PF_RadioButton::TurnSiblingsOff()
+void PF_RadioButton::TurnSiblingsOff(const PF_DeletionWatch& self)
 {
     if (!Parent())
         return;
     // The order goes to each sibling itself: through SendMessage a sibling
-    // with a message target would pass it on and stay on.
-    const std::vector<PF_View*> siblings = Parent()->Children();
+    // with a message target would pass it on and stay on. A sibling's
+    // observers may change the group: a sibling taken out meanwhile is left
+    // alone, and the round ends once this button has gone or left the group.
+    PF_View* parent = Parent();
+    const std::vector<PF_View*> siblings = parent->Children();
     for (PF_View* sibling : siblings) {
-        if (sibling != this && sibling->IsSubClassOf("PF_RadioButton"))
-            static_cast<PF_RadioButton*>(sibling)->DeliverInternalCode(PF_MessageId::kRadioSiblingOff);
+        if (self.Gone() || Parent() != parent)
+            return;
+        const std::vector<PF_View*>& now = parent->Children();
+        if (sibling == this || std::find(now.begin(), now.end(), sibling) == now.end() ||
+            !sibling->IsSubClassOf("PF_RadioButton"))
+            continue;
+        static_cast<PF_RadioButton*>(sibling)->DeliverInternalCode(PF_MessageId::kRadioSiblingOff);
     }
 }
 
@@ -92,7 +104,10 @@ void PF_RadioButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
     if (!PressEnded(fPressed, where))
         return;
+    const PF_DeletionWatch self(this);
     SetValue(true, true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     SendMessage(fMessageId);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_basewidget.h"
 
+class PF_DeletionWatch;
+
 // A round box with a text label. The radio buttons of one parent view form a
 // group: turning one on turns every other one of that parent off.
 class PF_RadioButton : public PF_BaseWidget {
@@ -28,7 +30,8 @@ public:
     int BoxSize() const { return fBoxSize; }
 
 private:
-    void TurnSiblingsOff();
+    // Stops once `self`, the watch on this button, sees it go.
+    void TurnSiblingsOff(const PF_DeletionWatch& self);
 
     bool fValue = false;
     PF_String fLabel;

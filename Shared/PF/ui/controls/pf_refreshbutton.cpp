@@ -69,6 +69,13 @@ void PF_RefreshButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
         SendMessage(fMessageId);
 }
 
+void PF_RefreshButton::BeginAnimation(PF_Graphics*)
+{
+    // Kept from the last run, it would hold the animation still until the new
+    // clock passed it.
+    fLastFrameTime = 0;
+}
+
 void PF_RefreshButton::DrawFrame(PF_Graphics*, int, float seconds, float)
 {
     if (fLastFrameTime == 0) {

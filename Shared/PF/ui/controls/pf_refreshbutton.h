@@ -16,6 +16,8 @@ public:
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
     void RedrawMe(PF_Graphics* graphics) override;
+    // The clock starts again from 0: so does the time of the last step.
+    void BeginAnimation(PF_Graphics* graphics) override;
     void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
 
     // "pf_widgets/refreshButtonImage_1" to "_12" from the application's resources.

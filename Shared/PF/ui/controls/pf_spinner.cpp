@@ -48,6 +48,13 @@ PF_BaseWidget* PF_Spinner::Clone()
     return clone;
 }
 
+void PF_Spinner::BeginAnimation(PF_Graphics*)
+{
+    // Kept from the last run, it would hold the animation still until the new
+    // clock passed it.
+    fLastStepTime = 0;
+}
+
 void PF_Spinner::DrawFrame(PF_Graphics*, int, float seconds, float)
 {
     if (fLastStepTime == 0) {

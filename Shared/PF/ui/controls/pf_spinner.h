@@ -17,6 +17,8 @@ public:
     bool IsSubClassOf(const char* name) const override;
     PF_BaseWidget* Clone() override;
     void RedrawMe(PF_Graphics* graphics) override;
+    // The clock starts again from 0: so does the time of the last step.
+    void BeginAnimation(PF_Graphics* graphics) override;
     void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
     void StopAnimation(PF_Graphics* graphics) override;
 

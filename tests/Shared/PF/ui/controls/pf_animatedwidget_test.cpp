@@ -201,6 +201,28 @@ TEST_F(PF_RefreshButtonTest, RunningItTurnsAFrameOncePastTheFrameIntervalAndWrap
     EXPECT_EQ(button->Value(), 15 % PF_RefreshButton::kFrames);
 }
 
+// A busy indicator shown again for a second search or refresh turns at once:
+// the time it ran before does not hold it still.
+TEST_F(PF_RefreshButtonTest, AnAnimationStartedAgainTurnsAtOnceHoweverLongItRanBefore)
+{
+    auto* spinner = Add(new PF_Spinner(1, false));
+    auto* button = Add(new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP), 40, 10);
+    spinner->Start();
+    button->Start();
+    for (int i = 1; i <= 90; ++i)
+        AdvanceTo(i / 30.0 + 0.001);
+    spinner->Stop();
+    button->Stop();
+    const int brightest = Brightest(*spinner);
+    spinner->Start();
+    button->Start();
+    const int value = button->Value();
+    for (int i = 91; i <= 96; ++i)
+        AdvanceTo(i / 30.0 + 0.001);
+    EXPECT_NE(Brightest(*spinner), brightest) << "turning again within 0.2 seconds";
+    EXPECT_NE(button->Value(), value);
+}
+
 TEST_F(PF_RefreshButtonTest, AClickSendsOnlyWhenReleasedOverTheButtonAndIdleItShowsItsFirstFrame)
 {
     auto* button = Add(new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP));

@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -193,6 +195,46 @@ TEST_F(PF_ButtonTest, RepeatTicksStayWithTheButtonWhenAMessageTargetIsSet)
     EXPECT_EQ(target.fCodes, std::vector<int>({77, 77, 77}));
 }
 
+// A handler whose first message asks a question: the loop runs on, with its
+// timers, until the question is answered 0.35 seconds later.
+class PF_AskingHandler : public PF_Handler {
+public:
+    explicit PF_AskingHandler(std::function<void()> runLoopAWhile) : fRunLoopAWhile(std::move(runLoopAWhile)) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        fCodes.push_back(message->fWhat);
+        fDeepest = std::max(fDeepest, ++fDepth);
+        if (fCodes.size() == 1)
+            fRunLoopAWhile();
+        --fDepth;
+    }
+    std::vector<int> fCodes;
+    int fDeepest = 0;
+
+private:
+    std::function<void()> fRunLoopAWhile;
+    int fDepth = 0;
+};
+
+TEST_F(PF_ButtonTest, ARepeatingButtonSendsNoMoreWhileItsLastMessageIsStillHandled)
+{
+    PF_AskingHandler handler([this] {
+        for (int i = 0; i < 4; ++i)
+            Advance(0.1);
+    });
+    auto* button = Add(new PF_Button("Step", 77, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    button->fMessageTarget = &handler;
+    button->SetContinuousMessages(0.1f);
+    Down(InWindow(button, 3, 3));
+    Advance(0.11);
+    EXPECT_EQ(handler.fCodes.size(), 1u) << "no message while the question is up";
+    Advance(0.1);
+    EXPECT_EQ(handler.fCodes.size(), 2u) << "answered: the repeat goes on";
+    Up(InWindow(button, 3, 3));
+    EXPECT_EQ(handler.fCodes, std::vector<int>({77, 77, 77}));
+    EXPECT_EQ(handler.fDeepest, 1);
+}
+
 TEST_F(PF_ButtonTest, ATimerNeverOutlivesItsButton)
 {
     auto* removed = Add(new PF_Button("A", 1, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
@@ -244,6 +286,51 @@ TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
     EXPECT_FALSE(button->IsPressed());
     ProcessEvents();
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1007, -1007}));
+}
+
+// A field that, as it loses the focus, commits and takes the button out of
+// the panel, deleting it or not, as a rebuilt or closed panel does.
+class PF_CommittingField : public PF_View {
+public:
+    PF_CommittingField(PF_View* button, bool deletes)
+        : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fButton(button), fDeletes(deletes)
+    {
+        SetShape(40, 20);
+    }
+    ~PF_CommittingField() override
+    {
+        if (!fDeletes)
+            delete fButton;
+    }
+    bool AcceptsFocus() override { return true; }
+    void OnFocus(bool hasFocus) override
+    {
+        if (hasFocus || !fButton->Parent())
+            return;
+        fButton->Parent()->RemoveChild(fButton);
+        if (fDeletes)
+            delete fButton;
+    }
+
+private:
+    PF_View* fButton;
+    bool fDeletes;
+};
+
+TEST_F(PF_ButtonTest, AProgramClickOnAButtonTheFocusChangeTakesAwaySendsNothing)
+{
+    for (const bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "deleted" : "taken out");
+        fLayer->fCodes.clear();
+        auto* ok = Add(new PF_Button("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP));
+        auto* field = Add(new PF_CommittingField(ok, deletes), 10, 60);
+        PF_View::GainFocus(field);
+        ASSERT_EQ(fLayer->FocusView(), field);
+        ok->SimulateMouseDownInButton(false);
+        EXPECT_TRUE(fLayer->fCodes.empty());
+        fPanel->RemoveChild(field);
+        delete field;
+    }
 }
 
 TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)

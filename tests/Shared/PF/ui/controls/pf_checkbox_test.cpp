@@ -146,6 +146,47 @@ TEST_F(PF_CheckBoxTest, SiblingsWithAMessageTargetStillTurnOffAndTheTargetHearsN
     EXPECT_FALSE(a->Value()) << "turning one off turns no other on";
 }
 
+// Takes a radio button out of its group and deletes it once the observed
+// button has turned off, as a panel rebuilt by that change does.
+struct PF_GroupChanger {
+    static void Notify(PF_Object*, const char*, void* context, PF_Message* change)
+    {
+        auto* self = static_cast<PF_GroupChanger*>(context);
+        if (change->GetBool(PFKeyValueChangeNotificationIsPriorKey) || !self->fVictim)
+            return;
+        self->fVictim->Parent()->RemoveChild(self->fVictim);
+        delete self->fVictim;
+        self->fVictim = nullptr;
+    }
+    PF_View* fVictim;
+};
+
+TEST_F(PF_CheckBoxTest, ARadioButtonDeletedByASiblingsObserverIsLeftAloneByTheGroup)
+{
+    for (const bool clickedGoes : {false, true}) {
+        SCOPED_TRACE(clickedGoes ? "the clicked button goes" : "a later sibling goes");
+        fLayer->fCodes.clear();
+        auto* group = Add(new PF_View(FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+        group->SetShape(100, 100);
+        auto* a = new PF_RadioButton("A", 1, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* b = new PF_RadioButton("B", 2, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* c = new PF_RadioButton("C", 3, FOLLOW_LEFT | FOLLOW_TOP);
+        for (PF_RadioButton* button : {a, b, c})
+            group->AddChild(button);
+        c->MoveTo(0, 50);
+        b->SetValue(true, false, false);
+        PF_GroupChanger changer {clickedGoes ? static_cast<PF_View*>(a) : c};
+        b->AddKeyValueObserver(PF_GroupChanger::Notify, PFKeyValueObservingOptionPrior, "WidgetValue", &changer);
+        ClickAt(InWindow(a, 3, 3));
+        EXPECT_EQ(changer.fVictim, nullptr);
+        EXPECT_FALSE(b->Value());
+        EXPECT_EQ(fLayer->fCodes, clickedGoes ? std::vector<int>() : std::vector<int>({1}));
+        b->RemoveKeyValueObserver(PF_GroupChanger::Notify, "WidgetValue", &changer);
+        fPanel->RemoveChild(group);
+        delete group;
+    }
+}
+
 TEST_F(PF_CheckBoxTest, ADisclosureTogglesAndNotifiesButSendsNothingWithoutAnId)
 {
     auto* disclosure = Add(new PF_Disclosure(FOLLOW_LEFT | FOLLOW_TOP));
