@@ -22,6 +22,7 @@
 #include "pf_tracer.h"
 #include "pf_wnd.h"
 #include "zavocommands.h"
+#include "zavodiscfilter.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -427,7 +428,7 @@ void TraceDlog::TraceAlpha(int t)
     if (n > 0) {
         PF_BaseImage grown;
         grown = fPadded ? fTracing : fSource;
-        PF_ImageOps::AlphaMaxFilter(&grown, &fTracing, n);
+        ZavoDiscFilter::AlphaMax(&grown, &fTracing, n);  // same size: grown copies the tracing or its source
     }
     ForEachPixel(fTracing, [](uint8_t* p, int, int) {
         SetGrey(p, p[0]);
