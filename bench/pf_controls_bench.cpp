@@ -209,6 +209,20 @@ void BM_WrapText(benchmark::State& state)
 }
 BENCHMARK(BM_WrapText)->Arg(10240)->Arg(20480)->Unit(benchmark::kMicrosecond);
 
+// One word longer than many lines, as a pasted address or a run of digits is.
+void BM_WrapLongWord(benchmark::State& state)
+{
+    const std::string text(static_cast<size_t>(state.range(0)), 'x');
+    PF_Font* font = WrapFont();
+    if (!font) {
+        state.SkipWithError("DejaVu Sans is missing");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PF_DynamicText::WrapText(font, text.c_str(), 300, false));
+}
+BENCHMARK(BM_WrapLongWord)->Arg(10240)->Arg(20480)->Unit(benchmark::kMicrosecond);
+
 void BM_QTextLayoutWrap(benchmark::State& state)
 {
     const QString text = QString::fromStdString(Prose(static_cast<size_t>(state.range(0))));
@@ -240,6 +254,10 @@ int main(int argc, char** argv)
     const double small = reporter.Seconds("BM_WrapText/10240"), large = reporter.Seconds("BM_WrapText/20480");
     if (small > 0 && large > 0)
         std::printf("wrap, 20 KB / 10 KB = %.2f (linear: about 2)\n", large / small);
+    const double shortWord = reporter.Seconds("BM_WrapLongWord/10240"),
+                 longWord = reporter.Seconds("BM_WrapLongWord/20480");
+    if (shortWord > 0 && longWord > 0)
+        std::printf("wrap of one word, 20 KB / 10 KB = %.2f (linear: about 2)\n", longWord / shortWord);
     std::fflush(stdout);
     TakeDown();
     benchmark::Shutdown();

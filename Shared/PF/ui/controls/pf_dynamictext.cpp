@@ -35,12 +35,14 @@ public:
         fPairKerning.reserve(static_cast<size_t>(n));
         fPrefix.reserve(static_cast<size_t>(n) + 1);
         fPrefix.push_back(0);
+        fCharStart.reserve(static_cast<size_t>(n) + 1);
         Character previous{};
         for (int i = 0; i < n;) {
             const int next = std::min(
                 n, std::max(i + 1, PF_String::AdvanceOneUTF8Character(reinterpret_cast<const unsigned char*>(bytes), i)));
             const Character character{bytes + i, next - i};
             fCharAt[static_cast<size_t>(i)] = static_cast<int>(fPairKerning.size());
+            fCharStart.push_back(i);
             const int kerning = previous.length ? Kerning(previous, character) : 0;
             fPairKerning.push_back(kerning);  // with the character before
             fPrefix.push_back(fPrefix.back() + Advance(character) + kerning);
@@ -48,6 +50,21 @@ public:
             i = next;
         }
         fCharAt[static_cast<size_t>(n)] = static_cast<int>(fPairKerning.size());
+        fCharStart.push_back(n);
+    }
+
+    // How many characters the bytes [from, to) hold.
+    int Characters(int from, int to) const
+    {
+        return to <= from ? 0 : fCharAt[static_cast<size_t>(to)] - fCharAt[static_cast<size_t>(from)];
+    }
+    // Where the character `count` characters after the one at `from` starts
+    // (the end of the text past its last).
+    int Advanced(int from, int count) const
+    {
+        const int index = std::min(fCharAt[static_cast<size_t>(from)] + std::max(count, 0),
+                                   static_cast<int>(fCharStart.size()) - 1);
+        return fCharStart[static_cast<size_t>(index)];
     }
 
     // The width of the bytes [from, to), as StringWidth gives it.
@@ -65,6 +82,8 @@ public:
     // native font places glyphs at fractional advances; the bitmap and
     // FreeType fonts add up whole pixels, as the slices do.
     bool MayFallShort() const { return fFont->fType == PF_Font::kNativeType; }
+    // Whether a slice measures exactly as the font gives it at screen resolution.
+    bool MeasuresAsFont() const { return !fHalved && !MayFallShort(); }
 
 private:
     static constexpr int kUnknown = std::numeric_limits<int>::min();
@@ -118,6 +137,7 @@ private:
     std::vector<int> fCharAt;       // byte offset -> character index; -1 inside a character
     std::vector<int> fPairKerning;  // of each character with the one before it
     std::vector<int> fPrefix;       // width of the characters before each index
+    std::vector<int> fCharStart;    // character index -> byte offset, then the text's end
     std::array<int, 128> fAsciiAdvance;
     std::unordered_map<uint32_t, int> fAdvances;  // of the other characters
     std::unordered_map<uint64_t, int> fKerning;
@@ -160,25 +180,25 @@ void FitLine(const PF_Font* font, const SliceWidths& widths, const std::string& 
 // How many bytes of the over-wide word [from, to) one line keeps: a share of
 // its characters by width, then one character less at a time while it is
 // still too wide. Never none, so that a view narrower than one character
-// still ends.
+// still ends. Only the kept share is copied and measured, so that a word of
+// any length costs a line no more than the line itself.
 int CutWord(const PF_Font* font, const SliceWidths& widths, const std::string& text, int from, int to, int width)
 {
-    const std::string word = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-    PF_String cut(word.c_str());
-    const int characters = cut.VisibleCharLength();
+    const int characters = widths.Characters(from, to);
     const int wordWidth = std::max(1, widths(from, to));
     const long long share = static_cast<long long>(characters) * std::max(width, 0) / wordWidth;
-    cut.TruncateVisibleCharsToLength(static_cast<int>(share), false, PFTextTruncationEnd);
-    std::string kept(cut.Buffer(), static_cast<size_t>(cut.Length()));
-    while (!kept.empty() && font->StringWidth(kept.c_str(), false) > width) {
-        const int end = PF_String::BackupOneUTF8Character(reinterpret_cast<const unsigned char*>(kept.c_str()),
-                                                          static_cast<int>(kept.size()));
-        kept.resize(static_cast<size_t>(end));
-    }
-    if (!kept.empty())
-        return static_cast<int>(kept.size());
-    const int one = PF_String::AdvanceOneUTF8Character(reinterpret_cast<const unsigned char*>(word.c_str()), 0);
-    return std::clamp(one, 1, to - from);
+    int kept = static_cast<int>(std::min<long long>(share, characters));
+    auto keptEnd = [&] { return std::min(widths.Advanced(from, kept), to); };
+    auto keptWidth = [&] {
+        if (widths.MeasuresAsFont())
+            return widths(from, keptEnd());
+        const std::string piece = text.substr(static_cast<size_t>(from), static_cast<size_t>(keptEnd() - from));
+        return font->StringWidth(piece.c_str(), false);
+    };
+    while (kept > 0 && keptWidth() > width)
+        --kept;
+    kept = std::max(kept, 1);
+    return std::clamp(keptEnd() - from, 1, to - from);
 }
 
 }  // namespace
@@ -296,6 +316,9 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
     const int n = static_cast<int>(all.size());
     std::vector<std::string> lines;
     int p = 0;
+    // The word end last found, and where its search began: a long word is
+    // scanned once, not once for every line it is cut into.
+    int scannedFrom = -1, wordEnd = -1;
     do {
         int lineStart = p, lineEnd = p;  // the line so far, without its outer white space
         int s = p, next = n;
@@ -309,10 +332,13 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
                 next = s;
                 break;
             }
-            int e = s;
-            while (e < n && !IsBreak(all[static_cast<size_t>(e)]))
-                ++e;
-            e = std::min(e + 1, n);
+            if (s < scannedFrom || s >= wordEnd) {
+                scannedFrom = wordEnd = s;
+                while (wordEnd < n && !IsBreak(all[static_cast<size_t>(wordEnd)]))
+                    ++wordEnd;
+                wordEnd = std::min(wordEnd + 1, n);
+            }
+            const int e = wordEnd;
             if (widths(p, e) <= width) {
                 lineStart = p;
                 lineEnd = e;

@@ -1,6 +1,7 @@
 #include "pf_tabbar.h"
 
 #include "pf_app.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -132,9 +133,13 @@ void PF_TabBar::MoveTab(int from, int to)
         fTabs.insert(fTabs.begin() + to, moved);
         DidChangeValueForKey(TabOrderChangedKey.Buffer());
         if (fReorderMessage != 0) {
+            // The owner may answer a new order with a new bar, deleting this one.
+            const PF_DeletionWatch self(this);
             PF_Message message(fReorderMessage);
             message.SetPtr("tabbar", this);
             SendMessage(&message);
+            if (self.Gone())
+                return;
         }
     }
     if (to != fActiveTab)
@@ -288,18 +293,23 @@ void PF_TabBar::HandleMessage(PF_Message* message)
     const int tab = chosen + fVisibleCount;
     if (chosen < 0 || tab >= TabCount())
         return;
+    const PF_DeletionWatch self(this);
     if (fDragReorder)
         MoveTab(tab, 0);
     else
         ActivateTab(tab);
-    SendMessage(fMessage);
+    if (!self.Gone())
+        SendMessage(fMessage);
 }
 
 // --- Pointer ---
 
 void PF_TabBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    const PF_DeletionWatch self(this);
     PF_View::OnMouseDown(where, button, modifiers, details);
+    if (self.Gone())
+        return;
     fDragTab = -1;
     fCloseBoxTab = -1;
     if (where.y >= fTabHeight)
@@ -324,6 +334,8 @@ void PF_TabBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         return;
     }
     DidClickTab(tab);
+    if (self.Gone())
+        return;
     if (fDragReorder && fVisibleCount >= 2) {
         const int left = TabLeft(tab), half = TabOverlap() / 2;
         fDragTab = tab;
@@ -343,7 +355,8 @@ void PF_TabBar::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         return;
     }
     ActivateTab(tab);
-    SendMessage(fMessage);
+    if (!self.Gone())
+        SendMessage(fMessage);
 }
 
 void PF_TabBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
@@ -417,7 +430,12 @@ int PF_TabBar::DropTarget() const
 
 void PF_TabBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    // The close message or the new order may make the owner delete this bar:
+    // nothing of it is touched after that.
+    const PF_DeletionWatch self(this);
     PF_View::OnMouseUp(where, button, modifiers, details);
+    if (self.Gone())
+        return;
     if (fDragTab < 0) {
         if (fCloseBoxTab >= 0) {
             const int tab = fCloseBoxTab;
@@ -426,12 +444,16 @@ void PF_TabBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
             Redraw();
             if (TabAt(where) == tab && InCloseBox(tab, where))
                 SendTabMessage(fCloseMessage, tab, nullptr);
+            if (self.Gone())
+                return;
         }
     } else {
         const int dragged = fDragTab;
         const int target = DropTarget();
         fDragTab = -1;
         MoveTab(dragged, target);
+        if (self.Gone())
+            return;
     }
     fDragTab = -1;
     fCloseBoxTab = -1;

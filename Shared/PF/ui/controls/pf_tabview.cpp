@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_basewidget.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -110,8 +111,14 @@ PF_View* PF_TabView::ActiveView() const
 void PF_TabView::ActivateTab(int index)
 {
     PF_Layer* layer = Layer();
-    if (layer)
+    if (layer) {
+        // A field that commits as it loses the focus may rebuild the dialog,
+        // this tab view with it.
+        const PF_DeletionWatch self(this);
         layer->SetFocus(nullptr);
+        if (self.Gone() || Layer() != layer)
+            return;
+    }
     fActiveTab = std::max(0, std::min(index, TabCount() - 1));
     PF_View* active = ActiveView();
     const std::vector<PF_View*> children = Children();
@@ -207,14 +214,15 @@ int PF_TabView::TabAt(PF_Point where) const
 
 void PF_TabView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    const PF_DeletionWatch self(this);
     PF_View::OnMouseDown(where, button, modifiers, details);
-    if (!IsEnabled())
+    if (self.Gone() || !IsEnabled())
         return;  // a disabled tab view shows its tabs but keeps the one it has
     const int tab = TabAt(where);
     if (tab < 0 || tab == fActiveTab)
         return;
     ActivateTab(tab);
-    if (fMessage != 0)
+    if (!self.Gone() && fMessage != 0)
         SendMessage(fMessage);
 }
 

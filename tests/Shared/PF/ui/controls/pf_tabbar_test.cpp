@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -20,7 +21,12 @@ constexpr int kActivate = 500, kClose = 501, kContext = 502, kReorder = 503;
 class MessageRecorder : public PF_View {
 public:
     MessageRecorder() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) { SetShape(400, 60); }
-    void HandleMessage(PF_Message* message) override { fMessages.push_back(*message); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fMessages.push_back(*message);
+        if (fOnMessage)
+            fOnMessage(*message);
+    }
     std::vector<int> Codes() const
     {
         std::vector<int> codes;
@@ -29,6 +35,7 @@ public:
         return codes;
     }
     std::vector<PF_Message> fMessages;
+    std::function<void(const PF_Message&)> fOnMessage;
 };
 
 // Counts the notifications of one key.
@@ -213,6 +220,47 @@ TEST_F(PF_TabBarTest, ACloseBoxSendsOnlyWhenReleasedInside)
     ASSERT_EQ(fRecorder->Codes(), std::vector<int>({kClose}));
     EXPECT_EQ(fRecorder->fMessages[0].GetInt("tab"), 1);
     EXPECT_FALSE(bar->IsCloseBoxPressed());
+}
+
+// An owner that answers a closed tab or a new order with a new bar deletes
+// the old one inside its own event: the bar touches nothing of itself after.
+TEST_F(PF_TabBarTest, ABarDeletedByItsOwnMessageEndsItsEventThere)
+{
+    const struct {
+        const char* name;
+        int deletingMessage;
+        bool drag;
+    } cases[] = {{"close box", kClose, false}, {"reorder", kReorder, true}, {"activation", kActivate, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_TabBar* bar = Bar({"One", "Two", "Three"}, kClose);
+        bar->fDragReorder = c.drag;
+        bar->fReorderMessage = kReorder;
+        fRecorder->fOnMessage = [&](const PF_Message& message) {
+            if (message.fWhat != c.deletingMessage || !bar)
+                return;
+            fRecorder->RemoveChild(bar);
+            delete bar;
+            bar = nullptr;
+        };
+        const int top = (bar->TabHeight() - 13) / 2 + 2;
+        if (c.drag) {
+            const int x = bar->TabLeft(0) + 30;
+            Down(InWindow(bar, x, top + 6));
+            MoveHeld(InWindow(bar, x + bar->TabWidth(1), top + 6));
+            Up(InWindow(bar, x + bar->TabWidth(1), top + 6));
+        } else {
+            const int tab = c.deletingMessage == kActivate ? 2 : 0;
+            const PF_Point box = InWindow(bar, bar->TabLeft(tab) + 2 + 4 + 6, top + 6);
+            Down(box);
+            if (bar)
+                Up(box);
+        }
+        EXPECT_EQ(bar, nullptr);
+        EXPECT_EQ(fRecorder->Codes().back(), c.deletingMessage);
+        fPanel->RemoveChild(fRecorder);
+        delete fRecorder;
+    }
 }
 
 TEST_F(PF_TabBarTest, ADragPastHalfTheNeighboursStepSwapsTheTabs)

@@ -7,6 +7,8 @@
 #include "pf_controls_fixture.h"
 #include "pf_font.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kSwitched = 700;
@@ -18,6 +20,23 @@ public:
     {
         SetShape(width, height);
     }
+};
+
+// A focusable content view that runs an action once as it loses the focus,
+// as a field that commits its text then does.
+class CommittingField : public PF_View {
+public:
+    CommittingField() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) { SetShape(40, 20); }
+    bool AcceptsFocus() override { return true; }
+    void OnFocus(bool has) override
+    {
+        if (has || !fOnCommit)
+            return;
+        const std::function<void()> commit = std::move(fOnCommit);
+        fOnCommit = nullptr;
+        commit();
+    }
+    std::function<void()> fOnCommit;
 };
 
 }  // namespace
@@ -197,6 +216,27 @@ TEST_F(PF_TabViewTest, APressOnAnotherTabSwitchesAndSendsTheMessage)
     ClickAt(InWindow(view, second + 5, 4));
     EXPECT_EQ(view->ActiveTab(), 0) << "a disabled tab view keeps its tab";
     EXPECT_EQ(fLayer->fCodes.size(), 2u);
+}
+
+// Switching tabs takes the focus from the field in the tab left; a field
+// that commits then may rebuild the dialog, deleting the tab view.
+TEST_F(PF_TabViewTest, ATabViewDeletedAsItsFieldCommitsSwitchesNoFurther)
+{
+    PF_TabView* view = TabView(2);
+    auto* field = new CommittingField();
+    fContents[0]->AddChild(field);
+    fLayer->SetFocus(field);
+    ASSERT_EQ(fLayer->FocusView(), field);
+    field->fOnCommit = [&] {
+        fPanel->RemoveChild(view);
+        delete view;
+        view = nullptr;
+    };
+    fContents.clear();
+    PF_TabView* const switching = view;
+    switching->ActivateTab(1);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(fLayer->FocusView(), nullptr);
 }
 
 TEST_F(PF_TabViewTest, IconTabsAreAsWideAsTheWidestLabelAndFadeWhenDisabled)

@@ -200,6 +200,28 @@ TEST_F(PF_TextsTest, WordWrapTakesAtLeastOneCharacterALine)
     multi->SetValue("several words over lines", true, true);  // draws every line, clipped
 }
 
+// A word too wide for the view is cut over as many lines as it needs,
+// every byte once and in order: ill-formed UTF-8 (a lead byte without its
+// continuation, stray continuation bytes, bytes no character starts with)
+// as well as a word far longer than a screenful.
+TEST_F(PF_TextsTest, AnOverWideWordKeepsEveryByteOnceWhateverItHolds)
+{
+    const std::string illFormed = "\xE0" "AB\xF0\x80x\xC3\xFF\xFE" "abc\x80\x80\xE2\x82";
+    const std::string longWord(20000, 'x');
+    for (int width : {0, 1, 7, 13, 30, 60, 100}) {
+        for (const std::string& text : {illFormed, longWord}) {
+            std::string joined;
+            for (const std::string& line : PF_DynamicText::WrapText(PF_App::gRegularFont, text.c_str(), width, false)) {
+                EXPECT_TRUE(PF_App::gRegularFont->StringWidth(line.c_str(), false) <= std::max(width, 0) ||
+                            PF_String(line.c_str()).VisibleCharLength() == 1)
+                    << width << ": " << line;
+                joined += line;
+            }
+            EXPECT_EQ(joined, text) << width;
+        }
+    }
+}
+
 // A wrapped line is as wide as the font measures it drawn whole, not just
 // its characters added up, so no line is drawn past the view's edge.
 TEST_F(PF_TextsTest, WrappedLinesFitWhenMeasuredWhole)
