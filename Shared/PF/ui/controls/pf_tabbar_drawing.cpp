@@ -53,7 +53,9 @@ void PF_TabBar::BuildExcessTabsMenu(int fitting)
     fExcessMenu->RemoveAllItems();
     fExcessMenu->SetTarget(this);
     for (int i = fitting; i < TabCount(); ++i) {
-        PF_MenuItem* item = fExcessMenu->AddItem(TabLabel(i).Buffer(), 0, kExcessMenuChoice, 0, nullptr);
+        // An empty text would make a separator, which cannot be chosen.
+        PF_MenuItem* item =
+            fExcessMenu->AddItem(PF_MenuTextForName(TabLabel(i).Buffer()).Buffer(), 0, kExcessMenuChoice, 0, nullptr);
         if (item && i == fActiveTab)
             item->fChecked = true;
     }

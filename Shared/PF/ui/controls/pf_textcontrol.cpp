@@ -4,6 +4,7 @@
 #include "pf_beep.h"
 #include "pf_colorops.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_keys.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,7 +197,7 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
     if (config.fFont)
         height = std::max(config.fFont->LineToLineHeight() + 8, height);
     fLabelWidth = fLabel.IsEmpty() ? 0 : TextWidth(font, fLabel.Buffer()) + fLabelGap;
-    width += fLabelWidth;
+    width = static_cast<int>(std::min<std::int64_t>(std::int64_t {width} + fLabelWidth, INT_MAX));  // a script's width
     PF_AnimatedWidget::SetShape(width, height);
     UpdateTextTruncation();
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_MessageId::kWindowActivation);
@@ -733,7 +736,10 @@ void PF_TextControl::StartNativeEditing()
 void PF_TextControl::EndNativeEditing()
 {
     StopTickTimer(fPollTimer);
+    const PF_DeletionWatch self(this);
     SendMessageIfTextChanged();
+    if (self.Gone())
+        return;  // the commit's handler deleted the field, and its editor with it
     fNativeField.reset();
     RedrawWidget();
     if (gFocusedTextControl == this)
@@ -930,11 +936,9 @@ void PF_TextControl::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 
 void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers, PF_Message* details)
 {
-    // Text kinds never step, even when edited in place.
-    if (fNativeField || !IsEnabled() || !fEditable || fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
-        fFieldType == FIELD_PASSWORD || fFieldType == FIELD_MULTILINE)
-        return;
-    if (fFieldType == FIELD_TIMECODE && std::strpbrk(fText.Buffer(), ":;"))
+    // Only numbers step: text kinds, a time code and a kind this field does
+    // not know (a script's) keep their text, even when edited in place.
+    if (fNativeField || !IsEnabled() || !fEditable || !IsNumberLike())
         return;
     const PF_String old = fText;
     const float v = NumberValue();
@@ -1185,8 +1189,10 @@ void PF_TextControl::OnKeyDown(int key, unsigned int modifiers, int)
     }
     if (!IsEnabled())
         return;
+    // A commit's handler may delete the field (a panel rebuilt on its message).
+    const PF_DeletionWatch self(this);
     if (modifiers & (PF_Modifier::Command | PF_Modifier::Option)) {
-        if (!HandleCommandKey(key) && fConstantMessages)
+        if (!HandleCommandKey(key) && !self.Gone() && fConstantMessages)
             SendMessageIfTextChanged();
         return;
     }
@@ -1232,7 +1238,7 @@ void PF_TextControl::OnKeyDown(int key, unsigned int modifiers, int)
         }
         break;
     }
-    if (fConstantMessages)
+    if (!self.Gone() && fConstantMessages)
         SendMessageIfTextChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "pf_toolbar.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
 #include "pf_imageops.h"
@@ -7,6 +8,7 @@
 #include "pf_message.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -73,9 +75,11 @@ void PF_ToolBar::SetGrid(int columns, int rows)
 
 void PF_ToolBar::SetButton(int column, int row, int messageId, const char* toolTip, int kind)
 {
-    const int index = column + row * fColumns;
-    if (!InTable(index))
+    // Counted wide: a far row or column must not wrap around into the table.
+    const std::int64_t wide = static_cast<std::int64_t>(column) + static_cast<std::int64_t>(row) * fColumns;
+    if (wide < 0 || wide >= kMaxButtons)
         return;
+    const int index = static_cast<int>(wide);
     fButtons[index].fMessageId = messageId;
     fButtons[index].fToolTip = toolTip ? toolTip : "";
     fButtons[index].fKind = kind;
@@ -122,7 +126,7 @@ void PF_ToolBar::ActivateButton(int index)
 
 int PF_ToolBar::CellCount() const
 {
-    return std::min(fColumns * fRows, kMaxButtons);
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(fColumns) * fRows, kMaxButtons));
 }
 
 PF_Rect PF_ToolBar::CellRect(int index) const
@@ -244,7 +248,10 @@ void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     if (!Window())
         return;
     const int under = SelectButton(where);
+    const PF_DeletionWatch self(this);
     SetRollOver(under);
+    if (self.Gone())
+        return;  // the roll-over target rebuilt the bar's panel
     if (under >= 0 && !fButtons[under].fToolTip.IsEmpty()) {
         SetToolTip(fButtons[under].fToolTip.Buffer());
         _DisplayToolTipIfNeeded(where);

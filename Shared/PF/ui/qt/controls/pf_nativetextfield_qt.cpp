@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -261,6 +262,9 @@ std::unique_ptr<PFi_NativeTextField> PFi_MakeNativeTextField(PF_TextControl& fie
         editor = block;
     } else {
         line = new LineEditor(field, window, content);
+        // The toolkit's line editor keeps at most 32767 characters of a text
+        // by default and drops the rest, which the commit would then store.
+        line->setMaxLength(std::numeric_limits<int>::max());
         if (style.fPassword)
             line->setEchoMode(QLineEdit::Password);
         line->setReadOnly(!style.fEditable);

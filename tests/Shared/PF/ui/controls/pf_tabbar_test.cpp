@@ -516,3 +516,21 @@ TEST_F(PF_TabBarMenuTest, HiddenTabsAreListedAndAChosenOneComesFirst)
     EXPECT_EQ(bar->ActiveTab(), 0);
     EXPECT_EQ(fRecorder->Codes(), std::vector<int>({kActivate}));
 }
+
+// A hidden tab without a label is still listed as an item that can be chosen.
+TEST_F(PF_TabBarMenuTest, AHiddenTabWithoutALabelIsListedAsUntitled)
+{
+    auto* bar = new PF_TabBar(kActivate, FOLLOW_LEFT | FOLLOW_TOP, 0, 0, false);
+    for (int i = 0; i < 11; ++i)
+        bar->AddTab(("Panel " + std::to_string(i)).c_str(), i);
+    bar->AddTab("", 11);
+    fRecorder->AddChild(bar);
+    bar->SetShape(200, 30);
+    bar->InitBackground();
+    PF_Menu* menu = bar->ExcessTabsMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GT(menu->CountItems(), 0);
+    const PF_MenuItem* last = menu->ItemAt(menu->CountItems() - 1);
+    EXPECT_FALSE(last->fText.IsEmpty()) << "an empty item is a separator";
+    EXPECT_TRUE(last->fEnabled);
+}

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -111,6 +112,64 @@ TEST_F(PF_NativeTextFieldTest, AClickGivesAnEditorWithEverythingSelectedAndAClic
     ClickAt(PF_Point(30, 25));
     ClickAt(PF_Point(300, 150));
     EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an untouched field commits nothing";
+}
+
+// The editor holds a text of any length: a long one passing through it comes
+// back whole, and an edit of it is committed whole.
+TEST_F(PF_NativeTextFieldTest, ALongTextComesBackWholeFromItsEditor)
+{
+    const std::string longText(40000, 'x');
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, longText.c_str());
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().size(), 40000);
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(std::string(field->Value()), longText);
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "an untouched long text commits nothing";
+    ClickAt(PF_Point(30, 25));
+    editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    TypeInto(editor, "ab");
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(std::string(field->Value()), longText + "ab");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+}
+
+// A panel rebuilt on the field's message deletes the very field whose edit
+// ended: the editor goes with it, and the window goes on.
+TEST_F(PF_NativeTextFieldTest, AFieldDeletedByTheHandlerOfItsCommitTakesItsEditorAlong)
+{
+    struct Deleting : PF_Handler {
+        using PF_Handler::SendMessage;
+        void SendMessage(int what) override
+        {
+            fCodes.push_back(what);
+            if (fField) {
+                fField->Parent()->RemoveChild(fField);
+                delete fField;
+                fField = nullptr;
+            }
+        }
+        PF_TextControl* fField = nullptr;
+        std::vector<int> fCodes;
+    };
+    Deleting panel;
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    field->fMessageTarget = &panel;
+    panel.fField = field;
+    ClickAt(PF_Point(30, 25));
+    QPointer<QWidget> editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(panel.fCodes, std::vector<int>({40}));
+    EXPECT_EQ(panel.fField, nullptr);
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "no editor stays behind";
+    ClickAt(PF_Point(300, 150));
 }
 
 // Focusing the field that is being edited again selects the whole text

@@ -7,6 +7,7 @@
 #include "pf_cursor.h"
 #include "pf_textclipboard_qt.h"
 
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <limits>
@@ -137,6 +138,9 @@ TEST_F(PF_TextControlTest, WidthFitsTheTextAndTheLabel)
     auto* labelled = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
     EXPECT_EQ(labelled->Width(), textWidth + 16 + PF_App::gRegularFont->StringWidth("Size", false) + 4);
     EXPECT_EQ(labelled->Height(), PF_BaseWidget::StandardHeight());
+    config.fWidth = INT_MAX;  // as a script may ask
+    auto* widest = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
+    EXPECT_GE(widest->Width(), labelled->Width());
 }
 
 // A field forced to the size it has already keeps that size for layouts.
@@ -173,6 +177,42 @@ TEST_F(PF_TextControlTest, OnlyUserChangesCommitAndAnUntouchedFieldSendsNothing)
 
 // A table's cells are clones of a template field: a clone keeps the template's
 // label column and, made from its text, has nothing to commit.
+// A panel rebuilt on a field's message deletes the very field whose key
+// committed it: the key ends there, and the window goes on.
+TEST_F(PF_TextControlTest, AFieldDeletedByTheHandlerOfItsCommitEndsTheKey)
+{
+    struct Deleting : PF_Handler {
+        using PF_Handler::SendMessage;
+        void SendMessage(int what) override
+        {
+            fCodes.push_back(what);
+            if (fField) {
+                fField->Parent()->RemoveChild(fField);
+                delete fField;
+                fField = nullptr;
+            }
+        }
+        PF_TextControl* fField = nullptr;
+        std::vector<int> fCodes;
+    };
+    for (const int key : {kReturn, kTab}) {
+        SCOPED_TRACE(key);
+        Deleting panel;
+        PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "12");
+        field->fMessageTarget = &panel;
+        Focus(field);
+        ASSERT_TRUE(field->HasFocus());
+        Type(field, "5");
+        panel.fField = field;
+        fWindow->OnKeyDown(key, 0, 0);
+        EXPECT_EQ(panel.fCodes, std::vector<int>({40}));
+        EXPECT_EQ(panel.fField, nullptr);
+        EXPECT_EQ(gFocusedTextControl, nullptr);
+        fWindow->OnKeyDown('7', 0, '7');  // the window still takes keys
+        ClickAt(PF_Point(200, 100));
+    }
+}
+
 TEST_F(PF_TextControlTest, AClonedFieldKeepsItsLabelColumnAndStartsCommitted)
 {
     PF_TextControlConfig config;
@@ -229,6 +269,8 @@ TEST_F(PF_TextControlTest, TheWheelStepsByTypeAndModifiers)
         {PF_TextControl::FIELD_TIMECODE, "25", 3, 0, false, "26"},
         {PF_TextControl::FIELD_TIMECODE, "25", 0.2f, kShift, false, "27"},
         {PF_TextControl::FIELD_TEXT, "7", 1, 0, false, "7"},
+        {9, "hello", 1, 0, false, "hello"},  // a kind a script made up is text
+        {9, "7", -1, 0, false, "7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " -> " + c.after);

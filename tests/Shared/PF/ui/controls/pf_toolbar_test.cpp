@@ -188,3 +188,67 @@ TEST_F(PF_ToolBarTest, AClonedBarHasTheSameButtonsAndNoPress)
     EXPECT_STREQ(copy->ClassName(), "PF_ToolBar");
     EXPECT_TRUE(copy->IsSubClassOf("PF_BaseWidget"));
 }
+
+// Counts far beyond the table neither wrap around into it nor hide it.
+TEST_F(PF_ToolBarTest, AHugeGridKeepsItsFirstCellsAndIgnoresFarOnes)
+{
+    MakeBar(false);
+    fBar->SetGrid(65536, 65536);
+    fBar->SetButton(0, 0, 21, nullptr, PF_ToolBar::kPush);
+    EXPECT_EQ(fBar->SelectButton(PF_Point(0, 0)), 0);
+    fBar->SetButton(1, 65536, 22, nullptr, PF_ToolBar::kPush);
+    fBar->SetButton(2147483647, 2147483647, 23, nullptr, PF_ToolBar::kPush);
+    for (int i = 1; i < PF_ToolBar::kMaxButtons; ++i)
+        EXPECT_NE(fBar->ButtonMessageId(i), 22) << i;
+    EXPECT_NE(fBar->ButtonMessageId(PF_ToolBar::kMaxButtons - 1), 23);
+}
+
+// The palette that rebuilds itself on a tool bar's message or roll-over
+// deletes the very bar whose event sent it: the event ends there.
+TEST_F(PF_ToolBarTest, ABarDeletedByWhatItSendsEndsTheEventCleanly)
+{
+    struct Deleting : PF_Handler {
+        using PF_Handler::SendMessage;
+        void SendMessage(int what) override { Delete(what); }
+        void SendMessage(PF_Message* message) override { Delete(message->fWhat); }
+        void Delete(int what)
+        {
+            fCodes.push_back(what);
+            if (fBar) {
+                fBar->Parent()->RemoveChild(fBar);
+                delete fBar;
+                fBar = nullptr;
+            }
+        }
+        PF_ToolBar* fBar = nullptr;
+        std::vector<int> fCodes;
+    };
+    const struct {
+        const char* name;
+        bool rollOver, actOnMouseDown;
+        int cell, code;
+    } cases[] = {
+        {"push button released", false, false, 0, 11},
+        {"toggle acting on the press", false, true, 3, 14},
+        {"roll-over onto a button with a tip", true, false, 0, 77},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Deleting palette;
+        MakeBar(c.rollOver);
+        fBar->SetActOnMouseDown(c.actOnMouseDown);
+        fBar->fMessageTarget = &palette;
+        fBar->SetRolloverTarget(&palette, 77);
+        palette.fBar = fBar;
+        const PF_Point where = InWindow(fBar, c.cell * 25 + 12, 10);
+        if (c.rollOver)
+            fWindow->OnMouseMove(where, 0, nullptr);
+        else
+            ClickAt(where);
+        EXPECT_EQ(palette.fBar, nullptr);
+        ASSERT_FALSE(palette.fCodes.empty());
+        EXPECT_EQ(palette.fCodes.front(), c.code);
+        fWindow->OnMouseMove(PF_Point(200, 100), 0, nullptr);  // the window goes on
+        ClickAt(PF_Point(200, 100));
+    }
+}
