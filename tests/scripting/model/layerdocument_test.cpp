@@ -427,6 +427,20 @@ TEST_F(LayerBindingTest, BlendActionsReadsAndRewritesItsTables)
     EXPECT_EQ(Run("walk:delete()"), "");
 }
 
+// A table's metamethods would run script code in the middle of the blend: one
+// could answer another value than the one checked, or delete the layer.
+TEST_F(LayerBindingTest, BlendActionsRunsNoCodeOfItsTables)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(1, 0.5)  l:ActivateAction(nil)  "
+                  "calls = 0  mt = {__index = function() calls = calls + 1  return calls == 1 and 'walk' or 7 end, "
+                  "__newindex = function() calls = calls + 1 end}"),
+              "");
+    EXPECT_NE(Run("l:BlendActions(1, true, 2, setmetatable({nil, 'walk'}, mt), {1, 1})").find("names[1] is no text"),
+              std::string::npos);
+    ASSERT_EQ(Run("weights = setmetatable({nil, 1}, mt)  l:BlendActions(1, true, 2, {'walk', 'walk'}, weights)"), "");
+    EXPECT_EQ(Numbers("calls, rawget(weights, 1), weights[2]"), (std::vector<double>{0, 0, 1}));
+}
+
 }  // namespace
 
 namespace {
