@@ -1,6 +1,7 @@
 // Layers, layer comps and the document as scripts see them.
 #include "modelscripttest.h"
 
+#include "audiolayer.h"
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "layercomp.h"
@@ -494,6 +495,24 @@ TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
     ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/other.png')"), "");
     EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
     EXPECT_EQ(Texts("layer3:HsvImage()"), (std::vector<std::string>{"/tmp/other.png", "<nil>"}));
+}
+
+// However the layer comes to drop its sound's grant (a new source picture, a
+// new sound), a script that held the grant is cut loose.
+TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
+{
+    auto* sound = new AudioLayer;
+    fDoc->AddLayer(sound);
+    sound->fAudioPath = PF_Path("/tmp/voice.wav");
+    sound->fAudioAccess = std::make_unique<PF_SecureAccess>(sound->fAudioPath, nullptr, true);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), sound, "AudioLayer");
+        lua_setglobal(State(), "sound");
+    }
+    ASSERT_EQ(Run("p, grant = sound:AudioFile()  grant:AddUser()  grant:RemoveUser()"), "");
+    sound->SetAudioFile("/tmp/other.wav", false, false, nullptr);
+    EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
 }
 
 }  // namespace
