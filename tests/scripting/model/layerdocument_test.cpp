@@ -497,6 +497,29 @@ TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
     EXPECT_EQ(Texts("layer3:HsvImage()"), (std::vector<std::string>{"/tmp/other.png", "<nil>"}));
 }
 
+// The action a field's channel holds, assigned to that field: the action goes
+// with the field's old contents, so it is copied before they are dropped.
+TEST_F(LayerBindingTest, AFieldTakesACopyOfOneOfItsOwnActions)
+{
+    const struct {
+        const char* field;
+        const char* type;
+        const char* key;
+    } cases[] = {{"fAlpha", "AnimVal", "0.25"}, {"fScale", "AnimVec3", "PF.Vector3:new_local()"},
+                 {"fFlipH", "AnimBool", "true"}, {"fLayerColor", "AnimColor", "l.fLayerColor:GetValue(0)"},
+                 {"fTimelineMarkers", "AnimString", "'cut'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string f = std::string("l.") + c.field;
+        ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  " + f + ":SetValue(3, " + c.key +
+                      ")  l:ActivateAction(nil)  " + f + " = tolua.cast(" + f + ":Action(0), '" + c.type + "')"),
+                  "");
+        EXPECT_EQ(Numbers(f + ":CountKeys(), " + f + ":GetKeyWhen(1), " + f + ":Action(0)"),
+                  (std::vector<double>{2, 3, kNil}));
+        ASSERT_EQ(Run("l:DeleteAction('walk')"), "");
+    }
+}
+
 // However the layer comes to drop its sound's grant (a new source picture, a
 // new sound), a script that held the grant is cut loose.
 TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
