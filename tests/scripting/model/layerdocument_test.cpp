@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -495,6 +496,17 @@ TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
     ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/other.png')"), "");
     EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
     EXPECT_EQ(Texts("layer3:HsvImage()"), (std::vector<std::string>{"/tmp/other.png", "<nil>"}));
+}
+
+// Key edits refresh the layer at the document's next frame and back; the last
+// frame of the int range has no next one (a fault the undefined-behaviour
+// sanitizer reports).
+TEST_F(LayerBindingTest, FrameEditsAtTheLastFrameOfTheIntRange)
+{
+    fDoc->SetCurFrame(INT_MAX, false, kMuteHonoured);
+    ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(5, 0.5)  l:CopyFrame(5, 7)  l:DeleteFrame(5)"), "");
+    EXPECT_EQ(Numbers("l.fAlpha:CountKeys(), l.fAlpha:GetKeyWhen(1), l.fAlpha:GetValue(7)"),
+              (std::vector<double>{2, 7, 0.5}));
 }
 
 // The action a field's channel holds, assigned to that field: the action goes
