@@ -198,14 +198,17 @@ void ZavoLayer::Respawn(int frame)
     const int interval = fPhysicsOptions.fRespawnInterval;
     if (!fPhysicsBody || interval <= 0)
         return;
-    while (frame - fLastRespawnFrame >= interval) {
-        fPhysicsBody->SetTransform(fBodyStartPosition, 0.0f);
-        const PF_Vector2 v = fPhysicsOptions.fInitialVelocity;
-        fPhysicsBody->SetLinearVelocity(PF_Vector2(kPhysicsScale * v.x, kPhysicsScale * v.y));
-        fPhysicsBody->SetAngularVelocity(0.0f);
-        fPhysicsBody->SetAwake(!fPhysicsOptions.fSleeping);
-        fLastRespawnFrame += interval;
-    }
+    // One respawn stands for all that fell due, however far the frame jumped:
+    // each would put the body in the same place again.
+    const long long due = (static_cast<long long>(frame) - fLastRespawnFrame) / interval;
+    if (due < 1)
+        return;
+    fPhysicsBody->SetTransform(fBodyStartPosition, 0.0f);
+    const PF_Vector2 v = fPhysicsOptions.fInitialVelocity;
+    fPhysicsBody->SetLinearVelocity(PF_Vector2(kPhysicsScale * v.x, kPhysicsScale * v.y));
+    fPhysicsBody->SetAngularVelocity(0.0f);
+    fPhysicsBody->SetAwake(!fPhysicsOptions.fSleeping);
+    fLastRespawnFrame = static_cast<int>(fLastRespawnFrame + due * interval);
 }
 
 void ZavoLayer::BlendSmartBonesAfterEvaluation(int frame, bool playing)
