@@ -548,6 +548,11 @@ TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
     ASSERT_EQ(Run("p, grant = sound:AudioFile()  grant:AddUser()  grant:RemoveUser()"), "");
     sound->SetAudioFile("/tmp/other.wav", false, false, nullptr);
     EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
+    sound->fAudioAccess = std::make_unique<PF_SecureAccess>(sound->fAudioPath, nullptr, true);
+    ASSERT_EQ(Run("p, grant = sound:AudioFile()  sound:SetAudioFile('/tmp/other.wav')  grant:AddUser()  "
+                  "grant:RemoveUser()  sound:SetAudioFile('/tmp/third.wav')"),
+              "");
+    EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
 }
 
 }  // namespace
