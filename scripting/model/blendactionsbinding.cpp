@@ -15,11 +15,14 @@ constexpr int kNames = 5;
 constexpr int kWeights = 6;
 constexpr int kFrames = 7;
 
+// The tables are read and written raw: a metamethod would run script code in
+// the middle of the call, which could answer another value than the one just
+// checked or delete the layer being blended.
+
 // Whether the element is text: a script string or a PF_String object.
 bool IsTextAt(lua_State* state, int table, int i)
 {
-    lua_pushinteger(state, i);
-    lua_gettable(state, table);
+    lua_rawgeti(state, table, i);
     tolua_Error error;
     const bool text = lua_type(state, -1) == LUA_TSTRING
                       || (!lua_isnil(state, -1) && tolua_isobject(state, lua_gettop(state), "const PF_String", &error));
@@ -29,8 +32,7 @@ bool IsTextAt(lua_State* state, int table, int i)
 
 PF_String NameAt(lua_State* state, int table, int i)
 {
-    lua_pushinteger(state, i);
-    lua_gettable(state, table);
+    lua_rawgeti(state, table, i);
     PF_String name = lua_type(state, -1) == LUA_TSTRING
                          ? PF_String(lua_tostring(state, -1))
                          : *static_cast<const PF_String*>(tolua_tousertype(state, lua_gettop(state)));
@@ -40,8 +42,7 @@ PF_String NameAt(lua_State* state, int table, int i)
 
 double NumberAt(lua_State* state, int table, int i)
 {
-    lua_pushinteger(state, i);
-    lua_gettable(state, table);
+    lua_rawgeti(state, table, i);
     const double number = tolua_tonumber(state, lua_gettop(state), 0);
     lua_pop(state, 1);
     return number;
@@ -49,9 +50,8 @@ double NumberAt(lua_State* state, int table, int i)
 
 void SetNumber(lua_State* state, int table, int i, double number)
 {
-    lua_pushinteger(state, i);
     lua_pushnumber(state, number);
-    lua_settable(state, table);
+    lua_rawseti(state, table, i);
 }
 
 }  // namespace
@@ -88,9 +88,8 @@ int BlendActionsBinding::Blend(lua_State* state, bool withActionFrames)
         frames.push_back(tolua_tointeger<int>(NumberAt(state, kFrames, i)));
     layer->BlendPosesWithMode(frame, mode, count, names.data(), weights.data(), withActionFrames ? frames.data() : nullptr);
     for (int i = 1; i <= count; ++i) {
-        lua_pushinteger(state, i);
         new (tolua_newcopy<PF_String>(state, "PF_String")) PF_String(names[i - 1]);
-        lua_settable(state, kNames);
+        lua_rawseti(state, kNames, i);
     }
     for (int i = 1; i <= count; ++i)
         SetNumber(state, kWeights, i, weights[i - 1]);

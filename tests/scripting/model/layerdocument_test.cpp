@@ -1,6 +1,7 @@
 // Layers, layer comps and the document as scripts see them.
 #include "modelscripttest.h"
 
+#include "audiolayer.h"
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "layercomp.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -427,6 +429,20 @@ TEST_F(LayerBindingTest, BlendActionsReadsAndRewritesItsTables)
     EXPECT_EQ(Run("walk:delete()"), "");
 }
 
+// A table's metamethods would run script code in the middle of the blend: one
+// could answer another value than the one checked, or delete the layer.
+TEST_F(LayerBindingTest, BlendActionsRunsNoCodeOfItsTables)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(1, 0.5)  l:ActivateAction(nil)  "
+                  "calls = 0  mt = {__index = function() calls = calls + 1  return calls == 1 and 'walk' or 7 end, "
+                  "__newindex = function() calls = calls + 1 end}"),
+              "");
+    EXPECT_NE(Run("l:BlendActions(1, true, 2, setmetatable({nil, 'walk'}, mt), {1, 1})").find("names[1] is no text"),
+              std::string::npos);
+    ASSERT_EQ(Run("weights = setmetatable({nil, 1}, mt)  l:BlendActions(1, true, 2, {'walk', 'walk'}, weights)"), "");
+    EXPECT_EQ(Numbers("calls, rawget(weights, 1), weights[2]"), (std::vector<double>{0, 0, 1}));
+}
+
 }  // namespace
 
 namespace {
@@ -480,6 +496,63 @@ TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
     ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/other.png')"), "");
     EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
     EXPECT_EQ(Texts("layer3:HsvImage()"), (std::vector<std::string>{"/tmp/other.png", "<nil>"}));
+}
+
+// Key edits refresh the layer at the document's next frame and back; the last
+// frame of the int range has no next one (a fault the undefined-behaviour
+// sanitizer reports).
+TEST_F(LayerBindingTest, FrameEditsAtTheLastFrameOfTheIntRange)
+{
+    fDoc->SetCurFrame(INT_MAX, false, kMuteHonoured);
+    ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(5, 0.5)  l:CopyFrame(5, 7)  l:DeleteFrame(5)"), "");
+    EXPECT_EQ(Numbers("l.fAlpha:CountKeys(), l.fAlpha:GetKeyWhen(1), l.fAlpha:GetValue(7)"),
+              (std::vector<double>{2, 7, 0.5}));
+}
+
+// The action a field's channel holds, assigned to that field: the action goes
+// with the field's old contents, so it is copied before they are dropped.
+TEST_F(LayerBindingTest, AFieldTakesACopyOfOneOfItsOwnActions)
+{
+    const struct {
+        const char* field;
+        const char* type;
+        const char* key;
+    } cases[] = {{"fAlpha", "AnimVal", "0.25"}, {"fScale", "AnimVec3", "PF.Vector3:new_local()"},
+                 {"fFlipH", "AnimBool", "true"}, {"fLayerColor", "AnimColor", "l.fLayerColor:GetValue(0)"},
+                 {"fTimelineMarkers", "AnimString", "'cut'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string f = std::string("l.") + c.field;
+        ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  " + f + ":SetValue(3, " + c.key +
+                      ")  l:ActivateAction(nil)  " + f + " = tolua.cast(" + f + ":Action(0), '" + c.type + "')"),
+                  "");
+        EXPECT_EQ(Numbers(f + ":CountKeys(), " + f + ":GetKeyWhen(1), " + f + ":Action(0)"),
+                  (std::vector<double>{2, 3, kNil}));
+        ASSERT_EQ(Run("l:DeleteAction('walk')"), "");
+    }
+}
+
+// However the layer comes to drop its sound's grant (a new source picture, a
+// new sound), a script that held the grant is cut loose.
+TEST_F(LayerBindingTest, ASoundGrantTheLayerDropsCutsItsScriptValueLoose)
+{
+    auto* sound = new AudioLayer;
+    fDoc->AddLayer(sound);
+    sound->fAudioPath = PF_Path("/tmp/voice.wav");
+    sound->fAudioAccess = std::make_unique<PF_SecureAccess>(sound->fAudioPath, nullptr, true);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), sound, "AudioLayer");
+        lua_setglobal(State(), "sound");
+    }
+    ASSERT_EQ(Run("p, grant = sound:AudioFile()  grant:AddUser()  grant:RemoveUser()"), "");
+    sound->SetAudioFile("/tmp/other.wav", false, false, nullptr);
+    EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
+    sound->fAudioAccess = std::make_unique<PF_SecureAccess>(sound->fAudioPath, nullptr, true);
+    ASSERT_EQ(Run("p, grant = sound:AudioFile()  sound:SetAudioFile('/tmp/other.wav')  grant:AddUser()  "
+                  "grant:RemoveUser()  sound:SetAudioFile('/tmp/third.wav')"),
+              "");
+    EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
 }
 
 }  // namespace

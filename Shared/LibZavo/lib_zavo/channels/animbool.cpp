@@ -23,6 +23,9 @@ AnimBool& AnimBool::operator=(const AnimBool& other)
 {
     if (&other == this)
         return *this;
+    // A copy of one of its own actions: that action goes with the old contents.
+    if (HoldsAction(other))
+        return *this = AnimBool(other);
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
     return *this;

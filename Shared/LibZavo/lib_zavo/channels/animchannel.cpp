@@ -859,6 +859,14 @@ int AnimChannel::VirtualTime(int frame, int keyFrame, int cycleStart)
 
 // --- Actions ---
 
+bool AnimChannel::HoldsAction(const AnimChannel& channel) const
+{
+    for (const AnimChannel* action : fActions)
+        if (action == &channel || action->HoldsAction(channel))
+            return true;
+    return false;
+}
+
 void AnimChannel::DeleteAllActions()
 {
     while (CountActions() > 0) {

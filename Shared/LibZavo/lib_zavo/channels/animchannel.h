@@ -163,6 +163,8 @@ public:
         return action ? action->fName.Buffer() : nullptr;
     }
     AnimChannel* ActionByName(const char* name) const { return name ? ActionAt(FindAction(name)) : nullptr; }
+    // Whether `channel` is one of this channel's actions or lies inside one.
+    bool HoldsAction(const AnimChannel& channel) const;
     // The name of the action the channel follows now; null on its own keys.
     const char* CurrentAction() const { return fActiveAction ? fActiveAction->fName.Buffer() : nullptr; }
 

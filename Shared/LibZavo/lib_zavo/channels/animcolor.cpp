@@ -30,6 +30,9 @@ AnimColor& AnimColor::operator=(const AnimColor& other)
 {
     if (&other == this)
         return *this;
+    // A copy of one of its own actions: that action goes with the old contents.
+    if (HoldsAction(other))
+        return *this = AnimColor(other);
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
     return *this;

@@ -35,6 +35,9 @@ AnimString& AnimString::operator=(const AnimString& other)
 {
     if (&other == this)
         return *this;
+    // A copy of one of its own actions: that action goes with the old contents.
+    if (HoldsAction(other))
+        return *this = AnimString(other);
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
     return *this;

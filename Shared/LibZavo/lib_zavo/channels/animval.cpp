@@ -46,6 +46,9 @@ AnimVal& AnimVal::operator=(const AnimVal& other)
 {
     if (&other == this)
         return *this;
+    // A copy of one of its own actions: that action goes with the old contents.
+    if (HoldsAction(other))
+        return *this = AnimVal(other);
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
     fInterpEnabled = other.fInterpEnabled;

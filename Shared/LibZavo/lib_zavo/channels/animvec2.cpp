@@ -32,6 +32,9 @@ AnimVec2& AnimVec2::operator=(const AnimVec2& other)
 {
     if (&other == this)
         return *this;
+    // A copy of one of its own actions: that action goes with the old contents.
+    if (HoldsAction(other))
+        return *this = AnimVec2(other);
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
     SplitOps::CopySplit(*this, other);

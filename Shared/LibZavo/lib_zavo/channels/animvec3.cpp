@@ -39,6 +39,9 @@ AnimVec3& AnimVec3::operator=(const AnimVec3& other)
 {
     if (&other == this)
         return *this;
+    // A copy of one of its own actions: that action goes with the old contents.
+    if (HoldsAction(other))
+        return *this = AnimVec3(other);
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
     SplitOps::CopySplit(*this, other);

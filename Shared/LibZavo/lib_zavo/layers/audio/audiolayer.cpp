@@ -8,6 +8,7 @@
 #include "pf_stringlist.h"
 #include "zavodoc.h"
 #include "zavomessageids.h"
+#include "zavoscripthost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,9 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
         return 0;
     const PF_Path oldPath = fAudioPath;
     if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
+        if (WasHandedToScripts() && fAudioAccess)
+            if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+                host->ReleaseObject(fAudioAccess.get(), sizeof(PF_SecureAccess));
         fAudioAccess.reset();
         if (access) {
             fAudioAccess = std::make_unique<PF_SecureAccess>(*access);

@@ -137,11 +137,12 @@ void ZavoLayer::ClearLayerKeyCount()
 
 // Evaluates the layer at the next frame and back, so that its shown state
 // follows the edited keys. SetCurFrame takes a document frame: the document's
-// current one, else the layer's own.
+// current one, else the layer's own; the last frame of the int range has no
+// next one and steps back instead.
 void ZavoLayer::RefreshAfterFrameEdit()
 {
     const int frame = fDoc ? fDoc->CurrentFrame() : fCurFrame;
-    SetCurFrame(frame + 1, false, kMuteHonoured);
+    SetCurFrame(frame < INT_MAX ? frame + 1 : frame - 1, false, kMuteHonoured);
     SetCurFrame(frame, false, kMuteHonoured);
 }
 

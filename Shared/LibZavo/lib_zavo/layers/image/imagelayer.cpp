@@ -209,8 +209,19 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
     fHeight = -1.0f;
     if (!PreparePSDLayer(fDoc))
         LoadImage(32, fDoc, decodeSound);
+    DropSoundOfReplacedMovie(remembered);
     if (fDoc && !Same(remembered, fImagePath))
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
+}
+
+// A movie's sound goes with it: a picture or a sequence put in its place does
+// not go on playing it, nor last as long as it. A sound given to the layer on
+// its own stays.
+void ImageLayer::DropSoundOfReplacedMovie(const PF_Path& replaced)
+{
+    if (replaced.IsEmpty() || Same(replaced, fImagePath) || !Same(replaced, fAudioPath))
+        return;
+    SetAudioFile(nullptr, false, false, nullptr);
 }
 
 void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
@@ -235,6 +246,7 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
     fWidth = -1.0f;
     fHeight = -1.0f;
     LoadImage(32, fDoc);
+    DropSoundOfReplacedMovie(remembered);
     if (fDoc && !Same(remembered, fImagePath))
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
 }

@@ -397,6 +397,12 @@ TEST(ZavoLayerFrame, RespawnsCatchUpInOneCall)
     EXPECT_EQ(scene.layer->fLastRespawnFrame, 40);
     EXPECT_FALSE(scene.body->IsAwake());
     EXPECT_VEC2(scene.body->LinearVelocity(), 0.0f, 0.0f);
+    // A jump across the int range respawns once, and a jump back none.
+    scene.layer->fPhysicsOptions.fRespawnInterval = 1;
+    scene.layer->SetCurFrame(INT_MAX, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->fLastRespawnFrame, INT_MAX);
+    scene.layer->SetCurFrame(INT_MIN, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->fLastRespawnFrame, INT_MAX);
 }
 
 TEST(ZavoLayerFrame, BodiesStayValidOnlyUnderASimulatingGroup)

@@ -268,6 +268,27 @@ TEST(ImageLayerMovie, DurationsAndSoundTiming)
     EXPECT_FLOAT_EQ(looping.layer->FrameToAudioTime(23, 1.0f / 24.0f), 3.0f / 24.0f);
 }
 
+// A movie's sound goes with the movie; a sound the layer was given on its own
+// stays whatever picture the layer shows.
+TEST(ImageLayerMovie, APictureInPlaceOfAMovieDoesNotPlayItsSound)
+{
+    ScratchFolder folder;
+    const std::string loud = MakeMovie(folder, "loud.mp4", 10, 24, 1.0);
+    const std::string picture = WritePicture(folder, "still.png", 8, 8);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(loud.c_str());
+    ASSERT_NE(scene.layer->Extractor(), nullptr);
+    scene.layer->SetSourceImage(picture.c_str());
+    EXPECT_EQ(scene.layer->Extractor(), nullptr);
+    EXPECT_STREQ(scene.layer->AudioFile().Buffer(), "");
+    EXPECT_EQ(scene.layer->LayerDuration(), -1);
+
+    scene.layer->SetAudioFile(loud.c_str(), false, false, nullptr);
+    scene.layer->SetSourceImage(WritePicture(folder, "other.png", 8, 8).c_str());
+    EXPECT_NE(scene.layer->Extractor(), nullptr);
+    EXPECT_STREQ(scene.layer->AudioFile().Buffer(), loud.c_str());
+}
+
 TEST(ImageLayerMovie, SequenceFramesAndADeletedFile)
 {
     ScratchFolder folder;
