@@ -184,8 +184,10 @@ void ZavoDoc::CopySettings(const ZavoDoc& src)
     fColorPalette = src.fColorPalette;
     fSoundtrack = src.fSoundtrack;
 
-    for (const auto& style : src.fStyles)
+    for (const auto& style : src.fStyles) {
         fStyles.push_back(std::make_unique<M_Style>(*style, fPath.Buffer(), this));
+        fStyles.back()->fHolder = this;
+    }
     for (const auto& comp : src.fLayerComps)
         fLayerComps.push_back(std::make_unique<LayerComp>(*comp));
 
