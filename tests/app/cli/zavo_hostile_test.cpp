@@ -991,6 +991,24 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
          "  for i = 1, 3e7 do mesh:AppendPoint(p, 0) end\nend\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"groups",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 20000 do mesh:AppendPoint(p, 0) end\n  mesh:SelectAll()\n"
+         "  for i = 1, 1e9 do mesh:AddGroup('g') end\nend\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"simplified",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 20000 do p:Set(i, i % 7) mesh:AppendPoint(p, 0) end\n"
+         "  for i = 1, 1e9 do mesh:AdvancedCurveSimplification(0, 0, 0, 1e-6, 0) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"selections",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 20000 do mesh:AppendPoint(p, 0) end\n"
+         "  for i = 1, 1e9 do mesh:SelectInverse() mesh:PrepMovePoints() mesh:TranslatePoints(p) end\nend\n",
+         "the script ran too long and was stopped\n"},
         {"keys", "function LayerScript(si)\n  local a = si.layer.fAlpha\n  for f = 1, 3e7 do a:SetValue(f, 0.5) end\nend\n",
          "the script ran too long and was stopped\n"},
         {"strings",

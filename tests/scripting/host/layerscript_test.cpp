@@ -4,6 +4,7 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "m_mesh.h"
 #include "m_shape.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
@@ -585,6 +586,35 @@ TEST_F(LayerScriptTest, AnUntrustedScriptPastItsBoundIsStoppedUntilItChanges)
     trusted->RunLayerScript();
     EXPECT_EQ(Global("done"), 1);
     EXPECT_EQ(Console().size(), 2u);
+}
+
+// A call that walks a long outline costs an untrusted script its edges: a loop
+// of them is stopped like any other long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    M_Mesh& mesh = *layer->Mesh();
+    PF_Vector2 at(0.0f, 0.0f);
+    mesh.AddLonePoint(at, 0);
+    constexpr int kEdges = 2000;
+    for (int k = 1; k <= kEdges; ++k) {
+        at = PF_Vector2(static_cast<float>(k), static_cast<float>(k % 7));
+        mesh.AppendPoint(at, 0);
+    }
+    auto* shape = new M_Shape(0);
+    for (int e = 0; e < kEdges; ++e)
+        shape->AddEdge(0, e);
+    mesh.AddShape(shape);
+    doc.AddLayer(layer);
+    layer->SetLayerScript(ScriptTest::Write("outline.lua", "function LayerScript(si)\n"
+                                                           "  local s = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+                                                           "  local a = PF.Vector2:new_local()\n"
+                                                           "  for i = 1, 1e9 do s:ShapeBounds(a, a) end\nend\n")
+                                  .c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
 // The protected calls of untrusted scripts catch ordinary errors as Lua's own

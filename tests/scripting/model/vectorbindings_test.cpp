@@ -16,6 +16,7 @@
 #include "pf_notificationcenter.h"
 #include "ss_halo.h"
 #include "xgraphics.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 #include "zavorenderoptions.h"
@@ -382,6 +383,57 @@ TEST_F(VectorBindingsTest, OnlyADocumentStyleIsInherited)
     // A copy of a shape's own style is a style of its own, free to be added.
     EXPECT_EQ(other->fMyStyle.IsShapesOwn(), true);
     EXPECT_EQ(M_Style(other->fMyStyle).IsShapesOwn(), false);
+}
+
+// A style dies with its document: a shape of another document, which may
+// outlive it, neither inherits it nor takes it from a shape of that document.
+TEST_F(VectorBindingsTest, AStyleOfAnotherDocumentIsNotInherited)
+{
+    Polyline({{0, 0}, {10, 0}, {10, 10}}, true);
+    M_Shape* shape = AddShape("S", 3);
+    auto other = std::make_unique<ZavoDoc>();
+    auto* theirs = new M_Style(0);
+    theirs->fName = "Theirs";
+    other->AddStyle(theirs);
+    auto* otherLayer = new MeshLayer;
+    other->AddLayer(otherLayer);
+    auto* source = new M_Shape(0);
+    source->fInheritedStyleName = "Theirs";
+    source->fInheritedStyle = theirs;
+    otherLayer->Mesh()->AddShape(source);
+    auto* kept = new M_Style(0);
+    fDoc->AddStyle(kept);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), other.get(), "ZavoDoc");
+        lua_setglobal(State(), "other");
+        tolua_pushusertype(State(), source, "M_Shape");
+        lua_setglobal(State(), "source");
+    }
+    ASSERT_EQ(Run("s = m:Shape(0)  s.fInheritedStyle = doc:StyleByID(0)"), "");
+    for (const char* assignment : {"s.fInheritedStyle = other:Style('Theirs')", "s.fInheritedStyle2 = other:StyleByID(0)"})
+        EXPECT_NE(Run(assignment).find("a shape inherits only a style of its own document"), std::string::npos)
+            << assignment;
+    EXPECT_EQ(shape->fInheritedStyle, kept);
+    EXPECT_EQ(shape->fInheritedStyle2, nullptr);
+    // Nor is a style its document gave away.
+    ASSERT_EQ(Run("gone = doc:StyleByID(0)  doc:RemoveStyle(gone)"), "");
+    EXPECT_NE(Run("s.fInheritedStyle2 = gone").find("of its own document"), std::string::npos);
+    EXPECT_EQ(shape->fInheritedStyle2, nullptr);
+    ASSERT_EQ(Run("doc:AddStyle(gone)  s.fInheritedStyle2 = gone"), "");
+    EXPECT_EQ(shape->fInheritedStyle2, kept);
+    // Copying from a shape of the same document takes the styles themselves,
+    // from the other document's shape the names only.
+    M_Shape* sibling = AddShape("T", 3);
+    sibling->fInheritedStyleName = kept->fName;
+    sibling->fInheritedStyle = kept;
+    ASSERT_EQ(Run("s:CopyStyleProperties(m:Shape(1))"), "");
+    EXPECT_EQ(shape->fInheritedStyle, kept);
+    ASSERT_EQ(Run("s:CopyStyleProperties(source)"), "");
+    EXPECT_STREQ(shape->fInheritedStyleName.Buffer(), "Theirs");
+    EXPECT_EQ(shape->fInheritedStyle, nullptr);
+    other.reset();
+    EXPECT_EQ(Numbers("s.fInheritedStyle"), (std::vector<double>{kNil}));
 }
 
 // A point, curve or shape the mesh deletes is gone for the script too.

@@ -26,6 +26,7 @@
 
 class GroupLayer;
 class LayerComp;
+class M_Mesh;
 class M_Shape;
 class M_Style;
 class PF_BaseImage;
@@ -294,6 +295,8 @@ public:
     // Whether a shape in the subtree (the document when null) refers to the style
     // (to any style when null).
     bool IsStyleUsed(M_Style* style, ZavoLayer* layer);
+    // Whether the mesh is the shape mesh of one of the document's layers.
+    bool HoldsMesh(const M_Mesh* mesh) const;
     // Binds shapes' style keys to the style objects (keys by name become UUIDs);
     // with `convertOldWidths` point widths of older documents become relative to
     // their shapes' line widths; with `restoreSelection` the style panel's

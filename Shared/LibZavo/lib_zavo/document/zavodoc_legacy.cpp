@@ -428,6 +428,7 @@ bool ZavoDoc::ReadLegacyStyle(PF_IoStream* stream)
     auto style = std::make_unique<M_Style>(0);
     if (!style->Load(stream, false, false, basePath.Buffer(), this))
         return false;
+    style->fHolder = this;
     fStyles.push_back(std::move(style));
     return true;
 }

@@ -192,6 +192,7 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
             RemoveStyle(style, Layer(i));
         const auto owned = std::find_if(fStyles.begin(), fStyles.end(), [&](const auto& s) { return s.get() == style; });
         if (owned != fStyles.end()) {
+            (*owned)->fHolder = nullptr;
             fDetachedStyles.push_back(owned->release());  // the caller owns the style from now on
             fStyles.erase(owned);
             // The caller may delete it: the panels and channels must not reach it.
@@ -248,6 +249,29 @@ void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* lay
     PostStyleNotification(this, ZavoMessageId::kStylesChanged, oldKey, newKey);
 }
 
+namespace {
+
+bool LayerHoldsMesh(ZavoLayer* layer, const M_Mesh* mesh)
+{
+    if (!layer->IsGroupType())
+        return VectorMesh(layer) == mesh;
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        if (LayerHoldsMesh(group->Layer(i), mesh))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool ZavoDoc::HoldsMesh(const M_Mesh* mesh) const
+{
+    for (int i = 0; mesh && i < CountLayers(); ++i)
+        if (LayerHoldsMesh(Layer(i), mesh))
+            return true;
+    return false;
+}
+
 bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
 {
     if (!layer) {
@@ -284,6 +308,7 @@ bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
 
 void ZavoDoc::AddStyle(M_Style* style)
 {
+    style->fHolder = this;
     fStyles.emplace_back(style);
     PostStyleNotification(this, ZavoMessageId::kStylesChanged);
 }

@@ -62,6 +62,11 @@ public:
     int CountCurves() const { return fNumCurves; }
     int CountShapes() const { return fNumShapes; }
     int CountGroups() const { return fNumGroups; }
+    // What a walk over the whole mesh visits: its points, curves, shapes and groups.
+    long long CountElements() const
+    {
+        return static_cast<long long>(fNumPoints) + fNumCurves + fNumShapes + fNumGroups;
+    }
     // Null and a console line for an index out of range.
     M_Point* Point(int i) const;
     M_Curve* Curve(int i) const;

@@ -89,6 +89,9 @@ public:
     // Takes the source's own style (through a snapshot, leaving groups out on
     // request), its 3D thickness and its inherited styles.
     void CopyStyleProperties(M_Shape* from, bool omitFill, bool omitLine, const char* path, ZavoDoc* doc);
+    // The same for scripts, which may hand in a shape of another document:
+    // only styles of this shape's own document are pointed at.
+    void TakeStyleProperties(M_Shape* from, bool omitFill, bool omitLine);
     bool ArePropertiesEqual(const M_Shape* other) const;
     void RemoveStyles();
     void MakePlain();  // no inherited styles, brush or effects
@@ -106,9 +109,10 @@ public:
     // The legacy text record; false on the first value that cannot be read.
     [[nodiscard]] bool Load(PF_IoStream* stream, int curveOffset, const char* path, ZavoDoc* doc);
 
-    // Scripts' assignments of the inherited style pointers: a document style
-    // or null is taken; another shape's own style, which dies with its shape,
-    // is refused with the reason.
+    // Scripts' assignments of the inherited style pointers: a style of the
+    // shape's own document or null is taken; another shape's own style, which
+    // dies with its shape, and a style of another document or of none, which
+    // die without this shape, are refused with the reason.
     const char* InheritStyle(M_Style* style);
     const char* InheritStyle2(M_Style* style);
 
@@ -155,4 +159,6 @@ private:
     bool EdgeTouchesDeadEnd(int curve, int segment) const;
     void ReadEdges(const ZavoDocReader& reader, int curveOffset);
     PF_ColorVector BaseColor(bool filled) const;
+    bool MayInherit(const M_Style* style) const;
+    const char* TakeInherited(M_Style*& slot, M_Style* style) const;
 };

@@ -5,8 +5,10 @@
 #include "m_point.h"
 #include "m_shapestyle.h"
 #include "pf_error.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,16 @@ void M_Shape::CopyStyleProperties(M_Shape* from, bool omitFill, bool omitLine, c
     fInheritedStyle2 = from->fInheritedStyle2;
 }
 
+// A script's source may be a shape of another document: this shape keeps the
+// names of its styles, which its own document's next relink looks up.
+void M_Shape::TakeStyleProperties(M_Shape* from, bool omitFill, bool omitLine)
+{
+    CopyStyleProperties(from, omitFill, omitLine, nullptr, nullptr);
+    for (M_Style** slot : {&fInheritedStyle, &fInheritedStyle2})
+        if (!MayInherit(*slot))
+            *slot = nullptr;
+}
+
 bool M_Shape::ArePropertiesEqual(const M_Shape* other) const
 {
     return std::strcmp(fInheritedStyleName.Buffer(), other->fInheritedStyleName.Buffer()) == 0 &&
@@ -40,17 +52,28 @@ bool M_Shape::ArePropertiesEqual(const M_Shape* other) const
            fMyStyle.ArePropertiesEqual(&other->fMyStyle);
 }
 
-namespace {
+// The new-shape templates belong to no document; each document relinks them
+// to its own styles.
+bool M_Shape::MayInherit(const M_Style* style) const
+{
+    if (!style)
+        return true;
+    const ZavoDoc* holder = style->Holder();
+    if (!holder)
+        return false;
+    const bool isTemplate = this == ZavoGlobals::NewShapeProperties || this == ZavoGlobals::NewShapePropertiesWhenNULL;
+    return isTemplate || holder->HoldsMesh(fMesh);
+}
 
-const char* TakeInherited(M_Style*& slot, M_Style* style)
+const char* M_Shape::TakeInherited(M_Style*& slot, M_Style* style) const
 {
     if (style && style->IsShapesOwn())
         return "a shape's own style cannot be inherited";
+    if (!MayInherit(style))
+        return "a shape inherits only a style of its own document";
     slot = style;
     return nullptr;
 }
-
-}  // namespace
 
 const char* M_Shape::InheritStyle(M_Style* style)
 {

@@ -101,6 +101,9 @@ public:
     // A shape's own style lives and dies with its shape, so no other shape may
     // inherit it; copies of it are free styles.
     bool IsShapesOwn() const { return fShapesOwn; }
+    // The document whose style list holds this style (null: none). Only
+    // shapes of that document may point at it: it dies with its document.
+    const ZavoDoc* Holder() const { return fHolder; }
 
     // A plain value first: scripts tell objects by address, and the style
     // must not share its address with its name.
@@ -133,11 +136,13 @@ public:
 
 private:
     friend class M_Shape;  // marks its own style
+    friend class ZavoDoc;  // notes itself as the holder
 
     M_ShapeStyle** FreeFillPlace();
     void DeleteEffects(bool fill, bool line);
     bool LoadLegacyEffect(PF_IoStream* stream, M_ShapeStyle** slot, const char* path, ZavoDoc* doc);
     bool fShapesOwn = false;  // not copied: set once, by the shape that embeds it
+    const ZavoDoc* fHolder = nullptr;  // not copied
     bool SaveLegacyEffect(PF_IoStream* stream, M_ShapeStyle* effect, const char* path, ZavoDoc* doc);
 };
 

@@ -276,3 +276,26 @@ TEST(ZavoDocStyles, AddingAStyleTellsTheStyleList)
     EXPECT_EQ(recorder.fSeen.size(), 1u);
     EXPECT_EQ(doc.CountStyles(), 1);
 }
+
+// The new-shape template belongs to no document: a closing document's styles
+// leave it, the name staying for the next document's relink; a style another
+// owner holds stays.
+TEST(ZavoDocStyles, AClosedDocumentsStylesLeaveTheNewShapeTemplate)
+{
+    M_Shape templ(0);
+    M_Shape* const previous = ZavoGlobals::NewShapeProperties;
+    ZavoGlobals::NewShapeProperties = &templ;
+    M_Style other(0);
+    {
+        ZavoDoc doc;
+        auto* style = new M_Style(0);
+        doc.AddStyle(style);
+        templ.fInheritedStyleName = "Closing";
+        templ.fInheritedStyle = style;
+        templ.fInheritedStyle2 = &other;
+    }
+    EXPECT_EQ(templ.fInheritedStyle, nullptr);
+    EXPECT_EQ(templ.fInheritedStyle2, &other);
+    EXPECT_STREQ(templ.fInheritedStyleName.Buffer(), "Closing");
+    ZavoGlobals::NewShapeProperties = previous;
+}
