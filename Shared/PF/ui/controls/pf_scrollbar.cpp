@@ -1,6 +1,7 @@
 #include "pf_scrollbar.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_vector2.h"
@@ -191,8 +192,10 @@ void PF_ScrollBar::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
     const int part = PickTarget(where);
     fTrackingPart = fHoverPart = part;
     fLastPointer = where;
-    DeliverInternalCode(kWidgetTickCode);  // the first step, at once
-    if (part == kNoPart || part == kThumb)
+    // The first step, at once; its message may close what holds the bar.
+    const PF_DeletionWatch self(this);
+    DeliverInternalCode(kWidgetTickCode);
+    if (self.Gone() || part == kNoPart || part == kThumb)
         return;
     StopTickTimer(fRepeatTimer);
     fRepeatTimer = StartTickTimer(kRepeatSeconds);

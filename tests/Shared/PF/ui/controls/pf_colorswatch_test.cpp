@@ -33,8 +33,19 @@ public:
         if (message->fWhat == kColour)
             entry += " " + std::to_string(message->GetColor("color").r);
         fLog.push_back(entry);
+        if (message->fWhat == kBegin && fCloseOnBegin)
+            CloseChild();
+    }
+    // Deletes the child as closing what holds it would.
+    void CloseChild()
+    {
+        PF_View* child = Children().front();
+        RemoveChild(child);
+        delete child;
+        fCloseOnBegin = false;
     }
     std::vector<std::string> fLog;
+    bool fCloseOnBegin = false;
 };
 
 // What the picker does while it is open, for one test.
@@ -277,6 +288,29 @@ TEST_F(PF_ColorSwatchTest, TheColourPickerReportsThroughTheSwatch)
         EXPECT_TRUE(swatch->HasValueChanged());
         fReceiver->RemoveChild(swatch);
         delete swatch;
+    }
+}
+
+TEST_F(PF_ColorSwatchTest, ASwatchClosedOnItsBeginMessageOrWhileItsPickerIsOpenIsToldNothingMore)
+{
+    PF_ColorSwatch::SetColorPickerRunner(nullptr);
+    for (const bool onBegin : {true, false}) {
+        SCOPED_TRACE(onBegin ? "closed on the begin message" : "closed while the picker is open");
+        PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+        swatch->SetModalMessages(kBegin, kEnd);
+        swatch->SetConstantMessages(true);
+        fReceiver->fLog.clear();
+        fReceiver->fCloseOnBegin = onBegin;
+        if (!onBegin) {
+            Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun& run) {
+                fReceiver->CloseChild();
+                run.fEnd(PF_Dialog::kOK);  // the picker reports its colour to nothing
+            }));
+        }
+        ClickAt(InWindow(fReceiver, 15, 15));
+        ProcessEvents();
+        EXPECT_EQ(fReceiver->fLog, std::vector<std::string>({"begin"}));
+        EXPECT_TRUE(fReceiver->Children().empty());
     }
 }
 
