@@ -101,7 +101,7 @@ void PF_ScrollBar::SetValueWithMessage(int value, bool, bool)
     const bool announced = WillChangeValue(true);
     fValue = Clamped(value);
     RedrawWidget();
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
     DidChangeValue(announced);
 }
 
@@ -239,7 +239,7 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         return;
     }
     SetValue(Clamped(static_cast<long long>(fValue) + step), true, true);
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
 }
 
 void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
@@ -257,7 +257,7 @@ void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
     }
     fHoverPart = part;
     SetValue(ValueAtPointer(where), true, true);
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
 }
 
 // A release ends the press even on a bar disabled while it was held, so that

@@ -184,6 +184,18 @@ TEST_F(PF_ScrollBarTest, ABarReplacedByItsFirstStepLeavesItsReplacementAlone)
     Up(InWindow(fBar, 5, 195));
 }
 
+TEST_F(PF_ScrollBarTest, ABarWhoseMessageIsTheRepeatTicksStepsOnceAPress)
+{
+    fPanel->RemoveChild(fBar);
+    delete fBar;
+    fBar = Add(new PF_ScrollBar(200, true, kWidgetTickCode, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    fLayer->fCodes.clear();
+    Down(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), 5);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({kWidgetTickCode}));
+    Up(InWindow(fBar, 5, 195));
+}
+
 TEST_F(PF_ScrollBarTest, ADisabledBarDrawsNoThumbAndGreyArrows)
 {
     PF_ColorOps::ThumbGradient1 = PF_ColorOps::ThumbGradient2 = PF_ColorOps::RgbColor(0, 180, 0);
