@@ -341,6 +341,19 @@ void PF_ColorSwatch::FinishEyedropper(PF_Point where)
         SendColor(picked);
 }
 
+// A swatch taken out of its window during an eyedropper drag (its panel
+// rebuilt, its document closed) ends the drag as a release over it would, so
+// that the window does not keep the eyedropper cursor.
+void PF_ColorSwatch::DetachedFromWindow()
+{
+    if (fTracking) {
+        fTracking = false;
+        fValue = fColorBeforeDrag;
+        ApplyCursor(false);
+    }
+    PF_BaseWidget::DetachedFromWindow();
+}
+
 void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
     if (fTracking) {

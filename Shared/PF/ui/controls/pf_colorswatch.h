@@ -40,6 +40,7 @@ public:
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     bool AcceptsPointerEvents(PF_Point where) override;
     void OnEnable(bool enabled) override;
+    void DetachedFromWindow() override;
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
     void RedrawMe(PF_Graphics* graphics) override;
 

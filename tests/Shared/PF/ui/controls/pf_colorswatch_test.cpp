@@ -6,6 +6,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_colorpicker.h"
+#include "pf_cursor.h"
 #include "pf_dialog.h"
 #include "pf_imageops.h"
 #include "pf_button.h"
@@ -207,6 +208,21 @@ TEST_F(PF_ColorSwatchTest, AnEyedropperDragReleasedOverTheSwatchRestoresTheColou
     EXPECT_EQ(swatch->Value().a, 77);
     EXPECT_TRUE(fReceiver->fLog.empty());
     EXPECT_EQ(gPickerRuns, 0);
+}
+
+TEST_F(PF_ColorSwatchTest, ASwatchTakenOutDuringAnEyedropperDragTakesTheEyedropperCursorWithIt)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {1, 2, 3, 77});
+    const PF_Rect dropper = swatch->EyedropperRect();
+    Down(InWindow(swatch, dropper.left, dropper.top));
+    ASSERT_EQ(fWindow->ViewCursor(), PF_Cursor::eyedropperCursor);
+    fReceiver->RemoveChild(swatch);
+    EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(swatch->Value().r, 1);
+    delete swatch;
+    Up(PF_Point(150, 150));
+    EXPECT_TRUE(fReceiver->fLog.empty());
 }
 
 TEST_F(PF_ColorSwatchTest, ADisabledSwatchOpensNothingAndStartsNoDrag)
