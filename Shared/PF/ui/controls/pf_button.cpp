@@ -258,7 +258,7 @@ void PF_Button::HandleMessage(PF_Message* message)
         return;
     }
     if (IsEnabled() && IsMouseButtonHeld() && fPressed && fContinuousInterval > 0)
-        SendMessage(fMessageId);
+        SendOwnMessage(fMessageId);
 }
 
 // A release ends the press even on a button disabled while it was held, so
@@ -276,7 +276,7 @@ void PF_Button::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Messag
     else
         RedrawWidget();
     SetValueChanged(true);
-    SendMessage((modifiers & kOptionKey) ? fAlternateMessageId : fMessageId);
+    SendOwnMessage((modifiers & kOptionKey) ? fAlternateMessageId : fMessageId);
 }
 
 void PF_Button::DetachedFromWindow()
