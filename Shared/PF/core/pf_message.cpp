@@ -362,6 +362,18 @@ void PF_Message::SetAll(const std::vector<PF_String>& keys, const char* text)
     }
 }
 
+void PF_Message::SetTexts(const std::vector<PF_String>& keys, const std::vector<PF_String>& texts)
+{
+    KeyedEntries entries(*this);
+    const size_t count = std::min(keys.size(), texts.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int entry = entries.EntryFor(keys[i]);
+        if (entry < 0)
+            return;
+        fValues[entry].fText = texts[i];
+    }
+}
+
 void PF_Message::SetPtr(const char* key, void* pointer)
 {
     Set(key, static_cast<long long>(reinterpret_cast<intptr_t>(pointer)));

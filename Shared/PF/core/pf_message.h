@@ -55,6 +55,10 @@ public:
     // Set(key, text) for every key in turn, in time linear in the keys: a list of
     // thousands (a drop of many files) is set at once.
     void SetAll(const std::vector<PF_String>& keys, const char* text);
+    // Set(keys[i], texts[i]) for each pair in turn (as many as the shorter list
+    // holds), in time linear in the keys: a menu of thousands of items travels
+    // at once.
+    void SetTexts(const std::vector<PF_String>& keys, const std::vector<PF_String>& texts);
     // Stores the path as text; no security bookmark is kept, so the access handed
     // out (when asked for) is always none. The base path and the flag take no part.
     void SetSecurePath(const char* key, const char* path, const char* basePath, bool create,

@@ -107,7 +107,7 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
         angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
     }
     SetAngle(angle, true, true, fromField ? typed.Buffer() : nullptr);
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
 }
 
 PF_BaseWidget* PF_AngleWidget::Clone()

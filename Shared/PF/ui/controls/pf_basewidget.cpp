@@ -126,6 +126,18 @@ void PF_BaseWidget::DeliverInternalCode(int what)
     HandleMessage(&message);
 }
 
+void PF_BaseWidget::SendOwnMessage(int what)
+{
+    if (what == 0)
+        return;
+    if (fMessageTarget) {
+        fMessageTarget->SendMessage(what);
+        return;
+    }
+    PF_Message message(what);
+    PF_View::HandleMessage(&message);
+}
+
 PF_BaseWidget* PF_BaseWidget::Clone()
 {
     auto* clone = new PF_BaseWidget(FollowFlags(), fKeepsBackImage);

@@ -91,6 +91,10 @@ protected:
     void StopTickTimer(unsigned int& id);
     // Hands an internal code to the widget's own HandleMessage.
     void DeliverInternalCode(int what);
+    // The widget's own message: to the message target, else up the view tree
+    // past the widget's own HandleMessage, so that an id a script chose equal
+    // to one of the widget's internal codes is not taken for that code.
+    void SendOwnMessage(int what);
     static bool IsValueKey(const char* key) { return key && WidgetValueKey == key; }
     // The announcing steps of a value change: true when `notify` asked for it.
     bool WillChangeValue(bool notify);

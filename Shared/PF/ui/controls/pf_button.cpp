@@ -272,7 +272,7 @@ void PF_Button::HandleMessage(PF_Message* message)
         return;
     const PF_DeletionWatch self(this);
     fSendingRepeat = true;
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
     if (!self.Gone())
         fSendingRepeat = false;
 }
@@ -292,7 +292,7 @@ void PF_Button::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Messag
     else
         RedrawWidget();
     SetValueChanged(true);
-    SendMessage((modifiers & kOptionKey) ? fAlternateMessageId : fMessageId);
+    SendOwnMessage((modifiers & kOptionKey) ? fAlternateMessageId : fMessageId);
 }
 
 void PF_Button::DetachedFromWindow()

@@ -5,6 +5,7 @@
 #include "pf_colorops.h"
 #include "pf_colorpicker.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -56,6 +57,14 @@ PF_ColorSwatch::PF_ColorSwatch(rgb_color colour, int messageId, bool withAlpha, 
     AddChild(fEyedropper);
     fEyedropper->SetToolTipDelay(0.75f);  // the usual pause, not the picture's own
     SetShape(56, 32);
+}
+
+// A swatch deleted while its picker is open (its dialog or panel closed
+// meanwhile) leaves the picker nothing to report to.
+PF_ColorSwatch::~PF_ColorSwatch()
+{
+    if (fOpenPicker)
+        fOpenPicker->ForgetSwatch();
 }
 
 const char* PF_ColorSwatch::ClassName() const { return "PF_ColorSwatch"; }
@@ -309,18 +318,40 @@ void PF_ColorSwatch::FinishEyedropper(PF_Point where)
         return;
     }
     picked.a = fValue.a;
-    if (fModalMessages)
+    // Each message may close what holds the swatch.
+    const PF_DeletionWatch self(this);
+    if (fModalMessages) {
         SendMessage(fModalBeginId);
+        if (self.Gone())
+            return;
+    }
     SetValueChanged(true);
     fValue = picked;
     SendColor(picked);
-    if (fModalMessages) {
-        SetValue(fColorBeforeDrag, true, true);
-        SendColor(fColorBeforeDrag);
-        SetValue(picked, true, true);
-        SendMessage(fModalEndId);
+    if (self.Gone() || !fModalMessages)
+        return;
+    const rgb_color before = fColorBeforeDrag;
+    SetValue(before, true, true);
+    SendColor(before);
+    if (self.Gone())
+        return;
+    SetValue(picked, true, true);
+    SendMessage(fModalEndId);
+    if (!self.Gone())
         SendColor(picked);
+}
+
+// A swatch taken out of its window during an eyedropper drag (its panel
+// rebuilt, its document closed) ends the drag as a release over it would, so
+// that the window does not keep the eyedropper cursor.
+void PF_ColorSwatch::DetachedFromWindow()
+{
+    if (fTracking) {
+        fTracking = false;
+        fValue = fColorBeforeDrag;
+        ApplyCursor(false);
     }
+    PF_BaseWidget::DetachedFromWindow();
 }
 
 void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
@@ -338,30 +369,42 @@ void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 // restored and the final colour as one change.
 void PF_ColorSwatch::OpenPicker()
 {
+    const PF_DeletionWatch self(this);
     fPickerOpen = true;
-    RunPicker();
-    fPickerOpen = false;
+    RunPicker(self);
+    if (!self.Gone())
+        fPickerOpen = false;
 }
 
-void PF_ColorSwatch::RunPicker()
+// The picker is modal, but what holds the swatch may still close while it is
+// open, or on any message the swatch sends: nothing is touched once it went.
+void PF_ColorSwatch::RunPicker(const PF_DeletionWatch& self)
 {
-    if (fModalMessages)
+    if (fModalMessages) {
         SendMessage(fModalBeginId);
+        if (self.Gone())
+            return;
+    }
     const rgb_color start = fValue;
     const int code = (gPickerRunner ? gPickerRunner : PF_ColorPicker::RunForSwatch)(*this, start);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     if (PF_Wnd* window = Window())
         window->BringToFront();  // the picker's window had the keyboard
     if (!fModalMessages)
         return;
-    if (code == PF_Dialog::kOK) {
-        const rgb_color chosen = fValue;
-        SetValue(start, true, true);
-        SendColor(start);
-        SetValue(chosen, true, true);
+    if (code != PF_Dialog::kOK) {
         SendMessage(fModalEndId);
-        SendColor(chosen);
-    } else {
-        SendMessage(fModalEndId);
+        return;
     }
+    const rgb_color chosen = fValue;
+    SetValue(start, true, true);
+    SendColor(start);
+    if (self.Gone())
+        return;
+    SetValue(chosen, true, true);
+    SendMessage(fModalEndId);
+    if (!self.Gone())
+        SendColor(chosen);
 }

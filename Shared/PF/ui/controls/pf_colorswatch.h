@@ -2,7 +2,9 @@
 #include "pf_basewidget.h"
 #include "pf_rgbcolor.h"
 
+class PF_ColorPicker;
 class PF_ColorSwatch;
+class PF_DeletionWatch;
 class PF_StaticPicture;
 
 // Runs the colour picker for a swatch, modally, starting from `start`: it
@@ -23,6 +25,7 @@ public:
     // The swatch always follows the left and top edges; `follow` and `unused`
     // have no effect. 56 x 32 until its owner resizes it.
     PF_ColorSwatch(rgb_color colour, int messageId, bool withAlpha, unsigned int follow = 0, bool unused = false);
+    ~PF_ColorSwatch() override;
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
@@ -37,6 +40,7 @@ public:
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     bool AcceptsPointerEvents(PF_Point where) override;
     void OnEnable(bool enabled) override;
+    void DetachedFromWindow() override;
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
     void RedrawMe(PF_Graphics* graphics) override;
 
@@ -52,6 +56,8 @@ public:
     bool IsTracking() const { return fTracking; }
     // From the picker's opening until its last colour has been sent.
     bool IsPickerOpen() const { return fPickerOpen; }
+    // The picker reporting to this swatch, told when the swatch goes.
+    void SetOpenPicker(PF_ColorPicker* picker) { fOpenPicker = picker; }
     const PF_Rect& EyedropperRect() const { return fEyedropperRect; }
     PF_StaticPicture* Eyedropper() const { return fEyedropper; }
     // Where the colour is drawn: the bounds less the eyedropper and a gap of 4.
@@ -70,7 +76,7 @@ private:
     void ApplyCursor(bool eyedropper);
     void FinishEyedropper(PF_Point where);
     void OpenPicker();
-    void RunPicker();
+    void RunPicker(const PF_DeletionWatch& self);
     void FillChecker(PF_Graphics* g, const PF_Rect& area, int radius);
 
     rgb_color fValue;
@@ -86,6 +92,7 @@ private:
     PF_Rect fEyedropperRect {0, 0, -1, -1};
     bool fTracking = false;
     bool fPickerOpen = false;
+    PF_ColorPicker* fOpenPicker = nullptr;  // not owned
     rgb_color fColorBeforeDrag {};
     bool fPlaced = false;
 };

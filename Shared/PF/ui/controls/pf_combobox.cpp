@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,9 +129,14 @@ PF_Message* PF_ComboBox::ValueForKey(const char* key)
 {
     PF_Menu* menu = fPopup ? fPopup->Menu() : nullptr;
     if (key && MenuItemsKey == key && menu) {
+        // Keyed one by one, a menu of thousands of items would take minutes.
+        std::vector<PF_String> keys, texts;
+        for (int i = 0; i < menu->CountItems(); ++i) {
+            keys.emplace_back(std::to_string(i + 1).c_str());
+            texts.push_back(menu->ItemAt(i)->fText);
+        }
         auto* items = new PF_Message;
-        for (int i = 0; i < menu->CountItems(); ++i)
-            items->Set(std::to_string(i + 1).c_str(), menu->ItemAt(i)->fText.Buffer());
+        items->SetTexts(keys, texts);
         return items;
     }
     return fField ? fField->ValueForKey(key) : nullptr;
@@ -160,7 +166,7 @@ void PF_ComboBox::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify
         if (const PF_Message* nested = static_cast<PF_Message*>(value)->GetMessage(MenuItemsKey.Buffer())) {
             PF_StringList items;
             for (int i = 0; i < nested->CountKeys(); ++i)
-                items.Add(nested->GetString(nested->GetKeyName(i)).Buffer());
+                items.Add(nested->TextAt(i));
             SetMenuItems(items);
         }
     }

@@ -1,6 +1,7 @@
 #include "pf_scrollbar.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_vector2.h"
@@ -100,7 +101,7 @@ void PF_ScrollBar::SetValueWithMessage(int value, bool, bool)
     const bool announced = WillChangeValue(true);
     fValue = Clamped(value);
     RedrawWidget();
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
     DidChangeValue(announced);
 }
 
@@ -191,8 +192,10 @@ void PF_ScrollBar::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
     const int part = PickTarget(where);
     fTrackingPart = fHoverPart = part;
     fLastPointer = where;
-    DeliverInternalCode(kWidgetTickCode);  // the first step, at once
-    if (part == kNoPart || part == kThumb)
+    // The first step, at once; its message may close what holds the bar.
+    const PF_DeletionWatch self(this);
+    DeliverInternalCode(kWidgetTickCode);
+    if (self.Gone() || part == kNoPart || part == kThumb)
         return;
     StopTickTimer(fRepeatTimer);
     fRepeatTimer = StartTickTimer(kRepeatSeconds);
@@ -236,7 +239,7 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         return;
     }
     SetValue(Clamped(static_cast<long long>(fValue) + step), true, true);
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
 }
 
 void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
@@ -254,7 +257,7 @@ void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
     }
     fHoverPart = part;
     SetValue(ValueAtPointer(where), true, true);
-    SendMessage(fMessageId);
+    SendOwnMessage(fMessageId);
 }
 
 // A release ends the press even on a bar disabled while it was held, so that

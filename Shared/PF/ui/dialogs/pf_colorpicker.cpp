@@ -6,6 +6,7 @@
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
 #include "pf_font.h"
@@ -146,7 +147,12 @@ int PF_ColorPicker::RunForSwatch(PF_ColorSwatch& swatch, rgb_color start)
     auto* picker = new PF_ColorPicker(layer ? layer->Window() : nullptr, start, swatch.HasAlpha(), &swatch,
                                       swatch.MessageId());
     picker->SetConstantMessages(swatch.SendsConstantMessages());
-    return picker->DoModal();  // the dialog window deletes the picker
+    swatch.SetOpenPicker(picker);
+    const PF_DeletionWatch watch(&swatch);
+    const int code = picker->DoModal();  // the dialog window deletes the picker
+    if (!watch.Gone())
+        swatch.SetOpenPicker(nullptr);
+    return code;
 }
 
 // --- Layout ---

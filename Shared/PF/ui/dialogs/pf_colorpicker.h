@@ -52,6 +52,8 @@ public:
     // A swatch's picker: runs one modally from `start` with the swatch's alpha,
     // message id and constant-messages setting; the dialog's end code.
     static int RunForSwatch(PF_ColorSwatch& swatch, rgb_color start);
+    // The swatch has gone: colours are reported to nothing from now on.
+    void ForgetSwatch() { fSwatch = nullptr; }
 
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
     rgb_color CurrentColor() const { return fColor; }

@@ -419,6 +419,17 @@ TEST(PF_Message, SettingAListOfKeysMatchesSettingThemOneByOne)
             EXPECT_STREQ(atOnce.TextAt(i), oneByOne.TextAt(i));
             EXPECT_EQ(atOnce.MessageAt(i) != nullptr, oneByOne.MessageAt(i) != nullptr);
         }
+        // Each key given its own text, as a menu's items travel.
+        PF_Message ownTexts = prepared();
+        for (const PF_String& key : each.keys)
+            ownTexts.Set(key.Buffer(), key.Buffer());
+        PF_Message ownTextsAtOnce = prepared();
+        ownTextsAtOnce.SetTexts(each.keys, each.keys);
+        ASSERT_EQ(ownTextsAtOnce.CountKeys(), ownTexts.CountKeys());
+        for (int i = 0; i < ownTexts.CountKeys(); ++i) {
+            EXPECT_STREQ(ownTextsAtOnce.GetKeyName(i), ownTexts.GetKeyName(i));
+            EXPECT_STREQ(ownTextsAtOnce.TextAt(i), ownTexts.TextAt(i));
+        }
         // The keys stay findable by the ordinary lookups afterwards.
         for (const PF_String& key : each.keys)
             EXPECT_TRUE(atOnce.HasKey(key.Buffer()));

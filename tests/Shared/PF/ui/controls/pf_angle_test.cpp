@@ -184,6 +184,21 @@ TEST_F(PF_AngleTest, TheWheelStepsFiveDegreesOrHalfOrDoubleWithModifiers)
     }
 }
 
+TEST_F(PF_AngleTest, AWidgetWhoseMessageIsTheIdOfOneOfItsPartsSendsItOnce)
+{
+    for (const int id : {PF_AngleWidget::kKnobMessage, PF_AngleWidget::kFieldMessage}) {
+        SCOPED_TRACE(id);
+        fPanel->RemoveChild(fWidget);
+        delete fWidget;
+        fWidget = Add(new PF_AngleWidget(id, true));
+        fWidget->DoLayout();
+        fLayer->fCodes.clear();
+        fWindow->OnMouseWheel(1, OnKnob(0, 5), 0, nullptr);
+        EXPECT_NEAR(Degrees(fWidget->Value()), 5, 1e-3);
+        EXPECT_EQ(fLayer->fCodes, std::vector<int>({id}));
+    }
+}
+
 TEST_F(PF_AngleTest, ADisabledKnobIgnoresThePointerAndDrawsItsPointerInShadow)
 {
     fWidget->SetValue(kPi / 2, true, false);

@@ -235,6 +235,16 @@ TEST_F(PF_ButtonTest, ARepeatingButtonSendsNoMoreWhileItsLastMessageIsStillHandl
     EXPECT_EQ(handler.fDeepest, 1);
 }
 
+TEST_F(PF_ButtonTest, ARepeatingButtonWhoseMessageIsTheRepeatTicksSendsItOnceAnInterval)
+{
+    auto* button = Add(new PF_Button("Step", kWidgetTickCode, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    button->SetContinuousMessages(0.1f);
+    Down(InWindow(button, 3, 3));
+    Advance(0.11);
+    Up(InWindow(button, 3, 3));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({kWidgetTickCode, kWidgetTickCode}));
+}
+
 TEST_F(PF_ButtonTest, ATimerNeverOutlivesItsButton)
 {
     auto* removed = Add(new PF_Button("A", 1, 0, false, FOLLOW_LEFT | FOLLOW_TOP));

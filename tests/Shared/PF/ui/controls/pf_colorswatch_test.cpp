@@ -6,6 +6,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_colorpicker.h"
+#include "pf_cursor.h"
 #include "pf_dialog.h"
 #include "pf_imageops.h"
 #include "pf_button.h"
@@ -33,8 +34,19 @@ public:
         if (message->fWhat == kColour)
             entry += " " + std::to_string(message->GetColor("color").r);
         fLog.push_back(entry);
+        if (message->fWhat == kBegin && fCloseOnBegin)
+            CloseChild();
+    }
+    // Deletes the child as closing what holds it would.
+    void CloseChild()
+    {
+        PF_View* child = Children().front();
+        RemoveChild(child);
+        delete child;
+        fCloseOnBegin = false;
     }
     std::vector<std::string> fLog;
+    bool fCloseOnBegin = false;
 };
 
 // What the picker does while it is open, for one test.
@@ -198,6 +210,21 @@ TEST_F(PF_ColorSwatchTest, AnEyedropperDragReleasedOverTheSwatchRestoresTheColou
     EXPECT_EQ(gPickerRuns, 0);
 }
 
+TEST_F(PF_ColorSwatchTest, ASwatchTakenOutDuringAnEyedropperDragTakesTheEyedropperCursorWithIt)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {1, 2, 3, 77});
+    const PF_Rect dropper = swatch->EyedropperRect();
+    Down(InWindow(swatch, dropper.left, dropper.top));
+    ASSERT_EQ(fWindow->ViewCursor(), PF_Cursor::eyedropperCursor);
+    fReceiver->RemoveChild(swatch);
+    EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(swatch->Value().r, 1);
+    delete swatch;
+    Up(PF_Point(150, 150));
+    EXPECT_TRUE(fReceiver->fLog.empty());
+}
+
 TEST_F(PF_ColorSwatchTest, ADisabledSwatchOpensNothingAndStartsNoDrag)
 {
     PF_ColorSwatch* swatch = Swatch(rgb_color {1, 2, 3, 255});
@@ -277,6 +304,29 @@ TEST_F(PF_ColorSwatchTest, TheColourPickerReportsThroughTheSwatch)
         EXPECT_TRUE(swatch->HasValueChanged());
         fReceiver->RemoveChild(swatch);
         delete swatch;
+    }
+}
+
+TEST_F(PF_ColorSwatchTest, ASwatchClosedOnItsBeginMessageOrWhileItsPickerIsOpenIsToldNothingMore)
+{
+    PF_ColorSwatch::SetColorPickerRunner(nullptr);
+    for (const bool onBegin : {true, false}) {
+        SCOPED_TRACE(onBegin ? "closed on the begin message" : "closed while the picker is open");
+        PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+        swatch->SetModalMessages(kBegin, kEnd);
+        swatch->SetConstantMessages(true);
+        fReceiver->fLog.clear();
+        fReceiver->fCloseOnBegin = onBegin;
+        if (!onBegin) {
+            Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun& run) {
+                fReceiver->CloseChild();
+                run.fEnd(PF_Dialog::kOK);  // the picker reports its colour to nothing
+            }));
+        }
+        ClickAt(InWindow(fReceiver, 15, 15));
+        ProcessEvents();
+        EXPECT_EQ(fReceiver->fLog, std::vector<std::string>({"begin"}));
+        EXPECT_TRUE(fReceiver->Children().empty());
     }
 }
 

@@ -153,6 +153,49 @@ TEST_F(PF_ScrollBarTest, StepsStayWithTheBarWhenAMessageTargetIsSetAndTimersStop
     AdvanceTo(0.5);
 }
 
+TEST_F(PF_ScrollBarTest, ABarReplacedByItsFirstStepLeavesItsReplacementAlone)
+{
+    // A handler that rebuilds what it shows on the bar's first message: the
+    // old bar goes and a new one takes its place.
+    class Rebuilder : public PF_Handler {
+    public:
+        Rebuilder(PF_ScrollBar* bar, PF_View* panel) : fOld(bar), fPanel(panel) {}
+        void HandleMessage(PF_Message*) override
+        {
+            if (fNew)
+                return;
+            fPanel->RemoveChild(fOld);
+            delete fOld;
+            fNew = new PF_ScrollBar(200, true, 67, FOLLOW_LEFT | FOLLOW_TOP);
+            fPanel->AddChild(fNew);
+            fNew->MoveTo(10, 10);
+        }
+        PF_ScrollBar* fOld;
+        PF_View* fPanel;
+        PF_ScrollBar* fNew = nullptr;
+    } rebuilder(fBar, fBar->Parent());
+    fBar->fMessageTarget = &rebuilder;
+    Down(InWindow(fBar, 5, 195));
+    fBar = rebuilder.fNew;
+    ASSERT_NE(fBar, nullptr);
+    EXPECT_TRUE(fWindow->Timers().empty()) << "the press ended with the bar it was made on";
+    AdvanceTo(0.5);
+    EXPECT_EQ(fBar->Value(), 0);
+    Up(InWindow(fBar, 5, 195));
+}
+
+TEST_F(PF_ScrollBarTest, ABarWhoseMessageIsTheRepeatTicksStepsOnceAPress)
+{
+    fPanel->RemoveChild(fBar);
+    delete fBar;
+    fBar = Add(new PF_ScrollBar(200, true, kWidgetTickCode, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    fLayer->fCodes.clear();
+    Down(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), 5);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({kWidgetTickCode}));
+    Up(InWindow(fBar, 5, 195));
+}
+
 TEST_F(PF_ScrollBarTest, ADisabledBarDrawsNoThumbAndGreyArrows)
 {
     PF_ColorOps::ThumbGradient1 = PF_ColorOps::ThumbGradient2 = PF_ColorOps::RgbColor(0, 180, 0);
