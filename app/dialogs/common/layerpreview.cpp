@@ -372,18 +372,17 @@ void LayerPreview::ShowPicture()
                     fPicture.fPixels + static_cast<ptrdiff_t>(y) * fPicture.fRowBytes, rowBytes);
 }
 
-// A drawing under way is never waited for: it is told to stop, and the poll
-// starts the next one when it has ended.
+// A drawing under way is never waited for nor stopped: it is shown when it
+// ends, and the poll then starts the next one. A window that changes faster
+// than the layer draws would otherwise never show a picture.
 void LayerPreview::StartLayerDrawing()
 {
     PF_Layer* layer = Layer();
     PF_Wnd* window = layer ? layer->Window() : nullptr;
     if (!window)
         return;
-    if (fWorker.joinable()) {
-        fCancel = true;
+    if (fWorker.joinable())
         return;
-    }
     const PF_image& target = fGraphics.fImage;
     if (fRenderImage.Initialize(target.fWidth, target.fHeight, 32) != PF_BaseImage::kOK)
         return;

@@ -150,15 +150,28 @@ protected:
         ZavoGlobals::QualityFlags = fQualityBefore;
         LayerPreviewTest::TearDown();
     }
-    // Holds the worker before it draws until released, or until cancelled
-    // when `stops` (a drawing under way may not stop at all).
+    // Holds each drawing from the next one on before it begins until it is
+    // allowed, or until cancelled when `stops` (a drawing under way may not
+    // stop at all).
     void HoldDrawings(bool stops)
     {
-        fReleased = false;
+        fAllowed = fStarted.load();
         LayerPreview::sBetweenRenderSteps = [this, stops](const std::atomic<bool>& cancelled) {
-            while (!fReleased && !(stops && cancelled))
+            const int drawing = ++fStarted;
+            while (drawing > fAllowed && !(stops && cancelled))
                 std::this_thread::yield();
         };
+    }
+    // Ticks the window's timers, as its main loop would, until the worker has
+    // begun `drawings` in all.
+    void TickUntilStarted(int drawings)
+    {
+        while (fStarted < drawings) {
+            const std::vector<PF_WndTimer> timers = fWindow->Timers();
+            for (const PF_WndTimer& timer : timers)
+                fWindow->TimerTick(timer.fID);
+            std::this_thread::yield();
+        }
     }
     void Fill(rgb_color colour)
     {
@@ -170,7 +183,8 @@ protected:
     GroupLayer* fGroup = nullptr;
     MeshLayer* fSquare = nullptr;
     const int fQualityBefore = ZavoGlobals::QualityFlags;
-    std::atomic<bool> fReleased{false};
+    std::atomic<int> fStarted{0};  // drawings begun
+    std::atomic<int> fAllowed{0};  // drawings let go on
 };
 
 }  // namespace
@@ -428,11 +442,16 @@ TEST_F(LayerPreviewWorkerTest, TheWindowAnswersWhileTheWorkerDrawsAndAChangeOrAC
     EXPECT_TRUE(Same(ColourAt(50, 50), kBackground)) << "nothing is shown before the first picture";
 
     // A change while a drawing that cannot stop runs: the window does not
-    // wait for it, and the next drawing shows the document as it is now.
+    // wait for it, shows it when it ends (a window changing faster than the
+    // layer draws would show nothing else), and the next drawing shows the
+    // document as it is now.
     Fill(kGreen);
     fPreview->Refresh();
     EXPECT_TRUE(fPreview->Rendering());
-    fReleased = true;
+    fAllowed = 1;
+    TickUntilStarted(2);
+    EXPECT_TRUE(Same(ColourAt(50, 50), kRed)) << "the drawing begun before the change";
+    fAllowed = std::numeric_limits<int>::max();
     FinishRender();
     EXPECT_TRUE(Same(ColourAt(50, 50), kGreen));
 
