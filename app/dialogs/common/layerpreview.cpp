@@ -276,7 +276,8 @@ void LayerPreview::StartWorker(void (LayerPreview::*job)(), PF_Wnd* window)
     fPollTimer = window->SetTimer(kRenderPollSeconds, this, 0, &LayerPreview::PollRender);
 }
 
-// Cancels a running render and waits for its current step to end.
+// Cancels the worker and waits for its current step to end: a render step,
+// or a layer drawing already begun.
 void LayerPreview::StopWorker()
 {
     if (fPollWindow)
