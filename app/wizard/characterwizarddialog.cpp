@@ -352,6 +352,7 @@ void CharacterWizardDialog::BuildControls()
     column->PushV(ALIGN_LEFT, 8);
     fPreview = new LayerPreview;
     fPreview->SetShape(kPreviewWidth, kPreviewHeight);
+    fPreview->fLayerOnWorker = true;  // the dialog goes on answering while a big character draws
     column->AddChild(fPreview);
     fViewSlider = new PF_Slider(kPreviewWidth, false, true, kViewChanged, kFollow);
     fViewSlider->SetRange(0, 8);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -99,6 +100,71 @@ private:
     int fQuality;
 };
 
+// What a layer drawing needs besides its context and buffer; the main thread
+// and the worker draw with the same steps, so that both give one picture.
+struct LayerDrawing {
+    ZavoDoc* doc;
+    ZavoLayer* layer;
+    int fitMode;
+    int width, height;  // the view's, in view units
+};
+
+void ClearToBackground(XGraphics& g, rgb_color background)
+{
+    g.Clear(background);
+    PF_image& target = g.fImage;
+    if (target.fBytesPerPixel != 4)
+        return;
+    for (int y = 0; y < target.fHeight; ++y) {
+        uint8_t* pixel = target.fPixels + static_cast<ptrdiff_t>(y) * target.fRowBytes;
+        for (int x = 0; x < target.fWidth; ++x, pixel += 4)
+            pixel[0] = 0;
+    }
+}
+
+void FitLayer(XGraphics& g, const LayerDrawing& d)
+{
+    g.ResetTransformMatrix();
+    g.SetViewZoom(1);
+    g.SetViewOffset(0, 0);
+    const float aspect = static_cast<float>(d.width) / static_cast<float>(std::max(d.height, 1));
+    const Box box = LayerExtent(d.layer, d.doc, aspect);
+    g.SetViewOffset(-(box.minX + box.maxX) / 2, -(box.minY + box.maxY) / 2);
+    g.SetViewZoom(LayerPreview::FitZoom(aspect, (box.maxX - box.minX) / 2, (box.maxY - box.minY) / 2));
+}
+
+void DrawLayerWith(XGraphics& g, PF_BaseImage& buffer, const LayerDrawing& d)
+{
+    if (d.fitMode == LayerPreview::kActualSize) {
+        g.SetViewZoom(1);
+        g.SetViewOffset(0, 0);
+    } else if (d.fitMode == LayerPreview::kFitLayer) {
+        FitLayer(g, d);
+    }
+    g.SetViewMode(kLayerViewMode);
+    g.ResetTransformMatrix();
+    g.BeginDraw();
+    if (buffer.Initialize(std::max(d.width, 1), std::max(d.height, 1), 32) != PF_BaseImage::kOK)
+        buffer.Free();
+    if (d.fitMode != LayerPreview::kKeepView && d.layer->Parent()) {
+        PF_Matrix parent;
+        parent.Identity();
+        d.layer->Parent()->GetFullTransform(d.doc->CurrentFrame(), &parent,
+                                            d.fitMode == LayerPreview::kActualSize ? d.doc : nullptr);
+        g.ApplyMatrix(parent);
+    }
+    g.SetBezierTolerance(kCurveTolerance);
+    ZavoLayerDrawMode mode = 4;
+    ZavoDrawStatus status = 0;
+    d.layer->DrawMe(d.doc, &g, &buffer, &mode, nullptr, &status, nullptr);
+    g.EndDraw();
+}
+
+int PreviewQuality(bool qualityBit)
+{
+    return kPreviewQuality | (qualityBit ? kQualityBit : 0);
+}
+
 }  // namespace
 
 LayerPreview::LayerPreview() : PF_View(FOLLOW_LEFT | FOLLOW_TOP)
@@ -110,13 +176,13 @@ std::function<void(const std::atomic<bool>&)> LayerPreview::sBetweenRenderSteps;
 
 LayerPreview::~LayerPreview()
 {
-    StopWholeDocumentRender();
+    StopWorker();
 }
 
 // The worker never outlives the window it reports to.
 void LayerPreview::DetachedFromWindow()
 {
-    StopWholeDocumentRender();
+    StopWorker();
     PF_View::DetachedFromWindow();
 }
 
@@ -155,6 +221,8 @@ void LayerPreview::DrawMe()
     ClearToBackground();
     if (fRenderWholeDoc)
         RenderWholeDocument();
+    else if (fLayer && fLayerOnWorker)
+        DrawLayerFromWorker();
     else if (fLayer)
         DrawLayer();
     if (fDrawOutline)
@@ -163,15 +231,7 @@ void LayerPreview::DrawMe()
 
 void LayerPreview::ClearToBackground()
 {
-    fGraphics.Clear(fDoc->BackCol());
-    PF_image& target = fGraphics.fImage;
-    if (target.fBytesPerPixel != 4)
-        return;
-    for (int y = 0; y < target.fHeight; ++y) {
-        uint8_t* pixel = target.fPixels + static_cast<ptrdiff_t>(y) * target.fRowBytes;
-        for (int x = 0; x < target.fWidth; ++x, pixel += 4)
-            pixel[0] = 0;
-    }
+    ::ClearToBackground(fGraphics, fDoc->BackCol());
 }
 
 // Shows the last finished picture, and starts a new render unless that
@@ -195,7 +255,7 @@ void LayerPreview::StartWholeDocumentRender(int width, int height)
     PF_Wnd* window = layer ? layer->Window() : nullptr;
     if (!window)
         return;
-    StopWholeDocumentRender();
+    StopWorker();
     fDoc->SetShape(width, height);
     if (fRenderImage.Initialize(width, height, 32) != PF_BaseImage::kOK)
         return;
@@ -203,15 +263,22 @@ void LayerPreview::StartWholeDocumentRender(int width, int height)
     // The dialog goes on changing its document; the worker reads its own copy.
     fRenderDoc = ZavoRenderDocument::Get().RenderCopy(fDoc);
     fPictureCurrent = true;
+    StartWorker(&LayerPreview::RenderOnWorker, window);
+}
+
+void LayerPreview::StartWorker(void (LayerPreview::*job)(), PF_Wnd* window)
+{
     fCancel = false;
     fRendered = false;
-    fWorker = std::thread(&LayerPreview::RenderOnWorker, this);
+    fFinished = false;
+    fWorker = std::thread(job, this);
     fPollWindow = window;
     fPollTimer = window->SetTimer(kRenderPollSeconds, this, 0, &LayerPreview::PollRender);
 }
 
-// Cancels a running render and waits for its current step to end.
-void LayerPreview::StopWholeDocumentRender()
+// Cancels the worker and waits for its current step to end: a render step,
+// or a layer drawing already begun.
+void LayerPreview::StopWorker()
 {
     if (fPollWindow)
         fPollWindow->KillTimer(fPollTimer);
@@ -222,6 +289,8 @@ void LayerPreview::StopWholeDocumentRender()
     fCancel = true;
     fWorker.join();
     fRenderDoc.reset();
+    fRenderLayer = nullptr;
+    fRenderImage.Free();
     fPictureCurrent = false;
 }
 
@@ -241,12 +310,13 @@ void LayerPreview::RenderOnWorker()
     }
     manager.EndRendering();
     fRendered = !fCancel;
+    fFinished = true;
 }
 
 void LayerPreview::PollRender(PF_Handler* handler, unsigned int)
 {
     auto* preview = static_cast<LayerPreview*>(handler);
-    if (preview->fRendered)
+    if (preview->fFinished)
         preview->TakeRenderedPicture();
 }
 
@@ -257,47 +327,108 @@ void LayerPreview::TakeRenderedPicture()
     fPollTimer = 0;
     fWorker.join();
     fRenderDoc.reset();
-    fPicture = fRenderImage;
+    fRenderLayer = nullptr;
+    if (fRendered) {
+        fPicture = fRenderImage;
+        if (!fRenderWholeDoc && fRenderFitMode != kKeepView) {
+            fGraphics.SetViewZoom(fRenderZoom);
+            fGraphics.SetViewOffset(fRenderOffset.x, fRenderOffset.y);
+        }
+    }
     fRenderImage.Free();
     DrawMe();
     if (PF_Layer* layer = Layer())
         layer->Refresh(LayerFrame());
 }
 
-void LayerPreview::FitLayer()
-{
-    fGraphics.ResetTransformMatrix();
-    fGraphics.SetViewZoom(1);
-    fGraphics.SetViewOffset(0, 0);
-    const float aspect = static_cast<float>(Width()) / static_cast<float>(std::max(Height(), 1));
-    const Box box = LayerExtent(fLayer, fDoc, aspect);
-    fGraphics.SetViewOffset(-(box.minX + box.maxX) / 2, -(box.minY + box.maxY) / 2);
-    fGraphics.SetViewZoom(FitZoom(aspect, (box.maxX - box.minX) / 2, (box.maxY - box.minY) / 2));
-}
-
 void LayerPreview::DrawLayer()
 {
-    DisplaySettings settings(kLayerViewMode, kPreviewQuality | (fQuality ? kQualityBit : 0));
-    if (fFitMode == kActualSize) {
-        fGraphics.SetViewZoom(1);
-        fGraphics.SetViewOffset(0, 0);
-    } else if (fFitMode == kFitLayer) {
-        FitLayer();
+    DisplaySettings settings(kLayerViewMode, PreviewQuality(fQuality));
+    DrawLayerWith(fGraphics, fLayerImage, {fDoc, fLayer, fFitMode, Width(), Height()});
+}
+
+// Shows the last finished picture of the layer, and starts a new drawing
+// unless that picture is still current. A layer outside its document's tree
+// has no counterpart in a copy: it is drawn here, as before.
+void LayerPreview::DrawLayerFromWorker()
+{
+    if (fDoc->LayerAbsoluteID(fLayer) < 0) {
+        DrawLayer();
+        return;
     }
-    fGraphics.SetViewMode(kLayerViewMode);
-    fGraphics.ResetTransformMatrix();
-    fGraphics.BeginDraw();
-    if (fLayerImage.Initialize(std::max(Width(), 1), std::max(Height(), 1), 32) != PF_BaseImage::kOK)
-        fLayerImage.Free();
-    if (fFitMode != kKeepView && fLayer->Parent()) {
-        PF_Matrix parent;
-        parent.Identity();
-        fLayer->Parent()->GetFullTransform(fDoc->CurrentFrame(), &parent, fFitMode == kActualSize ? fDoc : nullptr);
-        fGraphics.ApplyMatrix(parent);
+    ShowPicture();
+    if (!fPictureCurrent)
+        StartLayerDrawing();
+}
+
+void LayerPreview::ShowPicture()
+{
+    PF_image& target = fGraphics.fImage;
+    if (!fPicture.fPixels || fPicture.fWidth != target.fWidth || fPicture.fHeight != target.fHeight ||
+        target.fBytesPerPixel != 4)
+        return;
+    const size_t rowBytes = static_cast<size_t>(target.fWidth) * 4;
+    for (int y = 0; y < target.fHeight; ++y)
+        std::memcpy(target.fPixels + static_cast<ptrdiff_t>(y) * target.fRowBytes,
+                    fPicture.fPixels + static_cast<ptrdiff_t>(y) * fPicture.fRowBytes, rowBytes);
+}
+
+// A drawing under way is never waited for nor stopped: it is shown when it
+// ends, and the poll then starts the next one. A window that changes faster
+// than the layer draws would otherwise never show a picture.
+void LayerPreview::StartLayerDrawing()
+{
+    PF_Layer* layer = Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window)
+        return;
+    if (fWorker.joinable())
+        return;
+    const PF_image& target = fGraphics.fImage;
+    if (fRenderImage.Initialize(target.fWidth, target.fHeight, 32) != PF_BaseImage::kOK)
+        return;
+    // The window goes on changing the live document; the worker reads its own copy.
+    fRenderDoc = ZavoRenderDocument::Get().RenderCopy(fDoc);
+    fRenderLayer = fRenderDoc ? fRenderDoc->LayerByAbsoluteID(fDoc->LayerAbsoluteID(fLayer)) : nullptr;
+    if (!fRenderLayer) {
+        fRenderDoc.reset();
+        fRenderImage.Free();
+        return;
     }
-    fGraphics.SetBezierTolerance(kCurveTolerance);
-    ZavoLayerDrawMode mode = 4;
-    ZavoDrawStatus status = 0;
-    fLayer->DrawMe(fDoc, &fGraphics, &fLayerImage, &mode, nullptr, &status, nullptr);
-    fGraphics.EndDraw();
+    fRenderFrame = fDoc->CurrentFrame();
+    fRenderFitMode = fFitMode;
+    fRenderQuality = PreviewQuality(fQuality);
+    fRenderPixelScale = fGraphics.ViewPixelScaling();
+    fRenderWidth = Width();
+    fRenderHeight = Height();
+    fRenderZoom = fGraphics.ViewZoom();
+    fRenderOffset = fGraphics.ViewOffset();
+    fPictureCurrent = true;
+    StartWorker(&LayerPreview::DrawLayerOnWorker, window);
+}
+
+// The display settings are the main thread's: this thread draws with quality
+// bits of its own and leaves the global ones alone.
+void LayerPreview::DrawLayerOnWorker()
+{
+    fRenderDoc->SetCurFrame(fRenderFrame, false, kMuteHonoured);
+    if (sBetweenRenderSteps)
+        sBetweenRenderSteps(fCancel);
+    if (!fCancel) {
+        const ZavoGlobals::DrawingQualityScope quality(fRenderQuality, true);
+        XGraphics g;
+        g.SetViewPixelScaling(fRenderPixelScale);
+        PreviewOutline::Target(g, &fRenderImage);
+        g.SetViewMode(kLayerViewMode);
+        g.SetViewZoom(fRenderZoom);
+        g.SetViewOffset(fRenderOffset.x, fRenderOffset.y);
+        g.BeginDraw();
+        ::ClearToBackground(g, fRenderDoc->BackCol());
+        PF_BaseImage buffer;
+        DrawLayerWith(g, buffer, {fRenderDoc.get(), fRenderLayer, fRenderFitMode, fRenderWidth, fRenderHeight});
+        fRenderZoom = g.ViewZoom();
+        fRenderOffset = g.ViewOffset();
+        fRendered = !fCancel;
+    }
+    fFinished = true;
 }

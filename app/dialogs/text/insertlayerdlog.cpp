@@ -272,6 +272,7 @@ void InsertLayerDlog::BuildControls()
     const long width = std::clamp(std::lround(aspect * kPreviewHeight), kPreviewMinWidth, kPreviewMaxWidth);
     fPreview->SetShape(static_cast<int>(width), kPreviewHeight);
     fPreview->fDoc = fSource.get();
+    fPreview->fLayerOnWorker = true;  // a layer of the file may be of any weight
     column->AddChild(fPreview);
     column->Pop();
     if (fOptions.notPSD) {

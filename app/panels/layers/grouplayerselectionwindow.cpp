@@ -105,6 +105,7 @@ void GroupLayerSelectionWindow::BuildSelectionView()
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     fPreview = new LayerPreview;
     fPreview->fDrawOutline = false;
+    fPreview->fLayerOnWorker = true;  // the child is a layer of the live document, of any weight
     fPreview->SetShapeForced(300, 200);
     column->AddChildWithOptions(fPreview, ALIGN_CENTER, 0);
     fChildNameText = ShownText(300, AppText(kTitle), nullptr);

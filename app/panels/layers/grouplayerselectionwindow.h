@@ -55,6 +55,7 @@ public:
     // centred there rather than in place.
     const ZavoLayer* PreviewedLayer() const;
     ZavoDoc* Doc() const { return fDoc; }
+    LayerPreview* Preview() const { return fPreview; }
     const SwitchLayer* ShownSwitchLayer() const { return fSwitchLayer; }
     bool PreviewCentred() const;
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -106,9 +108,83 @@ protected:
         }
     }
 
+    // The preview's pixels, row by row.
+    std::vector<PF_TestPixel> Picture() const
+    {
+        std::vector<PF_TestPixel> pixels;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                pixels.push_back(PixelOf(fPreview, x, y));
+        return pixels;
+    }
+
     std::unique_ptr<ZavoDoc> fDoc;
     MeshLayer* fVector = nullptr;      // the document's
     LayerPreview* fPreview = nullptr;  // the panel's once placed
+};
+
+// A layer drawn on the worker, from a copy of its document: a square in an
+// animated group, so that the frame and the parent's transform count.
+class LayerPreviewWorkerTest : public LayerPreviewTest {
+protected:
+    void SetUp() override
+    {
+        LayerPreviewTest::SetUp();
+        fGroup = new GroupLayer;
+        fGroup->SetDoc(fDoc.get());
+        fGroup->fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+        fGroup->fTranslation.SetValue(10, PF_Vector3(0.4f, -0.2f, 0));
+        fGroup->fScale.SetValue(0, PF_Vector3(0.5f, 0.5f, 1));
+        fSquare = new MeshLayer;
+        fSquare->SetDoc(fDoc.get());
+        AddSquare(fSquare, PF_Vector2(0.2f, 0.1f), 0.3f, kRed);
+        fGroup->AddLayer(fSquare);
+        fDoc->AddLayer(fGroup);
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+        fPreview->fDoc = fDoc.get();
+        fPreview->fLayer = fSquare;
+    }
+    void TearDown() override
+    {
+        LayerPreview::sBetweenRenderSteps = nullptr;
+        ZavoGlobals::QualityFlags = fQualityBefore;
+        LayerPreviewTest::TearDown();
+    }
+    // Holds each drawing from the next one on before it begins until it is
+    // allowed, or until cancelled when `stops` (a drawing under way may not
+    // stop at all).
+    void HoldDrawings(bool stops)
+    {
+        fAllowed = fStarted.load();
+        LayerPreview::sBetweenRenderSteps = [this, stops](const std::atomic<bool>& cancelled) {
+            const int drawing = ++fStarted;
+            while (drawing > fAllowed && !(stops && cancelled))
+                std::this_thread::yield();
+        };
+    }
+    // Ticks the window's timers, as its main loop would, until the worker has
+    // begun `drawings` in all.
+    void TickUntilStarted(int drawings)
+    {
+        while (fStarted < drawings) {
+            const std::vector<PF_WndTimer> timers = fWindow->Timers();
+            for (const PF_WndTimer& timer : timers)
+                fWindow->TimerTick(timer.fID);
+            std::this_thread::yield();
+        }
+    }
+    void Fill(rgb_color colour)
+    {
+        M_Shape* shape = fSquare->Mesh()->Shape(0);
+        shape->fMyStyle.fFillCol.SetValue(0, colour);
+        shape->fMyStyle.fFillCol.value = colour;
+    }
+
+    GroupLayer* fGroup = nullptr;
+    MeshLayer* fSquare = nullptr;
+    const int fQualityBefore = ZavoGlobals::QualityFlags;
+    std::atomic<int> fStarted{0};  // drawings begun
+    std::atomic<int> fAllowed{0};  // drawings let go on
 };
 
 }  // namespace
@@ -309,4 +385,87 @@ TEST_F(LayerPreviewTest, FittingAnExtentThatOverflowsOrIsNoNumberGivesAFiniteVie
         EXPECT_TRUE(std::isfinite(fPreview->fGraphics.ViewOffset().y)) << fPreview->fGraphics.ViewOffset().y;
         fPreview->fLayer = nullptr;
     }
+}
+
+TEST_F(LayerPreviewWorkerTest, TheWorkersPictureIsTheOneTheMainThreadDraws)
+{
+    const struct {
+        const char* name;
+        int fitMode;
+        bool quality;
+    } cases[] = {
+        {"kept view", LayerPreview::kKeepView, true},
+        {"fitted", LayerPreview::kFitLayer, true},
+        {"actual size", LayerPreview::kActualSize, true},
+        {"fitted without the quality bit", LayerPreview::kFitLayer, false},
+    };
+    Place();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fPreview->fFitMode = c.fitMode;
+        fPreview->fQuality = c.quality;
+        fPreview->fGraphics.SetViewZoom(0.8f);
+        fPreview->fGraphics.SetViewOffset(0.1f, 0);
+        fPreview->fLayerOnWorker = false;
+        fPreview->Refresh();
+        const std::vector<PF_TestPixel> drawnHere = Picture();
+        const float zoom = fPreview->fGraphics.ViewZoom();
+        const PF_Vector2 offset = fPreview->fGraphics.ViewOffset();
+        ASSERT_NE(std::count(drawnHere.begin(), drawnHere.end(), PixelOf(fPreview, 50, 50)), kSize * kSize)
+            << "the square shows";
+
+        fPreview->fGraphics.SetViewZoom(0.8f);
+        fPreview->fGraphics.SetViewOffset(0.1f, 0);
+        fPreview->fLayerOnWorker = true;
+        // The worker reads the look it was handed, never the window's settings.
+        ZavoGlobals::QualityFlags = 0;
+        fPreview->Refresh();
+        EXPECT_TRUE(fPreview->Rendering());
+        FinishRender();
+        EXPECT_EQ(ZavoGlobals::QualityFlags, 0);
+        EXPECT_TRUE(Picture() == drawnHere);
+        EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewZoom(), zoom);
+        EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().x, offset.x);
+        EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().y, offset.y);
+    }
+}
+
+TEST_F(LayerPreviewWorkerTest, TheWindowAnswersWhileTheWorkerDrawsAndAChangeOrACloseMeanwhileIsSafe)
+{
+    constexpr rgb_color kGreen{0, 255, 0, 255};
+    fPreview->fLayerOnWorker = true;
+    fPreview->fFitMode = LayerPreview::kFitLayer;
+    fPreview->fDrawOutline = false;
+    HoldDrawings(false);
+    Place();
+    ASSERT_TRUE(fPreview->Rendering());
+    EXPECT_TRUE(Same(ColourAt(50, 50), kBackground)) << "nothing is shown before the first picture";
+
+    // A change while a drawing that cannot stop runs: the window does not
+    // wait for it, shows it when it ends (a window changing faster than the
+    // layer draws would show nothing else), and the next drawing shows the
+    // document as it is now.
+    Fill(kGreen);
+    fPreview->Refresh();
+    EXPECT_TRUE(fPreview->Rendering());
+    fAllowed = 1;
+    TickUntilStarted(2);
+    EXPECT_TRUE(Same(ColourAt(50, 50), kRed)) << "the drawing begun before the change";
+    fAllowed = std::numeric_limits<int>::max();
+    FinishRender();
+    EXPECT_TRUE(Same(ColourAt(50, 50), kGreen));
+
+    // The layer goes from the live document, then the view from the window,
+    // while the next drawing is held: the worker is stopped and joined.
+    HoldDrawings(true);
+    Fill(kRed);
+    fPreview->Refresh();
+    ASSERT_TRUE(fPreview->Rendering());
+    EXPECT_TRUE(Same(ColourAt(50, 50), kGreen)) << "the last picture shows meanwhile";
+    ASSERT_TRUE(fGroup->RemoveLayer(fSquare, false));
+    delete fSquare;
+    fPreview->fLayer = nullptr;
+    fPanel->RemoveChild(fPreview);
+    EXPECT_FALSE(fPreview->Rendering());
+    EXPECT_TRUE(fWindow->Timers().empty()) << "no timer is left for the view";
 }

@@ -21,6 +21,7 @@
 #include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_wnd.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
 #include "zavodoccontroller.h"
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -227,9 +229,18 @@ TEST_F(InsertLayerDlogTest, ThePreviewShowsTheLayerWhereItStandsInItsDocument)
         return rgb_color{p[1], p[2], p[3], 255};
     };
     const auto same = [](rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
-    bool shown = false, squareAtItsPlace = false, centreEmpty = false;
+    bool drawnApart = false, shown = false, squareAtItsPlace = false, centreEmpty = false;
     AnswerDialog([&](InsertLayerDlog* dialog) {
         LayerPreview* preview = dialog->Preview();
+        // The layer is drawn on the worker; the dialog's main loop picks the picture up.
+        drawnApart = preview->Rendering();
+        PF_Wnd* window = preview->Layer()->Window();
+        while (preview->Rendering()) {
+            const std::vector<PF_WndTimer> timers = window->Timers();
+            for (const PF_WndTimer& timer : timers)
+                window->TimerTick(timer.fID);
+            std::this_thread::yield();
+        }
         const PF_image* image = preview->ViewImage();
         shown = preview->fLayer == preview->fDoc->Layer(1) && image && image->fPixels &&
                 image->fWidth == 1024 && image->fHeight == 512;
@@ -240,6 +251,7 @@ TEST_F(InsertLayerDlogTest, ThePreviewShowsTheLayerWhereItStandsInItsDocument)
         Press(dialog, PF_Dialog::kCancel);
     });
     Run(path, 2);
+    EXPECT_TRUE(drawnApart);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(squareAtItsPlace);
     EXPECT_TRUE(centreEmpty);

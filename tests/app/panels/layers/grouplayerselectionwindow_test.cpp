@@ -5,6 +5,7 @@
 #include "layerpaneltest.h"
 
 #include "grouplayerselectionwindow.h"
+#include "layerpreview.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_layer.h"
@@ -16,7 +17,9 @@
 #include "zavomessageids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class SwitchWindowTest : public LayerPanelTest {
@@ -264,4 +267,43 @@ TEST_F(SwitchWindowTest, ThePanelIsPaintedInTheTabColour)
         << "the corner left by the page's inset";
     holder->RemoveChild(fPanel2.get());
     PF_ColorOps::TabBackground = saved;
+}
+
+// The child is drawn on a worker from a copy of the live document: the panel
+// answers meanwhile, and a switch deleted under it stops and joins the worker
+// when the panel turns to its message.
+TEST_F(SwitchWindowTest, ThePreviewDrawsOnAWorkerAndASwitchDeletedMeanwhileIsSafe)
+{
+    struct SeamReset {
+        ~SeamReset() { LayerPreview::sBetweenRenderSteps = nullptr; }
+    } const resetSeam;
+    std::atomic<bool> released{false};
+    LayerPreview::sBetweenRenderSteps = [&released](const std::atomic<bool>& cancelled) {
+        while (!released && !cancelled)
+            std::this_thread::yield();
+    };
+    MeshLayer* other = AddVectorLayer("other");
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(400, 400);
+    window->AddLayer(holder);
+    holder->AddChild(fPanel2.get());
+    holder->InitBackground();
+    LayerPreview* preview = fPanel2->Preview();
+    ASSERT_TRUE(preview->Rendering());
+
+    Slide(1, false);
+    EXPECT_EQ(std::string(fSwitch->GetValue(0)), "b") << "the panel answers while the child draws";
+    EXPECT_EQ(fPanel2->PreviewedLayer(), fSwitch->Layer(1));
+    EXPECT_TRUE(preview->Rendering());
+
+    fDoc->Root()->RemoveLayer(fSwitch, true);
+    fDoc->SetSelLayer(other, false, true);
+    delete fSwitch;
+    fSwitch = nullptr;
+    GoToFrame(3);
+    EXPECT_FALSE(fPanel2->ShowsSelection());
+    EXPECT_FALSE(preview->Rendering());
+    EXPECT_TRUE(window->Timers().empty()) << "no timer is left for the preview";
+    holder->RemoveChild(fPanel2.get());
 }
