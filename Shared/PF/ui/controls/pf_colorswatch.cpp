@@ -5,6 +5,7 @@
 #include "pf_colorops.h"
 #include "pf_colorpicker.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -140,7 +141,10 @@ void PF_ColorSwatch::HandleMessage(PF_Message* message)
         rgb_color colour {};
         if (!message->Get("color", &colour))
             return;
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         SetValue(colour, true, true);
+        if (self.Gone())
+            return;
     }
     PF_View::HandleMessage(message);
 }
@@ -309,18 +313,32 @@ void PF_ColorSwatch::FinishEyedropper(PF_Point where)
         return;
     }
     picked.a = fValue.a;
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     if (fModalMessages)
         SendMessage(fModalBeginId);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     fValue = picked;
     SendColor(picked);
-    if (fModalMessages) {
-        SetValue(fColorBeforeDrag, true, true);
-        SendColor(fColorBeforeDrag);
-        SetValue(picked, true, true);
+    if (fModalMessages && !self.Gone())
+        ReportAsOneChange(fColorBeforeDrag, picked, self);
+}
+
+// The receiver sees the colour from before restored and the new one as one
+// change. Any receiver may delete the swatch (its panel closed or rebuilt),
+// and the swatch then stops.
+void PF_ColorSwatch::ReportAsOneChange(rgb_color before, rgb_color after, const PF_DeletionWatch& self)
+{
+    SetValue(before, true, true);
+    if (!self.Gone())
+        SendColor(before);
+    if (!self.Gone())
+        SetValue(after, true, true);
+    if (!self.Gone())
         SendMessage(fModalEndId);
-        SendColor(picked);
-    }
+    if (!self.Gone())
+        SendColor(after);
 }
 
 void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
@@ -335,33 +353,34 @@ void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 
 // The picker reports every colour through SendMessage, which the swatch takes
 // and passes up; with modal messages the receiver then sees the start colour
-// restored and the final colour as one change.
+// restored and the final colour as one change. A floating panel stays usable
+// while the picker is up, so the swatch may be gone when it ends.
 void PF_ColorSwatch::OpenPicker()
 {
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     fPickerOpen = true;
-    RunPicker();
-    fPickerOpen = false;
+    RunPicker(self);
+    if (!self.Gone())
+        fPickerOpen = false;
 }
 
-void PF_ColorSwatch::RunPicker()
+void PF_ColorSwatch::RunPicker(const PF_DeletionWatch& self)
 {
     if (fModalMessages)
         SendMessage(fModalBeginId);
+    if (self.Gone())
+        return;
     const rgb_color start = fValue;
     const int code = (gPickerRunner ? gPickerRunner : PF_ColorPicker::RunForSwatch)(*this, start);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     if (PF_Wnd* window = Window())
         window->BringToFront();  // the picker's window had the keyboard
     if (!fModalMessages)
         return;
-    if (code == PF_Dialog::kOK) {
-        const rgb_color chosen = fValue;
-        SetValue(start, true, true);
-        SendColor(start);
-        SetValue(chosen, true, true);
+    if (code == PF_Dialog::kOK)
+        ReportAsOneChange(start, fValue, self);
+    else
         SendMessage(fModalEndId);
-        SendColor(chosen);
-    } else {
-        SendMessage(fModalEndId);
-    }
 }

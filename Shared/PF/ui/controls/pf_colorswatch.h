@@ -3,6 +3,7 @@
 #include "pf_rgbcolor.h"
 
 class PF_ColorSwatch;
+class PF_DeletionWatch;
 class PF_StaticPicture;
 
 // Runs the colour picker for a swatch, modally, starting from `start`: it
@@ -70,7 +71,8 @@ private:
     void ApplyCursor(bool eyedropper);
     void FinishEyedropper(PF_Point where);
     void OpenPicker();
-    void RunPicker();
+    void RunPicker(const PF_DeletionWatch& self);
+    void ReportAsOneChange(rgb_color before, rgb_color after, const PF_DeletionWatch& self);
     void FillChecker(PF_Graphics* g, const PF_Rect& area, int radius);
 
     rgb_color fValue;

@@ -6,6 +6,7 @@
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
+#include "pf_deletionwatch.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
 #include "pf_font.h"
@@ -146,6 +147,8 @@ int PF_ColorPicker::RunForSwatch(PF_ColorSwatch& swatch, rgb_color start)
     auto* picker = new PF_ColorPicker(layer ? layer->Window() : nullptr, start, swatch.HasAlpha(), &swatch,
                                       swatch.MessageId());
     picker->SetConstantMessages(swatch.SendsConstantMessages());
+    const PF_DeletionWatch swatchWatch(static_cast<PF_View*>(&swatch));
+    picker->WatchSwatch(&swatchWatch);
     return picker->DoModal();  // the dialog window deletes the picker
 }
 
@@ -540,7 +543,7 @@ void PF_ColorPicker::RefreshSample()
 
 void PF_ColorPicker::SendLive(rgb_color color)
 {
-    if (!fSwatch)
+    if (!fSwatch || (fSwatchWatch && fSwatchWatch->Gone()))
         return;
     PF_Message message(fMessageId);
     message.Set("color", color);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class PF_ColorSwatch;
+class PF_DeletionWatch;
 class PF_DragData;
 class PF_PadView;
 class PF_StaticPicture;
@@ -54,6 +55,9 @@ public:
     static int RunForSwatch(PF_ColorSwatch& swatch, rgb_color start);
 
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
+    // Tells whether the swatch went while the picker is up: no message is sent
+    // to it then. The watch outlives the picker.
+    void WatchSwatch(const PF_DeletionWatch* watch) { fSwatchWatch = watch; }
     rgb_color CurrentColor() const { return fColor; }
     rgb_color StartColor() const { return fStartColor; }
     hsv_color CurrentHsv() const { return fHsv; }  // a is the colour's alpha
@@ -118,6 +122,7 @@ private:
     bool fWithAlpha;
     bool fConstantMessages = false;
     PF_Handler* fSwatch;  // not owned
+    const PF_DeletionWatch* fSwatchWatch = nullptr;
     int fMessageId;
 
     // In the dialog's view tree.
