@@ -33,8 +33,18 @@ public:
         if (message->fWhat == kColour)
             entry += " " + std::to_string(message->GetColor("color").r);
         fLog.push_back(entry);
+        if (entry == fDeleteSwatchOn && fSwatch) {
+            PF_View* swatch = fSwatch;
+            fSwatch = nullptr;
+            RemoveChild(swatch);
+            delete swatch;
+        }
     }
     std::vector<std::string> fLog;
+    // The swatch is deleted when this message reaches the receiver, as a panel
+    // that rebuilds its controls on a change deletes it.
+    std::string fDeleteSwatchOn;
+    PF_View* fSwatch = nullptr;
 };
 
 // What the picker does while it is open, for one test.
@@ -249,6 +259,39 @@ TEST_F(PF_ColorSwatchTest, ModalMessagesBracketEveryChange)
         EXPECT_EQ(fReceiver->fLog, c.seen);
         fReceiver->RemoveChild(swatch);
         delete swatch;
+    }
+}
+
+TEST_F(PF_ColorSwatchTest, ASwatchDeletedByItsReceiverSendsNothingMore)
+{
+    const struct {
+        const char* deleteOn;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"begin", {"begin"}},
+        {"color 40", {"begin", "color 40"}},
+        {"color 9", {"begin", "color 40", "color 60", "color 9"}},
+        {"end", {"begin", "color 40", "color 60", "color 9", "end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleteOn);
+        PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+        swatch->SetModalMessages(kBegin, kEnd);
+        swatch->SetConstantMessages(true);
+        fReceiver->fLog.clear();
+        fReceiver->fSwatch = swatch;
+        fReceiver->fDeleteSwatchOn = c.deleteOn;
+        gPickerRuns = 0;
+        gPicker = [this](PF_ColorSwatch& open, rgb_color) {
+            Report(open, 40);
+            if (fReceiver->fSwatch)
+                Report(open, 60);
+            return PF_Dialog::kOK;
+        };
+        ClickAt(InWindow(swatch, 5, 5));
+        EXPECT_EQ(fReceiver->fLog, c.seen);
+        EXPECT_EQ(fReceiver->fSwatch, nullptr);
+        EXPECT_EQ(gPickerRuns, std::string(c.deleteOn) == "begin" ? 0 : 1) << "no picker for a swatch gone";
     }
 }
 
