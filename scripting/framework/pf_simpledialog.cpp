@@ -54,18 +54,6 @@ float FieldNumber(PF_TextControl* field)
     return std::clamp(value, -kValueLimit, kValueLimit);
 }
 
-// Scripts hold plain references to the controls they put in a dialog and to
-// the menus of its pop-ups; those go with the dialog, after which a script
-// that still uses one gets a script error instead of a freed object.
-void ForgetScriptReferences(PF_View* view)
-{
-    for (PF_View* child : view->Children())
-        ForgetScriptReferences(child);
-    PF_Lua::ReleaseObjectInAllHosts(view, sizeof(PF_View));
-    if (auto* popup = dynamic_cast<PF_PopupMenu*>(view); popup && popup->Menu())
-        PF_Lua::ReleaseObjectInAllHosts(popup->Menu(), sizeof(PF_Menu));
-}
-
 // Whether a dialog shown through a pop-up button among `view` and its
 // children runs one of its calls: deleting the view would delete it too.
 bool HoldsRunningPopupDialog(const PF_View* view)
@@ -92,6 +80,15 @@ int RegisterDialog(lua_State* state)
 }
 
 }  // namespace
+
+void PF_SimpleDialog::ForgetScriptReferences(PF_View* view)
+{
+    for (PF_View* child : view->Children())
+        ForgetScriptReferences(child);
+    PF_Lua::ReleaseObjectInAllHosts(view, sizeof(PF_View));
+    if (auto* popup = dynamic_cast<PF_PopupMenu*>(view); popup && popup->Menu())
+        PF_Lua::ReleaseObjectInAllHosts(popup->Menu(), sizeof(PF_Menu));
+}
 
 PF_SimpleDialog::PF_SimpleDialog(const char* title)
     : PF_Dialog(title, PF_Wnd::KeyWindow()),

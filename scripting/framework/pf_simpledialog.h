@@ -49,6 +49,12 @@ public:
     static int DeleteFromScript(lua_State* state);
     bool IsRunning() const;
 
+    // Scripts hold plain references to the controls they made and to the menus
+    // of their pop-ups: before native code deletes `view`, this makes every
+    // script value of it and of the views inside it a deleted object, so that
+    // a script still using one gets a script error instead of freed memory.
+    static void ForgetScriptReferences(PF_View* view);
+
     PF_LayoutView* GetLayout() const { return fLayout; }
     const PF_String& GlobalName() const { return fGlobalName; }
 

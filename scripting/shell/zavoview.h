@@ -112,6 +112,9 @@ public:
     PF_Vector2 Pan() const;
     float Rotation() const;  // radians
     void SetViewTransform(float zoom, PF_Vector2 pan, float rotation);
+    // The zoom a user's navigation reaches: limited to 0.01 to 10000 times; a
+    // zoom that is not a number leaves the view as it is.
+    void SetZoomWithin(float zoom);
     // Drops the snapshot of the canvas that the current tool keeps.
     void DiscardSavedCanvas();
 
@@ -322,7 +325,6 @@ private:
     void HoldAnchor(PF_Point anchor, PF_Vector2 world);
     // The view transform a user's navigation reaches: a zoom between 0.01 and
     // 10000 times; a zoom, pan or turn that is not a finite number leaves it.
-    void SetZoomWithin(float zoom);
     void SetPanIfFinite(PF_Vector2 pan);
     void SetRotationIfFinite(float radians);
     void ApplyZoomBox();

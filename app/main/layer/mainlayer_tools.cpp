@@ -22,6 +22,7 @@
 #include "pf_luaconsole.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_simpledialog.h"
 #include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
@@ -207,6 +208,8 @@ void MainLayer::BuildToolOptions()
         if (*child == fLibraryButton)
             continue;
         fTopBar->RemoveChild(*child);
+        // A tool's table may keep its controls beyond its options' life.
+        PF_SimpleDialog::ForgetScriptReferences(*child);
         delete *child;
     }
     ScriptManager* scripts = Scripts();

@@ -167,7 +167,9 @@ void MainLayer::Zoom(float factor)
 {
     if (!fCurView)
         return;
-    fCurView->SetViewTransform(fCurView->Zoom() * factor, fCurView->Pan(), fCurView->Rotation());
+    // Held within the view's own zoom range: doubled past it the zoom would
+    // reach infinity, and halved to 0 it could never be doubled back.
+    fCurView->SetZoomWithin(fCurView->Zoom() * factor);
     fCurView->DiscardSavedCanvas();
     fCurView->DrawMe();  // the OpenGL view as well: it draws only when asked
 }

@@ -676,6 +676,8 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(std::string(hand->ImagePath().Buffer()), ZAVO_SOURCE_DIR "/resources/Images/curs_hand.png");
     EXPECT_NE(hand->SystemCursor(), nullptr);
     EXPECT_EQ(Global<PF_Cursor>("none")->SystemCursor(), nullptr);
+    ASSERT_EQ(Run("plain:SetImage(nil) bare:SetImage()"), "") << "a missing image is no image";
+    EXPECT_EQ(plain->Image(), nullptr);
     // Scripts own what they made; a view shows their cursor.
     ASSERT_EQ(Run("view = PF.GUI.Button('Go') view:SetCursor(hand)"), "");
     ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view}) "

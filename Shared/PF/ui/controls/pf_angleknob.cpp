@@ -129,10 +129,10 @@ void PF_AngleKnob::CalcNewAngle(PF_Point where, unsigned int modifiers)
         a = static_cast<float>(std::round(degrees / 45.0) * 45.0 * kPi / 180.0);
     }
     if (fMultiTurn && std::isfinite(fValue)) {
-        while (fValue - static_cast<float>(kPi) > a)
-            a += kTwoPi;
-        while (fValue + static_cast<float>(kPi) < a)
-            a -= kTwoPi;
+        // The whole turns in one step: adding 2 pi to a float far from the
+        // value (1e30 from a script) would change nothing and never end.
+        const double turns = std::round((static_cast<double>(fValue) - a) / kTwoPiExact);
+        a = static_cast<float>(a + turns * kTwoPiExact);
     }
     SetValue(a, true, true);
 }

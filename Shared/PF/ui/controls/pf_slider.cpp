@@ -184,7 +184,9 @@ void PF_Slider::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
         if (redraw)
             RedrawWidget();
     }
-    SetValue(ScanInt(message->FindText(WidgetValueKey)), redraw, notify);
+    // A message that only moves the range keeps the value, clamped into it.
+    if (message->HasKey(WidgetValueKey))
+        SetValue(ScanInt(message->FindText(WidgetValueKey)), redraw, notify);
 }
 
 // --- Pointer ---

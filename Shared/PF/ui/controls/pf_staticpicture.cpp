@@ -185,14 +185,7 @@ void PF_StaticPicture::SetValue(PF_Message* value, bool redraw, bool notify)
         fField->SetValue(value->GetString(LabelKey.Buffer()).Buffer(), redraw, notify);
     if (value->HasKey(URLKey.Buffer()))
         fURL = value->GetString(URLKey.Buffer());
-    fBadges.clear();
-    if (const PF_Message* badges = value->GetMessage(BadgesKey.Buffer())) {
-        for (int i = 0; i < badges->CountKeys(); ++i) {
-            // The badge records are handed over with the value.
-            if (auto* badge = static_cast<PF_PictureBadge*>(badges->GetPtr(badges->GetKeyName(i))))
-                fBadges.emplace_back(badge);
-        }
-    }
+    TakeBadgesFrom(value->GetMessage(BadgesKey.Buffer()));
     if (fResizeToFit)
         _UpdateShape();
     if (fCopyImages)
@@ -200,6 +193,29 @@ void PF_StaticPicture::SetValue(PF_Message* value, bool redraw, bool notify)
     if (redraw)
         RedrawWidget();
     DidChangeValue(announced);
+}
+
+// The badge records are handed over with the value. A record the picture holds
+// already (its own value given back) or one listed twice is kept once, so that
+// none is freed while still listed or freed twice.
+void PF_StaticPicture::TakeBadgesFrom(const PF_Message* badges)
+{
+    std::vector<std::unique_ptr<PF_PictureBadge>> taken;
+    const auto isTaken = [&taken](const PF_PictureBadge* badge) {
+        return std::any_of(taken.begin(), taken.end(), [badge](const auto& held) { return held.get() == badge; });
+    };
+    for (int i = 0; badges && i < badges->CountKeys(); ++i) {
+        auto* badge = static_cast<PF_PictureBadge*>(badges->GetPtr(badges->GetKeyName(i)));
+        if (!badge || isTaken(badge))
+            continue;
+        const auto held = std::find_if(fBadges.begin(), fBadges.end(),
+                                       [badge](const auto& own) { return own.get() == badge; });
+        if (held != fBadges.end())
+            taken.push_back(std::move(*held));
+        else
+            taken.emplace_back(badge);
+    }
+    fBadges = std::move(taken);
 }
 
 void PF_StaticPicture::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)

@@ -70,6 +70,7 @@ public:
     static PF_String BadgesKey;    // "PF_StaticPictureBadgesKey"
 
 private:
+    void TakeBadgesFrom(const PF_Message* badges);
     void ObserveField();
     void _PositionTextControl();
     void KeepCopies();

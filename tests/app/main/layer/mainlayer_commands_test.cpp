@@ -942,6 +942,17 @@ TEST_F(MainLayerCommandsTest, ZoomNeedsAView)
     EXPECT_FLOAT_EQ(view->Zoom(), zoom);
     ProcessEvents();
     EXPECT_EQ(view->PassesDrawn(), passes + 2);
+
+    // At its ends the zoom stays within the view's own range: doubled for ever it
+    // would become infinite, and halved to 0 it could not be doubled back.
+    for (int i = 0; i < 200; ++i)
+        Command(MainCommand::kViewZoomIn);
+    EXPECT_FLOAT_EQ(view->Zoom(), 10000.0f);
+    for (int i = 0; i < 400; ++i)
+        Command(MainCommand::kViewZoomOut);
+    EXPECT_FLOAT_EQ(view->Zoom(), 0.01f);
+    Command(MainCommand::kViewZoomIn);
+    EXPECT_FLOAT_EQ(view->Zoom(), 0.02f);
 }
 
 // A picture with an opaque square in its top left quarter on a clear ground:

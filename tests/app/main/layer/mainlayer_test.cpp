@@ -714,6 +714,30 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
 }
 
+// A tool's table may keep the controls it laid out; when another tool takes
+// the bar they go, and a script still using one gets an error, not freed memory.
+TEST_F(MainLayerTest, AToolsControlsKeptByItsScriptAreDeadOnceItsOptionsGo)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Keeper") + "function Keeper:DoLayout(si, layout)\n"
+                                     "  Keeper.field = PF.GUI.TextControl(60, 'kept', 0, PF.GUI.FIELD_TEXT)\n"
+                                     "  layout:AddChild(Keeper.field)\nend\n");
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("Other"));
+    Write(At("scripts/factory/Tool/c.lua"), "ScriptName = 'Touch'\nTouch = {}\n"
+                                            "function Touch:Run(si) touched = tostring(pcall(function() "
+                                            "return Keeper.field:Value() end)) end\n");
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("Keeper");
+    Layer()->ActivateToolByName("Touch");
+    EXPECT_EQ(Global("touched"), "true") << "alive while its tool holds the bar";
+    Layer()->ActivateToolByName("Other");
+    Layer()->ActivateToolByName("Touch");
+    EXPECT_EQ(Global("touched"), "false");
+}
+
 // However many tool files the folders hold, every tool the palette offers
 // is chosen by its own command: one past the range would raise a window.
 TEST_F(MainLayerTest, EveryOfferedToolKeepsToTheToolCommands)

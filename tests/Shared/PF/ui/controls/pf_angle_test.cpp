@@ -165,6 +165,26 @@ TEST_F(PF_AngleTest, ThePointerSetsTheAngleAndShiftSnapsTo45Degrees)
     EXPECT_EQ(fLayer->fCodes.size(), 3u);
 }
 
+TEST_F(PF_AngleTest, AnUnboundedKnobFollowsThePointerFromAnyAngle)
+{
+    fWidget->fMultiTurn = Knob()->fMultiTurn = true;
+    const struct {
+        float start;
+        float nearby;  // the angle the pointer straight up gives near the start
+    } cases[] = {
+        {float(4 * M_PI), float(4.5 * M_PI)},
+        {float(-6 * M_PI), float(-5.5 * M_PI)},
+        {1e30f, 1e30f},  // far beyond the turns a float can tell apart
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Knob()->SetValue(c.start, false, false);
+        Down(OnKnob(90, 12));
+        Up(OnKnob(90, 12));
+        EXPECT_NEAR(Knob()->Value() / c.nearby, 1.0, 0.02);
+    }
+}
+
 TEST_F(PF_AngleTest, TheWheelStepsFiveDegreesOrHalfOrDoubleWithModifiers)
 {
     const struct {

@@ -118,6 +118,12 @@ TEST_F(PF_SliderTest, AMessageCanCarryANewRange)
     EXPECT_EQ(slider.Value(), 0);
     std::unique_ptr<PF_Message> previous(slider.PreviousValueForKey("WidgetValue"));
     EXPECT_EQ(previous->GetInt("WidgetValue"), 30);
+    slider.SetValue(40, false, false);
+    PF_Message rangeOnly;
+    rangeOnly.Set("SliderMinValueKey", 0);
+    rangeOnly.Set("SliderMaxValueKey", 35);
+    slider.TakeObjectValueFrom(&rangeOnly, false, false);
+    EXPECT_EQ(slider.Value(), 35) << "a range without a value keeps the value, clamped";
 }
 
 TEST_F(PF_SliderTest, MessageTextsAreReadAsPercentDReadsThemAndSaturate)

@@ -159,6 +159,28 @@ TEST_F(PF_StaticPictureTest, OnlyWebAndMailAddressesAreOpened)
     }
 }
 
+TEST_F(PF_StaticPictureTest, ItsOwnValueGivenBackKeepsEachBadgeOnce)
+{
+    auto* picture = Add(new PF_StaticPicture(fRed.get(), "tip", FOLLOW_LEFT | FOLLOW_TOP, nullptr));
+    auto* first = new PF_PictureBadge {fBlue.get(), PF_Point(0, 0), true};
+    auto* second = new PF_PictureBadge {fBlue.get(), PF_Point(8, 0), true};
+    PF_Message value;
+    auto* badges = new PF_Message;
+    badges->SetPtr("0", first);
+    badges->SetPtr("1", second);
+    badges->SetPtr("2", first);
+    value.Set(PF_StaticPicture::BadgesKey.Buffer(), badges);
+    picture->SetValue(&value, true, true);
+    ASSERT_EQ(picture->Badges().size(), 2u) << "a record listed twice is taken once";
+
+    std::unique_ptr<PF_Message> own(picture->ValueForKey("WidgetValue"));
+    picture->SetValue(own.get(), true, true);
+    ASSERT_EQ(picture->Badges().size(), 2u);
+    EXPECT_EQ(picture->Badges()[0].get(), first);
+    EXPECT_EQ(picture->Badges()[1].get(), second);
+    EXPECT_EQ(picture->Badges()[1]->fOffset, PF_Point(8, 0)) << "the records were not freed";
+}
+
 TEST_F(PF_StaticPictureTest, HiddenOrImagelessBadgesStayButAreNotDrawn)
 {
     auto* picture = Add(new PF_StaticPicture(fRed.get(), nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr));

@@ -16,6 +16,7 @@
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -427,6 +428,70 @@ TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
     ProcessEvents();
     EXPECT_EQ(Text(swatch->Value()), "0 255 0 255");
     EXPECT_EQ(layer->fCodes.back(), kSwatchId) << "the colour went on up from the swatch";
+}
+
+// A layer that deletes its swatch when the first colour comes up from it, as a
+// panel that rebuilds its controls on every change does.
+class SwatchDroppingLayer : public PF_LoggingLayer {
+public:
+    using PF_LoggingLayer::PF_LoggingLayer;
+    void HandleMessage(PF_Message* message) override
+    {
+        PF_LoggingLayer::HandleMessage(message);
+        if (fDropOnColor && message->fWhat == kSwatchId && fSwatch)
+            DropSwatch();
+    }
+    void DropSwatch()
+    {
+        PF_View* swatch = fSwatch;
+        fSwatch = nullptr;
+        RemoveChild(swatch);
+        delete swatch;
+    }
+    PF_View* fSwatch = nullptr;
+    bool fDropOnColor = false;
+};
+
+// A floating panel stays usable while the picker is up, and a receiver may
+// rebuild its controls on any change: the swatch can go before the picker ends.
+TEST_F(PF_ColorPickerTest, ASwatchDeletedWhileItsPickerIsUpIsSentNothingMore)
+{
+    const struct {
+        const char* what;
+        bool byReceiver;
+    } cases[] = {{"closed while up", false}, {"dropped by the receiver of a live colour", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PF_Wnd window;
+        auto* layer = new SwatchDroppingLayer(200, 100);
+        auto* swatch = new PF_ColorSwatch(rgb_color {10, 20, 30, 255}, kSwatchId, false);
+        swatch->SetConstantMessages(true);
+        swatch->SetModalMessages(kSwatchId + 1, kSwatchId + 2);
+        layer->AddChild(swatch);
+        layer->fSwatch = swatch;
+        layer->fDropOnColor = c.byReceiver;
+        swatch->MoveTo(10, 10);
+        window.AddLayer(layer);
+        swatch->InitBackground();
+        Answer(PF_ModalAnswer::Callback("dialog", [this, layer](PF_ModalRun&) {
+            auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+            ASSERT_NE(picker, nullptr);
+            if (layer->fSwatch)
+                Type(picker->HexField(), "00ff00");
+            if (layer->fSwatch)
+                layer->DropSwatch();
+            Type(picker->HexField(), "0000ff");
+            PF_Message ok(PF_Dialog::kOK);
+            picker->fDefaultButton->SendMessage(&ok);
+        }));
+        const PF_Rect area = swatch->ColorArea();
+        window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+        window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+        ProcessEvents();
+        EXPECT_EQ(layer->fSwatch, nullptr);
+        EXPECT_EQ(std::count(layer->fCodes.begin(), layer->fCodes.end(), kSwatchId + 2), 0)
+            << "the ended run was not reported through the deleted swatch";
+    }
 }
 
 // The picker's eyedropper is the swatch's picture, recoloured to the interface
