@@ -5,7 +5,6 @@
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "legacydocumentstream.h"
-#include "m_shape.h"
 #include "m_style.h"
 #include "pf_alert.h"
 #include "pf_datetime.h"
@@ -13,7 +12,6 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_iostream.h"
-#include "pf_mainthreadhandoff.h"
 #include "pf_secureaccess.h"
 #include "pf_undojsonadapter.h"
 #include "workersettings.h"
@@ -246,26 +244,6 @@ void ZavoDoc::ChooseCurrentLayerAfterCopy(const ZavoDoc& src)
     fSelLayer->fVisible = true;
 }
 
-namespace {
-
-// The new-shape templates belong to no document and inherit the styles of the
-// document they were last relinked to, always one of the main thread's.
-void ForgetStylesInTemplates(const std::vector<std::unique_ptr<M_Style>>& styles)
-{
-    const auto going = [&](const M_Style* style) {
-        return std::any_of(styles.begin(), styles.end(), [&](const auto& s) { return s.get() == style; });
-    };
-    for (M_Shape* shape : {ZavoGlobals::NewShapeProperties, ZavoGlobals::NewShapePropertiesWhenNULL}) {
-        if (!shape)
-            continue;
-        for (M_Style** slot : {&shape->fInheritedStyle, &shape->fInheritedStyle2})
-            if (going(*slot))
-                *slot = nullptr;
-    }
-}
-
-}  // namespace
-
 ZavoDoc::~ZavoDoc()
 {
     for (UndoState& state : fUndoStates)
@@ -273,8 +251,6 @@ ZavoDoc::~ZavoDoc()
     fSpareState.reset();
     for (PreviewState& preview : fPreviews)
         preview.fState.reset();
-    if (PF_MainThreadHandoff::IsMainThread())
-        ForgetStylesInTemplates(fStyles);
     while (!fStyles.empty()) {
         if (gSelectedStyle == fStyles.back().get())
             gSelectedStyle = nullptr;

@@ -296,6 +296,6 @@ TEST(ZavoDocStyles, AClosedDocumentsStylesLeaveTheNewShapeTemplate)
     }
     EXPECT_EQ(templ.fInheritedStyle, nullptr);
     EXPECT_EQ(templ.fInheritedStyle2, &other);
-    EXPECT_STREQ(templ.fInheritedStyleName.Buffer(), "Closing");
+    EXPECT_STREQ(templ.fInheritedStyleName.Buffer(), "") << "as when the style is removed";
     ZavoGlobals::NewShapeProperties = previous;
 }
