@@ -355,6 +355,48 @@ TEST_F(Filters, MedianTakesTheLowerMiddleValue)
             ASSERT_EQ(At(out, x, y), (rgb_color{100, 100, 100, 255})) << x << "," << y;
 }
 
+// The median of each channel over the clipped square window, from a sort.
+uint8_t SortedMedian(const PF_BaseImage& image, int x, int y, int r, int channel)
+{
+    std::vector<uint8_t> values;
+    for (int row = std::max(0, y - r); row <= std::min(image.fHeight - 1, y + r); ++row)
+        for (int col = std::max(0, x - r); col <= std::min(image.fWidth - 1, x + r); ++col)
+            values.push_back(image.fPixels[static_cast<size_t>(row) * image.fRowBytes + 4 * col + channel]);
+    std::sort(values.begin(), values.end());
+    return values[std::max<size_t>(1, values.size() / 2) - 1];
+}
+
+TEST_F(Filters, MedianMatchesASortedWindow)
+{
+    struct Case {
+        int w, h, radius, noise;
+    };
+    // Smooth ramps let the median creep; noise makes it jump; a window wider
+    // than the picture clips on both sides.
+    const Case cases[] = {{37, 23, 5, 0}, {37, 23, 5, 40}, {41, 17, 2, 255}, {9, 30, 7, 90}, {64, 3, 1, 255}};
+    std::mt19937 random(12345);
+    for (const Case& c : cases) {
+        PF_BaseImage src, dst;
+        Make(src, c.w, c.h);
+        Make(dst, c.w, c.h);
+        std::uniform_int_distribution<int> jitter(-c.noise, c.noise);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const auto channel = [&](int base) { return static_cast<uint8_t>(std::clamp(base + jitter(random), 0, 255)); };
+                Put(src, x, y, {channel(x * 255 / c.w), channel(y * 255 / c.h), channel(255 - x * 3), uint8_t(x + y)});
+            }
+        PF_ImageOps::MedianFilter(&src, &dst, c.radius);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint8_t* out = dst.fPixels + static_cast<size_t>(y) * dst.fRowBytes + 4 * x;
+                for (int channel = 1; channel < 4; ++channel)
+                    ASSERT_EQ(out[channel], SortedMedian(src, x, y, c.radius, channel))
+                        << c.w << "x" << c.h << " r" << c.radius << " at " << x << "," << y << " channel " << channel;
+                ASSERT_EQ(out[0], src.fPixels[static_cast<size_t>(y) * src.fRowBytes + 4 * x]);
+            }
+    }
+}
+
 TEST_F(Filters, BrightenCurve)
 {
     PF_BaseImage image;
