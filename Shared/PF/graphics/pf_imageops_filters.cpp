@@ -796,9 +796,14 @@ void PF_ImageOps::FilterAddImage(const PF_image* src, const PF_image* dst, PF_fi
 {
     if (!IsUsableKernel(kernel) || !IsFilterPair(src, dst))
         return;
+    // Pixels whose taps all lie inside take the sum over the nonzero weights.
+    const std::vector<Tap> taps = InsideTaps(src, *kernel);
+    const int r = kernel->fRadius;
     for (int y = 0; y < src->fHeight; ++y)
         for (int x = 0; x < src->fWidth; ++x) {
-            const Convolved v = ConvolveAt(src, *kernel, x, y);
+            const bool inside = !taps.empty() && x >= r && y >= r && x + r < src->fWidth && y + r < src->fHeight;
+            const Convolved v =
+                inside ? ConvolveInside(Pixel(src, x, y), taps, kernel->fTotal) : ConvolveAt(src, *kernel, x, y);
             uint8_t* d = Pixel(dst, x, y);
             for (int c = 1; c < kChannels; ++c)
                 d[c] = ClampChannel(v.value[c] + d[c]);

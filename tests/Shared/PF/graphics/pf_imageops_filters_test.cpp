@@ -150,10 +150,20 @@ TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
         for (int x = 0; x < 23; ++x)
             for (int c = 0; c < 4; ++c)
                 src.PixelAddress(x, y)[c] = static_cast<uint8_t>(random() >> 24);
+    // Adding a filter's result keeps alpha and limits each colour's sum.
+    PF_BaseImage base, added;
+    Make(base, 23, 17);
+    Make(added, 23, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            for (int c = 0; c < 4; ++c)
+                base.PixelAddress(x, y)[c] = static_cast<uint8_t>(random() >> 24);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PF_filterKernel& k = *c.kernel;
         PF_ImageOps::FilterImage(&src, &dst, c.kernel.get(), true, true);
+        PF_ImageOps::Blit(&base, &added, 0, 0);
+        PF_ImageOps::FilterAddImage(&src, &added, c.kernel.get());
         for (int y = 0; y < 17; ++y)
             for (int x = 0; x < 23; ++x) {
                 int64_t sums[4] = {}, outside = 0;
@@ -170,9 +180,13 @@ TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
                 const int r = k.fRadius;
                 const bool whole = x >= r && y >= r && x + r < 23 && y + r < 17;
                 const int64_t divisor = whole ? k.fTotal : std::max<int64_t>(1, k.fTotal - outside);
-                for (int ch = 0; ch < 4; ++ch)
-                    ASSERT_EQ(dst.PixelAddress(x, y)[ch], std::clamp<int64_t>(sums[ch] / divisor, 0, 255))
-                        << x << "," << y << " byte " << ch;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int64_t filtered = std::clamp<int64_t>(sums[ch] / divisor, 0, 255);
+                    ASSERT_EQ(dst.PixelAddress(x, y)[ch], filtered) << x << "," << y << " byte " << ch;
+                    const int64_t sum = ch == 0 ? base.PixelAddress(x, y)[0]
+                                                : std::min<int64_t>(255, filtered + base.PixelAddress(x, y)[ch]);
+                    ASSERT_EQ(added.PixelAddress(x, y)[ch], sum) << "added " << x << "," << y << " byte " << ch;
+                }
             }
     }
 }
