@@ -796,18 +796,34 @@ void PF_ImageOps::FilterAddImage(const PF_image* src, const PF_image* dst, PF_fi
 {
     if (!IsUsableKernel(kernel) || !IsFilterPair(src, dst))
         return;
-    // Pixels whose taps all lie inside take the sum over the nonzero weights.
+    // Pixels whose taps all lie inside take the sum over the nonzero weights,
+    // a row's run of them at once when the sums are short.
     const std::vector<Tap> taps = InsideTaps(src, *kernel);
     const int r = kernel->fRadius;
-    for (int y = 0; y < src->fHeight; ++y)
+    const bool shortRuns = FitsShortRun(taps, kernel->fTotal) && src->fWidth > 2 * r;
+    std::vector<uint8_t> run(shortRuns ? static_cast<size_t>(src->fWidth - 2 * r) * kChannels : 0);
+    for (int y = 0; y < src->fHeight; ++y) {
+        const bool insideRow = !taps.empty() && y >= r && y + r < src->fHeight;
+        const int runEnd = insideRow && shortRuns
+                               ? r + static_cast<int>(ConvolveInsideShortRun(Pixel(src, r, y), run.data(),
+                                                                             run.size() / kChannels, taps,
+                                                                             kernel->fTotal))
+                               : r;
         for (int x = 0; x < src->fWidth; ++x) {
-            const bool inside = !taps.empty() && x >= r && y >= r && x + r < src->fWidth && y + r < src->fHeight;
+            uint8_t* d = Pixel(dst, x, y);
+            if (x >= r && x < runEnd) {
+                const uint8_t* v = run.data() + static_cast<size_t>(x - r) * kChannels;
+                for (int c = 1; c < kChannels; ++c)
+                    d[c] = ClampChannel(v[c] + d[c]);
+                continue;
+            }
+            const bool inside = insideRow && x >= r && x + r < src->fWidth;
             const Convolved v =
                 inside ? ConvolveInside(Pixel(src, x, y), taps, kernel->fTotal) : ConvolveAt(src, *kernel, x, y);
-            uint8_t* d = Pixel(dst, x, y);
             for (int c = 1; c < kChannels; ++c)
                 d[c] = ClampChannel(v.value[c] + d[c]);
         }
+    }
 }
 
 void PF_ImageOps::AlphaMinFilter(const PF_image* src, const PF_image* dst, int radius)
