@@ -701,39 +701,52 @@ void AlphaRankFilter(const PF_image* src, const PF_image* dst, int radius, uint8
 
 // --- Median ---
 
-// Per-channel histograms of r, g, b over a window of pixels.
+// Per-channel histograms of r, g, b over a window of pixels. Each channel keeps
+// its last median and the count of values below it: a window sliding one
+// column moves the median a few bins, not a walk from the bottom.
 class WindowHistogram {
 public:
     void Clear()
     {
         std::memset(fBins, 0, sizeof fBins);
+        std::memset(fMedian, 0, sizeof fMedian);
+        std::memset(fBelow, 0, sizeof fBelow);
         fCount = 0;
     }
     void Column(const PF_image* img, int x, int top, int bottom, int sign)
     {
         for (int y = top; y <= bottom; ++y) {
             const uint8_t* p = Pixel(img, x, y);
-            for (int c = 0; c < 3; ++c)
-                fBins[c][p[c + 1]] += sign;
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t v = p[c + 1];
+                fBins[c][v] += sign;
+                if (v < fMedian[c])
+                    fBelow[c] += sign;
+            }
         }
         fCount += sign * (bottom - top + 1);
     }
     // The smallest value with at least count / 2 values at or below it.
-    uint8_t Median(int c) const
+    uint8_t Median(int c)
     {
-        const int64_t rank = std::max<int64_t>(1, fCount / 2);
-        int64_t seen = 0;
-        for (int v = 0; v < 256; ++v) {
-            seen += fBins[c][v];
-            if (seen >= rank)
-                return static_cast<uint8_t>(v);
-        }
-        return 255;
+        const int32_t rank = std::max<int32_t>(1, fCount / 2);
+        int m = fMedian[c];
+        int32_t below = fBelow[c];
+        while (below >= rank && m > 0)
+            below -= fBins[c][--m];
+        while (m < 255 && below + fBins[c][m] < rank)
+            below += fBins[c][m++];
+        fMedian[c] = static_cast<uint8_t>(m);
+        fBelow[c] = below;
+        return static_cast<uint8_t>(m);
     }
 
 private:
-    int64_t fBins[3][256];
-    int64_t fCount = 0;
+    // A window holds at most 511 x 511 pixels: 32 bits count them.
+    int32_t fBins[3][256];
+    uint8_t fMedian[3];
+    int32_t fBelow[3];
+    int32_t fCount = 0;
 };
 
 // --- Tone curve and noise ---
@@ -783,13 +796,34 @@ void PF_ImageOps::FilterAddImage(const PF_image* src, const PF_image* dst, PF_fi
 {
     if (!IsUsableKernel(kernel) || !IsFilterPair(src, dst))
         return;
-    for (int y = 0; y < src->fHeight; ++y)
+    // Pixels whose taps all lie inside take the sum over the nonzero weights,
+    // a row's run of them at once when the sums are short.
+    const std::vector<Tap> taps = InsideTaps(src, *kernel);
+    const int r = kernel->fRadius;
+    const bool shortRuns = FitsShortRun(taps, kernel->fTotal) && src->fWidth > 2 * r;
+    std::vector<uint8_t> run(shortRuns ? static_cast<size_t>(src->fWidth - 2 * r) * kChannels : 0);
+    for (int y = 0; y < src->fHeight; ++y) {
+        const bool insideRow = !taps.empty() && y >= r && y + r < src->fHeight;
+        const int runEnd = insideRow && shortRuns
+                               ? r + static_cast<int>(ConvolveInsideShortRun(Pixel(src, r, y), run.data(),
+                                                                             run.size() / kChannels, taps,
+                                                                             kernel->fTotal))
+                               : r;
         for (int x = 0; x < src->fWidth; ++x) {
-            const Convolved v = ConvolveAt(src, *kernel, x, y);
             uint8_t* d = Pixel(dst, x, y);
+            if (x >= r && x < runEnd) {
+                const uint8_t* v = run.data() + static_cast<size_t>(x - r) * kChannels;
+                for (int c = 1; c < kChannels; ++c)
+                    d[c] = ClampChannel(v[c] + d[c]);
+                continue;
+            }
+            const bool inside = insideRow && x >= r && x + r < src->fWidth;
+            const Convolved v =
+                inside ? ConvolveInside(Pixel(src, x, y), taps, kernel->fTotal) : ConvolveAt(src, *kernel, x, y);
             for (int c = 1; c < kChannels; ++c)
                 d[c] = ClampChannel(v.value[c] + d[c]);
         }
+    }
 }
 
 void PF_ImageOps::AlphaMinFilter(const PF_image* src, const PF_image* dst, int radius)

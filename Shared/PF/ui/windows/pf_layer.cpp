@@ -12,6 +12,7 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 PF_Layer* gMenuLayer = nullptr;
@@ -71,11 +72,17 @@ int PF_Layer::PixelScale() const
     return fWindow ? fWindow->PixelScale() : 1;
 }
 
+// The size comes from views and windows as any int: it is taken wider, so that
+// a huge frame or pixel scale cannot wrap to a small image; one the pixel
+// buffer cannot hold leaves the layer without an image, as the image refuses it.
 void PF_Layer::AllocateImage()
 {
-    const int s = PixelScale();
+    const int64_t s = PixelScale();
+    const int64_t width = (int64_t{fFrame.right} - fFrame.left + 1) * s;
+    const int64_t height = (int64_t{fFrame.bottom} - fFrame.top + 1) * s;
     fImage.Free();
-    if (Width() < 1 || Height() < 1 || fImage.InitializeWithAlpha(Width() * s, Height() * s, 32, false) != 0 ||
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX ||
+        fImage.InitializeWithAlpha(static_cast<int>(width), static_cast<int>(height), 32, false) != 0 ||
         !fImage.fPixels)
         return;
     PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);

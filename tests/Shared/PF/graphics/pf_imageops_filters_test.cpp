@@ -150,10 +150,20 @@ TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
         for (int x = 0; x < 23; ++x)
             for (int c = 0; c < 4; ++c)
                 src.PixelAddress(x, y)[c] = static_cast<uint8_t>(random() >> 24);
+    // Adding a filter's result keeps alpha and limits each colour's sum.
+    PF_BaseImage base, added;
+    Make(base, 23, 17);
+    Make(added, 23, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            for (int c = 0; c < 4; ++c)
+                base.PixelAddress(x, y)[c] = static_cast<uint8_t>(random() >> 24);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PF_filterKernel& k = *c.kernel;
         PF_ImageOps::FilterImage(&src, &dst, c.kernel.get(), true, true);
+        PF_ImageOps::Blit(&base, &added, 0, 0);
+        PF_ImageOps::FilterAddImage(&src, &added, c.kernel.get());
         for (int y = 0; y < 17; ++y)
             for (int x = 0; x < 23; ++x) {
                 int64_t sums[4] = {}, outside = 0;
@@ -170,9 +180,13 @@ TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
                 const int r = k.fRadius;
                 const bool whole = x >= r && y >= r && x + r < 23 && y + r < 17;
                 const int64_t divisor = whole ? k.fTotal : std::max<int64_t>(1, k.fTotal - outside);
-                for (int ch = 0; ch < 4; ++ch)
-                    ASSERT_EQ(dst.PixelAddress(x, y)[ch], std::clamp<int64_t>(sums[ch] / divisor, 0, 255))
-                        << x << "," << y << " byte " << ch;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int64_t filtered = std::clamp<int64_t>(sums[ch] / divisor, 0, 255);
+                    ASSERT_EQ(dst.PixelAddress(x, y)[ch], filtered) << x << "," << y << " byte " << ch;
+                    const int64_t sum = ch == 0 ? base.PixelAddress(x, y)[0]
+                                                : std::min<int64_t>(255, filtered + base.PixelAddress(x, y)[ch]);
+                    ASSERT_EQ(added.PixelAddress(x, y)[ch], sum) << "added " << x << "," << y << " byte " << ch;
+                }
             }
     }
 }
@@ -353,6 +367,48 @@ TEST_F(Filters, MedianTakesTheLowerMiddleValue)
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(At(out, x, y), (rgb_color{100, 100, 100, 255})) << x << "," << y;
+}
+
+// The median of each channel over the clipped square window, from a sort.
+uint8_t SortedMedian(const PF_BaseImage& image, int x, int y, int r, int channel)
+{
+    std::vector<uint8_t> values;
+    for (int row = std::max(0, y - r); row <= std::min(image.fHeight - 1, y + r); ++row)
+        for (int col = std::max(0, x - r); col <= std::min(image.fWidth - 1, x + r); ++col)
+            values.push_back(image.fPixels[static_cast<size_t>(row) * image.fRowBytes + 4 * col + channel]);
+    std::sort(values.begin(), values.end());
+    return values[std::max<size_t>(1, values.size() / 2) - 1];
+}
+
+TEST_F(Filters, MedianMatchesASortedWindow)
+{
+    struct Case {
+        int w, h, radius, noise;
+    };
+    // Smooth ramps let the median creep; noise makes it jump; a window wider
+    // than the picture clips on both sides.
+    const Case cases[] = {{37, 23, 5, 0}, {37, 23, 5, 40}, {41, 17, 2, 255}, {9, 30, 7, 90}, {64, 3, 1, 255}};
+    std::mt19937 random(12345);
+    for (const Case& c : cases) {
+        PF_BaseImage src, dst;
+        Make(src, c.w, c.h);
+        Make(dst, c.w, c.h);
+        std::uniform_int_distribution<int> jitter(-c.noise, c.noise);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const auto channel = [&](int base) { return static_cast<uint8_t>(std::clamp(base + jitter(random), 0, 255)); };
+                Put(src, x, y, {channel(x * 255 / c.w), channel(y * 255 / c.h), channel(255 - x * 3), uint8_t(x + y)});
+            }
+        PF_ImageOps::MedianFilter(&src, &dst, c.radius);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint8_t* out = dst.fPixels + static_cast<size_t>(y) * dst.fRowBytes + 4 * x;
+                for (int channel = 1; channel < 4; ++channel)
+                    ASSERT_EQ(out[channel], SortedMedian(src, x, y, c.radius, channel))
+                        << c.w << "x" << c.h << " r" << c.radius << " at " << x << "," << y << " channel " << channel;
+                ASSERT_EQ(out[0], src.fPixels[static_cast<size_t>(y) * src.fRowBytes + 4 * x]);
+            }
+    }
 }
 
 TEST_F(Filters, BrightenCurve)
