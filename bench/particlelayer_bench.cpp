@@ -1,10 +1,11 @@
 // Particle layers: 1000 particles stepped from frame 0 to 240, 50 random
 // jumps between frames, a frame far into the timeline reached from frame 0,
 // a 1080p render of the crowd, and opening a document of particle layers
-// nested 100, 400 and 1000 deep in either file form. There is no outside
-// program that simulates the same particles, so the program reports the time
-// per frame ("s_per_frame", in seconds with an SI prefix) and the time of one
-// open.
+// nested 100, 400 and 1000 deep (the legacy text 100 and 400 deep: its
+// indentation grows with the depth, to 215 MB of text at 1000 levels).
+// There is no outside program that simulates the same particles, so the
+// program reports the time per frame ("s_per_frame", in seconds with an SI
+// prefix) and the time of one open.
 #include "particlelayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
@@ -171,7 +172,7 @@ void BM_OpenNestedLegacy(benchmark::State& state)
 {
     OpenNested(state, 21, ".orva");
 }
-BENCHMARK(BM_OpenNestedLegacy)->Arg(100)->Arg(400)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNestedLegacy)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
