@@ -1,8 +1,11 @@
 // Particle layers: 1000 particles stepped from frame 0 to 240, 50 random
 // jumps between frames, a frame far into the timeline reached from frame 0,
-// and a 1080p render of the crowd. There is no outside
-// program that simulates the same particles, so the program reports the time
-// per frame ("s_per_frame", in seconds with an SI prefix).
+// a 1080p render of the crowd, and opening a document of particle layers
+// nested 100, 400 and 1000 deep (the legacy text 100 and 400 deep: its
+// indentation grows with the depth, to 215 MB of text at 1000 levels).
+// There is no outside program that simulates the same particles, so the
+// program reports the time per frame ("s_per_frame", in seconds with an SI
+// prefix) and the time of one open.
 #include "particlelayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
@@ -11,9 +14,11 @@
 #include "zavorenderoptions.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -120,6 +125,54 @@ void BM_Render1080p(benchmark::State& state)
         benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Render1080p)->Unit(benchmark::kMillisecond);
+
+// A document of `depth` nested layers: particle layers, each holding the
+// next, down to a group.
+ZavoDoc* NestedDocument(int depth)
+{
+    auto* doc = new ZavoDoc();
+    GroupLayer* holder = doc->Root();
+    for (int level = 1; level < depth; ++level) {
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        layer->fRandomSeed = 100 + level;
+        holder->AddLayer(layer);
+        holder = layer;
+    }
+    holder->AddLayer(GroupLayer::newGroupLayer());
+    return doc;
+}
+
+// The file form by the extension: 3 JSON, 21 the legacy text.
+void OpenNested(benchmark::State& state, int format, const char* extension)
+{
+    const int depth = static_cast<int>(state.range(0));
+    const std::string path = "/tmp/zavo_nested_particles_" + std::to_string(getpid()) + extension;
+    {
+        std::unique_ptr<ZavoDoc> saved(NestedDocument(depth));
+        if (saved->Save(path.c_str(), format, nullptr, false, nullptr, 0, false, false) != 0) {
+            state.SkipWithError("the nested document was not saved");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        ZavoDoc opened;
+        if (!opened.Load(path.c_str(), false, false, nullptr))
+            state.SkipWithError("the nested document did not open");
+    }
+    (void)unlink(path.c_str());
+}
+
+void BM_OpenNestedJSON(benchmark::State& state)
+{
+    OpenNested(state, 3, ".zavoproj");
+}
+BENCHMARK(BM_OpenNestedJSON)->Arg(100)->Arg(400)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenNestedLegacy(benchmark::State& state)
+{
+    OpenNested(state, 21, ".orva");
+}
+BENCHMARK(BM_OpenNestedLegacy)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -174,6 +174,38 @@ void ParticleLayer::FinalizeSettings()
         SetCurFrame(back, false, kMuteHonoured);
 }
 
+// Read inside another particle layer's read, the layer is simulated, with all
+// it holds, when the outer one is: simulating at every level as well would
+// cost the square of the depth. `shows`: the layer is visible and not only
+// rendered; `throughGroups`: the groups on the way are read far enough to
+// tell whether they show.
+void ParticleLayer::FinalizeLoadedSettings(bool shows, bool throughGroups)
+{
+    if (!IsSimulatedByAnOuterRead(shows, throughGroups)) {
+        FinalizeSettings();
+        return;
+    }
+    ClampCounts();
+    GrowRecordsAndDrawSeeds();
+}
+
+// The outer particle layer's frame 0 reaches the layer only through groups
+// that evaluate every child they show, and only if each on the way shows.
+// A layer away from frame 0 would walk its templates, hidden ones too, back
+// to its frame, which the outer layer's frame 0 does not repeat.
+bool ParticleLayer::IsSimulatedByAnOuterRead(bool shows, bool throughGroups) const
+{
+    if (!shows || CurFrame() != TotalTimingOffset())
+        return false;
+    for (const GroupLayer* up = Parent(); up; up = up->Parent()) {
+        if (up->LayerType() == LT_PARTICLE)
+            return up->fLoading;
+        if (!throughGroups || up->LayerType() != LT_GROUP || !up->fVisible || up->fRenderOnly)
+            return false;
+    }
+    return false;
+}
+
 void ParticleLayer::SetRandomSeed(int seed)
 {
     const int back = CurDocFrame();

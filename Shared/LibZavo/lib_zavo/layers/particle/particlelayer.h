@@ -315,6 +315,8 @@ private:
                         ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
     void ClampCounts();
+    void FinalizeLoadedSettings(bool shows, bool throughGroups);
+    bool IsSimulatedByAnOuterRead(bool shows, bool throughGroups) const;
 
     std::vector<Particle> fParticles;
     ZavoRandomGenerator fRandom;  // reseeded from the particle seeds; never the process-wide one

@@ -1,6 +1,6 @@
 // The particle layer in JSON documents and in the legacy text format: the
 // settings, the running track and the children. The particles themselves are
-// simulated again after every load.
+// simulated again after every load, once for the outermost particle layer read.
 #include "particlelayer.h"
 
 #include "channeltextio.h"
@@ -76,7 +76,12 @@ bool ParticleLayer::LoadSelf(const ZavoDocReader& r)
     (void)r.readValue("start_full", fFullSpeedStart, false);
     (void)r.readObject("particle_activation", false, [&] { (void)fRunningTrack.Load(r, true, false); });
     fLoading = false;
-    FinalizeSettings();
+    // The layer's own visibility is read after this part, its groups' after
+    // their children.
+    bool visible = fVisible, renderOnly = fRenderOnly;
+    (void)r.readValue("visible", visible, false);
+    (void)r.readValue("render_only", renderOnly, false);
+    FinalizeLoadedSettings(visible && !renderOnly, false);
     return true;
 }
 
@@ -142,7 +147,7 @@ bool ParticleLayer::Load(PF_IoStream* stream)
     }
     FullDepthSort(Doc());
     fLoading = false;
-    FinalizeSettings();
+    FinalizeLoadedSettings(fVisible && !fRenderOnly, true);
     return true;
 }
 

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -677,4 +679,117 @@ TEST(ParticleLayerPersistence, JSONValuesOfTheWrongKindRefuseTheLayer)
         std::unique_ptr<ParticleLayer> layer(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
         EXPECT_FALSE(ReadLayerJSON(*layer, json)) << json;
     }
+}
+
+namespace {
+
+// Particle layers nested `depth` deep, each its own crowd; the innermost and
+// one level on the way hold a second template, the innermost is offset in
+// time, level 2 hidden and level 3 inside a group.
+std::unique_ptr<ZavoDoc> NestedParticles(int depth, int frame)
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    GroupLayer* holder = doc->Root();
+    for (int level = 0; level < depth; ++level) {
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        layer->SetName(("level" + std::to_string(level)).c_str());
+        layer->fRandomSeed = 300 + level;
+        layer->fLifetime = 9 + level;
+        layer->SetNumParticles(5 + level % 3, 3);
+        if (level > 0 && level == depth - 1)
+            layer->SetTimingOffset(4);
+        if (level == 2)
+            layer->fVisible = false;
+        if (level == 3) {
+            auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+            holder->AddLayer(group);
+            holder = group;
+        }
+        holder->AddLayer(layer);
+        if (level == depth / 2 || level == depth - 1)
+            layer->AddLayer(GroupLayer::newGroupLayer());
+        holder = layer;
+    }
+    doc->SetCurFrame(frame, false, kMuteHonoured);
+    return doc;
+}
+
+// Every record in use of every particle layer, bit for bit, with the frame it
+// shows (the records past the count keep whatever they last held).
+void DescribeParticles(const GroupLayer& group, std::string* out)
+{
+    for (int i = 0; i < group.CountLayers(); ++i) {
+        const ZavoLayer* child = group.Layer(i);
+        if (!child->IsGroupType())
+            continue;
+        const auto* inner = static_cast<const GroupLayer*>(child);
+        if (child->LayerType() == LT_PARTICLE) {
+            const auto* layer = static_cast<const ParticleLayer*>(child);
+            *out += std::string(child->Name()) + " at " + std::to_string(child->CurFrame()) + ":";
+            for (int k = 0; k < layer->NumParticles(); ++k) {
+                const ParticleLayer::Particle& p = layer->ParticleAt(k);
+                const float values[] = {p.fStartPos.x, p.fStartPos.y, p.fStartPos.z, p.fPos.x, p.fPos.y, p.fPos.z,
+                                        p.fVel.x, p.fVel.y};
+                char bits[sizeof(values) * 2 + 1];
+                const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+                for (size_t b = 0; b < sizeof(values); ++b)
+                    std::snprintf(bits + 2 * b, 3, "%02x", bytes[b]);
+                *out += " [" + std::to_string(p.fActive) + std::to_string(p.fShown) + " " + std::to_string(p.fAge) +
+                        " " + std::to_string(p.fTime) + " " + std::to_string(p.fStartInterval) + " " +
+                        std::to_string(p.fSeed) + " " + std::to_string(TemplateIndex(*layer, p)) + " " + bits + "]";
+            }
+            *out += "\n";
+        }
+        DescribeParticles(*inner, out);
+    }
+}
+
+std::string DescribeParticles(const ZavoDoc& doc)
+{
+    std::string out = "document at " + std::to_string(doc.CurrentFrame()) + "\n";
+    DescribeParticles(*doc.Root(), &out);
+    return out;
+}
+
+// What reading once did at every level: each particle layer simulated as its
+// read ended, the innermost first.
+void SimulateEveryLevelAsRead(GroupLayer& group)
+{
+    for (int i = 0; i < group.CountLayers(); ++i) {
+        ZavoLayer* child = group.Layer(i);
+        if (!child->IsGroupType())
+            continue;
+        SimulateEveryLevelAsRead(*static_cast<GroupLayer*>(child));
+        if (child->LayerType() == LT_PARTICLE)
+            static_cast<ParticleLayer*>(child)->FinalizeSettings();
+    }
+}
+
+}  // namespace
+
+// A particle layer read inside another is simulated once, with the outer
+// one: the opened document stands as if every level had been simulated as
+// it was read, hidden levels and levels inside groups too, and goes on to
+// the next frames the same way.
+TEST(ParticleLayerPersistence, NestedLayersOpenAsIfEveryLevelWereSimulatedAsRead)
+{
+    TestFolder folder;
+    for (const int depth : {1, 2, 3, 6})
+        for (const int frame : {0, 7})
+            for (const auto& [format, name] : {std::pair{3, "nested.zavoproj"}, std::pair{21, "nested.orva"}}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << depth << " levels, frame " << frame);
+                const std::string path = folder.Path() + "/" + name;
+                ASSERT_EQ(NestedParticles(depth, frame)->Save(path.c_str(), format, nullptr, false, nullptr, 0, false,
+                                                              false),
+                          0);
+                ZavoDoc opened, reference;
+                ASSERT_TRUE(opened.Load(path.c_str(), false, false, nullptr));
+                ASSERT_TRUE(reference.Load(path.c_str(), false, false, nullptr));
+                std::remove(path.c_str());
+                SimulateEveryLevelAsRead(*reference.Root());
+                EXPECT_EQ(DescribeParticles(opened), DescribeParticles(reference));
+                for (ZavoDoc* doc : {&opened, &reference})
+                    doc->SetCurFrame(frame + 3, false, kMuteHonoured);
+                EXPECT_EQ(DescribeParticles(opened), DescribeParticles(reference));
+            }
 }
