@@ -427,7 +427,8 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTheClipboard)
 function LayerScript(si)
   local seen = {}
   for _, call in ipairs({function() return si:ClipboardText() end, function() si:CopyText('taken') end,
-                         function() si:CopyColor(nil) end}) do
+                         function() si:CopyColor(nil) end, function() si:Copy() end,
+                         function() si:CopyAlternate() end}) do
     local ok, message = pcall(call)
     seen[#seen + 1] = tostring(ok) .. (ok and '' or ':' .. message:gsub('^.-:%d+: ', ''))
   end
@@ -440,12 +441,14 @@ end
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_EQ(Console()[0], "false:untrusted scripts may not call 'ClipboardText' "
                             "false:untrusted scripts may not call 'CopyText' "
-                            "false:untrusted scripts may not call 'CopyColor'");
+                            "false:untrusted scripts may not call 'CopyColor' "
+                            "false:untrusted scripts may not call 'Copy' "
+                            "false:untrusted scripts may not call 'CopyAlternate'");
     ASSERT_TRUE(fHost->TrustFile(path.c_str()));
     layer->SetLayerScript(path.c_str());
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 2u);
-    EXPECT_EQ(Console()[1], "true true true");
+    EXPECT_EQ(Console()[1], "true true true true true");
 }
 
 // The model package keeps the layer comp modes and the text-insertion record's
