@@ -60,6 +60,9 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  memory ceiling; C++ expressions over self and
                                  the converted parameters (constructors charge
                                  the size of their object and texts themselves)
+    trusted                      the declaration above is for trusted scripts
+                                 only: a running untrusted script that calls it
+                                 gets a script error and the call is not made
 
 A SIGNATURE is "RESULT NAME(PARAMETERS)", followed by "as NATIVE" where the
 script name differs from the native function's (a method's NATIVE may be a
@@ -168,6 +171,7 @@ class Function:
         self.parameters, self.const, self.op, self.body = parameters, const, op, body
         self.initialiser = initialiser  # a constructor's braced initialiser, written out
         self.charge = None  # (steps, bytes): C++ expressions charged before the call
+        self.trusted = False  # refused to untrusted scripts
 
 
 def parse_signature(text, package):
@@ -338,6 +342,11 @@ def parse(path):
                     raise DeclarationError("'charge' follows no function")
                 steps, _, held = rest.partition(";")
                 latest.charge = (steps.strip(), held.strip() or "0")
+            elif keyword == "trusted":
+                latest = getattr(scope, "latest", None)
+                if latest is None or latest.kind not in ("function", "method", "static", "classfunction"):
+                    raise DeclarationError("'trusted' follows no function")
+                latest.trusted = True
             else:
                 raise DeclarationError("unknown statement '%s'" % keyword)
         except DeclarationError as error:
@@ -515,6 +524,9 @@ class Writer:
             checks += self.overload_checks(function, first, self_type)
             self.emit("    if (%s)" % "\n        || ".join(checks))
             self.emit("        return %s(L);" % self.wrapper_name(scope, lua_name, index - 1))
+        if function.trusted:
+            self.emit("    if (ScriptBudget::Counting())")
+            self.emit('        return luaL_error(L, "untrusted scripts may not call \'%s\'");' % lua_name)
         # A nil where an object must be chose this overload as well; it is an
         # argument error like a wrong object.
         checks = self.strict_checks(function, first, self_type)

@@ -66,13 +66,17 @@ const char* ScriptInterface::AppVersion() const
 void ScriptInterface::Quit()
 {
     const bool wasDirty = fDoc && fDoc->fDirty;
-    if (fDoc)
+    if (wasDirty) {
         fDoc->fDirty = false;
+        fDoc->fChangesDroppedByQuit = true;
+    }
     if (!PF_MainThreadHandoff::Installed())
         return;
     if (!SendToMainWindowAfterTheCall(PF_MessageId::kQuit)) {
-        if (fDoc)
-            fDoc->fDirty = wasDirty;
+        if (wasDirty) {
+            fDoc->fDirty = true;
+            fDoc->fChangesDroppedByQuit = false;
+        }
         fprintf(stderr, "zavo: the script's Quit found no thread to hand it over; Zavo goes on\n");
     }
 }

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -190,10 +191,30 @@ void ZavoWnd::StorePanelsOpen()
     prefs.Set("SwitchWnd_Open", fSwitchWnd != nullptr);
 }
 
+// A quit that does not happen leaves every document open as changed as it
+// was, also one whose changes a script's Quit took off unasked; a quit only
+// put off keeps them off until it comes.
+bool ZavoWnd::CloseOK()
+{
+    if (CloseEverything())
+        return true;
+    if (!fQuitDeferred)
+        GiveBackChangesDroppedByQuit();
+    return false;
+}
+
+void ZavoWnd::GiveBackChangesDroppedByQuit()
+{
+    for (const std::unique_ptr<ZavoDoc>& doc : fDocs) {
+        if (std::exchange(doc->fChangesDroppedByQuit, false))
+            doc->fDirty = true;
+    }
+}
+
 // Every document is asked in turn, then the export windows. Both the
 // exporter and the batch export window are asked: a batch that runs must not
 // die with the program unasked.
-bool ZavoWnd::CloseOK()
+bool ZavoWnd::CloseEverything()
 {
     for (int i = 1; i < LayerCount(); ++i) {
         if (LayerAt(i)->IsModal())

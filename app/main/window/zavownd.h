@@ -51,7 +51,8 @@ public:
     // The marker that begins the open-files data another process hands over.
     static constexpr const char* kOpenFilesMarker = "6F1D2C55-8E0B-4B7A-9C3E-5A2D7B1E0F94";
 
-    // Asks for the application's quit that waited for the window's work; tests replace it.
+    // Asks for the application's quit, for the Quit command or once the window's
+    // work it waited for is over; tests replace it.
     static std::function<void()> sPostQuitRequest;
 
     // `app` may be null (tests); the window is not shown yet.
@@ -405,6 +406,8 @@ private:
     void RemoveDocument(int index);
     bool AskToSave(ZavoDoc* doc);
     bool ConfirmClose();
+    bool CloseEverything();  // the documents, then the export windows; false as soon as one stays
+    void GiveBackChangesDroppedByQuit();
     void WaitForAutosave() const;
 
     void FitToFirstScreen();

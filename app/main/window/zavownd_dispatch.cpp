@@ -3,7 +3,6 @@
 
 #include "aboutscripts.h"
 #include "mainlayer.h"
-#include "pf_appdelegate.h"
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
@@ -163,7 +162,7 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         ExportFBXCommand(message);
         return;
     case PF_MessageId::kQuit:
-        PF_PostQuitRequest();  // the one quit path: every document is asked first
+        sPostQuitRequest();  // the one quit path: every document is asked first
         return;
     case MainCommand::kHelpAboutScripts:
         if (fApp && fApp->fScriptManager)

@@ -419,6 +419,39 @@ end
     lua_pop(state, 1);
 }
 
+// The user's clipboard is not for the scripts a document brings: reading or
+// writing it is a script error for an untrusted script, and the same file,
+// trusted, makes every call.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTheClipboard)
+{
+    const std::string path = ScriptTest::Write("clipboard.lua", R"(
+function LayerScript(si)
+  local seen = {}
+  for _, call in ipairs({function() return si:ClipboardText() end, function() si:CopyText('taken') end,
+                         function() si:CopyColor(nil) end, function() si:Copy() end,
+                         function() si:CopyAlternate() end}) do
+    local ok, message = pcall(call)
+    seen[#seen + 1] = tostring(ok) .. (ok and '' or ':' .. message:gsub('^.-:%d+: ', ''))
+  end
+  _ALERT(table.concat(seen, ' '))
+end
+)");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "C", path);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], "false:untrusted scripts may not call 'ClipboardText' "
+                            "false:untrusted scripts may not call 'CopyText' "
+                            "false:untrusted scripts may not call 'CopyColor' "
+                            "false:untrusted scripts may not call 'Copy' "
+                            "false:untrusted scripts may not call 'CopyAlternate'");
+    ASSERT_TRUE(fHost->TrustFile(path.c_str()));
+    layer->SetLayerScript(path.c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_EQ(Console()[1], "true true true true true");
+}
+
 // The model package keeps the layer comp modes and the text-insertion record's
 // class in the global table; an untrusted script sees them there too, so its
 // ApplyLayerComp calls get the modes they name.

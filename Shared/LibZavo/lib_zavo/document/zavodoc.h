@@ -628,6 +628,9 @@ public:
     int fMajorVersion = 1;
     int fRevVersion = 0;
     bool fDirty = false;
+    // A script's Quit took the changes off unasked; the main window gives them
+    // back when the quit is refused.
+    bool fChangesDroppedByQuit = false;
     double fModTime = 0.0;  // seconds
     int fSaveTime = 0;      // whole seconds the last save took
     bool fLoading = false;

@@ -65,6 +65,14 @@ PF_Path BalloonCandidate(const PF_Path& folder, const char* name, PF_DocumentFor
     return path;
 }
 
+// A balloon is named by its document's base name. A name with a separator or
+// one of the dot folders, which a document's text layer or a script may
+// carry, would reach past the balloon folders to any document on disk.
+bool IsPlainBalloonName(const char* name)
+{
+    return std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
 PF_Vector2 ScaledAbout(PF_Vector2 p, PF_Vector2 centre, PF_Vector2 scale)
 {
     return PF_Vector2(centre.x + (p.x - centre.x) * scale.x, centre.y + (p.y - centre.y) * scale.y);
@@ -198,7 +206,7 @@ PF_Path PF_WordBalloon::BalloonsDir(bool factory, bool second)
 
 PF_Path PF_WordBalloon::PathToBalloonFile(const char* name)
 {
-    if (!name || !*name)
+    if (!name || !*name || !IsPlainBalloonName(name))
         return PF_Path();
     const PF_Path folders[] = {BalloonsDir(false, false), BalloonsDir(true, false), BalloonsDir(true, true)};
     for (const PF_Path& folder : folders) {

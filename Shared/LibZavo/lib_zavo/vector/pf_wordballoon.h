@@ -29,7 +29,8 @@ public:
     // edition (second true) factory folder; empty when there is none.
     static PF_Path BalloonsDir(bool factory, bool second);
     // The balloon document for a name: the first folder of user, factory common,
-    // factory edition that holds name.zavo or name.orva decides; empty when none does.
+    // factory edition that holds name.zavo or name.orva decides; empty when none
+    // does, and for a name that is not a plain file name (a separator, "." or "..").
     static PF_Path PathToBalloonFile(const char* name);
     // The percentage given for a pose in a pose text (name, tab, value, tab, ...);
     // 0 when absent, empty or malformed.

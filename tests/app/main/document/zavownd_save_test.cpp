@@ -7,8 +7,10 @@
 #include "grouplayer.h"
 #include "meshlayer.h"
 #include "pf_jsonreader.h"
+#include "pf_mainthreadqueue.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
+#include "scriptinterface.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavowndlifecycletest.h"
@@ -669,6 +671,41 @@ TEST_F(ZavoWndLifeTest, CloseAllGoesOnPastACancelledDocument)
     Send(MainCommand::kFileCloseAll);
     EXPECT_EQ(Names(), std::vector<std::string>{"Untitled 2.zavo"});
     EXPECT_EQ(gAlerts.size(), 3u);
+}
+
+// A script's Quit takes its document's changes off unasked; when the user
+// cancels the quit at another document's question, the script's document is
+// changed again and closing it asks.
+TEST_F(ZavoWndLifeTest, AScriptsQuitCancelledAtAnotherDocumentLeavesItsDocumentChanged)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* scripts = Window()->CurrentDocument();
+    scripts->SetDirty();
+    Send(MainCommand::kFileNew);
+    Window()->CurrentDocument()->SetDirty();
+    bool quitAllowed = true;
+    struct AskedAsTheDelegateAsks {
+        std::function<void()> fPrevious = ZavoWnd::sPostQuitRequest;
+        ~AskedAsTheDelegateAsks() { ZavoWnd::sPostQuitRequest = fPrevious; }
+    } asked;
+    ZavoWnd::sPostQuitRequest = [&] { quitAllowed = Window()->CloseOK(); };
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    ScriptInterface(scripts, nullptr).Quit();
+    EXPECT_FALSE(scripts->fDirty);
+    AnswerAlert(2);  // Cancel
+    EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_FALSE(quitAllowed);
+    EXPECT_EQ(Messages(), "Save changes to the document \"Untitled 2.zavo\"?");
+    ASSERT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_TRUE(scripts->fDirty);
+    Window()->OnFileActivate(0, false);
+    AnswerAlert(1);  // Don't Save
+    EXPECT_TRUE(Window()->OnFileClose());
+    EXPECT_EQ(Messages(), "Save changes to the document \"Untitled 2.zavo\"? | "
+                          "Save changes to the document \"Untitled.zavo\"?");
 }
 
 TEST_F(ZavoWndLifeTest, SaveAllSavesEachDocumentAndMakesTheFirstCurrentAgain)

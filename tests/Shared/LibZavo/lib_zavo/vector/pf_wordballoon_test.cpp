@@ -242,6 +242,47 @@ TEST_F(WordBalloonFolders, FolderOrderDecidesWhichBalloonIsTaken)
     EXPECT_TRUE(PF_WordBalloon::BalloonsDir(true, true).IsEmpty());
 }
 
+// A balloon name is a plain file name within the balloon folders: one that
+// would lead out of them, or into a folder below them, finds no balloon, and
+// no document elsewhere on disk is loaded as one.
+TEST_F(WordBalloonFolders, OnlyAPlainNameFindsABalloon)
+{
+    WriteBalloon(UserBalloons(), "Round.orva", Rectangle());
+    WriteBalloon(UserBalloons(), "Two Words.orva", Rectangle());
+    WriteBalloon(UserBalloons(), "..Dots.orva", Rectangle());
+    WriteBalloon(gUserFolder, "Outside.orva", Rectangle());
+    WriteBalloon(fRoot, "Root.zavo", Rectangle());
+    ASSERT_EQ(mkdir((UserBalloons() + "/Inner").c_str(), 0700), 0);
+    WriteBalloon(UserBalloons() + "/Inner", "Deep.orva", Rectangle());
+    const struct {
+        std::string name;
+        std::string found;  // the file in the user's balloon folder, or empty
+    } kCases[] = {
+        {"Round", "Round.orva"},
+        {"Two Words", "Two Words.orva"},
+        {"..Dots", "..Dots.orva"},
+        {"..", ""},
+        {".", ""},
+        {"../Outside", ""},
+        {"../../Root", ""},
+        {fRoot + "/Root", ""},
+        {"Inner/Deep", ""},
+        {"Inner/../Round", ""},
+        {"./Round", ""},
+        {"Round/", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const PF_Path path = PF_WordBalloon::PathToBalloonFile(c.name.c_str());
+        EXPECT_EQ(std::string(path.Buffer()), c.found.empty() ? "" : UserBalloons() + "/" + c.found);
+        InsertTextParams params;
+        params.BalloonStyle = c.name.c_str();
+        M_Mesh mesh;
+        PF_BBox box;
+        EXPECT_EQ(PF_WordBalloon::CreateBalloon(params, &mesh, box), !c.found.empty());
+    }
+}
+
 TEST_F(WordBalloonFolders, CreateBalloonReplacesTheMeshAndReturnsTheTextRegion)
 {
     WriteBalloon(gCommonFolder, "Box.orva", Rectangle());
