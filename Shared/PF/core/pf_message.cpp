@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@
 namespace {
 
 constexpr int kInitialCapacity = 2;
+// Up to this many keys a walk through them is as quick as a hash and costs no
+// memory; beyond it the keys are found through an index.
+constexpr int kIndexedFrom = 32;
 constexpr const char* kWhatKey = PF_MessageKeys::kWhat;
 constexpr const char* kSubMessageKey = PF_MessageKeys::kSubMessage;
 constexpr const char* kEndKey = PF_MessageKeys::kEnd;
@@ -109,7 +113,47 @@ uint8_t ColorComponent(int value)
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 } // namespace
+
+// Each key of the message with the place of its entry. Keys are compared as
+// the C texts their entries hold, as the walk through them compares.
+class PF_Message::KeyIndex {
+public:
+    explicit KeyIndex(const PF_Message& message)
+    {
+        fEntries.reserve(static_cast<size_t>(message.fCount));
+        for (int i = 0; i < message.fCount; ++i)
+            Add(message.fKeys[i], i);
+    }
+
+    int Find(const char* key) const
+    {
+        const auto found = fEntries.find(std::string_view(key));
+        return found != fEntries.end() ? found->second : -1;
+    }
+    void Add(const PF_String& key, int index) { fEntries.emplace(key.Buffer(), index); }
+    void Erase(const PF_String& key)
+    {
+        if (const auto found = fEntries.find(std::string_view(key.Buffer())); found != fEntries.end())
+            fEntries.erase(found);
+    }
+    // The entry at `index` is gone and those after it moved down one place.
+    void Removed(const PF_String& key, int index)
+    {
+        Erase(key);
+        for (auto& entry : fEntries)
+            if (entry.second > index)
+                --entry.second;
+    }
+
+private:
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> fEntries;
+};
 
 PF_Message::PF_Message() : PF_Message(0) {}
 
@@ -145,6 +189,7 @@ PF_Message& PF_Message::operator=(const PF_Message& other)
     fCapacity = copy.fCapacity;
     fKeys = std::move(copy.fKeys);
     fValues = std::move(copy.fValues);
+    fIndex = std::move(copy.fIndex);
     copy.fCount = 0;
     copy.fCapacity = 0;
     return *this;
@@ -174,6 +219,7 @@ void PF_Message::CopyEntriesFrom(const PF_Message& other)
             }
             copy->fCount = i + 1;
         }
+        copy->RebuildIndex();
     }
 }
 
@@ -184,6 +230,7 @@ void PF_Message::DeleteEntries()
         fValues[i].fSub = nullptr;
     }
     fCount = 0;
+    fIndex.reset();
 }
 
 const char* PF_Message::ClassName() const
@@ -200,6 +247,8 @@ int PF_Message::IndexOf(const char* key) const
 {
     if (!key)
         return -1;
+    if (fIndex)
+        return fIndex->Find(key);
     for (int i = 0; i < fCount; ++i)
         if (fKeys[i] == key)
             return i;
@@ -242,9 +291,24 @@ int PF_Message::FindOrAppend(const char* key)
     if (index >= 0)
         return index;
     if (fCount == fCapacity)
+        ExpandList();  // keeps the key valid should it be one of ours
+    if (fCount == fCapacity)
         return -1;
     fKeys[fCount] = key;
-    return fCount++;
+    const int appended = fCount++;
+    if (fIndex)
+        fIndex->Add(fKeys[appended], appended);
+    else if (fCount >= kIndexedFrom)
+        RebuildIndex();
+    return appended;
+}
+
+void PF_Message::RebuildIndex()
+{
+    if (fCount >= kIndexedFrom)
+        fIndex = std::make_unique<KeyIndex>(*this);
+    else
+        fIndex.reset();
 }
 
 void PF_Message::SetText(const char* key, const char* text)
@@ -319,43 +383,11 @@ void PF_Message::Set(const char* key, PF_Message* sub)
     value.fSub = adopted.release();
 }
 
-// Searching every entry before each new key would make a long list of keys
-// take minutes: the keys are found through a table of their own instead,
-// made once and kept up to date as keys are appended.
-class PF_Message::KeyedEntries {
-public:
-    explicit KeyedEntries(PF_Message& message) : fMessage(message)
-    {
-        for (int i = 0; i < message.fCount; ++i)
-            fIndex.emplace(message.fKeys[i].Buffer(), i);
-    }
-
-    // The entry of `key`, appended when new (after growing when full), or -1.
-    int EntryFor(const PF_String& key)
-    {
-        if (const auto found = fIndex.find(key.Buffer()); found != fIndex.end())
-            return found->second;
-        PF_Message& m = fMessage;
-        if (m.fCount == m.fCapacity)
-            m.ExpandList();
-        if (m.fCount == m.fCapacity)
-            return -1;
-        m.fKeys[m.fCount] = key;
-        fIndex.emplace(key.Buffer(), m.fCount);
-        return m.fCount++;
-    }
-
-private:
-    PF_Message& fMessage;
-    std::unordered_map<std::string, int> fIndex;
-};
-
 void PF_Message::SetAll(const std::vector<PF_String>& keys, const char* text)
 {
     const PF_String copy(text);  // the text may live in this message
-    KeyedEntries entries(*this);
     for (const PF_String& key : keys) {
-        const int entry = entries.EntryFor(key);
+        const int entry = FindOrAppend(key.Buffer());
         if (entry < 0)
             return;
         fValues[entry].fText = copy;
@@ -364,10 +396,9 @@ void PF_Message::SetAll(const std::vector<PF_String>& keys, const char* text)
 
 void PF_Message::SetTexts(const std::vector<PF_String>& keys, const std::vector<PF_String>& texts)
 {
-    KeyedEntries entries(*this);
     const size_t count = std::min(keys.size(), texts.size());
     for (size_t i = 0; i < count; ++i) {
-        const int entry = entries.EntryFor(keys[i]);
+        const int entry = FindOrAppend(keys[i].Buffer());
         if (entry < 0)
             return;
         fValues[entry].fText = texts[i];
@@ -620,7 +651,11 @@ bool PF_Message::RenameKey(const char* key, const char* newKey)
     const int existing = IndexOf(newKey);
     if (existing >= 0 && existing != index)
         return false;
+    if (fIndex)
+        fIndex->Erase(fKeys[index]);
     fKeys[index] = newKey;
+    if (fIndex)
+        fIndex->Add(fKeys[index], index);
     return true;
 }
 
@@ -629,6 +664,8 @@ void PF_Message::Remove(const char* key)
     const int index = IndexOf(key);
     if (index < 0)
         return;
+    if (fIndex)
+        fIndex->Removed(fKeys[index], index);
     delete fValues[index].fSub;
     for (int i = index; i + 1 < fCount; ++i) {
         fKeys[i] = fKeys[i + 1];
@@ -663,6 +700,7 @@ void PF_Message::RemoveWhere(const std::function<bool(const char* key)>& drop)
         fValues[i].fText = "";
     }
     fCount = kept;
+    RebuildIndex();
 }
 
 void PF_Message::ClearKeys()
@@ -808,7 +846,6 @@ bool PassDamagedLine(PF_IoStream* stream, int start)
 // which ends the reading of every enclosing message too.
 bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines)
 {
-    KeyedEntries entries(*this);
     PF_String key;
     PF_String value;
     for (;;) {
@@ -828,7 +865,7 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
         } else if (key == kSubMessageKey) {
             if (depth >= kMaxLoadDepth)
                 return false;
-            const int entry = entries.EntryFor(value);
+            const int entry = FindOrAppend(value.Buffer());
             if (entry < 0)
                 return false;
             PF_MessageValue& held = fValues[entry];
@@ -837,7 +874,7 @@ bool PF_Message::LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLin
             held.fText = "msg";
             if (!held.fSub->LoadEntries(stream, depth + 1, passDamagedLines))
                 return false;
-        } else if (const int entry = entries.EntryFor(key); entry >= 0) {
+        } else if (const int entry = FindOrAppend(key.Buffer()); entry >= 0) {
             fValues[entry].fText = value;
         }
     }

@@ -134,11 +134,16 @@ public:
     int fWhat;
 
 private:
-    class KeyedEntries;  // entries found by key through a table made once
+    // Finds a key's entry without walking every key; kept by the mutators once
+    // the message holds many keys, and only read by the const lookups.
+    class KeyIndex;
     int IndexOf(const char* key) const;
     // The entry for `key`, appended when missing (after growing when full), or -1.
     int EntryFor(const char* key);
+    // The same, growing only when a new key needs the room.
     int FindOrAppend(const char* key);
+    // Makes the key index anew for the entries held: none for a small message.
+    void RebuildIndex();
     void SetText(const char* key, const char* text);
     void DeleteEntries();
     void CopyEntriesFrom(const PF_Message& other);
@@ -149,4 +154,5 @@ private:
     int fCapacity;
     std::unique_ptr<PF_String[]> fKeys;
     std::unique_ptr<PF_MessageValue[]> fValues;
+    std::unique_ptr<KeyIndex> fIndex;  // null while the keys are few
 };

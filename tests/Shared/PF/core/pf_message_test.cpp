@@ -1,5 +1,6 @@
 #include "pf_message.h"
 
+#include "pf_memstream.h"
 #include "pf_path.h"
 #include "pf_point.h"
 #include "pf_rect.h"
@@ -11,6 +12,8 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -449,4 +452,79 @@ TEST(PF_Message, SettingAListOfKeysToATextOfItsOwnKeepsTheText)
     message.SetAll(keys, message.FindText("source"));
     for (const PF_String& key : keys)
         EXPECT_EQ(message.GetString(key.Buffer()), "kept text");
+}
+
+// Every key stays findable at its entry through each change, at sizes on both
+// sides of the point where lookups stop walking the keys: a stale lookup would
+// find a removed key, miss a held one, answer another entry's text or append a
+// second entry for a key already held.
+TEST(PF_Message, KeysStayFoundAtTheirEntriesThroughEveryChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PF_Message&)> change;
+        std::vector<std::string> gone;  // keys the change leaves missing
+    };
+    const auto key = [](int i) { return "key " + std::to_string(i); };
+    const Case cases[] = {
+        {"remove the first", [&](PF_Message& m) { m.Remove(key(0).c_str()); }, {key(0)}},
+        {"remove the last", [](PF_Message& m) { m.Remove(m.GetKeyName(m.CountKeys() - 1)); }, {}},
+        {"remove from the middle", [&](PF_Message& m) { m.Remove(key(5).c_str()); }, {key(5)}},
+        {"remove every other",
+         [](PF_Message& m) { m.RemoveWhere([](const char* k) { return k[std::strlen(k) - 1] % 2 == 0; }); },
+         {"key 0", "key 2", "key 8"}},
+        {"remove all but a few",
+         [](PF_Message& m) { m.RemoveWhere([](const char* k) { return std::strlen(k) > 5; }); },
+         {"key 10"}},
+        {"rename", [&](PF_Message& m) { EXPECT_TRUE(m.RenameKey(key(3).c_str(), "renamed")); }, {key(3)}},
+        {"rename onto a held key", [&](PF_Message& m) { EXPECT_FALSE(m.RenameKey(key(3).c_str(), key(4).c_str())); },
+         {}},
+        {"clear and set again",
+         [&](PF_Message& m) {
+             m.ClearKeys();
+             for (int i = 0; i < 40; ++i)
+                 m.Set(("new " + std::to_string(i)).c_str(), i);
+         },
+         {key(0), key(1)}},
+        {"grow", [](PF_Message& m) { m.ExpandList(); }, {}},
+        {"set a sub-message", [&](PF_Message& m) { m.Set(key(2).c_str(), new PF_Message(4)); }, {}},
+        {"copy", [](PF_Message& m) { m = PF_Message(m); }, {}},
+        {"assign", [](PF_Message& m) {
+             PF_Message other;
+             other.Set("other", 1);
+             other = m;
+             m = other;
+         },
+         {"other"}},
+        {"save and load",
+         [](PF_Message& m) {
+             PF_MemStream stream;
+             stream.OpenWrite(1024);
+             m.Save(&stream, true);
+             stream.Rewind();
+             EXPECT_TRUE(m.Load(&stream));
+         },
+         {}},
+    };
+    for (const int size : {10, 31, 32, 100}) {
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(each.name) + " at " + std::to_string(size) + " keys");
+            PF_Message message;
+            for (int i = 0; i < size; ++i)
+                message.Set(key(i).c_str(), ("text " + std::to_string(i)).c_str());
+            each.change(message);
+            for (const std::string& missing : each.gone)
+                EXPECT_FALSE(message.HasKey(missing.c_str()));
+            const int count = message.CountKeys();
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(message.FindText(message.GetKeyName(i)), message.TextAt(i)) << message.GetKeyName(i);
+            for (int i = 0; i < count; ++i)
+                message.Set(PF_String(message.GetKeyName(i)).Buffer(), "again");
+            EXPECT_EQ(message.CountKeys(), count);
+            message.Set("added", "last");
+            ASSERT_EQ(message.CountKeys(), count + 1);
+            EXPECT_STREQ(message.GetKeyName(count), "added");
+            EXPECT_STREQ(message.FindText("added"), "last");
+        }
+    }
 }
