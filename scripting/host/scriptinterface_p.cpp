@@ -136,6 +136,16 @@ void InheritSelectedStyle(M_Shape* shape)
     }
 }
 
+// The copied template, picked shape or selected style may be of another open
+// document, whose styles die with it.
+void KeepOwnDocumentStyles(ZavoDoc* doc, M_Shape* shape)
+{
+    if (doc && doc->HoldsMesh(shape->fMesh))
+        doc->AdoptStyleLinks(shape);
+    else
+        shape->UnlinkStylesOfOtherDocuments();
+}
+
 // One key at `frame`, holding the value there (in the active pose when there
 // is one); every other key goes.
 void KeepOnlyKeyAt(AnimColor& channel, int frame)

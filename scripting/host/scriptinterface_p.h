@@ -45,6 +45,10 @@ void DropTemplatePoses(M_Shape* shape);
 // The selected style becomes the shape's first inherited style when that
 // slot is free or already it, else its second on the same terms.
 void InheritSelectedStyle(M_Shape* shape);
+// A shape inherits only styles of its own document: within `doc` the links
+// to other documents' styles go to its styles of the same UUID or name,
+// elsewhere they go.
+void KeepOwnDocumentStyles(ZavoDoc* doc, M_Shape* shape);
 // One key at `frame`, holding the value there (in the active pose when there
 // is one); every other key goes.
 void KeepOnlyKeyAt(AnimColor& channel, int frame);

@@ -307,11 +307,13 @@ int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bo
             match->fSelected = true;
             const char* path = layer && layer->Doc() ? layer->Doc()->Path().Buffer() : nullptr;
             match->CopyStyleProperties(shape, withActions, actionsOnly, path, nullptr);
+            KeepOwnDocumentStyles(layer ? layer->Doc() : nullptr, match);
             delete shape;
             return finish(mesh->ShapeID(match));
         }
     }
     mesh->AddShape(shape);
+    KeepOwnDocumentStyles(layer ? layer->Doc() : nullptr, shape);
     int result = mesh->CountShapes() - 1;
     if (lowerBelowOutlines && shape->fHasFill && shape->fHasOutline)
         result = LowerBelowOutlines(mesh, result);
@@ -455,8 +457,10 @@ void ScriptInterface::PickStyleProperties(M_Shape* shape)
     M_Mesh* mesh = fDoc ? DrawingMeshOfCurrentLayer() : nullptr;
     for (int i = 0; mesh && i < mesh->CountShapes(); ++i) {
         M_Shape* other = mesh->Shape(i);
-        if (other != shape && other->fSelected)
+        if (other != shape && other->fSelected) {
             other->CopyStyleProperties(shape, false, false, path, nullptr);
+            KeepOwnDocumentStyles(fDoc, other);
+        }
     }
 }
 
@@ -469,6 +473,7 @@ void ScriptInterface::PushStyleProperties(M_Shape* shape)
     } else if (M_Shape* style = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(style);
         shape->CopyStyleProperties(style, false, false, fDoc ? fDoc->Path().Buffer() : nullptr, nullptr);
+        KeepOwnDocumentStyles(fDoc, shape);
     }
 }
 

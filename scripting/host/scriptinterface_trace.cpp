@@ -270,6 +270,7 @@ void ScriptInterface::StyleTracedShape(M_Shape* shape, int frame, int restFrame)
         shape->CopyStyleProperties(templ, false, false, nullptr, nullptr);
     }
     AddSelectedStyle(shape);
+    KeepOwnDocumentStyles(fDoc, shape);
     shape->SetCurFrame(frame, false, kMuteHonoured);
     KeepOnlyKeyAt(style.fFillCol, frame);
     KeepOnlyKeyAt(style.fLineCol, frame);

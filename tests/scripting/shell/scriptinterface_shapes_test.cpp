@@ -461,3 +461,58 @@ TEST_F(ScriptShapesTest, PickAndPushStyleProperties)
     Run("si:PushStyleProperties(fresh) si:PushStyleProperties(nil) si:PickStyleProperties(nil)");
     EXPECT_EQ(fresh->fMyStyle.fFillCol.value, (rgb_color{0, 255, 0, 255}));
 }
+
+// The interface's new and restyled shapes copy the template's or a picked
+// shape's style links, which may name a style of another open document; the
+// shape would keep it freed once that document goes. They take this
+// document's style of the same name instead, or none.
+TEST_F(ScriptShapesTest, ShapesLinkNoStyleOfAnotherDocument)
+{
+    auto* near = new M_Style(0);
+    near->fName = "Ink";
+    fDoc.AddStyle(near);
+    struct Route {
+        const char* script;
+        const char* farName;  // the other document's style
+        bool linksNear;       // else links nothing
+    } routes[] = {  // on the shape s of this document, o of the other
+        {"si:PushStyleProperties(s)", "Ink", true},
+        {"s.fSelected = true  si:PickStyleProperties(o)", "Ink", true},
+        {"si:CreateShape(true)", "Ink", true},
+        {"si:CreateShape(true)", "Elsewhere", false},
+    };
+    Triangle();
+    for (const Route& route : routes) {
+        SCOPED_TRACE(std::string(route.script) + " " + route.farName);
+        auto other = std::make_unique<ZavoDoc>();
+        auto* far = new M_Style(0);
+        far->fName = route.farName;
+        other->AddStyle(far);
+        auto* otherLayer = new MeshLayer;
+        other->AddLayer(otherLayer);
+        auto* o = new M_Shape(0);
+        otherLayer->Mesh()->AddShape(o);
+        o->fInheritedStyle = far;
+        o->fInheritedStyleName = far->fUUID;
+        M_Shape templ(0);
+        templ.fInheritedStyle = far;
+        templ.fInheritedStyleName = far->fUUID;
+        ZavoGlobals::NewShapeProperties = &templ;
+        while (Mesh()->CountShapes() > 0)
+            Mesh()->DeleteShape(0);
+        auto* s = new M_Shape(0);
+        s->AddEdge(0, 0);
+        Mesh()->AddShape(s);
+        Give("o", o, "M_Shape");
+        Give("s", s, "M_Shape");
+        Run(std::string("ok, why = pcall(function() ") + route.script + " end)  why = tostring(why)");
+        EXPECT_EQ(Text("ok"), "true") << Text("why");
+        const M_Shape* linked = Mesh()->Shape(Mesh()->CountShapes() - 1);  // s, or the shape made after it
+        EXPECT_EQ(linked->fInheritedStyle, route.linksNear ? near : nullptr);
+        EXPECT_STREQ(linked->fInheritedStyleName.Buffer(), route.linksNear ? near->fUUID.Buffer() : "");
+        EXPECT_EQ(linked->fInheritedStyle2, nullptr);
+        ZavoGlobals::NewShapeProperties = nullptr;
+        other.reset();
+        EXPECT_EQ(fDoc.IsStyleUsed(nullptr, nullptr), route.linksNear);
+    }
+}

@@ -297,6 +297,10 @@ public:
     bool IsStyleUsed(M_Style* style, ZavoLayer* layer);
     // Whether the mesh is the shape mesh of one of the document's layers.
     bool HoldsMesh(const M_Mesh* mesh) const;
+    // Makes a shape of this document inherit this document's styles only: a
+    // link to another document's style goes to the style of its UUID, else of
+    // its name, here; with neither the link and its key are cleared.
+    void AdoptStyleLinks(M_Shape* shape) const;
     // Binds shapes' style keys to the style objects (keys by name become UUIDs);
     // with `convertOldWidths` point widths of older documents become relative to
     // their shapes' line widths; with `restoreSelection` the style panel's

@@ -272,6 +272,21 @@ bool ZavoDoc::HoldsMesh(const M_Mesh* mesh) const
     return false;
 }
 
+void ZavoDoc::AdoptStyleLinks(M_Shape* shape) const
+{
+    auto adopt = [this](PF_String& key, M_Style*& style) {
+        if (!style || style->Holder() == this)
+            return;
+        M_Style* own = Style(style->fUUID.Buffer());
+        if (!own)
+            own = Style(style->fName.Buffer());
+        style = own;
+        key = own ? own->fUUID : PF_String();
+    };
+    adopt(shape->fInheritedStyleName, shape->fInheritedStyle);
+    adopt(shape->fInheritedStyleName2, shape->fInheritedStyle2);
+}
+
 bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
 {
     if (!layer) {

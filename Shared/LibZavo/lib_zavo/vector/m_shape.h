@@ -92,6 +92,9 @@ public:
     // The same for scripts, which may hand in a shape of another document:
     // only styles of this shape's own document are pointed at.
     void TakeStyleProperties(M_Shape* from, bool omitFill, bool omitLine);
+    // Drops the links to styles of documents other than this shape's (the
+    // new-shape templates keep theirs: they follow the document at hand).
+    void UnlinkStylesOfOtherDocuments();
     bool ArePropertiesEqual(const M_Shape* other) const;
     void RemoveStyles();
     void MakePlain();  // no inherited styles, brush or effects

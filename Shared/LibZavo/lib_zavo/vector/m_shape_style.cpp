@@ -40,6 +40,11 @@ void M_Shape::CopyStyleProperties(M_Shape* from, bool omitFill, bool omitLine, c
 void M_Shape::TakeStyleProperties(M_Shape* from, bool omitFill, bool omitLine)
 {
     CopyStyleProperties(from, omitFill, omitLine, nullptr, nullptr);
+    UnlinkStylesOfOtherDocuments();
+}
+
+void M_Shape::UnlinkStylesOfOtherDocuments()
+{
     for (M_Style** slot : {&fInheritedStyle, &fInheritedStyle2})
         if (!MayInherit(*slot))
             *slot = nullptr;
