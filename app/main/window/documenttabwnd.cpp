@@ -191,6 +191,11 @@ void DocumentTabWnd::RemoveDocument(ZavoDoc* doc)
     fTabBar = bar;
     fLayout->AddChild(fTabBar);
     fDocs.erase(fDocs.begin() + removed);
+    // A context menu still up keeps to its document, or acts on none once it went.
+    if (fContextTab == removed)
+        fContextTab = -1;
+    else if (fContextTab > removed)
+        --fContextTab;
     fTabBar->ActivateTab(removedTab == active ? std::max(0, active - 1) : active);
     ShowLayout();
 }

@@ -405,3 +405,45 @@ TEST_F(ZavoWndRecentTest, ARecentFileThatChangedIntoSomethingElseOpensNothingAnd
         AnswerAlert(1);
     }
 }
+
+// A template or library file whose place a folder, a FIFO or a damaged file
+// took since the menus were filled makes nothing: the document being worked
+// on stays current with its changes, and nothing waits on the FIFO.
+TEST_F(ZavoWndRecentTest, ATemplateOrLibraryFileThatChangedIntoSomethingElseMakesNothing)
+{
+    Open();
+    const std::string good = SavedDocument("listed.zavo");
+    const std::string bytes = Read(good);
+    Send(MainCommand::kFileCloseAll);
+    Layer()->fTemplatePaths.assign(1, good.c_str());
+    Layer()->fContentMenuPaths.assign(1, good.c_str());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } kChanges[] = {
+        {"gone", [] {}},
+        {"folder", [&] { std::filesystem::create_directory(good); }},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(good.c_str(), 0600), 0); }},
+        {"cut short", [&] { Write(good, bytes.substr(0, bytes.size() / 2)); }},
+        {"garbage", [&] { Write(good, std::string(4096, '\xff')); }},
+    };
+    for (const int command : {MainLayer::kFirstTemplate, MainLayer::kFirstLibraryFile}) {
+        for (const auto& entry : kChanges) {
+            SCOPED_TRACE(std::string(entry.what) + " " + std::to_string(command));
+            Send(MainCommand::kFileCloseAll);
+            Send(MainCommand::kFileNew);
+            ZavoDoc* work = Window()->CurrentDocument();
+            work->SetDirty();
+            const int layers = work->CountLayers();
+            std::filesystem::remove_all(good);
+            entry.change();
+            SendToLayer(command);
+            EXPECT_EQ(Window()->DocumentCount(), 1);
+            EXPECT_EQ(Window()->CurrentDocument(), work);
+            EXPECT_TRUE(work->fDirty);
+            EXPECT_EQ(work->CountLayers(), layers);
+            std::filesystem::remove_all(good);
+            AnswerAlert(1);
+        }
+    }
+}

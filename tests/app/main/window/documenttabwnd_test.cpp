@@ -213,6 +213,24 @@ TEST_F(DocumentTabWndTest, TabsAndMenuCommandsPostNoticesForTheirDocuments)
     EXPECT_TRUE(notices.fSeen.empty());
 }
 
+// A document closed while another's context menu is up leaves the menu's
+// commands on their own document; closed itself, it leaves them on none.
+TEST_F(DocumentTabWndTest, TheContextCommandsKeepToTheirDocumentWhileDocumentsClose)
+{
+    DocumentTabWnd& panel = Panel(3);
+    NoticeRecorder notices;
+    Tell(panel, DocumentTabWnd::kContextClick, 1);  // doc1
+    panel.RemoveDocument(fDocs[0].get());
+    Tell(panel, DocumentTabWnd::kCloseThis);
+    EXPECT_EQ(notices.fSeen, (std::vector<std::string>{"-100971 doc1"}));
+    notices.fSeen.clear();
+    panel.RemoveDocument(fDocs[1].get());
+    for (const int command : {9554, 9555, 9557, 9561, 9562, 9563})
+        Tell(panel, command);
+    Tell(panel, DocumentTabWnd::kCloseOthers);
+    EXPECT_TRUE(notices.fSeen.empty());
+}
+
 TEST_F(DocumentTabWndTest, TheContextMenuOffersWhatTheDocumentAllows)
 {
     const struct {
