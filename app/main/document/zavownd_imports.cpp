@@ -639,10 +639,11 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         std::unique_ptr<Mesh3DLayer> layer = ReadModel(path.c_str());
         if (!layer || !StillImportingInto(target, fDoc))
             break;  // a cancel ends the import, the models read before it stay
-        layer->SetDoc(fDoc);
-        fDoc->MediaPathChanged("", path.c_str());
+        // A file that gave no points adds no layer, so it is no media to watch.
         if (layer->Mesh()->CountPoints() == 0)
             continue;
+        layer->SetDoc(fDoc);
+        fDoc->MediaPathChanged("", path.c_str());
         ZavoLayer* current = fDoc->SelLayer();
         layer->f3DOptions.fShadingMode = 1;
         layer->SetName(PF_Path(path.c_str()).Name().Buffer());

@@ -79,7 +79,6 @@ bool ZavoWnd::OnFileSave(bool saveAs)
                                          PF_DocumentFormat::TypeForPath(doc->Path().Buffer()), "", thumbnail != nullptr,
                                          thumbnail.get(), 0, false, &rawError);
     }
-    --fBusy;
     const std::unique_ptr<PF_Error> error(rawError);
     // Only a cancelled panel is silent; every other failure is reported, with
     // or without an error record.
@@ -96,8 +95,11 @@ bool ZavoWnd::OnFileSave(bool saveAs)
             FollowSavedName();
         SendMessage(AppMessage::kRedrawViews);
     } else {
+        // A file handed over while the failure is shown opens after it, not
+        // under the alert about another document.
         ShowFailedSaveAlert(error.get());
     }
+    --fBusy;
     OpenDeferredFiles();
     return saved;
 }

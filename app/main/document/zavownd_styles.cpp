@@ -262,7 +262,13 @@ void ZavoWnd::StylesCommand(PF_Message* message)
     info.fButton3 = AppText("/Strings/Cancel=Cancel");
     info.fButtonCount = 3;
     info.fCancelButton = kExportCancel;
+    // A file handed over, or a quit, while the questions are up waits: the
+    // styles go out of the document they were asked for, which stays open.
+    ZavoDoc* doc = fDoc;
+    ++fBusy;
     const int answer = PF_DoAlert(this, info);
     if (answer == kExportAll || answer == kExportSelected)
-        HandleExportStylesToDocument(fDoc, path.Buffer(), answer == kExportSelected, answer == kExportAll);
+        HandleExportStylesToDocument(doc, path.Buffer(), answer == kExportSelected, answer == kExportAll);
+    --fBusy;
+    OpenDeferredFiles();
 }

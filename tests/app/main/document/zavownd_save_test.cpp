@@ -221,6 +221,30 @@ TEST_F(ZavoWndLifeTest, AFailedSaveNamesTheFileAndTheSystemsReason)
     }
 }
 
+// A document handed over while a failed save is reported opens once the
+// alert is gone.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileAFailedSaveIsReportedOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    SavedDocument("walk.zavo");
+    Window()->CurrentDocument()->SetDirty();
+    int openWhileShown = -1;
+    gWhileAlertShows = [&] {
+        Window()->OnFileOpen(other.c_str(), false);
+        openWhileShown = Window()->DocumentCount();
+    };
+    AnswerAlert(0);  // OK
+    {
+        const FileSizeLimit limit(64);
+        Send(MainCommand::kFileSave);
+    }
+    EXPECT_EQ(Messages(), kFailedSave);
+    EXPECT_EQ(openWhileShown, 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"walk.zavo", "other.zavo"}));
+}
+
 // A Save As by message in the document's own format that fails on a full
 // disk leaves the document naming the file it had, which stays whole, with
 // its title and its changes.

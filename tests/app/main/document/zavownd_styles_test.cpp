@@ -217,6 +217,29 @@ TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheImportAsksOpensAfterIt)
     EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
 }
 
+// A document handed over while the export asks which styles opens after the
+// export, which writes the styles of the document it asked about.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileTheExportAsksOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    auto* red = new M_Style(0);
+    red->fName = "Red";
+    asked->AddStyle(red);
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(0);  // Export All
+    SendWithPath(MainCommand::kFileExportStyles, At("out.zavostyle"));
+    EXPECT_EQ(Messages(), "Which styles would you like to export to a file?");
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_NE(Window()->CurrentDocument(), asked);
+    ASSERT_TRUE(std::filesystem::exists(At("out.zavostyle")));
+    ZavoDoc written;
+    ASSERT_TRUE(written.Load(At("out.zavostyle").c_str(), true, false, nullptr));
+    ASSERT_EQ(written.CountStyles(), 1);
+    EXPECT_STREQ(written.Style(0)->fName.Buffer(), "Red");
+}
+
 TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)
 {
     Send(MainCommand::kFileNew);
