@@ -174,7 +174,13 @@ void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool 
     PF_Path target(path);
     if (!target.EndsWith(extension.Buffer()))
         target += extension;
-    if (target.FileExists() && !AskToReplaceStyleDocument(target))
+    // While the question is up, a close from the document's tab waits: the
+    // styles are read from this document after the answer.
+    ++fBusy;
+    const bool replace = !target.FileExists() || AskToReplaceStyleDocument(target);
+    --fBusy;
+    OpenDeferredFiles();
+    if (!replace)
         return;
     if (!target.IsWritablePath()) {
         OkAlert(this, "/Windows/Main/ErrorCreatingFile=Error! Could not create file.", nullptr,
@@ -262,7 +268,14 @@ void ZavoWnd::StylesCommand(PF_Message* message)
     info.fButton3 = AppText("/Strings/Cancel=Cancel");
     info.fButtonCount = 3;
     info.fCancelButton = kExportCancel;
+    // The styles asked about are those of the document in front now, which
+    // no tab may close while the question is up.
+    ZavoDoc* asked = fDoc;
+    ++fBusy;
     const int answer = PF_DoAlert(this, info);
+    --fBusy;
     if (answer == kExportAll || answer == kExportSelected)
-        HandleExportStylesToDocument(fDoc, path.Buffer(), answer == kExportSelected, answer == kExportAll);
+        HandleExportStylesToDocument(asked, path.Buffer(), answer == kExportSelected, answer == kExportAll);
+    else
+        OpenDeferredFiles();
 }
