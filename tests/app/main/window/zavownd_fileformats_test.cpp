@@ -217,6 +217,31 @@ TEST_F(ZavoWndFileFormatsTest, ConversionsReportHowManyFilesTheyWrote)
     EXPECT_TRUE(fs::exists(At("docs/a.orva")));
 }
 
+// Cancel, pressed as the progress window comes up, stops the conversion
+// before its first file; the alert counts what was written.
+namespace {
+PFi_ProgressWindow* PressCancel(PF_ProgressWnd& window)
+{
+    gKeptHadCancel = window.HasCancel();
+    window.CancelPressed();
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(ZavoWndFileFormatsTest, CancelStopsAConversionBeforeItsNextFile)
+{
+    LegacyDocument(At("docs/a.orva"));
+    LegacyDocument(At("docs/b.orva"));
+    gKeptHadCancel = false;
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(PressCancel);
+    SendPaths(MainCommand::kConvertToCompressed, {At("docs/a.orva"), At("docs/b.orva")});
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_TRUE(gKeptHadCancel);
+    EXPECT_EQ(Messages(), "0 file(s) converted to Zavo Compressed format.");
+    EXPECT_FALSE(fs::exists(At("docs/a.zavo")));
+    EXPECT_FALSE(fs::exists(At("docs/b.zavo")));
+}
+
 // The desktop's default application is handed the converted file's own
 // bytes, also in a folder whose name is not UTF-8.
 TEST_F(ZavoWndFileFormatsTest, AConvertedFileGoesToTheDesktopAsItsPathsBytes)
