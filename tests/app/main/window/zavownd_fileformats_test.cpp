@@ -320,6 +320,19 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
     }
 }
 
+// A report the disk cannot take is not handed to the desktop: there is no
+// such file to show.
+TEST_F(ZavoWndFileFormatsTest, AFolderTestWhoseReportTheDiskRefusesShowsNoReport)
+{
+    LegacyDocument(At("docs/a.orva"));
+    {
+        const FileSizeLimit limit(16);
+        SendWithPath(MainCommand::kTestRoundtripFolder, At("docs"));
+    }
+    ProcessEvents();
+    EXPECT_TRUE(Opened().empty());
+}
+
 // Cancel on a progress window that outlives the folder test's run reaches
 // nothing of that finished run.
 TEST_F(ZavoWndFileFormatsTest, CancelOnAProgressWindowKeptPastItsRunDoesNothing)
