@@ -238,7 +238,7 @@ int CommandLineFileFormat::Convert()
 {
     if (const int result = ParseArguments())
         return result;
-    for (int i = 0; i < fInputPaths.Count(); ++i) {
+    for (int i = 0; i < fInputPaths.Count() && !(fCancel && fCancel->load()); ++i) {
         const char* path = fInputPaths[i];
         int result;
         if (fConvertTarget == PF_DocumentFormat::FileExtensionForType(3, false))

@@ -2,6 +2,8 @@
 #include "commandlinebase.h"  // the base
 #include "pf_stringlist.h"    // held by value
 
+#include <atomic>
+
 class ZavoDoc;
 
 // The developer modes on document files: the round-trip test of the legacy
@@ -31,6 +33,8 @@ public:
     PF_String fReport;              // the tests append to it
     PF_String fConvertTarget;       // lower-cased
     bool fRenameOnConflict = false;
+    // Set: Convert stops before the next file once it is true.
+    const std::atomic<bool>* fCancel = nullptr;
 
 private:
     // Loading and saving with the time they took; 0 or the reported code.

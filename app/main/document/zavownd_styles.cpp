@@ -174,7 +174,13 @@ void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool 
     PF_Path target(path);
     if (!target.EndsWith(extension.Buffer()))
         target += extension;
-    if (target.FileExists() && !AskToReplaceStyleDocument(target))
+    // While the question is up, a close from the document's tab waits: the
+    // styles are read from this document after the answer.
+    ++fBusy;
+    const bool replace = !target.FileExists() || AskToReplaceStyleDocument(target);
+    --fBusy;
+    OpenDeferredFiles();
+    if (!replace)
         return;
     if (!target.IsWritablePath()) {
         OkAlert(this, "/Windows/Main/ErrorCreatingFile=Error! Could not create file.", nullptr,

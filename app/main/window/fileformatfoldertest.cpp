@@ -52,7 +52,7 @@ PF_StringList FileFormatFolderTest::Documents() const
     return documents;
 }
 
-void FileFormatFolderTest::Run(const PF_StringList& documents, const PF_Path& reportPath,
+bool FileFormatFolderTest::Run(const PF_StringList& documents, const PF_Path& reportPath,
                                const std::atomic<bool>& cancel)
 {
     PF_FileStream report;
@@ -87,5 +87,5 @@ void FileFormatFolderTest::Run(const PF_StringList& documents, const PF_Path& re
     Write(report, "\nElapsed Time: ");
     report.WriteFloat(watch.ElapsedTime());
     Write(report, " seconds.\n");
-    (void)report.Close(nullptr);
+    return report.Close(nullptr);
 }

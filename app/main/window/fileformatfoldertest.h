@@ -19,7 +19,8 @@ public:
     // Tests each document in turn and writes the report at `reportPath` as it
     // goes; a report that cannot be written leaves the tests running. Stops
     // between documents once `cancel` is set. Any thread.
-    void Run(const PF_StringList& documents, const PF_Path& reportPath, const std::atomic<bool>& cancel);
+    // False when the report could not be written whole: it is then not there.
+    bool Run(const PF_StringList& documents, const PF_Path& reportPath, const std::atomic<bool>& cancel);
 
     int fTested = 0;
     int fErrors = 0;

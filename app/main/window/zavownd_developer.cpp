@@ -320,12 +320,11 @@ void ZavoWnd::FolderTestCommand(PF_Message* message)
     }
     const PF_Path report(PF_TempFilename() + ".ff_report.txt");
     std::atomic<bool> cancel{false};
-    RunBehindProgress(
+    // A report the disk could not take has been reported by its stream and
+    // is not there to show.
+    const bool written = RunBehindProgress(
         AppText("/Windows/Main/TestingDocuments=Testing document(s)"),
-        [&] {
-            test.Run(documents, report, cancel);
-            return 0;
-        },
-        &cancel);
-    OpenWithDefaultApplication(report);
+        [&] { return test.Run(documents, report, cancel) ? 1 : 0; }, &cancel);
+    if (written)
+        OpenWithDefaultApplication(report);
 }

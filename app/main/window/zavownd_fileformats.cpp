@@ -151,8 +151,12 @@ int ZavoWnd::ConvertFileFormat(int command, const PF_StringList& files)
     for (int i = 0; i < files.Count(); ++i)
         arguments.Add(files[i]);
     CommandLineFileFormat mode(arguments);
+    // Cancel keeps what is converted and stops before the next file; the
+    // alert counts what was written.
+    std::atomic<bool> cancel{false};
+    mode.fCancel = &cancel;
     const int result = RunBehindProgress(AppText("/Windows/Main/ConvertingDocuments=Converting document(s)"),
-                                         [&] { return mode.Convert(); });
+                                         [&] { return mode.Convert(); }, &cancel);
     if (result != 0) {
         ApplicationAlert(mode.fLastErrorLine);
         return result;

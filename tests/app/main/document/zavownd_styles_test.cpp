@@ -6,6 +6,7 @@
 
 #include "m_style.h"
 #include "pf_beep.h"
+#include "pf_notificationcenter.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
@@ -261,6 +262,44 @@ TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesN
     Send(MainCommand::kFileExportStyles);
     PF_SetBeepHook(previous);
     EXPECT_EQ(beeps, 1);
+}
+
+// A floating tab bar takes clicks while a question is up: a close from the
+// document's tab must not take the document whose styles are asked about.
+TEST_F(ZavoWndFilesTest, ADocumentClosedFromItsTabWhileTheExportAsksStaysAndIsExported)
+{
+    const std::string target = At("look.zavostyle");
+    for (const int question : {0, 1}) {  // which styles; overwrite the existing file
+        SCOPED_TRACE(question);
+        Write(target, "an older export");
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* style = new M_Style(0);
+        style->fName = "Red";
+        doc->AddStyle(style);
+        doc->fDirty = false;
+        const auto closeFromTab = [doc] {
+            PF_Message notice(AppNotice::kDocumentClosed);
+            notice.SetPtr("ZavoDoc", doc);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        };
+        gAlerts.clear();
+        if (question == 0)
+            gWhileAlertShows = closeFromTab;
+        else
+            gWhileAlertShows = [&] { gWhileAlertShows = closeFromTab; };
+        AnswerAlert(0);  // Export All
+        AnswerAlert(0);  // Continue
+        SendWithPath(MainCommand::kFileExportStyles, At("look"));
+        EXPECT_EQ(Messages(), "Which styles would you like to export to a file? | look.zavostyle already exists!");
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(Window()->CurrentDocument(), doc);
+        ZavoDoc written;  // a style document has no layer, which its reading reports
+        (void)written.Load(target.c_str(), true, false, nullptr);
+        ASSERT_EQ(written.CountStyles(), 1);
+        EXPECT_EQ(std::string(written.Style(0)->fName.Buffer()), "Red");
+        Window()->OnFileClose();
+    }
 }
 
 TEST_F(ZavoWndFilesTest, AMissingFileIsAskedByItsNameUntilTheUserFindsItOrGivesUp)

@@ -217,6 +217,31 @@ TEST_F(ZavoWndFileFormatsTest, ConversionsReportHowManyFilesTheyWrote)
     EXPECT_TRUE(fs::exists(At("docs/a.orva")));
 }
 
+// Cancel, pressed as the progress window comes up, stops the conversion
+// before its first file; the alert counts what was written.
+namespace {
+PFi_ProgressWindow* PressCancel(PF_ProgressWnd& window)
+{
+    gKeptHadCancel = window.HasCancel();
+    window.CancelPressed();
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(ZavoWndFileFormatsTest, CancelStopsAConversionBeforeItsNextFile)
+{
+    LegacyDocument(At("docs/a.orva"));
+    LegacyDocument(At("docs/b.orva"));
+    gKeptHadCancel = false;
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(PressCancel);
+    SendPaths(MainCommand::kConvertToCompressed, {At("docs/a.orva"), At("docs/b.orva")});
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_TRUE(gKeptHadCancel);
+    EXPECT_EQ(Messages(), "0 file(s) converted to Zavo Compressed format.");
+    EXPECT_FALSE(fs::exists(At("docs/a.zavo")));
+    EXPECT_FALSE(fs::exists(At("docs/b.zavo")));
+}
+
 // The desktop's default application is handed the converted file's own
 // bytes, also in a folder whose name is not UTF-8.
 TEST_F(ZavoWndFileFormatsTest, AConvertedFileGoesToTheDesktopAsItsPathsBytes)
@@ -293,6 +318,19 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
         EXPECT_NE(report.find(At("docs/a.orva") + "\nLoad a.orva: "), std::string::npos) << report;
         EXPECT_EQ(fs::path(Opened()[0]).filename().string().find(".ff_report.txt"), 36u);
     }
+}
+
+// A report the disk cannot take is not handed to the desktop: there is no
+// such file to show.
+TEST_F(ZavoWndFileFormatsTest, AFolderTestWhoseReportTheDiskRefusesShowsNoReport)
+{
+    LegacyDocument(At("docs/a.orva"));
+    {
+        const FileSizeLimit limit(16);
+        SendWithPath(MainCommand::kTestRoundtripFolder, At("docs"));
+    }
+    ProcessEvents();
+    EXPECT_TRUE(Opened().empty());
 }
 
 // Cancel on a progress window that outlives the folder test's run reaches
