@@ -100,11 +100,16 @@ bool FrameInterior(const XGraphics& g, const ZavoDoc& doc, PF_Rect* inner)
     const int64_t right = std::max(topLeft.x, bottomRight.x) * scaling - margin;
     const int64_t top = std::min(topLeft.y, bottomRight.y) * scaling + margin;
     const int64_t bottom = std::max(topLeft.y, bottomRight.y) * scaling - margin;
+    // Held to the target and its clip before narrowing: a frame far beyond
+    // the view must neither wrap around nor send the clearing off the pixels.
     const PF_Rect& clip = g.fClipRect;
-    inner->Set(static_cast<int>(std::max<int64_t>(left, clip.left)), static_cast<int>(std::max<int64_t>(top, clip.top)),
-               static_cast<int>(std::min<int64_t>(right, clip.right)),
-               static_cast<int>(std::min<int64_t>(bottom, clip.bottom)));
-    return inner->left <= inner->right && inner->top <= inner->bottom;
+    const int64_t l = std::max<int64_t>({left, clip.left, 0}), t = std::max<int64_t>({top, clip.top, 0});
+    const int64_t r = std::min<int64_t>({right, clip.right, g.fImage.fWidth - 1});
+    const int64_t b = std::min<int64_t>({bottom, clip.bottom, g.fImage.fHeight - 1});
+    if (l > r || t > b)
+        return false;
+    inner->Set(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
+    return true;
 }
 
 // Clears the target's pixels outside `inner` to the colour.

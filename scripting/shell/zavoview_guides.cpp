@@ -80,15 +80,27 @@ int Nearest(float v)
     return static_cast<int>(std::lround(v));
 }
 
-// A world point through the matrix to view pixels; kBehindEye behind the eye.
+// A pixel coordinate held well inside the int range: a frame edge far off
+// the view (a huge pan or zoom, an edge near the eye plane) still lies on its
+// side of the view, and the mask's rectangles one pixel beyond it stay in range.
+int FarPixel(float v)
+{
+    constexpr float kFar = 1.0e7f;
+    return Nearest(std::clamp(v, -kFar, kFar));
+}
+
+// A world point through the matrix to view pixels; kBehindEye behind the eye
+// or where the matrix gives no number.
 PF_Vector2 ProjectToPixels(const PF_Matrix& m, float x, float y, int scale)
 {
     const float* q = m.m;
     const float w = q[3] * x + q[7] * y + q[15];
-    if (w <= 0.0f)
+    if (!(w > 0.0f))
         return PF_Vector2(kBehindEye, kBehindEye);
     const float px = (q[0] * x + q[4] * y + q[12]) / w, py = (q[1] * x + q[5] * y + q[13]) / w;
-    return PF_Vector2(static_cast<float>(Nearest(px) / scale), static_cast<float>(Nearest(py) / scale));
+    if (std::isnan(px) || std::isnan(py))
+        return PF_Vector2(kBehindEye, kBehindEye);
+    return PF_Vector2(static_cast<float>(FarPixel(px) / scale), static_cast<float>(FarPixel(py) / scale));
 }
 
 // The outline of a rectangle of view pixels, one view pixel wide: through

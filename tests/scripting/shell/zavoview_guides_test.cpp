@@ -126,6 +126,32 @@ TEST_F(ZavoViewGuidesTest, OutsideTheFrameIsMaskedUnlessTheViewIsRotated)
     }
 }
 
+// Frame edges far outside the view (a huge pan or zoom) keep to their side of
+// it: a frame panned away leaves the whole view masked, one zoomed past the
+// view's edges leaves nothing masked.
+TEST_F(ZavoViewGuidesTest, AFrameFarOutsideTheViewIsMaskedOnItsSide)
+{
+    ZavoGlobals::HideOffscreen = true;
+    ZavoGlobals::OutputMaskCol = rgb_color{0, 0, 90, 255};
+    const struct {
+        float zoom;
+        PF_Vector2 pan;
+        bool masked;
+    } cases[] = {
+        {0.5f, PF_Vector2(1e9f, 0.0f), true},  {0.5f, PF_Vector2(-1e9f, 0.0f), true},
+        {0.5f, PF_Vector2(0.0f, 3e9f), true},  {1e9f, PF_Vector2(0.0f, 0.0f), false},
+        {3e7f, PF_Vector2(0.0f, 0.0f), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.pan.x) + " " + std::to_string(c.pan.y));
+        fView->SetViewTransform(c.zoom, c.pan, 0.0f);
+        Pass();
+        for (const PF_Point& p : {PF_Point(5, 5), PF_Point(kViewWidth / 2, kViewHeight / 2),
+                                 PF_Point(kViewWidth - 6, kViewHeight - 6)})
+            EXPECT_EQ(Pixel(p.x, p.y) == ZavoGlobals::OutputMaskCol, c.masked) << p.x << " " << p.y;
+    }
+}
+
 // Four fingers down, the third lifted: three dots.
 TEST_F(ZavoViewGuidesTest, TouchPointsShowTheFingersStillDown)
 {
