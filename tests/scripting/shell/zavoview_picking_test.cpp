@@ -15,6 +15,7 @@
 #include "meshlayer.h"
 #include "scriptapitest.h"
 #include "xgraphics.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -454,4 +455,18 @@ TEST_F(ZavoViewPickingTest, HostilePickSizesAndLayersPickSoundly)
     fView->PickEdge(ViewPoint(0.9f, 0.9f), broken, &curve, &segment, 3, -1, -1);
     EXPECT_EQ(curve, -1);
     EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(0.9f, 0.9f), 3), nullptr);
+
+    auto* outer = new GroupLayer;
+    fDoc.AddLayer(outer);
+    GroupLayer* inner = outer;
+    for (size_t level = 2; level < ZavoDocLimits::kMaxLayerDepth; ++level) {
+        auto* group = new GroupLayer;
+        inner->AddLayer(group);
+        inner = group;
+    }
+    MeshLayer* deepest = AddVectorLayer(inner);
+    AddSquare(deepest, 0.8f, 0.8f, 0.1f);
+    fView->ResetView(2);
+    EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(0.8f, 0.8f), 3), deepest);
+    EXPECT_EQ(fView->ScriptPickGlobalShape(ViewPoint(0.8f, 0.8f), -1, 3), deepest->Mesh()->Shape(0));
 }
