@@ -8,6 +8,7 @@
 
 #include "grouplayer.h"  // a parent group is a layer
 #include "imagelayer.h"
+#include "pf_deletionwatch.h"
 #include "pf_glviewstate.h"
 #include "pf_graphics_opengl_fixed.h"
 #include "pf_imageops.h"
@@ -205,8 +206,10 @@ void ZavoView::OnDraw()
 {
     if (!fPassPending)
         return;
+    const PF_DeletionWatch self(this);  // the tool may close the view during the pass
     DrawPendingPass();
-    Refresh();
+    if (!self.Gone())
+        Refresh();
 }
 
 void ZavoView::DrawPendingPass()
@@ -228,7 +231,10 @@ void ZavoView::OnGLDraw()
         glDisable(GL_MULTISAMPLE);
     glDisable(GL_LINE_SMOOTH);
     fInGLDraw = true;
+    const PF_DeletionWatch self(this);  // the tool may close the view during the pass
     DrawViewContents();
+    if (self.Gone())
+        return;
     fInGLDraw = false;
     fQualityFlags = saved;
     if (fLastTarget != Target::kOffscreen || !fOffscreenImage.fPixels)
@@ -265,8 +271,19 @@ void ZavoView::DrawViewContents()
     const int entryFlags = ZavoGlobals::QualityFlags;
     ZavoGlobals::QualityFlags = static_cast<int>(fQualityFlags);
     AdjustQualityFlags();
+    // The tool's script runs twice in a pass and may close the document
+    // window, and this view with it: the pass then stops where it is.
+    const PF_DeletionWatch self(this);
+    const auto closed = [&] {
+        if (self.Gone())
+            ZavoGlobals::QualityFlags = entryFlags;
+        return self.Gone();
+    };
     const bool stereo = !InOutsideView() && fStereoOn && fDoc->StereoSeparation() >= kStereoThreshold;
-    if (stereo || ToolRefusesGPU())
+    const bool refuses = ToolRefusesGPU();
+    if (closed())
+        return;
+    if (stereo || refuses)
         ZavoGlobals::OpenGLDrawingFailed = true;
     ClearBackground(stereo);
     TakeViewSlot();
@@ -284,6 +301,8 @@ void ZavoView::DrawViewContents()
     const bool outside = InOutsideView();
     if (outside && fDoc->SelLayer())
         DrawCurrentLayerPass();
+    if (closed())
+        return;
     SetSmoothLines(false);
     if (!fDoc->fOnionsBehind)
         DrawOnionskins();
@@ -294,6 +313,8 @@ void ZavoView::DrawViewContents()
         DrawNormalViewGuides();
     if (!outside && fDoc->SelLayer()) {
         DrawCurrentLayerPass();
+        if (closed())
+            return;
         Draw3DAxes();
     }
     fGraphics->BeginDraw();  // the matrix stack back to its base
@@ -539,7 +560,10 @@ void ZavoView::DrawToolOverlay()
     const bool openGL = fGraphics->OpenGLMode();
     const GLboolean lineSmooth = openGL ? glIsEnabled(GL_LINE_SMOOTH) : GL_FALSE;
     ScriptInterface context(fDoc, this);
+    const PF_DeletionWatch self(this);
     fTool->DrawMe(&context, this);
+    if (self.Gone())
+        return;
     fGraphics->SetSmoothing(smoothing);
     if (openGL && lineSmooth)
         glEnable(GL_LINE_SMOOTH);

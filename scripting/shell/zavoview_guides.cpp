@@ -418,13 +418,18 @@ void ZavoView::DrawTouchPoints()
     // A key that is missing leaves the value of the finger before.
     int x = 0, y = 0, state = 0;
     PF_String point;
-    for (int i = 0; i < count; ++i) {
+    // Only the fingers the notice carries keys for, and only those whose
+    // marks reach the view: a point at the end of the int range would wrap.
+    const int fingers = std::min(count, touch.CountKeys());
+    for (int i = 0; i < fingers; ++i) {
         const std::string index = std::to_string(i);
         touch.Get(("TouchState_" + index).c_str(), &state);
         if (state == 3)
             continue;
         if (touch.Get(("Mouse_" + index).c_str(), &point))
             std::sscanf(point.Buffer(), "%d %d", &x, &y);
+        if (x < -kFingerRadius || y < -kFingerRadius || x > Width() + kFingerRadius || y > Height() + kFingerRadius)
+            continue;
         o.FillOval(PF_Rect(x - kFingerRadius, y - kFingerRadius, x + kFingerRadius, y + kFingerRadius));
     }
     o.SetSmoothing(false);

@@ -10,6 +10,7 @@
 #include "pf_layer.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
+#include "pf_deletionwatch.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_modifierkeys.h"
@@ -25,6 +26,7 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -100,6 +102,16 @@ bool BoolOf(const PF_Message& message, const char* key)
     bool value = false;
     message.Get(key, &value);
     return value;
+}
+
+// A touch coordinate the device got wrong lands at the view's edge of the
+// int range instead of wrapping round to the other side.
+int TouchCoordinate(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    constexpr float kMost = 2147483520.0f;  // the largest float below INT_MAX
+    return static_cast<int>(std::lround(std::clamp(value, -kMost, kMost)));
 }
 
 }  // namespace
@@ -266,8 +278,12 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         return;
     ScriptInterface context(fDoc, this);
     FillMouseEvent(where, modifiers, details, kMove);
+    // A tool may close its own document window, and this view with it.
+    const PF_DeletionWatch self(this);
     if (!ScriptInterface::CheckIfLocked(context.fLayer, false))
         CallTool("OnMouseMoved", context);
+    if (self.Gone() || !fTool)
+        return;
     if (fToolMouseDown)
         StampEditedLayers();
     bool hides = false;
@@ -291,8 +307,13 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
         if (fTool) {
             ScriptInterface context(fDoc, this);
             FillMouseEvent(where, modifiers, details, kRelease);
+            // The locked-layer alert and the tool both let the user or the
+            // script close this view's document before they return.
+            const PF_DeletionWatch self(this);
             if (!ScriptInterface::CheckIfLocked(context.fLayer, true))
                 CallTool("OnMouseUp", context);
+            if (self.Gone())
+                return;
             StampEditedLayers();
             Send(this, MainCommand::kRedrawOtherViews);
             Send(this, AppMessage::kRefreshMainLayer);
@@ -419,9 +440,12 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
         event.ctrlKey = modifiers & PF_ModifierKeys::kControl;
         event.altKey = modifiers & PF_ModifierKeys::kOption;
         bool consumed = false;
+        const PF_DeletionWatch self(this);
         if (!ScriptInterface::CheckIfLocked(context.fLayer, false) && fTool->fManager)
             fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "OnInputDeviceEvent", context, event,
                                         "InputDeviceEvent", &consumed);
+        if (self.Gone())
+            return;
         if (consumed) {
             DrawMe();
             return;
@@ -441,21 +465,21 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
 void ZavoView::ReadTouches(PF_Message& state)
 {
     const bool integrated = BoolOf(state, "IntegratedDisplay");
-    const int count = IntOf(state, "FingerCount", 0);
+    // Each finger has keys of its own, so a count above the notice's keys
+    // describes fingers that are not there.
+    const int count = std::min(IntOf(state, "FingerCount", 0), state.CountKeys());
     const int touching = IntOf(state, "FingersTouching", 0);
     PF_Point points[2];
     int ids[2] = {0, 0};
     int found = 0;
     long long sumX = 0, sumY = 0;
-    int left = 0, right = 0, top = 0, bottom = 0;
+    long long left = 0, right = 0, top = 0, bottom = 0;
     for (int i = 0; i < count; ++i) {
         const float x = FloatOf(state, Key("X_", i).c_str());
         const float y = FloatOf(state, Key("Y_", i).c_str());
-        PF_Point pt(static_cast<int>(std::lround(x * static_cast<float>(Width()))),
-                    static_cast<int>(std::lround(y * static_cast<float>(Height()))));
+        PF_Point pt(TouchCoordinate(x * static_cast<float>(Width())), TouchCoordinate(y * static_cast<float>(Height())));
         if (integrated) {
-            pt = PF_Point(static_cast<int>(std::lround(x)),
-                          static_cast<int>(std::lround(FloatOf(state, "DeviceHeight") - y)));
+            pt = PF_Point(TouchCoordinate(x), TouchCoordinate(FloatOf(state, "DeviceHeight") - y));
             PF_Layer* layer = Layer();
             if (layer && layer->Window())
                 layer->Window()->ScreenToWnd(pt);
@@ -472,20 +496,23 @@ void ZavoView::ReadTouches(PF_Message& state)
             ids[found] = id;
             points[found] = pt;
         }
-        left = found == 0 ? pt.x : std::min(left, pt.x);
-        right = found == 0 ? pt.x : std::max(right, pt.x);
-        top = found == 0 ? pt.y : std::min(top, pt.y);
-        bottom = found == 0 ? pt.y : std::max(bottom, pt.y);
+        left = found == 0 ? pt.x : std::min<long long>(left, pt.x);
+        right = found == 0 ? pt.x : std::max<long long>(right, pt.x);
+        top = found == 0 ? pt.y : std::min<long long>(top, pt.y);
+        bottom = found == 0 ? pt.y : std::max<long long>(bottom, pt.y);
         sumX += pt.x;
         sumY += pt.y;
         ++found;
     }
     if (touching >= 2 && ids[1] < ids[0])
         std::swap(points[0], points[1]);
-    const PF_Point centre = touching > 0 ? PF_Point(static_cast<int>(sumX / touching), static_cast<int>(sumY / touching))
-                                         : PF_Point(0, 0);
-    const float angle = touching >= 2 ? std::atan2(static_cast<float>(points[1].y - points[0].y),
-                                                   static_cast<float>(points[1].x - points[0].x))
+    // Fewer fingers said to touch than found would wrap a plain division.
+    const auto mean = [touching](long long sum) {
+        return static_cast<int>(std::clamp<long long>(sum / touching, INT_MIN, INT_MAX));
+    };
+    const PF_Point centre = touching > 0 ? PF_Point(mean(sumX), mean(sumY)) : PF_Point(0, 0);
+    const float angle = touching >= 2 ? std::atan2(static_cast<float>(static_cast<long long>(points[1].y) - points[0].y),
+                                                   static_cast<float>(static_cast<long long>(points[1].x) - points[0].x))
                                       : 0.0f;
     const float scale = touching >= 2 ? static_cast<float>((right - left) + (bottom - top)) / 2.0f : 0.0f;
     state.Set("MultitouchCenterPoint", centre);

@@ -352,7 +352,7 @@ public:
         if (!fReady)
             return;
         if (clear == kSquare) {
-            fG->BeginPicking(pt, size);
+            fG->BeginPicking(pt, std::max(size, 0));  // a negative size would turn the square inside out
             ClipToSquare();
         } else {
             fG->Clear(clear == kOpaqueBlack ? rgb_color{0, 0, 0, 255} : rgb_color{0, 0, 0, 0});

@@ -442,3 +442,44 @@ TEST_F(ZavoViewDrawTest, ATracingImageChosenAgainShowsTheFileAsItIsNow)
     Pass();
     EXPECT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), (rgb_color{20, 160, 90, 255}));
 }
+
+// A tool whose script closes the document window, and the view with it,
+// while the view asks it about OpenGL or has it draw its overlay: the pass
+// stops there and the quality flags it changed are put back.
+TEST_F(ZavoViewDrawTest, APassStopsWhenTheToolClosesItsView)
+{
+    static std::unique_ptr<ZavoView>* closing = nullptr;
+    closing = &fView;
+    for (const char* method : {"SupportsGPUMode", "DrawMe"}) {
+        SCOPED_TRACE(method);
+        ScriptManager host;
+        const lua_CFunction closeView = [](lua_State*) { return closing->reset(), 0; };
+        lua_register(host.State(), "closeView", closeView);
+        const std::string script = std::string("Tool = {} function Tool:") + method + "(si) closeView() return true end";
+        ASSERT_EQ(host.PF_Lua::DoFile(Write("tool.lua", script.c_str()).c_str()), 0);
+        ToolScript tool(&host);
+        tool.fTableName = "Tool";
+        fView = std::make_unique<ZavoView>(PF_Rect(0, 0, 99, 99), fDoc.get(), 0, false);
+        fView->fTool = &tool;
+        fView->fQualityFlags = LDQ_FILLS;
+        fDoc->SetSelLayer(Add("a"), false, false);
+        const int flags = ZavoGlobals::QualityFlags;
+        fView->DrawViewContents();
+        EXPECT_EQ(fView, nullptr);
+        EXPECT_EQ(ZavoGlobals::QualityFlags, flags);
+    }
+}
+
+// Views of no size, of a single pixel and of a size no picture can take all
+// draw their passes without touching a pixel they do not have.
+TEST_F(ZavoViewDrawTest, PassesOfViewsOfAnySizeComeToTheirEnd)
+{
+    fDoc->SetSelLayer(Add("a"), false, false);
+    for (const PF_Rect& frame : {PF_Rect(0, 0, -1, -1), PF_Rect(0, 0, 0, 0), PF_Rect(5, 5, 2, 2),
+                                 PF_Rect(0, 0, (1 << 20) - 1, (1 << 20) - 1)}) {
+        SCOPED_TRACE(frame.right);
+        fView = std::make_unique<ZavoView>(frame, fDoc.get(), 0, false);
+        fView->DrawViewContents();
+        EXPECT_FALSE(fView->fDrawing);
+    }
+}

@@ -14,6 +14,7 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "scriptapitest.h"
+#include "scriptinterface.h"
 #include "toolscript.h"
 #include "xgraphics.h"
 #include "zavocommands.h"
@@ -95,8 +96,7 @@ protected:
         ZavoGlobals::InvertZoom = fInvertZoom;
         ZavoGlobals::MultitouchForNavigationOnly = false;
         ZavoView::sSpaceBarHeld = nullptr;
-        fWindowLayer.RemoveChild(fView);
-        delete fView;
+        CloseView();
         ScriptApiTest::TearDown();
     }
 
@@ -121,6 +121,18 @@ protected:
         return details;
     }
     void Lua(const char* code) { ASSERT_EQ(luaL_dostring(fHost->State(), code), LUA_OK); }
+public:
+    // As the user closing the document window: the view goes with it.
+    void CloseView()
+    {
+        if (!fView)
+            return;
+        fWindowLayer.RemoveChild(fView);
+        delete fView;
+        fView = nullptr;
+    }
+
+protected:
 
     MeshLayer* fLayer = nullptr;
     const bool fZoomBox = ZavoGlobals::ZoomBox, fInvertZoom = ZavoGlobals::InvertZoom;
@@ -759,4 +771,79 @@ TEST_F(ZavoViewInputTest, APressureThatIsNotANumberReadsAsNone)
                                                  "move 401 300 4 0 400 300 0 false false false",
                                                  "move 402 300 7 0 400 300 5 false false false",
                                                  "up 402 300 7 0 400 300 0 false false false"}));
+}
+
+// A tool script, or the user answering the locked-layer alert, may close the
+// document window and the view with it: the view then sends and draws no more.
+TEST_F(ZavoViewTouchTest, AViewClosedDuringAToolCallHearsNoMore)
+{
+    static ZavoViewTouchTest* closing = nullptr;
+    closing = this;
+    const lua_CFunction closeView = [](lua_State*) { return closing->CloseView(), 0; };
+    lua_register(fHost->State(), "closeView", closeView);
+    const char* const cases[] = {"move", "up", "alert", "touch"};
+    for (const std::string when : cases) {
+        SCOPED_TRACE(when);
+        fView = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        fWindowLayer.AddChild(fView);
+        fView->ResetView(2);
+        fView->fTool = fTool.get();
+        fWindowLayer.fWhats.clear();
+        fLayer->SetLocked(when == "alert");
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forgets the last alert
+        const PF_AlertHook hook =
+            PF_SetAlertHook([](PF_AlertInfo&) { return closing->CloseView(), 0; });
+        Lua(("closeOn = '" + when + "'").c_str());
+        Lua(R"(function RecordingTool:OnMouseMoved(si, ev) if closeOn == "move" then closeView() end end
+function RecordingTool:OnMouseUp(si, ev) if closeOn == "up" then closeView() end end
+function RecordingTool:OnInputDeviceEvent(si, ev) if closeOn == "touch" then closeView() end return false end)");
+        if (when == "touch") {
+            PF_Message touches = TwoFingers(0, true);
+            fView->HandleMessage(&touches);
+        } else {
+            fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
+            fView->OnMouseMove(PF_Point(20, 10), 0, nullptr);
+            if (fView)
+                fView->OnMouseUp(PF_Point(20, 10), 1, 0, nullptr);
+        }
+        PF_SetAlertHook(hook);
+        EXPECT_EQ(fView, nullptr);
+        EXPECT_TRUE(fWindowLayer.fWhats.empty());
+    }
+    fLayer->SetLocked(false);
+}
+
+// Touch notices with counts and coordinates no device sends still give a
+// centre, angle and spread in range, and read only the fingers they carry.
+TEST_F(ZavoViewTouchTest, HostileTouchNoticesStayInRange)
+{
+    ZavoGlobals::MultitouchForNavigationOnly = true;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        int count, touching;
+        float x0, x1;
+    } cases[] = {
+        {std::numeric_limits<int>::max(), 2, 0.5f, 0.6f},
+        {2, 2, -1e30f, 1e30f},
+        {2, 1, 1e30f, 1e30f},
+        {2, 2, kNaN, std::numeric_limits<float>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        PF_Message touches = TwoFingers(0, true);
+        touches.Set("FingerCount", c.count);
+        touches.Set("FingersTouching", c.touching);
+        touches.Set("X_0", c.x0);
+        touches.Set("X_1", c.x1);
+        fView->HandleMessage(&touches);
+        PF_Point centre;
+        float scale = -1.0f, angle = kNaN;
+        ASSERT_TRUE(fView->fTouchState->Get("MultitouchCenterPoint", &centre));
+        fView->fTouchState->Get("MultitouchScale", &scale);
+        fView->fTouchState->Get("MultitouchAngle", &angle);
+        EXPECT_GE(scale, 0.0f);
+        EXPECT_TRUE(std::isfinite(angle));
+        EXPECT_FALSE(fView->fTouchState->HasKey("Mouse_40"));
+        EXPECT_TRUE(std::isfinite(fView->Zoom()));
+    }
 }

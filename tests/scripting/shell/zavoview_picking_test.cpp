@@ -15,6 +15,7 @@
 #include "meshlayer.h"
 #include "scriptapitest.h"
 #include "xgraphics.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -428,4 +429,44 @@ TEST_F(ZavoViewPickingTest, ThePreviewShapeFollowsACurvesProfile)
         EXPECT_EQ(paintedNear(ViewPoint(0, 0)), !profiled);
     }
     ZavoGlobals::SelCol = selection;
+}
+
+// A script may name a negative pick size: it picks at the point alone. A
+// curve whose points are not numbers is never under the point, and a pick
+// among groups nested deeper than a file would ever hold still answers.
+TEST_F(ZavoViewPickingTest, HostilePickSizesAndLayersPickSoundly)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    const PF_Point inside = ViewPoint(0.1f, 0), edge = ViewPoint(0.5f, 0);
+    for (const int size : {-100, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(fView->PickGlobalLayer(inside, size), layer);
+        EXPECT_EQ(fView->PickShape(inside, -1, size), 0);
+        EXPECT_EQ(fView->PickShape(ViewPoint(0.9f, 0.9f), -1, size), -1);
+        int curve = -1, segment = -1;
+        fView->ScriptPickEdge(edge, &curve, &segment, size);
+        EXPECT_EQ(curve, 0);
+    }
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    MeshLayer* broken = AddVectorLayer();
+    AddSquare(broken, kNaN, kNaN, 0.5f);
+    int curve = -1, segment = -1;
+    fView->PickEdge(ViewPoint(0.9f, 0.9f), broken, &curve, &segment, 3, -1, -1);
+    EXPECT_EQ(curve, -1);
+    EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(0.9f, 0.9f), 3), nullptr);
+
+    auto* outer = new GroupLayer;
+    fDoc.AddLayer(outer);
+    GroupLayer* inner = outer;
+    for (size_t level = 2; level < ZavoDocLimits::kMaxLayerDepth; ++level) {
+        auto* group = new GroupLayer;
+        inner->AddLayer(group);
+        inner = group;
+    }
+    MeshLayer* deepest = AddVectorLayer(inner);
+    AddSquare(deepest, 0.8f, 0.8f, 0.1f);
+    fView->ResetView(2);
+    EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(0.8f, 0.8f), 3), deepest);
+    EXPECT_EQ(fView->ScriptPickGlobalShape(ViewPoint(0.8f, 0.8f), -1, 3), deepest->Mesh()->Shape(0));
 }
