@@ -67,18 +67,9 @@ void WorkerSettings::ForgetTemplateStyle(const M_Style* style)
 {
     if (tOwn || !style)
         return;
-    for (M_Shape* shape : {ZavoGlobals::NewShapeProperties, ZavoGlobals::NewShapePropertiesWhenNULL}) {
-        if (!shape)
-            continue;
-        if (shape->fInheritedStyle == style) {
-            shape->fInheritedStyle = nullptr;
-            shape->fInheritedStyleName = "";
-        }
-        if (shape->fInheritedStyle2 == style) {
-            shape->fInheritedStyle2 = nullptr;
-            shape->fInheritedStyleName2 = "";
-        }
-    }
+    for (M_Shape* shape : {ZavoGlobals::NewShapeProperties, ZavoGlobals::NewShapePropertiesWhenNULL})
+        if (shape)
+            shape->ForgetInheritedStyle(style);
 }
 
 int WorkerSettings::NewKeyInterval()

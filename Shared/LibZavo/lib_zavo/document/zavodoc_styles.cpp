@@ -210,16 +210,7 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
                     key = "";
                 return named;
             });
-        ForEachShape(mesh, [&](M_Shape* shape) {
-            if (shape->fInheritedStyle == style) {
-                shape->fInheritedStyle = nullptr;
-                shape->fInheritedStyleName = "";
-            }
-            if (shape->fInheritedStyle2 == style) {
-                shape->fInheritedStyle2 = nullptr;
-                shape->fInheritedStyleName2 = "";
-            }
-        });
+        ForEachShape(mesh, [&](M_Shape* shape) { shape->ForgetInheritedStyle(style); });
     }
     PostStyleNotification(this, ZavoMessageId::kStylesChanged);
 }

@@ -95,6 +95,8 @@ public:
     // Drops the links to styles of documents other than this shape's (the
     // new-shape templates keep theirs: they follow the document at hand).
     void UnlinkStylesOfOtherDocuments();
+    // Drops the links to the style, and their keys, as its removal asks.
+    void ForgetInheritedStyle(const M_Style* style);
     bool ArePropertiesEqual(const M_Shape* other) const;
     void RemoveStyles();
     void MakePlain();  // no inherited styles, brush or effects

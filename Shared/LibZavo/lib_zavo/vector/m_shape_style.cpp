@@ -50,6 +50,18 @@ void M_Shape::UnlinkStylesOfOtherDocuments()
             *slot = nullptr;
 }
 
+void M_Shape::ForgetInheritedStyle(const M_Style* style)
+{
+    if (fInheritedStyle == style) {
+        fInheritedStyle = nullptr;
+        fInheritedStyleName = "";
+    }
+    if (fInheritedStyle2 == style) {
+        fInheritedStyle2 = nullptr;
+        fInheritedStyleName2 = "";
+    }
+}
+
 bool M_Shape::ArePropertiesEqual(const M_Shape* other) const
 {
     return std::strcmp(fInheritedStyleName.Buffer(), other->fInheritedStyleName.Buffer()) == 0 &&
