@@ -223,6 +223,11 @@ void ZavoDoc::CopyLayers(const ZavoDoc& src)
     fRoot->FullDepthSort(nullptr);
     FullDepthSort();
     fRoot->RefUUIDsToPointers(fRoot.get());
+    std::unordered_map<const M_Style*, M_Style*> copies;
+    for (size_t i = 0; i < src.fStyles.size() && i < fStyles.size(); ++i)
+        copies.emplace(src.fStyles[i].get(), fStyles[i].get());
+    for (int i = 0; i < CountLayers(); ++i)
+        TakeOverStyleLinks(copies, Layer(i));
 }
 
 // The copy's current layer is the one with the source's current layer's UUID;

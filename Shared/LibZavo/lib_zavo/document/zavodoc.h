@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 class GroupLayer;
@@ -757,6 +758,8 @@ private:
     void CommonInitialization();
     void CopySettings(const ZavoDoc& src);
     void CopyLayers(const ZavoDoc& src);
+    // Points the copied shapes at this document's copies of the source's styles.
+    void TakeOverStyleLinks(const std::unordered_map<const M_Style*, M_Style*>& copies, ZavoLayer* layer);
     void ChooseCurrentLayerAfterCopy(const ZavoDoc& src);
     bool IsInTree(const ZavoLayer* layer) const;
     void EvaluateStyles(int frame, handleMuted muted);

@@ -157,6 +157,27 @@ void ZavoDoc::RelinkShapeStyles(M_Shape* shape, bool rewriteKeys) const
     relink(shape->fInheritedStyleName2, shape->fInheritedStyle2);
 }
 
+// A copy's shapes come with the source's style pointers: a render thread
+// drawing the copy would read styles the main thread edits.
+void ZavoDoc::TakeOverStyleLinks(const std::unordered_map<const M_Style*, M_Style*>& copies, ZavoLayer* layer)
+{
+    if (layer->IsGroupType()) {
+        ForEachChild(layer, [&](ZavoLayer* child) { TakeOverStyleLinks(copies, child); });
+        return;
+    }
+    M_Mesh* mesh = VectorMesh(layer);
+    if (!mesh)
+        return;
+    const auto own = [&](M_Style*& style) {
+        if (const auto copy = copies.find(style); copy != copies.end())
+            style = copy->second;
+    };
+    ForEachShape(mesh, [&](M_Shape* shape) {
+        own(shape->fInheritedStyle);
+        own(shape->fInheritedStyle2);
+    });
+}
+
 void ZavoDoc::RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restoreSelection)
 {
     if (!layer) {

@@ -299,3 +299,28 @@ TEST(ZavoDocStyles, AClosedDocumentsStylesLeaveTheNewShapeTemplate)
     EXPECT_STREQ(templ.fInheritedStyleName.Buffer(), "") << "as when the style is removed";
     ZavoGlobals::NewShapeProperties = previous;
 }
+
+// A copy (what a render thread or a preview draws) links its shapes to its own
+// styles, so that editing the source's styles never touches what it draws.
+TEST(ZavoDocStyles, ACopysShapesInheritTheCopysStyles)
+{
+    ZavoDoc doc;
+    M_Style* first = NewStyle(doc, "First");
+    M_Style* second = NewStyle(doc, "Second");
+    MeshLayer* layer = VectorLayer(doc, 2);
+    const auto inherit = [](M_Shape* shape, M_Style* style, M_Style* style2) {
+        shape->fInheritedStyle = style;
+        shape->fInheritedStyleName = style ? style->fUUID : PF_String();
+        shape->fInheritedStyle2 = style2;
+        shape->fInheritedStyleName2 = style2 ? style2->fUUID : PF_String();
+    };
+    inherit(layer->fMesh.Shape(0), second, nullptr);
+    inherit(layer->fMesh.Shape(1), first, second);
+    const ZavoDoc copy(doc, true);
+    const M_Mesh& mesh = static_cast<MeshLayer*>(copy.Layer(0))->fMesh;
+    ASSERT_EQ(mesh.CountShapes(), 2);
+    EXPECT_EQ(mesh.Shape(0)->fInheritedStyle, copy.Style(second->fUUID.Buffer()));
+    EXPECT_EQ(mesh.Shape(1)->fInheritedStyle, copy.Style(first->fUUID.Buffer()));
+    EXPECT_EQ(mesh.Shape(1)->fInheritedStyle2, copy.Style(second->fUUID.Buffer()));
+    EXPECT_NE(mesh.Shape(0)->fInheritedStyle, second);
+}
