@@ -118,6 +118,9 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
 
 TimelineWnd::~TimelineWnd()
 {
+    // A press held on the panel leaves the document as a release would.
+    if (fMouseDown)
+        AbandonGesture();
     // The keyframe panel reads the timeline's keys: it goes first.
     if (ZavoPanel* keyframes = fKeyframePanel)
         keyframes->Close();
@@ -405,9 +408,11 @@ void TimelineWnd::OnClose()
 }
 
 // The panel's menus and pop-ups would stay in the window the panel leaves:
-// they close first. (The window closes the keyframe panel itself.)
+// they close first, and so does a press held on the panel. (The window
+// closes the keyframe panel itself.)
 void TimelineWnd::ViewDockStateWillChange()
 {
+    EndHeldGesture();
     if (fToolbarView) {
         for (PF_PopupMenu* popup : {fToolbarView->InterpPopup(), fToolbarView->IntervalPopup()})
             if (popup)

@@ -372,6 +372,8 @@ private:
     PF_Point WindowPoint(PF_Point where);
     // Drag pieces (timelinewnd_drag.cpp).
     void AbandonGesture();
+    // Ends a press whose release the panel will not see: it changes windows.
+    void EndHeldGesture();
     // Whether the dragged layer or a row's layer left the document.
     bool HoldsRemovedLayer() const;
     void UpdateHoverFrames(PF_Point where);

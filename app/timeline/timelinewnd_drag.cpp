@@ -674,6 +674,22 @@ void TimelineWnd::AbandonGesture()
     fPendingMarker.reset();
 }
 
+// A panel that changes windows while a button is held never sees
+// the release, which reaches the window it leaves: the gesture ends here as
+// a release would leave the document, and the refresh it held back comes now
+// rather than at some later press.
+void TimelineWnd::EndHeldGesture()
+{
+    if (!fMouseDown)
+        return;
+    const bool scrubbing = fScrubbing, refreshPending = fRefreshPending;
+    AbandonGesture();
+    if (scrubbing)
+        SendToWindow(MainCommand::kPlayStop);
+    if (refreshPending && fDoc)
+        UpdatePalette(false);
+}
+
 bool TimelineWnd::HoldsRemovedLayer() const
 {
     if (!fDoc)

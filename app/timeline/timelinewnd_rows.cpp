@@ -407,22 +407,24 @@ bool TimelineWnd::IsChannelVisible(int rowIndex) const
 
 void TimelineWnd::UpdateSelChannels()
 {
-    bool rebuilt = false;
-    for (auto& row : fRows) {
+    // A script or an undo may have taken away a layer the rows hold before
+    // any refresh came: the rows are then made anew rather than asked.
+    bool rebuilt = HoldsRemovedLayer();
+    for (size_t i = 0; !rebuilt && i < fRows.size(); ++i) {
+        TimelineChannelData* row = fRows[i].get();
         if (!row->fInfo.selectionBased)
             continue;
         if (row->fInfo.separableDimensions) {
             const bool wasSplit = row->fSplit;
             row->GetChannelInfo(fDoc, false);
-            if (row->fSplit != wasSplit) {
-                UpdatePalette(false);
-                rebuilt = true;
-                break;
-            }
+            rebuilt = row->fSplit != wasSplit;
         }
-        row->ClearKeys();
+        if (!rebuilt)
+            row->ClearKeys();
     }
-    if (!rebuilt) {
+    if (rebuilt) {
+        UpdatePalette(false);
+    } else {
         for (int i = 0; i < RowCount(); ++i) {
             TimelineChannelData* row = Row(i);
             if (!row->fInfo.selectionBased)

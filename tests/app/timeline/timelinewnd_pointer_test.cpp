@@ -851,6 +851,36 @@ TEST_F(TimelinePointerTest, AKeyDragHeldWhileAnotherDocumentComesForwardLeavesOn
     fPanel->SetDoc(fDoc.get(), true);
 }
 
+// A key drag held while the panel changes windows or closes never sees its
+// release: the document is left as one would leave it, one key per frame,
+// and a panel that stays refreshes at once rather than at some later press.
+TEST_F(TimelinePointerTest, AKeyDragHeldWhileThePanelIsRedockedOrClosedLeavesOneKeyPerFrame)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed" : "re-docked");
+        MakePanel();
+        fLayer->fBlur.Clear(0);
+        const int row = KeyBlur({10, 20}, {});
+        Press(KeyPoint(row, 10));
+        Move(KeyPoint(row, 20));
+        fHolder->RemoveChild(fPanel);
+        if (closing) {
+            fPanel->Close();
+            fPanel = nullptr;
+        } else {
+            fPanel->Dock(fHolder.get(), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+        }
+        EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 20}));
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 10.0f);
+        if (closing)
+            continue;
+        fLayer->fBlur.AddKey(30);
+        fPanel->Refresh(AppMessage::kRefreshPanels);
+        EXPECT_TRUE(fPanel->Row(row)->fKeys.HasKey(30)) << "the refresh waits for no release";
+        DropPanel();
+    }
+}
+
 // A press held while the panel's document goes (closed, another one shown)
 // ends with it: the moves and the release that follow change nothing of the
 // document shown next, nor reach a layer of the one that went.

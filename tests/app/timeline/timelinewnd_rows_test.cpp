@@ -70,6 +70,22 @@ TEST_F(TimelineRowsTest, TwoLayersOnTheTimelineListTheLastListedFirstEvenWithALi
     EXPECT_EQ(fPanel->Row(fPanel->RowCount() - 1)->fOwner, fLayer);
 }
 
+// A script may take a layer the rows hold out of the document and ask for the
+// selection's channels before any refresh: the rows are made anew, not asked.
+TEST_F(TimelineRowsTest, TheSelectionsChannelsRebuildRowsWhoseLayerLeftTheDocument)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    MakePanel();
+    ASSERT_EQ(fPanel->Row(0)->fOwner, second);
+    ASSERT_TRUE(fDoc->Root()->RemoveLayer(second, true));
+    const std::unique_ptr<ZavoLayer> removed(second);
+    fPanel->UpdateSelChannels();
+    ASSERT_GT(fPanel->RowCount(), 0);
+    for (int i = 0; i < fPanel->RowCount(); ++i)
+        EXPECT_EQ(fPanel->Row(i)->fOwner, fLayer) << i;
+}
+
 TEST_F(TimelineRowsTest, ACombinedRowIsPartlyMutedWhenSomeOfItsChannelsAre)
 {
     fLayer->SetConsolidatedChannels(true);
