@@ -656,6 +656,37 @@ TEST_F(StyleColourTest, TheDefaultsForNewShapesGetNoKey)
     EXPECT_EQ(const_cast<AnimColor&>(fill).GetValue(0).AsColorStruct(), kBlue);
 }
 
+// Dropping the selection hands the edited shape's style to the defaults for
+// new shapes, its colours flattened to one key at frame 0 holding what the
+// shape shows at the current frame (a colour halfway between its keys).
+TEST_F(StyleColourTest, TheDefaultsTakeTheLastShapesColoursAsShownNow)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", false);
+    shape->fMyStyle.fFillCol.SetValue(0, rgb_color{0, 0, 0, 255});
+    shape->fMyStyle.fFillCol.SetValue(10, rgb_color{200, 100, 0, 255});
+    shape->fMyStyle.fLineCol.SetValue(0, kBlue);
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    StyleWnd* panel = MakePanel();
+    shape->fSelected = true;
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    ASSERT_EQ(panel->CurShape(), shape);
+    shape->fSelected = false;
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    ASSERT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    AnimColor& fill = StyleWnd::DefaultShape().fMyStyle.fFillCol;
+    AnimColor& line = StyleWnd::DefaultShape().fMyStyle.fLineCol;
+    EXPECT_EQ(fill.CountKeys(), 1);
+    EXPECT_EQ(line.CountKeys(), 1);
+    const rgb_color shown = shape->fMyStyle.fFillCol.GetValue(5).AsColorStruct();
+    EXPECT_GT(shown.r, 0) << "the shape's fill is between its keys at frame 5";
+    EXPECT_LT(shown.r, 200);
+    EXPECT_EQ(fill.GetValue(0).AsColorStruct(), shown);
+    EXPECT_EQ(fill.GetValue(10).AsColorStruct(), shown) << "one key: never animated";
+    EXPECT_EQ(line.GetValue(0).AsColorStruct(), kBlue);
+    EXPECT_EQ(ZavoGlobals::NewShapeProperties, &StyleWnd::DefaultShape());
+}
+
 // --- Named styles ---
 
 TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoStep)
