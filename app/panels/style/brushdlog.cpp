@@ -21,6 +21,7 @@
 #include "pf_filelister.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "pf_scrollingview.h"
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
@@ -115,7 +116,8 @@ ZavoWnd* DocumentWindow(PF_Wnd* owner)
 }
 
 // The files of a brush of several pictures: those of its folder, or each
-// picture a brush file lists, a listed folder giving all of its files.
+// picture a brush file lists, a listed folder giving all of its files (its
+// pipes and sub-folders are none).
 std::vector<PF_Path> BrushPictures(const M_Brush& brush)
 {
     std::vector<PF_Path> sources;
@@ -131,7 +133,7 @@ std::vector<PF_Path> BrushPictures(const M_Brush& brush)
         }
         PF_FileLister lister(source.Buffer(), false);
         while (const char* entry = lister.GetNextFile())
-            if (PF_Path file = Joined(source.Buffer(), entry); file.FileExists())
+            if (PF_Path file = Joined(source.Buffer(), entry); PF_RegularFile::Exists(file.Buffer()))
                 pictures.push_back(file);
     }
     return pictures;

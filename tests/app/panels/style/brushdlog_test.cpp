@@ -351,6 +351,20 @@ TEST_F(BrushDlogTest, AFolderBrushIsCopiedIntoNumberedFolders)
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A pipe or a folder among the pictures of a folder brush is no picture: the
+// save copies the pictures, neither waits on the pipe nor fails on it.
+TEST_F(BrushDlogTest, AFolderBrushSavesItsPicturesPastAPipeAndAFolder)
+{
+    OpenDialog(LoadBrush(true));
+    ASSERT_EQ(mkfifo((fFolder + "/source/Ink/c.png").c_str(), 0600), 0);
+    fs::create_directory(fFolder + "/source/Ink/d.png");
+    gAlerts.clear();
+    SaveAs("Ink");
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(fFolder + "/out"), (std::vector<std::string>{"Ink", "Ink.zavobrush"}));
+    EXPECT_EQ(Names(fFolder + "/out/Ink"), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
 // "Save Brush..." proposes the brush's name; the name typed into the prompt is
 // made a file name ("_" to "-", outer blanks dropped) and "Choose Folder..."
 // saves the copy and the brush file into the folder chosen next.

@@ -5,6 +5,7 @@
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_colorswatch.h"
 #include "pf_dockingwnd.h"
 #include "pf_imageio.h"
@@ -41,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -288,6 +290,34 @@ TEST_F(StylePanelTest, TheTopmostSelectedShapeIsEdited)
     StyleWnd* panel = MakePanel();
     EXPECT_EQ(panel->CurShape(), upper);
     EXPECT_EQ(panel->CurStyle(), &upper->fMyStyle);
+}
+
+// The brush swatch is framed in the widget outline; for a shape without an
+// outline it is dimmed, the brush not applying.
+TEST_F(StylePanelTest, TheBrushSwatchOfAShapeWithoutOutlineIsDimmed)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), shape);
+    const PF_Rect pad = panel->fBrushPad->LayerFrame();
+    const auto pixel = [&](int x, int y) {
+        rgb_color colour{};
+        EXPECT_TRUE(fHolder->Image().ReadColor(x, y, &colour));
+        return colour;
+    };
+    for (const bool outline : {true, false}) {
+        SCOPED_TRACE(outline);
+        shape->fHasOutline = outline;
+        panel->DrawBrush();
+        EXPECT_EQ(pixel(pad.left, pad.top), PF_ColorOps::WidgetOutline);
+        EXPECT_EQ(pixel(pad.right, pad.bottom), PF_ColorOps::WidgetOutline);
+        const rgb_color inside = pixel(pad.left + 2, pad.top + 2);
+        const rgb_color plain = PF_ColorOps::TextBackground, dim = PF_ColorOps::DisabledTextBackground;
+        for (const auto& [shown, ground, over] : {std::tuple{inside.r, plain.r, dim.r}, std::tuple{inside.g, plain.g, dim.g},
+                                                  std::tuple{inside.b, plain.b, dim.b}})
+            EXPECT_NEAR(shown, outline ? ground : (ground + over) / 2.0, 2.0);
+    }
 }
 
 TEST_F(StylePanelTest, InA3DLayerTheLastSelectedMaterialIsEditedOrTheFirstGetsSelected)
@@ -654,6 +684,37 @@ TEST_F(StyleColourTest, TheDefaultsForNewShapesGetNoKey)
     const AnimColor& fill = StyleWnd::DefaultShape().fMyStyle.fFillCol;
     EXPECT_EQ(fill.CountKeys(), 1);
     EXPECT_EQ(const_cast<AnimColor&>(fill).GetValue(0).AsColorStruct(), kBlue);
+}
+
+// Dropping the selection hands the edited shape's style to the defaults for
+// new shapes, its colours flattened to one key at frame 0 holding what the
+// shape shows at the current frame (a colour halfway between its keys).
+TEST_F(StyleColourTest, TheDefaultsTakeTheLastShapesColoursAsShownNow)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", false);
+    shape->fMyStyle.fFillCol.SetValue(0, rgb_color{0, 0, 0, 255});
+    shape->fMyStyle.fFillCol.SetValue(10, rgb_color{200, 100, 0, 255});
+    shape->fMyStyle.fLineCol.SetValue(0, kBlue);
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    StyleWnd* panel = MakePanel();
+    shape->fSelected = true;
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    ASSERT_EQ(panel->CurShape(), shape);
+    shape->fSelected = false;
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    ASSERT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    AnimColor& fill = StyleWnd::DefaultShape().fMyStyle.fFillCol;
+    AnimColor& line = StyleWnd::DefaultShape().fMyStyle.fLineCol;
+    EXPECT_EQ(fill.CountKeys(), 1);
+    EXPECT_EQ(line.CountKeys(), 1);
+    const rgb_color shown = shape->fMyStyle.fFillCol.GetValue(5).AsColorStruct();
+    EXPECT_GT(shown.r, 0) << "the shape's fill is between its keys at frame 5";
+    EXPECT_LT(shown.r, 200);
+    EXPECT_EQ(fill.GetValue(0).AsColorStruct(), shown);
+    EXPECT_EQ(fill.GetValue(10).AsColorStruct(), shown) << "one key: never animated";
+    EXPECT_EQ(line.GetValue(0).AsColorStruct(), kBlue);
+    EXPECT_EQ(ZavoGlobals::NewShapeProperties, &StyleWnd::DefaultShape());
 }
 
 // --- Named styles ---
