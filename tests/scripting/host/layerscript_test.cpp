@@ -748,6 +748,35 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
 }
 
+// A layer-wide key or action call makes a key or an action in every channel
+// of the layer: what they make counts against the same ceiling.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedLayerWideKeysPastTheCeiling)
+{
+    const std::string action = "l:ActivateAction('w') for f = 1, 1000 do l.fAlpha:SetValue(f, 1) end "
+                               "l:ActivateAction(nil) ";
+    const std::string loops[] = {
+        "for i = 1, 1e9 do l:AddKey(i) end",
+        "for i = 1, 1e9 do l:CopyFrame(0, i) end",
+        "for i = 1, 1e9 do l:ActivateAction('x' .. i) end",
+        action + "for i = 1, 1e9 do l:InsertAction('w', i * 2000) end",
+    };
+    size_t lines = 0;
+    for (const std::string& loop : loops) {
+        SCOPED_TRACE(loop);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local l = si.layer " + loop + " end";
+        const std::string name = "layerkeys" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "L", ScriptTest::Write(name.c_str(), script.c_str()));
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        size_t held = 0;
+        layer->ForEachChannel(&doc, true, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {
+            held += channel->CountKeys() * sizeof(InterpSetting) + channel->CountActions() * sizeof(AnimVal);
+        });
+        EXPECT_LE(held, ScriptBudget::kUntrustedBytes) << Console().back();
+    }
+}
+
 // What a script stores in a message stays in native memory, which counts
 // against the same ceiling: one that keeps storing is refused the same way.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMessageTextsPastTheCeiling)

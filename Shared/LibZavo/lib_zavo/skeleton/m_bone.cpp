@@ -301,22 +301,30 @@ void M_Bone::CopyAnimation(M_Bone* source, float positionScale)
     CopyKeys(fBoneDynamics, source->fBoneDynamics);
 }
 
+std::array<AnimChannel*, 11> M_Bone::KeyedChannels()
+{
+    return {&fPhysicsMotorSpeed, &fAnimPos, &fAnimAngle, &fAnimScale, &fFlipH, &fFlipV,
+            &fTargetBone, &fIKLock, &fIKParentTarget, &fIKGlobalAngle, &fBoneDynamics};
+}
+
 bool M_Bone::HasSelectedKeys()
 {
-    AnimChannel* const channels[] = {&fPhysicsMotorSpeed, &fAnimPos, &fAnimAngle, &fAnimScale,
-                                     &fFlipH, &fFlipV, &fTargetBone, &fIKLock,
-                                     &fIKParentTarget, &fIKGlobalAngle, &fBoneDynamics};
-    return std::any_of(std::begin(channels), std::end(channels),
-                       [](AnimChannel* c) { return AnySelected(*c); });
+    const auto channels = KeyedChannels();
+    return std::any_of(channels.begin(), channels.end(), [](AnimChannel* c) { return AnySelected(*c); });
 }
 
 void M_Bone::DeselectKeys()
 {
-    AnimChannel* const channels[] = {&fPhysicsMotorSpeed, &fAnimPos, &fAnimAngle, &fAnimScale,
-                                     &fFlipH, &fFlipV, &fTargetBone, &fIKLock,
-                                     &fIKParentTarget, &fIKGlobalAngle, &fBoneDynamics};
-    for (AnimChannel* c : channels)
+    for (AnimChannel* c : KeyedChannels())
         DeselectAll(*c);
+}
+
+long long M_Bone::CountKeys()
+{
+    long long keys = 0;
+    for (AnimChannel* c : KeyedChannels())
+        keys += c->CountKeys();
+    return keys;
 }
 
 void M_Bone::SetName(const char* name)

@@ -8,6 +8,7 @@
 #include "pf_string.h"
 #include "pf_vector2.h"
 
+#include <array>
 #include <atomic>
 
 class M_Skeleton;
@@ -61,6 +62,8 @@ public:
     void CopyAnimation(M_Bone* source, float positionScale);
     bool HasSelectedKeys();
     void DeselectKeys();
+    // The keys of the bone's own channels, which the two walks above visit.
+    long long CountKeys();
     // +1 or -1: the flips of the ancestors at their current values.
     float ParentalFlipFactor() const;
 
@@ -163,6 +166,7 @@ public:
     bool fLegacyTagStorage = false;
 
 private:
+    std::array<AnimChannel*, 11> KeyedChannels();
     int PackedTags();
     void SetPackedTags(int packed);
     void PackPlainTags();

@@ -220,9 +220,11 @@ int PF_TabBar::TabAt(PF_Point where) const
     return -1;
 }
 
+// The box as DrawCloseBox puts it across the tab, so that a click on any of
+// its drawn pixels closes the tab.
 bool PF_TabBar::InCloseBox(int index, PF_Point where) const
 {
-    const int left = TabLeft(index) + TabOverlap() + 4;
+    const int left = TabLeft(index) + 4;
     const int top = (fTabHeight - kCloseBoxSide) / 2 + 2;
     return where.x >= left && where.x <= left + 12 && where.y >= top && where.y <= top + 12;
 }

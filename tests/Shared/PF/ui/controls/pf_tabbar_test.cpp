@@ -199,10 +199,11 @@ TEST_F(PF_TabBarTest, ASecondaryClickSendsTheContextMessageOnly)
 TEST_F(PF_TabBarTest, ACloseBoxSendsOnlyWhenReleasedInside)
 {
     PF_TabBar* bar = Bar({"One", "Two", "Three"}, kClose);
-    const int left = bar->TabLeft(1) + 2 + 4, top = (bar->TabHeight() - 13) / 2 + 2;
+    const int left = bar->TabLeft(1) + 4, top = (bar->TabHeight() - 13) / 2 + 2;
     EXPECT_TRUE(bar->InCloseBox(1, PF_Point(left, top)));
     EXPECT_TRUE(bar->InCloseBox(1, PF_Point(left + 12, top + 12)));
     EXPECT_FALSE(bar->InCloseBox(1, PF_Point(left + 13, top)));
+    EXPECT_FALSE(bar->InCloseBox(1, PF_Point(left - 1, top)));
     const PF_Point inside = InWindow(bar, left + 6, top + 6);
     // Pressed, dragged out and released outside: nothing.
     MoveHeld(inside);
@@ -395,7 +396,9 @@ TEST_F(PF_TabBarTest, TheCloseBoxShowsOnTheHoveredTabAndFillsWhilePressed)
     // The drawn box is 13 pixels from (left + 4, 5); its middle holds the cross.
     const PF_Point middle(left + 10, 1 + 4 + 6);
     EXPECT_NE(PixelOf(bar, middle.x, middle.y), Opaque(PF_ColorOps::HighlightColor)) << "not hovered: no box";
-    const int hitLeft = left + 2 + 4, hitTop = (bar->TabHeight() - 13) / 2 + 2;
+    const int hitLeft = left + 4, hitTop = (bar->TabHeight() - 13) / 2 + 2;
+    // Its drawn left column is inside the box that closes the tab.
+    EXPECT_TRUE(bar->InCloseBox(1, PF_Point(left + 4, hitTop)));
     MoveHeld(InWindow(bar, hitLeft + 6, hitTop + 6));
     EXPECT_EQ(PixelOf(bar, middle.x, middle.y), Opaque(PF_ColorOps::HighlightColor)) << "the cross";
     Down(InWindow(bar, hitLeft + 6, hitTop + 6));
