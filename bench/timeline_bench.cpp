@@ -294,6 +294,32 @@ void BM_TimelineWaveform(benchmark::State& state)
 }
 BENCHMARK(BM_TimelineWaveform)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same sound cycling back every second, over the largest frame array.
+void BM_TimelineCyclingWaveform(benchmark::State& state)
+{
+    ZavoDoc doc;
+    auto* sound = new AudioLayer;
+    doc.AddLayer(sound);
+    doc.SetSelLayer(sound, false, true);
+    if (sound->SetAudioFile(StereoWav().c_str(), false, true, nullptr) != 0) {
+        state.SkipWithError("the sound did not load");
+        return;
+    }
+    sound->fJumpToFrame.SetValue(24, 0.0f);
+    sound->fJumpToFrame.SetKeyInterp(24, INTERP_CYCLE, 0.0f, 1.0f);
+    PF_Layer holder;
+    holder.SetShape(kWidth, 300);
+    auto* panel = new TimelineWnd(nullptr, &doc);
+    holder.AddChild(panel);
+    panel->SetShape(kWidth, 300);
+    panel->SetFrame(TimelineWnd::kLastPickedFrame, false);
+    for (auto _ : state)
+        panel->UpdateAudioWaveform();
+    holder.RemoveChild(panel);
+    delete panel;
+}
+BENCHMARK(BM_TimelineCyclingWaveform)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SoxStat(benchmark::State& state)
 {
     const std::string path = StereoWav();
@@ -335,6 +361,8 @@ int main(int argc, char** argv)
                             1.5);
     reporter.PrintRatio("timeline waveform of 10 minutes / sox stat", "BM_TimelineWaveform",
                         "BM_SoxStat", 1.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("timeline waveform of a cycling sound over a million frames / of 10 minutes",
+                        "BM_TimelineCyclingWaveform", "BM_TimelineWaveform", 2.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();
     TheScene().holder.RemoveChild(TheScene().panel);
     delete TheScene().panel;

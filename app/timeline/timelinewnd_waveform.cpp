@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -35,6 +36,34 @@ bool ShownWithAncestors(const ZavoLayer* layer)
     }
     return true;
 }
+
+// A cycling sound plays the same windows of samples again and again, up to a
+// million frames of them: each window's level is worked out once. The table
+// stops growing at a size that a sound playing straight through never needs
+// to come back to.
+class WindowLevels {
+public:
+    explicit WindowLevels(const PF_AudioExtractor& sound) : fSound(sound) {}
+
+    float Level(float start, float duration)
+    {
+        uint32_t first = 0, end = 0;
+        if (!fSound.Window(start, duration, &first, &end))
+            return 0.0f;
+        const uint64_t key = (uint64_t{first} << 32) | end;
+        if (const auto found = fLevels.find(key); found != fLevels.end())
+            return found->second;
+        const float level = fSound.GetRMSAmplitude(start, duration);
+        if (fLevels.size() < kMostRemembered)
+            fLevels.emplace(key, level);
+        return level;
+    }
+
+private:
+    static constexpr size_t kMostRemembered = 65536;
+    const PF_AudioExtractor& fSound;
+    std::unordered_map<uint64_t, float> fLevels;
+};
 
 }  // namespace
 
@@ -90,6 +119,7 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
     const long long first = std::max(0, o);
     if (-static_cast<long long>(o) >= fWaveformLen - 1 || first > e)
         return;
+    WindowLevels levels(*extractor);
     for (long long r = first; r <= std::numeric_limits<int>::max(); ++r) {
         const int j = static_cast<int>(r - o);
         const float t = layer->FrameToAudioTime(j, dt) * rate;
@@ -99,7 +129,7 @@ void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
                 // A volume no dialog would set still adds up to a finite level.
                 float& level = fWaveform[static_cast<size_t>(j)];
                 const double sum = static_cast<double>(level) +
-                                   static_cast<double>(v) * extractor->GetRMSAmplitude(t, dt * rate);
+                                   static_cast<double>(v) * levels.Level(t, dt * rate);
                 level = static_cast<float>(std::min(sum, static_cast<double>(std::numeric_limits<float>::max())));
             }
         }

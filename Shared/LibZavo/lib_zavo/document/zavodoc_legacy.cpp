@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,11 +65,14 @@ void PutMarkersIntoFirstLayer(ZavoDoc& doc)
     markers.SetActivePose(kMarkerPose);
     markers.Clear(0);
     auto* pose = static_cast<AnimString*>(markers.ActionAt(markers.FindAction(kMarkerPose)));
-    // The hidden key before every frame is not a marker: it would land before the
-    // pose's own start at frame 0.
-    for (int id = 0; pose && id < doc.fTimelineMarkers.CountKeys(); ++id)
-        if (doc.fTimelineMarkers.GetKeyWhen(id) > ZavoDoc::kMarkerHiddenFrame)
+    // The pose holds markers after its own start at frame 0 only: the hidden key
+    // before every frame and markers before frame 0 have no place in it, nor has
+    // one on the last frame, which would move past the end of the frames.
+    for (int id = 0; pose && id < doc.fTimelineMarkers.CountKeys(); ++id) {
+        const int when = doc.fTimelineMarkers.GetKeyWhen(id);
+        if (when >= 0 && when < std::numeric_limits<int>::max())
             CopyMarker(doc.fTimelineMarkers, id, *pose, 1);
+    }
     markers.SetActivePose(nullptr);
     RestoreKeyInForce(markers, inForce);
 }

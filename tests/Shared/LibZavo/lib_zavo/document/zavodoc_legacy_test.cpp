@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -353,6 +354,33 @@ TEST(ZavoDocLegacy, OlderFilesKeepTheMarkersInTheFirstLayer)
         EXPECT_EQ(Read(again), text);
         EXPECT_EQ(Keys(openedOwn), openedOwnKeys);
     }
+}
+
+// Older files keep the document's markers one frame later, after a key of their
+// own at frame 0: a marker before frame 0 or on the last frame has no place
+// there and is left out, and the ones beside it keep their frames and texts.
+TEST(ZavoDocLegacy, MarkersAnOlderFileCannotHoldAreLeftOut)
+{
+    Folder folder;
+    ZavoDoc doc;
+    Fill(doc);
+    const int last = std::numeric_limits<int>::max();
+    for (const auto& [frame, text] : std::vector<std::pair<int, const char*>>{
+             {-5, "before"}, {-1, "just before"}, {0, "start"}, {7, "two\nlines \"quoted\""},
+             {last - 1, "near the end"}, {last, "the end"}})
+        doc.fTimelineMarkers.SetValue(frame, text);
+    doc.Layer(0)->fTimelineMarkers.SetValue(5, "own");
+    const std::string path = folder.File("v46.orva");
+    ASSERT_EQ(doc.Save(path.c_str(), 21, nullptr, false, nullptr, 46, false, false), 0);
+    ZavoDoc opened;
+    ASSERT_TRUE(opened.Load(path.c_str(), true, false, nullptr));
+    const std::vector<std::pair<int, std::string>> kept = {{ZavoDoc::kMarkerHiddenFrame, ""},
+                                                           {0, "start"},
+                                                           {7, "two\nlines \"quoted\""},
+                                                           {12, "beat"},
+                                                           {last - 1, "near the end"}};
+    EXPECT_EQ(Keys(opened.fTimelineMarkers), kept);
+    EXPECT_STREQ(opened.Layer(0)->fTimelineMarkers.GetValue(5), "own");
 }
 
 namespace {
