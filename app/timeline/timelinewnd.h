@@ -374,6 +374,7 @@ private:
     void AbandonGesture();
     // Whether the dragged layer or a row's layer left the document.
     bool HoldsRemovedLayer() const;
+    void DropRowsOfRemovedLayers();
     void UpdateHoverFrames(PF_Point where);
     void ShowHoverTip(PF_Point where);
     void DragLayerTime(PF_Point where, ZavoLayer* layer);

@@ -60,6 +60,15 @@ int TimelineWnd::FindRow(const RowKey& key, int hint) const
     return -1;
 }
 
+// A script, an undo or a closing tab may take a layer away while a menu is
+// up or before the refresh that follows reaches the panel: an operation over
+// the rows rebuilds them first, so that none reaches the layer that went.
+void TimelineWnd::DropRowsOfRemovedLayers()
+{
+    if (HoldsRemovedLayer())
+        UpdatePalette(false);
+}
+
 int TimelineWnd::KeyMenuRow() const { return FindRow(fKeyMenuTarget, fKeyMenuRow); }
 
 int TimelineWnd::MenuRow() const { return FindRow(fMenuTarget, fMenuRow); }
@@ -128,6 +137,7 @@ void TimelineWnd::DeselectAllKeys()
 {
     if (!fDoc)
         return;
+    DropRowsOfRemovedLayers();
     for (int r = 0; r < RowCount(); ++r) {
         AnimVal& track = Row(r)->fKeys;
         for (int i = track.CountKeys() - 1; i >= 0; --i)
@@ -141,6 +151,7 @@ void TimelineWnd::DeleteSel()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
+    DropRowsOfRemovedLayers();
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     for (int r = 0; r < RowCount(); ++r) {
