@@ -70,14 +70,15 @@ void ScalePercentages(InterpSetting& s, double ratio)
 }
 
 // A Bezier segment keeps its handles' length in frames while it stretches,
-// within 5 and 100 percent of the segment.
+// within 5 and 100 percent of the segment. The neighbours may lie anywhere
+// in the int range, so their distances are taken in floating point.
 void KeepBezierHandles(AnimChannel* channel, int k, int from, int to)
 {
     const int count = channel->CountKeys();
     if (k + 1 < count && channel->GetKeyInterpModeByID(k) == INTERP_BEZIER && !channel->IsKeySelectedByID(k + 1)) {
         const int next = channel->GetKeyWhen(k + 1);
         if (next != from) {
-            const double ratio = static_cast<double>(next - to) / (next - from);
+            const double ratio = (static_cast<double>(next) - to) / (static_cast<double>(next) - from);
             if (std::fabs(ratio) > 1e-6 && std::fabs(ratio - 1) > 1e-6) {
                 InterpSetting s;
                 channel->GetKeyInterpByID(k, s);
@@ -89,7 +90,7 @@ void KeepBezierHandles(AnimChannel* channel, int k, int from, int to)
     if (k > 0 && channel->GetKeyInterpModeByID(k - 1) == INTERP_BEZIER && !channel->IsKeySelectedByID(k - 1)) {
         const int previous = channel->GetKeyWhen(k - 1);
         if (from != previous) {
-            const double ratio = static_cast<double>(to - previous) / (from - previous);
+            const double ratio = (static_cast<double>(to) - previous) / (static_cast<double>(from) - previous);
             if (std::fabs(ratio) > 1e-6 && std::fabs(ratio - 1) > 1e-6) {
                 InterpSetting s;
                 channel->GetKeyInterpByID(k - 1, s);
@@ -501,7 +502,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                         const bool hasNext = ascending ? n + 1 < frames.size() : n > 0;
                         const int next = hasNext ? frames[ascending ? n + 1 : n - 1] : 0;
                         if (hasNext && static_cast<long long>(x) + s.hold >= next - 1LL)
-                            s.hold = scale(next) - scale(x) - 1;
+                            s.hold = Saturated(static_cast<long long>(scale(next)) - scale(x) - 1);
                         else
                             s.hold = RoundHalfAway(s.hold * f);
                         s.hold = std::max(0, s.hold);
