@@ -280,7 +280,10 @@ std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, 
 void TimelineWnd::CopyKeys()
 {
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
-    if (!current || CountSelectedKeys() == 0)
+    if (!current)
+        return;
+    DropRowsOfRemovedLayers();
+    if (CountSelectedKeys() == 0)
         return;
     const int offset = LayerOffset(current);
     const std::vector<ZavoLayer*> layers = ClipboardLayers(fDoc);
@@ -337,6 +340,7 @@ void TimelineWnd::PasteKeys(bool relative)
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
     if (!current || fKeyClipboard.isEmpty())
         return;
+    DropRowsOfRemovedLayers();  // their owners take the undo step
     DocumentChannels documentChannels;
     std::unique_ptr<ZavoLayer> sourceLayer;
     std::vector<std::unique_ptr<ZavoLayer>> others;

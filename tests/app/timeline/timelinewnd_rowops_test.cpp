@@ -189,8 +189,9 @@ TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
 }
 
 // A script or an undo may free a listed layer while the channel menu is up
-// and before the panel hears of it: the menu's command, Clear and Deselect
-// All then act on the layers that are left, and no row keeps the freed one.
+// and before the panel hears of it: the menu's command, Clear, Copy and
+// Deselect All then act on the layers that are left, and no row keeps the
+// freed one.
 TEST_F(TimelineRowOpsTest, ALayerFreedWhileItsRowsMenuIsUpIsLeftAlone)
 {
     const struct {
@@ -199,6 +200,7 @@ TEST_F(TimelineRowOpsTest, ALayerFreedWhileItsRowsMenuIsUpIsLeftAlone)
     } cases[] = {{"mute", [](TimelineWnd& p) { p.HandleCommand(TimelineCommand::kMuteChannel); }},
                  {"separate", [](TimelineWnd& p) { p.HandleCommand(TimelineCommand::kSeparateDimensions); }},
                  {"clear", [](TimelineWnd& p) { p.DeleteSel(); }},
+                 {"copy", [](TimelineWnd& p) { p.CopyKeys(); }},
                  {"deselect all", [](TimelineWnd& p) { p.DeselectAllKeys(); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
