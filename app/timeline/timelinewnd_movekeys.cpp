@@ -299,18 +299,21 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
             } else if (F != 0 && delta != 0) {
                 const int count = channel->CountKeys();
                 // Keys that move right stop at the last frame a key can take.
-                const int room = std::numeric_limits<int>::max() - (mode == 2 ? channel->GetKeyWhen(count - 1) : K);
+                const int room = Saturated(std::numeric_limits<int>::max() -
+                                           static_cast<long long>(mode == 2 ? channel->GetKeyWhen(count - 1) : K));
                 int d = delta > 0 ? std::min(delta, room) : delta;
+                // The neighbours may lie at the other end of the int range.
+                const auto gap = [&](int to, int by) { return Saturated(static_cast<long long>(to) - K + by); };
                 if (mode == 1) {
                     if (d > 0 && k + 1 < count)
-                        d = std::min(d, channel->GetKeyWhen(k + 1) - K - 1);
+                        d = std::min(d, gap(channel->GetKeyWhen(k + 1), -1));
                     if (d < 0 && k > 0)
-                        d = std::max(d, channel->GetKeyWhen(k - 1) - K + 1);
+                        d = std::max(d, gap(channel->GetKeyWhen(k - 1), 1));
                     channel->SetKeyWhenNoRestriction(k, K + d);
                     fDragFrame = target;
                 } else if (mode == 2) {
                     if (d < 0 && k + 1 < count)
-                        d = std::max(d, K - channel->GetKeyWhen(k + 1) + 1);
+                        d = std::max(d, -gap(channel->GetKeyWhen(k + 1), -1));
                     for (int j = count - 1; j > k; --j)
                         channel->SetKeyWhenNoRestriction(j, channel->GetKeyWhen(j) + d);
                     fDragFrame = target;
