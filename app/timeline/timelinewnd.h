@@ -298,6 +298,7 @@ public:
     int fKeyMenuRow = -1;
     int fKeyMenuFrame = 0;
     struct RowKey {
+        const ZavoDoc* doc = nullptr;  // a copy of the document holds the same UUIDs
         PF_String layerUUID;
         int channelID = 0;
         int dimension = 0;

@@ -34,6 +34,7 @@ TimelineWnd::RowKey TimelineWnd::KeyOfRow(int row) const
     if (row < 0 || row >= RowCount())
         return key;
     const TimelineChannelData& data = *Row(row);
+    key.doc = fDoc;
     key.layerUUID = data.fOwner ? data.fOwner->UUID() : "";
     key.channelID = data.ChannelID();
     key.dimension = data.fDimension;
@@ -41,7 +42,8 @@ TimelineWnd::RowKey TimelineWnd::KeyOfRow(int row) const
 }
 
 // The rows are rebuilt after most edits: a remembered row is found again by
-// its layer, channel and dimension, not by its old index.
+// its layer, channel and dimension, not by its old index; in its own document
+// only, which another document shown since may copy, UUIDs and all.
 int TimelineWnd::FindRow(const RowKey& key, int hint) const
 {
     const auto matches = [&](int i) {
@@ -49,7 +51,7 @@ int TimelineWnd::FindRow(const RowKey& key, int hint) const
         return data.fOwner && key.layerUUID == data.fOwner->UUID() && data.ChannelID() == key.channelID &&
                data.fDimension == key.dimension;
     };
-    if (hint < 0 || key.channelID == 0)
+    if (hint < 0 || key.channelID == 0 || key.doc != fDoc)
         return -1;
     if (hint < RowCount() && matches(hint))
         return hint;

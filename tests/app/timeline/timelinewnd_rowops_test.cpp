@@ -228,3 +228,22 @@ TEST_F(TimelineRowOpsTest, ALayerFreedWhileItsRowsMenuIsUpIsLeftAlone)
             EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
     }
 }
+
+// A copy of the document holds layers of the same UUIDs: a channel menu opened
+// on one document and chosen after the panel went over to its copy mutes
+// nothing in either.
+TEST_F(TimelineRowOpsTest, AChannelMenuChosenAfterTheDocumentChangedActsOnNeither)
+{
+    const int blur = KeyBlur({10}, {});
+    fPanel->ChannelRightClick(PF_Point(2, RowY(blur)), blur);
+    auto copy = std::make_unique<ZavoDoc>();
+    auto* twin = static_cast<MeshLayer*>(fLayer->Clone());
+    copy->AddLayer(twin);
+    ASSERT_STREQ(twin->UUID(), fLayer->UUID());
+    copy->SetSelLayer(twin, false, true);
+    fPanel->SetDoc(copy.get(), true);
+    fPanel->HandleCommand(TimelineCommand::kMuteChannel);
+    EXPECT_FALSE(twin->fBlur.IsMuted());
+    EXPECT_FALSE(fLayer->fBlur.IsMuted());
+    fPanel->SetDoc(fDoc.get(), true);
+}
