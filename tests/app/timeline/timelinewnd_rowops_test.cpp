@@ -189,9 +189,9 @@ TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
 }
 
 // A script or an undo may free a listed layer while the channel menu is up
-// and before the panel hears of it: the menu's command, Clear, Copy and
-// Deselect All then act on the layers that are left, and no row keeps the
-// freed one.
+// and before the panel hears of it: the menu's command, Clear, Copy,
+// Deselect All and a press then act on the layers that are left, and no row
+// keeps the freed one.
 TEST_F(TimelineRowOpsTest, ALayerFreedWhileItsRowsMenuIsUpIsLeftAlone)
 {
     const struct {
@@ -201,7 +201,12 @@ TEST_F(TimelineRowOpsTest, ALayerFreedWhileItsRowsMenuIsUpIsLeftAlone)
                  {"separate", [](TimelineWnd& p) { p.HandleCommand(TimelineCommand::kSeparateDimensions); }},
                  {"clear", [](TimelineWnd& p) { p.DeleteSel(); }},
                  {"copy", [](TimelineWnd& p) { p.CopyKeys(); }},
-                 {"deselect all", [](TimelineWnd& p) { p.DeselectAllKeys(); }}};
+                 {"deselect all", [](TimelineWnd& p) { p.DeselectAllKeys(); }},
+                 {"press", [this](TimelineWnd&) {
+                      const int ruler = fPanel->fToolbarHeight + fPanel->fRulerHeight / 2;
+                      Press(PF_Point(FrameX(30), ruler));
+                      Release(PF_Point(FrameX(30), ruler));
+                  }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto gone = std::unique_ptr<MeshLayer>(AddVectorLayer("Gone"));
