@@ -298,6 +298,7 @@ public:
     int fKeyMenuRow = -1;
     int fKeyMenuFrame = 0;
     struct RowKey {
+        const ZavoDoc* doc = nullptr;  // a copy of the document holds the same UUIDs
         PF_String layerUUID;
         int channelID = 0;
         int dimension = 0;
@@ -376,6 +377,7 @@ private:
     void EndHeldGesture();
     // Whether the dragged layer or a row's layer left the document.
     bool HoldsRemovedLayer() const;
+    void DropRowsOfRemovedLayers();
     void UpdateHoverFrames(PF_Point where);
     void ShowHoverTip(PF_Point where);
     void DragLayerTime(PF_Point where, ZavoLayer* layer);

@@ -20,13 +20,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kCopyVersion = 1040;
-constexpr int kNoStart = 1000000;
 constexpr int kFirstBoneID = 10053;
 constexpr int kLastBoneID = 10105;
 // Channel tables of different layer classes share their last entries.
@@ -249,10 +249,10 @@ std::vector<ZavoLayer*> ClipboardLayers(ZavoDoc* doc)
 }
 
 // The earliest selected key of a layer's channels, in the current layer's
-// time; the document channels carry no layer offset.
-int EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
+// time; the document channels carry no layer offset. None when no key counts.
+std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
 {
-    int earliest = kNoStart;
+    std::optional<int> earliest;
     for (int c = layer->NumChannels() - 1; c >= 0; --c) {
         ZavoLayerChannel info;
         ZavoLayer::InitChannelInfo(&info);
@@ -264,9 +264,11 @@ int EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
             if (!channel)
                 continue;
             for (int k = channel->CountKeys() - 1; k >= 0; --k) {
-                if (channel->IsKeySelectedByID(k) && channel->GetKeyWhen(k) != ZavoDoc::kMarkerHiddenFrame)
-                    earliest = std::min(earliest, Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
-                                                            (documentRow ? offset : layerShift)));
+                if (!channel->IsKeySelectedByID(k) || channel->GetKeyWhen(k) == ZavoDoc::kMarkerHiddenFrame)
+                    continue;
+                const int frame = Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
+                                            (documentRow ? offset : layerShift));
+                earliest = std::min(earliest.value_or(frame), frame);
             }
         }
     }
@@ -278,10 +280,27 @@ int EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
 void TimelineWnd::CopyKeys()
 {
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
-    if (!current || CountSelectedKeys() == 0)
+    if (!current)
+        return;
+    DropRowsOfRemovedLayers();
+    if (CountSelectedKeys() == 0)
         return;
     const int offset = LayerOffset(current);
     const std::vector<ZavoLayer*> layers = ClipboardLayers(fDoc);
+    // The start is the earliest selected key of every listed layer, so that
+    // a copy of other layers' keys alone still pastes at the current frame.
+    // Keys at any frame count: the start is no placeholder that a late key
+    // could be taken for.
+    std::optional<int> start = EarliestSelected(current, fDoc, offset, 0);
+    for (ZavoLayer* layer : layers) {
+        if (layer == current)
+            continue;
+        if (const std::optional<int> earliest = EarliestSelected(layer, fDoc, offset, 0))
+            start = std::min(start.value_or(*earliest), *earliest);
+    }
+    if (!start)
+        return;  // nothing a paste could place: the previous snapshot stays
+    fCopyStartFrame = *start;
     fKeyClipboard.write([&](ZavoDocWriter& w) {
         w.writeValue("version", kCopyVersion);
         w.writeValue("sel_type", current->LayerType());
@@ -298,13 +317,6 @@ void TimelineWnd::CopyKeys()
             layer->Save(w, ("layer_" + std::string(layer->UUID())).c_str());
         }
     });
-    // The start is the earliest selected key of every listed layer, so that
-    // a copy of other layers' keys alone still pastes at the current frame.
-    fCopyStartFrame = EarliestSelected(current, fDoc, offset, 0);
-    for (ZavoLayer* layer : layers) {
-        if (layer != current)
-            fCopyStartFrame = std::min(fCopyStartFrame, EarliestSelected(layer, fDoc, offset, 0));
-    }
 }
 
 // The rows show no more than the most timeline layers the settings allow,
@@ -326,8 +338,9 @@ void TimelineWnd::PrepPasteUndo(const std::vector<ZavoLayer*>& targets)
 void TimelineWnd::PasteKeys(bool relative)
 {
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
-    if (!current || fKeyClipboard.isEmpty() || fCopyStartFrame >= kNoStart)
+    if (!current || fKeyClipboard.isEmpty())
         return;
+    DropRowsOfRemovedLayers();  // their owners take the undo step
     DocumentChannels documentChannels;
     std::unique_ptr<ZavoLayer> sourceLayer;
     std::vector<std::unique_ptr<ZavoLayer>> others;

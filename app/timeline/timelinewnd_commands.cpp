@@ -414,8 +414,11 @@ void TimelineWnd::GraphCommand(int what)
 
 void TimelineWnd::ChannelMenuCommand(int what)
 {
+    if (!fDoc)
+        return;
+    DropRowsOfRemovedLayers();
     const int r = MenuRow();
-    if (!fDoc || r < 0)
+    if (r < 0)
         return;
     TimelineChannelData& row = *Row(r);
     ZavoLayer* layer = row.fOwner;

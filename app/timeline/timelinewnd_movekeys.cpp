@@ -70,14 +70,15 @@ void ScalePercentages(InterpSetting& s, double ratio)
 }
 
 // A Bezier segment keeps its handles' length in frames while it stretches,
-// within 5 and 100 percent of the segment.
+// within 5 and 100 percent of the segment. The neighbours may lie anywhere
+// in the int range, so their distances are taken in floating point.
 void KeepBezierHandles(AnimChannel* channel, int k, int from, int to)
 {
     const int count = channel->CountKeys();
     if (k + 1 < count && channel->GetKeyInterpModeByID(k) == INTERP_BEZIER && !channel->IsKeySelectedByID(k + 1)) {
         const int next = channel->GetKeyWhen(k + 1);
         if (next != from) {
-            const double ratio = static_cast<double>(next - to) / (next - from);
+            const double ratio = (static_cast<double>(next) - to) / (static_cast<double>(next) - from);
             if (std::fabs(ratio) > 1e-6 && std::fabs(ratio - 1) > 1e-6) {
                 InterpSetting s;
                 channel->GetKeyInterpByID(k, s);
@@ -89,7 +90,7 @@ void KeepBezierHandles(AnimChannel* channel, int k, int from, int to)
     if (k > 0 && channel->GetKeyInterpModeByID(k - 1) == INTERP_BEZIER && !channel->IsKeySelectedByID(k - 1)) {
         const int previous = channel->GetKeyWhen(k - 1);
         if (from != previous) {
-            const double ratio = static_cast<double>(to - previous) / (from - previous);
+            const double ratio = (static_cast<double>(to) - previous) / (static_cast<double>(from) - previous);
             if (std::fabs(ratio) > 1e-6 && std::fabs(ratio - 1) > 1e-6) {
                 InterpSetting s;
                 channel->GetKeyInterpByID(k - 1, s);
@@ -298,18 +299,21 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
             } else if (F != 0 && delta != 0) {
                 const int count = channel->CountKeys();
                 // Keys that move right stop at the last frame a key can take.
-                const int room = std::numeric_limits<int>::max() - (mode == 2 ? channel->GetKeyWhen(count - 1) : K);
+                const int room = Saturated(std::numeric_limits<int>::max() -
+                                           static_cast<long long>(mode == 2 ? channel->GetKeyWhen(count - 1) : K));
                 int d = delta > 0 ? std::min(delta, room) : delta;
+                // The neighbours may lie at the other end of the int range.
+                const auto gap = [&](int to, int by) { return Saturated(static_cast<long long>(to) - K + by); };
                 if (mode == 1) {
                     if (d > 0 && k + 1 < count)
-                        d = std::min(d, channel->GetKeyWhen(k + 1) - K - 1);
+                        d = std::min(d, gap(channel->GetKeyWhen(k + 1), -1));
                     if (d < 0 && k > 0)
-                        d = std::max(d, channel->GetKeyWhen(k - 1) - K + 1);
+                        d = std::max(d, gap(channel->GetKeyWhen(k - 1), 1));
                     channel->SetKeyWhenNoRestriction(k, K + d);
                     fDragFrame = target;
                 } else if (mode == 2) {
                     if (d < 0 && k + 1 < count)
-                        d = std::max(d, K - channel->GetKeyWhen(k + 1) + 1);
+                        d = std::max(d, -gap(channel->GetKeyWhen(k + 1), -1));
                     for (int j = count - 1; j > k; --j)
                         channel->SetKeyWhenNoRestriction(j, channel->GetKeyWhen(j) + d);
                     fDragFrame = target;
@@ -501,7 +505,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                         const bool hasNext = ascending ? n + 1 < frames.size() : n > 0;
                         const int next = hasNext ? frames[ascending ? n + 1 : n - 1] : 0;
                         if (hasNext && static_cast<long long>(x) + s.hold >= next - 1LL)
-                            s.hold = scale(next) - scale(x) - 1;
+                            s.hold = Saturated(static_cast<long long>(scale(next)) - scale(x) - 1);
                         else
                             s.hold = RoundHalfAway(s.hold * f);
                         s.hold = std::max(0, s.hold);

@@ -160,6 +160,9 @@ void TimelineWnd::OnMouseDown(PF_Point where, int button, unsigned int modifiers
         button = 1;
     modifiers = PointerModifiers(modifiers);
     const bool doubleClick = details && details->HasKey("doubleclick") && details->GetBool("doubleclick");
+    // The press picks among the rows and holds them: none may be of a layer
+    // that went before the refresh came.
+    DropRowsOfRemovedLayers();
     fMouseDown = true;
     fRefreshPending = false;
     fPressFrame = PickFrame(where);

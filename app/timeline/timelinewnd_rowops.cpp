@@ -34,6 +34,7 @@ TimelineWnd::RowKey TimelineWnd::KeyOfRow(int row) const
     if (row < 0 || row >= RowCount())
         return key;
     const TimelineChannelData& data = *Row(row);
+    key.doc = fDoc;
     key.layerUUID = data.fOwner ? data.fOwner->UUID() : "";
     key.channelID = data.ChannelID();
     key.dimension = data.fDimension;
@@ -41,7 +42,8 @@ TimelineWnd::RowKey TimelineWnd::KeyOfRow(int row) const
 }
 
 // The rows are rebuilt after most edits: a remembered row is found again by
-// its layer, channel and dimension, not by its old index.
+// its layer, channel and dimension, not by its old index; in its own document
+// only, which another document shown since may copy, UUIDs and all.
 int TimelineWnd::FindRow(const RowKey& key, int hint) const
 {
     const auto matches = [&](int i) {
@@ -49,7 +51,7 @@ int TimelineWnd::FindRow(const RowKey& key, int hint) const
         return data.fOwner && key.layerUUID == data.fOwner->UUID() && data.ChannelID() == key.channelID &&
                data.fDimension == key.dimension;
     };
-    if (hint < 0 || key.channelID == 0)
+    if (hint < 0 || key.channelID == 0 || key.doc != fDoc)
         return -1;
     if (hint < RowCount() && matches(hint))
         return hint;
@@ -58,6 +60,15 @@ int TimelineWnd::FindRow(const RowKey& key, int hint) const
             return i;
     }
     return -1;
+}
+
+// A script, an undo or a closing tab may take a layer away while a menu is
+// up or before the refresh that follows reaches the panel: an operation over
+// the rows rebuilds them first, so that none reaches the layer that went.
+void TimelineWnd::DropRowsOfRemovedLayers()
+{
+    if (HoldsRemovedLayer())
+        UpdatePalette(false);
 }
 
 int TimelineWnd::KeyMenuRow() const { return FindRow(fKeyMenuTarget, fKeyMenuRow); }
@@ -128,6 +139,7 @@ void TimelineWnd::DeselectAllKeys()
 {
     if (!fDoc)
         return;
+    DropRowsOfRemovedLayers();
     for (int r = 0; r < RowCount(); ++r) {
         AnimVal& track = Row(r)->fKeys;
         for (int i = track.CountKeys() - 1; i >= 0; --i)
@@ -141,6 +153,7 @@ void TimelineWnd::DeleteSel()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
+    DropRowsOfRemovedLayers();
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     for (int r = 0; r < RowCount(); ++r) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -50,6 +51,15 @@ AudioLayer* SoundOf(ZavoLayer* layer)
         return nullptr;
     auto* sound = static_cast<AudioLayer*>(layer);
     return HasSamples(sound->Extractor()) ? sound : nullptr;
+}
+
+// The right edge of a layer's span from its left edge: a sound or a movie may
+// be any number of frames long, so the sum is kept in reach of the drawing.
+int SpanRight(int left, int frameWidth, int duration)
+{
+    constexpr int64_t kFar = int64_t{1} << 26;
+    const int64_t frames = duration > 0 ? duration : 999999;
+    return static_cast<int>(std::clamp(int64_t{left} + int64_t{frameWidth} * (frames - 1), -kFar, kFar));
 }
 
 ZavoLayer* ChildForRow(GroupLayer* group, int i)
@@ -95,7 +105,7 @@ void TimelineWnd::DrawSeqLayer(TimelineCanvas& canvas, ZavoLayer* layer, PF_Poin
     const int o = layer->TotalTimingOffset();
     const int d = layer->LayerDuration();
     const int left = FrameX(int64_t{1} - o, fFirstVisible);
-    const int right = left + fFrameWidth * ((d > 0 ? d : 999999) - 1);
+    const int right = SpanRight(left, fFrameWidth, d);
     if (o != 0 && d == -1) {
         canvas.SetColor(rgb_color{0, 128, 0, 255});
         canvas.SetPenWidth(5);
@@ -140,7 +150,7 @@ void TimelineWnd::DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int to
     const int o = layer->TotalTimingOffset();
     const int d = layer->LayerDuration();
     const auto x = [&](int64_t frame) { return FrameX(frame, first); };
-    const int layerRight = x(int64_t{1} - o) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
+    const int layerRight = SpanRight(x(int64_t{1} - o), fFrameWidth, d);
     AnimBool& visibility = layer->fVisibility;
     if (AudioLayer* sound = SoundOf(layer)) {
         const PF_AudioExtractor* extractor = sound->Extractor();
@@ -231,7 +241,7 @@ void TimelineWnd::DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int 
     const int p = parent->TotalTimingOffset();
     const int d = layer->LayerDuration();
     const auto x = [&](int64_t frame) { return FrameX(frame, fFirstVisible); };
-    const int layerRight = x(int64_t{1} - layer->TotalTimingOffset()) + fFrameWidth * ((d > 0 ? d : 999999) - 1);
+    const int layerRight = SpanRight(x(int64_t{1} - layer->TotalTimingOffset()), fFrameWidth, d);
     rgb_color color = PF_ColorOps::Selection;
     std::swap(color.g, color.b);
     canvas.SetColor(color);

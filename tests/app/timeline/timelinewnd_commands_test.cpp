@@ -385,6 +385,16 @@ TEST_F(TimelineCommandsTest, PastedKeysStopAtTheLastFrameAKeyCanTake)
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 100, kTop - 5, kTop}));
 }
 
+TEST_F(TimelineCommandsTest, KeysCopiedFromBeyondAMillionFramesPasteAtTheCurrentFrame)
+{
+    KeyBlur({2000000, 2000010}, {2000000, 2000010});
+    fPanel->HandleCommand(MainCommand::kEditCopy);
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(100, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 100, 110, 2000000, 2000010}));
+}
+
 // The rows show only as many listed layers as the settings allow, but a
 // paste writes into every listed layer: Undo gives all of them back.
 TEST_F(TimelineCommandsTest, UndoTakesBackAPasteIntoListedLayersTheRowsLeaveOut)

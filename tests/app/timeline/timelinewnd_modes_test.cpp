@@ -406,6 +406,33 @@ TEST_F(TimelineModesTest, ASoundsBlockEndsWhereTheSoundDoes)
     EXPECT_GE(bars, 20);
 }
 
+// A second of sound in a document of the largest frame rate lasts more frames
+// than any view shows: its row still names it, from the icon rightwards.
+TEST_F(TimelineModesTest, ASoundLongerThanAnyViewKeepsItsNameOnItsRow)
+{
+    DropPanel();
+    fDoc = std::make_unique<ZavoDoc>();
+    fDoc->SetFps(3e38f);
+    const std::string path = At("long.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    ASSERT_GT(sound->LayerDuration(), 1 << 28);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    bool named = false;
+    for (const auto& words : Entries("text")) {
+        if (words[1] == "Voice") {
+            named = true;
+            EXPECT_GT(Int(words[4]), Int(words[2]));
+        }
+    }
+    EXPECT_TRUE(named);
+}
+
 TEST_F(TimelineModesTest, TheCurrentSoundLayerShowsItsOwnWaveformAlone)
 {
     const std::string loud = At("loud.wav"), soft = At("soft.wav");

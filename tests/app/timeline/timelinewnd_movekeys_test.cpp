@@ -189,6 +189,31 @@ TEST_F(TimelineMoveKeysTest, KeysMovedRightStopAtTheLastFrameAKeyCanTake)
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 15, kTop}));
 }
 
+// A layer shifted nearly to the start of the int range shows a key of its
+// early frames in view while its later keys lie more than an int away: one
+// key moved between them, or the gap after it, still stops where it should.
+TEST_F(TimelineMoveKeysTest, NeighboursMoreThanAnIntAwayStillBoundAKeysMove)
+{
+    constexpr int kLow = std::numeric_limits<int>::min();
+    const struct {
+        int mode;
+        int to;
+        std::vector<int> expected;
+    } cases[] = {
+        {1, 25, {kLow + 125, 0, 1000}},  // right, towards a neighbour far away
+        {2, 5, {kLow + 110, -5, 995}},   // the gap after it shrinks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fLayer->fBlur.Clear(0);
+        fLayer->SetTimingOffset(kLow + 100);
+        KeyBlur({kLow + 110, 1000}, {kLow + 110});
+        fPanel->MoveKeys(10, c.to, 0.0f, c.mode);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+    }
+}
+
 // A layer shifted in time shows its first key before the document's first
 // frame; Select All takes it too, but a drag leaves it where it is.
 TEST_F(TimelineMoveKeysTest, AKeyBeforeTheDocumentsFirstFrameStaysWhileTheOthersMove)

@@ -1,12 +1,14 @@
 // Whole-row operations of the timeline: the label column's clicks, the
 // channel menu and its commands, the key menu's state, Select Keys To Right,
 // and refreshes deferred while a press goes on.
+#include "grouplayer.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -184,4 +186,69 @@ TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
     Release(KeyPoint(row, 25));
     EXPECT_FALSE(fPanel->fRefreshPending);
     EXPECT_TRUE(fPanel->Row(RowIndex(kBlur))->fKeys.HasKey(40));
+}
+
+// A script or an undo may free a listed layer while the channel menu is up
+// and before the panel hears of it: the menu's command, Clear, Copy,
+// Deselect All and a press then act on the layers that are left, and no row
+// keeps the freed one.
+TEST_F(TimelineRowOpsTest, ALayerFreedWhileItsRowsMenuIsUpIsLeftAlone)
+{
+    const struct {
+        const char* name;
+        std::function<void(TimelineWnd&)> act;
+    } cases[] = {{"mute", [](TimelineWnd& p) { p.HandleCommand(TimelineCommand::kMuteChannel); }},
+                 {"separate", [](TimelineWnd& p) { p.HandleCommand(TimelineCommand::kSeparateDimensions); }},
+                 {"clear", [](TimelineWnd& p) { p.DeleteSel(); }},
+                 {"copy", [](TimelineWnd& p) { p.CopyKeys(); }},
+                 {"deselect all", [](TimelineWnd& p) { p.DeselectAllKeys(); }},
+                 {"press", [this](TimelineWnd&) {
+                      const int ruler = fPanel->fToolbarHeight + fPanel->fRulerHeight / 2;
+                      Press(PF_Point(FrameX(30), ruler));
+                      Release(PF_Point(FrameX(30), ruler));
+                  }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gone = std::unique_ptr<MeshLayer>(AddVectorLayer("Gone"));
+        gone->SetShownOnTimeline(true);
+        gone->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+        gone->fTranslation.SetKeySelected(10, true);
+        fLayer->fBlur.SetValue(10, 1.0f);
+        MakePanel();
+        int row = -1;
+        for (int r = 0; r < fPanel->RowCount() && row < 0; ++r) {
+            if (fPanel->Row(r)->fOwner == gone.get() && fPanel->Row(r)->ChannelID() == kTranslation)
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+        fDoc->Root()->RemoveLayer(gone.get(), true);
+        const void* freed = gone.get();
+        gone.reset();
+        const int steps = fDoc->fUndoCount;
+        c.act(*fPanel);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        EXPECT_FALSE(fLayer->fBlur.IsMuted());
+        for (int r = 0; r < fPanel->RowCount(); ++r)
+            EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
+    }
+}
+
+// A copy of the document holds layers of the same UUIDs: a channel menu opened
+// on one document and chosen after the panel went over to its copy mutes
+// nothing in either.
+TEST_F(TimelineRowOpsTest, AChannelMenuChosenAfterTheDocumentChangedActsOnNeither)
+{
+    const int blur = KeyBlur({10}, {});
+    fPanel->ChannelRightClick(PF_Point(2, RowY(blur)), blur);
+    auto copy = std::make_unique<ZavoDoc>();
+    auto* twin = static_cast<MeshLayer*>(fLayer->Clone());
+    copy->AddLayer(twin);
+    ASSERT_STREQ(twin->UUID(), fLayer->UUID());
+    copy->SetSelLayer(twin, false, true);
+    fPanel->SetDoc(copy.get(), true);
+    fPanel->HandleCommand(TimelineCommand::kMuteChannel);
+    EXPECT_FALSE(twin->fBlur.IsMuted());
+    EXPECT_FALSE(fLayer->fBlur.IsMuted());
+    fPanel->SetDoc(fDoc.get(), true);
 }

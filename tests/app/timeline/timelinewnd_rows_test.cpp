@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kTranslation = 10000;
 constexpr int kAllChannels = 10026;
+constexpr int kBlur = 10013;
 constexpr int kLayerMarkers = 10025;
 constexpr int kDocumentMarkers = 10130;
 constexpr int kCameraPanTilt = 10134;
@@ -158,6 +159,35 @@ TEST_F(TimelineRowsTest, ACombinedTrackHoldsOneKeyPerFrameInTimelineFrames)
             frames.push_back(keys.GetKeyWhen(i));
     }
     EXPECT_EQ(frames, (std::vector<int>{-3, 7, 17}));
+}
+
+// A hold runs up to the channel's own next key on its own row; on a row that
+// gathers several channels it ends one frame before the next key of any.
+TEST_F(TimelineRowsTest, AHoldOnACombinedRowEndsBeforeTheNextKeyOfAnyChannel)
+{
+    fLayer->fBlur.SetValue(10, 1.0f);
+    fLayer->fBlur.SetValue(40, 2.0f);
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.hold = 20;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fLayer->fTranslation.SetValue(15, PF_Vector3(1, 0, 0));
+    const struct {
+        bool consolidated;
+        int id;
+        int hold;
+    } cases[] = {{false, kBlur, 20}, {true, kAllChannels, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        fLayer->SetConsolidatedChannels(c.consolidated);
+        MakePanel();
+        AnimVal& keys = RowsWithID(c.id)[0]->fKeys;
+        ASSERT_TRUE(keys.HasKey(10));
+        InterpSetting shown;
+        keys.GetKeyInterp(10, shown);
+        EXPECT_EQ(shown.hold, c.hold);
+        EXPECT_FLOAT_EQ(shown.val1, static_cast<float>(c.hold));
+    }
 }
 
 // An offset that pushes keys beyond the int range leaves each its own row key,
