@@ -626,6 +626,33 @@ TEST_F(TimelineDrawTest, AQuickPlaybackRedrawLeavesTheRowsAsAFullOneWould)
     }
 }
 
+// The selection rectangle of a rubber band is drawn over the rows: while it
+// lasts a redraw repaints the ruler (its notch, its hover marks) and leaves
+// the rows area as it was, the old frame line included.
+TEST_F(TimelineDrawTest, DuringARubberBandOnlyTheRulerFollowsTheFrame)
+{
+    const int row = KeyBlur({10, 20}, {});
+    fDoc->SetCurFrame(5, true, kMuteHonoured);
+    Redraw();
+    Press(KeyPoint(row, 15));
+    ASSERT_TRUE(fPanel->fRubberBanding);
+    const std::vector<uint32_t> before = RowsAreaPixels(1);
+    fDoc->SetCurFrame(25, true, kMuteHonoured);
+    fPanel->fHoverFrame = 12;
+    Redraw();
+    EXPECT_EQ(RowsAreaPixels(1), before);
+    const int x25 = fPanel->LabelWidth() + fPanel->fFrameWidth * 26;
+    const int x12 = fPanel->LabelWidth() + fPanel->fFrameWidth * 13;
+    int notch = 0, hover = 0;
+    for (const auto& words : Entries("line")) {
+        notch += Int(words[1]) == x25 - 1 && Int(words[3]) == x25 + 1;
+        hover += Int(words[1]) == x12 + 1 && Int(words[3]) == x12 + 1;  // the ticks lie on x12
+    }
+    EXPECT_EQ(notch, 1);
+    EXPECT_EQ(hover, 1);
+    Release(KeyPoint(row, 15));
+}
+
 // The user scrolled the view past the playhead during playback: the next step
 // brings the view back and shows its rows, not those of the old view.
 TEST_F(TimelineDrawTest, APlaybackStepThatScrollsTheViewBackRedrawsItsRows)
