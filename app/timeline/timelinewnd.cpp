@@ -331,8 +331,9 @@ int TimelineWnd::PickFrame(PF_Point where)
     int first = 0, last = 0;
     VisibleFrameRange(&first, &last);
     const int x0 = LabelWidth() + 1 + fFrameWidth;
-    const int frame = RoundHalfAway(static_cast<double>(where.x - x0) / fFrameWidth) + first;
-    return std::clamp(frame, 0, kLastPickedFrame);
+    // In doubles: a point far outside the panel would wrap round in ints.
+    const double frame = std::round((static_cast<double>(where.x) - x0) / fFrameWidth) + first;
+    return static_cast<int>(std::clamp(frame, 0.0, static_cast<double>(kLastPickedFrame)));
 }
 
 void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)

@@ -47,6 +47,8 @@ public:
     // it goes to the per-frame array grows.
     static constexpr int kLastPickedFrame = 1000000;
     static constexpr int kWaveformMargin = 48;
+    // Keys at or below this frame are placeholders: never drawn, never hit.
+    static constexpr int kLowestShownFrame = -100000;
 
     // `owner` gets the panel's messages; `doc` may be null.
     TimelineWnd(PF_Wnd* owner, ZavoDoc* doc);

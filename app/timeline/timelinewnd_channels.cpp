@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
-// Keys at or below this frame are placeholders, never shown.
-constexpr int kLowestShownFrame = -100000;
 
 rgb_color Average(rgb_color a, rgb_color b, int weightA, uint8_t alpha)
 {

@@ -558,7 +558,7 @@ void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHi
         const int l = track.GetKeyWhen(track.FindKey(f1));
         InterpSetting s;
         track.GetKeyInterp(l, s);
-        if (l < f1 && int64_t{l} + InterpSetting::Nearest(s.val1) >= f1)
+        if (l < f1 && l > kLowestShownFrame && int64_t{l} + InterpSetting::Nearest(s.val1) >= f1)
             start = l;
     }
     AnimChannel* channel = byValue ? Row(r)->Channel(0, fDoc, true) : nullptr;

@@ -180,14 +180,14 @@ void TimelineWnd::DrawRowBands(PF_Graphics* g, const PF_Rect& k)
             canvas.SetColor(band);
             canvas.FillRect(PF_Rect(clip.left, std::max(clip.top, t - kRowSpacing), clip.right,
                                     std::min(clip.bottom, b - kRowSpacing)));
-            const TimelineChannelData* firstRow = nullptr;
+            TimelineChannelData* firstRow = nullptr;
             for (const auto& row : fRows) {
                 if (row->fOwner == bandLayer) {
                     firstRow = row.get();
                     break;
                 }
             }
-            AnimBool& visibility = const_cast<AnimBool&>(firstRow->fVisibility);
+            AnimBool& visibility = firstRow->fVisibility;
             if (!(visibility.CountKeys() < 2 && visibility.GetValue(0))) {
                 canvas.SetColor(HiddenFrameTint());
                 for (int f = fFirstVisible; f <= fLastVisible; ++f) {
@@ -256,9 +256,9 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
     const int start = fDoc->StartFrame(), end = fEndFrame;
     PF_Rect q(r.left, t + 1, r.right, rb - 1);
     if (end <= last)
-        q.right = r.left + fw * (end - first + 1);
+        q.right = TickX(end);
     if (start >= first)
-        q.left = r.left + fw * (start - first + 1);
+        q.left = TickX(start);
     if (start <= last && end >= first) {
         canvas.SetColor(WithAlpha(PF_ColorOps::Selection, 128));
         canvas.FillRect(q);
@@ -474,7 +474,7 @@ void TimelineWnd::DrawMarkerLines(TimelineCanvas& canvas, const PF_Rect& k, int 
     const rgb_color color = LayerLabelColor(label);
     // Below one frame a second there are no whole seconds to keep free.
     const bool seconds = fDoc->Fps() >= 1.0f;
-    const int nf = seconds ? RoundHalfAway(fDoc->Fps()) : 1;
+    const int nf = seconds ? RoundHalfAway(std::min<double>(fDoc->Fps(), INT_MAX)) : 1;
     const auto lineTop = [&](int64_t frame) { return seconds && frame % nf == 0 ? k.top + fRowHeight : k.top; };
     if (hold > 0) {
         canvas.SetColor(WithAlpha(color, 50));

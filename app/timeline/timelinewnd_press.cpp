@@ -343,7 +343,9 @@ int TimelineWnd::HitKey(int r, int f)
     fMoveMode = 3;
     const int index = track.FindKey(f);
     const int g = track.GetKeyWhen(index);
-    if (g > f || f > static_cast<long long>(g) + Val1(track, index))
+    // A key the rows do not draw (a placeholder far before frame 0) is not
+    // reached through its hold either.
+    if (g > f || g <= kLowestShownFrame || f > static_cast<long long>(g) + Val1(track, index))
         return -1000000;
     if (!step)
         fMoveMode = 0;

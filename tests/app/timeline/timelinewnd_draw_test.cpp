@@ -227,6 +227,39 @@ TEST_F(TimelineDrawTest, HoldsAndOffsetsAtTheEndsOfTheIntRangeDrawOnTheirOwnSide
     }
 }
 
+// A document's range comes from its file as it stands: ends anywhere in the
+// int range shade the ruler from where they lie, or not at all.
+TEST_F(TimelineDrawTest, ADocumentRangeAtTheEndsOfTheIntRangeShadesTheRulerItCovers)
+{
+    const struct {
+        int start, end;
+        bool shaded;
+        int left, right;  // frames; -1: the ruler's edge
+    } cases[] = {{INT_MIN, INT_MAX, true, -1, -1}, {5, INT_MAX, true, 5, -1}, {INT_MIN, 1, true, -1, 1},
+                 {INT_MAX, INT_MAX, false, 0, 0}, {INT_MAX - 1, INT_MIN, false, 0, 0}};
+    rgb_color range = PF_ColorOps::Selection;
+    range.a = 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.end);
+        fDoc->SetStartFrame(c.start);
+        fDoc->SetEndFrame(c.end);
+        MakePanel();
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        std::vector<std::vector<std::string>> fills;
+        for (const auto& words : Entries("fill")) {
+            if (words.back() == Hex(range) && Int(words[2]) < k.top)
+                fills.push_back(words);
+        }
+        ASSERT_EQ(fills.size(), c.shaded ? 1u : 0u);
+        if (!c.shaded)
+            continue;
+        const auto x = [&](int frame) { return fPanel->LabelWidth() + fPanel->fFrameWidth * (frame + 1); };
+        EXPECT_EQ(Int(fills[0][1]), c.left < 0 ? k.left : x(c.left));
+        EXPECT_EQ(Int(fills[0][3]), c.right < 0 ? k.right : x(c.right));
+    }
+}
+
 // A marker's text runs up to the next marker, which may lie near the last
 // frame a key can hold: the text still shows, its first line only.
 TEST_F(TimelineDrawTest, AMarkerTextBeforeAFarNextMarkerShowsItsFirstLine)
@@ -591,6 +624,33 @@ TEST_F(TimelineDrawTest, AQuickPlaybackRedrawLeavesTheRowsAsAFullOneWould)
             EXPECT_EQ(quick, RowsAreaPixels(scale));
         }
     }
+}
+
+// The selection rectangle of a rubber band is drawn over the rows: while it
+// lasts a redraw repaints the ruler (its notch, its hover marks) and leaves
+// the rows area as it was, the old frame line included.
+TEST_F(TimelineDrawTest, DuringARubberBandOnlyTheRulerFollowsTheFrame)
+{
+    const int row = KeyBlur({10, 20}, {});
+    fDoc->SetCurFrame(5, true, kMuteHonoured);
+    Redraw();
+    Press(KeyPoint(row, 15));
+    ASSERT_TRUE(fPanel->fRubberBanding);
+    const std::vector<uint32_t> before = RowsAreaPixels(1);
+    fDoc->SetCurFrame(25, true, kMuteHonoured);
+    fPanel->fHoverFrame = 12;
+    Redraw();
+    EXPECT_EQ(RowsAreaPixels(1), before);
+    const int x25 = fPanel->LabelWidth() + fPanel->fFrameWidth * 26;
+    const int x12 = fPanel->LabelWidth() + fPanel->fFrameWidth * 13;
+    int notch = 0, hover = 0;
+    for (const auto& words : Entries("line")) {
+        notch += Int(words[1]) == x25 - 1 && Int(words[3]) == x25 + 1;
+        hover += Int(words[1]) == x12 + 1 && Int(words[3]) == x12 + 1;  // the ticks lie on x12
+    }
+    EXPECT_EQ(notch, 1);
+    EXPECT_EQ(hover, 1);
+    Release(KeyPoint(row, 15));
 }
 
 // The user scrolled the view past the playhead during playback: the next step

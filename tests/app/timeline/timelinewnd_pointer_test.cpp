@@ -273,6 +273,23 @@ TEST_F(TimelinePointerTest, APressHitsAKeyThroughItsHoldAndACycleKeyStaysSelecte
     }
 }
 
+// A layer's timing offset may put its keys far before frame 0, where the rows
+// draw no key: a press in view does not reach such a key through its hold.
+TEST_F(TimelinePointerTest, AKeyTooFarBeforeFrameZeroToBeDrawnIsNotHit)
+{
+    fLayer->SetTimingOffset(300000);
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(0, s);
+    s.hold = std::numeric_limits<int>::max();
+    fLayer->fBlur.SetKeyInterp(0, s);
+    const int row = KeyBlur({400000}, {});  // shown at frame 100,000
+    ASSERT_LE(fPanel->Row(row)->fKeys.GetKeyWhen(0), -100000);
+    Press(KeyPoint(row, 5));
+    Release(KeyPoint(row, 5));
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), std::vector<int>{});
+    EXPECT_FALSE(fPanel->fMovingKeys);
+}
+
 // Where the curves of a vector pass within reach of the press at a key, the
 // later dimension is taken: Y over X, Z over Y.
 TEST_F(TimelinePointerTest, AGraphPressOnCurvesThatMeetTakesTheLaterDimension)
