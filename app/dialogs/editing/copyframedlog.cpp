@@ -20,6 +20,7 @@
 #include "saturatedframe.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavownd.h"
 
 #include <algorithm>
 
@@ -42,7 +43,8 @@ int CopyFrameDlog::Run(ZavoDoc* doc, PF_Wnd* owner)
     if (!doc || !doc->SelLayer())
         return kCancel;
     auto* dialog = new CopyFrameDlog(owner, doc, doc->SelLayer());
-    return dialog->DoModal();
+    const int result = dialog->DoModal();
+    return IsOpenIn(owner, doc) ? result : kCancel;
 }
 
 CopyFrameDlog::CopyFrameDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer)
@@ -133,7 +135,7 @@ void CopyFrameDlog::UpdateData(bool save)
         FocusFromKeyboard(fTarget);
         return;
     }
-    if (!fDoc)
+    if (!IsOpenIn(OwnerOfDialog(), fDoc))
         return;
     const int target = FieldNumbers::IntOf(fTarget);
     if (fEntireDocument->Value()) {
@@ -154,6 +156,19 @@ void CopyFrameDlog::UpdateData(bool save)
     fDoc->PrepUndo(nullptr, layer, false);
     fDoc->SetDirty();
     CopyLayer(layer, target, false, false);
+}
+
+// The floating document tabs stay usable while the dialog runs: by the time
+// OK is pressed the document may have closed, and nothing is copied then.
+bool CopyFrameDlog::IsOpenIn(const PF_Wnd* owner, const ZavoDoc* doc)
+{
+    const auto* window = dynamic_cast<const ZavoWnd*>(owner);
+    if (!doc || !window)
+        return doc != nullptr;
+    for (int i = 0; i < window->DocumentCount(); ++i)
+        if (window->DocumentAt(i) == doc)
+            return true;
+    return false;
 }
 
 bool CopyFrameDlog::ValidateData()

@@ -42,6 +42,7 @@ public:
 private:
     void BuildControls();
     bool RowTicked(int i) const;
+    static bool IsOpenIn(const PF_Wnd* owner, const ZavoDoc* doc);
 
     ZavoDoc* fDoc;      // not owned
     HeldLayer fLayer;

@@ -3,6 +3,7 @@
 #include "apptext.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_deletionwatch.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_number.h"
@@ -77,9 +78,13 @@ int HideChannelsDlog::Run(TimelineWnd* timeline, ZavoDoc* doc)
             BuildChannelList(doc->GetSelectedLayer(i), channels);
     }
     PF_Wnd* owner = timeline && timeline->Layer() ? timeline->Layer()->Window() : nullptr;
+    // A floating timeline stays usable while the dialog runs, and its close
+    // box deletes it before it closes the dialog its window owns.
+    const PF_DeletionWatch timelineWatch(static_cast<PF_View*>(timeline));
     auto* dialog = new HideChannelsDlog(owner, timeline, channels);
+    dialog->fTimelineWatch = &timelineWatch;
     const int result = dialog->DoModal();
-    if (result == kOK && timeline)
+    if (result == kOK && timeline && !timelineWatch.Gone())
         timeline->HandleCommand(TimelineCommand::kRefreshPalette);
     return result;
 }
@@ -202,8 +207,27 @@ void HideChannelsDlog::SetAll(int segment)
 
 void HideChannelsDlog::TellTimeline()
 {
-    if (fTimeline)
+    if (fTimeline && !(fTimelineWatch && fTimelineWatch->Gone()))
         fTimeline->HandleCommand(TimelineCommand::kRefreshPalette);
+}
+
+// Cancel puts back what the table held at opening, once, whichever way it
+// came: the Cancel button and its keys, the close box or a quit.
+void HideChannelsDlog::PutBackOpened()
+{
+    if (fPutBack)
+        return;
+    fPutBack = true;
+    for (const Row& row : fRows)
+        TimelineChannelShow::Set(row.channelID, row.opened);
+    TellTimeline();
+}
+
+void HideChannelsDlog::OnEndDialog(int endCode)
+{
+    if (endCode == kCancel)
+        PutBackOpened();
+    PF_Dialog::OnEndDialog(endCode);
 }
 
 void HideChannelsDlog::HandleMessage(PF_Message* message)
@@ -219,9 +243,7 @@ void HideChannelsDlog::HandleMessage(PF_Message* message)
         TellTimeline();
         return;
     case kCancel:
-        for (const Row& row : fRows)
-            TimelineChannelShow::Set(row.channelID, row.opened);
-        TellTimeline();
+        PutBackOpened();
         PF_Dialog::HandleMessage(message);
         return;
     default:

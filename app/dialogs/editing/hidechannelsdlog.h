@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class PF_DeletionWatch;
 class PF_LayoutView;
 class PF_SegmentedButton;
 class TimelineWnd;
@@ -31,6 +32,7 @@ public:
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
+    void OnEndDialog(int endCode) override;
 
     // For tests: the rows shown, in order, with their controls.
     struct Row {
@@ -45,7 +47,10 @@ private:
     void AddRun(PF_LayoutView* rows, const std::vector<ZavoLayerChannel>& channels, size_t start, size_t end);
     void SetAll(int segment);
     void TellTimeline();
+    void PutBackOpened();
 
     TimelineWnd* fTimeline;  // not owned; may be null
+    const PF_DeletionWatch* fTimelineWatch = nullptr;  // Run's watch on fTimeline; none outside Run
     std::vector<Row> fRows;
+    bool fPutBack = false;  // a cancel has put the opening values back
 };

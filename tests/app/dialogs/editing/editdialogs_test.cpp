@@ -448,6 +448,30 @@ TEST_F(EditDialogsTest, TimelineChannelsCancelFromTheKeyboard)
     }
 }
 
+// The window's close box and a quit end the run without the Cancel button:
+// they too put back what Apply changed.
+TEST_F(EditDialogsTest, TimelineChannelsClosedByTheCloseBoxPutBackTheTable)
+{
+    TimelineChannelShow::Set(kBlur, TimelineChannelShow::kNever);
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        auto* view = static_cast<PFi_ContentView*>(run.fPanel);
+        auto* dialog = dynamic_cast<HideChannelsDlog*>(view->Window()->LayerAt(0));
+        if (!dialog) {
+            ADD_FAILURE() << "not the channels dialog";
+            run.fEnd(PF_Dialog::kCancel);
+            return;
+        }
+        PF_Message all(6901), apply(6904);
+        dialog->HandleMessage(&all);
+        dialog->HandleMessage(&apply);
+        EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kAlways);
+        run.fDismiss();
+    }));
+    EXPECT_EQ(HideChannelsDlog::Run(nullptr, fDoc.get()), PF_Dialog::kCancel);
+    ProcessEvents();
+    EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kNever);
+}
+
 TEST_F(EditDialogsTest, TimelineChannelsComeBackWhereTheyWereLeft)
 {
     fApp->fPrefs.Set("HideChannelsDlog_location", PF_Point(123, 77));

@@ -7,6 +7,7 @@
 #include "mainlayer.h"
 #include "ctrlview.h"
 #include "pf_contentview_qt.h"
+#include "pf_dialog.h"
 #include "pf_dockingview.h"
 #include "pf_dockingwnd.h"
 #include "pf_menu.h"
@@ -490,4 +491,31 @@ TEST_F(DocumentTabWndTest, AHiddenTabComesToTheFrontFromTheViewMenuOnly)
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), names[29]);
     EXPECT_EQ(panel->TabBar()->ActiveTab(), 0);
     EXPECT_EQ(Labels(*panel)[0], names[29]);
+}
+
+// The floating tabs stay usable while the copy frame dialog runs: a document
+// closed there meanwhile gets nothing when OK is pressed, and the command
+// ends as cancelled.
+TEST_F(DocumentTabWndTest, ACopyFrameDialogWhoseDocumentClosedCopiesNothing)
+{
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(FloatedTabs(), nullptr);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int tab = panel->TabShowing(panel->DocumentPosition(doc));
+    ZavoDoc* left = nullptr;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        Tell(*panel, DocumentTabWnd::kCloseBox, tab);
+        ProcessEvents();
+        left = Window()->CurrentDocument();
+        PF_Message ok(PF_Dialog::kOK);
+        dialogWindow->HandleMessage(&ok);
+    }));
+    SendToLayer(MainCommand::kAnimationCopyCurrentFrame);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    ASSERT_NE(left, nullptr);
+    EXPECT_FALSE(left->fDirty);
 }

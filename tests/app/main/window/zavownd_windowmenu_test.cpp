@@ -3,14 +3,18 @@
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "audiolayer.h"
 #include "audiorecordingwnd.h"
+#include "hidechannelsdlog.h"
 #include "layerwnd.h"
 #include "librarypanelstate.h"
+#include "pf_contentview_qt.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_screen.h"
 #include "pf_menu.h"
 #include "poseblenddlog.h"
 #include "prefsdlog.h"
+#include "timelinechannelshow.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -904,6 +908,49 @@ TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)
     Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
     Window()->fTimelineWnd->HandleCommand(TimelineCommand::kTimelineChannelsDialog);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+// The floating timeline stays usable while its channels dialog runs, and its
+// close box deletes it: the dialog, which its window owns, is cancelled after
+// it and puts the table back without reaching the deleted timeline.
+TEST_F(ZavoWndWindowMenuTest, TheChannelsDialogGoesWithAFloatingTimelineClosedWhileItRuns)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kWindowDockingTimeline);
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_NE(timeline->FloatingWindow(), nullptr);
+    bool dialogWent = false;
+    HideChannelsDlog::Row row{};
+    int applied = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<HideChannelsDlog*>(dialogWindow->LayerAt(0));
+        if (!dialog || dialog->Rows().empty()) {
+            ADD_FAILURE() << "not the channels dialog";
+            run.fEnd(PF_Dialog::kCancel);
+            return;
+        }
+        row = dialog->Rows().front();
+        for (int what : {6901, 6904}) {  // All, Apply
+            PF_Message message(what);
+            dialog->HandleMessage(&message);
+        }
+        applied = TimelineChannelShow::ForChannel(row.channelID);
+        const PF_DeletionWatch dialogWatch(dialog);
+        timeline->FloatingWindow()->CloseWhenIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogWent = dialogWatch.Gone();
+        if (!dialogWent)
+            run.fEnd(PF_Dialog::kOK);
+    }));
+    timeline->HandleCommand(TimelineCommand::kTimelineChannelsDialog);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(dialogWent);
+    EXPECT_EQ(Window()->fTimelineWnd, nullptr);
+    EXPECT_EQ(applied, TimelineChannelShow::kAlways);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(row.channelID), row.opened);
 }
 
 TEST_F(ZavoWndWindowMenuTest, AWindowClosingWithItsKeyframePanelOpenRecordsIt)
