@@ -269,9 +269,11 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
     const struct {
         int command;
         const char* kind;  // of the modal run that asks, or none for the stand-in dialog
-    } cases[] = {{MainCommand::kFileProjectSettings, nullptr},
-                 {MainCommand::kFileRemoveCommentsAndTags, "alert"},
-                 {MainCommand::kFileExportAnimation, "dialog"}};
+        bool canvasCommand;  // one the main layer takes first
+    } cases[] = {{MainCommand::kFileProjectSettings, nullptr, false},
+                 {MainCommand::kFileRemoveCommentsAndTags, "alert", false},
+                 {MainCommand::kFileExportAnimation, "dialog", false},
+                 {MainCommand::kDrawRandomLineWidth, "dialog", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         Send(MainCommand::kFileNew);
@@ -290,7 +292,10 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                 else
                     run.fEnd(-1006);
             }));
-        Send(c.command);
+        if (c.canvasCommand)
+            SendToLayer(c.command);
+        else
+            Send(c.command);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         ASSERT_EQ(Window()->DocumentCount(), 1);
         EXPECT_EQ(Window()->CurrentDocument(), doc);
