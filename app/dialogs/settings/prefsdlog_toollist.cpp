@@ -319,7 +319,7 @@ PF_String PrefsDlog::GroupDisplayName(const PF_String& name) const
     const int first = name.Find('"');
     const int last = name.ReverseFind('"');
     if (name.Count('"') == 2 && last > first)
-        return PF_String(AppText(name.Slice(first + 1, last - 1).Buffer()));
+        return PF_String(AppText(name.Slice(first + 1, last).Buffer()));
     return name;
 }
 

@@ -570,6 +570,23 @@ TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
     EXPECT_EQ(list->Selection(), std::vector<int>{2});
 }
 
+// A default group named by a quoted key path is known by its text: a new
+// group of that name is refused, and the group's tools stay in it.
+TEST_F(PrefsDlogTest, AGroupNamedByAKeyPathIsKnownByItsText)
+{
+    MakeToolFolders("group \"/Tools/Group/Draw=Draw\"\ntool pen\n");
+    InstallTool("pen", "Draw");
+    auto dialog = MakeDialog();
+    ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 \"/Tools/Group/Draw=Draw\"", "3 pen"}));
+    dialog->ToolListView()->SelectOnlyEntry(0);
+    dialog->GroupNameField()->SetValue("Draw", false, false);
+    AnswerAlert(0);
+    Send(*dialog, PrefsDlog::kToolAddGroup);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].substr(0, 40), "A group with the name Draw already exist");
+    EXPECT_EQ(Entries(*dialog).size(), 2u);
+}
+
 // With the first group's tools all gone, the Other group follows it directly:
 // its header still cannot move up above the groups.
 TEST_F(PrefsDlogTest, TheOtherGroupRightBelowTheFirstGroupStaysThere)
