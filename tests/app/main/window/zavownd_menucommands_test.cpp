@@ -5,6 +5,7 @@
 // queue; the desktop and the browser are recorded.
 #include "desktoprequests.h"
 #include "filesizelimit.h"
+#include "imagelayer.h"
 #include "documenttabwnd.h"
 #include "launchproducturl.h"
 #include "pf_beep.h"
@@ -273,11 +274,18 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
     } cases[] = {{MainCommand::kFileProjectSettings, nullptr, false},
                  {MainCommand::kFileRemoveCommentsAndTags, "alert", false},
                  {MainCommand::kFileExportAnimation, "dialog", false},
-                 {MainCommand::kDrawRandomLineWidth, "dialog", true}};
+                 {MainCommand::kDrawRandomLineWidth, "dialog", true},
+                 {MainCommand::kDrawTraceImage, "dialog", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         Send(MainCommand::kFileNew);
         ZavoDoc* doc = Window()->CurrentDocument();
+        if (c.command == MainCommand::kDrawTraceImage) {
+            auto* picture = new ImageLayer;
+            doc->AddLayer(picture);
+            ASSERT_EQ(const_cast<PF_BaseImage*>(picture->Image())->Initialize(8, 8, 32), 0);
+            doc->SetSelLayer(picture, false, true);
+        }
         doc->SetUserTags("walk");
         doc->fDirty = false;
         Window()->fParts.projectSettings = [&](ZavoWnd*, ZavoDoc* asked) {
