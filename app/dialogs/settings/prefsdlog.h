@@ -34,7 +34,7 @@ struct PrefsSwatchEntry {
 struct PrefsInstalledTool {
     PF_Path fPath;                          // the script file; its base name names the tool
     PF_String fLabel;
-    const PF_BaseImage* fIcon = nullptr;    // may be null or empty; owned by the script
+    const PF_BaseImage* fIcon = nullptr;    // may be null or empty; the script's, then the dialog's copy
     bool fButton = false;
     PF_String fGroup;                       // display name of the group the loaded layout gave it
     bool fGroupMarker = false;              // a palette marker, not a tool
@@ -207,6 +207,7 @@ private:
     void MoveToolGroupBlock(int selected, bool up);
     void SwapToolRows(int a, int b);
     void RestoreFactoryToolList();
+    void KeepToolIcons();
     void RebuildToolRow(int index);
     PF_String GroupDisplayName(const PF_String& name) const;
     bool IsDefaultGroup(const PF_String& name) const;
@@ -301,6 +302,9 @@ private:
     std::unique_ptr<ToolList> fUserToolList;
     std::unique_ptr<ToolList> fFactoryToolList;
     std::vector<PrefsInstalledTool> fInstalledTools;
+    // What the rows show of the tools' icons: the scripts' own go when the
+    // tools are reloaded while the dialog is up.
+    std::vector<std::unique_ptr<PF_BaseImage>> fToolIcons;
     PF_ListView* fToolListView = nullptr;
     std::vector<PF_Button*> fToolButtons;  // Add Group, Rename, Add Spacer, Remove, Move Up, Move Down, Restore
     PF_TextControl* fGroupName = nullptr;

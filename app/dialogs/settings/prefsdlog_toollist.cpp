@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "mainlayer.h"
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -223,6 +224,7 @@ void PrefsDlog::UpdateToolListView(bool scrollToTop)
     if (!fUserToolList)
         return;
     fInstalledTools = sInstalledTools ? sInstalledTools() : std::vector<PrefsInstalledTool>();
+    KeepToolIcons();
     auto installed = [&](const PF_String& baseName) -> const PrefsInstalledTool* {
         for (const PrefsInstalledTool& tool : fInstalledTools)
             if (!tool.fGroupMarker && tool.fPath.BaseName() == baseName)
@@ -258,6 +260,20 @@ void PrefsDlog::UpdateToolListView(bool scrollToTop)
     if (scrollToTop) {
         fToolListView->UpdateLayout();
         fToolListView->ScrollItemIntoView(0, true);
+    }
+}
+
+// The rows before are gone, and with them the last pictures of the icons.
+void PrefsDlog::KeepToolIcons()
+{
+    fToolIcons.clear();
+    for (PrefsInstalledTool& tool : fInstalledTools) {
+        if (!tool.fIcon || !tool.fIcon->fPixels)
+            continue;
+        auto copy = std::make_unique<PF_BaseImage>();
+        *copy = *tool.fIcon;
+        tool.fIcon = copy->fPixels ? copy.get() : nullptr;
+        fToolIcons.push_back(std::move(copy));
     }
 }
 
@@ -319,7 +335,7 @@ PF_String PrefsDlog::GroupDisplayName(const PF_String& name) const
     const int first = name.Find('"');
     const int last = name.ReverseFind('"');
     if (name.Count('"') == 2 && last > first)
-        return PF_String(AppText(name.Slice(first + 1, last - 1).Buffer()));
+        return PF_String(AppText(name.Slice(first + 1, last).Buffer()));
     return name;
 }
 

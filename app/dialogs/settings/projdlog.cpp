@@ -11,6 +11,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_smartalert.h"
@@ -110,9 +111,12 @@ bool HoldsNumber(PF_TextControl* field)
 }
 
 // Keeps an integer field within [low, high]; true when it had to be changed.
+// The whole number is looked at, not the field's reading of it, which stops at
+// a million: a frame typed or read as 5000000 is corrected with the alert
+// instead of being stored as 1000000 without a word.
 bool ClampInt(PF_TextControl* field, int low, int high)
 {
-    const int value = field->IntValue();
+    const int value = PF_NumberText::ReadTypedInt(field->Value()).value_or(0);
     const int kept = std::clamp(value, low, high);
     if (kept == value)
         return false;
@@ -142,6 +146,21 @@ bool IsRegularFile(const PF_String& path)
 int FirstCheckedIndex(PF_PopupMenu* popup, int firstId)
 {
     return popup->Menu()->FirstCheckedMsg() - firstId;
+}
+
+// A style the menu does not offer (a document from a newer or damaged file)
+// checks no item; it is kept rather than replaced by a meaningless index.
+int CheckedStyleOr(PF_PopupMenu* popup, int firstId, int kept)
+{
+    return popup->Menu()->FirstCheckedMsg() < 0 ? kept : FirstCheckedIndex(popup, firstId);
+}
+
+// The side that follows through the aspect ratio, rounded half away from zero
+// and kept within what a field reads, so a huge ratio cannot wrap it.
+int FollowingSide(double follow)
+{
+    constexpr double kLimit = PF_TextControl::kValueLimit;
+    return PF_NumberText::SaturatedInt(std::clamp(std::round(follow), -kLimit, kLimit));
 }
 
 void CheckOnly(PF_PopupMenu* popup, int id)
@@ -414,7 +433,7 @@ void ProjDlog::DimensionEdited(bool widthEdited)
     const float value = static_cast<float>(edited->IntValue());
     if (fConstrain->Value() && fAspect > 0.0f) {
         const float follow = widthEdited ? value / fAspect : value * fAspect;
-        other->SetValue(static_cast<int>(std::lround(follow)), true, false);
+        other->SetValue(FollowingSide(follow), true, false);
     }
     FollowFreeProportions();
     MatchPreset();
@@ -558,9 +577,9 @@ void ProjDlog::SaveDefaults()
     ZavoGlobals::ProjPixelation = fPixelation->IntValue();
     ZavoGlobals::ProjDepthSort = fDepthSort->Value();
     ZavoGlobals::ProjDistanceSort = fDistanceSort->Value();
-    ZavoGlobals::ProjRenderStyleFill = FirstCheckedIndex(fFillStyle, kFirstStyle);
-    ZavoGlobals::ProjRenderStyleLine = FirstCheckedIndex(fLineStyle, kFirstStyle);
-    ZavoGlobals::ProjRenderStyleLayer = FirstCheckedIndex(fLayerStyle, kFirstStyle);
+    ZavoGlobals::ProjRenderStyleFill = CheckedStyleOr(fFillStyle, kFirstStyle, ZavoGlobals::ProjRenderStyleFill);
+    ZavoGlobals::ProjRenderStyleLine = CheckedStyleOr(fLineStyle, kFirstStyle, ZavoGlobals::ProjRenderStyleLine);
+    ZavoGlobals::ProjRenderStyleLayer = CheckedStyleOr(fLayerStyle, kFirstStyle, ZavoGlobals::ProjRenderStyleLayer);
 }
 
 void ProjDlog::RestoreDefaults()
@@ -660,9 +679,9 @@ void ProjDlog::UpdateData(bool fromControls)
     fDoc->fFocusRange = fFocusRange->FloatValue();
     fDoc->fFocusBlur = fMaxBlur->FloatValue() / static_cast<float>(std::max(height, 8));
     ZavoRenderStyle* style = fDoc->GlobalRenderStyle();
-    style->fFillStyle = FirstCheckedIndex(fFillStyle, kFirstStyle);
-    style->fLineStyle = FirstCheckedIndex(fLineStyle, kFirstStyle);
-    style->fLayerStyle = FirstCheckedIndex(fLayerStyle, kFirstStyle);
+    style->fFillStyle = CheckedStyleOr(fFillStyle, kFirstStyle, style->fFillStyle);
+    style->fLineStyle = CheckedStyleOr(fLineStyle, kFirstStyle, style->fLineStyle);
+    style->fLayerStyle = CheckedStyleOr(fLayerStyle, kFirstStyle, style->fLayerStyle);
     style->fMinimizeRandomness = fMinimize->Value();
     fDoc->SetBackCol(fBackground->Value());
     fDoc->fAntialiasing = fAntialiasing->Value();

@@ -391,6 +391,9 @@ public:
     void ShowImportProgress();
     void Import3DModels(PF_Message* message);
     void ImportActionDocuments(PF_Message* message);
+    // Runs a canvas command's modal dialog `ask` with the documents held open,
+    // then opens the files handed over meanwhile; its answer.
+    int AskAboutDocumentFromCanvas(const std::function<int()>& ask);
 
 protected:
     // The content layer OnCreate makes; tests make their own.

@@ -66,6 +66,13 @@ int ZavoWnd::AskHoldingDocuments(const std::function<int()>& ask)
     return answer;
 }
 
+int ZavoWnd::AskAboutDocumentFromCanvas(const std::function<int()>& ask)
+{
+    const int answer = AskHoldingDocuments(ask);
+    OpenDeferredFiles();
+    return answer;
+}
+
 // A cancelled dialog still redraws: the dialog may have shown its changes
 // on the document while it ran.
 void ZavoWnd::ProjectSettingsCommand()

@@ -5,17 +5,20 @@
 #include "filesizelimit.h"
 #include "managedcontentgate.h"
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
+#include "pf_listentry.h"
 #include "pf_listview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
+#include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "pf_wnd.h"
 #include "toollist.h"
@@ -570,6 +573,23 @@ TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
     EXPECT_EQ(list->Selection(), std::vector<int>{2});
 }
 
+// A default group named by a quoted key path is known by its text: a new
+// group of that name is refused, and the group's tools stay in it.
+TEST_F(PrefsDlogTest, AGroupNamedByAKeyPathIsKnownByItsText)
+{
+    MakeToolFolders("group \"/Tools/Group/Draw=Draw\"\ntool pen\n");
+    InstallTool("pen", "Draw");
+    auto dialog = MakeDialog();
+    ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 \"/Tools/Group/Draw=Draw\"", "3 pen"}));
+    dialog->ToolListView()->SelectOnlyEntry(0);
+    dialog->GroupNameField()->SetValue("Draw", false, false);
+    AnswerAlert(0);
+    Send(*dialog, PrefsDlog::kToolAddGroup);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].substr(0, 40), "A group with the name Draw already exist");
+    EXPECT_EQ(Entries(*dialog).size(), 2u);
+}
+
 // With the first group's tools all gone, the Other group follows it directly:
 // its header still cannot move up above the groups.
 TEST_F(PrefsDlogTest, TheOtherGroupRightBelowTheFirstGroupStaysThere)
@@ -830,6 +850,28 @@ TEST_F(PrefsDlogTest, UngroupedToolsStayUnderOtherAfterOK)
                                     {TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "pen"}, {TOOLLIST_SPACER, "spacer"}}));
     auto dialog = MakeDialog();
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Other", "3 stray"}));
+}
+
+// The tools can be reloaded while the preferences are up (a floating panel's
+// dialog asks for it): the rows keep showing icons of their own.
+TEST_F(PrefsDlogTest, ToolRowsKeepTheirIconsWhenTheToolsGo)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    PF_BaseImage icon;
+    ASSERT_EQ(icon.Initialize(4, 4, 32), PF_BaseImage::kOK);
+    icon.fPixels[0] = 255;
+    icon.fPixels[1] = 200;
+    fTools.back().fIcon = &icon;
+    auto dialog = MakeDialog();
+    icon.Free();
+    const PF_StaticPicture* picture = nullptr;
+    for (PF_View* view : dialog->ToolListView()->ShownEntries()[1]->Children())
+        if (view->IsSubClassOf("PF_StaticPicture"))
+            picture = static_cast<const PF_StaticPicture*>(view);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->Image()->fPixels, nullptr);
+    EXPECT_EQ(picture->Image()->fPixels[1], 200);
 }
 
 // A group named with blanks is the same group when the preferences open again.

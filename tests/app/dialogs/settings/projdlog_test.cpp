@@ -110,6 +110,9 @@ TEST_F(ProjDlogTest, TheFieldsAreKeptWithinTheirRangesWithOneAlert)
         {"pixelation 2000", &ProjDlog::PixelationField, "2000", "1024"},
         {"noise 300", &ProjDlog::NoiseField, "300", "128"},
         {"blur 300", &ProjDlog::MaxBlurField, "300", "256"},
+        // Beyond what a field reads: still the range's end, and with the alert.
+        {"start 5000000", &ProjDlog::StartField, "5000000", "1000000"},
+        {"end at the int limit", &ProjDlog::EndField, "2147483647", "1000000"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -169,6 +172,30 @@ TEST_F(ProjDlogTest, PresetsFollowTheDimensionsAndConstrainedEditsFollowTheRatio
     dialog->ConstrainBox()->SetValue(true, false, false);
     Type(*dialog, dialog->HeightField(), "300", ProjDlog::kHeightEdited);
     EXPECT_STREQ(dialog->WidthField()->Value(), "400");
+
+    // A ratio of a million to one: the width that follows stays at the end
+    // of what a field reads instead of wrapping past the int range.
+    dialog->ConstrainBox()->SetValue(false, false, false);
+    dialog->HeightField()->SetValue("1", false, false);
+    Type(*dialog, dialog->WidthField(), "1000000", ProjDlog::kWidthEdited);
+    dialog->ConstrainBox()->SetValue(true, false, false);
+    Type(*dialog, dialog->HeightField(), "1000000", ProjDlog::kHeightEdited);
+    EXPECT_STREQ(dialog->WidthField()->Value(), "1000000");
+}
+
+// A render style the menus do not offer checks no item; OK and Save As
+// Defaults keep it rather than store a meaningless index.
+TEST_F(ProjDlogTest, AStyleTheMenusDoNotOfferIsKept)
+{
+    fDoc->GlobalRenderStyle()->fFillStyle = 9;
+    fDoc->GlobalRenderStyle()->fLayerStyle = -2;
+    ZavoGlobals::ProjRenderStyleFill = 3;
+    RunDialog([](ProjDlog& dialog) { Send(dialog, ProjDlog::kSaveDefaults); }, PF_Dialog::kOK);
+    EXPECT_EQ(ZavoGlobals::ProjRenderStyleFill, 3);
+    EXPECT_EQ(ZavoGlobals::ProjRenderStyleLine, 0);
+    EXPECT_EQ(fDoc->GlobalRenderStyle()->fFillStyle, 9);
+    EXPECT_EQ(fDoc->GlobalRenderStyle()->fLineStyle, 0);
+    EXPECT_EQ(fDoc->GlobalRenderStyle()->fLayerStyle, -2);
 }
 
 TEST_F(ProjDlogTest, CancelRestoresTheLiveDepthOfField)

@@ -5,6 +5,7 @@
 // queue; the desktop and the browser are recorded.
 #include "desktoprequests.h"
 #include "filesizelimit.h"
+#include "imagelayer.h"
 #include "documenttabwnd.h"
 #include "launchproducturl.h"
 #include "pf_beep.h"
@@ -269,13 +270,22 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
     const struct {
         int command;
         const char* kind;  // of the modal run that asks, or none for the stand-in dialog
-    } cases[] = {{MainCommand::kFileProjectSettings, nullptr},
-                 {MainCommand::kFileRemoveCommentsAndTags, "alert"},
-                 {MainCommand::kFileExportAnimation, "dialog"}};
+        bool canvasCommand;  // one the main layer takes first
+    } cases[] = {{MainCommand::kFileProjectSettings, nullptr, false},
+                 {MainCommand::kFileRemoveCommentsAndTags, "alert", false},
+                 {MainCommand::kFileExportAnimation, "dialog", false},
+                 {MainCommand::kDrawRandomLineWidth, "dialog", true},
+                 {MainCommand::kDrawTraceImage, "dialog", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         Send(MainCommand::kFileNew);
         ZavoDoc* doc = Window()->CurrentDocument();
+        if (c.command == MainCommand::kDrawTraceImage) {
+            auto* picture = new ImageLayer;
+            doc->AddLayer(picture);
+            ASSERT_EQ(const_cast<PF_BaseImage*>(picture->Image())->Initialize(8, 8, 32), 0);
+            doc->SetSelLayer(picture, false, true);
+        }
         doc->SetUserTags("walk");
         doc->fDirty = false;
         Window()->fParts.projectSettings = [&](ZavoWnd*, ZavoDoc* asked) {
@@ -290,7 +300,10 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                 else
                     run.fEnd(-1006);
             }));
-        Send(c.command);
+        if (c.canvasCommand)
+            SendToLayer(c.command);
+        else
+            Send(c.command);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         ASSERT_EQ(Window()->DocumentCount(), 1);
         EXPECT_EQ(Window()->CurrentDocument(), doc);
