@@ -709,6 +709,52 @@ TEST_F(ActionWndTest, TheRowMenusListTheirCommandsBehindASeparator)
     }
 }
 
+// The row menu stays up while the rows may be rebuilt: its command goes to
+// the row it was opened for, or nowhere once that row went, never to the row
+// a rebuild selected meanwhile.
+TEST_F(ActionWndTest, ARowMenusCommandAppliesOnlyToTheRowItWasOpenedFor)
+{
+    const struct {
+        const char* meanwhile;
+        std::vector<std::string> left;
+    } kCases[] = {
+        {"refresh", {"run", "jump"}},
+        {"delete walk", {"run", "jump"}},
+        {"rename walk", {"walk 2", "run", "jump"}},
+        {"another layer", {"walk", "run", "jump"}},
+    };
+    MeshLayer* other = AddVectorLayer("Other");
+    AddAction(other, "walk", {1, 10});
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.meanwhile);
+        while (fLayer->CountActions() > 0)
+            fLayer->DeletePose(fLayer->ActionName(0));
+        for (const char* name : {"walk", "run", "jump"})
+            AddAction(fLayer, name, {1, 10});
+        fDoc->SetSelLayer(fLayer, false, true);
+        fLayer->ActivatePose("run", false);
+        Send(AppMessage::kRefreshPanels);
+        ActionList* list = Panel()->List();
+        ASSERT_TRUE(list->SelectAction("walk"));
+        ASSERT_NE(list->ContextMenuForItem(list->Table(), list->Items()[1], nullptr), nullptr);
+        const std::string meanwhile = c.meanwhile;
+        if (meanwhile == "delete walk")
+            fLayer->DeletePose("walk");
+        else if (meanwhile == "rename walk")
+            fLayer->RenamePose("walk", "walk 2");
+        else if (meanwhile == "another layer") {
+            fDoc->SetSelLayer(other, false, true);
+            other->ActivatePose("walk", false);
+        }
+        Send(AppMessage::kRefreshPanels);
+        PF_Message chosen(ActionCommand::kDelete);
+        list->HandleMessage(&chosen);
+        EXPECT_EQ(Actions(fLayer), c.left);
+        EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+        other->ActivatePose(nullptr, false);
+    }
+}
+
 TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 {
     ScratchFolder scratch;
