@@ -195,8 +195,17 @@ bool ActionWnd::ReadActionFile(const PF_Path& path, ZavoActionDocument& document
 
 bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative)
 {
+    if (!layer)
+        return false;
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     ZavoActionDocument document;
-    return layer && ReadActionFile(path, document) && MergeAction(document, path, layer, relative);
+    if (!ReadActionFile(path, document))
+        return false;
+    // The read let timers and posted work run behind its progress dialog.
+    if (doc && !(layer = LayerAfterModal(doc, uuid)))
+        return false;
+    return MergeAction(document, path, layer, relative);
 }
 
 bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative)
@@ -268,12 +277,18 @@ void ActionWnd::ConvertToRelative()
     if (names.empty())
         return;
     fDoc->PrepUndo(nullptr, layer, false);
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     for (const PF_String& name : names) {
         // The action goes only once its file has been read again: one that
         // can no longer be read keeps the action as it is.
         const PF_Path path(ReferencePath(fDoc, name.Buffer()).Buffer());
         ZavoActionDocument document;
-        if (!ReadActionFile(path, document))
+        const bool read = ReadActionFile(path, document);
+        // Each read runs behind a progress dialog, during which the layer may go.
+        if (!(layer = LayerAfterModal(doc, uuid)))
+            return;
+        if (!read || !layer->HasAction(name.Buffer()))
             continue;
         DeleteAction(name.Buffer(), layer);
         (void)MergeAction(document, path, layer, true);
