@@ -14,6 +14,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
@@ -392,8 +393,10 @@ void ActionWnd::NewAction()
     int poseKey = 0;
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
-    if (dialog->DoModal() != PF_Dialog::kOK)
+    // The panel may be closed while the dialog runs.
+    if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
     // A name taken or the limit reached meanwhile leaves the actions as they are.
     layer = LayerAfterModal(doc, uuid);
@@ -537,8 +540,9 @@ void ActionWnd::RenameSelected()
     int poseKey = layer->ActionPose(index);
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
-    if (dialog->DoModal() != PF_Dialog::kOK)
+    if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
     // The action deleted, or the new name taken, meanwhile: nothing is renamed.
     layer = LayerAfterModal(doc, uuid);

@@ -9,6 +9,7 @@
 #include "modalprogressrun.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_deletionwatch.h"
 #include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -151,9 +152,11 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         return false;
     const std::vector<PF_String> names = SelectedActionNames();
     bool wrote = false;
+    // The panel may be closed while a question or an error report is up.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (const PF_String& name : names) {
         const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());
-        if (path.IsEmpty())
+        if (path.IsEmpty() || self.Gone())
             break;
         ZavoActionDocument document;
         PF_Error* error = nullptr;
@@ -162,6 +165,8 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         else
             ReportError(Layer() ? Layer()->Window() : nullptr,
                         AppText("/Windows/Actions/ActionExportError=Error Exporting Action"), error);
+        if (self.Gone())
+            break;
     }
     return wrote;
 }
@@ -200,7 +205,8 @@ bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relativ
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
     ZavoActionDocument document;
-    if (!ReadActionFile(path, document))
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    if (!ReadActionFile(path, document) || self.Gone())
         return false;
     // The read let timers and posted work run behind its progress dialog.
     if (doc && !(layer = LayerAfterModal(doc, uuid)))
@@ -214,8 +220,9 @@ bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, Z
     if (layer->HasAction(name.Buffer())) {
         ZavoDoc* doc = fDoc;
         const PF_String uuid(layer->UUID());
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         auto* dialog = new DuplicateActionDlog(&name, Layer() ? Layer()->Window() : nullptr, layer);
-        if (dialog->DoModal() != PF_Dialog::kOK)
+        if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
             return false;
         if (doc && (!(layer = LayerAfterModal(doc, uuid)) || layer->HasAction(name.Buffer())))
             return false;
@@ -249,11 +256,14 @@ void ActionWnd::ImportPaths(PF_Message* message)
     // Each file may ask or report in a modal run, during which the layer may go.
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (const PF_String& path : paths) {
         layer = LayerAfterModal(doc, uuid);
         if (!layer || !ImportAction(PF_Path(path.Buffer()), layer, false))
             break;
     }
+    if (self.Gone())
+        return;
     SendSelf(AppMessage::kRefreshPanels);
     SendSelf(AppMessage::kRedrawViews);
 }
@@ -284,14 +294,17 @@ void ActionWnd::ConvertToRelative()
         // can no longer be read keeps the action as it is.
         const PF_Path path(ReferencePath(fDoc, name.Buffer()).Buffer());
         ZavoActionDocument document;
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         const bool read = ReadActionFile(path, document);
-        // Each read runs behind a progress dialog, during which the layer may go.
-        if (!(layer = LayerAfterModal(doc, uuid)))
+        // Each read runs behind a progress dialog, during which the panel or the layer may go.
+        if (self.Gone() || !(layer = LayerAfterModal(doc, uuid)))
             return;
         if (!read || !layer->HasAction(name.Buffer()))
             continue;
         DeleteAction(name.Buffer(), layer);
         (void)MergeAction(document, path, layer, true);
+        if (self.Gone())
+            return;
     }
     layer->ActivatePose(kept.IsEmpty() ? nullptr : kept.Buffer(), true);
     SendSelf(AppMessage::kRefreshPanels);

@@ -471,6 +471,10 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
          [this] { DeleteFirstLayer(); }, {}},
         {"the layer deleted before a rename", ActionCommand::kRename, "run",
          [this] { DeleteFirstLayer(); }, {}},
+        {"the panel closed before a new action", ActionCommand::kNewAction, nullptr,
+         [this] { fActions.reset(); }, {"walk"}},
+        {"the panel closed before a rename", ActionCommand::kRename, "run",
+         [this] { fActions.reset(); }, {"walk"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,6 +631,33 @@ TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
     Send(ActionCommand::kRemoveExternalConnection);
     EXPECT_TRUE(ActionWnd::ReferencePath(fDoc.get(), "walk again").IsEmpty());
     EXPECT_TRUE(other->HasAction("walk again"));
+}
+
+// The panel closed while the duplicate name dialog of an import is up: the
+// import stops there.
+TEST_F(ActionWndTest, ClosingThePanelWhileAnImportAsksForANameImportsNothing)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        fActions.reset();
+        DuplicateActionDlog* dialog = DuplicateActionDlog::Current();
+        ASSERT_NE(dialog, nullptr);
+        dialog->NameField()->SetValue("walk again", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    PF_Message import(ActionCommand::kImportPaths);
+    import.Set("path", file.c_str());
+    Panel()->HandleMessage(&import);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no name was asked for";
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+    EXPECT_TRUE(fDoc->fActionRefs.empty());
 }
 
 TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
