@@ -34,6 +34,9 @@
 #include "zavomessageids.h"
 #include "zavownd.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -514,11 +517,16 @@ void ActionWnd::Activate()
         if (auto* timeline = dynamic_cast<TimelineWnd*>(window->fTimelineWnd)) {
             int first = 0, last = 0;
             timeline->VisibleFrameRange(&first, &last);
-            const int frame = fDoc->CurrentFrame();
+            // Frames reach the ends of the int range: the step is taken in 64 bits.
+            const int64_t frame = fDoc->CurrentFrame();
+            const auto scrollBy = [bar = timeline->fHScroll](int64_t step) {
+                const int64_t to = std::clamp<int64_t>(bar->Value() + step, INT_MIN, INT_MAX);
+                bar->SetValue(static_cast<int>(to), true, true);
+            };
             if (timeline->fHScroll && frame < first)
-                timeline->fHScroll->SetValue(timeline->fHScroll->Value() + frame - first, true, true);
-            else if (timeline->fHScroll && frame >= last - 2)
-                timeline->fHScroll->SetValue(timeline->fHScroll->Value() + frame - last + 2, true, true);
+                scrollBy(frame - first);
+            else if (timeline->fHScroll && frame >= int64_t{last} - 2)
+                scrollBy(frame - last + 2);
             timeline->DeselectAllKeys();
         }
     }
