@@ -553,9 +553,11 @@ TEST_F(ActionWndTest, NameDialogsDropQuotesReadKeysAndRefuseClashes)
     dialog->NameField()->SetValue("\"\"", false, false);
     EXPECT_FALSE(dialog->ValidateData());
     EXPECT_STREQ(dialog->NameField()->Value(), "walk");
-    dialog->KeyField()->SetValue("", false, false);
-    dialog->UpdateData(true);
-    EXPECT_EQ(key, 0);
+    for (const char* none : {"", "\xC3\xA9", " \xE2\x82\xAC"}) {
+        dialog->KeyField()->SetValue(none, false, false);
+        dialog->UpdateData(true);
+        EXPECT_EQ(key, 0) << none;
+    }
 
     PF_String duplicate("walk");
     auto again = std::make_unique<DuplicateActionDlog>(&duplicate, nullptr, fLayer);
