@@ -121,7 +121,8 @@ PF_Path ActionWnd::ChooseExportPath(const char* name)
     if (answer == 2) {
         std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
         panel->addAcceptedType(AppText("/Windows/Actions/ActionDoc=Zavo Action"), kExtension, 6);
-        panel->fFileName = (std::string(name) + "." + kExtension).c_str();
+        // One file's name in the panel's folder, whatever slashes the action's name holds.
+        panel->fFileName = (FileNameFor(name) + "." + kExtension).c_str();
         return panel->runModal() ? PF_Path(panel->fChosenPath.Buffer()) : PF_Path("");
     }
     if (answer != 0 || !PF_App::gApp)

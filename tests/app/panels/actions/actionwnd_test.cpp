@@ -26,6 +26,9 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -801,6 +804,19 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
     EXPECT_TRUE(Panel()->HandleExport(nullptr));
     EXPECT_TRUE(fs::exists(chosen));
+
+    // The save panel proposes the action's name as one file's name.
+    fLayer->RenamePose("walk", " ../up/arm ");
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    std::string proposed;
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        proposed = QFileInfo(panel->selectedFiles().value(0)).fileName().toStdString();
+        panel->reject();
+    });
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    EXPECT_EQ(proposed, "_._up_arm.zavoaction");
 }
 
 // A file where the content folder's Actions folder belongs: the alert names
