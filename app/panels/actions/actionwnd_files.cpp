@@ -215,9 +215,10 @@ bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relativ
     return MergeAction(document, path, layer, relative);
 }
 
-bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative)
+bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative,
+                            const char* given)
 {
-    PF_String name = document.ActionName();
+    PF_String name = given ? PF_String(given) : document.ActionName();
     if (layer->HasAction(name.Buffer())) {
         ZavoDoc* doc = fDoc;
         const PF_String uuid(layer->UUID());
@@ -302,8 +303,10 @@ void ActionWnd::ConvertToRelative()
             return;
         if (!read || !layer->HasAction(name.Buffer()))
             continue;
+        // The action keeps its name: one imported under another name than its
+        // file's would be renamed, or asked for a name, and lost on Cancel.
         DeleteAction(name.Buffer(), layer);
-        (void)MergeAction(document, path, layer, true);
+        (void)MergeAction(document, path, layer, true, name.Buffer());
         if (self.Gone())
             return;
     }

@@ -665,6 +665,26 @@ TEST_F(ActionWndTest, ClosingThePanelWhileAnImportAsksForANameImportsNothing)
     EXPECT_TRUE(fDoc->fActionRefs.empty());
 }
 
+// An action imported under another name than its file's keeps that name when
+// it is converted to relative, and its connection to the file.
+TEST_F(ActionWndTest, ConvertingAnActionImportedUnderAnotherNameKeepsItsName)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    fActionFile = scratch.fPath + "/walk.zavoaction";
+    ImportAgainAs("walk again");
+    ASSERT_EQ(Actions(fLayer), (std::vector<std::string>{"walk", "walk again"}));
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk again"));
+    Send(ActionCommand::kConvertToRelative);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk", "walk again"}));
+    EXPECT_EQ(std::string(ActionWnd::ReferencePath(fDoc.get(), "walk again").Buffer()), fActionFile);
+}
+
 TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
 {
     ScratchFolder scratch;
