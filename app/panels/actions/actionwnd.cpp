@@ -545,6 +545,8 @@ void ActionWnd::RenameSelected()
     const PF_String old = SelectedName();
     PF_String name = old;
     const int index = layer->ActionID(old.Buffer());
+    if (index < 0)
+        return;  // the rows are of a layer that is no longer current
     int poseKey = layer->ActionPose(index);
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());

@@ -509,6 +509,19 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
     }
 }
 
+// Rows left from a layer that is no longer current rename nothing there.
+TEST_F(ActionWndTest, RenamingARowOfAnotherLayerAsksNothing)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    MeshLayer* other = AddVectorLayer("Other");
+    fDoc->SetSelLayer(other, false, true);
+    Send(ActionCommand::kRename);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+    EXPECT_TRUE(Actions(other).empty());
+}
+
 // An action may be named like the mainline row: it shows as the active row
 // when it is active, and is deleted as any other.
 TEST_F(ActionWndTest, AnActionNamedLikeTheMainlineRowIsDeleted)
