@@ -68,8 +68,11 @@ void NewActionDlog::UpdateData(bool save)
     const char* key = fKeyText->Value();
     while (key && (*key == ' ' || *key == '\t' || *key == '\n' || *key == '\r' || *key == '\f' || *key == '\v'))
         ++key;
+    // A pose key is one byte, shown and heard as such: a character beyond
+    // ASCII would leave only the first byte of its encoding.
+    const unsigned char first = key ? static_cast<unsigned char>(*key) : 0;
     if (fPoseKey)
-        *fPoseKey = key && *key ? UpperKey(static_cast<unsigned char>(*key)) : 0;
+        *fPoseKey = first > 0 && first < 128 ? UpperKey(first) : 0;
 }
 
 bool NewActionDlog::ValidateData()

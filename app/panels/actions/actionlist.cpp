@@ -14,6 +14,7 @@
 #include "pf_sortdescriptor.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
+#include "pf_tableitem.h"
 #include "pf_textcontrolconfig.h"
 #include "pf_textlist.h"
 #include "pf_tablecolumn.h"
@@ -21,6 +22,7 @@
 #include "zavodoc.h"
 #include "zavolayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -48,6 +50,24 @@ M_Bone* OnlySelectedBone(ZavoLayer* layer)
 }
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// The row menu's commands that work on the selected rows.
+bool IsRowMenuCommand(int command)
+{
+    switch (command) {
+    case ActionCommand::kActivate:
+    case ActionCommand::kInsertReference:
+    case ActionCommand::kInsertCopy:
+    case ActionCommand::kRename:
+    case ActionCommand::kConvertToRelative:
+    case ActionCommand::kExport:
+    case ActionCommand::kRemoveExternalConnection:
+    case ActionCommand::kDelete:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A row's cell in the given font, showing a picture and its label.
 PF_BaseWidget* RowTemplate(PF_Font* font)
@@ -124,6 +144,7 @@ void ActionList::UpdateList()
     const int scrolled = table->VerticalScrollBar() ? table->VerticalScrollBar()->Value() : 0;
     table->SetDrawingSuspended(true);
     DisposeImageTextInfos();
+    ++fRowsBuilt;
     table->ReloadData();
     ZavoLayer* layer = CurrentLayer();
     if (!layer) {
@@ -163,15 +184,61 @@ void ActionList::UpdateList()
     table->Redraw();
 }
 
-bool ActionList::SelectAction(const char* name)
+bool ActionList::SelectAction(const char* name, bool extend)
 {
     for (int row = 1; name && row < CountItems(); ++row) {
         if (std::strcmp(GetItem(row), name) == 0) {
-            SetSelItem(row, false, false);
+            SetSelItem(row, extend, false);
             return true;
         }
     }
     return false;
+}
+
+void ActionList::RememberMenuRows()
+{
+    ZavoLayer* layer = CurrentLayer();
+    fMenuRowsBuilt = fRowsBuilt;
+    fMenuDoc = fDoc;
+    fMenuLayer = layer ? layer->UUID() : "";
+    fMenuNames.clear();
+    fMenuMainline = false;
+    for (const PF_TableItem* row : Table()->Selection()) {
+        if (IsMainline(row->fObject))
+            fMenuMainline = true;
+        else
+            fMenuNames.push_back(static_cast<const ImageTextInfo*>(row->fObject)->fText);
+    }
+}
+
+bool ActionList::SelectMenuRows()
+{
+    if (fMenuRowsBuilt == fRowsBuilt)
+        return true;
+    ZavoLayer* layer = CurrentLayer();
+    if (!layer || fDoc != fMenuDoc || fMenuLayer != layer->UUID())
+        return false;
+    // An action deleted, renamed or now of a kind the list leaves out.
+    const auto shown = [this](const PF_String& name) {
+        for (size_t row = 1; row < Items().size(); ++row) {
+            if (Items()[row]->fText == name.Buffer())
+                return true;
+        }
+        return false;
+    };
+    if (!std::all_of(fMenuNames.begin(), fMenuNames.end(), shown))
+        return false;
+    bool extend = false;
+    if (fMenuMainline) {
+        SetSelItem(0, false, false);
+        extend = true;
+    }
+    for (const PF_String& name : fMenuNames) {
+        SelectAction(name.Buffer(), extend);
+        extend = true;
+    }
+    fMenuRowsBuilt = fRowsBuilt;
+    return true;
 }
 
 void ActionList::HandleMessage(PF_Message* message)
@@ -190,6 +257,8 @@ void ActionList::HandleMessage(PF_Message* message)
         return;
     }
     default:
+        if (IsRowMenuCommand(message->fWhat) && !SelectMenuRows())
+            return;
         PF_ImageTextList::HandleMessage(message);
     }
 }
@@ -322,6 +391,7 @@ PF_Menu* ActionList::ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColu
 {
     if (!fDoc)
         return nullptr;
+    RememberMenuRows();
     fMenu->RemoveAllItems();
     const bool single = NumSelectedItems() <= 1;
     const bool actionRow = item && !IsMainline(item);

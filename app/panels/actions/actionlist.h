@@ -4,6 +4,7 @@
 #include "pf_string.h"
 
 #include <memory>
+#include <vector>
 
 class ActionWnd;
 class PF_Menu;
@@ -36,7 +37,7 @@ public:
     void UpdateList();
     // Selects the action row with the name (never the mainline row, whose label
     // an action may carry); false when no row shows it.
-    bool SelectAction(const char* name);
+    bool SelectAction(const char* name, bool extend = false);
     int fFilterKind = kAll;
 
     PF_Object* ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
@@ -60,6 +61,11 @@ private:
     bool IsMainline(PF_Object* item) const;
     void Reorder(PF_Message* message);
     void AddMenuItem(const char* text, int command, bool enabled);
+    // The context menu is not modal: the rows it was opened for may be rebuilt
+    // or go while it is up, and its commands then apply to those rows again,
+    // or to nothing when one went, never to whatever row is selected now.
+    void RememberMenuRows();
+    bool SelectMenuRows();
 
     ActionWnd* fPanel;  // not owned
     ZavoDoc* fDoc = nullptr;  // not owned
@@ -68,4 +74,10 @@ private:
     PF_BaseImage fActiveImage;  // "active_action"; empty when the image is missing
     std::unique_ptr<PF_BaseWidget> fItalicTemplate;  // the mainline row while another row is active
     std::unique_ptr<PF_BaseWidget> fBoldTemplate;    // the active row
+    int fRowsBuilt = 0;      // counts the rebuilds of the rows
+    int fMenuRowsBuilt = -1; // the rebuild the menu's rows belong to
+    ZavoDoc* fMenuDoc = nullptr;  // not owned; only compared
+    PF_String fMenuLayer;         // the unique id of the layer the menu's rows showed
+    std::vector<PF_String> fMenuNames;  // the menu's action rows, in selection order
+    bool fMenuMainline = false;         // the menu was opened with the mainline row selected
 };

@@ -14,6 +14,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
@@ -33,6 +34,9 @@
 #include "zavomessageids.h"
 #include "zavownd.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -392,8 +396,10 @@ void ActionWnd::NewAction()
     int poseKey = 0;
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
-    if (dialog->DoModal() != PF_Dialog::kOK)
+    // The panel may be closed while the dialog runs.
+    if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
     // A name taken or the limit reached meanwhile leaves the actions as they are.
     layer = LayerAfterModal(doc, uuid);
@@ -511,11 +517,16 @@ void ActionWnd::Activate()
         if (auto* timeline = dynamic_cast<TimelineWnd*>(window->fTimelineWnd)) {
             int first = 0, last = 0;
             timeline->VisibleFrameRange(&first, &last);
-            const int frame = fDoc->CurrentFrame();
+            // Frames reach the ends of the int range: the step is taken in 64 bits.
+            const int64_t frame = fDoc->CurrentFrame();
+            const auto scrollBy = [bar = timeline->fHScroll](int64_t step) {
+                const int64_t to = std::clamp<int64_t>(bar->Value() + step, INT_MIN, INT_MAX);
+                bar->SetValue(static_cast<int>(to), true, true);
+            };
             if (timeline->fHScroll && frame < first)
-                timeline->fHScroll->SetValue(timeline->fHScroll->Value() + frame - first, true, true);
-            else if (timeline->fHScroll && frame >= last - 2)
-                timeline->fHScroll->SetValue(timeline->fHScroll->Value() + frame - last + 2, true, true);
+                scrollBy(frame - first);
+            else if (timeline->fHScroll && frame >= int64_t{last} - 2)
+                scrollBy(frame - last + 2);
             timeline->DeselectAllKeys();
         }
     }
@@ -534,11 +545,14 @@ void ActionWnd::RenameSelected()
     const PF_String old = SelectedName();
     PF_String name = old;
     const int index = layer->ActionID(old.Buffer());
+    if (index < 0)
+        return;  // the rows are of a layer that is no longer current
     int poseKey = layer->ActionPose(index);
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
-    if (dialog->DoModal() != PF_Dialog::kOK)
+    if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
         return;
     // The action deleted, or the new name taken, meanwhile: nothing is renamed.
     layer = LayerAfterModal(doc, uuid);

@@ -91,9 +91,11 @@ private:
     std::vector<PF_String> SelectedReferencedNames() const;
     // Reads an action file into `document`; one that cannot be read is reported.
     bool ReadActionFile(const PF_Path& path, ZavoActionDocument& document);
-    // Merges a read action file into `layer` under a name it does not have yet,
+    // Merges a read action file into `layer` under `name` (none: the file's
+    // action name) or, when the layer has that already, one the user gives,
     // keeping the file as the action's reference; false when the user gives none.
-    bool MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative);
+    bool MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative,
+                     const char* name = nullptr);
     void ConvertToRelative();
     void RemoveExternalConnection();
     PF_Path ChooseExportPath(const char* name);

@@ -9,6 +9,7 @@
 #include "modalprogressrun.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_deletionwatch.h"
 #include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -120,7 +121,8 @@ PF_Path ActionWnd::ChooseExportPath(const char* name)
     if (answer == 2) {
         std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
         panel->addAcceptedType(AppText("/Windows/Actions/ActionDoc=Zavo Action"), kExtension, 6);
-        panel->fFileName = (std::string(name) + "." + kExtension).c_str();
+        // One file's name in the panel's folder, whatever slashes the action's name holds.
+        panel->fFileName = (FileNameFor(name) + "." + kExtension).c_str();
         return panel->runModal() ? PF_Path(panel->fChosenPath.Buffer()) : PF_Path("");
     }
     if (answer != 0 || !PF_App::gApp)
@@ -151,9 +153,11 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         return false;
     const std::vector<PF_String> names = SelectedActionNames();
     bool wrote = false;
+    // The panel may be closed while a question or an error report is up.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (const PF_String& name : names) {
         const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());
-        if (path.IsEmpty())
+        if (path.IsEmpty() || self.Gone())
             break;
         ZavoActionDocument document;
         PF_Error* error = nullptr;
@@ -162,6 +166,8 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         else
             ReportError(Layer() ? Layer()->Window() : nullptr,
                         AppText("/Windows/Actions/ActionExportError=Error Exporting Action"), error);
+        if (self.Gone())
+            break;
     }
     return wrote;
 }
@@ -195,18 +201,30 @@ bool ActionWnd::ReadActionFile(const PF_Path& path, ZavoActionDocument& document
 
 bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative)
 {
+    if (!layer)
+        return false;
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     ZavoActionDocument document;
-    return layer && ReadActionFile(path, document) && MergeAction(document, path, layer, relative);
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    if (!ReadActionFile(path, document) || self.Gone())
+        return false;
+    // The read let timers and posted work run behind its progress dialog.
+    if (doc && !(layer = LayerAfterModal(doc, uuid)))
+        return false;
+    return MergeAction(document, path, layer, relative);
 }
 
-bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative)
+bool ActionWnd::MergeAction(ZavoActionDocument& document, const PF_Path& path, ZavoLayer* layer, bool relative,
+                            const char* given)
 {
-    PF_String name = document.ActionName();
+    PF_String name = given ? PF_String(given) : document.ActionName();
     if (layer->HasAction(name.Buffer())) {
         ZavoDoc* doc = fDoc;
         const PF_String uuid(layer->UUID());
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         auto* dialog = new DuplicateActionDlog(&name, Layer() ? Layer()->Window() : nullptr, layer);
-        if (dialog->DoModal() != PF_Dialog::kOK)
+        if (dialog->DoModal() != PF_Dialog::kOK || self.Gone())
             return false;
         if (doc && (!(layer = LayerAfterModal(doc, uuid)) || layer->HasAction(name.Buffer())))
             return false;
@@ -240,11 +258,14 @@ void ActionWnd::ImportPaths(PF_Message* message)
     // Each file may ask or report in a modal run, during which the layer may go.
     ZavoDoc* doc = fDoc;
     const PF_String uuid(layer->UUID());
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (const PF_String& path : paths) {
         layer = LayerAfterModal(doc, uuid);
         if (!layer || !ImportAction(PF_Path(path.Buffer()), layer, false))
             break;
     }
+    if (self.Gone())
+        return;
     SendSelf(AppMessage::kRefreshPanels);
     SendSelf(AppMessage::kRedrawViews);
 }
@@ -268,15 +289,26 @@ void ActionWnd::ConvertToRelative()
     if (names.empty())
         return;
     fDoc->PrepUndo(nullptr, layer, false);
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(layer->UUID());
     for (const PF_String& name : names) {
         // The action goes only once its file has been read again: one that
         // can no longer be read keeps the action as it is.
         const PF_Path path(ReferencePath(fDoc, name.Buffer()).Buffer());
         ZavoActionDocument document;
-        if (!ReadActionFile(path, document))
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
+        const bool read = ReadActionFile(path, document);
+        // Each read runs behind a progress dialog, during which the panel or the layer may go.
+        if (self.Gone() || !(layer = LayerAfterModal(doc, uuid)))
+            return;
+        if (!read || !layer->HasAction(name.Buffer()))
             continue;
+        // The action keeps its name: one imported under another name than its
+        // file's would be renamed, or asked for a name, and lost on Cancel.
         DeleteAction(name.Buffer(), layer);
-        (void)MergeAction(document, path, layer, true);
+        (void)MergeAction(document, path, layer, true, name.Buffer());
+        if (self.Gone())
+            return;
     }
     layer->ActivatePose(kept.IsEmpty() ? nullptr : kept.Buffer(), true);
     SendSelf(AppMessage::kRefreshPanels);

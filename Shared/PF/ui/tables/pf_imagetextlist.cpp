@@ -102,6 +102,14 @@ void PF_ImageTextList::DisposeImageTextInfos()
     for (ImageTextInfo* item : fItems)
         delete item;
     fItems.clear();
+    // Rows rebuilt while they are dragged: the drop carries nothing.
+    ForgetDraggedItems();
+}
+
+void PF_ImageTextList::ForgetDraggedItems()
+{
+    fDraggedItems.clear();
+    fDragFirstRow = -1;
 }
 
 ImageTextInfo* PF_ImageTextList::NewImageTextInfo()
@@ -213,6 +221,8 @@ void PF_ImageTextList::RemoveItem(int row)
         return;
     fItems.erase(std::find(fItems.begin(), fItems.end(), item));
     fTable->RemoveItem(item);
+    if (std::find(fDraggedItems.begin(), fDraggedItems.end(), item) != fDraggedItems.end())
+        ForgetDraggedItems();
     delete item;
 }
 

@@ -103,6 +103,7 @@ private:
     bool AcceptsPosition(PF_Object* item, bool before, const PFDragItemInfo& info) const;
     int RowOf(PF_Object* item) const;
     void SendDropMessage(int where);
+    void ForgetDraggedItems();
 
     int fMessage;
     PF_Table* fTable = nullptr;  // child

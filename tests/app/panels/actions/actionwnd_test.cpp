@@ -26,6 +26,9 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -471,6 +474,10 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
          [this] { DeleteFirstLayer(); }, {}},
         {"the layer deleted before a rename", ActionCommand::kRename, "run",
          [this] { DeleteFirstLayer(); }, {}},
+        {"the panel closed before a new action", ActionCommand::kNewAction, nullptr,
+         [this] { fActions.reset(); }, {"walk"}},
+        {"the panel closed before a rename", ActionCommand::kRename, "run",
+         [this] { fActions.reset(); }, {"walk"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +507,19 @@ TEST_F(ActionWndTest, ANameDialogRespectsWhatChangedWhileItRan)
         EXPECT_TRUE(Actions(fSecond).empty());
         EXPECT_STREQ(fDoc->CurrentDocAction().Buffer(), "");
     }
+}
+
+// Rows left from a layer that is no longer current rename nothing there.
+TEST_F(ActionWndTest, RenamingARowOfAnotherLayerAsksNothing)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    MeshLayer* other = AddVectorLayer("Other");
+    fDoc->SetSelLayer(other, false, true);
+    Send(ActionCommand::kRename);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+    EXPECT_TRUE(Actions(other).empty());
 }
 
 // An action may be named like the mainline row: it shows as the active row
@@ -549,9 +569,11 @@ TEST_F(ActionWndTest, NameDialogsDropQuotesReadKeysAndRefuseClashes)
     dialog->NameField()->SetValue("\"\"", false, false);
     EXPECT_FALSE(dialog->ValidateData());
     EXPECT_STREQ(dialog->NameField()->Value(), "walk");
-    dialog->KeyField()->SetValue("", false, false);
-    dialog->UpdateData(true);
-    EXPECT_EQ(key, 0);
+    for (const char* none : {"", "\xC3\xA9", " \xE2\x82\xAC"}) {
+        dialog->KeyField()->SetValue(none, false, false);
+        dialog->UpdateData(true);
+        EXPECT_EQ(key, 0) << none;
+    }
 
     PF_String duplicate("walk");
     auto again = std::make_unique<DuplicateActionDlog>(&duplicate, nullptr, fLayer);
@@ -627,6 +649,53 @@ TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
     Send(ActionCommand::kRemoveExternalConnection);
     EXPECT_TRUE(ActionWnd::ReferencePath(fDoc.get(), "walk again").IsEmpty());
     EXPECT_TRUE(other->HasAction("walk again"));
+}
+
+// The panel closed while the duplicate name dialog of an import is up: the
+// import stops there.
+TEST_F(ActionWndTest, ClosingThePanelWhileAnImportAsksForANameImportsNothing)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        fActions.reset();
+        DuplicateActionDlog* dialog = DuplicateActionDlog::Current();
+        ASSERT_NE(dialog, nullptr);
+        dialog->NameField()->SetValue("walk again", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    PF_Message import(ActionCommand::kImportPaths);
+    import.Set("path", file.c_str());
+    Panel()->HandleMessage(&import);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no name was asked for";
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk"}));
+    EXPECT_TRUE(fDoc->fActionRefs.empty());
+}
+
+// An action imported under another name than its file's keeps that name when
+// it is converted to relative, and its connection to the file.
+TEST_F(ActionWndTest, ConvertingAnActionImportedUnderAnotherNameKeepsItsName)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    fActionFile = scratch.fPath + "/walk.zavoaction";
+    ImportAgainAs("walk again");
+    ASSERT_EQ(Actions(fLayer), (std::vector<std::string>{"walk", "walk again"}));
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk again"));
+    Send(ActionCommand::kConvertToRelative);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"walk", "walk again"}));
+    EXPECT_EQ(std::string(ActionWnd::ReferencePath(fDoc.get(), "walk again").Buffer()), fActionFile);
 }
 
 TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
@@ -709,6 +778,52 @@ TEST_F(ActionWndTest, TheRowMenusListTheirCommandsBehindASeparator)
     }
 }
 
+// The row menu stays up while the rows may be rebuilt: its command goes to
+// the row it was opened for, or nowhere once that row went, never to the row
+// a rebuild selected meanwhile.
+TEST_F(ActionWndTest, ARowMenusCommandAppliesOnlyToTheRowItWasOpenedFor)
+{
+    const struct {
+        const char* meanwhile;
+        std::vector<std::string> left;
+    } kCases[] = {
+        {"refresh", {"run", "jump"}},
+        {"delete walk", {"run", "jump"}},
+        {"rename walk", {"walk 2", "run", "jump"}},
+        {"another layer", {"walk", "run", "jump"}},
+    };
+    MeshLayer* other = AddVectorLayer("Other");
+    AddAction(other, "walk", {1, 10});
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.meanwhile);
+        while (fLayer->CountActions() > 0)
+            fLayer->DeletePose(fLayer->ActionName(0));
+        for (const char* name : {"walk", "run", "jump"})
+            AddAction(fLayer, name, {1, 10});
+        fDoc->SetSelLayer(fLayer, false, true);
+        fLayer->ActivatePose("run", false);
+        Send(AppMessage::kRefreshPanels);
+        ActionList* list = Panel()->List();
+        ASSERT_TRUE(list->SelectAction("walk"));
+        ASSERT_NE(list->ContextMenuForItem(list->Table(), list->Items()[1], nullptr), nullptr);
+        const std::string meanwhile = c.meanwhile;
+        if (meanwhile == "delete walk")
+            fLayer->DeletePose("walk");
+        else if (meanwhile == "rename walk")
+            fLayer->RenamePose("walk", "walk 2");
+        else if (meanwhile == "another layer") {
+            fDoc->SetSelLayer(other, false, true);
+            other->ActivatePose("walk", false);
+        }
+        Send(AppMessage::kRefreshPanels);
+        PF_Message chosen(ActionCommand::kDelete);
+        list->HandleMessage(&chosen);
+        EXPECT_EQ(Actions(fLayer), c.left);
+        EXPECT_EQ(Actions(other), (std::vector<std::string>{"walk"}));
+        other->ActivatePose(nullptr, false);
+    }
+}
+
 TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 {
     ScratchFolder scratch;
@@ -722,6 +837,19 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
     EXPECT_TRUE(Panel()->HandleExport(nullptr));
     EXPECT_TRUE(fs::exists(chosen));
+
+    // The save panel proposes the action's name as one file's name.
+    fLayer->RenamePose("walk", " ../up/arm ");
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    std::string proposed;
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        proposed = QFileInfo(panel->selectedFiles().value(0)).fileName().toStdString();
+        panel->reject();
+    });
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    EXPECT_EQ(proposed, "_._up_arm.zavoaction");
 }
 
 // A file where the content folder's Actions folder belongs: the alert names

@@ -354,7 +354,7 @@ public:
     int CountActions() const { return static_cast<int>(fActions.size()); }
     // Null outside the list.
     const char* ActionName(int i) const { return i >= 0 && i < CountActions() ? fActions[i].Buffer() : nullptr; }
-    int ActionPose(int i) const { return i < kMaxActionPoses ? fActionPoses[i] : 0; }
+    int ActionPose(int i) const { return i >= 0 && i < kMaxActionPoses ? fActionPoses[i] : 0; }
 
     // Animation editing over every channel of the layer (the "All Channels" and
     // selection rows excepted). `frame` is a document frame; group-type layers

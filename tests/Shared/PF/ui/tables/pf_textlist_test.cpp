@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -301,6 +302,35 @@ TEST_F(PF_ListsTest, TheDropMessageNamesWhatMovedAndWhere)
     EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &parent, &reference, before, OwnDrag(list)), 0)
         << "nothing goes above the first draggable row";
     list->EndDrag(table, PF_Point(0, 0), data, 0);
+}
+
+// The rows may be rebuilt or removed while they are dragged: the drop then
+// moves nothing instead of reaching the rows that went.
+TEST_F(PF_ListsTest, ADropOfRowsThatWentMeanwhileMovesNothing)
+{
+    const std::function<void(PF_ImageTextList*)> kMeanwhile[] = {
+        [](PF_ImageTextList* list) {
+            list->DisposeImageTextInfos();
+            list->Table()->ReloadData();
+            for (const char* text : {"r0", "r1", "r2", "r3"})
+                list->AddItem(text, false);
+            list->Table()->ReloadData();
+        },
+        [](PF_ImageTextList* list) { list->RemoveItem(1); },
+    };
+    for (const auto& meanwhile : kMeanwhile) {
+        PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3"});
+        list->fDragEnabled = true;
+        PF_Table* table = list->Table();
+        PF_DragData* data = nullptr;
+        std::vector<PF_Object*> dragged {list->ItemAtRow(1)};
+        ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, dragged, &data));
+        meanwhile(list);
+        const std::vector<std::string> rows = Rows(list);
+        EXPECT_FALSE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(2), false, OwnDrag(list)));
+        EXPECT_EQ(Rows(list), rows);
+        list->EndDrag(table, PF_Point(0, 0), data, 0);
+    }
 }
 
 TEST_F(PF_ListsTest, AListTakesItsTablesTimersWithItWhenDetachedOrDeleted)
