@@ -1125,6 +1125,68 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTh
 
 namespace {
 
+int sRunsStarted = 0;
+
+pthread_t CountedStart(PFThreadFunction function, void* data)
+{
+    ++sRunsStarted;
+    return PF_StartThread(function, data);
+}
+
+}  // namespace
+
+// The head may end while the user is asked about removing it; the run has
+// then moved on to the next item, which a Yes must neither stop nor restart.
+TEST_F(ExporterWndTest, AHeadThatEndsWhileItsRemovalIsAskedLeavesTheNextItemRendering)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = false;
+    table->ItemAt(0)->fOptions.startFrame = table->ItemAt(0)->fOptions.endFrame = 1;
+    table->ItemAt(1)->fOptions.exportEntireAnimation = true;
+    const auto previous = ExportQueueEngine::sStartThread;
+    sRunsStarted = 0;
+    ExportQueueEngine::sStartThread = CountedStart;
+    // Paused before the engine could take the head: nothing is rendered until
+    // the question is up.
+    PF_Message startPause(ExporterWnd::kStartPause);
+    window->HandleMessage(&startPause);
+    window->HandleMessage(&startPause);
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [this, window, table](PF_ModalRun& run) {
+        PF_Message carryOn(ExporterWnd::kStartPause);
+        window->HandleMessage(&carryOn);
+        QElapsedTimer timer;
+        timer.start();
+        while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+            ProcessEvents();
+        run.fPressButton(1);  // Yes
+    }));
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+    EXPECT_TRUE(window->RenderRunning());
+    EXPECT_EQ(sRunsStarted, 1) << "the next item was stopped and started again";
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the notice that walk was written
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    ExportQueueEngine::sStartThread = previous;
+    WaitForRunEnd(window);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+namespace {
+
 std::string ShownColumns(PF_Table* table)
 {
     std::string shown;
