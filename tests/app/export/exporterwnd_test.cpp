@@ -1246,6 +1246,33 @@ TEST_F(ExporterWndTest, TheColumnMenuHidesAndShowsColumnsInTheirFixedPlaces)
     ProcessEvents();
 }
 
+// A saved column order can leave out the documents' column, which the column
+// menu otherwise never hides: the menu then offers it back.
+TEST_F(ExporterWndTest, AQueueWithoutItsDocumentsColumnGetsItBackFromTheColumnMenu)
+{
+    fApp->fPrefs.Set("ExportQueue_ColumnOrder", "Extra;Project");
+    ExporterWnd* window = OpenExporter();
+    ProcessEvents();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* inner = table->InnerTable();
+    PF_Menu* menu = table->ColumnMenu();
+    ASSERT_EQ(ShownColumns(inner), "Format;Destination;ExportFileName;LayerComp;Status");
+    table->CheckShownColumns();
+    EXPECT_TRUE(menu->IsEnabled(5591));
+    EXPECT_FALSE(menu->IsChecked(5591));
+    for (int i = 0; i < 2; ++i) {  // shown once, then kept
+        PF_Message toggle(5591);
+        window->HandleMessage(&toggle);
+        EXPECT_EQ(ShownColumns(inner), "Project;Format;Destination;ExportFileName;LayerComp;Status") << i;
+    }
+    EXPECT_EQ(inner->ActiveColumn(), inner->ColumnWithID("Project"));
+    table->CheckShownColumns();
+    EXPECT_FALSE(menu->IsEnabled(5591));
+    EXPECT_TRUE(menu->IsChecked(5591));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheSettingsOfTheItemBeingRenderedCannotBeTaken)
 {
     Touch(At("walk.zavo"));
