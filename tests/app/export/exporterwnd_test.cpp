@@ -427,6 +427,27 @@ TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
     ProcessEvents();
 }
 
+// Only the exporter that runs by itself has menus of its own and ends the
+// program when it closes; both name the file being written in their titles.
+TEST_F(ExporterWndTest, TheTitleNamesTheFileBeingWrittenAndOnlyAStandaloneExporterQuits)
+{
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone);
+        fQuits = 0;
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, standalone);
+        window->Show();
+        EXPECT_EQ(window->Layer()->MenuBar() != nullptr, standalone);
+        for (const char* text : {"a.mov", ""}) {
+            window->SetWindowTitle(text);
+            ProcessEvents();
+            EXPECT_STREQ(window->Title().Buffer(), *text ? "Zavo Exporter - a.mov" : "Zavo Exporter");
+        }
+        window->CloseWhenIdle();
+        ProcessEvents();
+        EXPECT_EQ(fQuits, standalone ? 1 : 0);
+    }
+}
+
 TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
 {
     Touch(At("a.zavo"));
@@ -916,6 +937,12 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
     EXPECT_EQ(table->fLockedRows, 0);
     EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the run has ended once the answer is taken
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
     window->CloseWhenIdle();
     ProcessEvents();
 }
