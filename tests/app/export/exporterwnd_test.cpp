@@ -41,8 +41,10 @@
 #include <filesystem>
 
 #include <QTimer>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -606,6 +608,38 @@ TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
         ASSERT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 1) << path;
         EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("good.zavoexport").c_str());
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A full disk keeps the profile saved before and is told once.
+TEST_F(ExporterWndTest, AProfileCutShortByAFullDiskKeepsTheOldOneAndIsReportedOnce)
+{
+    ExporterWnd* window = OpenExporter();
+    FillQueue(window->Layer()->Table(), 8);
+    const std::string path = At("queue.zavoexport");
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", path.c_str());
+    window->HandleMessage(&save);
+    const auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = read();
+    ASSERT_GT(saved.size(), 2048u);
+    FillQueue(window->Layer()->Table(), 1);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const struct rlimit previous = limit;
+    limit.rlim_cur = 1024;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    window->HandleMessage(&save);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(read(), saved);
     window->CloseWhenIdle();
     ProcessEvents();
 }
