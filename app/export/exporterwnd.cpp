@@ -489,10 +489,14 @@ void ExporterWnd::RemoveSelected()
             const int answer = PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
                                           ExportText("/Windows/Exporter/Delete=Are you sure you want to delete?"), nullptr,
                                           ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-            if (answer != 1)
+            // The head may have ended and gone while the question was up: the
+            // run then renders the next item, which nobody asked to stop.
+            if (answer != 1 || table->IndexOf(item) != 0)
                 continue;
-            StopRemovedHead();
-            stopped = true;
+            if (QueueState() != ExporterLayer::kIdle) {
+                StopRemovedHead();
+                stopped = true;
+            }
         }
         if (row >= 0)
             table->RemoveItem(item);

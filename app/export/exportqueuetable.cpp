@@ -185,6 +185,9 @@ void ExportQueueTable::CheckShownColumns()
     for (size_t i = 0; i < std::size(kColumns); ++i)
         fColumnMenu->SetChecked(kFirstColumnCommand + static_cast<int>(i),
                                 fTable->ColumnWithID(kColumns[i].fID) != nullptr);
+    // A saved order that dropped the documents' column is the only way to
+    // lose it; the menu then brings it back.
+    fColumnMenu->SetEnabled(kFirstColumnCommand, fTable->ColumnWithID(kColumns[0].fID) == nullptr);
 }
 
 void ExportQueueTable::ToggleColumn(const char* id)
@@ -193,9 +196,12 @@ void ExportQueueTable::ToggleColumn(const char* id)
                                     [&](const QueueColumn& column) { return strcmp(column.fID, id) == 0; });
     if (known == std::end(kColumns))
         return;
+    const bool documents = known == std::begin(kColumns);
     const PF_String preference = PF_String("NoShowExportQueue") + id + "Column";
     PF_App* app = PF_App::gApp;
     if (PF_TableColumn* shown = fTable->ColumnWithID(id)) {
+        if (documents)  // the documents' column always stays
+            return;
         fTable->RemoveColumn(shown);
         if (app)
             app->fPrefs.Set(preference.Buffer(), true);
@@ -211,6 +217,8 @@ void ExportQueueTable::ToggleColumn(const char* id)
             fTable->InsertColumn(column, place);
         else
             fTable->AddColumn(column);
+        if (documents)
+            fTable->SetActiveColumn(column);
     }
     if (!fTable->DrawingSuspended()) {
         fTable->InitBackground();

@@ -41,8 +41,10 @@
 #include <filesystem>
 
 #include <QTimer>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -427,6 +429,27 @@ TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
     ProcessEvents();
 }
 
+// Only the exporter that runs by itself has menus of its own and ends the
+// program when it closes; both name the file being written in their titles.
+TEST_F(ExporterWndTest, TheTitleNamesTheFileBeingWrittenAndOnlyAStandaloneExporterQuits)
+{
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone);
+        fQuits = 0;
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, standalone);
+        window->Show();
+        EXPECT_EQ(window->Layer()->MenuBar() != nullptr, standalone);
+        for (const char* text : {"a.mov", ""}) {
+            window->SetWindowTitle(text);
+            ProcessEvents();
+            EXPECT_STREQ(window->Title().Buffer(), *text ? "Zavo Exporter - a.mov" : "Zavo Exporter");
+        }
+        window->CloseWhenIdle();
+        ProcessEvents();
+        EXPECT_EQ(fQuits, standalone ? 1 : 0);
+    }
+}
+
 TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
 {
     Touch(At("a.zavo"));
@@ -585,6 +608,38 @@ TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
         ASSERT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 1) << path;
         EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("good.zavoexport").c_str());
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A full disk keeps the profile saved before and is told once.
+TEST_F(ExporterWndTest, AProfileCutShortByAFullDiskKeepsTheOldOneAndIsReportedOnce)
+{
+    ExporterWnd* window = OpenExporter();
+    FillQueue(window->Layer()->Table(), 8);
+    const std::string path = At("queue.zavoexport");
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", path.c_str());
+    window->HandleMessage(&save);
+    const auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = read();
+    ASSERT_GT(saved.size(), 2048u);
+    FillQueue(window->Layer()->Table(), 1);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const struct rlimit previous = limit;
+    limit.rlim_cur = 1024;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    window->HandleMessage(&save);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(read(), saved);
     window->CloseWhenIdle();
     ProcessEvents();
 }
@@ -916,6 +971,12 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
     EXPECT_EQ(table->fLockedRows, 0);
     EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the run has ended once the answer is taken
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(window->RenderRunning());
     window->CloseWhenIdle();
     ProcessEvents();
 }
@@ -1125,6 +1186,68 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTh
 
 namespace {
 
+int sRunsStarted = 0;
+
+pthread_t CountedStart(PFThreadFunction function, void* data)
+{
+    ++sRunsStarted;
+    return PF_StartThread(function, data);
+}
+
+}  // namespace
+
+// The head may end while the user is asked about removing it; the run has
+// then moved on to the next item, which a Yes must neither stop nor restart.
+TEST_F(ExporterWndTest, AHeadThatEndsWhileItsRemovalIsAskedLeavesTheNextItemRendering)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = false;
+    table->ItemAt(0)->fOptions.startFrame = table->ItemAt(0)->fOptions.endFrame = 1;
+    table->ItemAt(1)->fOptions.exportEntireAnimation = true;
+    const auto previous = ExportQueueEngine::sStartThread;
+    sRunsStarted = 0;
+    ExportQueueEngine::sStartThread = CountedStart;
+    // Paused before the engine could take the head: nothing is rendered until
+    // the question is up.
+    PF_Message startPause(ExporterWnd::kStartPause);
+    window->HandleMessage(&startPause);
+    window->HandleMessage(&startPause);
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [this, window, table](PF_ModalRun& run) {
+        PF_Message carryOn(ExporterWnd::kStartPause);
+        window->HandleMessage(&carryOn);
+        QElapsedTimer timer;
+        timer.start();
+        while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+            ProcessEvents();
+        run.fPressButton(1);  // Yes
+    }));
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+    EXPECT_TRUE(window->RenderRunning());
+    EXPECT_EQ(sRunsStarted, 1) << "the next item was stopped and started again";
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the notice that walk was written
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    ExportQueueEngine::sStartThread = previous;
+    WaitForRunEnd(window);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+namespace {
+
 std::string ShownColumns(PF_Table* table)
 {
     std::string shown;
@@ -1180,6 +1303,33 @@ TEST_F(ExporterWndTest, TheColumnMenuHidesAndShowsColumnsInTheirFixedPlaces)
     ExporterWnd* again = OpenExporter();
     EXPECT_EQ(ShownColumns(again->Layer()->Table()->InnerTable()), "Project;Format;Destination;Status");
     again->CloseWhenIdle();
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A saved column order can leave out the documents' column, which the column
+// menu otherwise never hides: the menu then offers it back.
+TEST_F(ExporterWndTest, AQueueWithoutItsDocumentsColumnGetsItBackFromTheColumnMenu)
+{
+    fApp->fPrefs.Set("ExportQueue_ColumnOrder", "Extra;Project");
+    ExporterWnd* window = OpenExporter();
+    ProcessEvents();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* inner = table->InnerTable();
+    PF_Menu* menu = table->ColumnMenu();
+    ASSERT_EQ(ShownColumns(inner), "Format;Destination;ExportFileName;LayerComp;Status");
+    table->CheckShownColumns();
+    EXPECT_TRUE(menu->IsEnabled(5591));
+    EXPECT_FALSE(menu->IsChecked(5591));
+    for (int i = 0; i < 2; ++i) {  // shown once, then kept
+        PF_Message toggle(5591);
+        window->HandleMessage(&toggle);
+        EXPECT_EQ(ShownColumns(inner), "Project;Format;Destination;ExportFileName;LayerComp;Status") << i;
+    }
+    EXPECT_EQ(inner->ActiveColumn(), inner->ColumnWithID("Project"));
+    table->CheckShownColumns();
+    EXPECT_FALSE(menu->IsEnabled(5591));
+    EXPECT_TRUE(menu->IsChecked(5591));
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -98,9 +98,12 @@ PF_String ExportQueueProfile::Text() const
     return PF_String(writer.text());
 }
 
+// The window names the failure itself: a file stream would alert as well.
 bool ExportQueueProfile::Save(PF_Error** error) const
 {
-    PF_JSONWriter writer(true);
-    WriteTo(writer);
-    return writer.writeFile(fPath.Buffer(), error) == 0;
+    if (fPath.IsEmpty() || !Text().WriteToFile(fPath.Buffer(), true)) {
+        SetError(error, PF_JSONWriter::kErrWriteFailed, "the export profile could not be written");
+        return false;
+    }
+    return true;
 }

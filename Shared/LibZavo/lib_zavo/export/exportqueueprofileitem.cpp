@@ -46,6 +46,17 @@ const char* EntryOrEmpty(const PF_StringList& list, int index)
     return index >= 0 && index < list.Count() ? list[index] : "";
 }
 
+// A text member must be a JSON string, as the bools must be true or false: a
+// path read takes strings only, where a text read would take any value.
+bool ReadString(const PF_JSONReader& reader, const char* key, PF_String& out)
+{
+    PF_Path text;
+    if (!reader.readValue(key, text, false))
+        return false;
+    out = text;
+    return true;
+}
+
 }  // namespace
 
 void ExportQueueProfileItem::Read(const PF_JSONReader& reader)
@@ -61,9 +72,9 @@ void ExportQueueProfileItem::Read(const PF_JSONReader& reader)
     for (const Switch& s : kGIFSwitches)
         reader.readValue(s.fKey, o.*s.fMember, false);
     PF_String format;
-    reader.readValue("outputFormatName", format, false);
+    ReadString(reader, "outputFormatName", format);
     o.outputFormat = ZavoExportFormat::FromString(format.Buffer());
-    reader.readValue("mediaPluginOptions", o.mediaPluginOptions, false);
+    ReadString(reader, "mediaPluginOptions", o.mediaPluginOptions);
     reader.readValue("exportEntireAnimation", o.exportEntireAnimation, false);
     reader.readValue("startFrame", o.startFrame, false);
     reader.readValue("endFrame", o.endFrame, false);

@@ -118,6 +118,21 @@ TEST(ExportQueueProfile, ReaderRules)
         {"frame beyond int", R"({"Items": [{"renderMutedChannels": true, "endFrame": 4294967296}]})", false, 0},
         {"syntax", R"({"Items": [)", false, 0},
         {"minimal item", R"({"Items": [{"renderMutedChannels": false, "other": 3}]})", true, 1},
+        {"empty file", "", false, 0},
+        {"cut short in a string", R"({"Items": [{"renderMutedChannels": true, "docPath": "/a)", false, 0},
+        {"root an array", R"([{"Items": []}])", false, 0},
+        {"items an object", R"({"Items": {"renderMutedChannels": true}})", false, 0},
+        {"NaN frame", R"({"Items": [{"renderMutedChannels": true, "startFrame": NaN}]})", false, 0},
+        {"path a number", R"({"Items": [{"renderMutedChannels": true, "docPath": 7}]})", false, 0},
+        {"format a number", R"({"Items": [{"renderMutedChannels": true, "outputFormatName": 7}]})", false, 0},
+        {"media options an object", R"({"Items": [{"renderMutedChannels": true, "mediaPluginOptions": {}}]})", false,
+         0},
+        {"nested far too deep", "{\"Items\": [" + std::string(200000, '[') + std::string(200000, ']') + "]}", false, 0},
+        {"export folder of another type", R"({"exportDir": [], "Items": [{"renderMutedChannels": true}]})", true, 1},
+        {"a newer file's members",
+         R"({"version": 9, "Items": [{"renderMutedChannels": true, "future": {"deep": [1, {"a": null}]}}]})", true, 1},
+        {"frames at the ends of int",
+         R"({"Items": [{"renderMutedChannels": true, "startFrame": -2147483648, "endFrame": 2147483647}]})", true, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +191,32 @@ TEST(ExportQueueProfile, AnExistingExportFolderTakesEveryOutput)
                  &loaded);
     ASSERT_TRUE(loaded);
     EXPECT_STREQ(missing.fItems.at(0)->fOptions.savePath.Buffer(), "/elsewhere/x.png");
+}
+
+// Names with quotes, backslashes, control characters and bytes that are no
+// UTF-8 come back from the file as they went in.
+TEST(ExportQueueProfile, OddNamesReadBackUnchanged)
+{
+    ScratchFolder folder;
+    const std::string kNames[] = {"/d/say \"hi\" \\ there.zavo", "/d/line\nfeed\ttab\x01.zavo",
+                                  "/d/caf\xc3\xa9 \xe2\x82\xac.zavo", "/d/latin1 \xe9\xff.zavo"};
+    ExportQueueProfile profile;
+    profile.fPath = PF_Path((folder / "odd.zavoexport").c_str());
+    for (const std::string& name : kNames) {
+        auto item = std::make_unique<ExportQueueProfileItem>();
+        item->fDocPath = PF_Path(name.c_str());
+        item->fOptions.savePath = PF_Path((name + ".png").c_str());
+        profile.fItems.push_back(std::move(item));
+    }
+    ASSERT_TRUE(profile.Save());
+    ExportQueueProfile loaded;
+    loaded.fPath = profile.fPath;
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.fItems.size(), std::size(kNames));
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        EXPECT_EQ(std::string(loaded.fItems[i]->fDocPath.Buffer()), kNames[i]) << i;
+        EXPECT_EQ(std::string(loaded.fItems[i]->fOptions.savePath.Buffer()), kNames[i] + ".png") << i;
+    }
 }
 
 // A pipe or a device named like a profile would block a read for ever.
