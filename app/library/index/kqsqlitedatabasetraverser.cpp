@@ -79,6 +79,14 @@ void KQSQLiteDatabaseTraverser::OnPop()
         fWalkedUncommitted.push_back(std::move(*walked));
 }
 
+// A folder that vanished or could not be read as the walk entered it keeps no
+// time: marked as seen, its files would be skipped when it comes back unchanged.
+void KQSQLiteDatabaseTraverser::OnFolderUnlisted()
+{
+    if (!fWalked.empty())
+        fWalked.back().reset();
+}
+
 bool KQSQLiteDatabaseTraverser::CommitRows()
 {
     std::vector<FolderTime> walked;
