@@ -56,7 +56,9 @@ int KQSQLiteDatabaseTraverser::OnFolder(const BPath& path)
     int64_t stored = 0;
     if (fAgent && fAgent->Database() && (fPhase == ePhase1 || fPhase == ePhase2))
         stored = fAgent->DirectoryLastModified(path.ResolvedPath().String(), fPhase);
-    if (modified == stored)
+    // A time of 0 is the index's "never seen" too: a folder stamped with it (or
+    // whose time cannot be read) is examined at every update, never skipped.
+    if (modified != 0 && modified == stored)
         return kEnterFoldersOnly;
     fReported = FolderTime {path.ResolvedPath().String(), modified};
     return kEnter;

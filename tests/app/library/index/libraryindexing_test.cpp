@@ -8,6 +8,7 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,23 @@ TEST_F(IndexingFixture, AFolderGoneWhileTheWalkEntersItIsExaminedWhenItComesBack
     Index({root});
     EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE label = 'kept.zavo';"), "1\n")
         << "a folder that could not be listed does not count as seen";
+}
+
+TEST_F(IndexingFixture, AFolderStampedWithTimeZeroIsIndexed)
+{
+    const std::string root = library.Path();
+    const std::string epoch = root + "/Epoch";
+    WriteFile(epoch + "/first.zavo");
+    const timespec zero[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, epoch.c_str(), zero, 0), 0);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Epoch/%';"), "first.zavo\n");
+
+    WriteFile(epoch + "/second.zavo");
+    ASSERT_EQ(utimensat(AT_FDCWD, epoch.c_str(), zero, 0), 0);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Epoch/%' ORDER BY label;"),
+              "first.zavo\nsecond.zavo\n");
 }
 
 TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
