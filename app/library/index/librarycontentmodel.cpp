@@ -310,13 +310,16 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
 {
     copy.SetChildList(std::make_unique<LibraryItem::Children>());
     const std::string folder = copy.fPath.Buffer();
+    // One "/" before each name, also in "/" or a location given with a trailing
+    // one: the tree is searched by the paths the index and the watcher give.
+    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
     const std::string realFolder = RealPath(folder);
     std::vector<BDirListedEntry> listed;
     BDirListFolder(folder, listed);
     std::unordered_map<std::string, bool> listedFiles;  // path: a link, whose target may be a folder
     for (const BDirListedEntry& listedEntry : listed)
         if (!listedEntry.fFolder)
-            listedFiles.emplace(folder + "/" + listedEntry.fName, listedEntry.fLink);
+            listedFiles.emplace(prefix + listedEntry.fName, listedEntry.fLink);
     const auto isFile = [&](const std::string& path) {
         const auto found = listedFiles.find(path);
         return found != listedFiles.end() && (!found->second || !IsFolder(path));
@@ -327,7 +330,7 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
             return;
         if (listedEntry.fName[0] == '.')
             continue;
-        std::string path = folder + "/" + listedEntry.fName;
+        std::string path = prefix + listedEntry.fName;
         int kind;
         if (listedEntry.fLink) {
             path = RealPath(path);

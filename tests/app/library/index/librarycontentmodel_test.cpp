@@ -566,6 +566,23 @@ TEST_F(ModelFixture, ALinkToAFolderInsideALinkedRootIsListedUnderTheRootsPath)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
+// A location given with a trailing "/" names its entries as the index and the
+// file watcher do, so that a change inside one finds its folder in the tree.
+TEST_F(ModelFixture, ALocationWithATrailingSlashListsPathsWithOneSlash)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot((root + "/").c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    ASSERT_EQ(Names(top->ChildList()), std::vector<std::string> {"sub:2"});
+    EXPECT_STREQ((*top->ChildList())[0]->fPath.Buffer(), (root + "/sub").c_str());
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_NE(LibraryContentModel::LibraryItemWithPath(PF_Path((root + "/sub/a.zavo").c_str()), &model->Roots()),
+              nullptr);
+}
+
 // Two entries show one folder: a folder and a link to it beside its parent.
 TEST_F(ModelFixture, EveryEntryOfAFolderGetsItsListing)
 {
