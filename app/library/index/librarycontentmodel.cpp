@@ -428,7 +428,10 @@ bool LibraryContentModel::ProcessScannedDirectory(LibraryItem* scanned, LibraryI
             entry->fType = kind;
             entry->fReadOnly = readOnly;
             entry->fRefreshing = false;
-            Watch(path);
+            // A folder gone by its listing can have no watch: noted as watched,
+            // it would stay unwatched once it came back.
+            if (IsFolder(path))
+                Watch(path);
             merged = true;
         } else if (entry->ChildList() && ProcessScannedDirectory(scanned, *entry->ChildList())) {
             merged = true;

@@ -289,6 +289,27 @@ TEST_F(ModelFixture, AFolderGoneBeforeItsRefreshIsWatchedAnewWhenItComesBack)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
+// A folder that is gone by the time it is listed gets no watch, so that it is
+// watched once it comes back and is listed again.
+TEST_F(ModelFixture, AFolderGoneByItsListingIsWatchedWhenItComesBack)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    std::filesystem::remove_all(root + "/sub");
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_EQ(std::count(host.watched.begin(), host.watched.end(), root + "/sub"), 0);
+
+    WriteFile(root + "/sub/b.zavo");
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_EQ(std::count(host.watched.begin(), host.watched.end(), root + "/sub"), 1);
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
 {
     LibraryItem* top = model->AddRoot("/lib", false);
