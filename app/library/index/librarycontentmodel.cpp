@@ -338,8 +338,10 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
                 continue;
             // A target inside the folder is named through the folder's own path,
             // which the tree is searched by, also when that path passes a link.
-            if (IsInside(path, realFolder) && !IsInside(path, folder))
-                path = folder + (realFolder.back() == '/' ? "/" : "") + path.substr(realFolder.size());
+            if (IsInside(path, realFolder) && !IsInside(path, folder)) {
+                const size_t rest = path.find_first_not_of('/', realFolder.size());
+                path = prefix + (rest == std::string::npos ? "" : path.substr(rest));
+            }
             kind = KindOfLinkTarget(path, folder, realFolder);
         } else if (listedEntry.fFolder) {
             kind = listedEntry.fName == ZavoLibrary::kLibraryDataFolderName ? LibraryItem::LIBITEM_NONE
