@@ -130,6 +130,11 @@ struct ScanHost : LibraryContentModel::Host {
 
 int Scan(const char* folder)
 {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "zavo-librarytool: cannot list %s: no folder\n", folder);
+        return 1;
+    }
     ScanHost host;
     LibraryContentModel model(host);
     LibraryItem* root = model.AddRoot(folder, false);

@@ -51,7 +51,7 @@ TEST(ZavoLibraryTool, IndexesSearchesScansAndMakesThumbnails)
 
 // An index the disk cannot hold, and a root that is no folder, end the command
 // with status 1 and say so, instead of reporting success over a missing index.
-TEST(ZavoLibraryTool, IndexingThatCannotBeWrittenOrHasNoFolderFails)
+TEST(ZavoLibraryTool, IndexingThatCannotBeWrittenAndFoldersThatAreNoneFail)
 {
     ScratchFolder scratch;
     const std::string library = scratch / "lib";
@@ -80,6 +80,9 @@ TEST(ZavoLibraryTool, IndexingThatCannotBeWrittenOrHasNoFolderFails)
     EXPECT_EQ(SqliteShell(db + "/LibraryIndex_1.db", "SELECT count(*) FROM resource;"), "400\n");
     EXPECT_EQ(run({"unlimited", ZAVO_LIBRARY_TOOL, "--db", db, "index", scratch / "missing"}),
               "zavo-librarytool: cannot index " + (scratch / "missing") + ": no folder\nstatus 1\n");
+    ASSERT_EQ(mkfifo((scratch / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(run({"unlimited", ZAVO_LIBRARY_TOOL, "scan", scratch / "pipe"}),
+              "zavo-librarytool: cannot list " + (scratch / "pipe") + ": no folder\nstatus 1\n");
 }
 
 // A FIFO opened for reading waits for a writer for ever: it has no thumbnail.
