@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -45,11 +46,26 @@ void PrintStatement(const std::string& sql)
     std::printf("%s\n", sql.c_str());
 }
 
+// Ends with status 1 when a root is no folder or the index refused rows (a full
+// disk, say): those files are not in the index.
 int Index(const std::vector<std::string>& roots)
 {
+    int status = 0;
     BArrayString folders;
-    for (const std::string& root : roots)
-        folders.Add(BString(std::filesystem::absolute(root).lexically_normal().string().c_str()));
+    for (const std::string& root : roots) {
+        const std::string folder = std::filesystem::absolute(root).lexically_normal().string();
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) {
+            std::fprintf(stderr, "zavo-librarytool: cannot index %s: no folder\n", folder.c_str());
+            status = 1;
+            continue;
+        }
+        folders.Add(BString(folder.c_str()));
+    }
+    if (folders.Count() == 0)
+        return status;
+    KQSQLiteDatabase* index = ZavoDatabaseAgent().Database();
+    const uint64_t failedBefore = index->FailedBatchCount();
     auto* thread =
         KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, &folders, ePhase1);
     if (!KQSQLiteDatabaseUpdateThread::Start(thread))
@@ -66,7 +82,11 @@ int Index(const std::vector<std::string>& roots)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
-    return 0;
+    if (index->FailedBatchCount() != failedBefore) {
+        std::fprintf(stderr, "zavo-librarytool: cannot write %s in full\n", ZavoSQLiteDatabaseAgent::IndexPath().c_str());
+        return 1;
+    }
+    return status;
 }
 
 int Search(const std::vector<std::string>& words)
@@ -110,6 +130,11 @@ struct ScanHost : LibraryContentModel::Host {
 
 int Scan(const char* folder)
 {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "zavo-librarytool: cannot list %s: no folder\n", folder);
+        return 1;
+    }
     ScanHost host;
     LibraryContentModel model(host);
     LibraryItem* root = model.AddRoot(folder, false);

@@ -26,8 +26,10 @@ long BDir::RefTraverse(BDirRefTraverser& traverser, const BFSRef* start, bool sk
     else
         return 0;
     std::vector<BDirListedEntry> entries;
-    if (folder.empty() || !BDirListFolder(folder, entries))
+    if (folder.empty() || !BDirListFolder(folder, entries)) {
+        traverser.OnFolderUnlisted();
         return 0;
+    }
     const std::string prefix = folder == "/" ? folder : folder + "/";
     long count = 0;
     for (const BDirListedEntry& entry : entries) {

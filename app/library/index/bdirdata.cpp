@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -60,7 +61,16 @@ bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entri
     if (!dir)
         return false;
     const int fd = dirfd(dir.get());
-    while (const dirent* entry = readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry) {
+            // A read that failed midway lists nothing rather than part of the folder.
+            if (errno == 0)
+                break;
+            entries.clear();
+            return false;
+        }
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !IsUtf8(name))
             continue;

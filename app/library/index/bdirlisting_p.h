@@ -11,5 +11,5 @@ struct BDirListedEntry {
 
 // The folders, files and links of a folder, sorted by strcmp: not "." and "..",
 // nor pipes, sockets and devices, nor names that are not UTF-8. False when the
-// folder cannot be read.
+// folder cannot be read or its reading fails midway.
 bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entries);

@@ -25,6 +25,9 @@ public:
     // Before and after the walk enters a folder.
     virtual void OnPush() { ++fDepth; }
     virtual void OnPop() { --fDepth; }
+    // The walk could not list the folder it was about to report (gone, no longer
+    // a folder, or a read that failed): nothing of it is reported.
+    virtual void OnFolderUnlisted() {}
     int Depth() const { return fDepth; }
 
 private:

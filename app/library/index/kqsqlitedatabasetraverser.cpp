@@ -56,7 +56,9 @@ int KQSQLiteDatabaseTraverser::OnFolder(const BPath& path)
     int64_t stored = 0;
     if (fAgent && fAgent->Database() && (fPhase == ePhase1 || fPhase == ePhase2))
         stored = fAgent->DirectoryLastModified(path.ResolvedPath().String(), fPhase);
-    if (modified == stored)
+    // A time of 0 is the index's "never seen" too: a folder stamped with it (or
+    // whose time cannot be read) is examined at every update, never skipped.
+    if (modified != 0 && modified == stored)
         return kEnterFoldersOnly;
     fReported = FolderTime {path.ResolvedPath().String(), modified};
     return kEnter;
@@ -77,6 +79,14 @@ void KQSQLiteDatabaseTraverser::OnPop()
     // A stopped walk left the folder's rows unfinished.
     if (walked && !Stopped() && fAgent && (fPhase == ePhase1 || fPhase == ePhase2))
         fWalkedUncommitted.push_back(std::move(*walked));
+}
+
+// A folder that vanished or could not be read as the walk entered it keeps no
+// time: marked as seen, its files would be skipped when it comes back unchanged.
+void KQSQLiteDatabaseTraverser::OnFolderUnlisted()
+{
+    if (!fWalked.empty())
+        fWalked.back().reset();
 }
 
 bool KQSQLiteDatabaseTraverser::CommitRows()

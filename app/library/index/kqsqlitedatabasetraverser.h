@@ -27,6 +27,7 @@ public:
     int OnRef(const BFSRef& ref, const BString& name, int flags) override;
     void OnPush() override;
     void OnPop() override;
+    void OnFolderUnlisted() override;
     // Runs the queued rows. The times of the folders walked meanwhile are queued
     // only when every row landed: a folder whose rows were lost is examined again
     // at the next update. False when rows were lost or there is no database.

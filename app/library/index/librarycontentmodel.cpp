@@ -310,13 +310,16 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
 {
     copy.SetChildList(std::make_unique<LibraryItem::Children>());
     const std::string folder = copy.fPath.Buffer();
+    // One "/" before each name, also in "/" or a location given with a trailing
+    // one: the tree is searched by the paths the index and the watcher give.
+    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
     const std::string realFolder = RealPath(folder);
     std::vector<BDirListedEntry> listed;
     BDirListFolder(folder, listed);
     std::unordered_map<std::string, bool> listedFiles;  // path: a link, whose target may be a folder
     for (const BDirListedEntry& listedEntry : listed)
         if (!listedEntry.fFolder)
-            listedFiles.emplace(folder + "/" + listedEntry.fName, listedEntry.fLink);
+            listedFiles.emplace(prefix + listedEntry.fName, listedEntry.fLink);
     const auto isFile = [&](const std::string& path) {
         const auto found = listedFiles.find(path);
         return found != listedFiles.end() && (!found->second || !IsFolder(path));
@@ -327,7 +330,7 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
             return;
         if (listedEntry.fName[0] == '.')
             continue;
-        std::string path = folder + "/" + listedEntry.fName;
+        std::string path = prefix + listedEntry.fName;
         int kind;
         if (listedEntry.fLink) {
             path = RealPath(path);
@@ -335,8 +338,10 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
                 continue;
             // A target inside the folder is named through the folder's own path,
             // which the tree is searched by, also when that path passes a link.
-            if (IsInside(path, realFolder) && !IsInside(path, folder))
-                path = folder + (realFolder.back() == '/' ? "/" : "") + path.substr(realFolder.size());
+            if (IsInside(path, realFolder) && !IsInside(path, folder)) {
+                const size_t rest = path.find_first_not_of('/', realFolder.size());
+                path = prefix + (rest == std::string::npos ? "" : path.substr(rest));
+            }
             kind = KindOfLinkTarget(path, folder, realFolder);
         } else if (listedEntry.fFolder) {
             kind = listedEntry.fName == ZavoLibrary::kLibraryDataFolderName ? LibraryItem::LIBITEM_NONE
@@ -425,7 +430,10 @@ bool LibraryContentModel::ProcessScannedDirectory(LibraryItem* scanned, LibraryI
             entry->fType = kind;
             entry->fReadOnly = readOnly;
             entry->fRefreshing = false;
-            Watch(path);
+            // A folder gone by its listing can have no watch: noted as watched,
+            // it would stay unwatched once it came back.
+            if (IsFolder(path))
+                Watch(path);
             merged = true;
         } else if (entry->ChildList() && ProcessScannedDirectory(scanned, *entry->ChildList())) {
             merged = true;

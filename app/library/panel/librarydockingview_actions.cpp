@@ -397,6 +397,9 @@ void LibraryDockingView::NewFolder()
     LibraryItem* folder = TargetFolder(item);
     if (!folder || !LibraryFileActions::IsFolder(folder->fPath))
         return;
+    // Listings go on while the name is asked for and may replace the folder's
+    // entry: it is found again by its path.
+    const PF_Path folderPath = folder->fPath;
     for (;;) {
         PF_SmartAlert ask;
         ask.fMessageText = AppText("/Windows/Library/NewFolderPrompt=New folder:");
@@ -412,7 +415,7 @@ void LibraryDockingView::NewFolder()
             PF_Beep();
             continue;
         }
-        PF_Path path = folder->fPath;
+        PF_Path path = folderPath;
         path.Append(name.c_str());
         // Only a folder of that name asks for another; a file there makes the folder fail below.
         if (LibraryFileActions::IsFolder(path)) {
@@ -422,13 +425,14 @@ void LibraryDockingView::NewFolder()
                                       0, nullptr, nullptr, nullptr);
             continue;
         }
-        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folderPath.Buffer());
         // Made with the process umask: a new folder is never open to others.
         const bool made = mkdir(path.Buffer(), 0755) == 0;
-        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
-        if (made)
-            fContentView->RefreshDir(folder);
-        else
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folderPath.Buffer());
+        if (made) {
+            if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots()))
+                fContentView->RefreshDir(shown);
+        } else
             PF_SmartAlert::QuickAlert(AlertWindow(),
                                       AppText("/Windows/Library/FailedCreatingNewFolder=A system error prevented "
                                               "creating the new folder."),
@@ -509,6 +513,9 @@ void LibraryDockingView::ImportStyles()
         return;
     }
     const bool used = SelectedLayersUseStyles(*fDoc);
+    // The questions and the export let listings run, which may replace the
+    // folder's entry: it is found again by its path.
+    const PF_Path folderPath = folder->fPath;
     PF_SmartAlert ask;
     ask.fAlertType = 2;
     ask.fMessageText = AppText("/Windows/Library/EnterANameForTheStyleDocument=Enter a name for the styles document "
@@ -540,10 +547,8 @@ void LibraryDockingView::ImportStyles()
     if (!window)
         return;
     const PF_Path path = LibraryFileActions::StyleDocumentPath(
-        folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
+        folderPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
         PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
-    // The export may show an alert: the folder is found again by its path.
-    const PF_Path folderPath = folder->fPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
     window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);
@@ -573,12 +578,16 @@ void LibraryDockingView::ImportSelectedActions()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    PF_Path target = folder->fPath;
+    const PF_Path folderPath = folder->fPath;
+    PF_Path target = folderPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
-    notifier->AddPathAppModified(target.Buffer());
-    if (sExportActions(OwnerWindow(), &target))
-        fContentView->RefreshDir(folder);
-    notifier->RemovePathAppModified(target.Buffer());
+    notifier->AddPathAppModified(folderPath.Buffer());
+    // The export asks questions, during which listings may replace the folder's entry.
+    if (sExportActions(OwnerWindow(), &target)) {
+        if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots()))
+            fContentView->RefreshDir(shown);
+    }
+    notifier->RemovePathAppModified(folderPath.Buffer());
 }
 
 bool LibraryDockingView::HasActionsToExport() const

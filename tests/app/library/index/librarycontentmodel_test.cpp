@@ -289,6 +289,27 @@ TEST_F(ModelFixture, AFolderGoneBeforeItsRefreshIsWatchedAnewWhenItComesBack)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
+// A folder that is gone by the time it is listed gets no watch, so that it is
+// watched once it comes back and is listed again.
+TEST_F(ModelFixture, AFolderGoneByItsListingIsWatchedWhenItComesBack)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    std::filesystem::remove_all(root + "/sub");
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_EQ(std::count(host.watched.begin(), host.watched.end(), root + "/sub"), 0);
+
+    WriteFile(root + "/sub/b.zavo");
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_EQ(std::count(host.watched.begin(), host.watched.end(), root + "/sub"), 1);
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
 {
     LibraryItem* top = model->AddRoot("/lib", false);
@@ -564,6 +585,32 @@ TEST_F(ModelFixture, ALinkToAFolderInsideALinkedRootIsListedUnderTheRootsPath)
     EXPECT_FALSE(deeper->fRefreshing) << "its listing was merged";
     EXPECT_EQ(Names(deeper->ChildList()), std::vector<std::string> {"a.zavo:8"});
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
+// A location given with a trailing "/" names its entries as the index and the
+// file watcher do, so that a change inside one finds its folder in the tree.
+TEST_F(ModelFixture, ALocationWithATrailingSlashListsPathsWithOneSlash)
+{
+    const std::string real = library.Path();
+    WriteFile(real + "/sub/deeper/a.zavo");
+    ASSERT_EQ(symlink((real + "/sub/deeper").c_str(), (real + "/alias").c_str()), 0);
+    const std::string root = elsewhere / "linked";
+    ASSERT_EQ(symlink(real.c_str(), root.c_str()), 0);
+    model->StartScanner();
+    int scans = 0;
+    for (const std::string& given : {real + "/", root + "/"}) {
+        SCOPED_TRACE(given);
+        const std::string named = given.substr(0, given.size() - 1);
+        LibraryItem* top = model->AddRoot(given.c_str(), false);
+        List(top, scans);
+        ASSERT_EQ(Names(top->ChildList()), (std::vector<std::string> {"deeper:2", "sub:2"}));
+        EXPECT_STREQ((*top->ChildList())[0]->fPath.Buffer(), (named + "/sub/deeper").c_str()) << "the link's folder";
+        EXPECT_STREQ((*top->ChildList())[1]->fPath.Buffer(), (named + "/sub").c_str());
+        List((*top->ChildList())[1].get(), scans);
+        EXPECT_NE(LibraryContentModel::LibraryItemWithPath(PF_Path((named + "/sub/deeper").c_str()), &model->Roots()),
+                  nullptr);
+        model->Roots().clear();
+    }
 }
 
 // Two entries show one folder: a folder and a link to it beside its parent.

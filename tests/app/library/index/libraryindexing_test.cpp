@@ -8,11 +8,14 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -155,6 +158,52 @@ TEST_F(IndexingFixture, AFolderWhoseRowsWereNotWrittenIsExaminedAgain)
     Rows("DROP TRIGGER refuse;");
     Index({root});
     EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1 ORDER BY label;"), "kept.zavo\nrefused.zavo\n");
+}
+
+TEST_F(IndexingFixture, AFolderGoneWhileTheWalkEntersItIsExaminedWhenItComesBack)
+{
+    const std::string root = library.Path();
+    const std::string moved = root + "/Moved";
+    const std::string away = root + "/.away";
+    WriteFile(moved + "/kept.zavo", "x", kOld);
+    MakeFolder(root + "/Next");
+    SetModified(moved, kOld);
+    // The folder goes when the walk asks for its stored time, just before listing
+    // it, and comes back when the walk reaches the next folder: in both phases.
+    ZavoDatabaseAgent().Database()->SetTrace([&](const std::string& sql) {
+        if (sql.find("SELECT") != 0)
+            return;
+        if (sql.find("'" + moved + "'") != std::string::npos)
+            (void)rename(moved.c_str(), away.c_str());
+        else if (sql.find("'" + root + "/Next'") != std::string::npos)
+            (void)rename(away.c_str(), moved.c_str());
+    });
+    Index({root});
+    ZavoDatabaseAgent().Database()->SetTrace(nullptr);
+    ASSERT_EQ(access((moved + "/kept.zavo").c_str(), F_OK), 0);
+    SetModified(moved, kOld);
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE label = 'kept.zavo';"), "0\n");
+
+    Index({root});
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE label = 'kept.zavo';"), "1\n")
+        << "a folder that could not be listed does not count as seen";
+}
+
+TEST_F(IndexingFixture, AFolderStampedWithTimeZeroIsIndexed)
+{
+    const std::string root = library.Path();
+    const std::string epoch = root + "/Epoch";
+    WriteFile(epoch + "/first.zavo");
+    const timespec zero[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, epoch.c_str(), zero, 0), 0);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Epoch/%';"), "first.zavo\n");
+
+    WriteFile(epoch + "/second.zavo");
+    ASSERT_EQ(utimensat(AT_FDCWD, epoch.c_str(), zero, 0), 0);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/Epoch/%' ORDER BY label;"),
+              "first.zavo\nsecond.zavo\n");
 }
 
 TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)

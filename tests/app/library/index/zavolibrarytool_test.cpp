@@ -49,6 +49,42 @@ TEST(ZavoLibraryTool, IndexesSearchesScansAndMakesThumbnails)
     EXPECT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "unknown"}), "");
 }
 
+// An index the disk cannot hold, and a root that is no folder, end the command
+// with status 1 and say so, instead of reporting success over a missing index.
+TEST(ZavoLibraryTool, IndexingThatCannotBeWrittenAndFoldersThatAreNoneFail)
+{
+    ScratchFolder scratch;
+    const std::string library = scratch / "lib";
+    for (int i = 0; i < 400; ++i)
+        WriteFile(library + "/" + std::string(100, 'n') + std::to_string(i) + ".zavo");
+    const std::string db = scratch / "index";
+    MakeFolder(db);
+    ASSERT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "--db", db, "search", "x"}), "");  // makes the empty index
+    struct stat status;
+    ASSERT_EQ(stat((db + "/LibraryIndex_1.db").c_str(), &status), 0);
+    // The file-size limit lets the index grow by a few pages only.
+    const std::string blocks = std::to_string((status.st_size + 8192) / 512);
+    // Only the tool's own messages: the progress lines come as the timing falls.
+    const std::string errors = scratch / "errors";
+    const auto run = [&](const std::vector<std::string>& command) {
+        std::vector<std::string> shell {"sh", "-c",
+                                        "ulimit -f " + command[0] + "; \"$@\" 2>'" + errors +
+                                            "'; s=$?; grep '^zavo-librarytool:' '" + errors + "'; echo status $s",
+                                        "sh"};
+        shell.insert(shell.end(), command.begin() + 1, command.end());
+        return RunAndRead(shell);
+    };
+    EXPECT_EQ(run({blocks, ZAVO_LIBRARY_TOOL, "--db", db, "index", library}),
+              "zavo-librarytool: cannot write " + db + "/LibraryIndex_1.db in full\nstatus 1\n");
+    EXPECT_EQ(run({"unlimited", ZAVO_LIBRARY_TOOL, "--db", db, "index", library}), "status 0\n");
+    EXPECT_EQ(SqliteShell(db + "/LibraryIndex_1.db", "SELECT count(*) FROM resource;"), "400\n");
+    EXPECT_EQ(run({"unlimited", ZAVO_LIBRARY_TOOL, "--db", db, "index", scratch / "missing"}),
+              "zavo-librarytool: cannot index " + (scratch / "missing") + ": no folder\nstatus 1\n");
+    ASSERT_EQ(mkfifo((scratch / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(run({"unlimited", ZAVO_LIBRARY_TOOL, "scan", scratch / "pipe"}),
+              "zavo-librarytool: cannot list " + (scratch / "pipe") + ": no folder\nstatus 1\n");
+}
+
 // A FIFO opened for reading waits for a writer for ever: it has no thumbnail.
 TEST(ZavoLibraryTool, AFifoGetsNoThumbnail)
 {

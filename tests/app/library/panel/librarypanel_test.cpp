@@ -1709,6 +1709,35 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
 }
 
+// The folder's parent is listed again while the name is asked for, which
+// replaces the folder's entry: the new folder goes into the folder all the same
+// and its listing shows it.
+TEST_F(LibraryPanelTest, ANewFolderFindsItsFolderAgainAfterAListingDuringTheQuestion)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* asked = Entry(UserLibrary() + "/Props");
+    ASSERT_NE(asked, nullptr);
+    Select(asked);
+    bool replaced = false;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        View().RefreshDir(Entry(UserLibrary()));
+        WaitForListings();
+        replaced = Entry(UserLibrary() + "/Props") != nullptr;
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        layer->TextField()->SetValue("Sets", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    }));
+    fPanel->NewFolder();
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+    WaitForListings();
+    EXPECT_NE(Listed(UserLibrary() + "/Props/Sets"), nullptr) << "the folder shown now was listed again";
+}
+
 // The styles question starts with "export all" ticked only when no selected
 // layer uses a style: the others are what "only the selected" would export.
 TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerUsesAStyle)
