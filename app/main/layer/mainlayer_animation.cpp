@@ -46,12 +46,6 @@ void KeyAnimatedCamera(Channel& channel, int frame)
     channel.SetValue(frame, channel.fCurFrame == frame ? channel.value : channel.GetValue(frame));
 }
 
-// Runs an editing dialog modally; true when it ended with OK.
-bool RunEditingDialog(PF_Dialog* dialog)
-{
-    return dialog->DoModal() == PF_Dialog::kOK;
-}
-
 void Evaluate(ZavoDoc* doc, int frame)
 {
     doc->SetCurFrame(0, true, kMuteHonoured);
@@ -223,6 +217,12 @@ void MainLayer::AfterEditDialog()
 
 // Keys moved or copied by a dialog: the document is evaluated from frame 0 to
 // its frame again, so that every layer shows the new keys.
+// Runs an editing dialog modally over the document; true when it ended with OK.
+bool MainLayer::RunEditingDialog(PF_Dialog* dialog)
+{
+    return RunHoldingDocuments([dialog] { return dialog->DoModal(); }) == PF_Dialog::kOK;
+}
+
 void MainLayer::AfterKeysDialog()
 {
     Evaluate(fDoc, fDoc->CurrentFrame());

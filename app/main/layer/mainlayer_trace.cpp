@@ -69,7 +69,8 @@ void MainLayer::TraceImageCommand(bool smartWarp, ZavoLayer* layer)
         return;
     if (!smartWarp) {
         // The dialog traces and imports on OK.
-        (void)(new TraceDlog(fDoc, image, Window()))->DoModal();
+        auto* dialog = new TraceDlog(fDoc, image, Window());
+        (void)RunHoldingDocuments([dialog] { return dialog->DoModal(); });
         return;
     }
     TraceSilhouetteHeadless(fDoc, image);

@@ -104,6 +104,10 @@ public:
     // File > Export Animation: the export settings dialog, then the export progress window.
     void OnExportAnimation();
     int DocumentCount() const override { return static_cast<int>(fDocs.size()); }
+    // Runs the canvas's modal dialog `run` with the documents held open: a
+    // close asked for from a tab meanwhile is dropped, and files handed over
+    // or a quit follow once it has ended; its answer.
+    int RunHoldingDocuments(const std::function<int()>& run);
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
     int CurrentIndex() const { return fCurDocIndex; }

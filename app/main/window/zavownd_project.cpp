@@ -66,6 +66,13 @@ int ZavoWnd::AskHoldingDocuments(const std::function<int()>& ask)
     return answer;
 }
 
+int ZavoWnd::RunHoldingDocuments(const std::function<int()>& run)
+{
+    const int answer = AskHoldingDocuments(run);
+    OpenDeferredFiles();
+    return answer;
+}
+
 // A cancelled dialog still redraws: the dialog may have shown its changes
 // on the document while it ran.
 void ZavoWnd::ProjectSettingsCommand()
