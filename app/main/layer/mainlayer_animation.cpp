@@ -165,7 +165,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
-            CopyFrameDlog::Run(fDoc, Window()) == PF_Dialog::kOK)
+            RunHoldingDocuments([this] { return CopyFrameDlog::Run(fDoc, Window()); }) == PF_Dialog::kOK)
             AfterKeysDialog();
         return true;
     case MainCommand::kAnimationTrackLayerToVideo:
@@ -174,7 +174,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationNudgePhysicsObject:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true)) {
-            NudgeDlog::Run(fDoc, Window());
+            (void)RunHoldingDocuments([this] { return NudgeDlog::Run(fDoc, Window()); });
             AfterEditDialog();
         }
         return true;

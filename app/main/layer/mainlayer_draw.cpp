@@ -263,7 +263,7 @@ void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
     if (what == MainCommand::kDrawRandomLineWidth) {
         ZavoLayer* target = RandomThickness::TargetLayer(fDoc);
         if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true)) {
-            RandomThickness::Run(fDoc, Window());
+            (void)RunHoldingDocuments([this] { return RandomThickness::Run(fDoc, Window()); });
             SendMessage(AppMessage::kRefreshPanels);
         }
         return;

@@ -1330,7 +1330,9 @@ TEST_F(MainLayerCommandsTest, ADocumentClosedFromItsTabWhileAnEditingDialogIsUpS
     const struct {
         int command;
         int layerType;
-    } kCases[] = {{MainCommand::kAnimationAudioLevel, LT_AUDIO}, {MainCommand::kDrawTraceImage, LT_IMAGE}};
+    } kCases[] = {{MainCommand::kAnimationAudioLevel, LT_AUDIO},
+                  {MainCommand::kDrawTraceImage, LT_IMAGE},
+                  {MainCommand::kDrawRandomLineWidth, LT_VECTOR}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.command);
         ZavoDoc* doc = NewDocument();
