@@ -610,6 +610,10 @@ void AudioRecordingWnd::OnClose()
 {
     if (fMixer && fPlaying)
         StopPlayback();
+    // A take closed mid-way ends as its Stop would, so a timeline it drives
+    // stops too instead of playing on alone.
+    if (fRecording)
+        StopRecording();
     StopTimer();
     Hide();
     PF_Wnd::OnClose();

@@ -453,6 +453,25 @@ TEST_F(AudioRecordingWndTest, SyncPutsTheDocumentBackAtTheStartFrameAfterRecordi
     ProcessEvents();
 }
 
+// Closing the window during a synced take ends it as Stop would: the
+// timeline it drives stops and goes back to where the take began.
+TEST_F(AudioRecordingWndTest, ClosingDuringASyncedTakeStopsTheTimelineItDrives)
+{
+    ZavoDoc doc;
+    doc.SetEndFrame(100);
+    doc.SetCurFrame(5, false, kMuteHonoured);
+    AudioRecordingWnd* window = Open(&doc);
+    window->Layer()->fSyncBox->SetValue(true, false, false);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 4800);
+    doc.SetCurFrame(30, false, kMuteHonoured);
+    fMainLayer.fWhats.clear();
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}));
+    EXPECT_EQ(doc.CurrentFrame(), 5);
+}
+
 // Another document brought forward while a synced take is recorded stays at
 // its own frame when the take stops: the start frame was the first one's.
 TEST_F(AudioRecordingWndTest, SyncLeavesADocumentBroughtForwardMeanwhileAtItsFrame)
