@@ -40,6 +40,7 @@ namespace {
 
 constexpr unsigned int kFollowAll = 15;
 constexpr unsigned int kFollowLeftTopRight = 7;
+static_assert(AnimWnd::kMaxCPUBars >= ZavoThreadedRenderMgr::kMaxThreads, "a bar for every render thread");
 
 }  // namespace
 
@@ -51,7 +52,10 @@ AnimWnd::AnimWnd(PF_Rect contentRect, ZavoDoc* doc, ZavoRenderOptions* options, 
       fOwner(owner),
       fFitFrameSize(fitFrameSize)
 {
-    fNumThreads = std::min(ZavoThreadedRenderMgr::ProcessorCount(), std::max(1, ZavoGlobals::MaxRenderThreads));
+    // The managers render on at most as many threads as the window has bars:
+    // room for more would stay an empty band above the preview.
+    fNumThreads = std::min({ZavoThreadedRenderMgr::ProcessorCount(), std::max(1, ZavoGlobals::MaxRenderThreads),
+                            static_cast<int>(kMaxCPUBars)});
     GrowForBars(contentRect);
     SetContentSize(contentRect.right - contentRect.left + 1, contentRect.bottom - contentRect.top + 1);
     CopyDocument(doc);

@@ -25,6 +25,10 @@ int AudioLevelView::BarEnd(float level, int width)
 {
     if (!(level > 0))
         return -1;
+    // Full scale and beyond fill the meter; an input that delivers an
+    // infinite sample must not reach the rounding below.
+    if (level >= 1)
+        return width;
     const int shortfall = Nearest(width * 0.75 * std::log10(level));
     return shortfall <= 0 ? width + shortfall : width;
 }

@@ -98,6 +98,9 @@ constexpr unsigned int kFloatingPanelKind = 6;
 
 int AudioRecordingWnd::fCurrentInputDevice = -1;
 std::function<bool(PF_AudioRecorder&)> AudioRecordingWnd::sStartInput = StartDeviceInput;
+std::function<bool(const PF_AudioRecorder&)> AudioRecordingWnd::sInputLost = [](const PF_AudioRecorder& recorder) {
+    return recorder.IsInputLost();
+};
 std::function<std::vector<std::pair<int, PF_String>>(int* defaultDevice)> AudioRecordingWnd::sListDevices =
     [](int* defaultDevice) {
         InputDevices found = ListInputDevices();
@@ -449,6 +452,10 @@ void AudioRecordingWnd::StopPlayback()
 
 void AudioRecordingWnd::Tick()
 {
+    if (fRecorder && fRecording && sInputLost(*fRecorder)) {
+        EndLostRecording();
+        return;
+    }
     AudioLevelView* meter = fLayer->fMeter;
     const double frame = FrameSeconds();
     if (fRecorder && fRecording) {
@@ -471,6 +478,17 @@ void AudioRecordingWnd::Tick()
         if (p > duration)
             SendMessage(MainCommand::kPlayOrStop);
     }
+}
+
+// A device pulled out mid-take ends the take with what it captured, instead
+// of a recording state that goes on showing a frozen time.
+void AudioRecordingWnd::EndLostRecording()
+{
+    StopRecording();
+    PF_DoAlert(this, 1, DialogText("/Windows/AudioRecording/DeviceLost=The recording device stopped."),
+               DialogText("/Windows/AudioRecording/DeviceLostHint=The take keeps what was recorded until then. Check "
+                          "that the device is connected, or choose another device."),
+               nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 double AudioRecordingWnd::RecordedSeconds() const
@@ -592,6 +610,10 @@ void AudioRecordingWnd::OnClose()
 {
     if (fMixer && fPlaying)
         StopPlayback();
+    // A take closed mid-way ends as its Stop would, so a timeline it drives
+    // stops too instead of playing on alone.
+    if (fRecording)
+        StopRecording();
     StopTimer();
     Hide();
     PF_Wnd::OnClose();

@@ -78,6 +78,9 @@ public:
     // Starts capturing on the recorder's device; false without one. Tests
     // replace it with a stand-in that feeds the callback.
     static std::function<bool(PF_AudioRecorder&)> sStartInput;
+    // Whether the recorder's running input has ended on its own; tests
+    // replace it to pull the device out mid-take.
+    static std::function<bool(const PF_AudioRecorder&)> sInputLost;
     // The input devices (index and name) and, through the pointer, the
     // default one; tests replace it.
     static std::function<std::vector<std::pair<int, PF_String>>(int* defaultDevice)> sListDevices;
@@ -94,6 +97,7 @@ private:
     void StartPlayback();
     void StopPlayback();
     void Tick();
+    void EndLostRecording();
     void AddToProject(PF_Message* message);
     void EnableWhileIdle(bool idle, bool forRecording);
     void StartTimer();

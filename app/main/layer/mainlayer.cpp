@@ -207,6 +207,12 @@ ZavoWnd* MainLayer::DocumentWindow() const
     return dynamic_cast<ZavoWnd*>(Window());
 }
 
+int MainLayer::RunHoldingDocuments(const std::function<int()>& run)
+{
+    ZavoWnd* window = DocumentWindow();
+    return window ? window->RunHoldingDocuments(run) : run();
+}
+
 // --- Construction ---
 
 // The first rows hold the menu bar: the content starts below it.

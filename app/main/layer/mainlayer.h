@@ -7,6 +7,7 @@
 #include "pf_undoer.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <cstdint>
@@ -57,6 +58,7 @@ class ToolScript;
 class ZavoDoc;
 class ZavoPanel;
 class ZavoView;
+class PF_Dialog;
 class ZavoWnd;
 
 // The one permanent content layer of the main window: the menu bar, the top
@@ -187,6 +189,9 @@ public:
     PF_View* ActiveViewForDockingGroup(const char* groupName) const;
 
     ZavoWnd* DocumentWindow() const;
+    // Runs an editing dialog's modal `run` over the document, which no tab
+    // may close meanwhile; its answer.
+    int RunHoldingDocuments(const std::function<int()>& run);
     // A picture of the resources, loaded once; a plain square when missing.
     static const PF_image* ResourcePicture(const char* name);
 
@@ -497,6 +502,7 @@ private:
     void RedrawViewports();
     // The editing dialogs of the Animation and Bone menus (mainlayer_animation.cpp).
     void AfterEditDialog();
+    bool RunEditingDialog(PF_Dialog* dialog);  // true when it ended with OK
     void AfterKeysDialog();
     void TrackMotion(int kind);
     void MarkDocumentChanged();

@@ -46,12 +46,6 @@ void KeyAnimatedCamera(Channel& channel, int frame)
     channel.SetValue(frame, channel.fCurFrame == frame ? channel.value : channel.GetValue(frame));
 }
 
-// Runs an editing dialog modally; true when it ended with OK.
-bool RunEditingDialog(PF_Dialog* dialog)
-{
-    return dialog->DoModal() == PF_Dialog::kOK;
-}
-
 void Evaluate(ZavoDoc* doc, int frame)
 {
     doc->SetCurFrame(0, true, kMuteHonoured);
@@ -171,7 +165,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
-            CopyFrameDlog::Run(fDoc, Window()) == PF_Dialog::kOK)
+            RunHoldingDocuments([this] { return CopyFrameDlog::Run(fDoc, Window()); }) == PF_Dialog::kOK)
             AfterKeysDialog();
         return true;
     case MainCommand::kAnimationTrackLayerToVideo:
@@ -180,7 +174,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationNudgePhysicsObject:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true)) {
-            NudgeDlog::Run(fDoc, Window());
+            (void)RunHoldingDocuments([this] { return NudgeDlog::Run(fDoc, Window()); });
             AfterEditDialog();
         }
         return true;
@@ -223,6 +217,12 @@ void MainLayer::AfterEditDialog()
 
 // Keys moved or copied by a dialog: the document is evaluated from frame 0 to
 // its frame again, so that every layer shows the new keys.
+// Runs an editing dialog modally over the document; true when it ended with OK.
+bool MainLayer::RunEditingDialog(PF_Dialog* dialog)
+{
+    return RunHoldingDocuments([dialog] { return dialog->DoModal(); }) == PF_Dialog::kOK;
+}
+
 void MainLayer::AfterKeysDialog()
 {
     Evaluate(fDoc, fDoc->CurrentFrame());

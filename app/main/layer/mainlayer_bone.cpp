@@ -219,7 +219,8 @@ int MainLayer::RunSmartDialDialog(int bone)
             if (view)
                 view->SetQualityFlags(view->QualityFlags() | LDQ_LABELS);
     };
-    return (new SmartDialDlog(Window(), fDoc, layer, bone, showLabels))->DoModal();
+    auto* dialog = new SmartDialDlog(Window(), fDoc, layer, bone, showLabels);
+    return RunHoldingDocuments([dialog] { return dialog->DoModal(); });
 }
 
 // On OK the panels show the actions the dialog made.

@@ -263,14 +263,7 @@ void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
     if (what == MainCommand::kDrawRandomLineWidth) {
         ZavoLayer* target = RandomThickness::TargetLayer(fDoc);
         if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true)) {
-            // The floating document tabs take clicks while the dialog runs: the
-            // document it previews on and keys into stays open until it ends.
-            ZavoDoc* doc = fDoc;
-            const auto ask = [this, doc] { return RandomThickness::Run(doc, Window()); };
-            if (ZavoWnd* window = DocumentWindow())
-                (void)window->AskAboutDocumentFromCanvas(ask);
-            else
-                (void)ask();
+            (void)RunHoldingDocuments([this] { return RandomThickness::Run(fDoc, Window()); });
             SendMessage(AppMessage::kRefreshPanels);
         }
         return;

@@ -12,7 +12,6 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
-#include "zavownd.h"
 
 namespace {
 
@@ -69,14 +68,9 @@ void MainLayer::TraceImageCommand(bool smartWarp, ZavoLayer* layer)
     if (ScriptInterface::CheckIfLocked(layer, true))
         return;
     if (!smartWarp) {
-        // The dialog traces and imports on OK, into the document it was
-        // opened for: a close from the floating tabs waits for it.
-        ZavoDoc* doc = fDoc;
-        const auto ask = [this, doc, image] { return (new TraceDlog(doc, image, Window()))->DoModal(); };
-        if (ZavoWnd* window = DocumentWindow())
-            (void)window->AskAboutDocumentFromCanvas(ask);
-        else
-            (void)ask();
+        // The dialog traces and imports on OK.
+        auto* dialog = new TraceDlog(fDoc, image, Window());
+        (void)RunHoldingDocuments([dialog] { return dialog->DoModal(); });
         return;
     }
     TraceSilhouetteHeadless(fDoc, image);

@@ -104,6 +104,10 @@ public:
     // File > Export Animation: the export settings dialog, then the export progress window.
     void OnExportAnimation();
     int DocumentCount() const override { return static_cast<int>(fDocs.size()); }
+    // Runs the canvas's modal dialog `run` with the documents held open: a
+    // close asked for from a tab meanwhile is dropped, and files handed over
+    // or a quit follow once it has ended; its answer.
+    int RunHoldingDocuments(const std::function<int()>& run);
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
     int CurrentIndex() const { return fCurDocIndex; }
@@ -391,9 +395,6 @@ public:
     void ShowImportProgress();
     void Import3DModels(PF_Message* message);
     void ImportActionDocuments(PF_Message* message);
-    // Runs a canvas command's modal dialog `ask` with the documents held open,
-    // then opens the files handed over meanwhile; its answer.
-    int AskAboutDocumentFromCanvas(const std::function<int()>& ask);
 
 protected:
     // The content layer OnCreate makes; tests make their own.

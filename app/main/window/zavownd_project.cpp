@@ -66,9 +66,9 @@ int ZavoWnd::AskHoldingDocuments(const std::function<int()>& ask)
     return answer;
 }
 
-int ZavoWnd::AskAboutDocumentFromCanvas(const std::function<int()>& ask)
+int ZavoWnd::RunHoldingDocuments(const std::function<int()>& run)
 {
-    const int answer = AskHoldingDocuments(ask);
+    const int answer = AskHoldingDocuments(run);
     OpenDeferredFiles();
     return answer;
 }

@@ -167,6 +167,7 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
         rlim_t fileSizeLimit;
         const char* said;
         const char* because;  // the render's reason, with the file in the output's folder
+        bool defaultFileSizeSignal = false;  // the program must ignore the limit's signal itself
     } kCases[] = {
         {"no folder", {"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-o", "/proc/no-such-folder/s.mp4"},
          RLIM_INFINITY, "Unable to create movie", nullptr},
@@ -174,6 +175,8 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
          "Unable to create Animated GIF", nullptr},
         {"full disk", {"-f", "png", "-o", "frames/s.png"}, 4096, "Unable to write the rendered output",
          ": the frame file could not be written: frames/s_0000"},
+        {"full disk, the limit's signal at its default", {"-f", "png", "-o", "frames/s.png"}, 4096,
+         "Unable to write the rendered output", ": the frame file could not be written: frames/s_0000", true},
     };
     std::filesystem::create_directories(At("frames"));
     for (const auto& c : kCases) {
@@ -184,6 +187,7 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
         std::string errors;
         Start start = OnTheOffscreenPlatform();
         start.fileSizeLimit = c.fileSizeLimit;
+        start.defaultFileSizeSignal = c.defaultFileSizeSignal;
         EXPECT_EQ(RunZavo(arguments, &errors, start), 109);
         EXPECT_NE(errors.find(std::string("Error (109): ") + c.said), std::string::npos) << errors;
         if (c.because) {

@@ -76,25 +76,46 @@ bool PF_AudioRecorder::StartRecording()
             return false;
         }
     }
-    BeginCapture();
     if (!fStreamStarted && Pa_IsStreamStopped(fStream) == 1) {
-        Pa_StartStream(fStream);
+        if (Pa_StartStream(fStream) != paNoError) {
+            CloseInput();
+            return false;
+        }
         fStreamStarted = true;
     }
+    BeginCapture();
     return true;
 }
 
 void PF_AudioRecorder::StopRecording()
 {
+    const bool lost = IsInputLost();
     fRecording.store(false, std::memory_order_release);
     if (fStream && fStreamStarted && Pa_IsStreamStopped(fStream) == 0)
         Pa_StopStream(fStream);
+    fStreamStarted = false;
+    // A device that went away is opened afresh for the next take, which
+    // then says whether it is back.
+    if (lost)
+        CloseInput();
+}
+
+void PF_AudioRecorder::CloseInput()
+{
+    if (fStream)
+        Pa_CloseStream(fStream);
+    fStream = nullptr;
     fStreamStarted = false;
 }
 
 bool PF_AudioRecorder::IsInputRunning() const
 {
     return fStream && Pa_IsStreamActive(fStream) == 1;
+}
+
+bool PF_AudioRecorder::IsInputLost() const
+{
+    return fStream && fStreamStarted && Pa_IsStreamActive(fStream) != 1;
 }
 
 PF_AudioExtractor* PF_AudioRecorder::ShowRecording()

@@ -29,6 +29,9 @@ public:
     bool IsRecording() const { return fRecording.load(std::memory_order_acquire); }
     // Whether the input stream runs: the system shows the microphone in use while it does.
     bool IsInputRunning() const;
+    // The input was started and has ended on its own: the device was
+    // unplugged or the sound system went away.
+    bool IsInputLost() const;
 
     // Samples captured since the recording started; those below it may be read.
     int RecordedCount() const { return fRecordedCount.load(std::memory_order_acquire); }
@@ -48,6 +51,7 @@ public:
 private:
     bool Allocate(int sampleRate);
     void Capture(const float* input, unsigned long frames);
+    void CloseInput();
 
     std::unique_ptr<float[]> fBuffer;
     int fCapacity = 0;  // samples

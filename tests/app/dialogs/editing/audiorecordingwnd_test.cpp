@@ -67,6 +67,8 @@ protected:
         PF_QtApplicationTest::SetUp();
         fSavedStart = AudioRecordingWnd::sStartInput;
         fSavedList = AudioRecordingWnd::sListDevices;
+        fSavedLost = AudioRecordingWnd::sInputLost;
+        AudioRecordingWnd::sInputLost = [](const PF_AudioRecorder&) { return false; };
         AudioRecordingWnd::fCurrentInputDevice = -1;
         AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
             std::vector<std::pair<int, PF_String>> devices;
@@ -85,6 +87,7 @@ protected:
     {
         AudioRecordingWnd::sStartInput = fSavedStart;
         AudioRecordingWnd::sListDevices = fSavedList;
+        AudioRecordingWnd::sInputLost = fSavedLost;
         AudioRecordingWnd::fCurrentInputDevice = -1;
         PF_QtApplicationTest::TearDown();
     }
@@ -136,6 +139,7 @@ protected:
     PF_AudioMixer fMixer;
     std::function<bool(PF_AudioRecorder&)> fSavedStart;
     std::function<std::vector<std::pair<int, PF_String>>(int*)> fSavedList;
+    std::function<bool(const PF_AudioRecorder&)> fSavedLost;
 };
 
 }  // namespace
@@ -162,7 +166,8 @@ TEST(AudioLevelMeter, BarsFollowTheLevelOnALogarithmicScale)
     const struct {
         float level;
         int end;
-    } kCases[] = {{1.0f, 200}, {2.0f, 200}, {0.1f, 50}, {0.0464f, 0}, {0.04f, -1}, {0.0f, -1}};
+    } kCases[] = {{1.0f, 200}, {2.0f, 200}, {0.1f, 50}, {0.0464f, 0}, {0.04f, -1}, {0.0f, -1},
+                   {INFINITY, 200}, {NAN, -1}, {-1.0f, -1}, {1e-40f, -1}};
     for (const auto& c : kCases)
         EXPECT_EQ(std::max(AudioLevelView::BarEnd(c.level, 200), -1), c.end) << c.level;
 }
@@ -448,6 +453,25 @@ TEST_F(AudioRecordingWndTest, SyncPutsTheDocumentBackAtTheStartFrameAfterRecordi
     ProcessEvents();
 }
 
+// Closing the window during a synced take ends it as Stop would: the
+// timeline it drives stops and goes back to where the take began.
+TEST_F(AudioRecordingWndTest, ClosingDuringASyncedTakeStopsTheTimelineItDrives)
+{
+    ZavoDoc doc;
+    doc.SetEndFrame(100);
+    doc.SetCurFrame(5, false, kMuteHonoured);
+    AudioRecordingWnd* window = Open(&doc);
+    window->Layer()->fSyncBox->SetValue(true, false, false);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 4800);
+    doc.SetCurFrame(30, false, kMuteHonoured);
+    fMainLayer.fWhats.clear();
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}));
+    EXPECT_EQ(doc.CurrentFrame(), 5);
+}
+
 // Another document brought forward while a synced take is recorded stays at
 // its own frame when the take stops: the start frame was the first one's.
 TEST_F(AudioRecordingWndTest, SyncLeavesADocumentBroughtForwardMeanwhileAtItsFrame)
@@ -493,6 +517,38 @@ TEST_F(AudioRecordingWndTest, AnInputThatCannotBeOpenedIsReportedAndKeepsTheTake
                                    static_cast<const PF_View*>(l.fAddButton), static_cast<const PF_View*>(l.fDevicePopup)})
         EXPECT_TRUE(control->IsEnabled());
     EXPECT_EQ(fMainLayer.fWhats.size(), timelineMessages);  // the timeline was left alone
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A device pulled out mid-take ends the take at the next tick with what it
+// captured, says so, and leaves the window idle with that take to play and save.
+TEST_F(AudioRecordingWndTest, AnInputLostMidTakeEndsTheTakeAndKeepsWhatItCaptured)
+{
+    gAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 4800);
+    AudioRecordingWnd::sInputLost = [](const PF_AudioRecorder&) { return true; };
+    Send(window, AudioRecordingWnd::kTick);
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(gAlerts, (std::vector<std::string>{"The recording device stopped. | The take keeps what was recorded "
+                                                 "until then. Check that the device is connected, or choose another "
+                                                 "device."}));
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(fMainLayer.fWhats.back(), MainCommand::kPlayStop);
+    EXPECT_EQ(window->Recorder()->RecordedCount(), 4800);
+    const AudioRecordingLayer& l = *window->Layer();
+    EXPECT_EQ(std::string(l.fRecordTime->Value().Buffer()), "00:00:00:00");
+    for (const PF_View* control : {static_cast<const PF_View*>(l.fRecordButton), static_cast<const PF_View*>(l.fPlayButton),
+                                   static_cast<const PF_View*>(l.fAddButton), static_cast<const PF_View*>(l.fDevicePopup)})
+        EXPECT_TRUE(control->IsEnabled());
+    const std::string path = testing::TempDir() + "lost_take.wav";
+    AddTakeAt(window, path);
+    EXPECT_EQ(fOwner.fPath, path);
+    std::filesystem::remove(path);
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -19,6 +19,7 @@
 #include "pf_dialog.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "shippedresources.h"
@@ -1315,4 +1316,46 @@ TEST_F(MainLayerCommandsTest, AtFrameZeroAShiftedLayerIsKeyedAndShownAtItsFrameZ
         delete fWindow;
         fWindow = nullptr;
     }
+}
+
+// A document closed from its tab while an editing dialog over it is up
+// stays open: the dialog goes on with it when it ends.
+TEST_F(MainLayerCommandsTest, ADocumentClosedFromItsTabWhileAnEditingDialogIsUpStaysOpen)
+{
+    OpenCommandWindow();
+    const std::string picture = ::testing::TempDir() + "/held_trace_" + std::to_string(getpid()) + ".png";
+    QImage dark(8, 8, QImage::Format_ARGB32);
+    dark.fill(Qt::black);
+    ASSERT_TRUE(dark.save(QString::fromStdString(picture)));
+    const struct {
+        int command;
+        int layerType;
+    } kCases[] = {{MainCommand::kAnimationAudioLevel, LT_AUDIO},
+                  {MainCommand::kDrawTraceImage, LT_IMAGE},
+                  {MainCommand::kDrawRandomLineWidth, LT_VECTOR}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.command);
+        ZavoDoc* doc = NewDocument();
+        ZavoLayer* layer = ZavoLayer::CreateLayer(c.layerType);
+        layer->SetDoc(doc);
+        doc->AddLayer(layer);
+        if (c.layerType == LT_IMAGE)
+            static_cast<ImageLayer*>(layer)->SetSourceImage(picture.c_str());
+        doc->SetSelLayer(layer, false, true);
+        doc->fDirty = false;
+        const int documents = Window()->DocumentCount();
+        Answer(PF_ModalAnswer::Callback("dialog", [doc](PF_ModalRun& run) {
+            PF_Message notice(AppNotice::kDocumentClosed);
+            notice.SetPtr("ZavoDoc", doc);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            ProcessEvents();
+            PF_Message ok(PF_Dialog::kOK);
+            static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+        }));
+        Command(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(Window()->DocumentCount(), documents);
+        EXPECT_EQ(Window()->CurrentDocument(), doc);
+    }
+    std::remove(picture.c_str());
 }

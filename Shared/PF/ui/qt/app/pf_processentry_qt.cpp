@@ -212,6 +212,9 @@ int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_Proc
     if (ownApplication)
         ownApplication->fLaunchDocuments = documents;
     signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit a write fails with EFBIG, which the savers and
+    // writers report, instead of the process ending with the user's work.
+    signal(SIGXFSZ, SIG_IGN);
     OpenSystemLog(argc > 0 ? argv[0] : "zavo");
     srand(static_cast<unsigned>(time(nullptr)));
     PF_ImageOps::InitAlphaTables();

@@ -17,9 +17,11 @@ TEST(PF_AudioRecorderInput, TheInputRunsOnlyWhileATakeRecords)
     for (int take = 0; take < 2; ++take) {
         EXPECT_TRUE(recorder.IsRecording()) << take;
         EXPECT_TRUE(recorder.IsInputRunning()) << take;
+        EXPECT_FALSE(recorder.IsInputLost()) << take;  // a healthy input ends no take
         recorder.StopRecording();
         EXPECT_FALSE(recorder.IsRecording()) << take;
         EXPECT_FALSE(recorder.IsInputRunning()) << take;
+        EXPECT_FALSE(recorder.IsInputLost()) << take;  // stopped by the user, not lost
         if (take == 0) {
             ASSERT_TRUE(recorder.StartRecording());
         }
