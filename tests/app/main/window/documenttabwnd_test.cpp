@@ -493,29 +493,27 @@ TEST_F(DocumentTabWndTest, AHiddenTabComesToTheFrontFromTheViewMenuOnly)
     EXPECT_EQ(Labels(*panel)[0], names[29]);
 }
 
-// The floating tabs stay usable while the copy frame dialog runs: a document
-// closed there meanwhile gets nothing when OK is pressed, and the command
-// ends as cancelled.
-TEST_F(DocumentTabWndTest, ACopyFrameDialogWhoseDocumentClosedCopiesNothing)
+// The floating tabs stay usable while the copy frame dialog runs, but a close
+// of its document asked for there is held off: OK copies into that document.
+TEST_F(DocumentTabWndTest, ACopyFrameDialogKeepsItsDocumentOpenAgainstACloseFromTheTabs)
 {
     Send(MainCommand::kFileNew);
     ASSERT_NE(FloatedTabs(), nullptr);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     ZavoDoc* doc = Window()->CurrentDocument();
+    doc->fDirty = false;
     const int tab = panel->TabShowing(panel->DocumentPosition(doc));
-    ZavoDoc* left = nullptr;
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
         PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
         Tell(*panel, DocumentTabWnd::kCloseBox, tab);
         ProcessEvents();
-        left = Window()->CurrentDocument();
         PF_Message ok(PF_Dialog::kOK);
         dialogWindow->HandleMessage(&ok);
     }));
     SendToLayer(MainCommand::kAnimationCopyCurrentFrame);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    ASSERT_EQ(Window()->DocumentCount(), 1);
-    ASSERT_NE(left, nullptr);
-    EXPECT_FALSE(left->fDirty);
+    ASSERT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_EQ(Window()->CurrentDocument(), doc);
+    EXPECT_TRUE(doc->fDirty) << "the copy went into the document the dialog was opened for";
 }
