@@ -489,7 +489,9 @@ void ExporterWnd::RemoveSelected()
             const int answer = PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
                                           ExportText("/Windows/Exporter/Delete=Are you sure you want to delete?"), nullptr,
                                           ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-            if (answer != 1)
+            // The item may have been written and gone while the user was
+            // asked; the run then renders another, which stays.
+            if (answer != 1 || QueueState() == ExporterLayer::kIdle || HeadQueueItem() != item)
                 continue;
             StopRemovedHead();
             stopped = true;

@@ -1123,6 +1123,59 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTh
     ProcessEvents();
 }
 
+// The user may take a while to answer: the item may be written and gone by
+// then, and the run renders the next one, which the answer does not touch.
+TEST_F(ExporterWndTest, RemovingAnItemWrittenWhileTheUserWasAskedLeavesTheRunAlone)
+{
+    static ExporterWnd* window = nullptr;
+    static std::vector<PF_AlertInfo> notices;
+    notices.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        notices.push_back(info);
+        if (notices.size() > 1)
+            return 0;
+        const ExportQueueTable* table = window->Layer()->Table();
+        QElapsedTimer timer;
+        timer.start();
+        while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+            ProcessEvents();
+        return 1;  // Yes, remove it
+    });
+    Touch(At("short.zavo"));
+    Touch(At("long.zavo"));
+    fDocuments.fEnd = 3000;
+    window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("short.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("long.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i) {
+        ZavoRenderOptions& options = table->ItemAt(i)->fOptions;
+        options.exportEntireAnimation = false;
+        options.startFrame = 1;
+        options.endFrame = i == 0 ? 2 : 3000;
+        options.overwriteExistingFiles = true;
+    }
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "long.zavo");
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    WaitForRunEnd(window);
+    ProcessEvents();
+    // One run, never stopped in between: its notice still names what it wrote first.
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].fMessage, PF_String("The export queue was stopped after writing:"));
+    EXPECT_NE(std::string(notices[1].fExplanation.Buffer()).find("short.zavo: " + At("short.mp4")), std::string::npos)
+        << notices[1].fExplanation.Buffer();
+    window->CloseWhenIdle();
+    ProcessEvents();
+    PF_SetAlertHook(previous);
+}
+
 namespace {
 
 std::string ShownColumns(PF_Table* table)
