@@ -17,6 +17,7 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_button.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
@@ -1902,4 +1903,27 @@ TEST_F(ExporterWndTest, AStoredSizeOutsideTheLimitsOpensTheWindowWithinThem)
         window->CloseWhenIdle();
         ProcessEvents();
     }
+}
+
+// The window may close while a profile's missing project is asked about:
+// nothing more is asked, and nothing of the closed window is touched.
+TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
+{
+    for (const char* file : {"a.zavo", "b.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    for (const char* file : {"a.zavo", "b.zavo"})
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    PF_Message chosen(ExporterWnd::kSaveProfile);
+    chosen.Set("path", At("two").c_str());
+    window->HandleMessage(&chosen);
+    for (const char* file : {"a.zavo", "b.zavo"})
+        std::filesystem::remove(At(file));
+    Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun&) { window->CloseWhenIdle(); }));
+    auto* open = new PF_Message(ExporterWnd::kOpenProfile);
+    open->Set("path", At("two.zavoexport").c_str());
+    PF_CrossThreadMessages::Post(window, open, false);  // taken as an event, which the close awaits
+    ProcessEvents();  // a second question, unanswered, would fail the test
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
