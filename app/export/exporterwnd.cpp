@@ -211,7 +211,8 @@ bool ExporterWnd::AddPaths(const PF_StringList& paths)
         else
             unreadable.push_back(documents[k]);
     }
-    ShowUnreadableProjects(unreadable);
+    if (!IsClosing())
+        ShowUnreadableProjects(unreadable);
     fLayer->UpdateActionButtonState();
     return unreadable.empty();
 }
@@ -277,6 +278,8 @@ void ExporterWnd::AddExportProfile(const PF_Path& path)
 
 void ExporterWnd::HandleLoadExportProfile(PF_Message* message)
 {
+    if (IsClosing())  // a closing window asks and opens nothing
+        return;
     if (!message->HasKey("path")) {
         PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/OpenAnExportProfile=Open an export profile"), this,
                                kOpenProfile, "*.zavoexport;*.orviaexport;*.json", nullptr, nullptr, false);

@@ -1906,24 +1906,38 @@ TEST_F(ExporterWndTest, AStoredSizeOutsideTheLimitsOpensTheWindowWithinThem)
 }
 
 // The window may close while a profile's missing project is asked about:
-// nothing more is asked, and nothing of the closed window is touched.
+// nothing more is asked, of that profile or of the files dropped with it, and
+// nothing of the closed window is touched.
 TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
 {
-    for (const char* file : {"a.zavo", "b.zavo"})
-        Touch(At(file));
-    ExporterWnd* window = OpenExporter();
-    for (const char* file : {"a.zavo", "b.zavo"})
-        ASSERT_TRUE(window->AddPath(At(file).c_str()));
-    PF_Message chosen(ExporterWnd::kSaveProfile);
-    chosen.Set("path", At("two").c_str());
-    window->HandleMessage(&chosen);
-    for (const char* file : {"a.zavo", "b.zavo"})
-        std::filesystem::remove(At(file));
-    Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun&) { window->CloseWhenIdle(); }));
-    auto* open = new PF_Message(ExporterWnd::kOpenProfile);
-    open->Set("path", At("two.zavoexport").c_str());
-    PF_CrossThreadMessages::Post(window, open, false);  // taken as an event, which the close awaits
-    ProcessEvents();  // a second question, unanswered, would fail the test
-    ProcessEvents();
-    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    const std::vector<std::vector<const char*>> kDrops = {
+        {"two.zavoexport"},
+        {"two.zavoexport", "again.zavoexport", "notes.txt"},
+    };
+    for (const auto& drop : kDrops) {
+        SCOPED_TRACE(drop.size());
+        for (const char* file : {"a.zavo", "b.zavo"})
+            Touch(At(file));
+        std::ofstream(At("notes.txt")) << "not a document";
+        ExporterWnd* window = OpenExporter();
+        for (const char* file : {"a.zavo", "b.zavo"})
+            ASSERT_TRUE(window->AddPath(At(file).c_str()));
+        for (const char* name : {"two", "again"}) {
+            PF_Message chosen(ExporterWnd::kSaveProfile);
+            chosen.Set("path", At(name).c_str());
+            window->HandleMessage(&chosen);
+        }
+        for (const char* file : {"a.zavo", "b.zavo"})
+            std::filesystem::remove(At(file));
+        Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun&) { window->CloseWhenIdle(); }));
+        auto* add = new PF_Message(ExporterWnd::kAdd);
+        auto* paths = new PF_Message();
+        for (const char* name : drop)
+            paths->Set(At(name).c_str(), "");
+        add->Set("path", paths);
+        PF_CrossThreadMessages::Post(window, add, false);  // taken as an event, which the close awaits
+        ProcessEvents();  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
 }
