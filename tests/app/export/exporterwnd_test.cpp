@@ -8,6 +8,7 @@
 #include "exporterwnd.h"
 #include "exportqueueengine.h"
 #include "exportqueueitem.h"
+#include "filesizelimit.h"
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
 #include "missingmedialog.h"
@@ -586,6 +587,43 @@ TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
         ASSERT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 1) << path;
         EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("good.zavoexport").c_str());
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// On a full disk the profile already there stays as it was, and the failure
+// is named rather than the new profile listed.
+TEST_F(ExporterWndTest, AProfileSavedOnAFullDiskLeavesTheOldOneAsItWas)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", At("queue.zavoexport").c_str());
+    window->HandleMessage(&save);
+    std::ifstream first(At("queue.zavoexport"), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    window->Layer()->fDatabase->fExportProfiles.Clear();
+    // The file stream names the full disk first; the exporter then names the profile.
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo&) { return 0; });
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    {
+        const FileSizeLimit full(64);
+        window->HandleMessage(&save);
+    }
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is named";
+    std::ifstream second(At("queue.zavoexport"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 0);
+    std::error_code error;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(At(""), error))
+        files += entry.path().filename().string().find("queue") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(files, 1) << "no half-written profile is left beside it";
     window->CloseWhenIdle();
     ProcessEvents();
 }
