@@ -592,7 +592,7 @@ TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
 }
 
 // On a full disk the profile already there stays as it was, and the failure
-// is named rather than the new profile listed.
+// is named, once, rather than the new profile listed.
 TEST_F(ExporterWndTest, AProfileSavedOnAFullDiskLeavesTheOldOneAsItWas)
 {
     Touch(At("walk.zavo"));
@@ -607,14 +607,11 @@ TEST_F(ExporterWndTest, AProfileSavedOnAFullDiskLeavesTheOldOneAsItWas)
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
     window->Layer()->fDatabase->fExportProfiles.Clear();
-    // The file stream names the full disk first; the exporter then names the profile.
-    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo&) { return 0; });
-    Answer(PF_ModalAnswer::Button("alert", 0));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // once: a second alert, unanswered, would fail the test
     {
         const FileSizeLimit full(64);
         window->HandleMessage(&save);
     }
-    PF_SetAlertHook(previous);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is named";
     std::ifstream second(At("queue.zavoexport"), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>()), before);

@@ -98,9 +98,17 @@ PF_String ExportQueueProfile::Text() const
     return PF_String(writer.text());
 }
 
+// Written without the file stream, whose own alert would name a failure that
+// the exporter names once more.
 bool ExportQueueProfile::Save(PF_Error** error) const
 {
     PF_JSONWriter writer(true);
     WriteTo(writer);
-    return writer.writeFile(fPath.Buffer(), error) == 0;
+    if (!writer.check(error))
+        return false;
+    if (fPath.IsEmpty() || !PF_String(writer.text()).WriteToFile(fPath.Buffer(), true)) {
+        SetError(error, PF_JSONWriter::kErrWriteFailed, "the export profile could not be written");
+        return false;
+    }
+    return true;
 }
