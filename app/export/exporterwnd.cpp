@@ -211,7 +211,8 @@ bool ExporterWnd::AddPaths(const PF_StringList& paths)
         else
             unreadable.push_back(documents[k]);
     }
-    ShowUnreadableProjects(unreadable);
+    if (!IsClosing())
+        ShowUnreadableProjects(unreadable);
     fLayer->UpdateActionButtonState();
     return unreadable.empty();
 }
@@ -277,6 +278,8 @@ void ExporterWnd::AddExportProfile(const PF_Path& path)
 
 void ExporterWnd::HandleLoadExportProfile(PF_Message* message)
 {
+    if (IsClosing())  // a closing window asks and opens nothing
+        return;
     if (!message->HasKey("path")) {
         PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/OpenAnExportProfile=Open an export profile"), this,
                                kOpenProfile, "*.zavoexport;*.orviaexport;*.json", nullptr, nullptr, false);
@@ -322,6 +325,8 @@ bool ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         entries.push_back(entry.get());
         projects.push_back(project);
     }
+    if (IsClosing())  // while a project was asked about: nothing joins, as after a Cancel
+        return false;
     std::vector<ExportDocumentFacts> facts;
     if (!ReadDocuments(projects, &facts))
         return false;
@@ -382,7 +387,13 @@ bool ExporterWnd::LocateMissingProject(PF_Path& project, bool& askAgain)
     question.fCancelIndex = 1;
     question.fCheckBoxTitle = ExportText("/Windows/Exporter/SkipAllMissingProjectFiles=Skip all missing project files");
     question.fCheckBoxValue = false;
-    if (question.DoAlert(this) != 0) {
+    const int answer = question.DoAlert(this);
+    // A window closed meanwhile asks nothing more.
+    if (IsClosing()) {
+        askAgain = false;
+        return false;
+    }
+    if (answer != 0) {
         if (question.fCheckBoxValue)
             askAgain = false;
         return false;
@@ -391,6 +402,10 @@ bool ExporterWnd::LocateMissingProject(PF_Path& project, bool& askAgain)
     const PF_String title = PF_String(ExportText("/Windows/Exporter/Find=Find")) + " " + project.Name();
     const PF_String filter = PF_String("*.") + project.Extension();
     PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.Buffer(), nullptr, nullptr, false);
+    if (IsClosing()) {
+        askAgain = false;
+        return false;
+    }
     const PF_Path found(located.fPath.Buffer());
     if (located.fPath.IsEmpty() || !IsExistingFile(found))
         return false;

@@ -167,11 +167,13 @@ void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first,
     *first = *last = o.savePath;
     if (!ZavoExport::IsPerFrameOutput(o) || o.exportLayersIndividually)
         return;
-    // Every second frame at half the rate, numbered on from the first.
-    const int frames = o.endFrame - o.startFrame;
-    const int lastNumber = o.halfFps ? o.startFrame + frames / 2 : o.endFrame;
-    *first = ZavoExport::FramePathForPath(o.savePath, o.startFrame);
-    *last = ZavoExport::FramePathForPath(o.savePath, std::max(o.startFrame, lastNumber));
+    // The frames the render keeps to; every second one at half the rate,
+    // numbered on from the first.
+    const int start = std::clamp(o.startFrame, -ZavoExport::kFrameLimit, ZavoExport::kFrameLimit);
+    const int end = std::clamp(o.endFrame, -ZavoExport::kFrameLimit, ZavoExport::kFrameLimit);
+    const int lastNumber = o.halfFps ? start + (end - start) / 2 : end;
+    *first = ZavoExport::FramePathForPath(o.savePath, start);
+    *last = ZavoExport::FramePathForPath(o.savePath, std::max(start, lastNumber));
 }
 
 PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOptions& o, const PF_String& comp)

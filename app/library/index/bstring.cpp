@@ -1,6 +1,7 @@
 #include "bstring.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,15 @@ struct BString::Header {
 namespace {
 
 constexpr int32_t kMaxShares = 2147483646;
+// No block may hold more; beyond it the capacity and the block size would wrap
+// round to a small allocation that the characters then overrun.
+constexpr size_t kMaxLength = PTRDIFF_MAX / 2;
+
+void CheckLength(size_t n)
+{
+    if (n > kMaxLength)
+        throw std::bad_alloc();
+}
 
 }  // namespace
 
@@ -32,6 +42,7 @@ namespace {
 
 BString::Header* NewBuffer(size_t n)
 {
+    CheckLength(n);
     const size_t capacity = BString::CapacityFor(n);
     void* block = std::malloc(sizeof(BString::Header) + capacity + 1);
     if (!block)
@@ -164,13 +175,15 @@ void BString::AllocBeforeWrite(size_t n)
 {
     Header* header = Head();
     if (header->fCount < 0 || header->fCount >= 2) {
+        Header* fresh = NewBuffer(n);  // first: a refusal leaves the count alone
         if (header->fCount >= 2)
             --header->fCount;
-        fText = TextOf(NewBuffer(n));
+        fText = TextOf(fresh);
         return;
     }
     if (header->fCapacity >= n)
         return;
+    CheckLength(n);
     const size_t capacity = CapacityFor(n);
     void* block = std::realloc(header, sizeof(Header) + capacity + 1);
     if (!block)
@@ -196,6 +209,8 @@ void BString::ConcatSelf(size_t n, const char* chars)
     if (n == 0)
         return;
     const size_t oldLength = Length();
+    CheckLength(n);
+    CheckLength(oldLength + n);
     const size_t newLength = oldLength + n;
     // Characters taken from this very buffer: a second holder keeps the old
     // buffer alive while the text is written into a new one.

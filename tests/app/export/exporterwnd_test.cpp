@@ -8,6 +8,7 @@
 #include "exporterwnd.h"
 #include "exportqueueengine.h"
 #include "exportqueueitem.h"
+#include "filesizelimit.h"
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
 #include "missingmedialog.h"
@@ -17,6 +18,7 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_button.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
@@ -644,6 +646,40 @@ TEST_F(ExporterWndTest, AProfileCutShortByAFullDiskKeepsTheOldOneAndIsReportedOn
     ProcessEvents();
 }
 
+// On a full disk the profile already there stays as it was, and the failure
+// is named, once, rather than the new profile listed.
+TEST_F(ExporterWndTest, AProfileSavedOnAFullDiskLeavesTheOldOneAsItWas)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", At("queue.zavoexport").c_str());
+    window->HandleMessage(&save);
+    std::ifstream first(At("queue.zavoexport"), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    window->Layer()->fDatabase->fExportProfiles.Clear();
+    Answer(PF_ModalAnswer::Button("alert", 0));  // once: a second alert, unanswered, would fail the test
+    {
+        const FileSizeLimit full(64);
+        window->HandleMessage(&save);
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is named";
+    std::ifstream second(At("queue.zavoexport"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 0);
+    std::error_code error;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(At(""), error))
+        files += entry.path().filename().string().find("queue") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(files, 1) << "no half-written profile is left beside it";
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Opened profiles and chosen folders go to the front of their recent lists,
 // once each; the lists keep the ten and twenty newest.
 TEST_F(ExporterWndTest, RecentProfilesAndFoldersKeepTheNewestFirst)
@@ -1182,6 +1218,59 @@ TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTh
     ProcessEvents();
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// The user may take a while to answer: the item may be written and gone by
+// then, and the run renders the next one, which the answer does not touch.
+TEST_F(ExporterWndTest, RemovingAnItemWrittenWhileTheUserWasAskedLeavesTheRunAlone)
+{
+    static ExporterWnd* window = nullptr;
+    static std::vector<PF_AlertInfo> notices;
+    notices.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        notices.push_back(info);
+        if (notices.size() > 1)
+            return 0;
+        const ExportQueueTable* table = window->Layer()->Table();
+        QElapsedTimer timer;
+        timer.start();
+        while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+            ProcessEvents();
+        return 1;  // Yes, remove it
+    });
+    Touch(At("short.zavo"));
+    Touch(At("long.zavo"));
+    fDocuments.fEnd = 3000;
+    window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("short.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("long.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i) {
+        ZavoRenderOptions& options = table->ItemAt(i)->fOptions;
+        options.exportEntireAnimation = false;
+        options.startFrame = 1;
+        options.endFrame = i == 0 ? 2 : 3000;
+        options.overwriteExistingFiles = true;
+    }
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    PF_Message remove(ExporterWnd::kRemove);
+    window->HandleMessage(&remove);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "long.zavo");
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    WaitForRunEnd(window);
+    ProcessEvents();
+    // One run, never stopped in between: its notice still names what it wrote first.
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].fMessage, PF_String("The export queue was stopped after writing:"));
+    EXPECT_NE(std::string(notices[1].fExplanation.Buffer()).find("short.zavo: " + At("short.mp4")), std::string::npos)
+        << notices[1].fExplanation.Buffer();
+    window->CloseWhenIdle();
+    ProcessEvents();
+    PF_SetAlertHook(previous);
 }
 
 namespace {
@@ -1998,5 +2087,42 @@ TEST_F(ExporterWndTest, AStoredSizeOutsideTheLimitsOpensTheWindowWithinThem)
         EXPECT_EQ(window->Layer()->Table()->Frame().right, c.width - 9) << "the queue keeps its margin";
         window->CloseWhenIdle();
         ProcessEvents();
+    }
+}
+
+// The window may close while a profile's missing project is asked about:
+// nothing more is asked, of that profile or of the files dropped with it, and
+// nothing of the closed window is touched.
+TEST_F(ExporterWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
+{
+    const std::vector<std::vector<const char*>> kDrops = {
+        {"two.zavoexport"},
+        {"two.zavoexport", "again.zavoexport", "notes.txt"},
+    };
+    for (const auto& drop : kDrops) {
+        SCOPED_TRACE(drop.size());
+        for (const char* file : {"a.zavo", "b.zavo"})
+            Touch(At(file));
+        std::ofstream(At("notes.txt")) << "not a document";
+        ExporterWnd* window = OpenExporter();
+        for (const char* file : {"a.zavo", "b.zavo"})
+            ASSERT_TRUE(window->AddPath(At(file).c_str()));
+        for (const char* name : {"two", "again"}) {
+            PF_Message chosen(ExporterWnd::kSaveProfile);
+            chosen.Set("path", At(name).c_str());
+            window->HandleMessage(&chosen);
+        }
+        for (const char* file : {"a.zavo", "b.zavo"})
+            std::filesystem::remove(At(file));
+        Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun&) { window->CloseWhenIdle(); }));
+        auto* add = new PF_Message(ExporterWnd::kAdd);
+        auto* paths = new PF_Message();
+        for (const char* name : drop)
+            paths->Set(At(name).c_str(), "");
+        add->Set("path", paths);
+        PF_CrossThreadMessages::Post(window, add, false);  // taken as an event, which the close awaits
+        ProcessEvents();  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     }
 }

@@ -9,11 +9,13 @@
 #include "pf_scratchfolder.h"
 #include "pf_staticpicture.h"
 #include "zavodoc.h"
+#include "zavoexportformat.h"
 #include "zavorendermgr.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -135,6 +137,39 @@ TEST(ExportQueueTexts, ElapsedTimesAndStatus)
     EXPECT_STREQ(ExportQueueEngine::StatusText(2, 42, 65.0f).Buffer(), "42% - 01:05 - (Paused)");
     EXPECT_STREQ(ExportQueueEngine::StatusText(1, 42, 65.0f).Buffer(), "42% - 01:05");
     EXPECT_STREQ(ExportQueueEngine::StatusText(0, 42, 65.0f).Buffer(), "");
+}
+
+// The end notice names the frames the render keeps to, also for a range that
+// spans the whole int range.
+TEST(ExportQueueTexts, WrittenFramesAreThoseTheRenderKeepsTo)
+{
+    const struct {
+        int start, end;
+        bool halfRate;
+        const char* first;
+        const char* last;
+    } kCases[] = {
+        {1, 10, false, "/out/a_00001.png", "/out/a_00010.png"},
+        {1, 10, true, "/out/a_00001.png", "/out/a_00005.png"},
+        {5, 2, false, "/out/a_00005.png", "/out/a_00005.png"},
+        {INT_MIN, INT_MAX, false, "/out/a_-1000000.png", "/out/a_1000000.png"},
+        {INT_MIN, INT_MAX, true, "/out/a_-1000000.png", "/out/a_00000.png"},
+        {INT_MAX - 1, INT_MAX, false, "/out/a_1000000.png", "/out/a_1000000.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        ZavoRenderOptions options;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path("/out/a.png");
+        options.startFrame = c.start;
+        options.endFrame = c.end;
+        options.halfFps = c.halfRate;
+        options.exportLayersIndividually = false;
+        PF_Path first, last;
+        ExportQueueEngine::WrittenFiles(options, &first, &last);
+        EXPECT_STREQ(first.Buffer(), c.first);
+        EXPECT_STREQ(last.Buffer(), c.last);
+    }
 }
 
 TEST_F(ExportQueueEngineTest, OutputsAreNamedAfterTheOutputOrTheDocumentAndNeverOverwritten)

@@ -98,10 +98,15 @@ PF_String ExportQueueProfile::Text() const
     return PF_String(writer.text());
 }
 
-// The window names the failure itself: a file stream would alert as well.
+// Written without the file stream, whose own alert would name a failure that
+// the exporter names once more.
 bool ExportQueueProfile::Save(PF_Error** error) const
 {
-    if (fPath.IsEmpty() || !Text().WriteToFile(fPath.Buffer(), true)) {
+    PF_JSONWriter writer(true);
+    WriteTo(writer);
+    if (!writer.check(error))
+        return false;
+    if (fPath.IsEmpty() || !PF_String(writer.text()).WriteToFile(fPath.Buffer(), true)) {
         SetError(error, PF_JSONWriter::kErrWriteFailed, "the export profile could not be written");
         return false;
     }

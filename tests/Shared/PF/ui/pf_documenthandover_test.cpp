@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -122,6 +123,44 @@ TEST_F(PF_DocumentHandOverTest, ASocketLeftByAnEndedInstanceIsReplaced)
     ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
     WaitForHandOvers(1);
     EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/a.zavo"}));
+}
+
+// An instance too busy to take new connections just now still runs: one
+// that looks meanwhile neither takes its name over nor waits on it.
+TEST_F(PF_DocumentHandOverTest, ABusyInstanceWhoseQueueIsFullKeepsItsName)
+{
+    const int busy = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = fSocketPath.toUtf8();
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(busy, 0), 0);
+    // Connections it never accepts fill its queue.
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            EXPECT_EQ(errno, EAGAIN);
+            close(client);
+            break;
+        }
+        waiting.push_back(client);
+    }
+    ASSERT_FALSE(waiting.empty());
+    struct stat before {};
+    ASSERT_EQ(stat(path.constData(), &before), 0);
+
+    EXPECT_TRUE(PFi_DocumentHandOver::IsAnswering(fSocketPath));
+    PFi_DocumentHandOver second(Recorder());
+    EXPECT_FALSE(second.Listen(fSocketPath));
+    struct stat after {};
+    ASSERT_EQ(stat(path.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the busy instance's socket stays";
+    for (int client : waiting)
+        close(client);
+    close(busy);
 }
 
 // Two instances that both find the socket stale: the one that comes in while

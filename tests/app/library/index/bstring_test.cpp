@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -100,6 +102,22 @@ TEST(BString, AppendsItsOwnCharactersWhileItsBufferGrows)
     }
     EXPECT_EQ(std::string(text.String()), expected);
     EXPECT_EQ(text.Length(), expected.size());
+}
+
+// A length whose block size would wrap round is refused before anything is
+// allocated or written; the string keeps its text.
+TEST(BString, RefusesALengthNoBlockCanHold)
+{
+    const size_t kHuge[] = {SIZE_MAX, SIZE_MAX - 18, SIZE_MAX / 2 + 1};
+    for (size_t huge : kHuge) {
+        SCOPED_TRACE(huge);
+        EXPECT_THROW(BString("abc", huge), std::bad_alloc);
+        BString text("abc");
+        const BString shared = text;
+        EXPECT_THROW(text.ConcatSelf(huge, "x"), std::bad_alloc);
+        EXPECT_EQ(text, "abc");
+        EXPECT_EQ(shared, "abc");
+    }
 }
 
 TEST(BString, TrimRemovesTrailingWhiteSpaceOnly)

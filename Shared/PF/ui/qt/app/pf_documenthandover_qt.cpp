@@ -85,12 +85,27 @@ int ListeningSocket(const QString& socketPath)
     return descriptor;
 }
 
+// A listener takes a connection at once, or refuses it with EAGAIN while its
+// queue is full: it runs, only busy. A socket file nobody listens on refuses
+// it outright. Nothing waits, so neither a busy instance's name is taken over
+// nor the main thread held while one is looked at.
 bool IsLiveServer(const QString& socketPath)
 {
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    const bool live = probe.waitForConnected(kConnectMilliseconds);
-    probe.abort();
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    int result;
+    while ((result = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           errno == EINTR) {
+    }
+    const bool live = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    close(probe);
     return live;
 }
 
