@@ -376,8 +376,9 @@ bool BatchExportWnd::HandleLoadExportProfileError(int code, PF_Path& path, bool*
     if (folder) {
         PF_App::ChooseFolderDialog(this, title.Buffer(), &located, kLocatedPath);
     } else {
-        const PF_String filter = PF_String("*.") + path.Extension();
-        PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.Buffer(), nullptr, nullptr, false);
+        const PF_String filter = LocateFilter(path);
+        PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.IsEmpty() ? nullptr : filter.Buffer(),
+                               nullptr, nullptr, false);
     }
     const PF_Path found(located.fPath.Buffer());
     if (located.fPath.IsEmpty() || !(folder ? IsExistingFolder(found) : IsExistingFile(found)))

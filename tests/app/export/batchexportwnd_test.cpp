@@ -39,6 +39,8 @@
 #include "userlibrarysource.h"
 #include "zavoexportformat.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
 
@@ -655,6 +657,70 @@ TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
         EXPECT_EQ(window->ItemCount(), 0);
     }
     Close(window);
+}
+
+// A moved project is found through the open panel, which shows the files it
+// could be (any file for a name without an extension); a moved output folder
+// through the folder panel, and without one the missing folder stays chosen.
+TEST_F(BatchExportWndTest, AProfilesMovedProjectsAndFolderCanBeLocated)
+{
+    for (const char* name : {"a.zavo", "moved.zavo", "found", "notes.txt"})
+        Touch(At(name));
+    std::filesystem::create_directories(At("out"));
+    const auto profile = [this](const std::string& folder, const std::string& project) {
+        std::ofstream(At("p.zavoexport")) << "{\"exportDir\": \"" << folder << "\", \"Items\": [{\"docPath\": \""
+                                          << project << "\"}]}";
+        return PF_Path(At("p.zavoexport").c_str());
+    };
+    const struct {
+        std::string folder, project;
+        std::vector<PF_ModalAnswer> panels;  // after Locate in the question
+        const char* rows;
+        std::string outputFolder;
+        const char* hidden;  // a file the open panel does not show
+    } kCases[] = {
+        {"", At("gone/scene"), {PF_ModalAnswer::Path("open", At("found").c_str())}, "found", "", nullptr},
+        {"", At("gone/b.zavo"), {PF_ModalAnswer::Path("open", At("moved.zavo").c_str())}, "moved.zavo", "", "notes.txt"},
+        {At("gone"), At("a.zavo"), {PF_ModalAnswer::Path("folder", At("out").c_str())}, "a.zavo", At("out"), nullptr},
+        {At("gone"), At("a.zavo"), {PF_ModalAnswer::Cancel("folder")}, "a.zavo", At("gone"), nullptr},
+    };
+    for (const auto& c : kCases) {
+        BatchExportWnd* window = Open();
+        QStringList filters;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        for (PF_ModalAnswer answer : c.panels) {
+            if (answer.fKind == "open") {
+                const std::string chosen = answer.fPath;
+                answer = PF_ModalAnswer::Callback("open", [&filters, chosen](PF_ModalRun& run) {
+                    filters = static_cast<QFileDialog*>(run.fPanel)->nameFilters();
+                    run.fChoosePath(chosen.c_str());
+                });
+            }
+            Answer(answer);
+        }
+        window->AddExportProfile(profile(c.folder, c.project));
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << c.project;
+        EXPECT_EQ(Rows(window), c.rows);
+        EXPECT_EQ(std::string(window->OutputFolder().Buffer()), c.outputFolder);
+        EXPECT_EQ(window->fToFolderRadio->Value(), !c.outputFolder.empty());
+        if (c.panels.front().fKind == "open") {
+            // A filter names its patterns in brackets; a panel without one shows everything.
+            QStringList patterns;
+            if (filters.isEmpty())
+                patterns << "*";
+            for (const QString& filter : filters) {
+                const qsizetype open = filter.indexOf('('), close = filter.lastIndexOf(')');
+                patterns += (open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter)
+                                .split(' ', Qt::SkipEmptyParts);
+            }
+            EXPECT_TRUE(QDir::match(patterns, QString::fromStdString(PF_Path(At(c.rows).c_str()).Name().Buffer())))
+                << patterns.join(' ').toStdString();
+            if (c.hidden) {
+                EXPECT_FALSE(QDir::match(patterns, c.hidden)) << patterns.join(' ').toStdString();
+            }
+        }
+        Close(window);
+    }
 }
 
 // A profile's projects are read together: those that cannot be read, a
