@@ -196,7 +196,11 @@ void BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts
 {
     AddSpaceForItemData(1);
     auto record = std::make_unique<BatchItemRecord>();
+    // A profile may name a project relative to where the process runs: the
+    // item names the file that was read, and its output goes beside it.
     record->fDocPath = path;
+    if (!record->fDocPath.IsEmpty())
+        record->fDocPath.AbsolutePath();
     record->fDocFirstFrame = facts.fFirstFrame;
     record->fDocLastFrame = facts.fLastFrame;
     TakeSwitches(record->fOptions, fRenderOptions);
@@ -320,7 +324,10 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
 // may be located.
 void BatchExportWnd::TakeProfileFolder(const PF_Path& folder)
 {
+    // Resolved as the projects are: output goes to the folder the window shows.
     fOutputFolder = folder;
+    if (!fOutputFolder.IsEmpty())
+        fOutputFolder.AbsolutePath();
     if (!fOutputFolder.IsEmpty() && !IsExistingFolder(fOutputFolder))
         (void)HandleLoadExportProfileError(-11, fOutputFolder, nullptr, nullptr);
     if (fToFolderRadio && fToProjectFolderRadio) {

@@ -723,6 +723,27 @@ TEST_F(BatchExportWndTest, AProfilesMovedProjectsAndFolderCanBeLocated)
     }
 }
 
+// A hand-written profile may name its project and folder relative to where
+// the process runs: the list and the destination name the very files found,
+// so the output goes where the window says.
+TEST_F(BatchExportWndTest, AProfilesRelativePathsNameWhatWasFound)
+{
+    Touch(At("a.zavo"));
+    std::filesystem::create_directories(At("out"));
+    std::ofstream(At("rel.zavoexport")) << "{\"exportDir\": \"out\", \"Items\": [{\"docPath\": \"a.zavo\"}]}";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(At(""));
+    BatchExportWnd* window = Open();
+    window->AddExportProfile(PF_Path(At("rel.zavoexport").c_str()));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(window->ItemCount(), 1);
+    EXPECT_EQ(std::filesystem::path(window->ItemAt(0)->fDocPath.Buffer()), std::filesystem::path(At("a.zavo")));
+    EXPECT_EQ(std::filesystem::path(window->OutputFolder().Buffer()), std::filesystem::path(At("out")));
+    EXPECT_TRUE(window->fToFolderRadio->Value());
+    Close(window);
+}
+
 // A profile's projects are read together: those that cannot be read, a
 // damaged one and a FIFO, are named in one alert.
 TEST_F(BatchExportWndTest, TheProjectsOfAProfileThatCannotBeReadAreNamedInOneAlert)
