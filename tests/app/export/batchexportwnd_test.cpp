@@ -1048,6 +1048,48 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     Close(window);
 }
 
+// The first row belongs to the run: while it renders, or is paused, that row's
+// options cannot change, while the rows after it stay editable; the output
+// folder cannot change until the run ends.
+TEST_F(BatchExportWndTest, WhileRenderingOnlyTheFirstRowsOptionsAreLocked)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    fDocuments.fComps = {"A"};
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);  // paused: the run still holds its row
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    const std::vector<std::pair<const char*, PF_BaseWidget*>> options = {
+        {"format", window->fFormatPopup},           {"preset", window->fPresetPopup},
+        {"entire", window->fEntireAnimationCheck},  {"start", window->StartFrameField()},
+        {"end", window->EndFrameField()},           {"half size", window->fHalfSizeCheck},
+        {"gif", window->fGIFOptionsButton},         {"comp", window->fLayerCompCheck},
+        {"comp menu", window->fLayerCompPopup},     {"duplicate", window->fDuplicateButton},
+        {"split", window->fSplitButton},            {"beside", window->fToProjectFolderRadio},
+        {"select folder", window->fSelectFolderButton}, {"configuration", window->fConfigPopup},
+    };
+    for (const int row : {0, 1, 0}) {
+        window->DocList()->SetSelItem(row, false, true);
+        Send(window, BatchExportWnd::kSelectionChanged);
+        for (const auto& [name, widget] : options)
+            EXPECT_EQ(widget->IsEnabled(), row != 0) << name << " in row " << row;
+        EXPECT_FALSE(window->fToFolderRadio->IsEnabled()) << row;
+        EXPECT_TRUE(window->fRemoveButton->IsEnabled()) << row;
+    }
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: closing stops the run
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    EXPECT_TRUE(window->fToFolderRadio->IsEnabled());
+    EXPECT_FALSE(window->fGIFOptionsButton->IsEnabled());  // PNG: no animated GIF options
+    Close(window);
+}
+
 // Open documents do not take in files a run writes over while it renders: the
 // file-change watcher holds its reports for the run, whichever way it ends.
 TEST_F(BatchExportWndTest, ARunHoldsTheFileWatcherUntilItEndsWhicheverWay)
