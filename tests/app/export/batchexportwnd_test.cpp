@@ -573,7 +573,17 @@ TEST_F(BatchExportWndTest, ALongPathIsCutInTheMiddleTwoCharactersAtATime)
     EXPECT_EQ((path.VisibleCharLength() - shown.VisibleCharLength()) % 2, 0) << shown.Buffer();
     EXPECT_NE(std::string(shown.Buffer()).find("\u2026"), std::string::npos);
     EXPECT_EQ(std::string(shown.Buffer()).substr(0, 3), "/a/");
+    PF_String shallower = path;  // two characters more would not fit
+    shallower.TruncateVisibleCharsToLength(shown.VisibleCharLength() + 2, true, PFTextTruncationMiddle);
+    EXPECT_GE(font->StringWidth(shallower.Buffer(), false), 200) << shown.Buffer();
     EXPECT_STREQ(window->FitText("short", 200).Buffer(), "short");
+    // A folder named by a damaged profile may be far longer than any path: it
+    // is cut as quickly, keeping its start and its end.
+    const PF_String huge = PF_String("/a/") + PF_String(std::string(300000, 'x').c_str()) + "/walk.zavo";
+    const std::string cut = window->FitText(huge, 200).Buffer();
+    EXPECT_LT(font->StringWidth(cut.c_str(), false), 200);
+    EXPECT_EQ(cut.substr(0, 3), "/a/");
+    EXPECT_EQ(cut.substr(cut.size() - 9), "walk.zavo");
     Close(window);
     PF_App::gRegularFont = saved;
 }
