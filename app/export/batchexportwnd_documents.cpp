@@ -7,6 +7,7 @@
 #include "batchitemrecord.h"
 #include "batchlayer.h"
 #include "exportdocumentreader.h"
+#include "imagetextinfo.h"
 #include "pf_button.h"
 #include "pf_documentformat.h"
 #include "pf_message.h"
@@ -18,6 +19,7 @@
 #include "zavoexportformat.h"
 
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +56,31 @@ public:
             fPath = message->GetString("path");
     }
     PF_String fPath;
+};
+
+// The list drawn once when many rows have gone in, not once for each row: a
+// profile of thousands of documents would hold the window for long.
+class ListDrawingHeld {
+public:
+    explicit ListDrawingHeld(BatchExportTextList* list)
+        : fTable(list ? list->Table() : nullptr), fWasHeld(fTable && fTable->DrawingSuspended())
+    {
+        if (fTable)
+            fTable->SetDrawingSuspended(true);
+    }
+    ~ListDrawingHeld()
+    {
+        if (!fTable || fWasHeld)
+            return;
+        fTable->SetDrawingSuspended(false);
+        fTable->Redraw();
+    }
+    ListDrawingHeld(const ListDrawingHeld&) = delete;
+    ListDrawingHeld& operator=(const ListDrawingHeld&) = delete;
+
+private:
+    PF_Table* fTable;
+    bool fWasHeld;
 };
 
 // The window's switches that a new document takes over: every one its panel
@@ -137,22 +164,41 @@ void BatchExportWnd::AddPaths(const PF_StringList& paths)
         return;
     std::vector<PF_Path> unreadable;
     size_t next = 0;
-    for (int i = 0; i < paths.Count(); ++i) {
-        if (IsProfileType(paths[i])) {
-            AddExportProfile(PF_Path(paths[i]));
-            continue;
+    bool listed = false;  // documents listed since the last row was selected
+    {
+        const ListDrawingHeld held(fDocList);
+        for (int i = 0; i < paths.Count(); ++i) {
+            if (IsProfileType(paths[i])) {
+                if (std::exchange(listed, false))
+                    SelectLastDocument();
+                AddExportProfile(PF_Path(paths[i]));
+                continue;
+            }
+            const size_t k = next++;
+            if (!facts[k].fRead) {
+                unreadable.push_back(documents[k]);
+                continue;
+            }
+            ListDocument(documents[k], facts[k]);
+            listed = true;
         }
-        const size_t k = next++;
-        if (!facts[k].fRead) {
-            unreadable.push_back(documents[k]);
-            continue;
-        }
-        ListDocument(documents[k], facts[k]);
-        if (fStartButton)
-            fStartButton->Enable(true);
-        UpdateLayerCompsMenu();
     }
+    if (listed)
+        SelectLastDocument();
     ShowUnreadableProjects(unreadable);
+}
+
+// Selected once for all the documents just listed: selecting each in turn
+// would show each one's options, and thousands of them would hold the window.
+void BatchExportWnd::SelectLastDocument()
+{
+    if (fDocList) {
+        fDocList->SelectionMayChange();
+        fDocList->SetSelItem(fDocList->CountItems() - 1, false, true);
+    }
+    if (fStartButton)
+        fStartButton->Enable(true);
+    UpdateLayerCompsMenu();
 }
 
 bool BatchExportWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts)
@@ -189,10 +235,11 @@ bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
     if (!ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;
     ListDocument(path, facts.front());
+    SelectLastDocument();
     return true;
 }
 
-void BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts& facts)
+ImageTextInfo* BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts& facts)
 {
     AddSpaceForItemData(1);
     auto record = std::make_unique<BatchItemRecord>();
@@ -217,11 +264,8 @@ void BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts
     fItemCompNames[index] = std::move(names);
     fItemCompIDs[index] = std::move(ids);
     ++fItemCount;
-    if (fDocList) {
-        fDocList->AddItem(DocNameWithLayerComp(path.Name().Buffer(), fItemCount - 1).Buffer(), true);
-        fDocList->SelectionMayChange();
-        fDocList->SetSelItem(fDocList->CountItems() - 1, false, true);
-    }
+    return fDocList ? fDocList->AddItem(DocNameWithLayerComp(path.Name().Buffer(), fItemCount - 1).Buffer(), true)
+                    : nullptr;
 }
 
 void BatchExportWnd::HandleLoadExportProfile(PF_Message* message)
@@ -276,33 +320,15 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     if (!ReadDocuments(projects, &facts))
         return false;
     std::vector<PF_Path> unreadable;
-    for (size_t k = 0; k < projects.size(); ++k) {
-        PF_Path project = projects[k];
-        if (!facts[k].fRead) {
-            unreadable.push_back(project);
-            continue;
-        }
-        ListDocument(project, facts[k]);
-        const auto* item = entries[k];
-        const int last = fItemCount - 1;
-        BatchItemRecord& record = *fItemData[static_cast<size_t>(last)];
-        const RenderOptionsConfig& config = item->fConfig;
-        config.ApplyToZavoRenderOptions(&record.fOptions, true, fItemCompNames[static_cast<size_t>(last)].get(),
-                                        fItemCompIDs[static_cast<size_t>(last)].get());
-        record.fOptions.exportEntireAnimation = config.exportEntireAnimation;
-        int start = config.exportEntireAnimation ? record.fDocFirstFrame : config.startFrame;
-        int end = config.exportEntireAnimation ? record.fDocLastFrame : config.endFrame;
-        start = std::clamp(start, 0, kFrameLimit);
-        end = std::clamp(end, start, kFrameLimit);
-        record.fOptions.startFrame = start;
-        record.fOptions.endFrame = end;
-        if (config.exportLayerCompIndex != -1 && config.exportLayerCompIndex != RenderOptionsConfig::kAllLayerComps &&
-            record.fOptions.exportLayerCompIndex == -1)
-            (void)HandleLoadExportProfileError(-2, project, nullptr, &config.exportLayerCompName);
-        if (fDocList) {
-            fDocList->SetItemLabel(fDocList->CountItems() - 1,
-                                   DocNameWithLayerComp(project.Name().Buffer(), last).Buffer());
-            fDocList->RedrawWidget();
+    {
+        const ListDrawingHeld held(fDocList);
+        for (size_t k = 0; k < projects.size(); ++k) {
+            const PF_Path& project = projects[k];
+            if (!facts[k].fRead) {
+                unreadable.push_back(project);
+                continue;
+            }
+            ListProfileItem(project, facts[k], entries[k]->fConfig);
         }
     }
     ShowUnreadableProjects(unreadable);
@@ -318,6 +344,33 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     if (fStartButton)
         fStartButton->Enable(fItemCount > 0);
     return true;
+}
+
+// A profile's item listed with the settings it names, its frames held to the
+// range and its layer comp looked up among the document's.
+void BatchExportWnd::ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts,
+                                     const RenderOptionsConfig& config)
+{
+    ImageTextInfo* row = ListDocument(project, facts);
+    const int last = fItemCount - 1;
+    BatchItemRecord& record = *fItemData[static_cast<size_t>(last)];
+    config.ApplyToZavoRenderOptions(&record.fOptions, true, fItemCompNames[static_cast<size_t>(last)].get(),
+                                    fItemCompIDs[static_cast<size_t>(last)].get());
+    record.fOptions.exportEntireAnimation = config.exportEntireAnimation;
+    const int start =
+        std::clamp(config.exportEntireAnimation ? record.fDocFirstFrame : config.startFrame, 0, kFrameLimit);
+    record.fOptions.startFrame = start;
+    record.fOptions.endFrame =
+        std::clamp(config.exportEntireAnimation ? record.fDocLastFrame : config.endFrame, start, kFrameLimit);
+    // Named before the question below: while it is up, a run may finish the
+    // row and remove it. The list is drawn once, after the items.
+    if (row)
+        row->fText = DocNameWithLayerComp(project.Name().Buffer(), last);
+    if (config.exportLayerCompIndex != -1 && config.exportLayerCompIndex != RenderOptionsConfig::kAllLayerComps &&
+        record.fOptions.exportLayerCompIndex == -1) {
+        PF_Path named = project;
+        (void)HandleLoadExportProfileError(-2, named, nullptr, &config.exportLayerCompName);
+    }
 }
 
 // The profile's output folder, empty for next to each project; a missing one
