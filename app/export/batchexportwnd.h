@@ -232,7 +232,7 @@ private:
     void AddPaths(const PF_StringList& paths);
     void TakeHeldPaths();
     bool ListProfileItems(BatchExportProfile& profile);
-    void ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts, const RenderOptionsConfig& config);
+    bool ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts, const RenderOptionsConfig& config);
     // Reads the documents behind a progress dialog; false when cancelled.
     bool ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts);
     // The document's record and row, its row not selected; the row (null

@@ -58,29 +58,49 @@ public:
     PF_String fPath;
 };
 
-// The list drawn once when many rows have gone in, not once for each row: a
-// profile of thousands of documents would hold the window for long.
-class ListDrawingHeld {
+// While many documents are listed, their rows join the list and it is drawn
+// once, not once for each row: a profile of thousands of documents would hold
+// the window for long. Rows must have joined (Flush) before anything else may
+// run, such as a question, since others find the rows through the table.
+class ListRowsHeld {
 public:
-    explicit ListDrawingHeld(BatchExportTextList* list)
-        : fTable(list ? list->Table() : nullptr), fWasHeld(fTable && fTable->DrawingSuspended())
+    explicit ListRowsHeld(BatchExportTextList* list)
+        : fList(list), fWasSuspended(list && list->Table()->DrawingSuspended())
     {
-        if (fTable)
-            fTable->SetDrawingSuspended(true);
-    }
-    ~ListDrawingHeld()
-    {
-        if (!fTable || fWasHeld)
+        if (!fList)
             return;
-        fTable->SetDrawingSuspended(false);
-        fTable->Redraw();
+        fList->Table()->SetDrawingSuspended(true);
+        fList->HoldRows(true);
     }
-    ListDrawingHeld(const ListDrawingHeld&) = delete;
-    ListDrawingHeld& operator=(const ListDrawingHeld&) = delete;
+    ~ListRowsHeld()
+    {
+        if (!fList)
+            return;
+        Join();
+        if (fWasSuspended)
+            return;
+        fList->Table()->SetDrawingSuspended(false);
+        fList->Table()->Redraw();
+    }
+    void Flush()
+    {
+        if (!fList)
+            return;
+        Join();
+        fList->HoldRows(true);
+    }
+    ListRowsHeld(const ListRowsHeld&) = delete;
+    ListRowsHeld& operator=(const ListRowsHeld&) = delete;
 
 private:
-    PF_Table* fTable;
-    bool fWasHeld;
+    void Join()
+    {
+        fList->HoldRows(false);
+        fList->Table()->NoteNumberOfRowsChanged(nullptr, false);
+    }
+
+    BatchExportTextList* fList;
+    bool fWasSuspended;
 };
 
 // The window's switches that a new document takes over: every one its panel
@@ -166,9 +186,10 @@ void BatchExportWnd::AddPaths(const PF_StringList& paths)
     size_t next = 0;
     bool listed = false;  // documents listed since the last row was selected
     {
-        const ListDrawingHeld held(fDocList);
+        ListRowsHeld rows(fDocList);
         for (int i = 0; i < paths.Count(); ++i) {
             if (IsProfileType(paths[i])) {
+                rows.Flush();
                 if (std::exchange(listed, false))
                     SelectLastDocument();
                 AddExportProfile(PF_Path(paths[i]));
@@ -321,14 +342,19 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
         return false;
     std::vector<PF_Path> unreadable;
     {
-        const ListDrawingHeld held(fDocList);
+        ListRowsHeld rows(fDocList);
         for (size_t k = 0; k < projects.size(); ++k) {
             const PF_Path& project = projects[k];
             if (!facts[k].fRead) {
                 unreadable.push_back(project);
                 continue;
             }
-            ListProfileItem(project, facts[k], entries[k]->fConfig);
+            const RenderOptionsConfig& config = entries[k]->fConfig;
+            if (!ListProfileItem(project, facts[k], config)) {
+                rows.Flush();
+                PF_Path named = project;
+                (void)HandleLoadExportProfileError(-2, named, nullptr, &config.exportLayerCompName);
+            }
         }
     }
     ShowUnreadableProjects(unreadable);
@@ -347,8 +373,9 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
 }
 
 // A profile's item listed with the settings it names, its frames held to the
-// range and its layer comp looked up among the document's.
-void BatchExportWnd::ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts,
+// range and its layer comp looked up among the document's; false when the
+// comp it names is not there.
+bool BatchExportWnd::ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts,
                                      const RenderOptionsConfig& config)
 {
     ImageTextInfo* row = ListDocument(project, facts);
@@ -362,15 +389,12 @@ void BatchExportWnd::ListProfileItem(const PF_Path& project, const ExportDocumen
     record.fOptions.startFrame = start;
     record.fOptions.endFrame =
         std::clamp(config.exportEntireAnimation ? record.fDocLastFrame : config.endFrame, start, kFrameLimit);
-    // Named before the question below: while it is up, a run may finish the
-    // row and remove it. The list is drawn once, after the items.
+    // Named now: while the caller's question about a missing comp is up, a
+    // run may finish the row and remove it.
     if (row)
         row->fText = DocNameWithLayerComp(project.Name().Buffer(), last);
-    if (config.exportLayerCompIndex != -1 && config.exportLayerCompIndex != RenderOptionsConfig::kAllLayerComps &&
-        record.fOptions.exportLayerCompIndex == -1) {
-        PF_Path named = project;
-        (void)HandleLoadExportProfileError(-2, named, nullptr, &config.exportLayerCompName);
-    }
+    return config.exportLayerCompIndex == -1 || config.exportLayerCompIndex == RenderOptionsConfig::kAllLayerComps ||
+           record.fOptions.exportLayerCompIndex != -1;
 }
 
 // The profile's output folder, empty for next to each project; a missing one
