@@ -2,8 +2,9 @@
 // 360 documents rendered to MP4 movies in one batch beside "zavo -r" run on
 // the same eight in turn (goal: at least 0.9 times its frames per second); a
 // 5,000-item export profile written and read again beside python3's json
-// loading the same file and writing the same bytes; and the options panel
-// shown for another row and the window laid out again, against 16 ms.
+// loading the same file and writing the same bytes; the options panel shown
+// for another row and the window laid out again, against 16 ms; and a
+// 5,000-item profile opened in the window, against half a second.
 #include "benchinterfacefonts.h"
 #include "benchprocess.h"
 #include "benchratio.h"
@@ -211,6 +212,39 @@ void BM_OptionsPanelRelayout(benchmark::State& state)
 }
 BENCHMARK(BM_OptionsPanelRelayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+
+// A 5,000-item profile of one document opened in a fresh window: reading the
+// documents behind the progress dialog and listing them on the main thread.
+void BM_ProfileOpenedInWindow(benchmark::State& state)
+{
+    BenchInterfaceFonts fonts;
+    ListedDocuments documents;
+    const std::string document = BenchScratchFile("batchexport_bench", "first.zavo");
+    std::ofstream(document) << "document";
+    BatchExportProfile profile;
+    profile.fPath = PF_Path(BenchScratchFile("batchexport_bench", "listed.zavoexport").c_str());
+    for (int i = 0; i < kItems; ++i) {
+        auto item = std::make_unique<ItemRenderOptions>();
+        item->fDocPath = PF_Path(document.c_str());
+        item->fConfig.exportLayerCompIndex = i % 3 == 0 ? RenderOptionsConfig::kAllLayerComps : -1;
+        profile.fItems.push_back(std::move(item));
+    }
+    if (!profile.Write())
+        state.SkipWithError("the profile could not be written");
+    for (auto _ : state) {
+        auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+        window->Show();
+        window->AddExportProfile(profile.fPath);
+        if (window->ItemCount() != kItems)
+            state.SkipWithError("the profile's documents were not listed");
+        state.PauseTiming();
+        window->CloseWhenIdle();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProfileOpenedInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -227,6 +261,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("5,000-item profile written and read / python3 json load and write", "BM_BatchProfileWriteAndRead",
                         "BM_PythonProfileLoadAndWrite", 1.0, RatioReporter::Clock::Real);
     reporter.PrintSeconds("options panel for another row, laid out", "BM_OptionsPanelRelayout", 0.016,
+                          RatioReporter::Clock::Real);
+    reporter.PrintSeconds("5,000-item profile opened in the window", "BM_ProfileOpenedInWindow", 0.5,
                           RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();

@@ -19,6 +19,7 @@ struct ExportDocumentFacts;
 class BatchLayer;
 class ExportFormatMenu;
 class ExportPresetMenu;
+class ImageTextInfo;
 class PF_Box;
 class PF_Button;
 class PF_CheckBox;
@@ -231,9 +232,13 @@ private:
     void AddPaths(const PF_StringList& paths);
     void TakeHeldPaths();
     bool ListProfileItems(BatchExportProfile& profile);
+    bool ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts, const RenderOptionsConfig& config);
     // Reads the documents behind a progress dialog; false when cancelled.
     bool ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts);
-    void ListDocument(const PF_Path& path, const ExportDocumentFacts& facts);
+    // The document's record and row, its row not selected; the row (null
+    // without a list).
+    ImageTextInfo* ListDocument(const PF_Path& path, const ExportDocumentFacts& facts);
+    void SelectLastDocument();
     void ShowUnreadableProjects(const std::vector<PF_Path>& paths);
     void TakeProfileFolder(const PF_Path& folder);
 

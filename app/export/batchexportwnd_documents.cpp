@@ -7,6 +7,7 @@
 #include "batchitemrecord.h"
 #include "batchlayer.h"
 #include "exportdocumentreader.h"
+#include "imagetextinfo.h"
 #include "pf_button.h"
 #include "pf_documentformat.h"
 #include "pf_message.h"
@@ -18,6 +19,7 @@
 #include "zavoexportformat.h"
 
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +56,51 @@ public:
             fPath = message->GetString("path");
     }
     PF_String fPath;
+};
+
+// While many documents are listed, their rows join the list and it is drawn
+// once, not once for each row: a profile of thousands of documents would hold
+// the window for long. Rows must have joined (Flush) before anything else may
+// run, such as a question, since others find the rows through the table.
+class ListRowsHeld {
+public:
+    explicit ListRowsHeld(BatchExportTextList* list)
+        : fList(list), fWasSuspended(list && list->Table()->DrawingSuspended())
+    {
+        if (!fList)
+            return;
+        fList->Table()->SetDrawingSuspended(true);
+        fList->HoldRows(true);
+    }
+    ~ListRowsHeld()
+    {
+        if (!fList)
+            return;
+        Join();
+        if (fWasSuspended)
+            return;
+        fList->Table()->SetDrawingSuspended(false);
+        fList->Table()->Redraw();
+    }
+    void Flush()
+    {
+        if (!fList)
+            return;
+        Join();
+        fList->HoldRows(true);
+    }
+    ListRowsHeld(const ListRowsHeld&) = delete;
+    ListRowsHeld& operator=(const ListRowsHeld&) = delete;
+
+private:
+    void Join()
+    {
+        fList->HoldRows(false);
+        fList->Table()->NoteNumberOfRowsChanged(nullptr, false);
+    }
+
+    BatchExportTextList* fList;
+    bool fWasSuspended;
 };
 
 // The window's switches that a new document takes over: every one its panel
@@ -137,22 +184,42 @@ void BatchExportWnd::AddPaths(const PF_StringList& paths)
         return;
     std::vector<PF_Path> unreadable;
     size_t next = 0;
-    for (int i = 0; i < paths.Count(); ++i) {
-        if (IsProfileType(paths[i])) {
-            AddExportProfile(PF_Path(paths[i]));
-            continue;
+    bool listed = false;  // documents listed since the last row was selected
+    {
+        ListRowsHeld rows(fDocList);
+        for (int i = 0; i < paths.Count(); ++i) {
+            if (IsProfileType(paths[i])) {
+                rows.Flush();
+                if (std::exchange(listed, false))
+                    SelectLastDocument();
+                AddExportProfile(PF_Path(paths[i]));
+                continue;
+            }
+            const size_t k = next++;
+            if (!facts[k].fRead) {
+                unreadable.push_back(documents[k]);
+                continue;
+            }
+            ListDocument(documents[k], facts[k]);
+            listed = true;
         }
-        const size_t k = next++;
-        if (!facts[k].fRead) {
-            unreadable.push_back(documents[k]);
-            continue;
-        }
-        ListDocument(documents[k], facts[k]);
-        if (fStartButton)
-            fStartButton->Enable(true);
-        UpdateLayerCompsMenu();
     }
+    if (listed)
+        SelectLastDocument();
     ShowUnreadableProjects(unreadable);
+}
+
+// Selected once for all the documents just listed: selecting each in turn
+// would show each one's options, and thousands of them would hold the window.
+void BatchExportWnd::SelectLastDocument()
+{
+    if (fDocList) {
+        fDocList->SelectionMayChange();
+        fDocList->SetSelItem(fDocList->CountItems() - 1, false, true);
+    }
+    if (fStartButton)
+        fStartButton->Enable(true);
+    UpdateLayerCompsMenu();
 }
 
 bool BatchExportWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vector<ExportDocumentFacts>* facts)
@@ -189,14 +256,19 @@ bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
     if (!ReadDocuments({path}, &facts) || !facts.front().fRead)
         return false;
     ListDocument(path, facts.front());
+    SelectLastDocument();
     return true;
 }
 
-void BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts& facts)
+ImageTextInfo* BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts& facts)
 {
     AddSpaceForItemData(1);
     auto record = std::make_unique<BatchItemRecord>();
+    // A profile may name a project relative to where the process runs: the
+    // item names the file that was read, and its output goes beside it.
     record->fDocPath = path;
+    if (!record->fDocPath.IsEmpty())
+        record->fDocPath.AbsolutePath();
     record->fDocFirstFrame = facts.fFirstFrame;
     record->fDocLastFrame = facts.fLastFrame;
     TakeSwitches(record->fOptions, fRenderOptions);
@@ -213,11 +285,8 @@ void BatchExportWnd::ListDocument(const PF_Path& path, const ExportDocumentFacts
     fItemCompNames[index] = std::move(names);
     fItemCompIDs[index] = std::move(ids);
     ++fItemCount;
-    if (fDocList) {
-        fDocList->AddItem(DocNameWithLayerComp(path.Name().Buffer(), fItemCount - 1).Buffer(), true);
-        fDocList->SelectionMayChange();
-        fDocList->SetSelItem(fDocList->CountItems() - 1, false, true);
-    }
+    return fDocList ? fDocList->AddItem(DocNameWithLayerComp(path.Name().Buffer(), fItemCount - 1).Buffer(), true)
+                    : nullptr;
 }
 
 void BatchExportWnd::HandleLoadExportProfile(PF_Message* message)
@@ -272,33 +341,20 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     if (!ReadDocuments(projects, &facts))
         return false;
     std::vector<PF_Path> unreadable;
-    for (size_t k = 0; k < projects.size(); ++k) {
-        PF_Path project = projects[k];
-        if (!facts[k].fRead) {
-            unreadable.push_back(project);
-            continue;
-        }
-        ListDocument(project, facts[k]);
-        const auto* item = entries[k];
-        const int last = fItemCount - 1;
-        BatchItemRecord& record = *fItemData[static_cast<size_t>(last)];
-        const RenderOptionsConfig& config = item->fConfig;
-        config.ApplyToZavoRenderOptions(&record.fOptions, true, fItemCompNames[static_cast<size_t>(last)].get(),
-                                        fItemCompIDs[static_cast<size_t>(last)].get());
-        record.fOptions.exportEntireAnimation = config.exportEntireAnimation;
-        int start = config.exportEntireAnimation ? record.fDocFirstFrame : config.startFrame;
-        int end = config.exportEntireAnimation ? record.fDocLastFrame : config.endFrame;
-        start = std::clamp(start, 0, kFrameLimit);
-        end = std::clamp(end, start, kFrameLimit);
-        record.fOptions.startFrame = start;
-        record.fOptions.endFrame = end;
-        if (config.exportLayerCompIndex != -1 && config.exportLayerCompIndex != RenderOptionsConfig::kAllLayerComps &&
-            record.fOptions.exportLayerCompIndex == -1)
-            (void)HandleLoadExportProfileError(-2, project, nullptr, &config.exportLayerCompName);
-        if (fDocList) {
-            fDocList->SetItemLabel(fDocList->CountItems() - 1,
-                                   DocNameWithLayerComp(project.Name().Buffer(), last).Buffer());
-            fDocList->RedrawWidget();
+    {
+        ListRowsHeld rows(fDocList);
+        for (size_t k = 0; k < projects.size(); ++k) {
+            const PF_Path& project = projects[k];
+            if (!facts[k].fRead) {
+                unreadable.push_back(project);
+                continue;
+            }
+            const RenderOptionsConfig& config = entries[k]->fConfig;
+            if (!ListProfileItem(project, facts[k], config)) {
+                rows.Flush();
+                PF_Path named = project;
+                (void)HandleLoadExportProfileError(-2, named, nullptr, &config.exportLayerCompName);
+            }
         }
     }
     ShowUnreadableProjects(unreadable);
@@ -316,11 +372,39 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     return true;
 }
 
+// A profile's item listed with the settings it names, its frames held to the
+// range and its layer comp looked up among the document's; false when the
+// comp it names is not there.
+bool BatchExportWnd::ListProfileItem(const PF_Path& project, const ExportDocumentFacts& facts,
+                                     const RenderOptionsConfig& config)
+{
+    ImageTextInfo* row = ListDocument(project, facts);
+    const int last = fItemCount - 1;
+    BatchItemRecord& record = *fItemData[static_cast<size_t>(last)];
+    config.ApplyToZavoRenderOptions(&record.fOptions, true, fItemCompNames[static_cast<size_t>(last)].get(),
+                                    fItemCompIDs[static_cast<size_t>(last)].get());
+    record.fOptions.exportEntireAnimation = config.exportEntireAnimation;
+    const int start =
+        std::clamp(config.exportEntireAnimation ? record.fDocFirstFrame : config.startFrame, 0, kFrameLimit);
+    record.fOptions.startFrame = start;
+    record.fOptions.endFrame =
+        std::clamp(config.exportEntireAnimation ? record.fDocLastFrame : config.endFrame, start, kFrameLimit);
+    // Named now: while the caller's question about a missing comp is up, a
+    // run may finish the row and remove it.
+    if (row)
+        row->fText = DocNameWithLayerComp(project.Name().Buffer(), last);
+    return config.exportLayerCompIndex == -1 || config.exportLayerCompIndex == RenderOptionsConfig::kAllLayerComps ||
+           record.fOptions.exportLayerCompIndex != -1;
+}
+
 // The profile's output folder, empty for next to each project; a missing one
 // may be located.
 void BatchExportWnd::TakeProfileFolder(const PF_Path& folder)
 {
+    // Resolved as the projects are: output goes to the folder the window shows.
     fOutputFolder = folder;
+    if (!fOutputFolder.IsEmpty())
+        fOutputFolder.AbsolutePath();
     if (!fOutputFolder.IsEmpty() && !IsExistingFolder(fOutputFolder))
         (void)HandleLoadExportProfileError(-11, fOutputFolder, nullptr, nullptr);
     if (fToFolderRadio && fToProjectFolderRadio) {
@@ -376,8 +460,9 @@ bool BatchExportWnd::HandleLoadExportProfileError(int code, PF_Path& path, bool*
     if (folder) {
         PF_App::ChooseFolderDialog(this, title.Buffer(), &located, kLocatedPath);
     } else {
-        const PF_String filter = PF_String("*.") + path.Extension();
-        PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.Buffer(), nullptr, nullptr, false);
+        const PF_String filter = LocateFilter(path);
+        PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.IsEmpty() ? nullptr : filter.Buffer(),
+                               nullptr, nullptr, false);
     }
     const PF_Path found(located.fPath.Buffer());
     if (located.fPath.IsEmpty() || !(folder ? IsExistingFolder(found) : IsExistingFile(found)))

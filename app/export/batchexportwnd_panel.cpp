@@ -286,13 +286,30 @@ PF_String BatchExportWnd::FitText(const PF_String& text, int room) const
     if (!font)
         return text;
     const bool hiRes = PixelScale() > 1;
-    PF_String shown = text;
+    if (font->StringWidth(text.Buffer(), hiRes) < room)
+        return text;
     const int characters = text.VisibleCharLength();
-    for (int cut = 2; font->StringWidth(shown.Buffer(), hiRes) >= room && cut < characters; cut += 2) {
-        shown = text;
+    const auto cutBy = [&](int cut) {
+        PF_String shown = text;
         shown.TruncateVisibleCharsToLength(characters - cut, true, PFTextTruncationMiddle);
+        return shown;
+    };
+    // The shallowest cut of two, four, ... characters that fits, else the
+    // deepest one short of the whole text. A deeper cut keeps part of what a
+    // shallower one keeps, so it is never wider: halving the pairs finds the
+    // cut that trying each in turn finds, which a path of many thousand
+    // characters would make endless.
+    int fewestPairs = 1, mostPairs = (characters - 1) / 2;
+    if (mostPairs < 1)
+        return text;
+    while (fewestPairs < mostPairs) {
+        const int pairs = fewestPairs + (mostPairs - fewestPairs) / 2;
+        if (font->StringWidth(cutBy(2 * pairs).Buffer(), hiRes) < room)
+            mostPairs = pairs;
+        else
+            fewestPairs = pairs + 1;
     }
-    return shown;
+    return cutBy(2 * fewestPairs);
 }
 
 void BatchExportWnd::SetExportFormat()

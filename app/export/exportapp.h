@@ -2,6 +2,7 @@
 // What the export windows ask of the application object.
 #include "pf_app.h"
 #include "pf_dockprogress.h"
+#include "pf_path.h"
 
 #include <cstring>
 #include <functional>
@@ -14,6 +15,14 @@ inline const char* ExportText(const char* request)
         return PF_App::gApp->AppString(request);
     const char* equals = strchr(request, '=');
     return equals ? equals + 1 : request;
+}
+
+// The open panel's filter for locating a moved file: "*." and its extension,
+// or none for a name without one, whose "*." would hide every file it could be.
+inline PF_String LocateFilter(const PF_Path& file)
+{
+    const PF_String extension = file.Extension();
+    return extension.IsEmpty() ? PF_String() : PF_String("*.") + extension;
 }
 
 // Ends the application after a standalone export window, once: the launcher's

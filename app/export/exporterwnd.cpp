@@ -400,8 +400,9 @@ bool ExporterWnd::LocateMissingProject(PF_Path& project, bool& askAgain)
     }
     ExporterWndOpenFileHandler located;
     const PF_String title = PF_String(ExportText("/Windows/Exporter/Find=Find")) + " " + project.Name();
-    const PF_String filter = PF_String("*.") + project.Extension();
-    PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.Buffer(), nullptr, nullptr, false);
+    const PF_String filter = LocateFilter(project);
+    PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.IsEmpty() ? nullptr : filter.Buffer(),
+                           nullptr, nullptr, false);
     if (IsClosing()) {
         askAgain = false;
         return false;

@@ -39,6 +39,8 @@
 #include "userlibrarysource.h"
 #include "zavoexportformat.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
 
@@ -571,7 +573,17 @@ TEST_F(BatchExportWndTest, ALongPathIsCutInTheMiddleTwoCharactersAtATime)
     EXPECT_EQ((path.VisibleCharLength() - shown.VisibleCharLength()) % 2, 0) << shown.Buffer();
     EXPECT_NE(std::string(shown.Buffer()).find("\u2026"), std::string::npos);
     EXPECT_EQ(std::string(shown.Buffer()).substr(0, 3), "/a/");
+    PF_String shallower = path;  // two characters more would not fit
+    shallower.TruncateVisibleCharsToLength(shown.VisibleCharLength() + 2, true, PFTextTruncationMiddle);
+    EXPECT_GE(font->StringWidth(shallower.Buffer(), false), 200) << shown.Buffer();
     EXPECT_STREQ(window->FitText("short", 200).Buffer(), "short");
+    // A folder named by a damaged profile may be far longer than any path: it
+    // is cut as quickly, keeping its start and its end.
+    const PF_String huge = PF_String("/a/") + PF_String(std::string(300000, 'x').c_str()) + "/walk.zavo";
+    const std::string cut = window->FitText(huge, 200).Buffer();
+    EXPECT_LT(font->StringWidth(cut.c_str(), false), 200);
+    EXPECT_EQ(cut.substr(0, 3), "/a/");
+    EXPECT_EQ(cut.substr(cut.size() - 9), "walk.zavo");
     Close(window);
     PF_App::gRegularFont = saved;
 }
@@ -654,6 +666,91 @@ TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(window->ItemCount(), 0);
     }
+    Close(window);
+}
+
+// A moved project is found through the open panel, which shows the files it
+// could be (any file for a name without an extension); a moved output folder
+// through the folder panel, and without one the missing folder stays chosen.
+TEST_F(BatchExportWndTest, AProfilesMovedProjectsAndFolderCanBeLocated)
+{
+    for (const char* name : {"a.zavo", "moved.zavo", "found", "notes.txt"})
+        Touch(At(name));
+    std::filesystem::create_directories(At("out"));
+    const auto profile = [this](const std::string& folder, const std::string& project) {
+        std::ofstream(At("p.zavoexport")) << "{\"exportDir\": \"" << folder << "\", \"Items\": [{\"docPath\": \""
+                                          << project << "\"}]}";
+        return PF_Path(At("p.zavoexport").c_str());
+    };
+    const struct {
+        std::string folder, project;
+        std::vector<PF_ModalAnswer> panels;  // after Locate in the question
+        const char* rows;
+        std::string outputFolder;
+        const char* hidden;  // a file the open panel does not show
+    } kCases[] = {
+        {"", At("gone/scene"), {PF_ModalAnswer::Path("open", At("found").c_str())}, "found", "", nullptr},
+        {"", At("gone/b.zavo"), {PF_ModalAnswer::Path("open", At("moved.zavo").c_str())}, "moved.zavo", "", "notes.txt"},
+        {At("gone"), At("a.zavo"), {PF_ModalAnswer::Path("folder", At("out").c_str())}, "a.zavo", At("out"), nullptr},
+        {At("gone"), At("a.zavo"), {PF_ModalAnswer::Cancel("folder")}, "a.zavo", At("gone"), nullptr},
+    };
+    for (const auto& c : kCases) {
+        BatchExportWnd* window = Open();
+        QStringList filters;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        for (PF_ModalAnswer answer : c.panels) {
+            if (answer.fKind == "open") {
+                const std::string chosen = answer.fPath;
+                answer = PF_ModalAnswer::Callback("open", [&filters, chosen](PF_ModalRun& run) {
+                    filters = static_cast<QFileDialog*>(run.fPanel)->nameFilters();
+                    run.fChoosePath(chosen.c_str());
+                });
+            }
+            Answer(answer);
+        }
+        window->AddExportProfile(profile(c.folder, c.project));
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << c.project;
+        EXPECT_EQ(Rows(window), c.rows);
+        EXPECT_EQ(std::string(window->OutputFolder().Buffer()), c.outputFolder);
+        EXPECT_EQ(window->fToFolderRadio->Value(), !c.outputFolder.empty());
+        if (c.panels.front().fKind == "open") {
+            // A filter names its patterns in brackets; a panel without one shows everything.
+            QStringList patterns;
+            if (filters.isEmpty())
+                patterns << "*";
+            for (const QString& filter : filters) {
+                const qsizetype open = filter.indexOf('('), close = filter.lastIndexOf(')');
+                patterns += (open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter)
+                                .split(' ', Qt::SkipEmptyParts);
+            }
+            EXPECT_TRUE(QDir::match(patterns, QString::fromStdString(PF_Path(At(c.rows).c_str()).Name().Buffer())))
+                << patterns.join(' ').toStdString();
+            if (c.hidden) {
+                EXPECT_FALSE(QDir::match(patterns, c.hidden)) << patterns.join(' ').toStdString();
+            }
+        }
+        Close(window);
+    }
+}
+
+// A hand-written profile may name its project and folder relative to where
+// the process runs: the list and the destination name the very files found,
+// so the output goes where the window says.
+TEST_F(BatchExportWndTest, AProfilesRelativePathsNameWhatWasFound)
+{
+    Touch(At("a.zavo"));
+    std::filesystem::create_directories(At("out"));
+    std::ofstream(At("rel.zavoexport")) << "{\"exportDir\": \"out\", \"Items\": [{\"docPath\": \"a.zavo\"}]}";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(At(""));
+    BatchExportWnd* window = Open();
+    window->AddExportProfile(PF_Path(At("rel.zavoexport").c_str()));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(window->ItemCount(), 1);
+    EXPECT_EQ(std::filesystem::path(window->ItemAt(0)->fDocPath.Buffer()), std::filesystem::path(At("a.zavo")));
+    EXPECT_EQ(std::filesystem::path(window->OutputFolder().Buffer()), std::filesystem::path(At("out")));
+    EXPECT_TRUE(window->fToFolderRadio->Value());
     Close(window);
 }
 
@@ -958,6 +1055,48 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
     EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+// The first row belongs to the run: while it renders, or is paused, that row's
+// options cannot change, while the rows after it stay editable; the output
+// folder cannot change until the run ends.
+TEST_F(BatchExportWndTest, WhileRenderingOnlyTheFirstRowsOptionsAreLocked)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    fDocuments.fComps = {"A"};
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);  // paused: the run still holds its row
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    const std::vector<std::pair<const char*, PF_BaseWidget*>> options = {
+        {"format", window->fFormatPopup},           {"preset", window->fPresetPopup},
+        {"entire", window->fEntireAnimationCheck},  {"start", window->StartFrameField()},
+        {"end", window->EndFrameField()},           {"half size", window->fHalfSizeCheck},
+        {"gif", window->fGIFOptionsButton},         {"comp", window->fLayerCompCheck},
+        {"comp menu", window->fLayerCompPopup},     {"duplicate", window->fDuplicateButton},
+        {"split", window->fSplitButton},            {"beside", window->fToProjectFolderRadio},
+        {"select folder", window->fSelectFolderButton}, {"configuration", window->fConfigPopup},
+    };
+    for (const int row : {0, 1, 0}) {
+        window->DocList()->SetSelItem(row, false, true);
+        Send(window, BatchExportWnd::kSelectionChanged);
+        for (const auto& [name, widget] : options)
+            EXPECT_EQ(widget->IsEnabled(), row != 0) << name << " in row " << row;
+        EXPECT_FALSE(window->fToFolderRadio->IsEnabled()) << row;
+        EXPECT_TRUE(window->fRemoveButton->IsEnabled()) << row;
+    }
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: closing stops the run
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    EXPECT_TRUE(window->fToFolderRadio->IsEnabled());
+    EXPECT_FALSE(window->fGIFOptionsButton->IsEnabled());  // PNG: no animated GIF options
     Close(window);
 }
 

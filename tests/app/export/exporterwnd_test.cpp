@@ -42,6 +42,7 @@
 
 #include <filesystem>
 
+#include <QFileDialog>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -1787,6 +1788,32 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
         }
         EXPECT_EQ(queued, c.queued);
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A moved project whose name has no extension is still shown by the locate
+// panel: a "*." filter would hide every file it could be.
+TEST_F(ExporterWndTest, AMovedProjectWithoutAnExtensionCanBeLocated)
+{
+    Touch(At("found"));
+    Touch(At("one.zavoexport"),
+          "{\"Items\": [{\"docPath\": \"" + At("gone/scene") + "\", \"renderMutedChannels\": true}]}");
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    QStringList filters{"unset"};
+    std::string question;
+    Answer(RecordAlertTexts(&question));
+    Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+        filters = static_cast<QFileDialog*>(run.fPanel)->nameFilters();
+        run.fChoosePath(At("found").c_str());
+    }));
+    window->AddExportProfile(PF_Path(At("one.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << question;
+    ASSERT_EQ(table->CountItems(), 1) << question;
+    EXPECT_STREQ(table->ItemAt(0)->fDocPath.Buffer(), At("found").c_str());
+    for (const QString& filter : filters)
+        EXPECT_FALSE(filter.contains("*.")) << filter.toStdString();
     window->CloseWhenIdle();
     ProcessEvents();
 }
