@@ -32,6 +32,12 @@
 #include <algorithm>
 #include <cstring>
 
+std::function<void(PF_Wnd*, ZavoDoc*, const char*, bool)> LibraryDockingView::sExportStyles =
+    [](PF_Wnd* owner, ZavoDoc* doc, const char* path, bool all) {
+        if (auto* window = dynamic_cast<ZavoWnd*>(owner))
+            window->HandleExportStylesToDocument(doc, path, !all, all);
+    };
+
 namespace {
 
 constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
@@ -368,7 +374,8 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
 
 void LibraryDockingView::Duplicate()
 {
-    std::vector<LibraryItem*> folders;
+    // By path: a listing merged while the failure is told replaces the entries.
+    std::vector<std::string> folders;
     for (LibraryItem* item : SelectedItems()) {
         if (!CanDuplicate(item))
             continue;
@@ -382,11 +389,17 @@ void LibraryDockingView::Duplicate()
                 PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             break;
         }
-        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent) == folders.end())
-            folders.push_back(item->fParent);
+        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent->fPath.Buffer()) == folders.end())
+            folders.emplace_back(item->fParent->fPath.Buffer());
     }
-    for (LibraryItem* folder : folders)
-        fContentView->RefreshDir(folder);
+    for (const std::string& folder : folders)
+        RefreshShownFolder(PF_Path(folder.c_str()));
+}
+
+void LibraryDockingView::RefreshShownFolder(const PF_Path& folder)
+{
+    if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folder, &fContentView->Model().Roots()))
+        fContentView->RefreshDir(shown);
 }
 
 void LibraryDockingView::NewFolder()
@@ -394,9 +407,11 @@ void LibraryDockingView::NewFolder()
     LibraryItem* item = SelectedItem();
     if (!item || item->fReadOnly || !fContentView->IsLibraryPageShowing() || fContentView->IsShowingSearchResults())
         return;
-    LibraryItem* folder = TargetFolder(item);
+    const LibraryItem* folder = TargetFolder(item);
     if (!folder || !LibraryFileActions::IsFolder(folder->fPath))
         return;
+    // The questions below let a listing replace the entry: it is held by its path.
+    const PF_Path folderPath = folder->fPath;
     for (;;) {
         PF_SmartAlert ask;
         ask.fMessageText = AppText("/Windows/Library/NewFolderPrompt=New folder:");
@@ -412,7 +427,7 @@ void LibraryDockingView::NewFolder()
             PF_Beep();
             continue;
         }
-        PF_Path path = folder->fPath;
+        PF_Path path = folderPath;
         path.Append(name.c_str());
         // Only a folder of that name asks for another; a file there makes the folder fail below.
         if (LibraryFileActions::IsFolder(path)) {
@@ -422,12 +437,12 @@ void LibraryDockingView::NewFolder()
                                       0, nullptr, nullptr, nullptr);
             continue;
         }
-        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folderPath.Buffer());
         // Made with the process umask: a new folder is never open to others.
         const bool made = mkdir(path.Buffer(), 0755) == 0;
-        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folderPath.Buffer());
         if (made)
-            fContentView->RefreshDir(folder);
+            RefreshShownFolder(folderPath);
         else
             PF_SmartAlert::QuickAlert(AlertWindow(),
                                       AppText("/Windows/Library/FailedCreatingNewFolder=A system error prevented "
@@ -508,7 +523,11 @@ void LibraryDockingView::ImportStyles()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    const bool used = SelectedLayersUseStyles(*fDoc);
+    // A listing merged while a question is up replaces the entries, and a
+    // document closed meanwhile changes fDoc: both are held by what they were.
+    const PF_Path folderPath = folder->fPath;
+    ZavoDoc* const doc = fDoc;
+    const bool used = SelectedLayersUseStyles(*doc);
     PF_SmartAlert ask;
     ask.fAlertType = 2;
     ask.fMessageText = AppText("/Windows/Library/EnterANameForTheStyleDocument=Enter a name for the styles document "
@@ -536,18 +555,16 @@ void LibraryDockingView::ImportStyles()
             return;
         all = true;
     }
-    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
-    if (!window)
-        return;
+    if (fDoc != doc || !sExportStyles)
+        return;  // the document whose styles were asked for has closed
     const PF_Path path = LibraryFileActions::StyleDocumentPath(
-        folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
+        folderPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
         PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
-    // The export may show an alert: the folder is found again by its path.
-    const PF_Path folderPath = folder->fPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
-    window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);
-    if (ExistsAsFile(path)) {
+    sExportStyles(OwnerWindow(), doc, path.Buffer(), all);
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (window && ExistsAsFile(path)) {
         (void)WriteStylesThumbnail(path, [window](ZavoDoc& styles) {
             PF_BaseImage* drawn = nullptr;
             window->GenerateThumbnailForStyles(&styles, &drawn);
@@ -555,9 +572,9 @@ void LibraryDockingView::ImportStyles()
         });
     }
     notifier->RemovePathAppModified(folderPath.Buffer());
-    if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots());
-        shown && ExistsAsFile(path))
-        fContentView->RefreshDir(shown);
+    // The export may show an alert too: the folder is found again by its path.
+    if (ExistsAsFile(path))
+        RefreshShownFolder(folderPath);
 }
 
 void LibraryDockingView::ImportSelectedActions()
@@ -573,12 +590,14 @@ void LibraryDockingView::ImportSelectedActions()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    PF_Path target = folder->fPath;
+    // The export may ask questions, while which a listing may replace the entry.
+    const PF_Path folderPath = folder->fPath;
+    PF_Path target = folderPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
-    notifier->AddPathAppModified(target.Buffer());
+    notifier->AddPathAppModified(folderPath.Buffer());
     if (sExportActions(OwnerWindow(), &target))
-        fContentView->RefreshDir(folder);
-    notifier->RemovePathAppModified(target.Buffer());
+        RefreshShownFolder(folderPath);
+    notifier->RemovePathAppModified(folderPath.Buffer());
 }
 
 bool LibraryDockingView::HasActionsToExport() const

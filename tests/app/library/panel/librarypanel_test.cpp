@@ -1755,6 +1755,94 @@ TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerU
     fPanel->SetDoc(nullptr, false);
 }
 
+// Answering the styles question lets the folder's listing replace its entry,
+// or the document close: the export still goes into the folder asked about,
+// and never takes the styles of a document that is no longer current.
+TEST_F(LibraryPanelTest, TheStylesExportKeepsItsFolderAndDocumentThroughTheQuestion)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    ZavoDoc doc;
+    doc.AddStyle(new M_Style(0));
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    std::vector<std::string> exported;
+    const auto savedExport = LibraryDockingView::sExportStyles;
+    LibraryDockingView::sExportStyles = [&](PF_Wnd*, ZavoDoc* from, const char* path, bool all) {
+        EXPECT_EQ(from, &doc);
+        EXPECT_TRUE(all);
+        exported.emplace_back(path);
+        Touch(path);
+    };
+    const struct {
+        const char* name;
+        bool closeDocument;
+    } cases[] = {
+        {"the folder listed again", false},
+        {"the document closed as well", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exported.clear();
+        fPanel->SetDoc(&doc, true);
+        Select(Entry(UserLibrary() + "/Props"));
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            static_cast<SmartAlertLayer*>(window->LayerAt(0))->TextField()->SetValue("Set", false, false);
+            View().RefreshDir(Entry(UserLibrary()));  // a new entry for Props
+            WaitForListings();
+            if (c.closeDocument)
+                fPanel->SetDoc(nullptr, false);
+            run.fPressButton(0);  // Save
+        }));
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LibraryDockingView::kImportStyles).get());
+        WaitForListings();
+        if (c.closeDocument) {
+            EXPECT_TRUE(exported.empty());
+            continue;
+        }
+        ASSERT_EQ(exported.size(), 1u);
+        EXPECT_EQ(fs::path(exported[0]).parent_path(), fs::path(UserLibrary() + "/Props"));
+        EXPECT_NE(Entry(exported[0]), nullptr) << "the folder is listed again with the styles";
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    LibraryDockingView::sExportStyles = savedExport;
+    fPanel->SetDoc(nullptr, false);
+}
+
+// The failure to copy a file that became a pipe is told after another file
+// was copied; a listing of the folder merged while it is told leaves the
+// copy listed.
+TEST_F(LibraryPanelTest, ADuplicateWhoseFailureIsToldWhileItsFolderIsListedAgainListsTheCopy)
+{
+    Touch(UserLibrary() + "/Props/Cart.zavo");
+    Touch(UserLibrary() + "/Props/Walk.zavo");
+    MakePanel();
+    Listed(UserLibrary() + "/Props");
+    View().EnterFolder(Entry(UserLibrary() + "/Props"));
+    WaitForListings();
+    fs::remove(UserLibrary() + "/Props/Walk.zavo");
+    ASSERT_EQ(mkfifo((UserLibrary() + "/Props/Walk.zavo").c_str(), 0600), 0);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Props/Cart.zavo"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Props/Walk.zavo"), true, false);
+    fPanel->SelectionChanged(View().Table(), false);
+    std::string told;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        told = static_cast<SmartAlertLayer*>(window->LayerAt(0))->Message()->Value().Buffer();
+        View().RefreshDir(Entry(UserLibrary()));  // new entries for Props and its files
+        WaitForListings();
+        run.fPressButton(0);
+    }));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(told.find("Walk.zavo"), std::string::npos) << told;
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Cart Copy.zavo"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Props/Walk Copy.zavo"));
+    EXPECT_NE(Entry(UserLibrary() + "/Props/Cart Copy.zavo"), nullptr) << "the folder is listed again";
+}
+
 // The search row's spinner ends 18 pixels short of the page's right side and
 // the thumbnail-size row stands 8 pixels below the page, at every size.
 TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePage)
