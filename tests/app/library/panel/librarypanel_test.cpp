@@ -1551,6 +1551,61 @@ TEST_F(LibraryPanelTest, RowPicturesAreReadOffTheMainThread)
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::this_thread::get_id()), 0);
 }
 
+// A new custom thumbnail, however large, is never read on the main thread:
+// the preview shows the kind's icon until a worker, held here as a large
+// picture would hold it, has read it, and then the new picture.
+TEST_F(LibraryPanelTest, ThePreviewsPictureIsReadOffTheMainThreadAndShownOnceRead)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(32, 32, 32), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Red);
+    ASSERT_EQ(PF_ImageIo::SaveImage((UserLibrary() + "/Dot.png").c_str(), &picture), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Blue);
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("blue.png").c_str(), &picture), 0);
+    static std::mutex lock;
+    static std::vector<std::thread::id> readers;
+    static std::thread::id mainThread;
+    static std::atomic<bool> held;
+    mainThread = std::this_thread::get_id();
+    held = false;
+    const auto previous = LibraryThumbnailLoader::SetReadObserver([](const char*) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            readers.push_back(std::this_thread::get_id());
+        }
+        while (held && std::this_thread::get_id() != mainThread)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Dot.png"));
+    WaitForListings();
+    held = true;
+    PF_Message chosen(LibraryDockingView::kSetThumbnail);
+    chosen.Set("path", At("blue.png").c_str());
+    fPanel->HandleMessage(&chosen);
+    const PF_image* shown = fPanel->Preview()->ShownPicture();
+    ASSERT_NE(shown, nullptr);
+    const auto centre = [](const PF_image* image) {
+        const uint8_t* pixel = image->fPixels + static_cast<ptrdiff_t>(image->fRowBytes) * (image->fHeight / 2) +
+                               (image->fWidth / 2) * 4;
+        return std::vector<int>(pixel, pixel + 4);
+    };
+    EXPECT_NE(centre(shown), (std::vector<int>{255, 0, 0, 255})) << "not the new picture yet";
+    held = false;
+    WaitForListings();
+    LibraryThumbnailLoader::SetReadObserver(previous);
+    shown = fPanel->Preview()->ShownPicture();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->fWidth, LibraryPreview::kPictureSize);
+    EXPECT_EQ(centre(shown), (std::vector<int>{255, 0, 0, 255}));
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(readers.empty());
+    EXPECT_EQ(std::count(readers.begin(), readers.end(), mainThread), 0);
+    readers.clear();
+}
+
 // A row without a picture is drawn again and again (scrolling, selection):
 // its file is read once, and again only once it changed.
 TEST_F(LibraryPanelTest, ARowWithoutAPictureIsReadAgainOnlyOnceItsFileChanged)
