@@ -1568,14 +1568,22 @@ TEST_F(LibraryPanelTest, ThePreviewsPictureIsReadOffTheMainThreadAndShownOnceRea
     static std::atomic<bool> held;
     mainThread = std::this_thread::get_id();
     held = false;
-    const auto previous = LibraryThumbnailLoader::SetReadObserver([](const char*) {
+    // Let go and taken out whatever happens: a held worker would never be joined.
+    struct Observing {
+        LibraryThumbnailLoader::ReadObserver previous = LibraryThumbnailLoader::SetReadObserver([](const char*) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                readers.push_back(std::this_thread::get_id());
+            }
+            while (held && std::this_thread::get_id() != mainThread)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ~Observing()
         {
-            const std::lock_guard<std::mutex> hold(lock);
-            readers.push_back(std::this_thread::get_id());
+            held = false;
+            LibraryThumbnailLoader::SetReadObserver(previous);
         }
-        while (held && std::this_thread::get_id() != mainThread)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    } observing;
     MakePanel();
     View().EnterFolder(Entry(UserLibrary()));
     WaitForListings();
@@ -1595,7 +1603,6 @@ TEST_F(LibraryPanelTest, ThePreviewsPictureIsReadOffTheMainThreadAndShownOnceRea
     EXPECT_NE(centre(shown), (std::vector<int>{255, 0, 0, 255})) << "not the new picture yet";
     held = false;
     WaitForListings();
-    LibraryThumbnailLoader::SetReadObserver(previous);
     shown = fPanel->Preview()->ShownPicture();
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->fWidth, LibraryPreview::kPictureSize);
@@ -1822,7 +1829,10 @@ TEST_F(LibraryPanelTest, TheStylesExportKeepsItsFolderAndDocumentThroughTheQuest
     View().EnterFolder(Entry(UserLibrary()));
     WaitForListings();
     std::vector<std::string> exported;
-    const auto savedExport = LibraryDockingView::sExportStyles;
+    struct Restore {
+        decltype(LibraryDockingView::sExportStyles) saved = LibraryDockingView::sExportStyles;
+        ~Restore() { LibraryDockingView::sExportStyles = saved; }
+    } restore;
     LibraryDockingView::sExportStyles = [&](PF_Wnd*, ZavoDoc* from, const char* path, bool all) {
         EXPECT_EQ(from, &doc);
         EXPECT_TRUE(all);
@@ -1861,7 +1871,6 @@ TEST_F(LibraryPanelTest, TheStylesExportKeepsItsFolderAndDocumentThroughTheQuest
         EXPECT_NE(Entry(exported[0]), nullptr) << "the folder is listed again with the styles";
     }
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    LibraryDockingView::sExportStyles = savedExport;
     fPanel->SetDoc(nullptr, false);
 }
 
