@@ -10,6 +10,7 @@
 #include "kqsqlitedatabaseupdatethread.h"
 #include "librarydockingview.h"
 #include "librarylocations.h"
+#include "librarypreview.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_dynamictext.h"
@@ -137,6 +138,8 @@ void LibraryContentView::HandleMessage(PF_Message* message)
     case kThumbnailsRead:
         fTable->Redraw();
         fOpenDocsTable->Redraw();
+        if (LibraryPreview* preview = fDockingView->Preview())
+            preview->PictureRead(fDockingView->SelectedItem());
         return;
     case kThumbnailSize:
         SetThumbnailSize(fThumbnailSizeSlider->Value());

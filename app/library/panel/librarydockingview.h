@@ -86,6 +86,9 @@ public:
     // folder (true when a file was written). Unset, there are no actions.
     static std::function<bool(PF_Wnd* owner)> sHasActionsToExport;
     static std::function<bool(PF_Wnd* owner, PF_Path* folder)> sExportActions;
+    // The main window's export of a document's styles, all of them or those the
+    // selected layers use, into a style document at path; replaceable for tests.
+    static std::function<void(PF_Wnd* owner, ZavoDoc* doc, const char* path, bool all)> sExportStyles;
     // The main window's main layer, whose sound mixer the sound preview
     // shares; null when there is none. Replaceable for tests.
     static std::function<MainLayer*()> sMainLayer;
@@ -324,6 +327,7 @@ private:
         std::string fFolder;
     };
     LibraryItem* FindChosenAgain(const ChosenEntry& chosen) const;
+    void RefreshShownFolder(const PF_Path& folder);
     struct WorkerJob;
     // A job's work on its worker; it returns the job's report (kJobDone).
     using Work = std::function<std::unique_ptr<PF_Message>(WorkerJob& job)>;

@@ -32,6 +32,12 @@
 #include <algorithm>
 #include <cstring>
 
+std::function<void(PF_Wnd*, ZavoDoc*, const char*, bool)> LibraryDockingView::sExportStyles =
+    [](PF_Wnd* owner, ZavoDoc* doc, const char* path, bool all) {
+        if (auto* window = dynamic_cast<ZavoWnd*>(owner))
+            window->HandleExportStylesToDocument(doc, path, !all, all);
+    };
+
 namespace {
 
 constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
@@ -368,7 +374,8 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
 
 void LibraryDockingView::Duplicate()
 {
-    std::vector<LibraryItem*> folders;
+    // By path: a listing merged while the failure is told replaces the entries.
+    std::vector<std::string> folders;
     for (LibraryItem* item : SelectedItems()) {
         if (!CanDuplicate(item))
             continue;
@@ -382,11 +389,17 @@ void LibraryDockingView::Duplicate()
                 PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             break;
         }
-        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent) == folders.end())
-            folders.push_back(item->fParent);
+        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent->fPath.Buffer()) == folders.end())
+            folders.emplace_back(item->fParent->fPath.Buffer());
     }
-    for (LibraryItem* folder : folders)
-        fContentView->RefreshDir(folder);
+    for (const std::string& folder : folders)
+        RefreshShownFolder(PF_Path(folder.c_str()));
+}
+
+void LibraryDockingView::RefreshShownFolder(const PF_Path& folder)
+{
+    if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folder, &fContentView->Model().Roots()))
+        fContentView->RefreshDir(shown);
 }
 
 void LibraryDockingView::NewFolder()
@@ -394,11 +407,10 @@ void LibraryDockingView::NewFolder()
     LibraryItem* item = SelectedItem();
     if (!item || item->fReadOnly || !fContentView->IsLibraryPageShowing() || fContentView->IsShowingSearchResults())
         return;
-    LibraryItem* folder = TargetFolder(item);
+    const LibraryItem* folder = TargetFolder(item);
     if (!folder || !LibraryFileActions::IsFolder(folder->fPath))
         return;
-    // Listings go on while the name is asked for and may replace the folder's
-    // entry: it is found again by its path.
+    // The questions below let a listing replace the entry: it is held by its path.
     const PF_Path folderPath = folder->fPath;
     for (;;) {
         PF_SmartAlert ask;
@@ -429,10 +441,9 @@ void LibraryDockingView::NewFolder()
         // Made with the process umask: a new folder is never open to others.
         const bool made = mkdir(path.Buffer(), 0755) == 0;
         PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folderPath.Buffer());
-        if (made) {
-            if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots()))
-                fContentView->RefreshDir(shown);
-        } else
+        if (made)
+            RefreshShownFolder(folderPath);
+        else
             PF_SmartAlert::QuickAlert(AlertWindow(),
                                       AppText("/Windows/Library/FailedCreatingNewFolder=A system error prevented "
                                               "creating the new folder."),
@@ -512,10 +523,11 @@ void LibraryDockingView::ImportStyles()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    const bool used = SelectedLayersUseStyles(*fDoc);
-    // The questions and the export let listings run, which may replace the
-    // folder's entry: it is found again by its path.
+    // A listing merged while a question is up replaces the entries, and a
+    // document closed meanwhile changes fDoc: both are held by what they were.
     const PF_Path folderPath = folder->fPath;
+    ZavoDoc* const doc = fDoc;
+    const bool used = SelectedLayersUseStyles(*doc);
     PF_SmartAlert ask;
     ask.fAlertType = 2;
     ask.fMessageText = AppText("/Windows/Library/EnterANameForTheStyleDocument=Enter a name for the styles document "
@@ -543,16 +555,16 @@ void LibraryDockingView::ImportStyles()
             return;
         all = true;
     }
-    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
-    if (!window)
-        return;
+    if (fDoc != doc || !sExportStyles)
+        return;  // the document whose styles were asked for has closed
     const PF_Path path = LibraryFileActions::StyleDocumentPath(
         folderPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
         PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
-    window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);
-    if (ExistsAsFile(path)) {
+    sExportStyles(OwnerWindow(), doc, path.Buffer(), all);
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (window && ExistsAsFile(path)) {
         (void)WriteStylesThumbnail(path, [window](ZavoDoc& styles) {
             PF_BaseImage* drawn = nullptr;
             window->GenerateThumbnailForStyles(&styles, &drawn);
@@ -560,9 +572,9 @@ void LibraryDockingView::ImportStyles()
         });
     }
     notifier->RemovePathAppModified(folderPath.Buffer());
-    if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots());
-        shown && ExistsAsFile(path))
-        fContentView->RefreshDir(shown);
+    // The export may show an alert too: the folder is found again by its path.
+    if (ExistsAsFile(path))
+        RefreshShownFolder(folderPath);
 }
 
 void LibraryDockingView::ImportSelectedActions()
@@ -578,15 +590,13 @@ void LibraryDockingView::ImportSelectedActions()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
+    // The export may ask questions, while which a listing may replace the entry.
     const PF_Path folderPath = folder->fPath;
     PF_Path target = folderPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
-    // The export asks questions, during which listings may replace the folder's entry.
-    if (sExportActions(OwnerWindow(), &target)) {
-        if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots()))
-            fContentView->RefreshDir(shown);
-    }
+    if (sExportActions(OwnerWindow(), &target))
+        RefreshShownFolder(folderPath);
     notifier->RemovePathAppModified(folderPath.Buffer());
 }
 

@@ -362,8 +362,9 @@ void LibraryPreview::UpdateDisplay(LibraryItem* item, bool forceRefresh)
     fShowsSaveButton = item && !item->fReadOnly && !IsContainerKind(item->fType);
     fCanReveal = LibraryDockingView::CanShowInFileSystem(item);
     fSaveButton->Enable(false);
+    // Never read here: a picture of many megapixels would stop the window.
     const PF_image* image = &fBlankImage;
-    if (item && fDockingView && fDockingView->GetThumbnailForItem(item, kPictureSize, fPictureImage))
+    if (item && fDockingView && fDockingView->GetThumbnailForItem(item, kPictureSize, fPictureImage, false))
         image = &fPictureImage;
     ShowPicture(image);
     ShowFacts(item);
@@ -377,8 +378,17 @@ void LibraryPreview::UpdateDisplay(LibraryItem* item, bool forceRefresh)
     fScrollView->Refresh();
 }
 
+void LibraryPreview::PictureRead(const LibraryItem* item)
+{
+    if (!item || !fShowsItem || !fDockingView || fShownPath != item->fPath.Buffer() || fShownType != item->fType)
+        return;
+    if (fDockingView->GetThumbnailForItem(item, kPictureSize, fPictureImage, false))
+        ShowPicture(&fPictureImage);
+}
+
 void LibraryPreview::ShowPicture(const PF_image* image)
 {
+    fShownPicture = image;
     PF_Message picture;
     picture.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(image));
     fPicture->SetValue(&picture, true, false);

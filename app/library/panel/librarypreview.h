@@ -64,6 +64,9 @@ public:
     // again unless `forceRefresh`.
     void UpdateDisplay(LibraryItem* item, bool forceRefresh);
     void UpdatePreviewLayout();
+    // The panel's pictures are read off the main thread: one read since the
+    // entry was shown replaces the kind's icon when it is the shown entry's.
+    void PictureRead(const LibraryItem* item);
 
     // Refills the tags editor's menu from the "AppGeneralTags" preference just before it opens.
     static void _TagsMenuGoProc(PF_Menu* menu);
@@ -75,6 +78,7 @@ public:
     static std::vector<std::string> TagsMenuItems(const std::string& generalTags);
 
     const std::string& ShownPath() const { return fShownPath; }
+    const PF_image* ShownPicture() const { return fShownPicture; }
     PF_String NameText() const;
     PF_String KindText() const;
     PF_String SizeText() const;
@@ -121,6 +125,7 @@ private:
     LibraryDockingView* fDockingView;  // not owned
     PF_BaseImage fBlankImage;
     PF_BaseImage fPictureImage;
+    const PF_image* fShownPicture = nullptr;
     // Children, owned through the view tree.
     PF_ScrollingView* fScrollView = nullptr;
     PF_View* fDocumentView = nullptr;

@@ -1551,6 +1551,68 @@ TEST_F(LibraryPanelTest, RowPicturesAreReadOffTheMainThread)
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::this_thread::get_id()), 0);
 }
 
+// A new custom thumbnail, however large, is never read on the main thread:
+// the preview shows the kind's icon until a worker, held here as a large
+// picture would hold it, has read it, and then the new picture.
+TEST_F(LibraryPanelTest, ThePreviewsPictureIsReadOffTheMainThreadAndShownOnceRead)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(32, 32, 32), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Red);
+    ASSERT_EQ(PF_ImageIo::SaveImage((UserLibrary() + "/Dot.png").c_str(), &picture), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Blue);
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("blue.png").c_str(), &picture), 0);
+    static std::mutex lock;
+    static std::vector<std::thread::id> readers;
+    static std::thread::id mainThread;
+    static std::atomic<bool> held;
+    mainThread = std::this_thread::get_id();
+    held = false;
+    // Let go and taken out whatever happens: a held worker would never be joined.
+    struct Observing {
+        LibraryThumbnailLoader::ReadObserver previous = LibraryThumbnailLoader::SetReadObserver([](const char*) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                readers.push_back(std::this_thread::get_id());
+            }
+            while (held && std::this_thread::get_id() != mainThread)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ~Observing()
+        {
+            held = false;
+            LibraryThumbnailLoader::SetReadObserver(previous);
+        }
+    } observing;
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Dot.png"));
+    WaitForListings();
+    held = true;
+    PF_Message chosen(LibraryDockingView::kSetThumbnail);
+    chosen.Set("path", At("blue.png").c_str());
+    fPanel->HandleMessage(&chosen);
+    const PF_image* shown = fPanel->Preview()->ShownPicture();
+    ASSERT_NE(shown, nullptr);
+    const auto centre = [](const PF_image* image) {
+        const uint8_t* pixel = image->fPixels + static_cast<ptrdiff_t>(image->fRowBytes) * (image->fHeight / 2) +
+                               (image->fWidth / 2) * 4;
+        return std::vector<int>(pixel, pixel + 4);
+    };
+    EXPECT_NE(centre(shown), (std::vector<int>{255, 0, 0, 255})) << "not the new picture yet";
+    held = false;
+    WaitForListings();
+    shown = fPanel->Preview()->ShownPicture();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->fWidth, LibraryPreview::kPictureSize);
+    EXPECT_EQ(centre(shown), (std::vector<int>{255, 0, 0, 255}));
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(readers.empty());
+    EXPECT_EQ(std::count(readers.begin(), readers.end(), mainThread), 0);
+    readers.clear();
+}
+
 // A row without a picture is drawn again and again (scrolling, selection):
 // its file is read once, and again only once it changed.
 TEST_F(LibraryPanelTest, ARowWithoutAPictureIsReadAgainOnlyOnceItsFileChanged)
@@ -1782,6 +1844,96 @@ TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerU
         EXPECT_EQ(ticked, c.exportAll ? 1 : 0);
     }
     fPanel->SetDoc(nullptr, false);
+}
+
+// Answering the styles question lets the folder's listing replace its entry,
+// or the document close: the export still goes into the folder asked about,
+// and never takes the styles of a document that is no longer current.
+TEST_F(LibraryPanelTest, TheStylesExportKeepsItsFolderAndDocumentThroughTheQuestion)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    ZavoDoc doc;
+    doc.AddStyle(new M_Style(0));
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    std::vector<std::string> exported;
+    struct Restore {
+        decltype(LibraryDockingView::sExportStyles) saved = LibraryDockingView::sExportStyles;
+        ~Restore() { LibraryDockingView::sExportStyles = saved; }
+    } restore;
+    LibraryDockingView::sExportStyles = [&](PF_Wnd*, ZavoDoc* from, const char* path, bool all) {
+        EXPECT_EQ(from, &doc);
+        EXPECT_TRUE(all);
+        exported.emplace_back(path);
+        Touch(path);
+    };
+    const struct {
+        const char* name;
+        bool closeDocument;
+    } cases[] = {
+        {"the folder listed again", false},
+        {"the document closed as well", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exported.clear();
+        fPanel->SetDoc(&doc, true);
+        Select(Entry(UserLibrary() + "/Props"));
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            static_cast<SmartAlertLayer*>(window->LayerAt(0))->TextField()->SetValue("Set", false, false);
+            View().RefreshDir(Entry(UserLibrary()));  // a new entry for Props
+            WaitForListings();
+            if (c.closeDocument)
+                fPanel->SetDoc(nullptr, false);
+            run.fPressButton(0);  // Save
+        }));
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LibraryDockingView::kImportStyles).get());
+        WaitForListings();
+        if (c.closeDocument) {
+            EXPECT_TRUE(exported.empty());
+            continue;
+        }
+        ASSERT_EQ(exported.size(), 1u);
+        EXPECT_EQ(fs::path(exported[0]).parent_path(), fs::path(UserLibrary() + "/Props"));
+        EXPECT_NE(Entry(exported[0]), nullptr) << "the folder is listed again with the styles";
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    fPanel->SetDoc(nullptr, false);
+}
+
+// The failure to copy a file that became a pipe is told after another file
+// was copied; a listing of the folder merged while it is told leaves the
+// copy listed.
+TEST_F(LibraryPanelTest, ADuplicateWhoseFailureIsToldWhileItsFolderIsListedAgainListsTheCopy)
+{
+    Touch(UserLibrary() + "/Props/Cart.zavo");
+    Touch(UserLibrary() + "/Props/Walk.zavo");
+    MakePanel();
+    Listed(UserLibrary() + "/Props");
+    View().EnterFolder(Entry(UserLibrary() + "/Props"));
+    WaitForListings();
+    fs::remove(UserLibrary() + "/Props/Walk.zavo");
+    ASSERT_EQ(mkfifo((UserLibrary() + "/Props/Walk.zavo").c_str(), 0600), 0);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Props/Cart.zavo"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Props/Walk.zavo"), true, false);
+    fPanel->SelectionChanged(View().Table(), false);
+    std::string told;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        told = static_cast<SmartAlertLayer*>(window->LayerAt(0))->Message()->Value().Buffer();
+        View().RefreshDir(Entry(UserLibrary()));  // new entries for Props and its files
+        WaitForListings();
+        run.fPressButton(0);
+    }));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_NE(told.find("Walk.zavo"), std::string::npos) << told;
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Cart Copy.zavo"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Props/Walk Copy.zavo"));
+    EXPECT_NE(Entry(UserLibrary() + "/Props/Cart Copy.zavo"), nullptr) << "the folder is listed again";
 }
 
 // The search row's spinner ends 18 pixels short of the page's right side and
