@@ -497,18 +497,21 @@ TEST_F(DocumentTabWndTest, AHiddenTabComesToTheFrontFromTheViewMenuOnly)
 }
 
 // The floating tabs stay usable while a dialog runs on the document in
-// front: its close box clicked meanwhile leaves the dialog a live document,
-// and the close follows once the dialog has ended, with its save question.
+// front: its close box clicked (or File > Close asked for) meanwhile leaves
+// the dialog a live document, and the close follows once the dialog has
+// ended, with its save question.
 TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterTheDialog)
 {
     const struct {
         int command;
         int saveAnswer;  // the save question's button for a changed document; -1: unchanged, none is asked
         bool closed;
+        bool byCloseCommand = false;  // File > Close instead of the tab's close box
     } cases[] = {{MainCommand::kAnimationCopyCurrentFrame, 1, true},  // Don't Save
                  {MainCommand::kAnimationCopyCurrentFrame, 2, false},  // Cancel
                  {MainCommand::kAnimationRescaleKeyframes, -1, true},
-                 {MainCommand::kAnimationNudgePhysicsObject, -1, true}};
+                 {MainCommand::kAnimationNudgePhysicsObject, -1, true},
+                 {MainCommand::kAnimationCopyCurrentFrame, 1, true, true}};
     Send(MainCommand::kFileNew);
     ASSERT_NE(FloatedTabs(), nullptr);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
@@ -525,7 +528,8 @@ TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterT
         });
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.command << ", save answer " << c.saveAnswer);
+        SCOPED_TRACE(testing::Message() << c.command << ", save answer " << c.saveAnswer << ", by File > Close "
+                                        << c.byCloseCommand);
         ASSERT_EQ(Window()->DocumentCount(), 2);
         ZavoDoc* doc = Window()->CurrentDocument();
         doc->fDirty = c.saveAnswer >= 0;
@@ -534,7 +538,10 @@ TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterT
         bool openWhileAsked = false;
         Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
             PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-            Tell(*panel, DocumentTabWnd::kCloseBox, tab);
+            if (c.byCloseCommand)
+                Send(MainCommand::kFileClose);
+            else
+                Tell(*panel, DocumentTabWnd::kCloseBox, tab);
             ProcessEvents();
             openWhileAsked = isOpen(doc) && Window()->CurrentDocument() == doc;
             PF_Message cancel(PF_Dialog::kCancel);
