@@ -1,9 +1,11 @@
 #include "heldlayer.h"
 
+#include "opendocuments.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
-HeldLayer::HeldLayer(ZavoDoc* doc, const ZavoLayer* layer) : fDoc(layer ? doc : nullptr)
+HeldLayer::HeldLayer(ZavoDoc* doc, const ZavoLayer* layer)
+    : fDoc(layer ? doc : nullptr), fDocWasOpen(OpenDocuments::IsOpen(fDoc))
 {
     if (layer)
         fUUID = layer->UUID();
@@ -11,5 +13,7 @@ HeldLayer::HeldLayer(ZavoDoc* doc, const ZavoLayer* layer) : fDoc(layer ? doc : 
 
 ZavoLayer* HeldLayer::Get() const
 {
-    return fDoc && Holds() ? fDoc->LayerByUUID(fUUID.Buffer()) : nullptr;
+    if (!fDoc || !Holds() || (fDocWasOpen && !OpenDocuments::IsOpen(fDoc)))
+        return nullptr;
+    return fDoc->LayerByUUID(fUUID.Buffer());
 }

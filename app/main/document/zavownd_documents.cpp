@@ -5,6 +5,7 @@
 #include "grouplayer.h"
 #include "mainlayer.h"
 #include "meshlayer.h"
+#include "opendocuments.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
@@ -145,6 +146,7 @@ void ZavoWnd::AddDocument(ZavoDoc* doc)
     }
     SetApplicationTitle(doc->Name().Buffer());
     fDocs.emplace_back(doc);
+    OpenDocuments::Opened(doc);
     fDoc = doc;
     fCurDocIndex = DocumentCount() - 1;
     fDocStates.push_back(std::make_unique<OpenDocumentState>());
@@ -238,6 +240,8 @@ void ZavoWnd::RemoveDocument(int index)
 {
     std::unique_ptr<ZavoDoc> doc = std::move(fDocs[static_cast<size_t>(index)]);
     fDocs.erase(fDocs.begin() + index);
+    OpenDocuments::Closed(doc.get());
+    std::erase_if(fDeferredRequests, [&doc](const auto& request) { return request.second == doc.get(); });
     ForgetPreviewDocument(doc.get());
     if (doc.get() == fLuaScriptDoc)
         ForgetOpenedScript();

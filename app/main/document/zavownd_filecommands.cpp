@@ -4,6 +4,7 @@
 #include "zavownd.h"
 
 #include "apptext.h"
+#include "modalwindows.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
@@ -132,13 +133,18 @@ void ZavoWnd::OpenCommand(PF_Message* message)
 
 // Another window of the application that has the keyboard and a close box
 // closes instead of the current document; a progress window without one
-// stays with the work it shows.
+// stays with the work it shows. Asked for while a dialog runs, the close
+// waits for it as one from the document's tab does.
 void ZavoWnd::CloseCommand()
 {
     PF_Wnd* key = PF_Wnd::KeyWindow();
     if (key && key != this && !key->IsModal() && key->HasCloseBox()) {
         if (key->CloseOK())
             key->CloseWhenIdle();
+        return;
+    }
+    if (fDoc && ModalRunIsUp()) {
+        PostDocumentNotice(AppNotice::kDocumentClosed, fDoc);
         return;
     }
     OnFileClose();

@@ -3,6 +3,7 @@
 // carried out as its menu command would.
 #include "zavownd.h"
 
+#include "modalwindows.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "zavocommands.h"
@@ -95,4 +96,41 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
         HandleMessage(&request);
     }
     return true;
+}
+
+// A dialog, an alert or an open or save may work on the document: freed
+// under it, it would go on in freed memory. A close or a revert asked for
+// meanwhile from outside the run (the floating tabs, Close All) is done once
+// the run has ended, with its save question, as the user asked for it.
+bool ZavoWnd::DefersDocumentRequest(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if ((what != AppNotice::kDocumentClosed && what != MainCommand::kRequestRevert) || !message->HasKey("ZavoDoc"))
+        return false;
+    if (fBusy == 0 && !fDoingDeferredRequests && !ModalRunIsUp())
+        return false;
+    auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
+    const std::pair<int, ZavoDoc*> request(what, doc);
+    if (IsOpenDocument(doc) &&
+        std::find(fDeferredRequests.begin(), fDeferredRequests.end(), request) == fDeferredRequests.end())
+        fDeferredRequests.push_back(request);
+    WhenNoModalRunIsUp(this, [this] { DoDeferredDocumentRequests(); });
+    return true;
+}
+
+// In the order asked; each may ask the user again, and what is asked for
+// during that question joins the end of the list.
+void ZavoWnd::DoDeferredDocumentRequests()
+{
+    if (fDoingDeferredRequests)
+        return;
+    fDoingDeferredRequests = true;
+    while (!fDeferredRequests.empty() && fBusy == 0 && !ModalRunIsUp()) {
+        const auto [what, doc] = fDeferredRequests.front();
+        fDeferredRequests.erase(fDeferredRequests.begin());
+        PF_Message request(what);
+        request.SetPtr("ZavoDoc", doc);
+        (void)HandleDocumentNotification(&request);
+    }
+    fDoingDeferredRequests = false;
 }

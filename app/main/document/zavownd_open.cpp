@@ -216,6 +216,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
 
 void ZavoWnd::OpenDeferredFiles()
 {
+    DoDeferredDocumentRequests();
     while (!fDeferredOpens.empty() && fBusy == 0) {
         const auto [path, asTemplate] = fDeferredOpens.front();
         fDeferredOpens.erase(fDeferredOpens.begin());

@@ -3,9 +3,28 @@
 #include "modalwindows.h"
 
 #include "pf_contentview_qt.h"
+#include "pf_modalruns_qt.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
+
+#include <utility>
+
+namespace {
+
+PFi_ContentView* ViewOf(const PF_Wnd* window)
+{
+    if (!window || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* view = dynamic_cast<PFi_ContentView*>(widget);
+        if (view && view->Window() == window)
+            return view;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 bool RunsModalWindowOver(const PF_Wnd* window)
 {
@@ -22,4 +41,20 @@ bool RunsModalWindowOver(const PF_Wnd* window)
         }
     }
     return false;
+}
+
+bool ModalRunIsUp()
+{
+    return PFi_ModalRuns::Running();
+}
+
+void WhenNoModalRunIsUp(const PF_Wnd* window, std::function<void()> then)
+{
+    // The view outlives its window for a turn of the loop: it is asked then
+    // whether it still shows the window.
+    if (PFi_ContentView* view = ViewOf(window))
+        PFi_ModalRuns::WhenNoneRuns(view, [view, window, then = std::move(then)] {
+            if (view->Window() == window)
+                then();
+        });
 }

@@ -475,6 +475,11 @@ private:
     // The document life cycle's commands, ticks and notices; false for others.
     bool HandleFileCommand(PF_Message* message);
     bool HandleDocumentNotification(PF_Message* message);
+    // A close or revert of a document asked for while a modal run, or an
+    // open or save, is up waits for it to end; true when `message` was kept.
+    bool DefersDocumentRequest(PF_Message* message);
+    // Carries out the kept requests once nothing holds the documents any more.
+    void DoDeferredDocumentRequests();
     bool HandleMissingFileMessage(PF_Message* message);
     void RunOpenedScript();
     void ForgetOpenedScript();
@@ -490,7 +495,8 @@ private:
     ZavoDoc* NewBlankDocument();
     void ShowOpenAlerts(ZavoDoc* doc, bool pathsUpdated);
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
-    // What was asked for while an open or save waited: the files, then a quit.
+    // What was asked for while an open or save waited: the closes and
+    // reverts, the files, then a quit.
     void OpenDeferredFiles();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
@@ -542,8 +548,8 @@ private:
     // Files handed over meanwhile wait for the caller to open them.
     int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                std::atomic<bool>* cancel = nullptr);
-    // Runs the modal question `ask` with the documents held open: a close or
-    // a switch asked for from a tab meanwhile is dropped, and files handed over
+    // Runs the modal question `ask` with the documents held open: a switch
+    // asked for from a tab meanwhile is dropped, and closes, files handed over
     // or a quit wait for the caller; its answer.
     int AskHoldingDocuments(const std::function<int()>& ask);
     // Runs `work` on a worker, calling `pump` until it is done; its result.
@@ -567,6 +573,9 @@ private:
     int fBusy = 0;
     std::vector<std::pair<std::string, bool>> fDeferredOpens;
     bool fQuitDeferred = false;
+    // Closes and reverts (the notice and its document) asked for meanwhile.
+    std::vector<std::pair<int, ZavoDoc*>> fDeferredRequests;
+    bool fDoingDeferredRequests = false;
     // Documents whose script question was answered this run.
     std::vector<std::string> fScriptTrustAsked;
 };

@@ -102,6 +102,8 @@ void ZavoWnd::PassToPanels(PF_Message* message)
 void ZavoWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
+    if (DefersDocumentRequest(message))
+        return;
     if (fBusy > 0 && IsHeldWhileBusy(what)) {
         // An open or save waits for its worker: a file to open and a quit
         // follow it, the rest waits for the user again.

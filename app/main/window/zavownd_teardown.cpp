@@ -7,6 +7,7 @@
 #include "autosaveowner.h"
 #include "m_brush.h"
 #include "mainlayer.h"
+#include "opendocuments.h"
 #include "pf_app.h"
 #include "pf_dockingview.h"
 #include "pf_keybindingmanager.h"
@@ -161,8 +162,10 @@ ZavoWnd::~ZavoWnd()
     delete fMainLayer;
     fMainLayer = nullptr;
     // The controller forgets the documents before they go.
-    for (const auto& doc : fDocs)
+    for (const auto& doc : fDocs) {
         ZavoDocController::sharedController()->closeDocument(doc.get());
+        OpenDocuments::Closed(doc.get());
+    }
     fDocs.clear();
     DeleteOwnAutosaves();
     while (!fDocStates.empty())

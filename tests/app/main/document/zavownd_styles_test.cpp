@@ -265,7 +265,8 @@ TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesN
 }
 
 // A floating tab bar takes clicks while a question is up: a close from the
-// document's tab must not take the document whose styles are asked about.
+// document's tab must not take the document whose styles are asked about; it
+// is asked once the export is done (and refused here at its save question).
 TEST_F(ZavoWndFilesTest, ADocumentClosedFromItsTabWhileTheExportAsksStaysAndIsExported)
 {
     const std::string target = At("look.zavostyle");
@@ -277,7 +278,7 @@ TEST_F(ZavoWndFilesTest, ADocumentClosedFromItsTabWhileTheExportAsksStaysAndIsEx
         auto* style = new M_Style(0);
         style->fName = "Red";
         doc->AddStyle(style);
-        doc->fDirty = false;
+        doc->fDirty = true;
         const auto closeFromTab = [doc] {
             PF_Message notice(AppNotice::kDocumentClosed);
             notice.SetPtr("ZavoDoc", doc);
@@ -290,14 +291,17 @@ TEST_F(ZavoWndFilesTest, ADocumentClosedFromItsTabWhileTheExportAsksStaysAndIsEx
             gWhileAlertShows = [&] { gWhileAlertShows = closeFromTab; };
         AnswerAlert(0);  // Export All
         AnswerAlert(0);  // Continue
+        AnswerAlert(2);  // Cancel, when the close asks to save the document
         SendWithPath(MainCommand::kFileExportStyles, At("look"));
-        EXPECT_EQ(Messages(), "Which styles would you like to export to a file? | look.zavostyle already exists!");
+        EXPECT_EQ(Messages(), "Which styles would you like to export to a file? | look.zavostyle already exists! | "
+                              "Save changes to the document \"" + std::string(doc->Name().Buffer()) + "\"?");
         ASSERT_EQ(Window()->DocumentCount(), 1);
         EXPECT_EQ(Window()->CurrentDocument(), doc);
         ZavoDoc written;  // a style document has no layer, which its reading reports
         (void)written.Load(target.c_str(), true, false, nullptr);
         ASSERT_EQ(written.CountStyles(), 1);
         EXPECT_EQ(std::string(written.Style(0)->fName.Buffer()), "Red");
+        doc->fDirty = false;
         Window()->OnFileClose();
     }
 }

@@ -4,6 +4,7 @@
 #include "documenttabwnd.h"
 
 #include "desktoprequests.h"
+#include "heldlayer.h"
 #include "mainlayer.h"
 #include "ctrlview.h"
 #include "pf_contentview_qt.h"
@@ -17,10 +18,12 @@
 #include "pf_tabbar.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavolayer.h"
 #include "zavowndlifecycletest.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -493,27 +496,100 @@ TEST_F(DocumentTabWndTest, AHiddenTabComesToTheFrontFromTheViewMenuOnly)
     EXPECT_EQ(Labels(*panel)[0], names[29]);
 }
 
-// The floating tabs stay usable while the copy frame dialog runs, but a close
-// of its document asked for there is held off: OK copies into that document.
-TEST_F(DocumentTabWndTest, ACopyFrameDialogKeepsItsDocumentOpenAgainstACloseFromTheTabs)
+// The floating tabs stay usable while a dialog runs on the document in
+// front: its close box clicked (or File > Close asked for) meanwhile leaves
+// the dialog a live document, and the close follows once the dialog has
+// ended, with its save question.
+TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterTheDialog)
+{
+    const struct {
+        int command;
+        int saveAnswer;  // the save question's button for a changed document; -1: unchanged, none is asked
+        bool closed;
+        bool byCloseCommand = false;  // File > Close instead of the tab's close box
+    } cases[] = {{MainCommand::kAnimationCopyCurrentFrame, 1, true},  // Don't Save
+                 {MainCommand::kAnimationCopyCurrentFrame, 2, false},  // Cancel
+                 {MainCommand::kAnimationRescaleKeyframes, -1, true},
+                 {MainCommand::kAnimationNudgePhysicsObject, -1, true},
+                 {MainCommand::kAnimationCopyCurrentFrame, 1, true, true}};
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(FloatedTabs(), nullptr);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    const auto isOpen = [this](const ZavoDoc* doc) {
+        for (int i = 0; i < Window()->DocumentCount(); ++i)
+            if (Window()->DocumentAt(i) == doc)
+                return true;
+        return false;
+    };
+    const auto saveQuestions = [] {
+        return std::count_if(gAlerts.begin(), gAlerts.end(), [](const AlertRecord& alert) {
+            return alert.fMessage.starts_with("Save changes to the document");
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << ", save answer " << c.saveAnswer << ", by File > Close "
+                                        << c.byCloseCommand);
+        ASSERT_EQ(Window()->DocumentCount(), 2);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->fDirty = c.saveAnswer >= 0;
+        ZavoDoc* other = Window()->DocumentAt(doc == Window()->DocumentAt(0) ? 1 : 0);
+        const int tab = panel->TabShowing(panel->DocumentPosition(doc));
+        bool openWhileAsked = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            if (c.byCloseCommand)
+                Send(MainCommand::kFileClose);
+            else
+                Tell(*panel, DocumentTabWnd::kCloseBox, tab);
+            ProcessEvents();
+            openWhileAsked = isOpen(doc) && Window()->CurrentDocument() == doc;
+            PF_Message cancel(PF_Dialog::kCancel);
+            dialogWindow->HandleMessage(&cancel);
+        }));
+        gAlerts.clear();
+        SendToLayer(c.command);
+        EXPECT_TRUE(openWhileAsked) << "the dialog's document went while it ran";
+        EXPECT_EQ(saveQuestions(), 0) << "asked to save while the dialog ran";
+        if (c.saveAnswer >= 0)
+            AnswerAlert(c.saveAnswer);
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(saveQuestions(), c.saveAnswer >= 0 ? 1 : 0) << "the close asks to save as usual";
+        EXPECT_EQ(isOpen(doc), !c.closed);
+        EXPECT_TRUE(isOpen(other));
+        EXPECT_FALSE(other->fDirty);
+        if (!c.closed) {
+            doc->fDirty = false;
+            Window()->OnFileClose();
+        }
+        Send(MainCommand::kFileNew);
+    }
+}
+
+// A layer held for a dialog is not looked for in a document closed from its
+// tab (which is freed); one in a document no window ever held stays found.
+TEST_F(DocumentTabWndTest, AHeldLayerOfADocumentClosedFromItsTabIsGone)
 {
     Send(MainCommand::kFileNew);
     ASSERT_NE(FloatedTabs(), nullptr);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoDoc* other = Window()->DocumentAt(doc == Window()->DocumentAt(0) ? 1 : 0);
+    ASSERT_NE(doc->SelLayer(), nullptr);
+    ASSERT_NE(other->SelLayer(), nullptr);
+    ZavoDoc loose;
+    auto* looseLayer = new ZavoLayer;
+    loose.AddLayer(looseLayer);
+    const HeldLayer closing(doc, doc->SelLayer());
+    const HeldLayer staying(other, other->SelLayer());
+    const HeldLayer unheld(&loose, looseLayer);
     doc->fDirty = false;
-    const int tab = panel->TabShowing(panel->DocumentPosition(doc));
-    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
-        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-        Tell(*panel, DocumentTabWnd::kCloseBox, tab);
-        ProcessEvents();
-        PF_Message ok(PF_Dialog::kOK);
-        dialogWindow->HandleMessage(&ok);
-    }));
-    SendToLayer(MainCommand::kAnimationCopyCurrentFrame);
-    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    ASSERT_EQ(Window()->DocumentCount(), 2);
-    EXPECT_EQ(Window()->CurrentDocument(), doc);
-    EXPECT_TRUE(doc->fDirty) << "the copy went into the document the dialog was opened for";
+    Tell(*panel, DocumentTabWnd::kCloseBox, panel->TabShowing(panel->DocumentPosition(doc)));
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(closing.Get(), nullptr);
+    EXPECT_TRUE(closing.Holds());
+    EXPECT_EQ(staying.Get(), other->SelLayer());
+    EXPECT_EQ(unheld.Get(), looseLayer);
 }

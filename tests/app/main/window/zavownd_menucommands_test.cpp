@@ -258,14 +258,17 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
 }
 
 // A floating tab bar takes clicks while a dialog or an alert runs; a close
-// from it must not take the document the question is about.
+// from it must not take the document the question is about. It is asked once
+// the question has ended, and refused here at its save question.
 TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpen)
 {
-    const auto closeFromTab = [](ZavoDoc* doc) {
+    bool openWhileAsked = false;
+    const auto closeFromTab = [this, &openWhileAsked](ZavoDoc* doc) {
         PF_Message notice(AppNotice::kDocumentClosed);
         notice.SetPtr("ZavoDoc", doc);
         PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
         ProcessEvents();
+        openWhileAsked = Window()->DocumentCount() == 1 && Window()->CurrentDocument() == doc;
     };
     const struct {
         int command;
@@ -287,7 +290,8 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
             doc->SetSelLayer(picture, false, true);
         }
         doc->SetUserTags("walk");
-        doc->fDirty = false;
+        doc->fDirty = true;
+        openWhileAsked = false;
         Window()->fParts.projectSettings = [&](ZavoWnd*, ZavoDoc* asked) {
             closeFromTab(asked);
             return -1007;
@@ -300,11 +304,15 @@ TEST_F(ZavoWndMenuCommandsTest, ADocumentClosedFromItsTabWhileAskedAboutStaysOpe
                 else
                     run.fEnd(-1006);
             }));
+        AnswerAlert(2);  // Cancel, when the close asks to save the document
         if (c.canvasCommand)
             SendToLayer(c.command);
         else
             Send(c.command);
+        ProcessEvents();
+        EXPECT_TRUE(openWhileAsked);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(gAlertAnswers.empty()) << "the close asked to save once the question had ended";
         ASSERT_EQ(Window()->DocumentCount(), 1);
         EXPECT_EQ(Window()->CurrentDocument(), doc);
         if (c.command == MainCommand::kFileRemoveCommentsAndTags) {

@@ -1,6 +1,7 @@
 #include "pf_modalruns_qt.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,8 +15,14 @@ struct Run {
     std::function<void()> fDismiss;
 };
 
+struct Waiting {
+    QPointer<QObject> fContext;
+    std::function<void()> fThen;
+};
+
 struct State {
     std::vector<Run> fRuns;  // innermost last
+    std::vector<Waiting> fWaiting;  // for the end of the runs
     int fNextID = 1;
     bool fEnding = false;
     std::function<void()> fThen;
@@ -51,6 +58,19 @@ void PostThen(std::function<void()> then)
     });
 }
 
+// A run that starts before the loop gets to them keeps them waiting for its end.
+void PostWaiting()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (PFi_ModalRuns::Running())
+            return;
+        for (Waiting& waiting : std::exchange(Runs().fWaiting, {})) {
+            if (waiting.fContext)
+                waiting.fThen();
+        }
+    });
+}
+
 }  // namespace
 
 PFi_ModalRuns::Scope::Scope(std::function<void()> dismiss) : fID(Runs().fNextID++)
@@ -64,6 +84,8 @@ PFi_ModalRuns::Scope::~Scope()
 {
     State& state = Runs();
     std::erase_if(state.fRuns, [this](const Run& run) { return run.fID == fID; });
+    if (state.fRuns.empty() && !state.fWaiting.empty())
+        PostWaiting();
     if (!state.fRuns.empty() || !state.fEnding)
         return;
     state.fEnding = false;
@@ -74,6 +96,14 @@ PFi_ModalRuns::Scope::~Scope()
 bool PFi_ModalRuns::Running()
 {
     return !Runs().fRuns.empty();
+}
+
+void PFi_ModalRuns::WhenNoneRuns(QObject* context, std::function<void()> then)
+{
+    State& state = Runs();
+    state.fWaiting.push_back({context, std::move(then)});
+    if (state.fRuns.empty())
+        PostWaiting();
 }
 
 void PFi_ModalRuns::EndAll(std::function<void()> then)
