@@ -3,6 +3,7 @@
 
 #include "aboutscripts.h"
 #include "mainlayer.h"
+#include "modalwindows.h"
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
@@ -109,6 +110,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         // follow it, the rest waits for the user again.
         if (what == PF_MessageId::kFileOpen && message->HasKey("path"))
             OpenCommand(message);
+        // A dialog held the documents: the close waits for it, as CloseCommand's does.
+        if (what == MainCommand::kFileClose && fDoc && ModalRunIsUp())
+            PostDocumentNotice(AppNotice::kDocumentClosed, fDoc);
         fQuitDeferred = fQuitDeferred || what == PF_MessageId::kQuit;
         if (what == AppNotice::kDocumentActivated)
             ActivateTabOf(fDoc);  // the tab clicked meanwhile gives way to the document in front

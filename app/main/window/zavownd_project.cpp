@@ -6,6 +6,7 @@
 #include "apptext.h"
 #include "desktoprequests.h"
 #include "grouplayer.h"
+#include "modalwindows.h"
 #include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
@@ -58,11 +59,15 @@ bool ZavoWnd::HandleProjectCommand(PF_Message* message)
     }
 }
 
+// A close asked for meanwhile waited for the dialog and for this hold: it
+// follows once both have ended.
 int ZavoWnd::AskHoldingDocuments(const std::function<int()>& ask)
 {
     ++fBusy;
     const int answer = ask();
     --fBusy;
+    if (fBusy == 0 && !fDeferredRequests.empty())
+        WhenNoModalRunIsUp(this, [this] { DoDeferredDocumentRequests(); });
     return answer;
 }
 

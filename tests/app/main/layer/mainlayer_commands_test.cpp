@@ -1319,8 +1319,9 @@ TEST_F(MainLayerCommandsTest, AtFrameZeroAShiftedLayerIsKeyedAndShownAtItsFrameZ
 }
 
 // A document closed from its tab while an editing dialog over it is up
-// stays open: the dialog goes on with it when it ends.
-TEST_F(MainLayerCommandsTest, ADocumentClosedFromItsTabWhileAnEditingDialogIsUpStaysOpen)
+// stays open while the dialog goes on with it; the close follows once it has
+// ended, with its save question (Cancel keeps the document here).
+TEST_F(MainLayerCommandsTest, ADocumentClosedFromItsTabWhileAnEditingDialogIsUpWaitsForTheDialog)
 {
     OpenCommandWindow();
     const std::string picture = ::testing::TempDir() + "/held_trace_" + std::to_string(getpid()) + ".png";
@@ -1352,7 +1353,9 @@ TEST_F(MainLayerCommandsTest, ADocumentClosedFromItsTabWhileAnEditingDialogIsUpS
             PF_Message ok(PF_Dialog::kOK);
             static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
         }));
+        Answer(PF_ModalAnswer::Button("alert", 2));  // Cancel, when the close asks to save the edited document
         Command(c.command);
+        ProcessEvents();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(Window()->DocumentCount(), documents);
         EXPECT_EQ(Window()->CurrentDocument(), doc);

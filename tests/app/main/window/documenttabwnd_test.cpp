@@ -536,6 +536,7 @@ TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterT
         ZavoDoc* other = Window()->DocumentAt(doc == Window()->DocumentAt(0) ? 1 : 0);
         const int tab = panel->TabShowing(panel->DocumentPosition(doc));
         bool openWhileAsked = false;
+        long askedWhileRunning = -1;
         Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
             PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
             if (c.byCloseCommand)
@@ -544,15 +545,17 @@ TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterT
                 Tell(*panel, DocumentTabWnd::kCloseBox, tab);
             ProcessEvents();
             openWhileAsked = isOpen(doc) && Window()->CurrentDocument() == doc;
+            askedWhileRunning = saveQuestions();
+            // The close follows the dialog, within the command or just after it.
+            if (c.saveAnswer >= 0)
+                AnswerAlert(c.saveAnswer);
             PF_Message cancel(PF_Dialog::kCancel);
             dialogWindow->HandleMessage(&cancel);
         }));
         gAlerts.clear();
         SendToLayer(c.command);
         EXPECT_TRUE(openWhileAsked) << "the dialog's document went while it ran";
-        EXPECT_EQ(saveQuestions(), 0) << "asked to save while the dialog ran";
-        if (c.saveAnswer >= 0)
-            AnswerAlert(c.saveAnswer);
+        EXPECT_EQ(askedWhileRunning, 0) << "asked to save while the dialog ran";
         ProcessEvents();
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(saveQuestions(), c.saveAnswer >= 0 ? 1 : 0) << "the close asks to save as usual";
