@@ -518,6 +518,10 @@ void LayerWnd::UpdateLayerReferences()
             return;
         }
     }
+    // The window goes on while a source is read: the layer may have gone or
+    // another document come forward by now.
+    if (fDoc != asked || !held.Get())
+        return;
     delete ZavoGlobals::ReferencedDocument;
     ZavoGlobals::ReferencedDocument = source.get();
     fDoc->PrepMultiUndo(false);

@@ -992,6 +992,45 @@ TEST_F(MediaDecodeTest, TheOriginalOfAnUpdatedReferenceIsReadBehindTheWindowsPro
     EXPECT_NE(reference.fModDate, 0u) << "the original was read and its layer found";
 }
 
+// The window goes on while the original is read: a reference deleted
+// meanwhile is not brought up to date, and no undo step is made for it.
+TEST_F(MediaDecodeTest, AReferenceDeletedWhileItsOriginalIsReadIsLeftAlone)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc original;
+    auto* arm = new MeshLayer;
+    original.AddLayer(arm);
+    ASSERT_EQ(original.Save(At("original.zavo").c_str(), 1, {}), 0);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* copy = new MeshLayer;
+    doc->AddLayer(copy);
+    ZavoLayerRef reference;
+    reference.fDocPath = PF_Path(At("original.zavo").c_str());
+    reference.fLayerUUID = arm->UUID();
+    copy->SetLayerRefInfoSilent(reference);
+    doc->SetSelLayer(copy, false, true);
+    const int layers = doc->CountLayers();
+    int steps = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (steps < 0 && ShownProgressDialog()) {
+            panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+            steps = doc->fUndoCount;
+        }
+    });
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        watch.start();
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Post(panel, LayerCommand::kUpdateLayerReferences);
+    watch.stop();
+    ASSERT_GE(steps, 0) << "deleted under the progress";
+    EXPECT_EQ(doc->CountLayers(), layers - 1);
+    EXPECT_EQ(doc->fUndoCount, steps);
+}
+
 // A layer's sound exported as WAV is written behind the window's progress,
 // not on the main thread.
 TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
