@@ -155,7 +155,11 @@ TEST_F(ScriptInstallerTest, APackageWithNothingToInstallIsRefused)
     fs::create_directories(At("empty/tool"));
     File("hidden/tool/.only");
     File("other/docs/readme.txt");
-    for (const char* package : {"empty", "hidden", "other", "missing"}) {
+    File("file");
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    fs::create_directories(At("pipedtool"));
+    ASSERT_EQ(mkfifo(At("pipedtool/tool").c_str(), 0600), 0);
+    for (const char* package : {"empty", "hidden", "other", "missing", "file", "pipe", "pipedtool"}) {
         SCOPED_TRACE(package);
         EXPECT_EQ(Install(package, false), ScriptInstaller::kNothingToInstall);
     }
@@ -243,6 +247,7 @@ TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(result, ScriptInstaller::kFailed);
+    EXPECT_TRUE(Tree(fScripts).empty()) << "no half-written script is left";
 }
 
 // An item that cannot be copied (a pipe, which is never waited on) ends
