@@ -192,6 +192,19 @@ TEST_F(ScriptInstallerTest, AConflictChangesNothingUntilOverwritingMovesTheOldIt
     EXPECT_EQ(Tree(aside + "/Tool/Brush").size(), 2u);
 }
 
+// The folder of replaced items stays one folder of the scripts folder
+// whatever its translated name holds.
+TEST_F(ScriptInstallerTest, ATranslatedUninstallFolderNameCannotLeadOutOfTheScriptsFolder)
+{
+    File("old/tool/Brush.lua", "old brush");
+    ASSERT_EQ(Install("old", false), ScriptInstaller::kInstalled);
+    fApp->DefineAppString("/ScriptInstaller/UninstallFolderName", "../../Elsewhere/Old");
+    File("new/tool/Brush.lua", "new brush");
+    EXPECT_EQ(Install("new", true), ScriptInstaller::kInstalled);
+    EXPECT_EQ(Read(fScripts + "/.._.._Elsewhere_Old 12_15_26/Tool/Brush.lua"), "old brush");
+    EXPECT_FALSE(fs::exists(At("Elsewhere")));
+}
+
 // Without a content folder there is no scripts folder: nothing may land
 // anywhere else, the file system's root least of all.
 TEST_F(ScriptInstallerTest, WithoutAContentFolderNothingIsTouched)
