@@ -53,12 +53,15 @@ const char* UninstallFolderName()
 }
 
 // "Uninstalled Items DATE", or with " 1", " 2" ... when that name is taken:
-// replaced items never mix with those of an earlier install.
+// replaced items never mix with those of an earlier install. The name is one
+// folder of the scripts folder, whatever a translation or date style holds.
 std::string NewUninstallFolder(const std::string& scripts)
 {
-    PF_String date = ScriptInstallerShortDate(ScriptInstaller::sNow());
-    date.SanitizeFileName();
-    const std::string base = scripts + "/" + UninstallFolderName() + " " + date.Buffer();
+    PF_String name = UninstallFolderName();
+    name += " ";
+    name += ScriptInstallerShortDate(ScriptInstaller::sNow());
+    name.SanitizeFileName();
+    const std::string base = scripts + "/" + name.Buffer();
     std::string candidate = base;
     for (int counter = 1; Exists(candidate); ++counter)
         candidate = base + " " + std::to_string(counter);

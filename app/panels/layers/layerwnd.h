@@ -277,6 +277,7 @@ public:
     void LocateOriginalLayer();
     void UpdateLayerReferences();
     std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path) const;
+    bool ReadOwnSource(const ZavoLayer* layer, std::unique_ptr<ZavoDoc>& source) const;
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.

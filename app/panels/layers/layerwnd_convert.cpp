@@ -518,6 +518,15 @@ void LayerWnd::UpdateLayerReferences()
             return;
         }
     }
+    // The window goes on while a source is read: the layer may have gone or
+    // another document come forward by now.
+    if (fDoc != asked || !held.Get())
+        return;
+    std::vector<HeldLayer> selection;
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    for (int i = 0; i < count; ++i)
+        if (ZavoLayer* selected = fDoc->GetSelectedLayer(i))
+            selection.emplace_back(fDoc, selected);
     delete ZavoGlobals::ReferencedDocument;
     ZavoGlobals::ReferencedDocument = source.get();
     fDoc->PrepMultiUndo(false);
@@ -527,15 +536,40 @@ void LayerWnd::UpdateLayerReferences()
     options.fRemoveMissingLayers = choices.removeMissingLayers;
     options.fReplaceMismatchedVectors = choices.replaceMismatchedVectors;
     options.fReplaceMismatchedBones = choices.replaceMismatchedBones;
-    const int count = fDoc->CountSelectedLayers(nullptr);
-    for (int i = 0; i < count; ++i)
-        if (ZavoLayer* selected = fDoc->GetSelectedLayer(i))
+    for (const HeldLayer& member : selection) {
+        ZavoLayer* selected = member.Get();
+        const bool readable = !selected || ReadOwnSource(selected, source);
+        if (fDoc != asked)
+            break;  // the document that was asked for may be gone
+        if (readable && (selected = member.Get()))
             selected->UpdateReferencedLayer(&options);
-    fDoc->RelinkStyles(nullptr, false, true);
+    }
+    if (fDoc == asked)
+        fDoc->RelinkStyles(nullptr, false, true);
     ZavoGlobals::ReferencedDocument = nullptr;
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
     SendToWindow(AppMessage::kRefreshPanels);
+}
+
+// A selection may follow originals in several documents: one other than
+// `source` is read behind the window's progress, as the first was, rather
+// than by the layer's update on the main thread. False when the layer is
+// not to be updated: its original could not be read.
+bool LayerWnd::ReadOwnSource(const ZavoLayer* layer, std::unique_ptr<ZavoDoc>& source) const
+{
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    if (!layer->IsReferencedLayer() || reference.fSameDoc || reference.fDocPath.IsEmpty() ||
+        reference.fLayerUUID.IsEmpty() || !IsPlainFile(reference.fDocPath.Buffer()) ||
+        (source && source->Path() == reference.fDocPath))
+        return true;
+    std::unique_ptr<ZavoDoc> other = LoadReferencedDocument(reference.fDocPath);
+    if (!other)
+        return false;
+    ZavoGlobals::ReferencedDocument = other.get();
+    source = std::move(other);
+    return true;
 }
 
 // The source document of a reference, or null when it cannot be read.

@@ -37,6 +37,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -990,6 +991,89 @@ TEST_F(MediaDecodeTest, TheOriginalOfAnUpdatedReferenceIsReadBehindTheWindowsPro
     EXPECT_TRUE(progressShown);
     copy->GetLayerRefInfo(reference);
     EXPECT_NE(reference.fModDate, 0u) << "the original was read and its layer found";
+}
+
+// A selection may follow originals in several documents: each is read
+// behind the window's progress, and every reference is brought up to date.
+TEST_F(MediaDecodeTest, EveryOriginalOfASelectionIsReadBehindTheWindowsProgress)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    std::vector<MeshLayer*> copies;
+    for (const char* name : {"first.zavo", "second.zavo"}) {
+        ZavoDoc original;
+        auto* arm = new MeshLayer;
+        original.AddLayer(arm);
+        ASSERT_EQ(original.Save(At(name).c_str(), 1, {}), 0);
+        auto* copy = new MeshLayer;
+        doc->AddLayer(copy);
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path(At(name).c_str());
+        reference.fLayerUUID = arm->UUID();
+        copy->SetLayerRefInfoSilent(reference);
+        doc->SetSelLayer(copy, !copies.empty(), true);
+        copies.push_back(copy);
+    }
+    ASSERT_EQ(doc->CountSelectedLayers(nullptr), 2);
+    std::set<std::string> shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (const PF_ProgressDialog* progress = ShownProgressDialog(); progress && progress->fProgressMessage)
+            shown.insert(progress->fProgressMessage->Buffer());
+    });
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        watch.start();
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Post(panel, LayerCommand::kUpdateLayerReferences);
+    watch.stop();
+    EXPECT_EQ(shown.size(), 2u) << (shown.empty() ? "" : *shown.begin());
+    for (MeshLayer* copy : copies) {
+        ZavoLayerRef reference;
+        copy->GetLayerRefInfo(reference);
+        EXPECT_NE(reference.fModDate, 0u) << reference.fDocPath.Buffer();
+    }
+}
+
+// The window goes on while the original is read: a reference deleted
+// meanwhile is not brought up to date, and no undo step is made for it.
+TEST_F(MediaDecodeTest, AReferenceDeletedWhileItsOriginalIsReadIsLeftAlone)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc original;
+    auto* arm = new MeshLayer;
+    original.AddLayer(arm);
+    ASSERT_EQ(original.Save(At("original.zavo").c_str(), 1, {}), 0);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* copy = new MeshLayer;
+    doc->AddLayer(copy);
+    ZavoLayerRef reference;
+    reference.fDocPath = PF_Path(At("original.zavo").c_str());
+    reference.fLayerUUID = arm->UUID();
+    copy->SetLayerRefInfoSilent(reference);
+    doc->SetSelLayer(copy, false, true);
+    const int layers = doc->CountLayers();
+    int steps = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (steps < 0 && ShownProgressDialog()) {
+            panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+            steps = doc->fUndoCount;
+        }
+    });
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        watch.start();
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Post(panel, LayerCommand::kUpdateLayerReferences);
+    watch.stop();
+    ASSERT_GE(steps, 0) << "deleted under the progress";
+    EXPECT_EQ(doc->CountLayers(), layers - 1);
+    EXPECT_EQ(doc->fUndoCount, steps);
 }
 
 // A layer's sound exported as WAV is written behind the window's progress,

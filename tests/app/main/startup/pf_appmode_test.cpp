@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +64,32 @@ TEST_F(PF_AppModeTest, AFolderIsNoMarker)
     std::filesystem::create_directories(Marker("EnableDebugMode.txt"));
     EXPECT_FALSE(IsModeFilePresent("EnableDebugMode.txt"));
     EXPECT_FALSE(PF_AppMode::IsDebugMode());
+}
+
+// A marker is only looked at, never opened: a pipe counts without waiting for
+// a writer, and a link counts as what it names.
+TEST_F(PF_AppModeTest, ASpecialFileOrLinkCountsAsWhatItIs)
+{
+    const std::string name = "EnableTestMode.txt";
+    const std::filesystem::path folder = Marker("folder");
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool present;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(mkfifo(Marker(name.c_str()).c_str(), 0600), 0); }, true},
+        {"link to a folder", [&] { std::filesystem::create_directory_symlink(folder, Marker(name.c_str())); }, false},
+        {"link to nothing", [&] { std::filesystem::create_symlink(Marker("gone"), Marker(name.c_str())); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        PF_AppMode::ForgetAnswers();
+        EXPECT_EQ(IsModeFilePresent(name.c_str()), c.present);
+        EXPECT_EQ(PF_AppMode::IsTestMode(), c.present);
+        std::filesystem::remove(Marker(name.c_str()));
+    }
 }
 
 TEST_F(PF_AppModeTest, AnAnswerHoldsForTheRunAndTheFolderIsSearchedOnce)

@@ -155,7 +155,11 @@ TEST_F(ScriptInstallerTest, APackageWithNothingToInstallIsRefused)
     fs::create_directories(At("empty/tool"));
     File("hidden/tool/.only");
     File("other/docs/readme.txt");
-    for (const char* package : {"empty", "hidden", "other", "missing"}) {
+    File("file");
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    fs::create_directories(At("pipedtool"));
+    ASSERT_EQ(mkfifo(At("pipedtool/tool").c_str(), 0600), 0);
+    for (const char* package : {"empty", "hidden", "other", "missing", "file", "pipe", "pipedtool"}) {
         SCOPED_TRACE(package);
         EXPECT_EQ(Install(package, false), ScriptInstaller::kNothingToInstall);
     }
@@ -186,6 +190,19 @@ TEST_F(ScriptInstallerTest, AConflictChangesNothingUntilOverwritingMovesTheOldIt
     EXPECT_EQ(Read(aside + " 1/Tool/Brush/Brush.lua"), "new brush") << "a later install the same day";
     EXPECT_EQ(Read(fScripts + "/Tool/Brush/Brush.lua"), "old brush");
     EXPECT_EQ(Tree(aside + "/Tool/Brush").size(), 2u);
+}
+
+// The folder of replaced items stays one folder of the scripts folder
+// whatever its translated name holds.
+TEST_F(ScriptInstallerTest, ATranslatedUninstallFolderNameCannotLeadOutOfTheScriptsFolder)
+{
+    File("old/tool/Brush.lua", "old brush");
+    ASSERT_EQ(Install("old", false), ScriptInstaller::kInstalled);
+    fApp->DefineAppString("/ScriptInstaller/UninstallFolderName", "../../Elsewhere/Old");
+    File("new/tool/Brush.lua", "new brush");
+    EXPECT_EQ(Install("new", true), ScriptInstaller::kInstalled);
+    EXPECT_EQ(Read(fScripts + "/.._.._Elsewhere_Old 12_15_26/Tool/Brush.lua"), "old brush");
+    EXPECT_FALSE(fs::exists(At("Elsewhere")));
 }
 
 // Without a content folder there is no scripts folder: nothing may land
@@ -243,6 +260,7 @@ TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(result, ScriptInstaller::kFailed);
+    EXPECT_TRUE(Tree(fScripts).empty()) << "no half-written script is left";
 }
 
 // An item that cannot be copied (a pipe, which is never waited on) ends
