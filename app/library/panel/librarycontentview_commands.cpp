@@ -799,9 +799,9 @@ void LibraryContentView::RemoveSelectedCustomLocation()
 {
     LibraryItem* entry = fDockingView->SelectedItem();
     LibraryItem::Children& roots = fModel->Roots();
-    const auto position = std::find_if(roots.begin(), roots.end(),
-                                       [entry](const auto& root) { return root.get() == entry; });
-    if (!entry || position == roots.end() || position - roots.begin() < 2)
+    const auto chosen = std::find_if(roots.begin(), roots.end(),
+                                     [entry](const auto& root) { return root.get() == entry; });
+    if (!entry || chosen == roots.end() || chosen - roots.begin() < 2)
         return;
     PF_SmartAlert alert;
     alert.fMessageText = AppText("/Windows/Library/ConfirmRemoveCustomLibraryLocation=Are you sure you want to remove "
@@ -813,9 +813,17 @@ void LibraryContentView::RemoveSelectedCustomLocation()
     alert.fExplanation = explanation.c_str();
     alert.fButton1 = AppText("/Windows/Library/Remove=Remove");
     alert.fButton2 = AppText("/Strings/Cancel=Cancel");
+    // While the question is up the roots may be made anew (the content
+    // folders copied, the factory content switched): the location is found
+    // again by its folder, and is left alone when it went meanwhile.
+    const std::string folder = entry->fPath.Buffer();
     if (alert.DoAlert(AlertWindow()) != 0)
         return;
-    const std::string folder = entry->fPath.Buffer();
+    const auto position = std::find_if(roots.begin() + std::min<size_t>(2, roots.size()), roots.end(),
+                                       [&folder](const auto& root) { return folder == root->fPath.Buffer(); });
+    if (position == roots.end())
+        return;
+    entry = position->get();
     const std::string linkName = LibraryLocations::Remove(roots[1]->fPath.Buffer(), folder);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kPathModified, nullptr, folder.c_str(), true);
     fModel->RemovePathFromWatchedFolders(folder.c_str());

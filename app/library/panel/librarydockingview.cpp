@@ -45,6 +45,7 @@ std::function<std::thread(std::function<void()>)> LibraryDockingView::sStartWork
 std::function<bool(PF_Wnd*)> LibraryDockingView::sHasActionsToExport;
 std::function<bool(PF_Wnd*, PF_Path*)> LibraryDockingView::sExportActions;
 std::function<bool(const char*)> LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
+std::function<void(const char*, bool)> LibraryDockingView::sOpenDocument = LibraryDockingView::OpenInMainWindow;
 
 namespace {
 

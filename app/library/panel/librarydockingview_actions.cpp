@@ -320,14 +320,24 @@ void LibraryDockingView::AddToCurrentDocument()
         PF_App::gApp->MainWnd()->HandleMessage(&add);
 }
 
+void LibraryDockingView::OpenInMainWindow(const char* path, bool asTemplate)
+{
+    if (auto* window = PF_App::gApp ? dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd()) : nullptr)
+        window->OnFileOpen(path, asTemplate);
+}
+
 void LibraryDockingView::OpenSelectedDocuments(bool asTemplate)
 {
-    auto* window = PF_App::gApp ? dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd()) : nullptr;
-    if (!window)
-        return;
+    // Opening one may ask questions, during which listings merge and the
+    // open documents' entries are made anew: the paths are taken first.
+    std::vector<std::string> paths;
     for (LibraryItem* item : SelectedItems()) {
         if (asTemplate ? CanOpenDocumentAsTemplate(item) : CanOpenDocument(item))
-            window->OnFileOpen(PF_String(item->fPath).Buffer(), asTemplate);
+            paths.emplace_back(item->fPath.Buffer());
+    }
+    for (const std::string& path : paths) {
+        if (sOpenDocument)
+            sOpenDocument(path.c_str(), asTemplate);
     }
 }
 
@@ -394,9 +404,12 @@ void LibraryDockingView::NewFolder()
     LibraryItem* item = SelectedItem();
     if (!item || item->fReadOnly || !fContentView->IsLibraryPageShowing() || fContentView->IsShowingSearchResults())
         return;
-    LibraryItem* folder = TargetFolder(item);
-    if (!folder || !LibraryFileActions::IsFolder(folder->fPath))
+    const LibraryItem* target = TargetFolder(item);
+    if (!target || !LibraryFileActions::IsFolder(target->fPath))
         return;
+    // A listing merged while the name is asked for may replace the entry: the
+    // folder is held by its path and its entry found again afterwards.
+    const PF_Path folder = target->fPath;
     for (;;) {
         PF_SmartAlert ask;
         ask.fMessageText = AppText("/Windows/Library/NewFolderPrompt=New folder:");
@@ -412,7 +425,7 @@ void LibraryDockingView::NewFolder()
             PF_Beep();
             continue;
         }
-        PF_Path path = folder->fPath;
+        PF_Path path = folder;
         path.Append(name.c_str());
         // Only a folder of that name asks for another; a file there makes the folder fail below.
         if (LibraryFileActions::IsFolder(path)) {
@@ -422,12 +435,12 @@ void LibraryDockingView::NewFolder()
                                       0, nullptr, nullptr, nullptr);
             continue;
         }
-        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder.Buffer());
         // Made with the process umask: a new folder is never open to others.
         const bool made = mkdir(path.Buffer(), 0755) == 0;
-        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder.Buffer());
         if (made)
-            fContentView->RefreshDir(folder);
+            fContentView->RefreshDir(LibraryContentModel::LibraryItemWithPath(folder, &fContentView->Model().Roots()));
         else
             PF_SmartAlert::QuickAlert(AlertWindow(),
                                       AppText("/Windows/Library/FailedCreatingNewFolder=A system error prevented "
@@ -498,10 +511,14 @@ void LibraryDockingView::RemoveCustomThumbnail()
 void LibraryDockingView::ImportStyles()
 {
     LibraryItem* item = SelectedItem();
-    LibraryItem* folder = TargetFolder(item);
+    const LibraryItem* folder = TargetFolder(item);
     if (!CanImportToLibrary(item) || !folder)
         return;
-    if (fDoc->CountStyles() == 0) {
+    // The questions below let listings merge, which may replace the folder's
+    // entry, and documents close: the folder is held by its path.
+    const PF_Path folderPath = folder->fPath;
+    ZavoDoc* doc = fDoc;
+    if (doc->CountStyles() == 0) {
         PF_SmartAlert::QuickAlert(AlertWindow(),
                                   AppText("/Windows/Library/NoStylesAvailableToSave=There are no styles available to "
                                           "export to the library."),
@@ -537,13 +554,11 @@ void LibraryDockingView::ImportStyles()
         all = true;
     }
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
-    if (!window)
+    if (!window || fDoc != doc)
         return;
     const PF_Path path = LibraryFileActions::StyleDocumentPath(
-        folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
+        folderPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
         PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
-    // The export may show an alert: the folder is found again by its path.
-    const PF_Path folderPath = folder->fPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
     window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);

@@ -36,6 +36,7 @@
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
 #include "pf_smartalertlayer.h"
+#include "pf_sortdescriptor.h"
 #include "pf_spinner.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
@@ -1653,6 +1654,87 @@ TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBe
     LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
 }
 
+// Opening a document may ask questions, during which the library's entries
+// can be made anew: every selected document is opened all the same.
+TEST_F(LibraryPanelTest, OpeningSeveralDocumentsOpensEachWhenTheFirstOpenRemakesTheEntries)
+{
+    for (const char* name : {"Hop.zavo", "Step.zavo"})
+        Touch(UserLibrary() + "/" + name);
+    for (const bool asTemplate : {false, true}) {
+        MakePanel();
+        View().EnterFolder(Entry(UserLibrary()));
+        WaitForListings();
+        View().Table()->SelectItem(Entry(UserLibrary() + "/Step.zavo"), false, false);
+        View().Table()->SelectItem(Entry(UserLibrary() + "/Hop.zavo"), true, false);
+        std::vector<std::string> opened;
+        LibraryDockingView::sOpenDocument = [&](const char* path, bool template_) {
+            opened.emplace_back(fs::path(path).filename().string() + (template_ ? " as template" : ""));
+            View().RebuildRoots();
+        };
+        PF_Message open(asTemplate ? LibraryDockingView::kOpenAsTemplate : LibraryDockingView::kOpenProject);
+        fPanel->HandleMessage(&open);
+        std::sort(opened.begin(), opened.end());
+        const std::string how = asTemplate ? " as template" : "";
+        EXPECT_EQ(opened, (std::vector<std::string> {"Hop.zavo" + how, "Step.zavo" + how}));
+    }
+    LibraryDockingView::sOpenDocument = LibraryDockingView::OpenInMainWindow;
+}
+
+// The keys decide in turn, each turned round when descending; rows that no
+// key tells apart keep one order, and two entries never compare equal.
+TEST_F(LibraryPanelTest, RowsSortByTheirKeysInTurnAndNeverCompareEqual)
+{
+    MakePanel();
+    const auto entry = [](const char* path, const char* name, uint32_t modified) {
+        auto made = std::make_unique<LibraryItem>();
+        made->fPath = path;
+        made->fType = LibraryItem::LIBITEM_DOCUMENT;
+        made->fDisplayName = name;
+        made->fKind = "Zavo Document";
+        made->fModTime = modified;
+        return made;
+    };
+    const auto apple = entry("/l/a/apple.zavo", "apple", 7);
+    const auto banana = entry("/l/b/Banana.zavo", "Banana", 5);
+    const auto walk = entry("/l/b/walk.zavo", "walk", 0);
+    const auto walkAgain = entry("/l/a/Walk.zavo", "Walk", 0);
+    const auto twin = entry("/l/b/walk.zavo", "walk", 0);
+    struct Case {
+        LibraryItem* a;
+        LibraryItem* b;
+        std::vector<std::pair<const char*, bool>> keys;
+        int expected;
+    };
+    const Case cases[] = {
+        {apple.get(), apple.get(), {{"Name", true}}, 0},
+        {nullptr, apple.get(), {{"Name", true}}, -1},
+        {apple.get(), nullptr, {{"Name", true}}, 1},
+        {apple.get(), banana.get(), {{"Name", true}}, -1},  // letter case aside
+        {apple.get(), banana.get(), {{"Name", false}}, 1},
+        {apple.get(), banana.get(), {{"DateModified", true}}, 1},
+        {apple.get(), banana.get(), {{"AssetChanges", true}, {"DateModified", false}}, -1},
+        {apple.get(), banana.get(), {{"Kind", true}, {"Name", false}}, 1},
+        {walk.get(), walkAgain.get(), {{"Name", true}, {"DateModified", true}}, 1},  // by path
+        {walkAgain.get(), walk.get(), {}, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<PFSortDescriptor>> owned;
+        std::vector<PFSortDescriptor*> keys;
+        for (const auto& [id, ascending] : c.keys) {
+            owned.push_back(std::make_unique<PFSortDescriptor>(id, ascending));
+            keys.push_back(owned.back().get());
+        }
+        EXPECT_EQ(fPanel->CompareItems(View().Table(), c.a, c.b, keys), c.expected)
+            << (c.a ? c.a->fPath.Buffer() : "null") << " / " << (c.b ? c.b->fPath.Buffer() : "null") << " by "
+            << (c.keys.empty() ? "nothing" : c.keys[0].first);
+    }
+    // A file listed twice (a search result and its twin) still has one order.
+    const std::vector<PFSortDescriptor*> none;
+    const int once = fPanel->CompareItems(View().Table(), walk.get(), twin.get(), none);
+    EXPECT_NE(once, 0);
+    EXPECT_EQ(fPanel->CompareItems(View().Table(), twin.get(), walk.get(), none), -once);
+}
+
 TEST_F(LibraryPanelTest, CodesThePanelDoesNotKnowGoOnToItsWindowAndAPanelRefreshStops)
 {
     DropPanel();
@@ -1707,6 +1789,46 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
+}
+
+// The roots are made anew while a question is up (the content folders were
+// copied, the factory content switched), which replaces every entry: the
+// command carries on with the folder it was given, found again by its path.
+TEST_F(LibraryPanelTest, ACommandWhoseEntriesAreMadeAnewDuringItsQuestionActsOnTheSameFolder)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    fs::create_directories(At("x/Art"));
+    MakePanel();
+    View().AddCustomLocation(At("x/Art").c_str(), "Art");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const auto rebuildThen = [this](std::function<void(PF_ModalRun&, SmartAlertLayer*)> answer) {
+        Answer(PF_ModalAnswer::Callback("alert", [this, answer](PF_ModalRun& run) {
+            View().RebuildRoots();
+            WaitForListings();
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            answer(run, static_cast<SmartAlertLayer*>(window->LayerAt(0)));
+        }));
+    };
+
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props"));
+    rebuildThen([](PF_ModalRun&, SmartAlertLayer* layer) {
+        layer->TextField()->SetValue("Sets", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    });
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+
+    ASSERT_FALSE(Model().CurrentLocationItem()) << "the new roots are shown";
+    Select(Model().Roots()[2].get());
+    rebuildThen([](PF_ModalRun& run, SmartAlertLayer*) { run.fPressButton(0); });
+    View().RemoveSelectedCustomLocation();
+    EXPECT_EQ(Model().Roots().size(), 2u);
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Art"));
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation0"));
+    EXPECT_TRUE(fs::is_directory(At("x/Art")));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
 // The styles question starts with "export all" ticked only when no selected
