@@ -685,7 +685,7 @@ std::vector<std::string> LibraryContentView::RootPaths() const
     std::vector<std::string> paths;
     for (const auto& root : fModel->Roots()) {
         if (!root->fPath.IsEmpty())
-            paths.emplace_back(root->fPath.Buffer());
+            paths.emplace_back(LibraryLocations::Resolved(root->fPath.Buffer()));
     }
     return paths;
 }
@@ -715,8 +715,12 @@ void LibraryContentView::TellLocationNotAdded(const char* folder)
 
 // A folder inside the library is refused before any name is asked for; an
 // empty name, or one taken, asks again until a free one or Cancel.
-void LibraryContentView::AddChosenLocation(const char* folder)
+void LibraryContentView::AddChosenLocation(const char* chosen)
 {
+    // A folder reached through a link is the folder it leads to, or the same
+    // folder could come in twice under two paths.
+    const std::string resolved = LibraryLocations::Resolved(chosen ? chosen : "");
+    const char* folder = resolved.c_str();
     for (const std::string& root : RootPaths()) {
         if (LibraryLocations::IsWithin(folder, root)) {
             TellLocationAlreadyInLibrary();
@@ -738,11 +742,13 @@ void LibraryContentView::AddChosenLocation(const char* folder)
     }
 }
 
-bool LibraryContentView::AddCustomLocation(const char* folder, const char* typedName)
+bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typedName)
 {
     LibraryItem::Children& roots = fModel->Roots();
-    if (roots.size() < 2 || !folder)
+    if (roots.size() < 2 || !chosen)
         return true;
+    const std::string resolved = LibraryLocations::Resolved(chosen);
+    const char* folder = resolved.c_str();
     const std::string user = roots[1]->fPath.Buffer();
     const std::string name = LibraryLocations::CleanName(typedName ? typedName : "");
     switch (LibraryLocations::Add(user, RootPaths(), folder, name)) {

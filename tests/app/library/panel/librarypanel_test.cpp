@@ -887,6 +887,30 @@ TEST_F(LibraryPanelTest, ACustomLocationIsStoredTrimmedAndOneInsideALocationIsRe
     EXPECT_TRUE(fs::is_directory(At("x/Art"))) << "the folder itself stays";
 }
 
+// A folder reached through a link is the folder it leads to, as the locations
+// are read back at the next start: it cannot come in twice under two paths.
+TEST_F(LibraryPanelTest, AFolderReachedThroughALinkCountsAsTheFolderItLeadsTo)
+{
+    fs::create_directories(At("x/Art/sub"));
+    fs::create_directory_symlink(At("x/Art"), At("x/ArtLink"));
+    fs::create_directory_symlink(UserLibrary(), At("x/UserLink"));
+    MakePanel();
+    View().AddCustomLocation(At("x/ArtLink").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string art = fs::canonical(At("x/Art")).string();
+    EXPECT_EQ(std::string(Model().Roots()[2]->fPath.Buffer()), art);
+    EXPECT_EQ(fs::canonical(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props").string(), art);
+    for (const char* refused : {"x/Art", "x/ArtLink/sub", "x/UserLink"}) {
+        Answer(PF_ModalAnswer::Button("alert", 0));  // already in the library
+        View().AddCustomLocation(At(refused).c_str(), "Again");
+        EXPECT_EQ(Model().Roots().size(), 3u) << refused;
+    }
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Again"));
+    View().RebuildRoots();
+    EXPECT_EQ(Model().Roots().size(), 3u) << "read back once";
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
 TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
 {
     Touch(UserLibrary() + "/Walk.zavo", std::string(1536, 'x'));
