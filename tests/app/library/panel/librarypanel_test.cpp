@@ -159,6 +159,31 @@ TEST_F(LibraryPanelTest, ALocationsLinkNamesItsRootAndOnlyAPrefixedOneIsAPathSou
     }
 }
 
+// Hand-made links that lead to a folder shown already are passed over: a
+// second link to a location, and links into the factory or the user's
+// content. A folder around the user's content is a location of its own.
+TEST_F(LibraryPanelTest, LinksToAFolderTheLibraryShowsAlreadyAddNoSecondRoot)
+{
+    const std::string locations = UserLibrary() + "/_LibraryData/_Locations";
+    fs::create_directories(locations);
+    fs::create_directories(At("linked/a"));
+    fs::create_directories(UserLibrary() + "/Sub");
+    const std::pair<const char*, std::string> links[] = {
+        {"_LibraryLocation_A", At("linked/a")},
+        {"_LibraryLocation_B", At("linked/a")},
+        {"_LibraryLocation_C", UserLibrary() + "/Sub"},
+        {"_LibraryLocation_D", FactoryLibrary()},
+        {"_LibraryLocation_E", At("user")},
+    };
+    for (const auto& [name, folder] : links)
+        fs::create_symlink(folder, locations + "/" + name);
+    MakePanel();
+    std::vector<std::string> shown;
+    for (size_t i = 2; i < Model().Roots().size(); ++i)
+        shown.emplace_back(Model().Roots()[i]->fDisplayName.Buffer());
+    EXPECT_EQ(shown, (std::vector<std::string> {"A", "E"}));
+}
+
 // Hiding the factory content takes its folder out of the index too; showing
 // it again indexes it anew.
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
