@@ -648,6 +648,65 @@ std::thread RefuseThread(std::function<void()>)
 
 }  // namespace
 
+namespace {
+
+std::atomic<const LibraryContentModel*> gHeldSearch {nullptr};
+
+// A search worker that starts its query only once the search was cancelled.
+std::thread HoldUntilCancelled(std::function<void()> body)
+{
+    return std::thread([body = std::move(body)] {
+        while (gHeldSearch.load()->IsShowingSearchResults())
+            std::this_thread::yield();
+        body();
+    });
+}
+
+}  // namespace
+
+// Cancel, pressed while the search runs, shows the place shown before; the
+// answer the worker gives afterwards is dropped, and the next press searches.
+TEST_F(LibraryPanelTest, CancellingARunningSearchShowsThePlaceBeforeAndDropsItsLateAnswer)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    std::vector<std::string> before = ShownNames();
+    std::sort(before.begin(), before.end());
+    ASSERT_EQ(before, (std::vector<std::string> {"Run.zavo", "Walk.zavo"}));
+    const auto shownSorted = [this] {
+        std::vector<std::string> names = ShownNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    gHeldSearch = &Model();
+    {
+        struct Held {
+            Held() { LibraryContentModel::SetSearchThreadStarter(HoldUntilCancelled); }
+            ~Held() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+        } held;
+        View().SearchField()->SetValue("walk", false, false);
+        View().PressSearch();
+        EXPECT_TRUE(Model().IsSearching());
+        EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Cancel");
+        View().PressSearch();
+    }
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(shownSorted(), before);
+    WaitForListings();
+    EXPECT_EQ(shownSorted(), before) << "the late answer is not shown";
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+}
+
 // Without a thread for the search the results shown stay with their search,
 // the row says so, and a later press searches.
 TEST_F(LibraryPanelTest, ASearchWithoutAThreadKeepsWhatIsShownAndSaysSo)
