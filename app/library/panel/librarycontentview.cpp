@@ -80,7 +80,7 @@ PF_String LocationLabel(const PF_Path& folder)
 uint32_t ModTime(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    return stat(path.c_str(), &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
 }
 
 // A hand-made link in the locations folder may lead to a location read

@@ -784,7 +784,7 @@ bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typed
     root->fKind = AppText("/Windows/Library/LibraryFolder=Library Folder");
     root->fDisplayName = name.c_str();
     struct stat status;
-    root->fModTime = stat(folder, &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    root->fModTime = stat(folder, &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
     roots.push_back(std::move(root));
     std::vector<std::string> custom;
     for (size_t i = 2; i < roots.size(); ++i)
@@ -910,7 +910,7 @@ void LibraryContentView::ReloadUserContentRoot()
         user->fType = LibraryItem::LIBITEM_ROOT;
         user->fKind = AppText("/Windows/Library/LibraryFolder=Library Folder");
         struct stat status;
-        user->fModTime = stat(chosen.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+        user->fModTime = stat(chosen.c_str(), &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
         IndexFolder(chosen);
     } else {
         user->fPath = "";

@@ -63,7 +63,7 @@ std::string Formatted(const char* format, const std::string& value)
 uint32_t ModTime(const PF_Path& path)
 {
     struct stat status;
-    return stat(path.Buffer(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    return stat(path.Buffer(), &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
 }
 
 // The descendants' paths follow their folder's new path.

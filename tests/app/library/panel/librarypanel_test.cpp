@@ -2203,6 +2203,50 @@ TEST_F(LibraryPanelTest, ChoosingTheAssetChangesColumnKeepsTheRowsInTheirOrder)
     EXPECT_EQ(order(), (std::vector<std::string> {"Beta", "Alpha"}));
 }
 
+// A date before 1970, or beyond what an entry's 32 bits hold, would wrap to
+// another year: such a file shows no date, listed or open.
+TEST_F(LibraryPanelTest, AFileDatedOutsideWhatAnEntryHoldsShowsNoDate)
+{
+    struct Case {
+        const char* name;
+        std::time_t stamp;
+        bool shown;
+    };
+    std::vector<Case> cases = {
+        {"Old.zavo", -86400 * 365, false},
+        {"Far.zavo", static_cast<std::time_t>(1) << 33, false},
+        {"Now.zavo", 1700000000, true},
+    };
+    for (Case& c : cases) {
+        const std::string path = UserLibrary() + "/" + c.name;
+        Touch(path);
+        const struct utimbuf times {c.stamp, c.stamp};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+        // A file system may keep a nearer date than the one asked for.
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        c.stamp = status.st_mtime;
+        c.shown = c.stamp > 0 && c.stamp <= static_cast<std::time_t>(UINT32_MAX);
+    }
+    ASSERT_FALSE(cases[0].shown);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryItem* entry = Entry(UserLibrary() + "/" + c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->fModTime, c.shown ? static_cast<uint32_t>(c.stamp) : 0u);
+        ZavoDoc doc;
+        doc.SetPath(entry->fPath.Buffer());
+        fPanel->DocumentAdded(&doc, 100.0);
+        for (LibraryItem* shown : {entry, View().OpenDocItems().back().get()})
+            EXPECT_EQ(std::string(fPanel->GetModDateForItem(shown).Buffer()),
+                      c.shown ? std::string(PF_App::DateTimeString(5, c.stamp).Buffer()) : "");
+        fPanel->DocumentRemoved(&doc);
+    }
+}
+
 // An open document's entry is made without its file's date; the Date Modified
 // cell asks the file when it is shown, and the entry keeps the date.
 TEST_F(LibraryPanelTest, AnOpenDocumentShowsItsFilesModificationDate)
