@@ -440,6 +440,41 @@ TEST_F(LibraryPanelTest, CopiedContentFoldersShowTheRootsAgain)
     EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
 }
 
+// The user's content folder, copied anew elsewhere or gone: its root follows
+// the folder the application names, out of the search shown, and is no row
+// while there is none; the factory root keeps its place.
+TEST_F(LibraryPanelTest, TheUserRootFollowsTheContentFolderOutOfASearch)
+{
+    Touch(UserLibrary() + "/walk.zavo");
+    Touch(At("moved/Library/run.zavo"));
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    const auto search = [this](const char* words) {
+        View().SearchField()->SetValue(words, false, false);
+        View().PressSearch();
+        WaitForSearchResults();
+        return ShownNames();
+    };
+    ASSERT_EQ(search("walk"), std::vector<std::string> {"walk.zavo"});
+    PF_Message copied(AppNotice::kUserContentFolderChanged);
+    fApp->fUserLibrary = At("moved/Library");
+    View().HandleMessage(&copied);
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "");
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_EQ(std::string(Model().Roots()[1]->fPath.Buffer()), At("moved/Library"));
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Factory Content Library"}));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    EXPECT_EQ(search("run"), std::vector<std::string> {"run.zavo"}) << "the new folder is indexed";
+    EXPECT_TRUE(search("walk").empty()) << "the former folder is no longer in the library";
+
+    fApp->fUserLibrary = At("gone/Library");
+    View().HandleMessage(&copied);
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_TRUE(Model().Roots()[1]->fPath.IsEmpty());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Factory Content Library"});
+}
+
 TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutStaleRows)
 {
     Touch(UserLibrary() + "/Walk/a.zavo");
