@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -86,6 +87,11 @@ void LibraryItem::AddChild(std::unique_ptr<LibraryItem> child)
     fChildren->push_back(std::move(child));
 }
 
+uint32_t LibraryItem::ModTimeOf(int64_t seconds)
+{
+    return seconds > 0 && seconds <= static_cast<int64_t>(UINT32_MAX) ? static_cast<uint32_t>(seconds) : 0;
+}
+
 void LibraryItem::ReadFileFacts()
 {
     struct statx facts;
@@ -95,8 +101,9 @@ void LibraryItem::ReadFileFacts()
         fFileSize = 0;
         return;
     }
-    fModTime = (facts.stx_mask & STATX_MTIME) ? static_cast<uint32_t>(facts.stx_mtime.tv_sec) : 0;
-    fCreationTime = (facts.stx_mask & STATX_BTIME) ? static_cast<int32_t>(facts.stx_btime.tv_sec) : 0;
+    fModTime = (facts.stx_mask & STATX_MTIME) ? ModTimeOf(facts.stx_mtime.tv_sec) : 0;
+    const int64_t born = (facts.stx_mask & STATX_BTIME) ? facts.stx_btime.tv_sec : 0;
+    fCreationTime = born > 0 && born <= INT32_MAX ? static_cast<int32_t>(born) : 0;
     fFileSize = (facts.stx_mask & STATX_SIZE) ? static_cast<int64_t>(facts.stx_size) : 0;
 }
 

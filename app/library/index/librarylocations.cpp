@@ -117,6 +117,12 @@ std::string LibraryLocations::CleanName(const std::string& typed)
     return name.substr(start, end - start);
 }
 
+std::string LibraryLocations::Resolved(const std::string& path)
+{
+    const std::string real = path.empty() ? "" : RealPath(path);
+    return real.empty() ? path : real;
+}
+
 bool LibraryLocations::IsWithin(const std::string& path, const std::string& folder)
 {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
@@ -129,8 +135,10 @@ LibraryLocations::AddResult LibraryLocations::Add(const std::string& userRoot, c
 {
     if (userRoot.empty() || !IsFolder(userRoot))
         return AddResult::kNoUserRoot;
+    // A folder reached through a link is the folder it leads to, as when
+    // the locations are read back.
     for (const std::string& root : roots) {
-        if (IsWithin(folder, root))
+        if (IsWithin(Resolved(folder), Resolved(root)))
             return AddResult::kAlreadyInLibrary;
     }
     // Behind its prefix any name is a file name of its own, "." and ".." too.

@@ -28,6 +28,9 @@ public:
     // The name as the user typed it, made fit for a file name and trimmed of
     // white space at both ends; empty when nothing is left.
     static std::string CleanName(const std::string& typed);
+    // The path with its links resolved, as the locations are read back; the
+    // path itself when it cannot be resolved.
+    static std::string Resolved(const std::string& path);
     // Whether `path` is `folder` or lies inside it (a "/" must follow the folder).
     static bool IsWithin(const std::string& path, const std::string& folder);
 

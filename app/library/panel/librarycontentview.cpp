@@ -80,7 +80,20 @@ PF_String LocationLabel(const PF_Path& folder)
 uint32_t ModTime(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    return stat(path.c_str(), &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
+}
+
+// A hand-made link in the locations folder may lead to a location read
+// already, or into the factory or the user's content: that folder would show
+// twice, and removing one of its rows would take the other's index rows too.
+bool IsShownAlready(const LibraryItem::Children& roots, const std::string& folder)
+{
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const std::string root = LibraryLocations::Resolved(roots[i]->fPath.Buffer());
+        if (i < 2 ? LibraryLocations::IsWithin(folder, root) : folder == root)
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<LibraryItem> RootEntry(const std::string& path, bool readOnly)
@@ -377,6 +390,8 @@ void LibraryContentView::InitRootNodes()
     if (!IsFolder(user))
         return;
     for (const LibraryLocations::Location& location : LibraryLocations::Read(user)) {
+        if (IsShownAlready(roots, location.fFolder))
+            continue;
         std::unique_ptr<LibraryItem> root = RootEntry(location.fFolder, false);
         // A link the library made carries the prefix, whatever name follows it, even none.
         if (location.fLinkName.rfind(LibraryLocations::kLinkPrefix, 0) == 0) {

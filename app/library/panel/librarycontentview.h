@@ -151,8 +151,8 @@ public:
     // The search field changed: a line end at the close of its text, or
     // `returnPressed`, searches.
     void SearchFieldChanged(bool returnPressed);
-    // A chosen folder becomes a location under a name the user gives, asked
-    // again until it is one that is free.
+    // A chosen folder (a link: the folder it leads to) becomes a location
+    // under a name the user gives, asked again until it is one that is free.
     void AddChosenLocation(const char* folder);
     // False, after saying why, when the name is taken.
     bool AddCustomLocation(const char* folder, const char* typedName);

@@ -688,7 +688,7 @@ std::vector<std::string> LibraryContentView::RootPaths() const
     std::vector<std::string> paths;
     for (const auto& root : fModel->Roots()) {
         if (!root->fPath.IsEmpty())
-            paths.emplace_back(root->fPath.Buffer());
+            paths.emplace_back(LibraryLocations::Resolved(root->fPath.Buffer()));
     }
     return paths;
 }
@@ -718,8 +718,12 @@ void LibraryContentView::TellLocationNotAdded(const char* folder)
 
 // A folder inside the library is refused before any name is asked for; an
 // empty name, or one taken, asks again until a free one or Cancel.
-void LibraryContentView::AddChosenLocation(const char* folder)
+void LibraryContentView::AddChosenLocation(const char* chosen)
 {
+    // A folder reached through a link is the folder it leads to, or the same
+    // folder could come in twice under two paths.
+    const std::string resolved = LibraryLocations::Resolved(chosen ? chosen : "");
+    const char* folder = resolved.c_str();
     for (const std::string& root : RootPaths()) {
         if (LibraryLocations::IsWithin(folder, root)) {
             TellLocationAlreadyInLibrary();
@@ -741,11 +745,13 @@ void LibraryContentView::AddChosenLocation(const char* folder)
     }
 }
 
-bool LibraryContentView::AddCustomLocation(const char* folder, const char* typedName)
+bool LibraryContentView::AddCustomLocation(const char* chosen, const char* typedName)
 {
     LibraryItem::Children& roots = fModel->Roots();
-    if (roots.size() < 2 || !folder)
+    if (roots.size() < 2 || !chosen)
         return true;
+    const std::string resolved = LibraryLocations::Resolved(chosen);
+    const char* folder = resolved.c_str();
     const std::string user = roots[1]->fPath.Buffer();
     const std::string name = LibraryLocations::CleanName(typedName ? typedName : "");
     switch (LibraryLocations::Add(user, RootPaths(), folder, name)) {
@@ -781,7 +787,7 @@ bool LibraryContentView::AddCustomLocation(const char* folder, const char* typed
     root->fKind = AppText("/Windows/Library/LibraryFolder=Library Folder");
     root->fDisplayName = name.c_str();
     struct stat status;
-    root->fModTime = stat(folder, &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    root->fModTime = stat(folder, &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
     roots.push_back(std::move(root));
     std::vector<std::string> custom;
     for (size_t i = 2; i < roots.size(); ++i)
@@ -802,9 +808,9 @@ void LibraryContentView::RemoveSelectedCustomLocation()
 {
     LibraryItem* entry = fDockingView->SelectedItem();
     LibraryItem::Children& roots = fModel->Roots();
-    const auto position = std::find_if(roots.begin(), roots.end(),
-                                       [entry](const auto& root) { return root.get() == entry; });
-    if (!entry || position == roots.end() || position - roots.begin() < 2)
+    const auto chosen = std::find_if(roots.begin(), roots.end(),
+                                     [entry](const auto& root) { return root.get() == entry; });
+    if (!entry || chosen == roots.end() || chosen - roots.begin() < 2)
         return;
     PF_SmartAlert alert;
     alert.fMessageText = AppText("/Windows/Library/ConfirmRemoveCustomLibraryLocation=Are you sure you want to remove "
@@ -816,9 +822,17 @@ void LibraryContentView::RemoveSelectedCustomLocation()
     alert.fExplanation = explanation.c_str();
     alert.fButton1 = AppText("/Windows/Library/Remove=Remove");
     alert.fButton2 = AppText("/Strings/Cancel=Cancel");
+    // While the question is up the roots may be made anew (the content
+    // folders copied, the factory content switched): the location is found
+    // again by its folder, and is left alone when it went meanwhile.
+    const std::string folder = entry->fPath.Buffer();
     if (alert.DoAlert(AlertWindow()) != 0)
         return;
-    const std::string folder = entry->fPath.Buffer();
+    const auto position = std::find_if(roots.begin() + std::min<size_t>(2, roots.size()), roots.end(),
+                                       [&folder](const auto& root) { return folder == root->fPath.Buffer(); });
+    if (position == roots.end())
+        return;
+    entry = position->get();
     const std::string linkName = LibraryLocations::Remove(roots[1]->fPath.Buffer(), folder);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kPathModified, nullptr, folder.c_str(), true);
     fModel->RemovePathFromWatchedFolders(folder.c_str());
@@ -899,7 +913,7 @@ void LibraryContentView::ReloadUserContentRoot()
         user->fType = LibraryItem::LIBITEM_ROOT;
         user->fKind = AppText("/Windows/Library/LibraryFolder=Library Folder");
         struct stat status;
-        user->fModTime = stat(chosen.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+        user->fModTime = stat(chosen.c_str(), &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
         IndexFolder(chosen);
     } else {
         user->fPath = "";

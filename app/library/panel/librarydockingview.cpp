@@ -45,6 +45,7 @@ std::function<std::thread(std::function<void()>)> LibraryDockingView::sStartWork
 std::function<bool(PF_Wnd*)> LibraryDockingView::sHasActionsToExport;
 std::function<bool(PF_Wnd*, PF_Path*)> LibraryDockingView::sExportActions;
 std::function<bool(const char*)> LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
+std::function<void(const char*, bool)> LibraryDockingView::sOpenDocument = LibraryDockingView::OpenInMainWindow;
 
 namespace {
 
@@ -351,7 +352,7 @@ void LibraryDockingView::MediaFileChanged(ZavoDoc* doc, const char* path)
     if (!document || !document->ChildList())
         return;
     struct stat status;
-    const uint32_t modified = stat(path, &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    const uint32_t modified = stat(path, &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
     for (const auto& asset : *document->ChildList()) {
         if (std::strcmp(asset->fPath.Buffer(), path) == 0)
             asset->fModTime = modified;
@@ -461,7 +462,7 @@ PF_String LibraryDockingView::GetModDateForItem(LibraryItem* item) const
     if (item->fModTime == 0) {
         struct stat status;
         if (stat(item->fPath.Buffer(), &status) == 0)
-            item->fModTime = static_cast<uint32_t>(status.st_mtime);
+            item->fModTime = LibraryItem::ModTimeOf(status.st_mtime);
     }
     if (item->fModTime == 0)
         return PF_String();

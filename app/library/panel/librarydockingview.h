@@ -73,6 +73,9 @@ public:
     // Opening and revealing files with the desktop, replaceable for tests.
     static std::function<bool(const char* path)> sOpenWithDefaultApp;
     static std::function<bool(const char* path)> sRevealInFileManager;
+    // Opens a library document in the main window (as a template: a new
+    // untitled document from it); replaceable for tests.
+    static std::function<void(const char* path, bool asTemplate)> sOpenDocument;
     // Called on the import and conversion workers before each step (an import's
     // step 0 is its gathering and saving, a layer import's step 1 its asking for
     // the thumbnail; a conversion's step i its document i); unset in the
@@ -95,6 +98,7 @@ public:
     static MainLayer* MainWindowLayer();
     static bool OpenWithDesktop(const char* path);
     static bool RevealWithDesktop(const char* path);
+    static void OpenInMainWindow(const char* path, bool asTemplate);
     // The panel alive now, if any (there is at most one).
     static LibraryDockingView* Current();
 

@@ -69,7 +69,7 @@ std::string Formatted(const char* format, const std::string& value)
 uint32_t ModTime(const PF_Path& path)
 {
     struct stat status;
-    return stat(path.Buffer(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    return stat(path.Buffer(), &status) == 0 ? LibraryItem::ModTimeOf(status.st_mtime) : 0;
 }
 
 // The descendants' paths follow their folder's new path.
@@ -326,14 +326,24 @@ void LibraryDockingView::AddToCurrentDocument()
         PF_App::gApp->MainWnd()->HandleMessage(&add);
 }
 
+void LibraryDockingView::OpenInMainWindow(const char* path, bool asTemplate)
+{
+    if (auto* window = PF_App::gApp ? dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd()) : nullptr)
+        window->OnFileOpen(path, asTemplate);
+}
+
 void LibraryDockingView::OpenSelectedDocuments(bool asTemplate)
 {
-    auto* window = PF_App::gApp ? dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd()) : nullptr;
-    if (!window)
-        return;
+    // Opening one may ask questions, during which listings merge and the
+    // open documents' entries are made anew: the paths are taken first.
+    std::vector<std::string> paths;
     for (LibraryItem* item : SelectedItems()) {
         if (asTemplate ? CanOpenDocumentAsTemplate(item) : CanOpenDocument(item))
-            window->OnFileOpen(PF_String(item->fPath).Buffer(), asTemplate);
+            paths.emplace_back(item->fPath.Buffer());
+    }
+    for (const std::string& path : paths) {
+        if (sOpenDocument)
+            sOpenDocument(path.c_str(), asTemplate);
     }
 }
 
@@ -513,10 +523,14 @@ void LibraryDockingView::RemoveCustomThumbnail()
 void LibraryDockingView::ImportStyles()
 {
     LibraryItem* item = SelectedItem();
-    LibraryItem* folder = TargetFolder(item);
+    const LibraryItem* folder = TargetFolder(item);
     if (!CanImportToLibrary(item) || !folder)
         return;
-    if (fDoc->CountStyles() == 0) {
+    // The questions below let listings merge, which may replace the folder's
+    // entry, and documents close: the folder is held by its path.
+    const PF_Path folderPath = folder->fPath;
+    ZavoDoc* doc = fDoc;
+    if (doc->CountStyles() == 0) {
         PF_SmartAlert::QuickAlert(AlertWindow(),
                                   AppText("/Windows/Library/NoStylesAvailableToSave=There are no styles available to "
                                           "export to the library."),

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -341,8 +342,10 @@ int LibraryDockingView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
 {
     LibraryItem* first = Entry(a);
     LibraryItem* second = Entry(b);
+    if (first == second)
+        return 0;
     if (!first || !second)
-        return first ? 1 : (second ? -1 : 0);
+        return first ? 1 : -1;
     // A column without an order of its own (the asset marks) leaves the rows to the keys after it.
     for (const PFSortDescriptor* descriptor : descriptors) {
         int result = 0;
@@ -353,9 +356,13 @@ int LibraryDockingView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
         else if (*descriptor == "Name")
             result = strcasecmp(GetDisplayNameForItem(first).Buffer(), GetDisplayNameForItem(second).Buffer());
         if (result != 0)
-            return descriptor->fAscending ? result : -result;
+            return (descriptor->fAscending ? result : -result) < 0 ? -1 : 1;
     }
-    return std::strcmp(first->fPath.Buffer(), second->fPath.Buffer());
+    // Two entries never compare equal, or the order of rows alike would
+    // change from one sort to the next: the path, then the entry itself.
+    if (const int byPath = std::strcmp(first->fPath.Buffer(), second->fPath.Buffer()); byPath != 0)
+        return byPath < 0 ? -1 : 1;
+    return std::less<const LibraryItem*>()(first, second) ? -1 : 1;
 }
 
 void LibraryDockingView::WillLoadItemChildren(PF_Table*, PF_Object* item)

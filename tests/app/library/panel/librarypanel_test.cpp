@@ -36,6 +36,7 @@
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
 #include "pf_smartalertlayer.h"
+#include "pf_sortdescriptor.h"
 #include "pf_spinner.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
@@ -156,6 +157,31 @@ TEST_F(LibraryPanelTest, ALocationsLinkNamesItsRootAndOnlyAPrefixedOneIsAPathSou
         EXPECT_EQ(std::string(root->fDisplayName.Buffer()), c.shownName);
         EXPECT_EQ(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, c.link), c.source);
     }
+}
+
+// Hand-made links that lead to a folder shown already are passed over: a
+// second link to a location, and links into the factory or the user's
+// content. A folder around the user's content is a location of its own.
+TEST_F(LibraryPanelTest, LinksToAFolderTheLibraryShowsAlreadyAddNoSecondRoot)
+{
+    const std::string locations = UserLibrary() + "/_LibraryData/_Locations";
+    fs::create_directories(locations);
+    fs::create_directories(At("linked/a"));
+    fs::create_directories(UserLibrary() + "/Sub");
+    const std::pair<const char*, std::string> links[] = {
+        {"_LibraryLocation_A", At("linked/a")},
+        {"_LibraryLocation_B", At("linked/a")},
+        {"_LibraryLocation_C", UserLibrary() + "/Sub"},
+        {"_LibraryLocation_D", FactoryLibrary()},
+        {"_LibraryLocation_E", At("user")},
+    };
+    for (const auto& [name, folder] : links)
+        fs::create_symlink(folder, locations + "/" + name);
+    MakePanel();
+    std::vector<std::string> shown;
+    for (size_t i = 2; i < Model().Roots().size(); ++i)
+        shown.emplace_back(Model().Roots()[i]->fDisplayName.Buffer());
+    EXPECT_EQ(shown, (std::vector<std::string> {"A", "E"}));
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
@@ -414,6 +440,41 @@ TEST_F(LibraryPanelTest, CopiedContentFoldersShowTheRootsAgain)
     EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
 }
 
+// The user's content folder, copied anew elsewhere or gone: its root follows
+// the folder the application names, out of the search shown, and is no row
+// while there is none; the factory root keeps its place.
+TEST_F(LibraryPanelTest, TheUserRootFollowsTheContentFolderOutOfASearch)
+{
+    Touch(UserLibrary() + "/walk.zavo");
+    Touch(At("moved/Library/run.zavo"));
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    const auto search = [this](const char* words) {
+        View().SearchField()->SetValue(words, false, false);
+        View().PressSearch();
+        WaitForSearchResults();
+        return ShownNames();
+    };
+    ASSERT_EQ(search("walk"), std::vector<std::string> {"walk.zavo"});
+    PF_Message copied(AppNotice::kUserContentFolderChanged);
+    fApp->fUserLibrary = At("moved/Library");
+    View().HandleMessage(&copied);
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "");
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_EQ(std::string(Model().Roots()[1]->fPath.Buffer()), At("moved/Library"));
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Factory Content Library"}));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    EXPECT_EQ(search("run"), std::vector<std::string> {"run.zavo"}) << "the new folder is indexed";
+    EXPECT_TRUE(search("walk").empty()) << "the former folder is no longer in the library";
+
+    fApp->fUserLibrary = At("gone/Library");
+    View().HandleMessage(&copied);
+    ASSERT_EQ(Model().Roots().size(), 2u);
+    EXPECT_TRUE(Model().Roots()[1]->fPath.IsEmpty());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Factory Content Library"});
+}
+
 TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutStaleRows)
 {
     Touch(UserLibrary() + "/Walk/a.zavo");
@@ -621,6 +682,65 @@ std::thread RefuseThread(std::function<void()>)
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<const LibraryContentModel*> gHeldSearch {nullptr};
+
+// A search worker that starts its query only once the search was cancelled.
+std::thread HoldUntilCancelled(std::function<void()> body)
+{
+    return std::thread([body = std::move(body)] {
+        while (gHeldSearch.load()->IsShowingSearchResults())
+            std::this_thread::yield();
+        body();
+    });
+}
+
+}  // namespace
+
+// Cancel, pressed while the search runs, shows the place shown before; the
+// answer the worker gives afterwards is dropped, and the next press searches.
+TEST_F(LibraryPanelTest, CancellingARunningSearchShowsThePlaceBeforeAndDropsItsLateAnswer)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    std::vector<std::string> before = ShownNames();
+    std::sort(before.begin(), before.end());
+    ASSERT_EQ(before, (std::vector<std::string> {"Run.zavo", "Walk.zavo"}));
+    const auto shownSorted = [this] {
+        std::vector<std::string> names = ShownNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    gHeldSearch = &Model();
+    {
+        struct Held {
+            Held() { LibraryContentModel::SetSearchThreadStarter(HoldUntilCancelled); }
+            ~Held() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+        } held;
+        View().SearchField()->SetValue("walk", false, false);
+        View().PressSearch();
+        EXPECT_TRUE(Model().IsSearching());
+        EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Cancel");
+        View().PressSearch();
+    }
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(shownSorted(), before);
+    WaitForListings();
+    EXPECT_EQ(shownSorted(), before) << "the late answer is not shown";
+    EXPECT_STREQ(View().SearchStatusText()->Value().Buffer(), "");
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+}
 
 // Without a thread for the search the results shown stay with their search,
 // the row says so, and a later press searches.
@@ -884,6 +1004,30 @@ TEST_F(LibraryPanelTest, ACustomLocationIsStoredTrimmedAndOneInsideALocationIsRe
     EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation1"));
     EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
     EXPECT_TRUE(fs::is_directory(At("x/Art"))) << "the folder itself stays";
+}
+
+// A folder reached through a link is the folder it leads to, as the locations
+// are read back at the next start: it cannot come in twice under two paths.
+TEST_F(LibraryPanelTest, AFolderReachedThroughALinkCountsAsTheFolderItLeadsTo)
+{
+    fs::create_directories(At("x/Art/sub"));
+    fs::create_directory_symlink(At("x/Art"), At("x/ArtLink"));
+    fs::create_directory_symlink(UserLibrary(), At("x/UserLink"));
+    MakePanel();
+    View().AddCustomLocation(At("x/ArtLink").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const std::string art = fs::canonical(At("x/Art")).string();
+    EXPECT_EQ(std::string(Model().Roots()[2]->fPath.Buffer()), art);
+    EXPECT_EQ(fs::canonical(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props").string(), art);
+    for (const char* refused : {"x/Art", "x/ArtLink/sub", "x/UserLink"}) {
+        Answer(PF_ModalAnswer::Button("alert", 0));  // already in the library
+        View().AddCustomLocation(At(refused).c_str(), "Again");
+        EXPECT_EQ(Model().Roots().size(), 3u) << refused;
+    }
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Again"));
+    View().RebuildRoots();
+    EXPECT_EQ(Model().Roots().size(), 3u) << "read back once";
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
 TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
@@ -1715,6 +1859,87 @@ TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBe
     LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
 }
 
+// Opening a document may ask questions, during which the library's entries
+// can be made anew: every selected document is opened all the same.
+TEST_F(LibraryPanelTest, OpeningSeveralDocumentsOpensEachWhenTheFirstOpenRemakesTheEntries)
+{
+    for (const char* name : {"Hop.zavo", "Step.zavo"})
+        Touch(UserLibrary() + "/" + name);
+    for (const bool asTemplate : {false, true}) {
+        MakePanel();
+        View().EnterFolder(Entry(UserLibrary()));
+        WaitForListings();
+        View().Table()->SelectItem(Entry(UserLibrary() + "/Step.zavo"), false, false);
+        View().Table()->SelectItem(Entry(UserLibrary() + "/Hop.zavo"), true, false);
+        std::vector<std::string> opened;
+        LibraryDockingView::sOpenDocument = [&](const char* path, bool template_) {
+            opened.emplace_back(fs::path(path).filename().string() + (template_ ? " as template" : ""));
+            View().RebuildRoots();
+        };
+        PF_Message open(asTemplate ? LibraryDockingView::kOpenAsTemplate : LibraryDockingView::kOpenProject);
+        fPanel->HandleMessage(&open);
+        std::sort(opened.begin(), opened.end());
+        const std::string how = asTemplate ? " as template" : "";
+        EXPECT_EQ(opened, (std::vector<std::string> {"Hop.zavo" + how, "Step.zavo" + how}));
+    }
+    LibraryDockingView::sOpenDocument = LibraryDockingView::OpenInMainWindow;
+}
+
+// The keys decide in turn, each turned round when descending; rows that no
+// key tells apart keep one order, and two entries never compare equal.
+TEST_F(LibraryPanelTest, RowsSortByTheirKeysInTurnAndNeverCompareEqual)
+{
+    MakePanel();
+    const auto entry = [](const char* path, const char* name, uint32_t modified) {
+        auto made = std::make_unique<LibraryItem>();
+        made->fPath = path;
+        made->fType = LibraryItem::LIBITEM_DOCUMENT;
+        made->fDisplayName = name;
+        made->fKind = "Zavo Document";
+        made->fModTime = modified;
+        return made;
+    };
+    const auto apple = entry("/l/a/apple.zavo", "apple", 7);
+    const auto banana = entry("/l/b/Banana.zavo", "Banana", 5);
+    const auto walk = entry("/l/b/walk.zavo", "walk", 0);
+    const auto walkAgain = entry("/l/a/Walk.zavo", "Walk", 0);
+    const auto twin = entry("/l/b/walk.zavo", "walk", 0);
+    struct Case {
+        LibraryItem* a;
+        LibraryItem* b;
+        std::vector<std::pair<const char*, bool>> keys;
+        int expected;
+    };
+    const Case cases[] = {
+        {apple.get(), apple.get(), {{"Name", true}}, 0},
+        {nullptr, apple.get(), {{"Name", true}}, -1},
+        {apple.get(), nullptr, {{"Name", true}}, 1},
+        {apple.get(), banana.get(), {{"Name", true}}, -1},  // letter case aside
+        {apple.get(), banana.get(), {{"Name", false}}, 1},
+        {apple.get(), banana.get(), {{"DateModified", true}}, 1},
+        {apple.get(), banana.get(), {{"AssetChanges", true}, {"DateModified", false}}, -1},
+        {apple.get(), banana.get(), {{"Kind", true}, {"Name", false}}, 1},
+        {walk.get(), walkAgain.get(), {{"Name", true}, {"DateModified", true}}, 1},  // by path
+        {walkAgain.get(), walk.get(), {}, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<PFSortDescriptor>> owned;
+        std::vector<PFSortDescriptor*> keys;
+        for (const auto& [id, ascending] : c.keys) {
+            owned.push_back(std::make_unique<PFSortDescriptor>(id, ascending));
+            keys.push_back(owned.back().get());
+        }
+        EXPECT_EQ(fPanel->CompareItems(View().Table(), c.a, c.b, keys), c.expected)
+            << (c.a ? c.a->fPath.Buffer() : "null") << " / " << (c.b ? c.b->fPath.Buffer() : "null") << " by "
+            << (c.keys.empty() ? "nothing" : c.keys[0].first);
+    }
+    // A file listed twice (a search result and its twin) still has one order.
+    const std::vector<PFSortDescriptor*> none;
+    const int once = fPanel->CompareItems(View().Table(), walk.get(), twin.get(), none);
+    EXPECT_NE(once, 0);
+    EXPECT_EQ(fPanel->CompareItems(View().Table(), twin.get(), walk.get(), none), -once);
+}
+
 TEST_F(LibraryPanelTest, CodesThePanelDoesNotKnowGoOnToItsWindowAndAPanelRefreshStops)
 {
     DropPanel();
@@ -1798,6 +2023,46 @@ TEST_F(LibraryPanelTest, ANewFolderFindsItsFolderAgainAfterAListingDuringTheQues
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
     WaitForListings();
     EXPECT_NE(Listed(UserLibrary() + "/Props/Sets"), nullptr) << "the folder shown now was listed again";
+}
+
+// The roots are made anew while a question is up (the content folders were
+// copied, the factory content switched), which replaces every entry: the
+// command carries on with the folder it was given, found again by its path.
+TEST_F(LibraryPanelTest, ACommandWhoseEntriesAreMadeAnewDuringItsQuestionActsOnTheSameFolder)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    fs::create_directories(At("x/Art"));
+    MakePanel();
+    View().AddCustomLocation(At("x/Art").c_str(), "Art");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const auto rebuildThen = [this](std::function<void(PF_ModalRun&, SmartAlertLayer*)> answer) {
+        Answer(PF_ModalAnswer::Callback("alert", [this, answer](PF_ModalRun& run) {
+            View().RebuildRoots();
+            WaitForListings();
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            answer(run, static_cast<SmartAlertLayer*>(window->LayerAt(0)));
+        }));
+    };
+
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props"));
+    rebuildThen([](PF_ModalRun&, SmartAlertLayer* layer) {
+        layer->TextField()->SetValue("Sets", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    });
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+
+    ASSERT_FALSE(Model().CurrentLocationItem()) << "the new roots are shown";
+    Select(Model().Roots()[2].get());
+    rebuildThen([](PF_ModalRun& run, SmartAlertLayer*) { run.fPressButton(0); });
+    View().RemoveSelectedCustomLocation();
+    EXPECT_EQ(Model().Roots().size(), 2u);
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Art"));
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation0"));
+    EXPECT_TRUE(fs::is_directory(At("x/Art")));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
 // The styles question starts with "export all" ticked only when no selected
@@ -2152,6 +2417,50 @@ TEST_F(LibraryPanelTest, ChoosingTheAssetChangesColumnKeepsTheRowsInTheirOrder)
     ASSERT_EQ(order(), (std::vector<std::string> {"Beta", "Alpha"}));
     table->SetActiveColumn(table->ColumnWithID("AssetChanges"));
     EXPECT_EQ(order(), (std::vector<std::string> {"Beta", "Alpha"}));
+}
+
+// A date before 1970, or beyond what an entry's 32 bits hold, would wrap to
+// another year: such a file shows no date, listed or open.
+TEST_F(LibraryPanelTest, AFileDatedOutsideWhatAnEntryHoldsShowsNoDate)
+{
+    struct Case {
+        const char* name;
+        std::time_t stamp;
+        bool shown;
+    };
+    std::vector<Case> cases = {
+        {"Old.zavo", -86400 * 365, false},
+        {"Far.zavo", static_cast<std::time_t>(1) << 33, false},
+        {"Now.zavo", 1700000000, true},
+    };
+    for (Case& c : cases) {
+        const std::string path = UserLibrary() + "/" + c.name;
+        Touch(path);
+        const struct utimbuf times {c.stamp, c.stamp};
+        ASSERT_EQ(utime(path.c_str(), &times), 0);
+        // A file system may keep a nearer date than the one asked for.
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        c.stamp = status.st_mtime;
+        c.shown = c.stamp > 0 && c.stamp <= static_cast<std::time_t>(UINT32_MAX);
+    }
+    ASSERT_FALSE(cases[0].shown);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryItem* entry = Entry(UserLibrary() + "/" + c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->fModTime, c.shown ? static_cast<uint32_t>(c.stamp) : 0u);
+        ZavoDoc doc;
+        doc.SetPath(entry->fPath.Buffer());
+        fPanel->DocumentAdded(&doc, 100.0);
+        for (LibraryItem* shown : {entry, View().OpenDocItems().back().get()})
+            EXPECT_EQ(std::string(fPanel->GetModDateForItem(shown).Buffer()),
+                      c.shown ? std::string(PF_App::DateTimeString(5, c.stamp).Buffer()) : "");
+        fPanel->DocumentRemoved(&doc);
+    }
 }
 
 // An open document's entry is made without its file's date; the Date Modified
