@@ -537,10 +537,6 @@ void LibraryDockingView::ImportStyles()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    // A listing merged while a question is up replaces the entries, and a
-    // document closed meanwhile changes fDoc: both are held by what they were.
-    const PF_Path folderPath = folder->fPath;
-    ZavoDoc* const doc = fDoc;
     const bool used = SelectedLayersUseStyles(*doc);
     PF_SmartAlert ask;
     ask.fAlertType = 2;
