@@ -724,8 +724,10 @@ void TextOptionsView::ReadControlsInto(InsertTextParams& p)
     p.OneFill = fLayerMode || fOneShapeBox->Value();
     p.MakeLayer = fLayerMode || fMakeLayerBox->Value();
     p.Justification = std::max(0, fJustification->Menu()->FirstCheckedMsg() - kJustifyLeft);
+    // A search that shows no font leaves the font chosen before.
     p.Font = fFontList->SelItem();
-    p.FontName = p.Font >= 0 ? fFontList->SelItemLabel() : "";
+    if (p.Font >= 0)
+        p.FontName = fFontList->SelItemLabel();
     p.TextSize = fScaleSlider->Value();
     p.Leading = fLeadingSlider->Value();
     p.Kerning = fKerningSlider->Value();
