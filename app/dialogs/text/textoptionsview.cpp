@@ -622,9 +622,11 @@ void TextOptionsView::CheckStyle(PF_PopupMenu* popup, const PF_String& name)
 {
     PF_Menu* menu = popup->Menu();
     menu->UncheckAll();
-    const PF_String shown = name.IsEmpty() ? PF_String(DialogText("/Dialogs/InsertText/None=<None>")) : name;
-    for (int i = 0; i < menu->CountItems(); ++i) {
-        if (menu->ItemAt(i)->fText == shown) {
+    // The first item stands for none, whatever a style may be called.
+    if (name.IsEmpty() && menu->CountItems() > 0)
+        menu->ItemAt(0)->fChecked = true;
+    for (int i = 1; i < menu->CountItems() && !name.IsEmpty(); ++i) {
+        if (menu->ItemAt(i)->fText == name) {
             menu->ItemAt(i)->fChecked = true;
             break;
         }

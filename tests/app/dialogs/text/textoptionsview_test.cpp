@@ -231,6 +231,23 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
 }
 
+// A style may bear the name the first item shows for none: choosing it keeps
+// it, and no style shows the none item chosen.
+TEST_F(TextOptionsViewTest, AStyleNamedLikeTheNoneItemStaysChosen)
+{
+    auto* style = new M_Style(0);
+    style->fName = "<None>";
+    fDoc->AddStyle(style);
+    ZavoGlobals::InsertText.InheritedStyle1 = "<None>";
+    ZavoGlobals::InsertText.InheritedStyle2 = "";
+    TextOptionsView& view = View();
+    EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 1);
+    EXPECT_EQ(view.Style2Popup()->Menu()->FirstChecked(), 0);
+    view.UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "<None>");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "");
+}
+
 // Editing a layer, a control the user leaves alone gives back the layer's own
 // value, even one the control cannot show; a control the user changes gives
 // its own.
