@@ -622,9 +622,11 @@ void TextOptionsView::CheckStyle(PF_PopupMenu* popup, const PF_String& name)
 {
     PF_Menu* menu = popup->Menu();
     menu->UncheckAll();
-    const PF_String shown = name.IsEmpty() ? PF_String(DialogText("/Dialogs/InsertText/None=<None>")) : name;
-    for (int i = 0; i < menu->CountItems(); ++i) {
-        if (menu->ItemAt(i)->fText == shown) {
+    // The first item stands for none, whatever a style may be called.
+    if (name.IsEmpty() && menu->CountItems() > 0)
+        menu->ItemAt(0)->fChecked = true;
+    for (int i = 1; i < menu->CountItems() && !name.IsEmpty(); ++i) {
+        if (menu->ItemAt(i)->fText == name) {
             menu->ItemAt(i)->fChecked = true;
             break;
         }
@@ -724,8 +726,10 @@ void TextOptionsView::ReadControlsInto(InsertTextParams& p)
     p.OneFill = fLayerMode || fOneShapeBox->Value();
     p.MakeLayer = fLayerMode || fMakeLayerBox->Value();
     p.Justification = std::max(0, fJustification->Menu()->FirstCheckedMsg() - kJustifyLeft);
+    // A search that shows no font leaves the font chosen before.
     p.Font = fFontList->SelItem();
-    p.FontName = p.Font >= 0 ? fFontList->SelItemLabel() : "";
+    if (p.Font >= 0)
+        p.FontName = fFontList->SelItemLabel();
     p.TextSize = fScaleSlider->Value();
     p.Leading = fLeadingSlider->Value();
     p.Kerning = fKerningSlider->Value();

@@ -125,6 +125,7 @@ public:
     PF_PopupMenu* Style1Popup() const { return fStyle1; }
     PF_PopupMenu* Style2Popup() const { return fStyle2; }
     PF_TextList* FontList() const { return fFontList; }
+    PF_TextControl* FontSearch() const { return fFontSearch; }
     bool ShowsPreviewHint() const { return fShowsHint; }
     const std::vector<BalloonStyleInfo>& Balloons() const { return fBalloons; }
     PF_Slider* PoseSlider(int k) const;

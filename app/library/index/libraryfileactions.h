@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_path.h"
 
+#include <climits>
 #include <string>
 
 // What the library panel does to files on disk: the side files that travel
@@ -48,8 +49,10 @@ public:
     // inside `parent`, neither group- nor world-writable; empty when none could be made.
     static PF_Path NewFolder(const PF_Path& parent, const char* name, int firstNumber = 2);
     // A layer's name as the name of its library folder and document: the
-    // characters / \ : * ? " < > | removed, periods made underscores.
+    // characters / \ : * ? " < > | removed, periods made underscores, cut to
+    // at most kLongestLayerFileName bytes at a character's start.
     static std::string LayerFileName(const char* layerName);
+    static constexpr size_t kLongestLayerFileName = NAME_MAX - 32;
 
     // The file a styles export writes in `folder`: the typed name made fit for
     // a file name and trimmed (a leading period becomes "_", nothing left gives

@@ -539,6 +539,8 @@ constexpr float kWidestWizardStroke = 255.0f;
 constexpr int kPreferenceNumberLimit = 1000000;  // what the dialog's number fields allow
 constexpr float kFreshLightness = 0.088f;
 constexpr float kFreshLineWidth = 1.0f / 180.0f;
+constexpr float kFreshTextLineWidth = 1.0f / 243.0f;
+constexpr float kWidestTextStroke = 256.0f;
 
 // 0 names new documents without an extension and saves them in the factory format.
 bool NamesAMainDocument(int type)
@@ -551,6 +553,22 @@ bool NamesAMainDocument(int type)
 int HeldSwitch(int value)
 {
     return value == 0 ? 0 : 1;
+}
+
+// The text options store percentages in their sliders' ranges and a stroke
+// of at most 256 pixels in a frame at least one pixel high.
+void HoldInsertText()
+{
+    InsertTextParams& text = G::InsertText;
+    text.TextSize = std::clamp(text.TextSize, 10, 500);
+    text.Leading = std::clamp(text.Leading, -500, 500);
+    text.Kerning = std::clamp(text.Kerning, -200, 200);
+    text.BalloonSize = std::clamp(text.BalloonSize, 20, 500);
+    text.Justification = std::clamp(text.Justification, 0, 2);
+    for (float* width : {&text.LineWidth, &text.BalloonLineWidth}) {
+        if (!std::isfinite(*width) || *width < 0.0f || *width > kWidestTextStroke)
+            *width = kFreshTextLineWidth;
+    }
 }
 
 // A hand-edited file may hold what the Preferences dialog could never store.
@@ -603,6 +621,7 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     G::CharWizLineWidth =
         std::isnan(G::CharWizLineWidth) ? 1.0f : std::clamp(G::CharWizLineWidth, 0.0f, kWidestWizardStroke);
     HoldDialogSettings();
+    HoldInsertText();
 }
 
 }  // namespace
@@ -706,13 +725,13 @@ void ZavoGlobals::AssignFreshValues()
     InsertText.OneFill = true;
     InsertText.LineCol = {255, 255, 255, 255};
     InsertText.FillCol = {0, 0, 0, 255};
-    InsertText.LineWidth = 1.0f / 243.0f;
+    InsertText.LineWidth = kFreshTextLineWidth;
     InsertText.CenterH = true;
     InsertText.TextSize = 60;
     InsertText.BalloonFill = true;
     InsertText.BalloonStroke = true;
     InsertText.BalloonSize = 105;
-    InsertText.BalloonLineWidth = 1.0f / 243.0f;
+    InsertText.BalloonLineWidth = kFreshTextLineWidth;
     InsertText.BalloonLineCol = {0, 0, 0, 255};
     InsertText.BalloonFillCol = {255, 255, 255, 255};
     InsertText.BalloonSizeProportional = true;

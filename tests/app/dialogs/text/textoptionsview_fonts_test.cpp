@@ -8,6 +8,7 @@
 #include "pf_modalanswers.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
+#include "pf_textcontrol.h"
 #include "pf_textlist.h"
 #include "textdlog.h"
 #include "zavocommands.h"
@@ -112,4 +113,25 @@ TEST_F(TextOptionsFontsTest, TheChosenFontIsScrolledIntoViewWhenTheDialogOpens)
     // A row's rectangle ends where the next row begins.
     EXPECT_GE(shown.top, rows.top);
     EXPECT_LE(shown.bottom - 1, rows.bottom);
+}
+
+// A search that shows no font at all leaves the chosen font chosen, rather
+// than the text falling back to another font.
+TEST_F(TextOptionsFontsTest, AFontHiddenByTheSearchStaysChosen)
+{
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.FontName = "DejaVu Sans Bold";
+    {
+        TextOptionsView view(fDoc.get(), nullptr, false, false);
+        view.UpdateData(false);
+        for (const char* search : {"Bold", "nothing at all", ""}) {
+            SCOPED_TRACE(search);
+            view.FontSearch()->SetValue(search, false, false);
+            PF_Message typed(TextOptionsView::kFontSearch);
+            view.HandleMessage(&typed);
+            view.UpdateData(true);
+            EXPECT_STREQ(ZavoGlobals::InsertText.FontName.Buffer(), "DejaVu Sans Bold");
+        }
+    }
+    ZavoGlobals::InsertText = saved;
 }

@@ -231,6 +231,23 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
 }
 
+// A style may bear the name the first item shows for none: choosing it keeps
+// it, and no style shows the none item chosen.
+TEST_F(TextOptionsViewTest, AStyleNamedLikeTheNoneItemStaysChosen)
+{
+    auto* style = new M_Style(0);
+    style->fName = "<None>";
+    fDoc->AddStyle(style);
+    ZavoGlobals::InsertText.InheritedStyle1 = "<None>";
+    ZavoGlobals::InsertText.InheritedStyle2 = "";
+    TextOptionsView& view = View();
+    EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 1);
+    EXPECT_EQ(view.Style2Popup()->Menu()->FirstChecked(), 0);
+    view.UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "<None>");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "");
+}
+
 // Editing a layer, a control the user leaves alone gives back the layer's own
 // value, even one the control cannot show; a control the user changes gives
 // its own.
@@ -1079,4 +1096,42 @@ TEST_F(LivePreviewTest, ACancelledPreviewLeavesAnUnchangedDocumentUnchanged)
     }));
     (new TextDlog(fDoc, Window(), false, false))->DoModal();
     EXPECT_TRUE(fDoc->fDirty);
+}
+
+// Text settings written by hand into the preferences are held to what the
+// text options can store, so that no field shows a number its slider cannot
+// and no text is made with a stroke width that is not a number.
+TEST_F(TextOptionsViewTest, StoredTextSettingsAreHeldToWhatTheOptionsCanStore)
+{
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    const struct {
+        const char* lineWidth;
+        const char* balloonLineWidth;
+        const char* shownWidth;  // at a frame height of 480
+    } kCases[] = {{"nan", "inf", "1.98"}, {"1e30", "-3", "1.98"}, {"0.01", "0.5", "4.80"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.lineWidth);
+        std::ofstream(At("user.settings"), std::ios::binary)
+            << "\"InsertText_LineWidth\"\t\"" << entry.lineWidth << "\"\n"
+            << "\"InsertText_BalloonLineWidth\"\t\"" << entry.balloonLineWidth << "\"\n"
+            << "\"InsertText_TextSize\"\t\"2147483647\"\n\"InsertText_Leading\"\t\"-99999\"\n"
+            << "\"InsertText_Kerning\"\t\"99999\"\n\"InsertText_BalloonSize\"\t\"0\"\n"
+            << "\"InsertText_Justification\"\t\"7\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+        PF_Message prefs;
+        ASSERT_TRUE(prefs.Load(At("user.settings").c_str()));
+        ZavoGlobals::LoadGlobals(&prefs);
+        const InsertTextParams& held = ZavoGlobals::InsertText;
+        EXPECT_EQ(held.TextSize, 500);
+        EXPECT_EQ(held.Leading, -500);
+        EXPECT_EQ(held.Kerning, 200);
+        EXPECT_EQ(held.BalloonSize, 20);
+        EXPECT_EQ(held.Justification, 2);
+        EXPECT_TRUE(std::isfinite(held.LineWidth) && std::isfinite(held.BalloonLineWidth));
+        TextOptionsView& view = View();
+        EXPECT_STREQ(view.WidthField()->Value(), entry.shownWidth);
+        EXPECT_STREQ(view.ScaleField()->Value(), "500");
+        EXPECT_STREQ(view.LeadingField()->Value(), "-500");
+        fView.reset();
+    }
+    ZavoGlobals::InsertText = saved;
 }

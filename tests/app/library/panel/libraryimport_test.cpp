@@ -169,6 +169,34 @@ TEST_F(LibraryImportTest, AnAudioLayerIsSavedWithoutAskingForAThumbnail)
     EXPECT_FALSE(fs::exists(UserLibrary() + "/Drums/_LibraryData"));
 }
 
+// A name longer than a file name may be is shortened, never in the middle of
+// a character, so that its folder, a numbered second folder and the document
+// all fit.
+TEST_F(LibraryImportTest, ALayerWithAVeryLongNameIsSavedUnderItsShortenedName)
+{
+    std::string name;
+    for (int i = 0; i < 150; ++i)
+        name += "\xC3\xA9";  // two bytes each
+    OpenOn(new MeshLayer, name.c_str());
+    std::string shortened;
+    for (const char* suffix : {"", " 1"}) {
+        SCOPED_TRACE(std::string("folder '") + suffix + "'");
+        ASSERT_TRUE(fPanel->ImportCurrentLayer());
+        WaitForJob();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no failure to tell";
+        if (shortened.empty()) {
+            for (const auto& entry : fs::directory_iterator(UserLibrary()))
+                if (entry.path().filename().string().rfind("\xC3\xA9", 0) == 0)
+                    shortened = entry.path().filename().string();
+            ASSERT_FALSE(shortened.empty());
+            EXPECT_LT(shortened.size(), name.size());
+            EXPECT_EQ(name.compare(0, shortened.size(), shortened), 0) << "the name's first characters";
+            EXPECT_EQ(shortened.size() % 2, 0u) << "whole characters only";
+        }
+        EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/" + shortened + suffix + "/" + shortened + ".zavo"));
+    }
+}
+
 TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
 {
     auto* layer = new MeshLayer;
