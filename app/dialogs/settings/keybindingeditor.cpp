@@ -1113,3 +1113,12 @@ void KeyBindingEditor::UpdateData(bool fromControls)
     RefreshToolShortcuts();
     Announce();
 }
+
+// The editor has no Cancel: closing its window keeps the edits, which the
+// registry already applies, as Done does; else they would hold until the
+// program ends and then be gone.
+void KeyBindingEditor::OnEndDialog(int endCode)
+{
+    if (endCode == kCancel)
+        UpdateData(true);
+}

@@ -636,6 +636,21 @@ TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsA
     EXPECT_FALSE(editor.IsModified());
 }
 
+// Closing the editor's window, as Done, keeps the edits in the set's file.
+TEST_F(KeyBindingEditorTest, ClosingTheWindowSavesTheEditsAsDoneDoes)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    editor->SelectRow(editor->RowOfAction("/Menus/File/Print"));
+    Press(*editor, 'j', 2);
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) { run.fDismiss(); }));  // the close box
+    editor->DoModal();
+    std::ifstream saved(At("prefs/Bindings/Mine.json"));
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"j\""), std::string::npos) << text;
+}
+
 TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)
 {
     KeyBindingEditor& editor = Editor();
