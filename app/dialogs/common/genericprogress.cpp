@@ -31,6 +31,7 @@ int CornerRadius()
 }  // namespace
 
 GenericProgress* GenericProgress::This = nullptr;
+std::vector<GenericProgress*> GenericProgress::sLiving;
 
 GenericProgress::GenericProgress(const char* caption, PF_Wnd* wnd)
 {
@@ -43,15 +44,17 @@ GenericProgress::GenericProgress(const char* caption, PF_Wnd* wnd)
     fBar = new PF_ProgressBar(kWidth - 2 * kMargin, FOLLOW_LEFT | FOLLOW_TOP);
     AddChild(fBar);
     fBar->MoveTo(kMargin, kBarTop);
+    sLiving.push_back(this);
     This = this;
 }
 
-// Only the current progress forgets itself: an older one going away must not
-// leave the newer one unreachable.
+// An older progress going away leaves the newer one current; the newer one
+// going first hands back to the older, whose run still has to end it and
+// would otherwise leave it over the window for good.
 GenericProgress::~GenericProgress()
 {
-    if (This == this)
-        This = nullptr;
+    std::erase(sLiving, this);
+    This = sLiving.empty() ? nullptr : sLiving.back();
 }
 
 void GenericProgress::HandleMessage(PF_Message* message)

@@ -1,14 +1,16 @@
 #pragma once
 #include "pf_layer.h"
 
+#include <vector>
+
 class PF_ProgressBar;
 
 // The progress of a long operation that blocks the event loop on the main
 // thread: a 400 x 72 panel with a caption and a bar, laid over the middle of
 // its window. The operation reports through GenericProgressProc, which draws
 // the bar and pushes the window's pixels to the screen itself, since no
-// events are processed meanwhile. The last progress constructed is the
-// current one. Main thread only.
+// events are processed meanwhile. The last progress constructed that still
+// exists is the current one. Main thread only.
 class GenericProgress : public PF_Layer {
 public:
     static constexpr int kWidth = 400;
@@ -33,6 +35,7 @@ private:
     void Report(bool done, float fraction);
 
     static GenericProgress* This;
+    static std::vector<GenericProgress*> sLiving;  // in the order constructed
 
     PF_ProgressBar* fBar = nullptr;  // in the layer's tree
     float fFlushedFraction = 0.0f;

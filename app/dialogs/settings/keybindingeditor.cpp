@@ -110,6 +110,32 @@ PF_String DisplayName(const PF_KeyBinding* binding)
     return PF_String(key.substr(cut).c_str());
 }
 
+// Names compared as the user reads them: ASCII and the Latin-1 capitals (the
+// two-byte sequences C3 80 to C3 9E, but for the multiplication sign) fold to
+// lower case.
+std::string FoldedCase(std::string text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            text[i] = static_cast<char>(std::tolower(byte));
+        } else if (byte == 0xC3 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[++i]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97)
+                text[i] = static_cast<char>(next + 0x20);
+        }
+    }
+    return text;
+}
+
+// The character a key types, as the names hold it.
+std::string TypedText(int key)
+{
+    if (key < 0x80)
+        return std::string(1, static_cast<char>(key));
+    return PF_KeyBinding::KeyToKeyString(key).Buffer();
+}
+
 const char* KindLabel(int kind)
 {
     switch (kind) {
@@ -756,14 +782,12 @@ bool KeyBindingEditor::TypeAhead(int key)
     const double now = PF_ClockNow();
     if (fTypeAheadStarted && now - fLastKeyTime > kTypeAheadPause)
         fTypeAhead = "";
-    fTypeAhead += static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
+    fTypeAhead += TypedText(key).c_str();
     fLastKeyTime = now;
     fTypeAheadStarted = true;
-    const std::string typed = fTypeAhead.Buffer();
+    const std::string typed = FoldedCase(fTypeAhead.Buffer());
     for (size_t i = 0; i < fRows.size(); ++i) {
-        std::string name = DisplayName(fRows[i].binding).Buffer();
-        name = name.substr(0, typed.size());
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string name = FoldedCase(DisplayName(fRows[i].binding).Buffer()).substr(0, typed.size());
         if (name != typed)
             continue;
         const std::vector<PF_ListEntry*>& shown = fList->ShownEntries();
@@ -1088,4 +1112,13 @@ void KeyBindingEditor::UpdateData(bool fromControls)
     CommitChanges();
     RefreshToolShortcuts();
     Announce();
+}
+
+// The editor has no Cancel: closing its window keeps the edits, which the
+// registry already applies, as Done does; else they would hold until the
+// program ends and then be gone.
+void KeyBindingEditor::OnEndDialog(int endCode)
+{
+    if (endCode == kCancel)
+        UpdateData(true);
 }

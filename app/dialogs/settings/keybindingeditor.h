@@ -59,6 +59,7 @@ public:
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     // True saves pending edits, rebuilds the tool shortcuts and announces them.
     void UpdateData(bool fromControls) override;
+    void OnEndDialog(int endCode) override;
 
     void UpdateTree();
     void UpdateDuplicateCounts();

@@ -513,7 +513,10 @@ void InsertLayerDlog::InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byRef
             const int localFrame = layer->CurFrame();
             const long long offset = 1LL - frame - OffsetOfGroupsAround(current ? current->Parent() : nullptr);
             layer->SetTimingOffset(static_cast<int>(std::clamp<long long>(offset, INT_MIN, INT_MAX)));
-            layer->SetCurFrame(localFrame - before, true, kMuteHonoured);
+            // A file's offset may stand at the end of the int range.
+            const long long evaluated = static_cast<long long>(localFrame) - before;
+            layer->SetCurFrame(static_cast<int>(std::clamp<long long>(evaluated, INT_MIN, INT_MAX)), true,
+                               kMuteHonoured);
         }
     }
     if (byReference) {

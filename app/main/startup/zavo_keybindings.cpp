@@ -98,6 +98,10 @@ bool Zavo::LoadFactoryKeyBindings()
 // beside the preferences.
 PF_Path Zavo::FindUserKeyBindingsFile(const PF_String& name)
 {
+    // The setting names a file of those folders, never a way out of them: a
+    // file elsewhere found damaged would be renamed.
+    if (name.IsEmpty() || name.Contains("/") || name == "." || name == "..")
+        return PF_Path();
     const PF_Path folder = UserSupportFilesFolder(AppString("/Application/KeyboardShortcuts=Keyboard Shortcuts"));
     if (IsFolder(folder)) {
         PF_Path candidate = folder;

@@ -110,6 +110,23 @@ TEST_F(GenericProgressTest, TheNewestProgressStaysCurrentWhenAnOlderOneGoes)
     EXPECT_EQ(fWindow->LayerCount(), 0) << "the newer progress left its window";
 }
 
+// A run that ends inside another's leaves the outer progress current, so
+// that the outer run's end still takes it off the window.
+TEST_F(GenericProgressTest, TheOlderProgressIsCurrentAgainWhenTheNewerEnds)
+{
+    Window();
+    GenericProgress* outer = Shown("outer");
+    Shown("inner");
+    GenericProgressProc(true, 1.0f);
+    ASSERT_EQ(GenericProgress::Current(), outer);
+    EXPECT_EQ(fWindow->LayerCount(), 1);
+    GenericProgressProc(false, 0.5f);
+    EXPECT_FLOAT_EQ(outer->Bar()->Value(), 0.5f);
+    GenericProgressProc(true, 1.0f);
+    EXPECT_EQ(GenericProgress::Current(), nullptr);
+    EXPECT_EQ(fWindow->LayerCount(), 0);
+}
+
 TEST_F(GenericProgressTest, ARunThatEndsBeforeItsProgressShowsFreesIt)
 {
     Window();

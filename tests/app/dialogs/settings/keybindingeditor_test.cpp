@@ -75,7 +75,8 @@ std::string FactorySet()
                                  Action("/Menus/File/Close", "s", "cmd-ctrl"), Action("/Menus/File/Print", "p", "cmd-ctrl")}) +
            ", " +
            Group("[TOOLGROUP]/Tools/Group/Draw",
-                 {Action("[TOOL]Transform", "t", ""), Action("[TOOL]Translate", "r", ""), Action("[TOOL]Erase", "e", "")}) +
+                 {Action("[TOOL]Transform", "t", ""), Action("[TOOL]Translate", "r", ""), Action("[TOOL]Erase", "e", ""),
+                  Action("[TOOL]\u00d6lfarbe", "", "")}) +
            "]}";
 }
 
@@ -400,20 +401,21 @@ TEST_F(KeyBindingEditorTest, LettersTypedWithinASecondSelectByName)
         return binding ? std::string(binding->fActionKey.Buffer()) : std::string();
     };
     const struct {
-        const char* typed;
+        std::u32string typed;
         double pauseBefore;  // seconds
         const char* action;
     } kSteps[] = {
-        {"tr", 0.0, "[TOOL]Transform"},  // the first of the two names beginning so
-        {"ansl", 0.5, "[TOOL]Translate"},
-        {"e", 1.5, "[TOOL]Erase"},       // after a pause a new search
-        {"x", 0.2, "[TOOL]Erase"},       // "ex" matches nothing: the selection stays
+        {U"tr", 0.0, "[TOOL]Transform"},  // the first of the two names beginning so
+        {U"ansl", 0.5, "[TOOL]Translate"},
+        {U"e", 1.5, "[TOOL]Erase"},       // after a pause a new search
+        {U"x", 0.2, "[TOOL]Erase"},       // "ex" matches nothing: the selection stays
+        {U"\u00f6l", 1.5, "[TOOL]\u00d6lfarbe"},  // a letter beyond ASCII, in either case
     };
     for (const auto& step : kSteps) {
-        SCOPED_TRACE(step.typed);
+        SCOPED_TRACE(step.action);
         Advance(step.pauseBefore);
-        for (const char* c = step.typed; *c; ++c)
-            editor.OnKeyDown(*c, 0, *c);
+        for (const char32_t c : step.typed)
+            editor.OnKeyDown(static_cast<int>(c), 0, static_cast<int>(c));
         EXPECT_EQ(selected(), step.action);
     }
 }
@@ -632,6 +634,21 @@ TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsA
     editor.UpdateData(true);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(editor.IsModified());
+}
+
+// Closing the editor's window, as Done, keeps the edits in the set's file.
+TEST_F(KeyBindingEditorTest, ClosingTheWindowSavesTheEditsAsDoneDoes)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    editor->SelectRow(editor->RowOfAction("/Menus/File/Print"));
+    Press(*editor, 'j', 2);
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) { run.fDismiss(); }));  // the close box
+    editor->DoModal();
+    std::ifstream saved(At("prefs/Bindings/Mine.json"));
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"j\""), std::string::npos) << text;
 }
 
 TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)

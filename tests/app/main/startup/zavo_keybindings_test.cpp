@@ -181,6 +181,28 @@ TEST_F(ZavoKeyBindings, ADamagedFileIsSetAsideAndTheFactoryShortcutsStay)
     EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(), At("resources/Text/KeyBindings.json").c_str());
 }
 
+// A stored name that leads out of the shortcut folders is no set: the file
+// there is neither applied nor set aside as damaged.
+TEST_F(ZavoKeyBindings, ANameLeadingOutOfTheShortcutFoldersIsNoSet)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } kCases[] = {{"../Outside.json", "{ not json"}, {"../../Outside.json", BindingsFile(2, "k")}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string outside = At("content/Zavo/Keyboard Shortcuts/" + std::string(c.name));
+        Write(outside, c.text);
+        Zavo& app = Start(c.name);
+        app.LoadCustomKeyBindings();
+        EXPECT_EQ(Read(outside), c.text);
+        EXPECT_FALSE(std::filesystem::exists(outside + ".bad"));
+        EXPECT_STREQ(PF_KeyBindingManager::sSharedMgr->fBindingsPath.Buffer(),
+                     At("resources/Text/KeyBindings.json").c_str());
+        fApp.reset();
+    }
+}
+
 TEST_F(ZavoKeyBindings, TheFileIsLookedForInTheShortcutFolderThenTheFormerBindingsFolder)
 {
     const std::string former = At("config/Hollin Works/Zavo/Bindings/Old.json");
