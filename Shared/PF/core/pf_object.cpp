@@ -34,6 +34,37 @@ bool Matches(const PFKeyValueObserverEntry& entry, PFKeyValueObserverProc callba
 
 } // namespace
 
+// Held by a change notice while it calls the observers: an observer that
+// deletes the object (an owner rebuilding the panel that holds a control)
+// leaves the notice nothing to walk, and the destructor says so here.
+class PF_Object::NoticeWatch {
+public:
+    explicit NoticeWatch(PF_Object& object) : fObject(object), fOuter(object.fNoticeWatches)
+    {
+        object.fNoticeWatches = this;
+    }
+    ~NoticeWatch()
+    {
+        if (!fGone)
+            fObject.fNoticeWatches = fOuter;
+    }
+    NoticeWatch(const NoticeWatch&) = delete;
+    NoticeWatch& operator=(const NoticeWatch&) = delete;
+
+    bool Gone() const { return fGone; }
+    // From the destructor: every notice running on the object stops.
+    static void ObjectGoes(NoticeWatch* innermost)
+    {
+        for (NoticeWatch* watch = innermost; watch; watch = watch->fOuter)
+            watch->fGone = true;
+    }
+
+private:
+    PF_Object& fObject;
+    NoticeWatch* fOuter;
+    bool fGone = false;
+};
+
 PF_Object::PF_Object() : fDescription(nullptr), fObservers(nullptr) {}
 
 PF_Object::PF_Object(const PF_Object&) : PF_Object() {}
@@ -49,6 +80,8 @@ PF_Object& PF_Object::operator=(const PF_Object& other)
 
 PF_Object::~PF_Object()
 {
+    NoticeWatch::ObjectGoes(fNoticeWatches);
+    fNoticeWatches = nullptr;
     delete fDescription;
     fDescription = nullptr;
     if (fObservers)
@@ -161,6 +194,7 @@ void PF_Object::WillChangeValueForKey(const char* key)
     if (!value)
         return;
     const PF_String observedKey(key);  // `key` may belong to an entry a callback frees
+    const NoticeWatch watch(*this);
     bool renamed = false;
     for (int index = 0; index < fObservers->Count(); ++index) {
         PFKeyValueObserverEntry* entry = EntryAt(*fObservers, index);
@@ -174,6 +208,8 @@ void PF_Object::WillChangeValueForKey(const char* key)
         value->Set(PFKeyValueChangeNotificationIsPriorKey, true);
         value->Set(PFKeyValueChangeKindKey, static_cast<int>(PFKeyValueChangeSetting));
         entry->fCallback(this, observedKey.Buffer(), entry->fContext, value.get());
+        if (watch.Gone())
+            return;
     }
 }
 
@@ -188,6 +224,7 @@ void PF_Object::DidChangeValueForKey(const char* key)
     std::unique_ptr<PF_Message> change(new PF_Message);
     change->Set(PFKeyValueChangeKindKey, static_cast<int>(PFKeyValueChangeSetting));
     change->Set(PFKeyValueChangeNewKey, value);
+    const NoticeWatch watch(*this);
     for (int index = 0; index < fObservers->Count(); ++index) {
         PFKeyValueObserverEntry* entry = EntryAt(*fObservers, index);
         if (entry->fKey != observedKey)
@@ -198,5 +235,7 @@ void PF_Object::DidChangeValueForKey(const char* key)
                 change->Set(PFKeyValueChangeOldKey, previous);
         }
         entry->fCallback(this, observedKey.Buffer(), entry->fContext, change.get());
+        if (watch.Gone())
+            return;
     }
 }

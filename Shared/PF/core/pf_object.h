@@ -54,6 +54,8 @@ public:
     void AddKeyValueObserver(PFKeyValueObserverProc callback, unsigned int options, const char* key, void* context);
     // A null key matches any key, a null context any context.
     void RemoveKeyValueObserver(PFKeyValueObserverProc callback, const char* key, void* context);
+    // An observer may delete the object from its callback: the notice then
+    // stops, and a caller that goes on after it must watch for that itself.
     void WillChangeValueForKey(const char* key);
     void DidChangeValueForKey(const char* key);
 
@@ -63,8 +65,10 @@ protected:
     PF_String& DescriptionString();
 
 private:
+    class NoticeWatch;
     void NotifyDestruction();
 
     PF_String* fDescription;     // owned, null until first needed
     PF_ArrayList* fObservers;    // owned list of owned observer entries, null until the first registration
+    NoticeWatch* fNoticeWatches = nullptr;  // the change notices running on this object, innermost first
 };

@@ -1,6 +1,7 @@
 #include "pf_angleknob.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
@@ -137,6 +138,14 @@ void PF_AngleKnob::CalcNewAngle(PF_Point where, unsigned int modifiers)
     SetValue(a, true, true);
 }
 
+void PF_AngleKnob::TrackPointer(PF_Point where, unsigned int modifiers)
+{
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
+    CalcNewAngle(where, modifiers);
+    if (!self.Gone())
+        UserChanged();
+}
+
 void PF_AngleKnob::UserChanged()
 {
     RedrawWidget();
@@ -149,8 +158,7 @@ void PF_AngleKnob::OnMouseDown(PF_Point where, int button, unsigned int modifier
     PF_BaseWidget::OnMouseDown(where, button, modifiers, details);
     if (!IsEnabled())
         return;
-    CalcNewAngle(where, modifiers);
-    UserChanged();
+    TrackPointer(where, modifiers);
 }
 
 void PF_AngleKnob::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
@@ -158,8 +166,7 @@ void PF_AngleKnob::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Messag
     PF_BaseWidget::OnMouseMove(where, modifiers, details);
     if (!IsEnabled() || !IsMouseButtonHeld())
         return;
-    CalcNewAngle(where, modifiers);
-    UserChanged();
+    TrackPointer(where, modifiers);
 }
 
 void PF_AngleKnob::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
@@ -167,8 +174,7 @@ void PF_AngleKnob::OnMouseUp(PF_Point where, int button, unsigned int modifiers,
     PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
     if (!IsEnabled())
         return;
-    CalcNewAngle(where, modifiers);
-    UserChanged();
+    TrackPointer(where, modifiers);
 }
 
 // 5 degrees a step; with Command 2.5, with Command and Shift 10.
@@ -179,7 +185,10 @@ void PF_AngleKnob::OnMouseWheel(float distance, PF_Point, unsigned int modifiers
     float step = static_cast<float>(kPi / 36.0);
     if (modifiers & PF_ModifierKeys::kCommand)
         step = static_cast<float>((modifiers & PF_ModifierKeys::kShift) ? kPi / 18.0 : kPi / 72.0);
+    const PF_DeletionWatch self(this);
     SetValue(fValue + step * distance, true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     SendMessage(fMessageId);
 }

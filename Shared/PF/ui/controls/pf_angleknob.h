@@ -43,6 +43,7 @@ public:
 
 private:
     void UserChanged();
+    void TrackPointer(PF_Point where, unsigned int modifiers);  // sets, then UserChanged unless deleted
 
     float fValue = 0;
     float fPreviousValue = 0;

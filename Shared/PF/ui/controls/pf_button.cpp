@@ -287,10 +287,14 @@ void PF_Button::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Messag
         RedrawWidget();
         return;
     }
-    if (fToggle)
+    if (fToggle) {
+        const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
         SetValue(!fValue, true, true);
-    else
+        if (self.Gone())
+            return;
+    } else {
         RedrawWidget();
+    }
     SetValueChanged(true);
     SendOwnMessage((modifiers & kOptionKey) ? fAlternateMessageId : fMessageId);
 }

@@ -1,6 +1,7 @@
 #include "pf_checkbox.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_vector2.h"
@@ -102,7 +103,10 @@ void PF_CheckBox::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
     if (!PressEnded(fPressed, where))
         return;
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
     SetValue(!fValue, true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     SendMessage(fMessageId);
 }

@@ -332,10 +332,14 @@ void PF_ColorSwatch::FinishEyedropper(PF_Point where)
         return;
     const rgb_color before = fColorBeforeDrag;
     SetValue(before, true, true);
+    if (self.Gone())
+        return;
     SendColor(before);
     if (self.Gone())
         return;
     SetValue(picked, true, true);
+    if (self.Gone())
+        return;
     SendMessage(fModalEndId);
     if (!self.Gone())
         SendColor(picked);
@@ -400,10 +404,14 @@ void PF_ColorSwatch::RunPicker(const PF_DeletionWatch& self)
     }
     const rgb_color chosen = fValue;
     SetValue(start, true, true);
+    if (self.Gone())
+        return;
     SendColor(start);
     if (self.Gone())
         return;
     SetValue(chosen, true, true);
+    if (self.Gone())
+        return;
     SendMessage(fModalEndId);
     if (!self.Gone())
         SendColor(chosen);

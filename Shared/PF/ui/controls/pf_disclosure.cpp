@@ -1,6 +1,7 @@
 #include "pf_disclosure.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_vector2.h"
 
@@ -60,7 +61,10 @@ void PF_Disclosure::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
         RedrawWidget();
         return;
     }
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
     SetValue(!fValue, true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     SendMessage(fMessageId);
 }

@@ -101,8 +101,18 @@ void PF_ScrollBar::SetValueWithMessage(int value, bool, bool)
     const bool announced = WillChangeValue(true);
     fValue = Clamped(value);
     RedrawWidget();
+    const PF_DeletionWatch self(this);  // the message may close what holds the bar
     SendOwnMessage(fMessageId);
-    DidChangeValue(announced);
+    if (!self.Gone())
+        DidChangeValue(announced);
+}
+
+void PF_ScrollBar::SetValueAndSend(int value)
+{
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
+    SetValue(value, true, true);
+    if (!self.Gone())
+        SendOwnMessage(fMessageId);
 }
 
 void PF_ScrollBar::SetRange(int minimum, int maximum)
@@ -238,8 +248,7 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
     default:
         return;
     }
-    SetValue(Clamped(static_cast<long long>(fValue) + step), true, true);
-    SendOwnMessage(fMessageId);
+    SetValueAndSend(Clamped(static_cast<long long>(fValue) + step));
 }
 
 void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
@@ -256,8 +265,7 @@ void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
         return;
     }
     fHoverPart = part;
-    SetValue(ValueAtPointer(where), true, true);
-    SendOwnMessage(fMessageId);
+    SetValueAndSend(ValueAtPointer(where));
 }
 
 // A release ends the press even on a bar disabled while it was held, so that

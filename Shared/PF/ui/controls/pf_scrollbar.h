@@ -50,6 +50,8 @@ public:
     bool fSquareEnds = false;
 
 private:
+    // A step of the pointer: set with notice, then the message.
+    void SetValueAndSend(int value);
     int Clamped(long long value) const;
     int ValueAtPointer(PF_Point where) const;
     PF_Rect DecrementArrow() const;

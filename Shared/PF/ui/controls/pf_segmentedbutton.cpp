@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -155,8 +156,10 @@ void PF_SegmentedButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message
     fPressedInside = false;
     fPressedSegment = -1;
     if (IsEnabled() && IsInside(where) && segment != -1 && segment != fValue) {
+        const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
         SetValue(segment, true, true);
-        SendMessage(fMessageId);
+        if (!self.Gone())
+            SendMessage(fMessageId);
         return;
     }
     RedrawWidget();

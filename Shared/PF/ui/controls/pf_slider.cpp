@@ -1,6 +1,7 @@
 #include "pf_slider.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_imageops.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -203,7 +204,10 @@ int PF_Slider::ValueAtPoint(PF_Point where) const
 
 void PF_Slider::TrackFromPointer(PF_Point where)
 {
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
     SetValue(ValueAtPoint(where), true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     if (fConstantMessages)
         SendMessage(fMessageId);
@@ -226,7 +230,10 @@ void PF_Slider::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 {
     if (!IsEnabled())
         return;
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
     SetValue(fValue, true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     SendMessage(fMessageId);
 }

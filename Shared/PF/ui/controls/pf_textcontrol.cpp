@@ -954,6 +954,7 @@ void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers,
         step = std::min(step, -1.0f);
     const float n = v + step;
     const float direction = step < 0 ? -1.0f : 1.0f;
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
     switch (fFieldType) {
     case FIELD_UINT:
         SetValue(Whole(std::max(0.0f, n)).c_str(), true, true);
@@ -983,6 +984,8 @@ void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers,
         SetValue(Whole(n).c_str(), true, true);
         break;
     }
+    if (self.Gone())
+        return;
     fSentText = old;  // a step is a commit: compared with the text before it
     if (details)
         details->Set("HandledMouseWheel", true);

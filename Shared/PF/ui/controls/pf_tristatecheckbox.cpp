@@ -2,6 +2,7 @@
 
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 
@@ -74,7 +75,10 @@ void PF_TriStateCheckbox::OnMouseUp(PF_Point where, int, unsigned int, PF_Messag
 {
     if (!PressEnded(fPressed, where))
         return;
+    const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
     SetValue(fValue == 2 ? 0 : 2, true, true);
+    if (self.Gone())
+        return;
     SetValueChanged(true);
     SendMessage(fMessageId);
 }

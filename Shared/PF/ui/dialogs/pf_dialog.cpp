@@ -3,6 +3,7 @@
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialogwnd.h"
 #include "pf_graphics.h"
 #include "pf_keys.h"
@@ -24,6 +25,15 @@ bool HoldsLayer(PF_Wnd* window, PF_Layer* layer)
 {
     for (int i = 0; i < window->LayerCount(); ++i) {
         if (window->LayerAt(i) == layer)
+            return true;
+    }
+    return false;
+}
+
+bool IsWithin(const PF_View* view, const PF_View* tree)
+{
+    for (; view; view = view->Parent()) {
+        if (view == tree)
             return true;
     }
     return false;
@@ -216,6 +226,18 @@ void PF_Dialog::InitBackground()
     PF_Layer::InitBackground();
 }
 
+// A rebuild of the controls takes the old buttons out and deletes them: Return
+// and Escape must not press them afterwards.
+void PF_Dialog::ViewLeaves(PF_View* view)
+{
+    for (PF_Button** button : {&fDefaultButton, &fCancelButton, &fApplyButton}) {
+        if (IsWithin(*button, view))
+            *button = nullptr;
+    }
+    if (IsWithin(fFocusView, view))
+        fFocusView = nullptr;
+}
+
 bool PF_Dialog::FocusedViewTakesReturn()
 {
     PF_View* focus = FocusView();
@@ -250,11 +272,15 @@ void PF_Dialog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
         HandleWindowKey(key, modifiers);
 }
 
+// The owner's handler of a button's message may delete the pop-up: nothing
+// of it is touched after that.
 void PF_Dialog::HandlePopupKey(int key, unsigned int modifiers)
 {
+    const PF_DeletionWatch self(static_cast<PF_Layer*>(this));
     if (key == PF_Key::Escape) {
         Press(fCancelButton);
-        ClosePopup();
+        if (!self.Gone())
+            ClosePopup();
         return;
     }
     if (key != PF_Key::Return || fIgnoreReturnKey || FocusedViewTakesReturn())
@@ -263,12 +289,17 @@ void PF_Dialog::HandlePopupKey(int key, unsigned int modifiers)
         Press(fApplyButton);
         return;
     }
+    if (fDefaultButton && !fDefaultButton->IsEnabled())
+        return;  // as a click on the disabled OK: nothing is applied or closed
     Press(fDefaultButton);
-    if (ValidateData()) {
-        UpdateData(true);
-        if (!fStaysOpen)
-            ClosePopup();
-    }
+    if (self.Gone())
+        return;
+    const bool valid = ValidateData();
+    if (self.Gone() || !valid)
+        return;
+    UpdateData(true);
+    if (!self.Gone() && !fStaysOpen)
+        ClosePopup();
 }
 
 void PF_Dialog::HandleWindowKey(int key, unsigned int modifiers)

@@ -29,6 +29,7 @@ public:
     void OnMouseDownOutside(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     void InitBackground() override;
+    void ViewLeaves(PF_View* view) override;
     bool IsModal() override { return fIsModal; }
     bool HasOwner() override { return fIsPopup; }
     bool TabAdvance() override { return true; }
@@ -63,7 +64,8 @@ public:
     PF_Wnd* OwnerOfDialog() const { return fOwnerWnd; }
 
     PF_PopupDialog* fPopupOwner = nullptr;  // not owned
-    PF_Button* fDefaultButton = nullptr;    // in the layer's tree
+    // In the layer's tree; each is cleared as it leaves the tree.
+    PF_Button* fDefaultButton = nullptr;
     PF_Button* fCancelButton = nullptr;
     PF_Button* fApplyButton = nullptr;
     PF_View* fFocusView = nullptr;

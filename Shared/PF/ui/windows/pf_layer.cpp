@@ -124,6 +124,7 @@ void PF_Layer::RemoveChild(PF_View* view)
     const auto found = std::find(fViews.begin(), fViews.end(), view);
     if (found == fViews.end())
         return;
+    ViewLeaves(view);
     fViews.erase(found);
     view->fLayer = nullptr;
 }

@@ -38,6 +38,10 @@ public:
     // --- Tree and geometry ---
     virtual void AddChild(PF_View* view);  // takes ownership
     virtual void RemoveChild(PF_View* view);
+    // A view is taken out of this layer's tree, at any depth, and may be
+    // deleted next: a layer that keeps pointers into its tree drops those
+    // that lie inside it. The base keeps none.
+    virtual void ViewLeaves(PF_View*) {}
     const std::vector<PF_View*>& Views() const { return fViews; }
     const PF_Rect& Frame() const { return fFrame; }  // window coordinates
     int Width() const { return fFrame.right - fFrame.left + 1; }

@@ -317,6 +317,8 @@ void PF_View::RemoveChild(PF_View* child)
         }
         if (layer->Window())
             child->DetachedFromWindow();
+        if (child->fParent == this)
+            layer->ViewLeaves(child);
     }
     if (fMouseTarget == child)
         fMouseTarget = nullptr;

@@ -72,6 +72,15 @@ void RemoveSelf(PF_Object* object, const char* key, void* context, PF_Message* c
     object->RemoveKeyValueObserver(RemoveSelf, nullptr, context);
 }
 
+// Records the change and deletes the object, as an owner rebuilding the
+// panel that holds the control does.
+void DeleteObject(PF_Object* object, const char* key, void* context, PF_Message* change)
+{
+    Record(object, key, context, change);
+    if (change->GetInt(PFKeyValueChangeKindKey) == PFKeyValueChangeSetting)
+        delete object;
+}
+
 char kA[] = "a", kB[] = "b", kC[] = "c";
 
 class PF_ObjectTest : public ::testing::Test {
@@ -237,4 +246,33 @@ TEST_F(PF_ObjectTest, CopiesStartWithoutObservers)
     }
     EXPECT_TRUE(gCalls.empty());
     object.RemoveKeyValueObserver(Record, nullptr, nullptr);
+}
+
+// The notice stops with the object: the observers after the deleting one hear
+// only of the destruction, and nothing reads the freed object (the sanitized
+// copy of this suite shows a read that slips through).
+TEST_F(PF_ObjectTest, AnObserverMayDeleteTheObjectItWatches)
+{
+    struct Case {
+        const char* name;
+        void (PF_Object::*notice)(const char*);
+    };
+    const Case cases[] = {
+        {"will change", &PF_Object::WillChangeValueForKey},
+        {"did change", &PF_Object::DidChangeValueForKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCalls.clear();
+        auto* object = new Observed;
+        const unsigned int options = PFKeyValueObservingOptionNew | PFKeyValueObservingOptionPrior;
+        object->AddKeyValueObserver(DeleteObject, options, "level", kA);
+        object->AddKeyValueObserver(Record, options, "level", kB);
+        object->AddKeyValueObserver(Record, options, "level", kC);
+        (object->*c.notice)("level");
+        std::vector<std::string> heard;
+        for (const Call& call : gCalls)
+            heard.push_back(call.context + std::to_string(call.kind));
+        EXPECT_EQ(heard, (std::vector<std::string>{"a1", "a5", "b5", "c5"}));
+    }
 }

@@ -464,3 +464,126 @@ TEST_F(PF_DialogTest, AFloatingPanelHandsTheKeysItDoesNotTakeToItsParent)
         EXPECT_EQ(gEvents.at(gEvents.size() - 2), ending);
     }
 }
+
+namespace {
+
+// A window whose handler of the pop-up's button messages logs them and, when
+// asked to, deletes the pop-up there, as an owner that is done with it does.
+class OwnerWindow : public PF_Wnd {
+public:
+    OwnerWindow() : PF_Wnd("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        gEvents.push_back("message " + std::to_string(message->fWhat));
+        delete fDoomed;
+        fDoomed = nullptr;
+    }
+    PF_Dialog* fDoomed = nullptr;
+};
+
+}  // namespace
+
+// Return on a pop-up is a click on its OK: while OK is disabled nothing is
+// sent, applied or closed; once enabled, Return applies and closes.
+TEST_F(PF_DialogTest, ReturnLeavesAPopupAloneWhileItsOKIsDisabled)
+{
+    OwnerWindow window;
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* view = static_cast<QWidget*>(window.fSystemWindow);
+    LoggingDialog dialog;
+    dialog.DoPopup(&window, PF_Point(20, 20), false);
+    ASSERT_EQ(window.PopupLayerCount(), 1);
+    dialog.fDefaultButton->Enable(false);
+    gEvents.clear();
+    Key(view, Qt::Key_Return);
+    KeyUp(view, Qt::Key_Return);
+    EXPECT_EQ(window.PopupLayerCount(), 1) << "still open";
+    EXPECT_TRUE(gEvents.empty());
+    dialog.fDefaultButton->Enable(true);
+    Key(view, Qt::Key_Return);
+    KeyUp(view, Qt::Key_Return);
+    EXPECT_EQ(window.PopupLayerCount(), 0);
+    EXPECT_EQ(gEvents, std::vector<std::string>({"message -1007", "validate", "store"}));
+    ProcessEvents();
+}
+
+// The owner may delete the pop-up when its OK or Cancel message comes: the
+// key then ends there, with nothing validated, stored or closed on the dialog
+// that went.
+TEST_F(PF_DialogTest, APopupDeletedByItsOwnersHandlerIsLeftAloneByTheKey)
+{
+    const struct {
+        int key;
+        const char* message;
+    } cases[] = {
+        {Qt::Key_Return, "message -1007"},
+        {Qt::Key_Escape, "message -1008"},
+    };
+    OwnerWindow window;
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* view = static_cast<QWidget*>(window.fSystemWindow);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto* dialog = new LoggingDialog;
+        dialog->DoPopup(&window, PF_Point(20, 20), false);
+        ASSERT_EQ(window.PopupLayerCount(), 1);
+        window.fDoomed = dialog;
+        gEvents.clear();
+        Key(view, c.key);
+        KeyUp(view, c.key);
+        EXPECT_EQ(window.fDoomed, nullptr);
+        EXPECT_EQ(window.PopupLayerCount(), 0);
+        EXPECT_EQ(gEvents, std::vector<std::string>({c.message, "deleted"}));
+    }
+    ProcessEvents();
+}
+
+// Controls rebuilt take the standard buttons with them, whether the whole
+// content or only the buttons go: Return and Escape then press none of the
+// deleted buttons, and a pop-up still applies or closes.
+TEST_F(PF_DialogTest, ButtonsTakenOutOfADialogAreNoLongerItsStandardButtons)
+{
+    const struct {
+        const char* name;
+        std::function<void(LoggingDialog&)> rebuild;
+    } cases[] = {
+        {"the content",
+         [](LoggingDialog& dialog) {
+             PF_View* content = dialog.Views().front();
+             dialog.RemoveChild(content);
+             delete content;
+             dialog.AddChild(new PF_StaticText("Rebuilt", TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP, nullptr));
+         }},
+        {"the buttons",
+         [](LoggingDialog& dialog) {
+             for (PF_Button* button : {dialog.fDefaultButton, dialog.fCancelButton}) {
+                 button->Parent()->RemoveChild(button);
+                 delete button;
+             }
+         }},
+    };
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* view = static_cast<QWidget*>(window.fSystemWindow);
+    for (const auto& c : cases) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? ", Return" : ", Escape"));
+            LoggingDialog dialog;
+            c.rebuild(dialog);
+            EXPECT_EQ(dialog.fDefaultButton, nullptr);
+            EXPECT_EQ(dialog.fCancelButton, nullptr);
+            dialog.DoPopup(&window, PF_Point(20, 20), false);
+            ASSERT_EQ(window.PopupLayerCount(), 1);
+            gEvents.clear();
+            Key(view, key);
+            KeyUp(view, key);
+            EXPECT_EQ(window.PopupLayerCount(), 0);
+            EXPECT_EQ(gEvents, key == Qt::Key_Return ? std::vector<std::string>({"validate", "store"})
+                                                      : std::vector<std::string>());
+        }
+    }
+    ProcessEvents();
+}
