@@ -50,15 +50,70 @@ int SelectedKeyAt(AnimChannel* channel, int frame)
     return -1;
 }
 
-// The key on `frame` by a plain scan: the keys may be out of order while a
-// scale is written back.
-int KeyOnFrame(AnimChannel* channel, int frame, int skip)
-{
-    for (int i = 0; i < channel->CountKeys(); ++i) {
-        if (i != skip && channel->GetKeyWhen(i) == frame)
-            return i;
+// The keys of a channel by frame while a scale writes it back. The keys
+// leave their order on the way, so a sorted look-up on the channel would miss
+// some, and a scan per key would hold the window for long. A key is known by
+// its index before the scale began; among keys on one frame the first in
+// index order comes first, as a scan would find it.
+class KeysByFrame {
+public:
+    explicit KeysByFrame(AnimChannel* channel)
+        : fGone(static_cast<size_t>(channel->CountKeys()), 0), fGoneTree(fGone.size() + 1, 0)
+    {
+        for (int i = 0; i < channel->CountKeys(); ++i)
+            fKeys.emplace(channel->GetKeyWhen(i), i);
     }
-    return -1;
+    // -1 when no key but `skip` is on the frame.
+    int First(int frame, int skip) const
+    {
+        auto it = fKeys.lower_bound({frame, std::numeric_limits<int>::min()});
+        if (it != fKeys.end() && it->second == skip)
+            ++it;
+        return it != fKeys.end() && it->first == frame ? it->second : -1;
+    }
+    void Move(int key, int from, int to)
+    {
+        fKeys.erase({from, key});
+        fKeys.emplace(to, key);
+    }
+    void Remove(int key, int frame)
+    {
+        fKeys.erase({frame, key});
+        fGone[static_cast<size_t>(key)] = 1;
+        for (size_t i = static_cast<size_t>(key) + 1; i < fGoneTree.size(); i += i & (~i + 1))
+            ++fGoneTree[i];
+    }
+    // The key's index on a channel from which the removed keys went at once.
+    int IndexAfterRemovals(int key) const
+    {
+        int gone = 0;
+        for (size_t i = static_cast<size_t>(key); i > 0; i -= i & (~i + 1))
+            gone += fGoneTree[i];
+        return key - gone;
+    }
+    const std::vector<char>& Gone() const { return fGone; }
+
+private:
+    std::set<std::pair<int, int>> fKeys;  // (frame, key)
+    std::vector<char> fGone;
+    std::vector<int> fGoneTree;  // counts of removed keys, summed by prefix
+};
+
+// Drops the marked keys and keeps the others in their order, in one pass
+// where a deletion per key would shift the arrays each time.
+void RemoveMarkedKeys(AnimChannel* channel, const std::vector<char>& marked)
+{
+    const int count = channel->CountKeys();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (marked[static_cast<size_t>(i)])
+            continue;
+        if (kept != i)
+            channel->SwapKeys(kept, i);
+        ++kept;
+    }
+    for (int i = count - 1; i >= kept; --i)
+        channel->DeleteKeyByID(i);
 }
 
 void ScalePercentages(InterpSetting& s, double ratio)
@@ -440,10 +495,17 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
             if (!IsChannelVisible(r))
                 continue;
             AnimVal& track = row.fKeys;
-            for (int i = track.CountKeys() - 1; i >= 0; --i) {
-                if (track.IsKeySelectedByID(i) && track.CountKeys() > 1)
-                    track.DeleteKeyByID(i);
+            // The selected keys leave the row; when all are selected, the
+            // first stays, as the row always keeps a key.
+            std::vector<char> selected(static_cast<size_t>(track.CountKeys()), 0);
+            bool anyUnselected = false;
+            for (int i = 0; i < track.CountKeys(); ++i) {
+                selected[static_cast<size_t>(i)] = track.IsKeySelectedByID(i);
+                anyUnselected = anyUnselected || !selected[static_cast<size_t>(i)];
             }
+            if (!anyUnselected && !selected.empty())
+                selected.front() = 0;
+            RemoveMarkedKeys(&track, selected);
             if (!commit) {
                 for (int x : row.fScratchFrames) {
                     const int to = scale(x);
@@ -467,12 +529,19 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
                 if (!ch || !done.insert(ch).second)
                     continue;
+                KeysByFrame keys(ch);
+                // Key 0 of a channel with actions answers for the channel
+                // itself: there a removal goes at once, so that the key taking
+                // index 0 is the one the channel answers for.
+                const bool removeAtEnd = ch->CountActions() == 0 && ch->EditedChannel() == ch;
+                const auto index = [&](int key) { return removeAtEnd ? key : keys.IndexAfterRemovals(key); };
                 for (size_t n = 0; n < frames.size(); ++n) {
                     const int x = frames[n];
                     const int K = Saturated(static_cast<long long>(x) + off);
-                    int k = KeyOnFrame(ch, K, -1);
-                    if (k < 0)
+                    const int key = keys.First(K, -1);
+                    if (key < 0)
                         continue;
+                    const int k = index(key);
                     InterpSetting s;
                     ch->GetKeyInterpByID(k, s);
                     if (s.interpMode == INTERP_CYCLE && s.val2 < -1e-6f) {
@@ -481,7 +550,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                             return RoundHalfAway((static_cast<double>(y) - pivot - off) * f + pivot);
                         };
                         const auto keyAt = [&](long long y) {
-                            return y == Saturated(y) && KeyOnFrame(ch, static_cast<int>(y), -1) >= 0;
+                            return y == Saturated(y) && keys.First(static_cast<int>(y), -1) >= 0;
                         };
                         long long moved = sc(T);
                         if (!keyAt(T)) {
@@ -512,14 +581,17 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                     }
                     ch->SetKeyInterpByID(k, s);
                     const int to = Saturated(static_cast<long long>(scale(x)) + off);
-                    const int occupant = KeyOnFrame(ch, to, k);
+                    const int occupant = keys.First(to, key);
                     if (occupant >= 0) {
-                        ch->DeleteKeyByID(occupant);
-                        if (occupant < k)
-                            --k;
+                        if (!removeAtEnd)
+                            ch->DeleteKeyByID(index(occupant));
+                        keys.Remove(occupant, to);
                     }
-                    ch->SetKeyWhenNoRestriction(k, to);
+                    keys.Move(key, K, to);
+                    ch->SetKeyWhenNoRestriction(index(key), to);
                 }
+                if (removeAtEnd)
+                    RemoveMarkedKeys(ch, keys.Gone());
                 ch->MakeKeyframesConsistent(false);
             }
         }

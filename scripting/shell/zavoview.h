@@ -332,6 +332,10 @@ private:
     PF_Vector2 World(PF_Point pt);
     // --- Picking ---
     class PickScope;
+    // Draws the pass that waits, for a pick to see what the canvas shows. The
+    // tool's script may close the view during the pass: false then, and the
+    // pick gives nothing and touches the view no more.
+    bool PassDrawnForPick();
     // `placed` gives the transform: the layer itself, or the text layer around it.
     bool PickVectorLayer(PF_Point pt, MeshLayer* layer, int size, ZavoLayer* placed);
     bool PickOtherLayer(PF_Point pt, ZavoLayer* layer, int size);

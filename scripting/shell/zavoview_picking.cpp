@@ -16,6 +16,7 @@
 #include "m_style.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "pf_deletionwatch.h"
 #include "pf_math.h"
 #include "pf_matrix.h"
 #include "pf_raster3d.h"
@@ -341,7 +342,11 @@ public:
     PickScope(ZavoView* view, Clear clear, PF_Point pt = PF_Point(), int size = 0)
         : fView(view), fG(view->fGraphics.get()), fOpenGL(fG->fUseOpenGL)
     {
-        view->DrawPendingPass();  // the pick sees the state the canvas shows
+        if (!view->PassDrawnForPick()) {
+            fView = nullptr;
+            fReady = false;
+            return;
+        }
         fG->fUseOpenGL = false;
         view->PrepGraphicsObject();  // the geometry of the view's picture
         PF_BaseImage& scratch = view->fScratchImage;
@@ -365,6 +370,8 @@ public:
     }
     ~PickScope()
     {
+        if (!fView)
+            return;
         fG->EndDraw();
         fG->SetBezierTolerance(5.0f);
         fG->fUseOpenGL = fOpenGL;
@@ -417,18 +424,27 @@ private:
     bool fReady = true;
 };
 
+bool ZavoView::PassDrawnForPick()
+{
+    const PF_DeletionWatch self(this);
+    DrawPendingPass();
+    return !self.Gone();
+}
+
 // --- Layers ---
 
+// The picks that go through several layers draw the waiting pass before the
+// first: a view closed by it has no layers left to go through.
 ZavoLayer* ZavoView::PickGlobalLayer(PF_Point pt, int size)
 {
-    if (!fDoc || fDoc->CountLayers() == 0)
+    if (!fDoc || fDoc->CountLayers() == 0 || !PassDrawnForPick())
         return nullptr;
     return PickAmongTopLayers(fDoc, Wins::kLast, [&](ZavoLayer* layer) { return PickGlobalLayer(pt, layer, size); });
 }
 
 ZavoLayer* ZavoView::PickGlobalLayer(PF_Point pt, ZavoLayer* layer, int size)
 {
-    if (!fDoc || !layer)
+    if (!fDoc || !layer || !PassDrawnForPick())
         return nullptr;
     if (IsContainer(layer))
         return PickAmongChildren(fDoc, layer, Wins::kLast, [&](ZavoLayer* child) { return PickGlobalLayer(pt, child, size); });
@@ -528,7 +544,7 @@ void ZavoView::PickEdge(PF_Point pt, ZavoLayer* layer, int* curveID, int* segID,
 
 ZavoLayer* ZavoView::PickGlobalEdge(PF_Point pt, ZavoLayer* layer, int* curveID, int* segID, int size)
 {
-    if (!fDoc || !layer)
+    if (!fDoc || !layer || !PassDrawnForPick())
         return nullptr;
     if (IsContainer(layer))
         return PickAmongChildren(fDoc, layer, Wins::kFirst,
@@ -543,7 +559,7 @@ ZavoLayer* ZavoView::PickGlobalEdge(PF_Point pt, ZavoLayer* layer, int* curveID,
 
 M_Shape* ZavoView::PickGlobalShape(PF_Point pt, ZavoLayer* layer, int lastShape, int size)
 {
-    if (!fDoc || !layer)
+    if (!fDoc || !layer || !PassDrawnForPick())
         return nullptr;
     if (IsContainer(layer))
         return PickAmongChildren(fDoc, layer, Wins::kLast,
@@ -779,6 +795,8 @@ ZavoLayer* ZavoView::ScriptPickGlobalEdge(PF_Point pt, int* curveID, int* segID,
         return nullptr;
     // The ids the script gave are not an exclusion here: the walk starts afresh.
     *curveID = *segID = -1;
+    if (!PassDrawnForPick())
+        return nullptr;
     return PickAmongTopLayers(fDoc, Wins::kFirst,
                               [&](ZavoLayer* layer) { return PickGlobalEdge(pt, layer, curveID, segID, size); });
 }
@@ -791,7 +809,7 @@ int ZavoView::PickShape(PF_Point pt, int maxID, int size)
 
 M_Shape* ZavoView::ScriptPickGlobalShape(PF_Point pt, int maxID, int size)
 {
-    if (!fDoc)
+    if (!fDoc || !PassDrawnForPick())
         return nullptr;
     return PickAmongTopLayers(fDoc, Wins::kLast,
                               [&](ZavoLayer* layer) { return PickGlobalShape(pt, layer, maxID, size); });
@@ -1064,7 +1082,8 @@ rgb_color ZavoView::SampleColor(PF_Point pt)
 {
     if (pt.x < 0 || pt.y < 0 || pt.x >= Width() || pt.y >= Height())
         return kWhite;
-    DrawPendingPass();
+    if (!PassDrawnForPick())
+        return kWhite;
     PrepGraphicsObject();
     const uint32_t word = fGraphics->PixelColor(pt.x, pt.y, false);
     return rgb_color{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16), 255};

@@ -5,7 +5,10 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using TimelineMoveKeysTest = TimelineTest;
 
@@ -326,6 +329,63 @@ TEST_F(TimelineMoveKeysTest, AScaledHoldStillEndsBeforeTheNextScaledKey)
     fLayer->fBlur.GetKeyInterp(10, s);
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 40}));
     EXPECT_EQ(s.hold, 29);
+}
+
+// Keys out of order half-way through the write-back are still found by frame:
+// each selected key lands once where the ratio says, a neighbour it lands on
+// gives way, and every key keeps its own value (a key's value is its frame).
+TEST_F(TimelineMoveKeysTest, ScalingManySelectedKeysBetweenNeighboursMovesEachOnce)
+{
+    const auto pairs = [](AnimVal& channel) {
+        std::vector<std::pair<int, float>> out;
+        for (int i = 0; i < channel.CountKeys(); ++i)
+            out.emplace_back(channel.GetKeyWhen(i), channel.GetValueByID(i));
+        return out;
+    };
+    const std::vector<int> selected = {10, 20, 30, 40};
+    const std::vector<int> neighbours = {13, 25, 35};
+    const struct {
+        int start, current, pivot;
+        std::vector<std::pair<int, float>> expected;
+    } cases[] = {
+        {40, 60, 10, {{0, 0}, {10, 10}, {13, 13}, {25, 25}, {27, 20}, {35, 35}, {43, 30}, {60, 40}}},
+        {40, 20, 10, {{0, 0}, {10, 10}, {13, 20}, {17, 30}, {20, 40}, {25, 25}, {35, 35}}},
+        {40, -20, 10, {{0, 0}, {1, 40}, {10, 10}, {13, 13}, {25, 25}, {35, 35}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        fLayer->fBlur.Clear(0);
+        std::vector<int> all = selected;
+        all.insert(all.end(), neighbours.begin(), neighbours.end());
+        const int row = KeyBlur(all, selected);
+        fPanel->Row(row)->fScratchFrames = selected;
+        fPanel->fUndoPending = true;
+        fPanel->ScaleKeys(c.start, c.current, c.pivot, true);
+        EXPECT_EQ(pairs(fLayer->fBlur), c.expected);
+    }
+
+    // Halving a long row: key 10i goes to 5i + 5, taking the neighbour at
+    // 10j + 5 for every even i up to the last.
+    const int count = 2000;
+    fLayer->fBlur.Clear(0);
+    std::vector<int> many, keyed;
+    for (int i = 1; i <= count; ++i) {
+        many.push_back(10 * i);
+        keyed.push_back(10 * i);
+        if (i < count)
+            keyed.push_back(10 * i + 5);
+    }
+    const int row = KeyBlur(keyed, many);
+    fPanel->Row(row)->fScratchFrames = many;
+    fPanel->fUndoPending = true;
+    fPanel->ScaleKeys(30, 20, 10, true);
+    std::vector<std::pair<int, float>> expected = {{0, 0}};
+    for (int i = 1; i <= count; ++i)
+        expected.emplace_back(5 * i + 5, static_cast<float>(10 * i));
+    for (int j = count / 2 + 1; j < count; ++j)
+        expected.emplace_back(10 * j + 5, static_cast<float>(10 * j + 5));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pairs(fLayer->fBlur), expected);
 }
 
 TEST_F(TimelineMoveKeysTest, OnionSlotsSortAscendingWithTheEmptyOnesFirst)

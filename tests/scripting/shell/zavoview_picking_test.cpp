@@ -13,12 +13,19 @@
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
 #include "scriptapitest.h"
+#include "scriptlock.h"
+#include "toolscript.h"
 #include "xgraphics.h"
 #include "zavodoclimits.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
 
 #include <clocale>
 #include <limits>
@@ -469,4 +476,59 @@ TEST_F(ZavoViewPickingTest, HostilePickSizesAndLayersPickSoundly)
     fView->ResetView(2);
     EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(0.8f, 0.8f), 3), deepest);
     EXPECT_EQ(fView->ScriptPickGlobalShape(ViewPoint(0.8f, 0.8f), -1, 3), deepest->Mesh()->Shape(0));
+}
+
+// A pick waits for the pass the canvas asked for; a tool whose script closes
+// the canvas window, and the view with it, while that pass draws its overlay
+// leaves the pick nothing to give and no view to touch.
+TEST_F(ZavoViewPickingTest, APickGivesNothingWhenThePassItWaitsForClosesTheView)
+{
+    int argc = 1;
+    char name[] = "picking";
+    char* argv[] = {name};
+    QApplication application(argc, argv);
+    const bool openGL = ZavoGlobals::DisableAllOpenGL;
+    ZavoGlobals::DisableAllOpenGL = true;
+    AddSquare(AddVectorLayer(), 0, 0, 0.5f);
+    static PF_Wnd* window = nullptr;
+    {
+        ScriptLock lock;
+        const lua_CFunction closeWindow = [](lua_State*) {
+            delete window;
+            window = nullptr;
+            return 0;
+        };
+        lua_register(fHost->State(), "closeWindow", closeWindow);
+        ASSERT_EQ(luaL_dostring(fHost->State(), "Tool = {} function Tool:DrawMe(si) closeWindow() end"), 0);
+    }
+    ToolScript tool(fHost.get());
+    tool.fTableName = "Tool";
+    const PF_Point inside = ViewPoint(0, 0);
+    const struct {
+        const char* name;
+        bool (*pickGivesNothing)(ZavoView&, PF_Point);
+    } picks[] = {
+        {"PickGlobalLayer", [](ZavoView& v, PF_Point p) { return v.PickGlobalLayer(p, 3) == nullptr; }},
+        {"PickShape", [](ZavoView& v, PF_Point p) { return v.PickShape(p, -1, 3) < 0; }},
+        {"ScriptPickGlobalShape", [](ZavoView& v, PF_Point p) { return v.ScriptPickGlobalShape(p, -1, 3) == nullptr; }},
+        {"SampleColor", [](ZavoView& v, PF_Point p) { return v.SampleColor(p) == rgb_color{255, 255, 255, 255}; }},
+    };
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.name);
+        window = new PF_Wnd("canvas", PF_Rect(0, 0, 799, 599), false, 0, nullptr);
+        auto* layer = new PF_Layer();
+        layer->SetShape(800, 600);
+        auto* view = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        layer->AddChild(view);
+        window->AddLayer(layer);
+        view->ResetView(2);
+        view->fTool = &tool;
+        view->DrawMe();  // waits for the window's paint
+        EXPECT_TRUE(pick.pickGivesNothing(*view, inside));
+        EXPECT_EQ(window, nullptr);
+        delete window;
+        window = nullptr;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZavoGlobals::DisableAllOpenGL = openGL;
 }
