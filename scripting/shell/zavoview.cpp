@@ -73,6 +73,14 @@ float InverseDivisor(float w)
     return 1.0f / (w < 0.0f ? 1e-6f : w);
 }
 
+// A frame without a usable size (a damaged document's, a script's) is fitted
+// as a square: its own aspect would leave the view no pan or zoom to draw with.
+float FrameAspect(const ZavoDoc& doc)
+{
+    const float aspect = doc.AspectRatio();
+    return std::isfinite(aspect) && aspect > 0.0f ? aspect : 1.0f;
+}
+
 // A pipe or a device is no picture: reading one would wait or never end.
 bool IsExistingFile(const PF_Path& path)
 {
@@ -311,7 +319,7 @@ void ZavoView::ResetView(int mode)
     fDoc->fOutsideViewEnabled[static_cast<size_t>(fDoc->fCurViewport)] = false;
     fDoc->DepthSort();
     fGraphics->SetViewRotation(0.0f);
-    const float aspect = static_cast<float>(fDoc->Width()) / static_cast<float>(fDoc->Height());
+    const float aspect = FrameAspect(*fDoc);
     float box[4] = {-aspect, -1.0f, aspect, 1.0f};
     if (mode == 0 || mode == 1) {
         switch (FitBox(mode, box)) {

@@ -2,6 +2,7 @@
 // target, cropped to the camera frame when all of it is in view, made opaque.
 #include "zavoview.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_imageops.h"
 #include "pf_matrix.h"
 #include "xgraphics.h"
@@ -65,7 +66,14 @@ void MakeOpaque(PF_BaseImage& image)
 
 void ZavoView::CapturePixels(PF_BaseImage& image, bool)
 {
+    // The tool's script runs in the waiting pass and may rebuild the canvas
+    // (a new document made): this view is then gone and gives no picture.
+    const PF_DeletionWatch self(this);
     DrawPendingPass();
+    if (self.Gone()) {
+        image.Free();
+        return;
+    }
     bool read = false;
     if (fGPUMode) {
         MakeCurrentContext();

@@ -363,7 +363,8 @@ TEST_F(ZavoViewDrawTest, TheToolsCanvasSnapshotLastsWhileTheToolStays)
 }
 
 // The tracing picture stands behind nothing but the guides, as tall as the
-// frame; a missing file, a pipe or a device shows nothing, not a placeholder.
+// frame; a missing file, a folder, a pipe or a device shows nothing, not a
+// placeholder, and is not taken as enabled.
 TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
 {
     PF_BaseImage picture;
@@ -377,7 +378,11 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
     const struct {
         std::string path;
         bool shown;
-    } cases[] = {{fFolder + "/missing.png", false}, {fFolder + "/pipe.png", false}, {"/dev/zero", false}, {path, true}};
+    } cases[] = {{fFolder + "/missing.png", false},
+                 {fFolder, false},
+                 {fFolder + "/pipe.png", false},
+                 {"/dev/zero", false},
+                 {path, true}};
     ASSERT_EQ(mkfifo((fFolder + "/pipe.png").c_str(), 0600), 0);
     fView->TurnTracingOn(false);
     Pass();
@@ -386,6 +391,7 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
     for (const auto& c : cases) {
         fView->SetTracingImage(c.path.c_str());
         Pass();
+        EXPECT_EQ(fView->IsTracingEnabled(), c.shown) << c.path;
         for (const PF_Point& p : {PF_Point(kViewWidth / 2, 5), PF_Point(5, kViewHeight / 2)})
             EXPECT_EQ(Pixel(p.x, p.y) == (rgb_color{200, 30, 40, 255}), c.shown) << c.path << " " << p.x;
         if (!c.shown) {

@@ -737,6 +737,26 @@ TEST_F(ZavoViewInputTest, HostileNavigationKeepsTheViewDrawable)
     EXPECT_TRUE(std::isfinite(fView->Pan().x) && std::isfinite(fView->Pan().y));
 }
 
+// A frame of no size or of a negative one (a damaged document, a script's
+// SetShape) is fitted as a square frame: the view keeps a pan and a zoom it
+// can draw with.
+TEST_F(ZavoViewInputTest, AFrameWithoutAUsableSizeIsFittedAsASquare)
+{
+    const int width = fDoc.Width(), height = fDoc.Height();
+    const struct {
+        int width, height;
+    } cases[] = {{1920, 0}, {0, 0}, {-640, 480}, {640, -480}, {std::numeric_limits<int>::min(), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        fDoc.SetShape(c.width, c.height);
+        fView->ResetView(2);
+        EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);  // the 800 by 600 view fits a square's height
+        EXPECT_EQ(fView->Pan().x, 0.0f);
+        EXPECT_EQ(fView->Pan().y, 0.0f);
+    }
+    fDoc.SetShape(width, height);
+}
+
 // A tool may drag between the ends of the int range: the drag goes its whole
 // way instead of wrapping round to a step of one pixel.
 TEST_F(ZavoViewInputTest, DragsFromEndToEndOfTheIntRangeGoAllTheWay)

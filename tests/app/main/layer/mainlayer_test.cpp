@@ -2695,6 +2695,41 @@ TEST_F(MainLayerTest, ChangesInARowDrawTheCanvasOnceAndAReadBackShowsTheirFinalS
     EXPECT_TRUE(SamePixels(before, shown));
 }
 
+// The read-back draws the waiting pass, whose tool may make a new document
+// and so rebuild the canvas: the read-back then gives no picture instead of
+// going on in the view that went, and the save that asked for it goes on.
+TEST_F(MainLayerTest, AReadBackWhosePassRebuildsTheCanvasGivesNoPicture)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Renewer", "function Renewer:DrawMe(si) if renew then renew = false si:FileNew() end end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    for (const bool throughSave : {false, true}) {
+        SCOPED_TRACE(throughSave);
+        Layer()->UpdateRelevantTools();
+        Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        ProcessEvents();
+        ZavoView* view = Layer()->fCurView;
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_TRUE(view && doc);
+        ASSERT_EQ(view, Layer()->fViews[0]);  // the one the save reads back
+        view->DrawMe();
+        const int documents = Window()->DocumentCount();
+        ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), "renew = true"), LUA_OK);
+        if (throughSave) {
+            EXPECT_EQ(Window()->CanvasThumbnail(), nullptr);
+        } else {
+            PF_BaseImage shown;
+            view->CapturePixels(shown, false);
+            EXPECT_FALSE(shown.HasPixels());
+        }
+        EXPECT_EQ(Window()->DocumentCount(), documents + 1);
+        EXPECT_NE(Window()->CurrentDocument(), doc);
+        ProcessEvents();
+    }
+}
+
 // A tool that takes a key and changes the drawing with it (the selection
 // deleted) has the canvas show the change at once, as a drag's release does.
 TEST_F(MainLayerTest, AKeyThatDeletesTheSelectionRedrawsTheCanvas)
