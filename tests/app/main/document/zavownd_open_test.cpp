@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -283,6 +284,24 @@ TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
         EXPECT_EQ(CurrentName(), "Untitled.zavo");
     }
     EXPECT_EQ(ZavoDocController::sharedController()->fDocuments.size(), controlled);
+}
+
+// Paths handed over by another process open in turn; an empty one (two tabs
+// in a row) is reported as a file that cannot be opened, and only the bytes
+// the sender counted are read.
+TEST_F(ZavoWndLifeTest, HandedOverPathsOpenInTurnAndAnEmptyOneIsReported)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Window()->DocumentCount(), 0);
+    gAlerts.clear();
+    const std::string data = std::string(ZavoWnd::kOpenFilesMarker) + "\t\t" + walk + "\tjunk";
+    Window()->OnCopyData(data.data(), static_cast<int>(data.size() - std::strlen("\tjunk")));
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(gAlerts[0].fMessage, "Could not open file.");
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(Window()->DocumentIsOpen(walk.c_str()), 0);
 }
 
 TEST_F(ZavoWndLifeTest, DuplicateLayerIdentifiersAreRenewedOnTheLaterCopies)
