@@ -46,7 +46,10 @@ RenderView::~RenderView()
 
 float RenderView::WheelZoom(float zoom, float distance)
 {
-    // A step one way and a step back return to the same zoom.
+    // A step one way and a step back return to the same zoom; a step of no
+    // distance at all leaves it, so the zoom never becomes a number of none.
+    if (std::isnan(distance))
+        return zoom;
     return std::clamp(std::pow(kWheelStepScale, distance) * zoom, kMinZoom, kMaxZoom);
 }
 

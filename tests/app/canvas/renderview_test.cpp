@@ -11,6 +11,7 @@
 #include "pf_wnd.h"
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,11 @@ TEST(RenderViewPlacement, WheelStepsMultiplyByFourFifthsDownToATenth)
     EXPECT_NEAR(RenderView::WheelZoom(1.0f, -1.0f), 1.25f, 1e-6f);
     EXPECT_NEAR(RenderView::WheelZoom(RenderView::WheelZoom(0.7f, 1.0f), -1.0f), 0.7f, 1e-6f);
     EXPECT_EQ(RenderView::WheelZoom(3.9f, -1.0f), 4.0f);
+    // Steps without a finite distance stay within the bounds.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(RenderView::WheelZoom(0.7f, std::numeric_limits<float>::quiet_NaN()), 0.7f);
+    EXPECT_EQ(RenderView::WheelZoom(0.7f, inf), 0.1f);
+    EXPECT_EQ(RenderView::WheelZoom(0.7f, -inf), 4.0f);
 }
 
 TEST_F(RenderViewTest, ADragAtTwoAndAHalfAddsTheDistanceOverTheZoomToThePan)

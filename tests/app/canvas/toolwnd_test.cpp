@@ -16,6 +16,7 @@
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -368,6 +369,37 @@ TEST_F(ToolWndBeginnerTest, LongDescriptionsScroll)
     PF_Message other(21400);
     fPalette->HandleMessage(&other);
     EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+}
+
+// Video is never shown under a Japanese interface, and outside beginner
+// mode rollovers, scrolls and tool choices draw no description at all.
+TEST_F(ToolWndBeginnerTest, VideoFollowsTheLocaleAndNothingIsDrawnOutsideBeginnerMode)
+{
+    std::filesystem::create_directories(At("resources/Strings"));
+    std::ofstream(At("resources/Strings/Strings.JA.txt")) << "/Strings/Locale=JA\n";
+    const struct {
+        const char* locale;
+        bool beginner;
+        bool videoShown;
+        int rolloverIndex;  // after the pointer left the buttons
+    } cases[] = {
+        {"EN", true, true, -21401},
+        {"JA", true, false, -21401},
+        {"EN", false, false, -100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.beginner ? " beginner" : ""));
+        fApp->fPrefs.Set("Locale", c.locale);
+        fApp->LoadAppStrings();
+        ZavoGlobals::BeginnerMode = c.beginner;
+        Build(1024, Window()->CurrentDocument());
+        fPalette->Float();
+        fPalette->InitBackground();
+        for (const int what : {static_cast<int>(ToolWnd::kDescriptionScrolled), 21401, static_cast<int>(ToolWnd::kRollover)})
+            ToPalette(what);
+        EXPECT_EQ(VideoShown(), c.videoShown);
+        EXPECT_EQ(fPalette->fRolloverIndex, c.rolloverIndex);
+    }
 }
 
 // The faces of a cell: the icon as it is, greyed (alpha lowered by 192) when

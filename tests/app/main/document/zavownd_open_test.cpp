@@ -32,8 +32,11 @@
 #include <QImage>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -239,6 +242,14 @@ TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
     Open();
     Write(At("damaged.zavoproj"), "{\"mime_type\": broken");
     std::filesystem::create_directories(At("folder.zavo"));
+    std::filesystem::create_directories(At("folder.png"));
+    Write(At("empty.zavo"), "");
+    Write(At("cut.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    Write(At("cut.mov"), std::string("\0\0\0\x14" "ftypqt  ", 12));
+    Write(At("%s odd\tname\n.zavo"), "{");
+    for (const char* fifo : {"fifo.zavo", "fifo.png", "fifo.mov", "fifo.lua"})
+        ASSERT_EQ(mkfifo(At(fifo).c_str(), 0600), 0);
+    std::filesystem::create_symlink(At("loop.zavo"), At("loop.zavo"));
     Send(MainCommand::kFileNew);
     const size_t controlled = ZavoDocController::sharedController()->fDocuments.size();
     const struct {
@@ -251,6 +262,16 @@ TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
         {At("folder.zavo"), "Could not open file.", At("folder.zavo")},
         {"relative.zavo", "Could not open file.", "relative.zavo"},
         {"", "Could not open file.", ""},
+        {At("empty.zavo"), "Could not open file.", At("empty.zavo") + "\n\nError details:"},
+        {At("%s odd\tname\n.zavo"), "Could not open file.", At("%s odd\tname\n.zavo") + "\n\nError details:"},
+        {At("folder.png"), "Could not open file.", At("folder.png")},
+        {At("cut.png"), "Could not open file.", "This image file couldn't be opened."},
+        {At("cut.mov"), "Could not open file.", "This movie file couldn't be opened."},
+        {At("fifo.zavo"), "Could not open file.", At("fifo.zavo")},
+        {At("fifo.png"), "Could not open file.", At("fifo.png")},
+        {At("fifo.mov"), "Could not open file.", At("fifo.mov")},
+        {At("fifo.lua"), "Could not open file.", At("fifo.lua")},
+        {At("loop.zavo"), "Could not open file.", At("loop.zavo")},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.path);
@@ -263,6 +284,24 @@ TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
         EXPECT_EQ(CurrentName(), "Untitled.zavo");
     }
     EXPECT_EQ(ZavoDocController::sharedController()->fDocuments.size(), controlled);
+}
+
+// Paths handed over by another process open in turn; an empty one (two tabs
+// in a row) is reported as a file that cannot be opened, and only the bytes
+// the sender counted are read.
+TEST_F(ZavoWndLifeTest, HandedOverPathsOpenInTurnAndAnEmptyOneIsReported)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Window()->DocumentCount(), 0);
+    gAlerts.clear();
+    const std::string data = std::string(ZavoWnd::kOpenFilesMarker) + "\t\t" + walk + "\tjunk";
+    Window()->OnCopyData(data.data(), static_cast<int>(data.size() - std::strlen("\tjunk")));
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(gAlerts[0].fMessage, "Could not open file.");
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(Window()->DocumentIsOpen(walk.c_str()), 0);
 }
 
 TEST_F(ZavoWndLifeTest, DuplicateLayerIdentifiersAreRenewedOnTheLaterCopies)
