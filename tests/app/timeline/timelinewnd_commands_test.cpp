@@ -647,3 +647,48 @@ TEST_F(TimelineCommandsTest, PastingAGroupsKeysLeavesAnUnusedLayerOrderOffOnReop
     ASSERT_STREQ(read->Name(), "Group");
     EXPECT_FALSE(read->IsLayerOrderingEnabled());
 }
+
+// A script or an undo may free the layer a key menu was opened on before the
+// panel hears of it: every command of the menu then acts on the layers that
+// are left, records no step for the freed one, and no row keeps it.
+TEST_F(TimelineCommandsTest, AKeyMenuChosenAfterItsLayerWasFreedLeavesItAlone)
+{
+    constexpr int translationID = 10000;
+    const struct {
+        const char* name;
+        int command;
+    } cases[] = {{"add keyframe", TimelineCommand::kAddKeyframe},
+                 {"keys to right", TimelineCommand::kSelectKeysToRight},
+                 {"linear", TimelineCommand::kLinear},
+                 {"interval", TimelineCommand::kIntervalBase + 3},
+                 {"stagger", TimelineCommand::kStagger},
+                 {"label", TimelineCommand::kFirstLabel + 2},
+                 {"select all", MainCommand::kAnimationSelectAllKeyframes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gone = std::unique_ptr<MeshLayer>(AddVectorLayer("Gone"));
+        gone->SetShownOnTimeline(true);
+        gone->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+        gone->fTranslation.SetValue(20, PF_Vector3(4, 5, 6));
+        gone->fTranslation.SetKeySelected(10, true);
+        fLayer->fBlur.SetValue(10, 1.0f);
+        MakePanel();
+        int row = -1;
+        for (int r = 0; r < fPanel->RowCount() && row < 0; ++r) {
+            if (fPanel->Row(r)->fOwner == gone.get() && fPanel->Row(r)->ChannelID() == translationID)
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        Press(KeyPoint(row, 10), 2);
+        Release(KeyPoint(row, 10), 2);
+        ASSERT_EQ(fPanel->fKeyMenuRow, row);
+        fDoc->Root()->RemoveLayer(gone.get(), true);
+        const void* freed = gone.get();
+        gone.reset();
+        const int steps = fDoc->fUndoCount;
+        fPanel->HandleCommand(c.command);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        for (int r = 0; r < fPanel->RowCount(); ++r)
+            EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
+    }
+}
