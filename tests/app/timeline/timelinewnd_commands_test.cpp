@@ -520,6 +520,28 @@ TEST_F(TimelineCommandsTest, AMarkerOfALayerDeletedUnderItsDialogIsDropped)
     }
 }
 
+// A closing tab may take the panel away while its marker dialog runs: the
+// dialog's answer then stores nothing and records no step.
+TEST_F(TimelineCommandsTest, AMarkerDialogWhosePanelWentStoresNothing)
+{
+    MakePanel();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        MarkerDlog* dialog = MarkerDlog::Current();
+        ASSERT_NE(dialog, nullptr);
+        DropPanel();
+        dialog->TextField()->SetValue("orphan", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->Window()->HandleMessage(&ok);
+    }));
+    const int steps = fDoc->fUndoCount;
+    fPanel->HandleCommand(TimelineCommand::kAddMarker);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+    EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(5));
+    EXPECT_FALSE(fLayer->fTimelineMarkers.HasKey(5));
+    MakePanel();
+}
+
 TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
 {
     MakePanel();
