@@ -264,6 +264,7 @@ void TimelineWnd::GoToKey(int what)
 
 void TimelineWnd::SelectAllKeys()
 {
+    DropRowsOfRemovedLayers();
     for (int r = 0; r < RowCount(); ++r) {
         const int id = Row(r)->ChannelID();
         if ((id >= 10131 && id <= 10134) || (fMode == 2 && r != fGraphRow))
@@ -288,6 +289,7 @@ bool TimelineWnd::IsHiddenKey(int row, int frame) const
 
 void TimelineWnd::SelectKeysToRight()
 {
+    DropRowsOfRemovedLayers();
     const int r = KeyMenuRow();
     if (r >= 0) {
         AnimVal& track = Row(r)->fKeys;
@@ -323,6 +325,7 @@ void TimelineWnd::ZoomFrames(bool in)
 
 void TimelineWnd::AddKeyframeFromMenu()
 {
+    DropRowsOfRemovedLayers();
     const int r = KeyMenuRow();
     if (!fDoc || r < 0 || !Row(r)->fOwner)
         return;

@@ -3,6 +3,7 @@
 
 #include "animstring.h"
 #include "markerdlog.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "saturatedframe.h"
@@ -40,7 +41,10 @@ void TimelineWnd::EditMarker(PF_Message* message)
     const PF_String uuid(layer->UUID());
     // The dialog's window deletes it when the run ends.
     auto* dialog = new MarkerDlog(window, &text, fromRow ? nullptr : &documentWide);
-    if (dialog->DoModal() != -1007 || fDoc != doc)
+    // A tab closed meanwhile may have taken the panel with it: the answer
+    // then goes nowhere.
+    const PF_DeletionWatch self(this);
+    if (dialog->DoModal() != -1007 || self.Gone() || fDoc != doc)
         return;
     // Floating panels keep working while the dialog runs: a layer deleted
     // meanwhile took its markers with it, the document's stay.

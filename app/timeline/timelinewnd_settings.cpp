@@ -97,7 +97,10 @@ bool TimelineWnd::SelectedKeyRange(int* first, int* last) const
 
 void TimelineWnd::SetInterp(int mode, float val1, float val2)
 {
-    if (!fDoc || CountSelectedKeys() == 0)
+    if (!fDoc)
+        return;
+    DropRowsOfRemovedLayers();
+    if (CountSelectedKeys() == 0)
         return;
     PrepTimelineUndo(true);
     fDoc->SetDirty();
@@ -123,6 +126,7 @@ void TimelineWnd::EditSelectedSettings(const std::function<void(InterpSetting&)>
 {
     if (!fDoc)
         return;
+    DropRowsOfRemovedLayers();
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int, int, AnimChannel* channel, int f) {
@@ -165,6 +169,7 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
     const long long v = asIndex ? value + (TimelineCommand::kFirstLabel + 1LL) : value;
     const long long offered = v - TimelineCommand::kFirstLabel;
     const int label = offered > 0 && offered < TimelineCommand::kLabelCount ? static_cast<int>(offered) : 0;
+    DropRowsOfRemovedLayers();
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int r, int F, AnimChannel* channel, int f) {
@@ -182,6 +187,7 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
 
 int TimelineWnd::SelectedKeysInterpType()
 {
+    DropRowsOfRemovedLayers();
     int result = -1;
     bool mixed = false;
     ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
@@ -200,6 +206,7 @@ int TimelineWnd::SelectedKeysInterpType()
 
 int TimelineWnd::SelectedKeysIntervalValues()
 {
+    DropRowsOfRemovedLayers();
     long long sum = 0;
     int count = 0;
     InterpSetting s = Scratch();
@@ -214,6 +221,7 @@ int TimelineWnd::SelectedKeysIntervalValues()
 
 bool TimelineWnd::SelectedKeysStaggerValues()
 {
+    DropRowsOfRemovedLayers();
     bool stagger = false;
     InterpSetting s = Scratch();
     ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
@@ -225,6 +233,7 @@ bool TimelineWnd::SelectedKeysStaggerValues()
 
 int TimelineWnd::SelectedKeysLabel()
 {
+    DropRowsOfRemovedLayers();
     int result = TimelineCommand::kFirstLabel;
     InterpSetting s = Scratch();
     ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {

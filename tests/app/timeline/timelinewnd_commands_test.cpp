@@ -520,6 +520,28 @@ TEST_F(TimelineCommandsTest, AMarkerOfALayerDeletedUnderItsDialogIsDropped)
     }
 }
 
+// A closing tab may take the panel away while its marker dialog runs: the
+// dialog's answer then stores nothing and records no step.
+TEST_F(TimelineCommandsTest, AMarkerDialogWhosePanelWentStoresNothing)
+{
+    MakePanel();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        MarkerDlog* dialog = MarkerDlog::Current();
+        ASSERT_NE(dialog, nullptr);
+        DropPanel();
+        dialog->TextField()->SetValue("orphan", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->Window()->HandleMessage(&ok);
+    }));
+    const int steps = fDoc->fUndoCount;
+    fPanel->HandleCommand(TimelineCommand::kAddMarker);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+    EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(5));
+    EXPECT_FALSE(fLayer->fTimelineMarkers.HasKey(5));
+    MakePanel();
+}
+
 TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
 {
     MakePanel();
@@ -646,4 +668,49 @@ TEST_F(TimelineCommandsTest, PastingAGroupsKeysLeavesAnUnusedLayerOrderOffOnReop
     const auto* read = static_cast<const GroupLayer*>(reopened.Layer(reopened.CountLayers() - 1));
     ASSERT_STREQ(read->Name(), "Group");
     EXPECT_FALSE(read->IsLayerOrderingEnabled());
+}
+
+// A script or an undo may free the layer a key menu was opened on before the
+// panel hears of it: every command of the menu then acts on the layers that
+// are left, records no step for the freed one, and no row keeps it.
+TEST_F(TimelineCommandsTest, AKeyMenuChosenAfterItsLayerWasFreedLeavesItAlone)
+{
+    constexpr int translationID = 10000;
+    const struct {
+        const char* name;
+        int command;
+    } cases[] = {{"add keyframe", TimelineCommand::kAddKeyframe},
+                 {"keys to right", TimelineCommand::kSelectKeysToRight},
+                 {"linear", TimelineCommand::kLinear},
+                 {"interval", TimelineCommand::kIntervalBase + 3},
+                 {"stagger", TimelineCommand::kStagger},
+                 {"label", TimelineCommand::kFirstLabel + 2},
+                 {"select all", MainCommand::kAnimationSelectAllKeyframes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gone = std::unique_ptr<MeshLayer>(AddVectorLayer("Gone"));
+        gone->SetShownOnTimeline(true);
+        gone->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+        gone->fTranslation.SetValue(20, PF_Vector3(4, 5, 6));
+        gone->fTranslation.SetKeySelected(10, true);
+        fLayer->fBlur.SetValue(10, 1.0f);
+        MakePanel();
+        int row = -1;
+        for (int r = 0; r < fPanel->RowCount() && row < 0; ++r) {
+            if (fPanel->Row(r)->fOwner == gone.get() && fPanel->Row(r)->ChannelID() == translationID)
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        Press(KeyPoint(row, 10), 2);
+        Release(KeyPoint(row, 10), 2);
+        ASSERT_EQ(fPanel->fKeyMenuRow, row);
+        fDoc->Root()->RemoveLayer(gone.get(), true);
+        const void* freed = gone.get();
+        gone.reset();
+        const int steps = fDoc->fUndoCount;
+        fPanel->HandleCommand(c.command);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+        for (int r = 0; r < fPanel->RowCount(); ++r)
+            EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
+    }
 }
