@@ -232,32 +232,37 @@ bool CopyFileAt(int from, int to, const char* name, const PF_Path& source, const
     return false;
 }
 
-bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination);
+bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination, const std::atomic<bool>* cancel);
 
 // Copies the folder `name` of the folder `from` (at `source`) to
 // `destination`, which it makes when missing.
-bool CopySubfolderAt(int from, const char* name, const PF_Path& source, const PF_Path& destination)
+bool CopySubfolderAt(int from, const char* name, const PF_Path& source, const PF_Path& destination,
+                     const std::atomic<bool>* cancel)
 {
     PFi_FileDescriptor folder(openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     PF_Path subsource(source);
     subsource.Append(name);
     PF_Path subdestination(destination);
     subdestination.Append(name);
-    return folder.IsOpen() && CopyFolderAt(folder.Get(), subsource, subdestination);
+    return folder.IsOpen() && CopyFolderAt(folder.Get(), subsource, subdestination, cancel);
 }
 
 // Copies the entries of the open folder `from` (at `source`) into
 // `destination`, made when missing: folders whose names begin with "." are
-// left out, links are copied as links. The first failure ends the copy.
-bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination)
+// left out, links are copied as links. The first failure, or a cancel, ends
+// the copy.
+bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination, const std::atomic<bool>* cancel)
 {
-    if (!destination.CreateDir(false, false))
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    if (cancelled() || !destination.CreateDir(false, false))
         return false;
     PFi_FileDescriptor to(open(destination.Buffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Folder entries(to.IsOpen() ? OpenListing(from) : nullptr);
     if (!entries)
         return false;
     while (const dirent* entry = readdir(entries.get())) {
+        if (cancelled())
+            return false;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -270,7 +275,7 @@ bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination)
         }
         bool copied = true;
         if (type == DT_DIR)
-            copied = name[0] == '.' || CopySubfolderAt(from, name, source, destination);
+            copied = name[0] == '.' || CopySubfolderAt(from, name, source, destination, cancel);
         else if (type == DT_LNK)
             copied = CopyLinkAt(from, to.Get(), name);
         else
@@ -320,7 +325,7 @@ Placement PlaceAgainst(const PF_Path& destination, int source)
 
 // A folder copied into one of its own folders would grow while it is copied,
 // so that is refused before anything is made; one copied onto itself is done.
-bool PF_FileOp::CopyDirectory(const char* source, const char* destination)
+bool PF_FileOp::CopyDirectory(const char* source, const char* destination, const std::atomic<bool>* cancel)
 {
     if (!source || !destination)
         return false;
@@ -336,5 +341,5 @@ bool PF_FileOp::CopyDirectory(const char* source, const char* destination)
     case Placement::kElsewhere:
         break;
     }
-    return CopyFolderAt(from.Get(), PF_Path(source), target);
+    return CopyFolderAt(from.Get(), PF_Path(source), target, cancel);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_messageids.h"  // the progress notice
 
+#include <atomic>
 #include <memory>
 
 struct PFi_FileOpLink;  // whether the record still exists, shared with the running operation
@@ -39,7 +40,10 @@ public:
     // missing), file by file and hidden files included; subfolders whose names
     // begin with "." are left out. A symbolic link is copied as a link, never
     // followed. False at the first failure; what was copied before it stays.
-    static bool CopyDirectory(const char* source, const char* destination);
+    // With `cancel`, the copy stops before the next entry once it is set, and
+    // is then false as well.
+    static bool CopyDirectory(const char* source, const char* destination,
+                              const std::atomic<bool>* cancel = nullptr);
 
     bool fCancel;  // set by the owner, or by an observer of a report, to stop the operation
 

@@ -263,8 +263,8 @@ void ZavoWnd::HandToExporter(PF_Message* message, bool batch)
                 if (!value.IsEmpty())
                     paths.Add(value.Buffer());
             }
-        } else {
-            paths.Add(message->GetString("path").Buffer());
+        } else if (const PF_String path = message->GetString("path"); !path.IsEmpty()) {
+            paths.Add(path.Buffer());
         }
     } else if (fDoc && !fDoc->Path().IsEmpty()) {
         paths.Add(fDoc->Path().Buffer());

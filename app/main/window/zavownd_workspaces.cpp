@@ -19,6 +19,7 @@
 #include "zavodoccontroller.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -98,10 +99,15 @@ void ZavoWnd::NewWorkspaceCommand()
                    AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
-    // A template of many or large files copies behind the window's progress.
+    // A template of many or large files copies behind the window's progress,
+    // whose Cancel ends the command quietly; what was copied by then stays.
+    std::atomic<bool> cancel{false};
     const int copied = RunBehindModalProgress(
         AppText("/Windows/Main/CreatingWorkspace=Creating workspace"), workspace.Buffer(),
-        [&] { return PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer()) ? 1 : 0; });
+        [&] { return PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer(), &cancel) ? 1 : 0; },
+        &cancel);
+    if (!copied && cancel.load())
+        return;
     if (!copied) {
         PF_DoAlert(this, 1, notCreated.Buffer(), workspace.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;

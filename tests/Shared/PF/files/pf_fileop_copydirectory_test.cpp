@@ -3,6 +3,7 @@
 #include "pf_listingreference.h"
 #include "pf_scratchfolder.h"
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -116,4 +117,16 @@ TEST_F(PF_FileOpCopyDirectoryTest, APipeInTheFolderFailsTheCopyWithoutWaiting)
     ASSERT_EQ(mkfifo(At("tree/a/pipe").c_str(), 0600), 0);
     EXPECT_FALSE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
     EXPECT_FALSE(fs::exists(At("ours/a/pipe")));
+}
+
+// Cancelled, the copy ends before it makes anything more and says so; not
+// cancelled, the flag changes nothing.
+TEST_F(PF_FileOpCopyDirectoryTest, ACancelledCopyStopsAndFails)
+{
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str(), &cancel));
+    EXPECT_FALSE(fs::exists(At("ours")));
+    cancel = false;
+    EXPECT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str(), &cancel));
+    EXPECT_TRUE(fs::exists(At("ours/a/mid.bin")));
 }

@@ -441,6 +441,12 @@ TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
     handOff.Set("path", list);
     fWindow->HandleMessage(&handOff);
     EXPECT_EQ(Joined(gLog), "launch -batchexport One.zavo");
+
+    gLog.clear();
+    PF_Message noPath(MainCommand::kBatchExportPaths);
+    noPath.Set("path", "");
+    fWindow->HandleMessage(&noPath);
+    EXPECT_EQ(Joined(gLog).find("launch"), std::string::npos) << "an empty path starts no exporter";
 }
 
 // An export profile opened like a document (dropped, handed over, from the

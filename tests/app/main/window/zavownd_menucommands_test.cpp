@@ -387,6 +387,31 @@ TEST_F(ZavoWndWorkspaceTest, WithoutAProjectTheFolderIsCopiedAndNothingOpens)
     EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
+// A big template takes a while to copy: the progress it copies behind has a
+// Cancel, which ends the command with no alert.
+TEST_F(ZavoWndWorkspaceTest, TheCopyCanBeCancelledFromItsProgress)
+{
+    ChooseInDialog(-1007, false);
+    Answer(PF_ModalAnswer::Path("save", At("Cancelled").c_str()));
+    bool cancellable = false;
+    QTimer watch;  // the save panel runs the loop first: the progress is waited for
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        PF_ProgressDialog* progress = ShownProgressDialog();
+        if (!progress)
+            return;
+        watch.stop();
+        cancellable = progress->fCancellable;
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+        progress->HandleMessage(&cancel);
+    });
+    watch.start(0);
+    gAlerts.clear();
+    Send(MainCommand::kFileNewWorkspace);
+    EXPECT_TRUE(cancellable);
+    EXPECT_TRUE(gAlerts.empty()) << gAlerts[0].fMessage;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
 // A disk too full for the template's files, or for the new project, is
 // reported with what could not be written, the project also with why; nothing
 // is opened.
