@@ -51,6 +51,33 @@ std::vector<ZavoLayer*> LayersOf(ZavoDoc* doc)
     return layers;
 }
 
+std::vector<ZavoLayer*> LayersOfAll(const std::vector<std::unique_ptr<ZavoDoc>>& docs)
+{
+    std::vector<ZavoLayer*> layers;
+    for (const auto& doc : docs)
+        for (ZavoLayer* layer : LayersOf(doc.get()))
+            layers.push_back(layer);
+    return layers;
+}
+
+// The layers panel floats and works while a progress shows: of `layers`,
+// those still in `left`, since one deleted there meanwhile has gone.
+template <typename Layer>
+std::vector<Layer*> StillAmong(const std::vector<ZavoLayer*>& left, const std::vector<Layer*>& layers)
+{
+    std::vector<Layer*> kept;
+    for (Layer* layer : layers)
+        if (std::find(left.begin(), left.end(), static_cast<ZavoLayer*>(layer)) != left.end())
+            kept.push_back(layer);
+    return kept;
+}
+
+template <typename Layer>
+std::vector<Layer*> StillIn(ZavoDoc* doc, const std::vector<Layer*>& layers)
+{
+    return StillAmong(LayersOf(doc), layers);
+}
+
 // Sound layers only: a movie's sound goes with its pictures.
 std::vector<AudioLayer*> SoundLayersOf(const std::vector<ZavoLayer*>& layers, const PF_Path& file)
 {
@@ -173,18 +200,20 @@ bool ShowsPhotoshopLayerOf(const ImageLayer& image, const PF_Path& file)
 void TakeChangedPhotoshopLayers(ZavoWnd& window, ZavoDoc* doc, const PF_Path& file,
                                 const std::vector<ImageLayer*>& layers)
 {
-    if (layers.empty())
+    std::vector<ImageLayer*> shown = StillIn(doc, layers);
+    if (shown.empty())
         return;
     std::vector<PF_String> identifiers;
-    for (ImageLayer* image : layers)
+    for (ImageLayer* image : shown)
         image->KeepShowingMeanwhile();
-    for (const ImageLayer* image : layers)
+    for (const ImageLayer* image : shown)
         if (std::find(identifiers.begin(), identifiers.end(), image->fPSDLayerIdentifier) == identifiers.end()) {
             PF_ImageCache::Instance()->Retire(file.Buffer(), &image->fPSDLayerIdentifier);
             identifiers.push_back(image->fPSDLayerIdentifier);
         }
     const std::vector<std::unique_ptr<PF_CachedImage>> held = window.DecodePhotoshopLayers(file.Buffer(), identifiers);
-    for (ImageLayer* image : layers) {
+    shown = StillIn(doc, shown);
+    for (ImageLayer* image : shown) {
         image->MediaModifiedAtPath(file);
         if (!held.empty())
             image->LoadImage(32, doc);
@@ -239,18 +268,22 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
     const std::map<std::string, int> times = NoteMediaFileTimes(soundLayers, loaded);
     const std::vector<PF_Path> sounds = NewerSoundFiles(soundLayers, times);
     for (const PF_Path& file : sounds)
-        TakeChangedSound(file, SoundLayersOf(layers, file));
+        TakeChangedSound(file, SoundLayersOf(LayersOf(doc), file));
     // Changed pictures decode before the check lets go of them, so that the
     // canvas painting behind the progress shows them as they were; the check
-    // then finds them up to date.
-    const std::map<std::string, std::vector<ImageLayer*>> pictures = ChangedPictureFiles(loaded, times);
-    for (const auto& [file, shown] : pictures) {
+    // then finds them up to date. Each decode lets the layers panel work.
+    const std::map<std::string, std::vector<ImageLayer*>> pictures =
+        ChangedPictureFiles(StillIn(doc, loaded), times);
+    for (const auto& [file, users] : pictures) {
+        const std::vector<ImageLayer*> shown = StillIn(doc, users);
+        if (shown.empty())
+            continue;
         if (shown.front()->IsPSDImage())
             TakeChangedPhotoshopLayers(*this, doc, PF_Path(file.c_str()), shown);
         else
             TakeChangedPicture(doc, PF_Path(file.c_str()), shown);
     }
-    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(loaded, times);
+    const std::map<std::string, std::vector<ImageLayer*>> movies = ChangedMovieFiles(StillIn(doc, loaded), times);
     for (const auto& [file, shown] : movies)
         TakeChangedMovie(doc, PF_Path(file.c_str()), shown);
     // Pictures the check lets go of are decoded here, not as the canvas draws.
@@ -264,6 +297,7 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
         const auto others = std::stable_partition(freed.begin(), freed.end(), showsOther);
         TakeChangedPicture(doc, file, std::vector<ImageLayer*>(others, freed.end()));
         freed.erase(others, freed.end());
+        freed = StillIn(doc, freed);
     }
     return changed;
 }
@@ -295,17 +329,24 @@ void ZavoWnd::TakeAllMedia(ZavoDoc* doc)
 
 void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
 {
-    if (layers.empty())
+    std::vector<ImageLayer*> shown = StillIn(doc, layers);
+    if (shown.empty())
         return;
-    for (ImageLayer* layer : layers)
+    for (ImageLayer* layer : shown)
         layer->KeepShowingMeanwhile();
     PF_ImageCache::Instance()->Retire(path.Buffer());
     // A toon's smaller picture is a decode of its own.
     std::map<bool, std::unique_ptr<PF_CachedImage>> held;
-    for (const ImageLayer* layer : layers)
-        if (const bool toon = layer->HasToonEffect(nullptr); held.find(toon) == held.end())
-            held[toon] = DecodePicture(*layer, path.Buffer());
-    for (ImageLayer* layer : layers) {
+    const auto undecoded = [&held](const ImageLayer* layer) {
+        return held.find(layer->HasToonEffect(nullptr)) == held.end();
+    };
+    for (auto next = std::find_if(shown.begin(), shown.end(), undecoded); next != shown.end();
+         next = std::find_if(shown.begin(), shown.end(), undecoded)) {
+        const bool toon = (*next)->HasToonEffect(nullptr);
+        held[toon] = DecodePicture(**next, path.Buffer());
+        shown = StillIn(doc, shown);
+    }
+    for (ImageLayer* layer : shown) {
         layer->MediaModifiedAtPath(path);
         if (held[layer->HasToonEffect(nullptr)])
             layer->LoadImage(32, doc);
@@ -320,16 +361,18 @@ void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer
         return;
     std::unique_ptr<PF_AudioExtractor> sound;
     const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
-    if (AudioLayer::DecodeSound(path, false, decode, &sound) == AudioLayer::kDecodeCancelled) {
-        for (AudioLayer* layer : layers)
+    const int decoded = AudioLayer::DecodeSound(path, false, decode, &sound);
+    const std::vector<AudioLayer*> playing = StillAmong(LayersOfAll(fDocs), layers);
+    if (decoded == AudioLayer::kDecodeCancelled) {
+        for (AudioLayer* layer : playing)
             layer->KeepHeldSound();
         return;
     }
-    for (AudioLayer* layer : layers)
+    for (AudioLayer* layer : playing)
         layer->SetAudioFile(path.Buffer(), false, false, nullptr, [&](const char*, bool) {
             if (!sound)
                 return std::make_unique<PF_AudioExtractor>(nullptr, false);
-            return layer == layers.back() ? std::move(sound) : sound->Copy();
+            return layer == playing.back() ? std::move(sound) : sound->Copy();
         });
 }
 
@@ -338,24 +381,36 @@ void ZavoWnd::TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer
 // leaves them the sound they had.
 void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
 {
-    if (layers.empty())
+    std::vector<ImageLayer*> shown = StillIn(doc, layers);
+    if (shown.empty())
         return;
-    for (ImageLayer* layer : layers)
+    for (ImageLayer* layer : shown)
         layer->KeepShowingMeanwhile();
-    std::vector<std::unique_ptr<PF_MovieReader>> readers(layers.size());
-    RunBehindModalProgress(AppText("/Windows/Main/ImportingMovie=Importing movie"), path.Buffer(), [&] {
-        for (size_t i = 0; i < layers.size(); ++i)
-            readers[i] = layers[i]->OpenChangedMovie();
+    std::vector<std::unique_ptr<PF_MovieReader>> opened(shown.size());
+    const std::string file = path.Buffer();
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingMovie=Importing movie"), file.c_str(), [&opened, &file] {
+        for (std::unique_ptr<PF_MovieReader>& reader : opened)
+            reader = ImageLayer::OpenChangedMovie(file.c_str());
         return 0;
     });
-    const auto decode = [this](const char* file, bool reversed) { return DecodeSound(file, reversed); };
+    std::map<ImageLayer*, std::unique_ptr<PF_MovieReader>> readers;
+    for (size_t i = 0; i < shown.size(); ++i)
+        readers[shown[i]] = std::move(opened[i]);
+    shown = StillIn(doc, shown);
+    const auto decode = [this](const char* movie, bool reversed) { return DecodeSound(movie, reversed); };
     std::map<bool, std::unique_ptr<PF_AudioExtractor>> sounds;  // by whether it runs backwards
     std::map<bool, int> results;
-    for (size_t i = 0; i < layers.size(); ++i) {
-        ImageLayer* layer = layers[i];
+    const auto undecoded = [&results](const ImageLayer* layer) {
+        return results.find(layer->MovieReversed()) == results.end();
+    };
+    for (auto next = std::find_if(shown.begin(), shown.end(), undecoded); next != shown.end();
+         next = std::find_if(shown.begin(), shown.end(), undecoded)) {
+        const bool reversed = (*next)->MovieReversed();
+        results[reversed] = AudioLayer::DecodeSound(path, reversed, decode, &sounds[reversed]);
+        shown = StillIn(doc, shown);
+    }
+    for (ImageLayer* layer : shown) {
         const bool reversed = layer->MovieReversed();
-        if (results.find(reversed) == results.end())
-            results[reversed] = AudioLayer::DecodeSound(path, reversed, decode, &sounds[reversed]);
         AudioLayer::Decoder taken;
         if (results[reversed] == AudioLayer::kDecodeCancelled)
             layer->KeepHeldSound();
@@ -364,7 +419,7 @@ void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vec
                 const std::unique_ptr<PF_AudioExtractor>& sound = sounds[reversed];
                 return sound ? sound->Copy() : std::make_unique<PF_AudioExtractor>(nullptr, false);
             };
-        layer->TakeChangedMovie(std::move(readers[i]), doc, taken);
+        layer->TakeChangedMovie(std::move(readers[layer]), doc, taken);
     }
 }
 

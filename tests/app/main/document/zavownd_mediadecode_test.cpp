@@ -1125,3 +1125,85 @@ TEST_F(MediaDecodeTest, RefreshMediaDecodesEachFileOnceOffTheMainThread)
     for (AudioLayer* sound : sounds)
         EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
 }
+
+// The layers panel floats and works while the progress shows: a layer that
+// shows the file being read again may be deleted there meanwhile, and the
+// other layers showing that file still take it.
+TEST_F(MediaDecodeTest, ALayerDeletedWhileItsMediaIsReadAgainIsLeftAlone)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    WriteSettledPicture(At("walk.png"));
+    if (!WriteSettledSound(At("voice.wav"), 440) || !WriteSettledMovie(At("run.mp4")))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    int rewrites = 0;  // each file written again later than before: the check goes by whole seconds
+    const auto rewrite = [&](const std::string& file) {
+        if (file == "walk.png")
+            WriteSettledPicture(At(file));
+        else if (file == "voice.wav")
+            ASSERT_TRUE(WriteSettledSound(At(file), 880));
+        else
+            ASSERT_TRUE(WriteSettledMovie(At(file)));
+        std::filesystem::last_write_time(At(file), std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::minutes(30 - ++rewrites));
+    };
+    const struct {
+        const char* way;
+        std::function<void(const std::string& file)> readAgain;
+    } kWays[] = {{"changed while watched",
+                  [&](const std::string& file) {
+                      PF_Message notice(MainCommand::kWatchedFileChanged);
+                      notice.Set("path", At(file).c_str());
+                      notice.SetPtr("UserData", doc);
+                      Window()->HandleMessage(&notice);
+                  }},
+                 {"Refresh Media", [&](const std::string&) { Send(MainCommand::kFileRefreshMedia); }},
+                 {"the window comes forward", [&](const std::string&) { Window()->OnActivateWindow(); }}};
+    for (const auto& way : kWays) {
+        for (const std::string file : {"voice.wav", "walk.png", "run.mp4"}) {
+            SCOPED_TRACE(std::string(way.way) + ": " + file);
+            std::vector<ZavoLayer*> showing;
+            for (int i = 0; i < 2; ++i) {
+                if (file == "voice.wav") {
+                    auto* sound = new AudioLayer();
+                    ASSERT_EQ(sound->SetAudioFile(At(file).c_str(), false, false, nullptr), 0);
+                    doc->AddLayer(sound);
+                    showing.push_back(sound);
+                } else {
+                    auto* image = new ImageLayer();
+                    image->SetDoc(doc);
+                    image->SetSourceImage(At(file).c_str());
+                    doc->AddLayer(image);
+                    ShowAtItsFrame(image, doc);
+                    showing.push_back(image);
+                }
+            }
+            rewrite(file);
+            doc->SetSelLayer(showing[1], false, true);
+            const int layers = doc->CountLayers();
+            bool deleted = false;
+            QTimer watch;
+            watch.setInterval(0);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                const PF_ProgressDialog* progress = ShownProgressDialog();
+                if (!deleted && progress && progress->fProgressMessage &&
+                    std::strstr(progress->fProgressMessage->Buffer(), file.c_str())) {
+                    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+                    deleted = true;
+                }
+            });
+            watch.start();
+            way.readAgain(file);
+            watch.stop();
+            ASSERT_TRUE(deleted) << "deleted under the progress";
+            EXPECT_EQ(doc->CountLayers(), layers - 1);
+            if (file == "voice.wav") {
+                const PF_AudioExtractor* sound = static_cast<AudioLayer*>(showing[0])->Extractor();
+                EXPECT_TRUE(sound && sound->fSampleCount > 0);
+            } else {
+                EXPECT_NE(static_cast<ImageLayer*>(showing[0])->Image()->fPixels, nullptr);
+            }
+        }
+    }
+}

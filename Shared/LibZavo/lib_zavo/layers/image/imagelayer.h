@@ -158,10 +158,10 @@ public:
     void MediaModifiedAtPath(const PF_Path& path) override;
     // A movie file (not an image sequence) shown from `path`.
     bool ShowsMovieOf(const PF_Path& path);
-    // The source's movie opened afresh, its file having changed: a worker may
-    // open it while the layer goes on showing the old one. Null when it no
-    // longer opens as a movie.
-    std::unique_ptr<PF_MovieReader> OpenChangedMovie() const;
+    // A shown movie opened afresh from `path`, its file having changed: a
+    // worker opens it from the path alone, while the layers go on showing the
+    // old one and may be deleted. Null when it no longer opens as a movie.
+    static std::unique_ptr<PF_MovieReader> OpenChangedMovie(const char* path);
     // Shows the changed movie through `reader` (null: the load opens the file
     // again) and plays the sound `decodeSound` gives; without one the sound
     // held stays.

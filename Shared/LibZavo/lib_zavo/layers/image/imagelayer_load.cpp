@@ -591,11 +591,11 @@ bool ImageLayer::ShowsMovieOf(const PF_Path& path)
     return IsMovieLayer() && !IsImageSequenceLayer() && std::strcmp(path.Buffer(), fImagePath.Buffer()) == 0;
 }
 
-std::unique_ptr<PF_MovieReader> ImageLayer::OpenChangedMovie() const
+std::unique_ptr<PF_MovieReader> ImageLayer::OpenChangedMovie(const char* path)
 {
     auto reader = std::make_unique<PF_MovieReader>();
     reader->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
-    if (!reader->Open(fImagePath.Buffer()))
+    if (!reader->Open(path))
         return nullptr;
     return reader;
 }
