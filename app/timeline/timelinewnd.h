@@ -397,6 +397,9 @@ private:
     void ScrollFrameIntoView(int frame);
     // The motion graph's vertical mapping of the rows area.
     void GraphGeometry(float* top, float* height, float* scale) const;
+    // The rows area's height in pixels, at least 1: drags that divide by it
+    // stay finite on a panel squeezed to nothing.
+    int RowsAreaHeight() const;
     PF_Graphics* BeginPanelDrawing();
     void ShowOnScreen(PF_Rect r);
     // Rows of one layer, appended (timelinewnd_rows.cpp).

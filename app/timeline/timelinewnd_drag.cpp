@@ -182,9 +182,8 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
         if (fGraphZoomDrag) {
             fHoverFrame = fDragHoverFrame = -1000;
             const int dy = where.y - fPressPoint.y;
-            const PF_Rect k = KeyframeRect();
             const float scale =
-                (dy * (dy > 0 ? 3.0f : 1.5f) / static_cast<float>(k.bottom - k.top + 1) + 1.0f) * fGraphScaleAtPress;
+                (dy * (dy > 0 ? 3.0f : 1.5f) / static_cast<float>(RowsAreaHeight()) + 1.0f) * fGraphScaleAtPress;
             // The toolbar's Scale field applies it, within its limits.
             fToolbarView->ScaleField()->SetValue(scale, true, false);
             PF_Message apply(TimelineCommand::kScaleField);
@@ -430,9 +429,8 @@ void TimelineWnd::Pan(PF_Point where)
     }
     if (fMode == 2) {
         // The whole rows area's height, as the zoom drag uses, not the graph's.
-        const PF_Rect rows = KeyframeRect();
         const float center =
-            fGraphCenter - (where.y - fLastPoint.y) * fGraphScale / static_cast<float>(rows.bottom - rows.top + 1);
+            fGraphCenter - (where.y - fLastPoint.y) * fGraphScale / static_cast<float>(RowsAreaHeight());
         fToolbarView->CenterField()->SetValue(-center, true, false);
         PF_Message apply(TimelineCommand::kCenterField);
         fToolbarView->HandleMessage(&apply);

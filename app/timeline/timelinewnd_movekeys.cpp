@@ -446,9 +446,8 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
     }
     const bool byValue = fMode == 2 && std::abs(fLastPoint.x - fPressPoint.x) < std::abs(fLastPoint.y - fPressPoint.y);
     if (byValue) {
-        const PF_Rect k = KeyframeRect();
         const float factor = static_cast<float>(fLastPoint.y - fPressPoint.y) * -5.0f /
-                                 static_cast<float>(k.bottom - k.top + 1) + 1.0f;
+                                 static_cast<float>(RowsAreaHeight()) + 1.0f;
         for (int r = 0; commit && r < RowCount(); ++r) {
             TimelineChannelData& row = *Row(r);
             if (!IsChannelVisible(r) || row.fScratchFrames.empty())

@@ -358,8 +358,17 @@ void TimelineWnd::GraphGeometry(float* top, float* height, float* scale) const
 {
     const PF_Rect k = KeyframeRect();
     *top = static_cast<float>(k.top + fRowHeight);
-    *height = static_cast<float>(k.bottom - (k.top + fRowHeight) + 1);
+    // A panel squeezed to one row or less (resized while a key is held) still
+    // maps values: a graph of no height would turn every pointer move into an
+    // infinite value written into the keys.
+    *height = static_cast<float>(std::max(1, k.bottom - (k.top + fRowHeight) + 1));
     *scale = -0.5f * *height / (0.5f * fGraphScale * 1.1f);
+}
+
+int TimelineWnd::RowsAreaHeight() const
+{
+    const PF_Rect k = KeyframeRect();
+    return std::max(1, k.bottom - k.top + 1);
 }
 
 bool TimelineWnd::HitGraphValue(PF_Point where, int frame)

@@ -1052,3 +1052,22 @@ TEST_F(TimelinePointerTest, AddKeyframeOnALayerOffsetPastTheIntRangeKeysTheLastF
     fPanel->HandleCommand(TimelineCommand::kAddKeyframe);
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, INT_MAX - 3, INT_MAX}));
 }
+
+// The panel squeezed while a key is held in the motion graph (the window
+// resized meanwhile) until the graph below its first row has no height: the
+// drag still moves the key in time and to a value, never to an infinite one.
+TEST_F(TimelinePointerTest, AGraphKeyDragOnAPanelSqueezedToOneRowKeepsFiniteValues)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const auto yOf = ShowGraph(row, 40.0f, -20.0f);
+    fPanel->DeselectAllKeys();
+    Press(PF_Point(FrameX(10), yOf(10.0f)));
+    ASSERT_TRUE(fPanel->fMovingKeys);
+    const PF_Rect k = fPanel->KeyframeRect();
+    fPanel->SetShape(fPanel->PF_View::Width(), fPanel->PF_View::Height() - (k.bottom - k.top - fPanel->fRowHeight + 1));
+    Move(PF_Point(FrameX(12), yOf(15.0f)));
+    Release(PF_Point(FrameX(12), yOf(15.0f)));
+    ASSERT_TRUE(fLayer->fBlur.HasKey(12));
+    for (int i = 0; i < fLayer->fBlur.CountKeys(); ++i)
+        EXPECT_TRUE(std::isfinite(fLayer->fBlur.GetValueByID(i))) << "key " << fLayer->fBlur.GetKeyWhen(i);
+}
