@@ -72,18 +72,19 @@ void DeleteUnlessLink(const PF_Path& file)
 }
 
 // The existing output of an export that overwrites: every frame file of the
-// range at the step for image and SVG sequences, else the one file.
-void DeleteExistingOutput(const ZavoRenderOptions& options)
+// range at the step for image and SVG sequences, else the one file. A cancel
+// stops it between frames.
+void DeleteExistingOutput(const ZavoRenderOptions& options, const std::atomic<bool>& cancel)
 {
     const int kind = options.outputFormat.fType;
     if (kind != EXPORT_FORMAT_IMAGE && kind != EXPORT_FORMAT_SVG) {
         DeleteUnlessLink(options.savePath);
         return;
     }
-    (void)ZavoExport::AnyFramePath(options, [](const PF_Path& file) {
+    (void)ZavoExport::AnyFramePath(options, [&cancel](const PF_Path& file) {
         if (file.FileExists() && !IsFolder(file))
             DeleteUnlessLink(file);
-        return false;
+        return cancel.load();
     });
 }
 
@@ -222,14 +223,27 @@ void ZavoWnd::ExportWithPreviousSettings()
 {
     if (!fDoc || !fDoc->fExportSettings.fLoaded)
         return;
-    ZavoRenderOptions options(fDoc->fExportSettings.fRenderOptions);
-    if (ZavoExport::ExportPathExists(options)) {
-        if (!options.overwriteExistingFiles)
-            options.savePath = ZavoExport::RenameExportPath(options);
-        else
-            DeleteExistingOutput(options);
-    }
-    FileServices().LaunchRenderer(this, fDoc, options);
+    ZavoDoc* doc = fDoc;
+    ZavoRenderOptions options(doc->fExportSettings.fRenderOptions);
+    // A range out to a million frames is a million looks at the disk, and a
+    // share answers slowly: they run on a worker behind the progress, whose
+    // Cancel starts no render.
+    std::atomic<bool> cancel{false};
+    RunBehindModalProgress(
+        AppText("/Windows/Main/Exporting=Exporting"), options.savePath.Buffer(),
+        [&] {
+            if (ZavoExport::ExportPathExists(options)) {
+                if (!options.overwriteExistingFiles)
+                    options.savePath = ZavoExport::RenameExportPath(options);
+                else
+                    DeleteExistingOutput(options, cancel);
+            }
+            return 0;
+        },
+        &cancel);
+    if (!cancel && fDoc == doc)
+        FileServices().LaunchRenderer(this, doc, options);
+    OpenDeferredFiles();
 }
 
 // Exporter and batch exporter: a second process, or their windows here.

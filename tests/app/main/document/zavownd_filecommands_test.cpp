@@ -51,10 +51,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -374,6 +376,9 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
         const bool inRange = frame >= 1 && frame <= 9 && frame % 2 == 1 && frame != 5;
         EXPECT_EQ(fs::exists(made[static_cast<size_t>(frame)]), !inRange);
     }
+    // The look at the files runs behind a progress, which may hand the
+    // activation back to the window, which refreshes its layers panel.
+    std::erase(gLog, std::string("layers refresh 1014"));
     EXPECT_EQ(Joined(gLog), "render " + At("out/frame.png"));
 
     // A step of 0 is taken as 1 rather than looping for ever.
@@ -382,6 +387,39 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
     Send(MainCommand::kFileExportAnimationWithPreviousSettings);
     EXPECT_FALSE(fs::exists(made[2]));
     EXPECT_TRUE(fs::is_directory(made[5]));
+}
+
+// A range out to the last frame an int holds is a million frame files to look
+// at and delete: that runs behind the window's progress, whose Cancel starts
+// no render.
+TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhoseCancelRendersNothing)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 1;
+    options.endFrame = INT_MAX;
+    options.overwriteExistingFiles = true;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    std::ofstream(ZavoExport::FramePathForPath(options.savePath, 1).Buffer()) << "x";
+    bool cancellable = false;
+    std::function<void()> cancelOnceShown = [&] {
+        PF_ProgressDialog* progress = ShownProgressDialog();
+        if (!progress) {
+            QTimer::singleShot(10, cancelOnceShown);
+            return;
+        }
+        cancellable = progress->fCancellable;
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+        progress->HandleMessage(&cancel);
+    };
+    QTimer::singleShot(0, cancelOnceShown);
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    EXPECT_TRUE(cancellable);
+    std::erase(gLog, std::string("layers refresh 1014"));
+    EXPECT_EQ(Joined(gLog), "");
 }
 
 // An output in the link's place of the user's keeps the link and the file it
@@ -749,7 +787,7 @@ TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
 // drawing's own wherever it lies.
 TEST(VectorImport, ADrawingFarFromTheOriginIsCentredAsANearOneIs)
 {
-    for (const float at : {-5e7f, 3e6f, 4294967296.0f}) {
+    for (const float at : {-5e7f, 3e6f, 4294967296.0f, 2e38f, -2e38f}) {
         SCOPED_TRACE(at);
         M_Mesh mesh;
         for (const PF_Vector2 p : {PF_Vector2(at, at), PF_Vector2(at + at / 2, at + at / 4)}) {
@@ -763,6 +801,42 @@ TEST(VectorImport, ADrawingFarFromTheOriginIsCentredAsANearOneIs)
         EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, sign);
         EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.y, -sign * 0.5f);
         EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.y, sign * 0.5f);
+    }
+}
+
+// Spans across the whole float range, or too small to divide by, and points
+// that are no numbers leave every other point a finite one.
+TEST(VectorImport, ADrawingAtTheEndsOfTheFloatRangeKeepsFinitePoints)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const struct {
+        const char* what;
+        std::vector<PF_Vector2> points;
+    } kCases[] = {
+        {"the whole range", {PF_Vector2(-kMax, -kMax), PF_Vector2(kMax, kMax)}},
+        {"a span of the smallest float", {PF_Vector2(0, 0), PF_Vector2(1e-45f, 1e-45f)}},
+        {"one point no number", {PF_Vector2(1, 1), PF_Vector2(NAN, INFINITY), PF_Vector2(3, 2)}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        M_Mesh mesh;
+        for (const PF_Vector2 p : c.points) {
+            auto* point = new M_Point(0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+        }
+        auto* outlined = new M_Shape(0);
+        outlined->fHasOutline = true;
+        outlined->fMyStyle.fLineWidth = 0.02f;
+        mesh.TakeShape(outlined);
+        ZavoWnd::NormaliseVectorImport(mesh, 1080.0f);
+        for (int i = 0; i < mesh.CountPoints(); ++i) {
+            const PF_Vector2 p = mesh.Point(i)->fPos;
+            if (std::isfinite(c.points[static_cast<size_t>(i)].x)) {
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << i;
+            }
+        }
+        EXPECT_TRUE(std::isfinite(mesh.Shape(0)->fMyStyle.fLineWidth));
     }
 }
 
