@@ -518,6 +518,8 @@ private:
     void OnAutosaveTick();
     bool MayAutosave();
     void OnWatchedFileChanged(PF_Message* message);
+    void HoldWatchedChange(ZavoDoc* doc, const char* path);
+    void TakeHeldWatchedChanges();
     void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
     bool TakeExternalChanges(ZavoDoc* doc);
     void TakeAllMedia(ZavoDoc* doc);
@@ -576,6 +578,9 @@ private:
     // Closes and reverts (the notice and its document) asked for meanwhile.
     std::vector<std::pair<int, ZavoDoc*>> fDeferredRequests;
     bool fDoingDeferredRequests = false;
+    // Media changes reported while a run served the loop: they are taken once
+    // it has ended, not under a worker or a dialog that holds the layers.
+    std::vector<std::pair<ZavoDoc*, std::string>> fHeldWatchedChanges;
     // Documents whose script question was answered this run.
     std::vector<std::string> fScriptTrustAsked;
 };
