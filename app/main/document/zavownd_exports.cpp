@@ -62,6 +62,14 @@ bool IsFolder(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A folder, a pipe or a device is no file to replace: the export would put a
+// plain file in its place, or, run by the superuser, in a device's.
+bool IsNoFileToReplace(const PF_Path& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 // A link of the user's stays: the export replaces the file it names, as every
 // save through a link does, instead of leaving a plain file in its place.
 void DeleteUnlessLink(const PF_Path& file)
@@ -150,6 +158,10 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         return;
     }
     const PF_String path = message->GetString("path");
+    if (IsNoFileToReplace(PF_Path(path))) {
+        ShowExportError(errorText, path.Buffer());
+        return;
+    }
     if (what == MainCommand::kFileExportSoundtrack) {
         ExportSoundtrackTo(path, errorText);
         return;

@@ -49,6 +49,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -259,19 +261,39 @@ TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
     }
 }
 
+// A folder, a pipe or a device chosen as the file stays as it was.
 TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
 {
     NewDocument();
-    std::string shown;
-    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-        for (const PF_View* view : alert->Views())
-            shown += Texts(view);
-        run.fPressButton(0);
-    }));
-    SendWithPath(MainCommand::kFileExportOBJ, At("missing/folder/scene.obj"));
-    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    EXPECT_NE(shown.find(At("missing/folder/scene.obj")), std::string::npos) << shown;
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<bool(const std::string&)> make;
+        std::function<bool(const std::string&)> unchanged;
+    } kCases[] = {
+        {"a missing folder", At("missing/folder/scene.obj"), [](const std::string&) { return true; },
+         [](const std::string& path) { return !fs::exists(path); }},
+        {"a folder", At("folder.obj"), [](const std::string& path) { return fs::create_directory(path); },
+         [](const std::string& path) { return fs::is_directory(path); }},
+        {"a pipe", At("pipe.obj"), [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+         [](const std::string& path) { return fs::is_fifo(path); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make(c.path));
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+            auto* alert =
+                static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+            for (const PF_View* view : alert->Views())
+                shown += Texts(view);
+            run.fPressButton(0);
+        }));
+        SendWithPath(MainCommand::kFileExportOBJ, c.path);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_NE(shown.find(c.path), std::string::npos) << shown;
+        EXPECT_TRUE(c.unchanged(c.path));
+    }
 }
 
 // On a full disk the stream's warning comes first; the export's own alert
