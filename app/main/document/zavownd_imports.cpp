@@ -560,8 +560,7 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         if (what == MainCommand::kImportSVGFile)
             ImportSVGFile(path.c_str());
         else
-            fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport,
-                                    GenericProgressProc, false);
+            ImportIllustratorFile(path.c_str());
         GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         if (!StillImportingInto(target, fDoc))
             break;
@@ -584,13 +583,32 @@ void ZavoWnd::ShowImportProgress()
     Redraw(ContentBounds());
 }
 
+void ZavoWnd::ShowLockedFileAlert()
+{
+    PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),
+               AppText("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
+               AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// The document's import passes over a file it cannot open in silence; a
+// missing file, a folder or a pipe is said as the SVG import says it.
+void ZavoWnd::ImportIllustratorFile(const char* path)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "rb") != 0) {
+        ShowLockedFileAlert();
+        return;
+    }
+    stream.Close();
+    fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, GenericProgressProc,
+                            false);
+}
+
 void ZavoWnd::ImportSVGFile(const char* path)
 {
     PF_FileStream stream;
     if (stream.Open(path, "rb") != 0) {
-        PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),
-                   AppText("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
-                   AppText("/Strings/OK=OK"), nullptr, nullptr);
+        ShowLockedFileAlert();
         return;
     }
     const int height = std::max(1, fDoc->Height());

@@ -392,6 +392,8 @@ public:
     void ImportMedia(PF_Message* message);
     void ImportVectorFiles(PF_Message* message);
     void ImportSVGFile(const char* path);
+    void ImportIllustratorFile(const char* path);
+    void ShowLockedFileAlert();
     void ShowImportProgress();
     void Import3DModels(PF_Message* message);
     void ImportActionDocuments(PF_Message* message);

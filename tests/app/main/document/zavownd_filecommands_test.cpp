@@ -889,19 +889,26 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_TRUE(doc->fDirty);
 }
 
-// An SVG that cannot be read is reported, not passed over in silence; a file
-// past the importer's limit is sparse, so it takes no room on the disk.
+// A vector file that cannot be read is reported, not passed over in silence; a
+// file past the importer's limit is sparse, so it takes no room on the disk.
 TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
 {
     ZavoDoc* doc = NewDocument();
     const std::string oversized = At("huge.svg");
     std::ofstream(oversized) << "<svg/>";
     fs::resize_file(oversized, static_cast<uintmax_t>(TextObj::kMaxSVGBytes) + 1);
-    for (const std::string& path : {At("missing.svg"), oversized}) {
+    ASSERT_EQ(mkfifo(At("pipe.eps").c_str(), 0600), 0);
+    fs::create_directory(At("folder.ai"));
+    const std::pair<int, std::string> kCases[] = {{MainCommand::kImportSVGFile, At("missing.svg")},
+                                                  {MainCommand::kImportSVGFile, oversized},
+                                                  {MainCommand::kImportIllustratorFile, At("missing.ai")},
+                                                  {MainCommand::kImportIllustratorFile, At("pipe.eps")},
+                                                  {MainCommand::kImportIllustratorFile, At("folder.ai")}};
+    for (const auto& [command, path] : kCases) {
         SCOPED_TRACE(path);
         const int before = doc->Root()->CountLayers();
         Answer(PF_ModalAnswer::Button("alert", 0));
-        SendWithPath(MainCommand::kImportSVGFile, path);
+        SendWithPath(command, path);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert came up";
         EXPECT_EQ(doc->Root()->CountLayers(), before);
     }
