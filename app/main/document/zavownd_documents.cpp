@@ -242,6 +242,7 @@ void ZavoWnd::RemoveDocument(int index)
     fDocs.erase(fDocs.begin() + index);
     OpenDocuments::Closed(doc.get());
     std::erase_if(fDeferredRequests, [&doc](const auto& request) { return request.second == doc.get(); });
+    std::erase_if(fHeldWatchedChanges, [&doc](const auto& change) { return change.first == doc.get(); });
     ForgetPreviewDocument(doc.get());
     if (doc.get() == fLuaScriptDoc)
         ForgetOpenedScript();

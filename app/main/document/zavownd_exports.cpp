@@ -62,6 +62,14 @@ bool IsFolder(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A folder, a pipe or a device is no file to replace: the export would put a
+// plain file in its place, or, run by the superuser, in a device's.
+bool IsNoFileToReplace(const PF_Path& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 // A link of the user's stays: the export replaces the file it names, as every
 // save through a link does, instead of leaving a plain file in its place.
 void DeleteUnlessLink(const PF_Path& file)
@@ -72,18 +80,19 @@ void DeleteUnlessLink(const PF_Path& file)
 }
 
 // The existing output of an export that overwrites: every frame file of the
-// range at the step for image and SVG sequences, else the one file.
-void DeleteExistingOutput(const ZavoRenderOptions& options)
+// range at the step for image and SVG sequences, else the one file. A cancel
+// stops it between frames.
+void DeleteExistingOutput(const ZavoRenderOptions& options, const std::atomic<bool>& cancel)
 {
     const int kind = options.outputFormat.fType;
     if (kind != EXPORT_FORMAT_IMAGE && kind != EXPORT_FORMAT_SVG) {
         DeleteUnlessLink(options.savePath);
         return;
     }
-    (void)ZavoExport::AnyFramePath(options, [](const PF_Path& file) {
+    (void)ZavoExport::AnyFramePath(options, [&cancel](const PF_Path& file) {
         if (file.FileExists() && !IsFolder(file))
             DeleteUnlessLink(file);
-        return false;
+        return cancel.load();
     });
 }
 
@@ -149,6 +158,10 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         return;
     }
     const PF_String path = message->GetString("path");
+    if (IsNoFileToReplace(PF_Path(path))) {
+        ShowExportError(errorText, path.Buffer());
+        return;
+    }
     if (what == MainCommand::kFileExportSoundtrack) {
         ExportSoundtrackTo(path, errorText);
         return;
@@ -222,14 +235,27 @@ void ZavoWnd::ExportWithPreviousSettings()
 {
     if (!fDoc || !fDoc->fExportSettings.fLoaded)
         return;
-    ZavoRenderOptions options(fDoc->fExportSettings.fRenderOptions);
-    if (ZavoExport::ExportPathExists(options)) {
-        if (!options.overwriteExistingFiles)
-            options.savePath = ZavoExport::RenameExportPath(options);
-        else
-            DeleteExistingOutput(options);
-    }
-    FileServices().LaunchRenderer(this, fDoc, options);
+    ZavoDoc* doc = fDoc;
+    ZavoRenderOptions options(doc->fExportSettings.fRenderOptions);
+    // A range out to a million frames is a million looks at the disk, and a
+    // share answers slowly: they run on a worker behind the progress, whose
+    // Cancel starts no render.
+    std::atomic<bool> cancel{false};
+    RunBehindModalProgress(
+        AppText("/Windows/Main/Exporting=Exporting"), options.savePath.Buffer(),
+        [&] {
+            if (ZavoExport::ExportPathExists(options)) {
+                if (!options.overwriteExistingFiles)
+                    options.savePath = ZavoExport::RenameExportPath(options);
+                else
+                    DeleteExistingOutput(options, cancel);
+            }
+            return 0;
+        },
+        &cancel);
+    if (!cancel && fDoc == doc)
+        FileServices().LaunchRenderer(this, doc, options);
+    OpenDeferredFiles();
 }
 
 // Exporter and batch exporter: a second process, or their windows here.

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -496,30 +497,37 @@ std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(cons
 // outlines widened as the height was scaled. An axis without extent is left
 // as it is, so a drawing on one spot or one line divides by nothing. The box
 // starts empty: a drawing lying wholly beyond a million units is boxed by its
-// own points too.
+// own points too. Halves are taken before they are added, as sums and spans
+// near the top of the float range would overflow, and a span too small to
+// divide by is left unscaled.
 void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
 {
     constexpr float kHuge = std::numeric_limits<float>::max();
     float minX = kHuge, minY = kHuge, maxX = -kHuge, maxY = -kHuge;
     for (int i = 0; i < mesh.CountPoints(); ++i) {
         const PF_Vector2 p = mesh.Point(i)->fPos;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    const float extent = std::max(maxX - minX, maxY - minY);
-    const PF_Vector2 offset(-(minX + maxX) / 2.0f, -(minY + maxY) / 2.0f);
-    const float scale = extent > 0.0f ? 2.0f / extent : 1.0f;
+    if (minX > maxX)
+        return;  // no point to box
+    const float halfWidth = maxX / 2.0f - minX / 2.0f, halfHeight = maxY / 2.0f - minY / 2.0f;
+    const PF_Vector2 centre(minX / 2.0f + maxX / 2.0f, minY / 2.0f + maxY / 2.0f);
+    const float halfExtent = std::max(halfWidth, halfHeight);
+    const float scale = halfExtent > 0.0f && std::isfinite(1.0f / halfExtent) ? 1.0f / halfExtent : 1.0f;
     for (int i = 0; i < mesh.CountPoints(); ++i) {
         M_Point* point = mesh.Point(i);
         point->fSelected = false;
-        point->fPos = (point->fPos + offset) * scale;
+        point->fPos = (point->fPos - centre) * scale;
         point->fAnimPos.SetValue(0, point->fPos);
     }
-    if (maxY - minY <= 0.0f)
+    const float widthFactor = docHeight / 2.0f / halfHeight;
+    if (halfHeight <= 0.0f || !std::isfinite(widthFactor))
         return;
-    const float widthFactor = docHeight / (maxY - minY);
     for (int i = 0; i < mesh.CountShapes(); ++i) {
         M_Shape* shape = mesh.Shape(i);
         if (shape->fHasOutline)
@@ -552,8 +560,7 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         if (what == MainCommand::kImportSVGFile)
             ImportSVGFile(path.c_str());
         else
-            fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport,
-                                    GenericProgressProc, false);
+            ImportIllustratorFile(path.c_str());
         GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         if (!StillImportingInto(target, fDoc))
             break;
@@ -576,13 +583,32 @@ void ZavoWnd::ShowImportProgress()
     Redraw(ContentBounds());
 }
 
+void ZavoWnd::ShowLockedFileAlert()
+{
+    PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),
+               AppText("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
+               AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// The document's import passes over a file it cannot open in silence; a
+// missing file, a folder or a pipe is said as the SVG import says it.
+void ZavoWnd::ImportIllustratorFile(const char* path)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "rb") != 0) {
+        ShowLockedFileAlert();
+        return;
+    }
+    stream.Close();
+    fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, GenericProgressProc,
+                            false);
+}
+
 void ZavoWnd::ImportSVGFile(const char* path)
 {
     PF_FileStream stream;
     if (stream.Open(path, "rb") != 0) {
-        PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),
-                   AppText("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
-                   AppText("/Strings/OK=OK"), nullptr, nullptr);
+        ShowLockedFileAlert();
         return;
     }
     const int height = std::max(1, fDoc->Height());

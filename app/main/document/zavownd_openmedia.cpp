@@ -14,6 +14,7 @@
 #include "pf_imagecache.h"
 #include "pf_message.h"
 #include "pf_moviereader.h"
+#include "pf_regularfile.h"
 #include "scriptmanager.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -24,7 +25,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -222,6 +225,15 @@ void ZavoWnd::RunOpenedScript()
     if (!fDoc || fDoc != fLuaScriptDoc || gLuaScriptPath.IsEmpty())
         return;
     auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
+    // The file may have gone, or a pipe taken its place, in the two seconds:
+    // that is said in the console as a script that fails is.
+    FILE* file = PF_RegularFile::OpenForReading(gLuaScriptPath.Buffer());
+    if (!file) {
+        PF_Lua::PrintError((std::string("cannot open ") + gLuaScriptPath.Buffer()).c_str());
+        ForgetOpenedScript();
+        return;
+    }
+    std::fclose(file);
     if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
         scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
         scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(),

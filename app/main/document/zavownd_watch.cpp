@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "mesh3dlayer.h"
+#include "modalwindows.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
 #include "pf_filepresence.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -436,6 +438,12 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
     const auto open = std::find_if(fDocs.begin(), fDocs.end(), [doc](const auto& d) { return d.get() == doc; });
     if (!doc || open == fDocs.end())
         return;
+    // A save's or an export's worker may be reading these layers, a dialog or
+    // another change's decode may hold them: the change waits for its end.
+    if (fBusy > 0 || ModalRunIsUp()) {
+        HoldWatchedChange(doc, path.Buffer());
+        return;
+    }
     TakeChangedMedia(doc, path);
     const std::vector<ActionExternalRef> references = doc->fActionRefs;
     for (const ActionExternalRef& reference : references) {
@@ -447,4 +455,26 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
     if (doc == fDoc)
         SendMessage(AppMessage::kRedrawViews);
     OpenDeferredFiles();  // handed over, or a quit asked for, while the media decoded
+}
+
+void ZavoWnd::HoldWatchedChange(ZavoDoc* doc, const char* path)
+{
+    const std::pair<ZavoDoc*, std::string> change(doc, path);
+    if (std::find(fHeldWatchedChanges.begin(), fHeldWatchedChanges.end(), change) == fHeldWatchedChanges.end())
+        fHeldWatchedChanges.push_back(change);
+    WhenNoModalRunIsUp(this, [this] { TakeHeldWatchedChanges(); });
+}
+
+// In the order reported; a change still held (a run without a dialog serves
+// the loop) waits for the next turn.
+void ZavoWnd::TakeHeldWatchedChanges()
+{
+    std::vector<std::pair<ZavoDoc*, std::string>> changes;
+    changes.swap(fHeldWatchedChanges);
+    for (const auto& [doc, path] : changes) {
+        PF_Message notice(MainCommand::kWatchedFileChanged);
+        notice.SetPtr("UserData", doc);
+        notice.Set("path", path.c_str());
+        OnWatchedFileChanged(&notice);
+    }
 }

@@ -392,6 +392,8 @@ public:
     void ImportMedia(PF_Message* message);
     void ImportVectorFiles(PF_Message* message);
     void ImportSVGFile(const char* path);
+    void ImportIllustratorFile(const char* path);
+    void ShowLockedFileAlert();
     void ShowImportProgress();
     void Import3DModels(PF_Message* message);
     void ImportActionDocuments(PF_Message* message);
@@ -518,6 +520,8 @@ private:
     void OnAutosaveTick();
     bool MayAutosave();
     void OnWatchedFileChanged(PF_Message* message);
+    void HoldWatchedChange(ZavoDoc* doc, const char* path);
+    void TakeHeldWatchedChanges();
     void TakeChangedMedia(ZavoDoc* doc, const PF_Path& path);
     bool TakeExternalChanges(ZavoDoc* doc);
     void TakeAllMedia(ZavoDoc* doc);
@@ -576,6 +580,9 @@ private:
     // Closes and reverts (the notice and its document) asked for meanwhile.
     std::vector<std::pair<int, ZavoDoc*>> fDeferredRequests;
     bool fDoingDeferredRequests = false;
+    // Media changes reported while a run served the loop: they are taken once
+    // it has ended, not under a worker or a dialog that holds the layers.
+    std::vector<std::pair<ZavoDoc*, std::string>> fHeldWatchedChanges;
     // Documents whose script question was answered this run.
     std::vector<std::string> fScriptTrustAsked;
 };

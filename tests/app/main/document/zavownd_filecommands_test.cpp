@@ -49,12 +49,16 @@
 #include <QImage>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -257,19 +261,39 @@ TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
     }
 }
 
+// A folder, a pipe or a device chosen as the file stays as it was.
 TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
 {
     NewDocument();
-    std::string shown;
-    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-        for (const PF_View* view : alert->Views())
-            shown += Texts(view);
-        run.fPressButton(0);
-    }));
-    SendWithPath(MainCommand::kFileExportOBJ, At("missing/folder/scene.obj"));
-    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    EXPECT_NE(shown.find(At("missing/folder/scene.obj")), std::string::npos) << shown;
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<bool(const std::string&)> make;
+        std::function<bool(const std::string&)> unchanged;
+    } kCases[] = {
+        {"a missing folder", At("missing/folder/scene.obj"), [](const std::string&) { return true; },
+         [](const std::string& path) { return !fs::exists(path); }},
+        {"a folder", At("folder.obj"), [](const std::string& path) { return fs::create_directory(path); },
+         [](const std::string& path) { return fs::is_directory(path); }},
+        {"a pipe", At("pipe.obj"), [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+         [](const std::string& path) { return fs::is_fifo(path); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make(c.path));
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+            auto* alert =
+                static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+            for (const PF_View* view : alert->Views())
+                shown += Texts(view);
+            run.fPressButton(0);
+        }));
+        SendWithPath(MainCommand::kFileExportOBJ, c.path);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_NE(shown.find(c.path), std::string::npos) << shown;
+        EXPECT_TRUE(c.unchanged(c.path));
+    }
 }
 
 // On a full disk the stream's warning comes first; the export's own alert
@@ -374,6 +398,9 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
         const bool inRange = frame >= 1 && frame <= 9 && frame % 2 == 1 && frame != 5;
         EXPECT_EQ(fs::exists(made[static_cast<size_t>(frame)]), !inRange);
     }
+    // The look at the files runs behind a progress, which may hand the
+    // activation back to the window, which refreshes its layers panel.
+    std::erase(gLog, std::string("layers refresh 1014"));
     EXPECT_EQ(Joined(gLog), "render " + At("out/frame.png"));
 
     // A step of 0 is taken as 1 rather than looping for ever.
@@ -382,6 +409,39 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
     Send(MainCommand::kFileExportAnimationWithPreviousSettings);
     EXPECT_FALSE(fs::exists(made[2]));
     EXPECT_TRUE(fs::is_directory(made[5]));
+}
+
+// A range out to the last frame an int holds is a million frame files to look
+// at and delete: that runs behind the window's progress, whose Cancel starts
+// no render.
+TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhoseCancelRendersNothing)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 1;
+    options.endFrame = INT_MAX;
+    options.overwriteExistingFiles = true;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    std::ofstream(ZavoExport::FramePathForPath(options.savePath, 1).Buffer()) << "x";
+    bool cancellable = false;
+    std::function<void()> cancelOnceShown = [&] {
+        PF_ProgressDialog* progress = ShownProgressDialog();
+        if (!progress) {
+            QTimer::singleShot(10, cancelOnceShown);
+            return;
+        }
+        cancellable = progress->fCancellable;
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);
+        progress->HandleMessage(&cancel);
+    };
+    QTimer::singleShot(0, cancelOnceShown);
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    EXPECT_TRUE(cancellable);
+    std::erase(gLog, std::string("layers refresh 1014"));
+    EXPECT_EQ(Joined(gLog), "");
 }
 
 // An output in the link's place of the user's keeps the link and the file it
@@ -755,7 +815,7 @@ TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
 // drawing's own wherever it lies.
 TEST(VectorImport, ADrawingFarFromTheOriginIsCentredAsANearOneIs)
 {
-    for (const float at : {-5e7f, 3e6f, 4294967296.0f}) {
+    for (const float at : {-5e7f, 3e6f, 4294967296.0f, 2e38f, -2e38f}) {
         SCOPED_TRACE(at);
         M_Mesh mesh;
         for (const PF_Vector2 p : {PF_Vector2(at, at), PF_Vector2(at + at / 2, at + at / 4)}) {
@@ -769,6 +829,42 @@ TEST(VectorImport, ADrawingFarFromTheOriginIsCentredAsANearOneIs)
         EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, sign);
         EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.y, -sign * 0.5f);
         EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.y, sign * 0.5f);
+    }
+}
+
+// Spans across the whole float range, or too small to divide by, and points
+// that are no numbers leave every other point a finite one.
+TEST(VectorImport, ADrawingAtTheEndsOfTheFloatRangeKeepsFinitePoints)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const struct {
+        const char* what;
+        std::vector<PF_Vector2> points;
+    } kCases[] = {
+        {"the whole range", {PF_Vector2(-kMax, -kMax), PF_Vector2(kMax, kMax)}},
+        {"a span of the smallest float", {PF_Vector2(0, 0), PF_Vector2(1e-45f, 1e-45f)}},
+        {"one point no number", {PF_Vector2(1, 1), PF_Vector2(NAN, INFINITY), PF_Vector2(3, 2)}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        M_Mesh mesh;
+        for (const PF_Vector2 p : c.points) {
+            auto* point = new M_Point(0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+        }
+        auto* outlined = new M_Shape(0);
+        outlined->fHasOutline = true;
+        outlined->fMyStyle.fLineWidth = 0.02f;
+        mesh.TakeShape(outlined);
+        ZavoWnd::NormaliseVectorImport(mesh, 1080.0f);
+        for (int i = 0; i < mesh.CountPoints(); ++i) {
+            const PF_Vector2 p = mesh.Point(i)->fPos;
+            if (std::isfinite(c.points[static_cast<size_t>(i)].x)) {
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << i;
+            }
+        }
+        EXPECT_TRUE(std::isfinite(mesh.Shape(0)->fMyStyle.fLineWidth));
     }
 }
 
@@ -799,19 +895,26 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_TRUE(doc->fDirty);
 }
 
-// An SVG that cannot be read is reported, not passed over in silence; a file
-// past the importer's limit is sparse, so it takes no room on the disk.
+// A vector file that cannot be read is reported, not passed over in silence; a
+// file past the importer's limit is sparse, so it takes no room on the disk.
 TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
 {
     ZavoDoc* doc = NewDocument();
     const std::string oversized = At("huge.svg");
     std::ofstream(oversized) << "<svg/>";
     fs::resize_file(oversized, static_cast<uintmax_t>(TextObj::kMaxSVGBytes) + 1);
-    for (const std::string& path : {At("missing.svg"), oversized}) {
+    ASSERT_EQ(mkfifo(At("pipe.eps").c_str(), 0600), 0);
+    fs::create_directory(At("folder.ai"));
+    const std::pair<int, std::string> kCases[] = {{MainCommand::kImportSVGFile, At("missing.svg")},
+                                                  {MainCommand::kImportSVGFile, oversized},
+                                                  {MainCommand::kImportIllustratorFile, At("missing.ai")},
+                                                  {MainCommand::kImportIllustratorFile, At("pipe.eps")},
+                                                  {MainCommand::kImportIllustratorFile, At("folder.ai")}};
+    for (const auto& [command, path] : kCases) {
         SCOPED_TRACE(path);
         const int before = doc->Root()->CountLayers();
         Answer(PF_ModalAnswer::Button("alert", 0));
-        SendWithPath(MainCommand::kImportSVGFile, path);
+        SendWithPath(command, path);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert came up";
         EXPECT_EQ(doc->Root()->CountLayers(), before);
     }

@@ -5,6 +5,8 @@
 // an opened script file runs on the document made for it.
 #include "zavowndlifecycletest.h"
 
+#include "../../../Shared/LibZavo/lib_zavo/channels/channeltestsupport.h"
+
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "pf_messageids.h"
@@ -14,6 +16,8 @@
 
 #include <filesystem>
 #include <functional>
+
+#include <sys/stat.h>
 
 // The program's hand-off of a worker's question to the main thread, for as
 // long as it lives.
@@ -154,6 +158,30 @@ TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWorksOnTheCurrentViewport)
     Advance(2.1);
     EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
     EXPECT_STREQ(Window()->CurrentDocument()->Layer(0)->Name(), "fitted");
+}
+
+// A script file gone, or a pipe in its place, by the time it would run is said
+// in the console, and the file is forgotten.
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileGoneBeforeItRunsIsReported)
+{
+    const std::string script = At("gone.lua");
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe in its place" : "removed");
+        Write(script, "function ZavoScript(si) si.layer:SetName('ran') end\n");
+        AnswerAlert(0);
+        Window()->OnFileOpen(script.c_str(), false);
+        std::filesystem::remove(script);
+        if (pipe) {
+            ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+        }
+        const ChannelConsoleCapture errors;
+        Advance(2.1);
+        EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+        ASSERT_EQ(ChannelConsoleCapture::Lines().size(), 1u);
+        EXPECT_NE(ChannelConsoleCapture::Lines()[0].find("cannot open " + script), std::string::npos);
+        EXPECT_STRNE(Window()->CurrentDocument()->Layer(0)->Name(), "ran");
+        std::filesystem::remove(script);
+    }
 }
 
 // An opened script file is for the document made for it: it waits while

@@ -3,8 +3,11 @@
 #include "zavowndlifecycletest.h"
 
 #include "imagelayer.h"
+#include "pf_modalrun_qt.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
+
+#include <QDialog>
 
 #include <algorithm>
 #include <chrono>
@@ -220,6 +223,41 @@ TEST_F(ZavoWndWatchTest, AMovedMediaFileIsWatchedAtItsNewPlace)
 // stops the window nor keeps the layer from the next good picture. Each file
 // is dated in the past, a few seconds after the one before: settled, and
 // newer than what the layer read.
+// A change reported while a dialog holds the layers, or a worker reads them,
+// is taken once the run has ended, not under it.
+TEST_F(ZavoWndWatchTest, AChangeReportedWhileADialogRunsIsTakenOnceItHasEnded)
+{
+    if (!MakePicture(At("walk.png"), "8x6") || !MakePicture(At("wide.png"), "16x12"))
+        GTEST_SKIP() << "needs ImageMagick";
+    const std::string path = At("walk.png");
+    const auto stamp = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, stamp);
+    Window()->OnFileOpen(path.c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = dynamic_cast<ImageLayer*>(doc->Layer(0));
+    ASSERT_TRUE(layer);
+    ProcessEvents();
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(At("wide.png"), path);
+    std::filesystem::last_write_time(path, stamp + std::chrono::seconds(10));
+    int widthInDialog = 0;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Message notice(MainCommand::kWatchedFileChanged);
+        notice.SetPtr("UserData", doc);
+        notice.Set("path", path.c_str());
+        Window()->HandleMessage(&notice);
+        widthInDialog = ShownWidth(layer, doc);
+        run.fEnd(0);
+    }));
+    QDialog dialog;
+    PF_ModalRun run;
+    run.fKind = "dialog";
+    PFi_ExecModal(dialog, std::move(run));
+    EXPECT_EQ(widthInDialog, 8);
+    ProcessEvents();
+    EXPECT_EQ(ShownWidth(layer, doc), 16);
+}
+
 TEST_F(ZavoWndWatchTest, APictureReplacedByWhatIsNoPictureLeavesTheLayerReadyForTheNext)
 {
     if (!MakePicture(At("walk.png"), "8x6") || !MakePicture(At("good.png"), "16x12") ||
