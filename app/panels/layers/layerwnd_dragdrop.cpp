@@ -10,6 +10,7 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
+#include "pf_wnd.h"
 #include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
@@ -191,6 +192,17 @@ void LayerWnd::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
     fHighlightRow = -1;
     if (tinted && !fTable->DrawingSuspended())
         fTable->Redraw();
+}
+
+// A drag of rows begun but not yet under way when the panel closes would
+// leave every window holding the panel's payload, and no drag could start again.
+void LayerWnd::ForgetPendingDrag()
+{
+    if (PF_Wnd::fCurDragData != &fDragData)
+        return;
+    PF_Wnd::fCurDragData = nullptr;
+    PF_Wnd::fCurDragSource = nullptr;
+    PF_Wnd::fCurDragSourceWin = nullptr;
 }
 
 ZavoLayer* LayerWnd::DraggedLayer(int record) const

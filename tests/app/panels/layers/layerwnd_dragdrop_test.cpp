@@ -441,3 +441,30 @@ TEST_F(LayerDragTest, ADropAfterTheRowsWereReloadedMovesTheDraggedLayers)
     table->DragSourceEndDrag(below, payload, 0);
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"B", "A", "G", "C", "N"}));
 }
+
+// A drag of rows begun but not yet under way when the panel closes leaves
+// nothing behind: the next panel's rows drag again.
+TEST_F(LayerDragTest, APanelClosedBeforeItsDragRunsLeavesDragsPossible)
+{
+    struct Restore {
+        ~Restore()
+        {
+            PF_Wnd::fCurDragData = nullptr;
+            PF_Wnd::fCurDragSource = nullptr;
+            PF_Wnd::fCurDragSourceWin = nullptr;
+        }
+    } restore;
+    auto beginDrag = [&] {
+        PF_Table* table = fPanel->Table();
+        PF_Rect row = table->RectForRow(table->RowForItem(fC));
+        table->ViewToWnd(row);
+        return fWindow->HandleBeginDrag(table, PF_Point(row.left + 40, (row.top + row.bottom) / 2), 0, nullptr);
+    };
+    ASSERT_TRUE(beginDrag());
+    ASSERT_NE(PF_Wnd::fCurDragData, nullptr);
+    BuildTree();
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
+    EXPECT_TRUE(beginDrag());
+    PF_Wnd::HandleEndDrag(PF_Point(0, 0), 0);
+}
