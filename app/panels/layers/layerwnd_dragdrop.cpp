@@ -261,11 +261,15 @@ bool LayerWnd::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, 
         return false;
     }
     fHighlightRow = -1;
+    // A script or an undo may have taken layers out while the rows still
+    // show them: those are neither moved nor moved next to.
     std::vector<ZavoLayer*> layers;
     for (int i = static_cast<int>(fDragItems.size()) - 1; i >= 0; --i)
-        if (ZavoLayer* layer = DraggedLayer(i))
+        if (ZavoLayer* layer = DraggedLayer(i); layer && fDoc && fDoc->IsLayerValid(layer))
             layers.push_back(layer);
     auto* target = static_cast<ZavoLayer*>(child ? child : parent);
+    if (target && (!fDoc || !fDoc->IsLayerValid(target)))
+        layers.clear();
     const InsertLayerLocation location =
         !child && parent ? INSERT_INTO : (before ? INSERT_IN_FRONT : INSERT_BEHIND);
     const bool suspended = fTable->DrawingSuspended();
