@@ -502,7 +502,7 @@ TEST_F(LayerDragTest, LayersTakenOutDuringADragAreNeitherMovedNorTargeted)
         const PF_Point drop = middleOf(test.dragGone ? static_cast<ZavoLayer*>(fC) : gone);
         std::unique_ptr<ZavoLayer> removed(gone);
         ASSERT_TRUE(fDoc->Root()->RemoveLayer(gone, true));
-        fDoc->SetSelLayer(fC, false, true);
+        fDoc->SetSelLayer(test.dragGone ? fA : fC, false, true);  // never the target: no layer moves next to a selected one
         table->DropTargetDoDrop(info, drop, 0);
         table->DragSourceEndDrag(drop, payload, 0);
         EXPECT_EQ(TopNames(), test.names);
