@@ -182,6 +182,7 @@ LayerWnd::~LayerWnd()
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
     KillWindowTimer(fWindowRefreshTimer);
+    ForgetPendingDrag();
     CloseLayerSettings();
     ShowLayerComps(false);
     DiscardClosedComps();

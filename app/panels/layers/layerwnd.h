@@ -388,6 +388,7 @@ private:
     bool IsDraggedOrInside(ZavoLayer* layer) const;
     bool CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info);
     ZavoLayer* DraggedLayer(int record) const;
+    void ForgetPendingDrag();
     // The level a layer stands at: 1 at the top of the document.
     static size_t LevelOf(const ZavoLayer* layer);
     // Whether the layer's tree, the layer standing at `level`, nests no deeper

@@ -10,6 +10,7 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
+#include "pf_wnd.h"
 #include "saturatedframe.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
@@ -193,6 +194,17 @@ void LayerWnd::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
         fTable->Redraw();
 }
 
+// A drag of rows begun but not yet under way when the panel closes would
+// leave every window holding the panel's payload, and no drag could start again.
+void LayerWnd::ForgetPendingDrag()
+{
+    if (PF_Wnd::fCurDragData != &fDragData)
+        return;
+    PF_Wnd::fCurDragData = nullptr;
+    PF_Wnd::fCurDragSource = nullptr;
+    PF_Wnd::fCurDragSourceWin = nullptr;
+}
+
 ZavoLayer* LayerWnd::DraggedLayer(int record) const
 {
     // Looked up by the layer itself: rows reloaded during the drag number
@@ -249,11 +261,15 @@ bool LayerWnd::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, 
         return false;
     }
     fHighlightRow = -1;
+    // A script or an undo may have taken layers out while the rows still
+    // show them: those are neither moved nor moved next to.
     std::vector<ZavoLayer*> layers;
     for (int i = static_cast<int>(fDragItems.size()) - 1; i >= 0; --i)
-        if (ZavoLayer* layer = DraggedLayer(i))
+        if (ZavoLayer* layer = DraggedLayer(i); layer && fDoc && fDoc->IsLayerValid(layer))
             layers.push_back(layer);
     auto* target = static_cast<ZavoLayer*>(child ? child : parent);
+    if (target && (!fDoc || !fDoc->IsLayerValid(target)))
+        layers.clear();
     const InsertLayerLocation location =
         !child && parent ? INSERT_INTO : (before ? INSERT_IN_FRONT : INSERT_BEHIND);
     const bool suspended = fTable->DrawingSuspended();

@@ -285,6 +285,9 @@ void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF
     auto* layer = static_cast<ZavoLayer*>(item);
     if (!fDoc || !layer || !column || !value || !value->IsSubClassOf("PF_Message"))
         return;
+    // A script or an undo may have taken the row's layer away while its cell was edited.
+    if (!fDoc->IsLayerValid(layer))
+        return;
     auto* message = static_cast<PF_Message*>(value);
     if (column->fIdentifier == "Name") {
         if (!message->HasKey(PF_StaticPicture::LabelKey.Buffer()))
@@ -456,7 +459,7 @@ void LayerWnd::RefreshLayersTable(bool)
     fTable->SetDrawingSuspended(suspended);
     if (!suspended)
         fTable->Redraw();
-    if (editing && fTable->RowForItem(editing) >= 0)
+    if (editing && fDoc && fDoc->IsLayerValid(editing) && fTable->RowForItem(editing) >= 0)
         EditLayerName(editing);
     gRefreshing = false;
 }

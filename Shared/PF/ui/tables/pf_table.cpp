@@ -56,8 +56,13 @@ PF_Table::~PF_Table()
     // table after it is gone.
     KillTimer(fAutoScrollTimer);
     KillTimer(fDelayedFocusTimer);
-    if (PF_Wnd::fCurDragSource == this)
+    // A drag begun but not yet under way would otherwise keep the payload set,
+    // and no window would start a drag again; the payload is the data source's.
+    if (PF_Wnd::fCurDragSource == this) {
         PF_Wnd::fCurDragSource = nullptr;
+        PF_Wnd::fCurDragData = nullptr;
+        PF_Wnd::fCurDragSourceWin = nullptr;
+    }
     if (fVScroll)
         fVScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     if (fHScroll)

@@ -441,3 +441,71 @@ TEST_F(LayerDragTest, ADropAfterTheRowsWereReloadedMovesTheDraggedLayers)
     table->DragSourceEndDrag(below, payload, 0);
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"B", "A", "G", "C", "N"}));
 }
+
+// A drag of rows begun but not yet under way when the panel closes leaves
+// nothing behind: the next panel's rows drag again.
+TEST_F(LayerDragTest, APanelClosedBeforeItsDragRunsLeavesDragsPossible)
+{
+    struct Restore {
+        ~Restore()
+        {
+            PF_Wnd::fCurDragData = nullptr;
+            PF_Wnd::fCurDragSource = nullptr;
+            PF_Wnd::fCurDragSourceWin = nullptr;
+        }
+    } restore;
+    auto beginDrag = [&] {
+        PF_Table* table = fPanel->Table();
+        PF_Rect row = table->RectForRow(table->RowForItem(fC));
+        table->ViewToWnd(row);
+        return fWindow->HandleBeginDrag(table, PF_Point(row.left + 40, (row.top + row.bottom) / 2), 0, nullptr);
+    };
+    ASSERT_TRUE(beginDrag());
+    ASSERT_NE(PF_Wnd::fCurDragData, nullptr);
+    BuildTree();
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
+    EXPECT_TRUE(beginDrag());
+    PF_Wnd::HandleEndDrag(PF_Point(0, 0), 0);
+}
+
+// A script or an undo may take layers out of the document while a drag runs,
+// before the rows are rebuilt: a dragged layer gone stays out, and a drop
+// next to a layer gone moves nothing.
+TEST_F(LayerDragTest, LayersTakenOutDuringADragAreNeitherMovedNorTargeted)
+{
+    const struct {
+        const char* what;
+        bool dragGone;  // else the drop target is gone
+        std::vector<std::string> names;
+    } cases[] = {
+        {"the dragged layer", true, {"A", "G", "C"}},
+        {"the target", false, {"G", "B", "C"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        BuildTree();
+        PF_Table* table = fPanel->Table();
+        fDoc->SetSelLayer(fB, false, true);
+        fPanel->RefreshLayersTable();
+        auto middleOf = [&](ZavoLayer* layer) {
+            PF_Rect row = table->RectForRow(table->RowForItem(layer));
+            table->ViewToWnd(row);
+            return PF_Point(row.left + 40, (row.top + row.bottom) / 2 - 2);
+        };
+        PF_DragData* payload = nullptr;
+        ASSERT_TRUE(table->DragSourceBeginDrag(middleOf(fB), 0, &payload));
+        PFDragItemInfo info;
+        info.fSource = payload->fOwner;
+        info.fOperations = 4;
+        ZavoLayer* gone = test.dragGone ? static_cast<ZavoLayer*>(fB) : static_cast<ZavoLayer*>(fA);
+        const PF_Point drop = middleOf(test.dragGone ? static_cast<ZavoLayer*>(fC) : gone);
+        std::unique_ptr<ZavoLayer> removed(gone);
+        ASSERT_TRUE(fDoc->Root()->RemoveLayer(gone, true));
+        fDoc->SetSelLayer(test.dragGone ? fA : fC, false, true);  // never the target: no layer moves next to a selected one
+        table->DropTargetDoDrop(info, drop, 0);
+        table->DragSourceEndDrag(drop, payload, 0);
+        EXPECT_EQ(TopNames(), test.names);
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+}

@@ -946,6 +946,43 @@ TEST_F(LayerTableTest, ARefreshWhileANameIsTypedKeepsTheTextAndTheEditor)
     PF_View::LoseFocus(editor);
 }
 
+// A layer taken out of the document (by a script or an undo) while its name
+// is typed is left as it is: the keys typed since go nowhere.
+TEST_F(LayerTableTest, ANameTypedForALayerTakenOutMeanwhileRenamesNothing)
+{
+    AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(front, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    fPanel->EditLayerName(front);
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    PF_TextControl* editor = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == table->RowForItem(front))
+            if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                editor = picture->TextField();
+    ASSERT_NE(editor, nullptr);
+    struct Restore {
+        PF_TextControl* saved = gFocusedTextControl;
+        ~Restore() { gFocusedTextControl = saved; }
+    } restore;
+    gFocusedTextControl = editor;
+    editor->OnKeyDown('s', 0, 's');
+    ASSERT_EQ(std::string(front->Name()), "Fronts");
+    std::unique_ptr<ZavoLayer> removed(front);
+    ASSERT_TRUE(fDoc->Root()->RemoveLayer(front, true));
+    fDoc->SetSelLayer(fDoc->Layer(0), false, true);
+    const int undoCount = fDoc->fUndoCount;
+    fDoc->fDirty = false;
+    editor->OnKeyDown('!', 0, '!');  // before the rows are rebuilt
+    fPanel->RefreshLayersTable();
+    EXPECT_EQ(std::string(front->Name()), "Fronts");
+    EXPECT_EQ(fDoc->fUndoCount, undoCount);
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Back"}));
+}
+
 // Each row shows the icon of its kind, and a faint copy of it while the layer
 // does not show in the editing view, its own flag or a group's hiding it.
 TEST_F(LayerTableTest, ARowShowsTheIconOfItsKindFaintWhileTheLayerIsHidden)

@@ -223,6 +223,42 @@ TEST_F(PF_TableTest, TheSelectionIsDraggedWithoutRowsInsideSelectedRows)
     fTable->DragSourceEndDrag(PF_Point(40, 30), payload, 0);
 }
 
+// A table that goes after its drag was begun in the window, before the
+// toolkit drag ran, leaves the window free to begin the next drag.
+TEST_F(PF_TableTest, ATableGoneBeforeItsDragRanLeavesDragsPossible)
+{
+    DraggingSource source;
+    source.fRoot.Add("a");
+    source.fRoot.Add("b");
+    auto* layer = new PF_LoggingLayer(220, 300);
+    auto makeTable = [&] {
+        fTable = new PF_Table(PF_Point(220, 300), true, false, 0);
+        fTable->SetDataSource(&source);
+        fTable->SetDelegate(&source);
+        auto* column = new PF_TableColumn;
+        column->fWidth = 200;
+        column->fItemViewTemplate = new PF_TextControl(40, nullptr, 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT);
+        fTable->AddColumn(column);
+        layer->AddChild(fTable);
+        fTable->Redraw();
+        Click(RowPoint(0));
+    };
+    fWindow = std::make_unique<PF_Wnd>();
+    fWindow->AddLayer(layer);
+    makeTable();
+    ASSERT_TRUE(fWindow->HandleBeginDrag(fTable, RowPoint(0), 0, nullptr));
+    std::unique_ptr<PF_DragData> first(PF_Wnd::fCurDragData);
+    layer->RemoveChild(fTable);
+    delete fTable;
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    makeTable();
+    EXPECT_TRUE(fWindow->HandleBeginDrag(fTable, RowPoint(0), 0, nullptr));
+    std::unique_ptr<PF_DragData> second(PF_Wnd::fCurDragData);
+    PF_Wnd::fCurDragData = nullptr;
+    PF_Wnd::fCurDragSource = nullptr;
+    PF_Wnd::fCurDragSourceWin = nullptr;
+}
+
 TEST_F(PF_TableTest, MovedRowsTakeTheirPlaceAndStaySelected)
 {
     Fill({"a", "a/a1", "b", "c", "d"});
