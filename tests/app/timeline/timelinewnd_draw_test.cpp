@@ -469,6 +469,8 @@ TEST_F(TimelineDrawTest, ACycleArrowFadesWhenItsSpanDoesNotReachBack)
         bool back;
     } cases[] = {
         {"3 frames back", 3.0f, -1.0f, true},
+        {"20000 frames back, before frame -10000", 20000.0f, -1.0f, true},
+        {"far back", 1e30f, -1.0f, true},
         {"no frames", 0.0f, -1.0f, false},
         {"2 frames forward", -2.0f, -1.0f, false},
         {"far forward", -1e30f, -1.0f, false},
