@@ -78,12 +78,13 @@ void ShiftLayerTime(ZavoLayer* layer, int by)
 }
 
 // A row track's record of a cycle key, as the rows are built: the absolute
-// target as -10000 - target, else the frame the key cycles back to; worked
-// out in doubles, as a file's parameters may lie at the ends of the int range.
+// target as -10000 - target, else the frame the key cycles back to (no
+// earlier than -9999, which would read as absolute); worked out in doubles,
+// as a file's parameters may lie at the ends of the int range.
 float CycleArrowValue(int key, const InterpSetting& s)
 {
-    return static_cast<float>(s.val2 >= 0 ? -10000.0 - InterpSetting::Nearest(s.val2)
-                                          : static_cast<double>(key) - InterpSetting::Nearest(s.val1));
+    const double relativeStart = std::max(-9999.0, static_cast<double>(key) - InterpSetting::Nearest(s.val1));
+    return static_cast<float>(s.val2 >= 0 ? -10000.0 - InterpSetting::Nearest(s.val2) : relativeStart);
 }
 
 // The value of a graph row's channel at a frame, in the units the graph shows.

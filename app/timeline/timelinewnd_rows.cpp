@@ -324,8 +324,11 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         }
         if (source.interpMode == INTERP_CYCLE) {
             s.interpMode = INTERP_CYCLE;
-            const double target = source.val2 >= 0.0f ? -10000.0 - InterpSetting::Nearest(source.val2)
-                                                      : static_cast<double>(u) - InterpSetting::Nearest(source.val1);
+            // A relative start at -10000 or before would read as an absolute
+            // target: it lies far off every view, so it stops just short.
+            const double target = source.val2 >= 0.0f
+                                      ? -10000.0 - InterpSetting::Nearest(source.val2)
+                                      : std::max(-9999.0, static_cast<double>(u) - InterpSetting::Nearest(source.val1));
             s.val2 = static_cast<float>(target);
         }
     }

@@ -13,6 +13,7 @@
 #include "timelinetest.h"
 
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <set>
 
@@ -455,6 +456,82 @@ TEST_F(TimelineDrawTest, AHeldKeyShowsASecondGlyphAndABarAcrossItsDuration)
     for (const auto& words : Entries("fill"))
         bar = bar || (Int(words[1]) == x && Int(words[3]) == x + 23 && Int(words[2]) == 8 - h + 1);
     EXPECT_TRUE(bar);
+}
+
+// A file may store any span on a cycle key: its arrow reaches back in the
+// full highlight only when the cycle replays earlier frames.
+TEST_F(TimelineDrawTest, ACycleArrowFadesWhenItsSpanDoesNotReachBack)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        float frames, target;  // a relative cycle of `frames`, or back to frame `target` when that is not negative
+        bool back;
+    } cases[] = {
+        {"3 frames back", 3.0f, -1.0f, true},
+        {"20000 frames back, before frame -10000", 20000.0f, -1.0f, true},
+        {"far back", 1e30f, -1.0f, true},
+        {"no frames", 0.0f, -1.0f, false},
+        {"2 frames forward", -2.0f, -1.0f, false},
+        {"far forward", -1e30f, -1.0f, false},
+        {"NaN frames", nan, -1.0f, false},
+        {"back to frame 2", 0.0f, 2.0f, true},
+        {"back to its own frame", 0.0f, 5.0f, false},
+        {"to a later frame", 0.0f, 7.0f, false},
+        {"to a far later frame", 0.0f, 1e30f, false},
+        {"NaN frames to frame 0", nan, 0.0f, true},
+    };
+    const int x = 8 * (5 + 1), y = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fTranslation.SetValue(5, PF_Vector3(1, 0, 0));
+        fLayer->fTranslation.SetKeyInterp(5, INTERP_CYCLE, c.frames, c.target);
+        MakePanel();
+        Redraw();
+        std::vector<std::string> colours;
+        for (const auto& w : Entries("line")) {
+            if (Int(w[2]) == y - 5 && Int(w[4]) == y - 5 && Int(w[3]) == x)
+                colours.push_back(w.back());
+        }
+        ASSERT_EQ(colours.size(), 1u);
+        EXPECT_EQ(colours[0] == Hex(PF_ColorOps::HighlightColor), c.back) << colours[0];
+    }
+}
+
+// A pose key's box carries its pose's name and ends in an arrow head; an
+// index that names no pose, as a damaged file may hold, draws the bare box.
+TEST_F(TimelineDrawTest, APoseKeyNamesItsPoseOnlyWhenTheIndexIsInRange)
+{
+    const struct {
+        float index;
+        bool named;
+    } cases[] = {{0.0f, true}, {0.4f, true}, {1.0f, false}, {-1.0f, false}, {1e30f, false}, {-1e30f, false}};
+    fLayer->ActivatePose("appear", true);
+    fLayer->fAlpha.SetValue(3, 0.0f);
+    fLayer->fAlpha.SetValue(6, 1.0f);
+    fLayer->ActivatePose(nullptr, true);
+    fLayer->fAlpha.InsertPoseByReference("appear", 10);
+    const int x = 8 * (10 + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        InterpSetting setting;
+        fLayer->fAlpha.GetKeyInterp(10, setting);
+        setting.val1 = c.index;
+        fLayer->fAlpha.SetKeyInterp(10, setting);
+        MakePanel();
+        Redraw();
+        int y = INT_MIN;
+        for (const auto& w : Entries("frame")) {
+            if (Int(w[1]) == x - 1 && Int(w[4]) - Int(w[2]) == 13)
+                y = Int(w[2]) + 6;
+        }
+        ASSERT_NE(y, INT_MIN) << "the pose box";
+        bool head = false;
+        for (const auto& w : Entries("line"))
+            head = head || (w[1] == w[3] && Int(w[1]) > x && Int(w[2]) == y - 4 && Int(w[4]) == y + 5);
+        EXPECT_EQ(head, c.named) << "a pose that lasts ends in an arrow head";
+        EXPECT_EQ(Texts().count("appear"), c.named ? 1u : 0u);
+    }
 }
 
 TEST_F(TimelineDrawTest, ASelectedLabelledKeyShowsItsLabelGlyphUnderTheSelection)
