@@ -82,6 +82,15 @@ TEST_F(LayerAudioTest, TheSoundIsWrittenAsWavOrTheFailureIsShown)
     bad.Set("path", (fFolder + "/missing/out.wav").c_str());
     fPanel->HandleMessage(&bad);
     EXPECT_EQ(gAlerts, 1);
+    // A folder of the chosen name is left as it was, and the failure shown.
+    const std::string folder = fFolder + "/folder.wav";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    PF_Message onFolder(LayerCommand::kExportWAV);
+    onFolder.Set("path", folder.c_str());
+    fPanel->HandleMessage(&onFolder);
+    EXPECT_EQ(gAlerts, 2);
+    struct stat info {};
+    EXPECT_TRUE(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
 // What the audio panel may hand over that is no sound: each is refused with
