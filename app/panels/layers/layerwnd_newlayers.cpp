@@ -101,10 +101,12 @@ AudioLayer::Decoder NotingCancel(AudioLayer::Decoder decode, bool& cancelled)
     };
 }
 
+// A FIFO or a device in a numbered run is no frame: reading or gathering it
+// would wait for a writer.
 bool IsPlainFile(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A name ends in a number when the text after its last blank starts with an
@@ -213,7 +215,7 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
     const PF_Message* chosen = message.GetMessage("path");
     if (chosen && chosen->CountKeys() > 1) {
         for (int i = 0; i < chosen->CountKeys(); ++i)
-            if (PF_Path(chosen->GetKeyName(i)).Supertype() == "image")
+            if (PF_Path(chosen->GetKeyName(i)).Supertype() == "image" && IsPlainFile(chosen->GetKeyName(i)))
                 files.emplace_back(chosen->GetKeyName(i));
     } else {
         const PF_String path = chosen ? PF_String(chosen->CountKeys() == 1 ? chosen->GetKeyName(0) : "")

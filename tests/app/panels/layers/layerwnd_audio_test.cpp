@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,4 +82,40 @@ TEST_F(LayerAudioTest, TheSoundIsWrittenAsWavOrTheFailureIsShown)
     bad.Set("path", (fFolder + "/missing/out.wav").c_str());
     fPanel->HandleMessage(&bad);
     EXPECT_EQ(gAlerts, 1);
+    // A folder of the chosen name is left as it was, and the failure shown.
+    const std::string folder = fFolder + "/folder.wav";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    PF_Message onFolder(LayerCommand::kExportWAV);
+    onFolder.Set("path", folder.c_str());
+    fPanel->HandleMessage(&onFolder);
+    EXPECT_EQ(gAlerts, 2);
+    struct stat info {};
+    EXPECT_TRUE(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+// What the audio panel may hand over that is no sound: each is refused with
+// the alert and adds no layer, and none holds the window (a FIFO without a
+// writer would block a plain open for reading).
+TEST_F(LayerAudioTest, ANewAudioLayerFromWhatIsNoSoundIsRefusedWithTheAlert)
+{
+    const std::string cut = fFolder + "/cut.wav";
+    WriteWav(cut, 4410);
+    ASSERT_EQ(truncate(cut.c_str(), 20), 0);
+    const std::string empty = fFolder + "/empty.wav";
+    std::ofstream(empty).close();
+    const std::string fifo = fFolder + "/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = fFolder + "/folder.wav";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    MakePanel();
+    for (const std::string& path : {cut, empty, fifo, folder, fFolder + "/missing.wav"}) {
+        SCOPED_TRACE(path);
+        gAlerts = 0;
+        const int before = fDoc->CountLayers();
+        PF_Message message(LayerCommand::kNewAudioLayer);
+        message.Set("path", path.c_str());
+        fPanel->HandleMessage(&message);
+        EXPECT_EQ(fDoc->CountLayers(), before);
+        EXPECT_EQ(gAlerts, 1);
+    }
 }

@@ -20,9 +20,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,7 +40,7 @@ public:
     ~ScratchFolder()
     {
         for (const std::string& file : fFiles)
-            unlink(file.c_str());
+            std::remove(file.c_str());  // an empty folder too
         rmdir(fPath.c_str());
     }
     std::string Touch(const std::string& name)
@@ -179,7 +181,16 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
     folder.Touch("100%d 8.png");
     folder.Touch("a|b1.png");
     folder.Touch("a|b2.png");
+    // A FIFO or a folder is no frame: the run ends before it.
+    folder.Touch("pipe_1.png");
+    folder.Touch("pipe_3.png");
+    folder.Touch("dir_1.png");
+    folder.Touch("dir_3.png");
     const std::string base = folder.fPath + "/";
+    ASSERT_EQ(mkfifo((base + "pipe_2.png").c_str(), 0600), 0);
+    folder.fFiles.push_back(base + "pipe_2.png");
+    ASSERT_EQ(mkdir((base + "dir_2.png").c_str(), 0700), 0);
+    folder.fFiles.push_back(base + "dir_2.png");
     std::vector<std::string> six;
     for (int i = 7; i <= 12; ++i) {
         char name[32];
@@ -194,6 +205,8 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
         {base + "img9.png", {base + "img9.png", base + "img10.png"}},
         {base + "100%d 7.png", {base + "100%d 7.png", base + "100%d 8.png"}},
         {base + "a|b1.png", {base + "a|b1.png", base + "a|b2.png"}},
+        {base + "pipe_1.png", {base + "pipe_1.png"}},
+        {base + "dir_1.png", {base + "dir_1.png"}},
         {base + "plain.png", {}},
         {base + "img_0013.png", {}},
         // More digits than an int holds: only the last nine are read.
@@ -368,6 +381,35 @@ TEST_F(NewLayerTest, OneFileChosenInTheSequencePanelStartsItsNumberedRun)
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(layer->IsImageSequenceLayer());
     EXPECT_EQ(std::string(layer->SourceImage().Buffer()), folder.fPath + "/walk_01.png");
+}
+
+// Of several files chosen at once, a FIFO or a folder with a picture's
+// extension is left out of the sequence.
+TEST_F(NewLayerTest, ASequenceOfChosenFilesLeavesOutWhatIsNoFile)
+{
+    ScratchFolder folder;
+    const std::string first = folder.Touch("a_1.png");
+    const std::string last = folder.Touch("a_4.png");
+    const std::string fifo = folder.fPath + "/a_2.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    folder.fFiles.push_back(fifo);
+    const std::string dir = folder.fPath + "/a_3.png";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    folder.fFiles.push_back(dir);
+    MakePanel();
+    auto chosen = std::make_unique<PF_Message>();
+    for (const std::string& file : {first, fifo, dir, last})
+        chosen->Set(file.c_str(), "");
+    PF_Message message(LayerCommand::kNewImageSequence);
+    message.Set("path", chosen.release());
+    fPanel->HandleMessage(&message);
+    auto* layer = dynamic_cast<ImageLayer*>(fDoc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->IsImageSequenceLayer());
+    std::vector<std::string> files;
+    for (const PF_Path& file : layer->fImageSequence)
+        files.emplace_back(file.Buffer());
+    EXPECT_EQ(files, (std::vector<std::string>{first, last}));
 }
 
 // One Undo takes a new image sequence away, and the next Undo the edit before it.
