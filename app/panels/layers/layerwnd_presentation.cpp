@@ -243,8 +243,9 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
     SendSyncedSelection();
     if (doubleClick)
         LayerInfo();
-    ZavoLayer* current = fDoc->SelLayer();
-    fDeleteButton->Enable(!(fDoc->CountLayers() == 1 && current && !current->Parent()));
+    // The settings dialog may have asked first, and the document closed meanwhile.
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    fDeleteButton->Enable(fDoc && !(fDoc->CountLayers() == 1 && current && !current->Parent()));
     if (!fReapplyingFilter) {
         fReapplyingFilter = true;
         if (!table->FilterString().IsEmpty() && FilterKind() == LayerCommand::kTimelineVisibilityIs) {
