@@ -3,6 +3,7 @@
 #include "layerdlog.h"
 
 #include "apptext.h"
+#include "heldlayer.h"
 #include "imagelayer.h"
 #include "layerwnd.h"
 #include "noisepreview.h"
@@ -137,7 +138,11 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
     if (!panel || !layer)
         return;
     PF_Wnd* owner = panel->Layer() ? panel->Layer()->Window() : nullptr;
+    const HeldLayer held(doc, layer);
     const bool edit = CheckFontOf(layer, owner, true);
+    // The window goes on under the question: the document may have closed or
+    // the layer gone by a script or an undo, and the dialog would edit either.
+    const bool asked = panel->Doc() == doc && held.Get() == layer && doc->SelLayer() == layer;
     // The open dialog is asked for only after the alert, which it may not have outlived.
     auto* open = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
     if (!edit) {
@@ -145,6 +150,8 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
             open->DismissDialog();
         return;
     }
+    if (!asked)
+        return;
     panel->SendMessage(MainCommand::kPlayStop);
     if (open) {
         if (open->DialogWindow())

@@ -41,12 +41,15 @@ PF_String TextPreference(const char* key, const char* fallback)
     return PF_App::gApp->fPrefs.GetString(key);
 }
 
+// A text written elsewhere may end its lines in CR LF: one break, one space.
 PF_String OneLine(const char* text)
 {
-    std::string line(text ? text : "");
-    for (char& c : line)
-        if (c == '\n' || c == '\r')
-            c = ' ';
+    std::string line;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (c[0] == '\r' && c[1] == '\n')
+            ++c;
+        line += *c == '\n' || *c == '\r' ? ' ' : *c;
+    }
     return PF_String(line.c_str());
 }
 
@@ -243,8 +246,9 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
     SendSyncedSelection();
     if (doubleClick)
         LayerInfo();
-    ZavoLayer* current = fDoc->SelLayer();
-    fDeleteButton->Enable(!(fDoc->CountLayers() == 1 && current && !current->Parent()));
+    // The settings dialog may have asked first, and the document closed meanwhile.
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    fDeleteButton->Enable(fDoc && !(fDoc->CountLayers() == 1 && current && !current->Parent()));
     if (!fReapplyingFilter) {
         fReapplyingFilter = true;
         if (!table->FilterString().IsEmpty() && FilterKind() == LayerCommand::kTimelineVisibilityIs) {

@@ -123,6 +123,9 @@ TEST_F(LayerFilterTest, SortingByNameOrdersEachLevel)
     fPanel->SetFilterToggle(true);
     fPanel->SetActiveColumn("Name");
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"moon", "night sky", "sky", "Sky2", "skynight"}));
+    // Switched off, the rows go back to their stacking order at once.
+    fPanel->SetFilterToggle(false);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"skynight", "Sky2", "moon", "night sky", "sky"}));
 }
 
 // The window keeps a document's filter by the value of its kind and gives it

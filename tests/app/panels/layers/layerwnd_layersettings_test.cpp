@@ -4,6 +4,7 @@
 
 #include "inserttextparams.h"
 #include "layerdlog.h"
+#include "pf_button.h"
 #include "pf_dialog.h"
 #include "textlayer.h"
 #include "zavocommands.h"
@@ -101,6 +102,48 @@ TEST_F(LayerSettingsFromPanelTest, NoToAMissingFontClosesTheOpenDialog)
         }));
         Send(LayerCommand::kLayerSettings);
         EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+    }
+}
+
+// A double click on a text layer whose font is missing asks first; the
+// document closed or the layer deleted meanwhile opens no dialog, for
+// another layer or a gone document, and Yes then changes nothing.
+TEST_F(LayerSettingsFromPanelTest, AMissingFontQuestionOutlivedByItsLayerOpensNothing)
+{
+    ZavoLayer* vector = fDoc->SelLayer();
+    AddVectorLayer("Layer 2");  // two top-level layers leave Delete enabled
+    for (const bool docCloses : {true, false}) {
+        SCOPED_TRACE(docCloses ? "document closed" : "layer deleted");
+        auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+        InsertTextParams params = text->TextParams();
+        params.FontName = "No Such Font Family 7";
+        text->SetTextParams(&params);
+        fDoc->AddLayer(text);
+        fPanel->RefreshLayersTable();
+        fPanel->Table()->SelectItem(text, false, true);
+        ASSERT_EQ(fDoc->SelLayer(), text);
+        std::unique_ptr<ZavoLayer> deleted;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            if (docCloses) {
+                fPanel->SetDoc(nullptr);
+            } else {
+                fDoc->Root()->RemoveLayer(text, false);
+                deleted.reset(text);
+                fDoc->SetSelLayer(vector, false, true);
+            }
+            run.fPressButton(1);
+        }));
+        fPanel->SelectionChanged(fPanel->Table(), true);
+        ProcessEvents();
+        EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+        EXPECT_EQ(fPanel->DeleteButton()->IsEnabled(), !docCloses);
+        if (docCloses) {
+            fPanel->SetDoc(fDoc.get());
+            fDoc->Root()->RemoveLayer(text, false);
+            delete text;
+            fDoc->SetSelLayer(vector, false, true);
+            fPanel->RefreshLayersTable();
+        }
     }
 }
 

@@ -148,6 +148,50 @@ TEST_F(LayerTableTest, ShowingAColumnAppendsOrInsertsItAndSavesTheOrder)
     EXPECT_EQ(ColumnIDs().size(), 5u);
 }
 
+// What each column's tool tip shows follows its preference, missing ones
+// meaning the tags; every line break, CR LF too, is one space.
+TEST_F(LayerTableTest, ToolTipsShowTheChosenTextOnOneLine)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    layer->SetUserTags("red\nblue");
+    layer->SetUserComments("one\r\ntwo\rthree");
+    MakePanel();
+    fPanel->ShowHideColumnWithID("Tags", true);
+    fPanel->ShowHideColumnWithID("Comments", true);
+    const struct {
+        const char* nameShows;  // null: no preference
+        int tagsTip, commentsTip;  // -1: no preference
+        const char* column;
+        const char* tip;
+        bool anyTips;
+    } cases[] = {
+        {nullptr, -1, -1, "Name", "red blue", true},
+        {"Comments", -1, -1, "Name", "one two three", true},
+        {"Nothing", -1, -1, "Name", "", true},
+        {"Nothing", 0, -1, "Tags", "", true},
+        {"Nothing", 0, 0, "Comments", "", false},
+        {"Nothing", -1, 0, "Tags", "red blue", true},
+        {nullptr, 1, 1, "Comments", "one two three", true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << (test.nameShows ? test.nameShows : "-") << " " << test.column);
+        fApp->fPrefs.Remove("LayerNameColumnToolTipDisplay");
+        if (test.nameShows)
+            fApp->fPrefs.Set("LayerNameColumnToolTipDisplay", test.nameShows);
+        const std::pair<const char*, int> flags[] = {{"LayerTagsColumnDisplaysTooltip", test.tagsTip},
+                                                     {"LayerCommentsColumnDisplaysTooltip", test.commentsTip}};
+        for (const auto& [key, value] : flags) {
+            fApp->fPrefs.Remove(key);
+            if (value >= 0)
+                fApp->fPrefs.Set(key, value == 1);
+        }
+        PF_String tip("stale");
+        fPanel->ToolTipForItem(fPanel->Table(), layer, fPanel->Table()->ColumnWithID(test.column), tip);
+        EXPECT_STREQ(tip.Buffer(), test.tip);
+        EXPECT_EQ(fPanel->DisplaysTooltipsForCells(fPanel->Table()), test.anyTips);
+    }
+}
+
 TEST_F(LayerTableTest, RowsListTheTreeFrontMostFirst)
 {
     AddVectorLayer("Back");
