@@ -718,7 +718,8 @@ PF_Menu* LayerCompsView::ContextMenuForItem(PF_Table*, PF_Object*, PF_TableColum
 
 // Each deletion rebuilds the rows and frees its comp, so the comps are found
 // again by their UUIDs: two rows naming one UUID then delete two comps, never
-// one comp twice.
+// one comp twice. A question may see its document closed or its comp deleted
+// (by a script, an undo) before it is answered: the answer then deletes nothing.
 void LayerCompsView::DeleteSelectedComps()
 {
     std::vector<PF_String> uuids;
@@ -726,10 +727,16 @@ void LayerCompsView::DeleteSelectedComps()
         if (item->fObject)
             uuids.push_back(*static_cast<const PF_String*>(item->fObject));
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    const ZavoDoc* asked = fDoc;
     bool prepared = false;
     for (const PF_String& uuid : uuids) {
         LayerComp* comp = CompOfRow(&uuid);
-        if (comp && fLayerWnd->ConfirmDeleteLayerComp(comp, window)) {
+        if (!comp)
+            continue;
+        const bool confirmed = fLayerWnd->ConfirmDeleteLayerComp(comp, window);
+        if (fDoc != asked || !fLayerWnd)
+            return;
+        if (confirmed && CompOfRow(&uuid) == comp) {
             if (!prepared)
                 fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(),
                                false);

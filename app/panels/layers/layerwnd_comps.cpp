@@ -88,11 +88,14 @@ LayerComp* LayerWnd::_AddNewLayerComp(PF_Wnd* window)
     if (!fDoc)
         return nullptr;
     PF_String name;
+    // A document closed or another brought forward under the question takes no comp.
+    const ZavoDoc* asked = fDoc;
     for (;;) {
         name = "";
-        if (!PF_DoTextEntryAlert(window, AppText("/Windows/Layers/EnterNameForLayerComp=Enter a name for the new "
-                                                 "layer comp:"),
-                                 name, false))
+        const bool named = PF_DoTextEntryAlert(
+            window, AppText("/Windows/Layers/EnterNameForLayerComp=Enter a name for the new layer comp:"), name,
+            false);
+        if (!named || fDoc != asked)
             return nullptr;
         if (!name.IsEmpty())
             break;

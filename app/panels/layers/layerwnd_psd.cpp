@@ -19,6 +19,7 @@
 #include "zavoglobals.h"
 #include "zavownd.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,26 @@ PF_String IdentifierText(const PF_PsdReader& reader, const std::vector<PF_String
     std::string text = std::to_string(index) + "|" + std::to_string(id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id) +
                        "|" + (index < static_cast<int>(fullNames.size()) ? fullNames[static_cast<size_t>(index)].Buffer() : "");
     return PF_String(text.c_str());
+}
+
+// The layers a layered import makes, its top group included, and how deep
+// they nest below where the group goes: records that close no open folder
+// make nothing.
+ZavoDoc::LayerTreeShape ImportedTree(const PF_PsdReader& reader)
+{
+    ZavoDoc::LayerTreeShape shape{1, 1};
+    size_t open = 0;
+    for (int i = 0; i < reader.fPSD->fLayerCount; ++i) {
+        const int section = RecordOf(reader, i).section;
+        if (section == kPixelLayer || section == kFolderEnd) {
+            ++shape.count;
+            shape.height = std::max(shape.height, open + 2);
+            open += section == kFolderEnd ? 1 : 0;
+        } else if (open > 0) {
+            --open;
+        }
+    }
+    return shape;
 }
 
 }  // namespace
@@ -123,7 +144,13 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
             return;
     }
     if (count >= 2 && choice == 1) {
-        ImportPsdLayers(reader, path);
+        // A tree past what the document may hold comes in as its composite.
+        const ZavoDoc::LayerTreeShape tree = ImportedTree(reader);
+        const ZavoLayer* current = fDoc->SelLayer();
+        if (fDoc->HasRoomForLayers(tree.count, tree.height, current ? ZavoDoc::LevelOf(*current) : 1))
+            ImportPsdLayers(reader, path);
+        else
+            single();
         return;
     }
     if (count >= 2 && choice == 3) {

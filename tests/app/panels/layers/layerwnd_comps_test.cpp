@@ -882,6 +882,63 @@ TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
     }
 }
 
+// The comps panel's add and delete questions answered after the document was
+// closed under them, or after the comp itself went, change no document.
+TEST_F(LayerCompsTest, AnAddOrDeleteAnsweredAfterItsDocumentOrCompWentChangesNothing)
+{
+    AddVectorLayer("a");
+    MakePanel();
+    fPanel->ShowLayerComps(true);
+    LayerCompsView* comps = fPanel->LayerComps();
+    ASSERT_NE(comps, nullptr);
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
+    const struct {
+        int command;
+        bool compGoes;
+        std::vector<std::string> left;
+    } cases[] = {
+        {LayerCompsView::kAddComp, false, {"Run", "Walk"}},
+        {LayerCompsView::kDeleteComps, false, {"Run", "Walk"}},
+        {LayerCompsView::kDeleteComps, true, {"Walk"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::to_string(test.command) + (test.compGoes ? " comp goes" : " document goes"));
+        while (fDoc->CountLayerComps() > 0)
+            fDoc->DeleteLayerComp(0);
+        for (const char* name : {"Run", "Walk"}) {
+            auto comp = std::make_unique<LayerComp>();
+            comp->SetName(name);
+            fDoc->AddLayerComp(comp.release());
+        }
+        fPanel->SetDoc(fDoc.get());
+        comps->Table()->SelectItem(comps->Table()->VisibleRowAt(0)->fObject, false, false);
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [this, &test](PF_ModalRun& run) {
+            if (test.compGoes)
+                fDoc->DeleteLayerComp(0);
+            else
+                fPanel->SetDoc(nullptr);
+            if (test.command == LayerCompsView::kDeleteComps) {
+                run.fPressButton(1);
+                return;
+            }
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue("Zoom", false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        }));
+        comps->HandleMessage(std::make_unique<PF_Message>(test.command).get());
+        EXPECT_EQ(CompNames(), test.left);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+    fPanel->SetDoc(fDoc.get());
+}
+
 // Comps that come from outside the panel (an undo, a script) reach the Layer
 // Comps menu with the next panel refresh and with the comps notice.
 TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)

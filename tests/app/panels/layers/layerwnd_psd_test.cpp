@@ -7,6 +7,7 @@
 #include "psd_builder.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "zavodoclimits.h"
 
 #include <QImage>
 
@@ -162,6 +163,22 @@ TEST_F(PsdImportTest, ARememberedCompositeChoiceOrAOneLayerFileImportsOneImage)
     fPanel->NewImageLayer(fPath.c_str(), &method);
     EXPECT_EQ(sAlerts, 1) << "the second file is not asked about";
     EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_GROUP);
+}
+
+// Folders nested past the depth a document holds would have their layers
+// refused part way: the file comes in whole, as its composite.
+TEST_F(PsdImportTest, FoldersNestedPastTheDocumentsDepthComeInAsTheComposite)
+{
+    std::vector<PsdLayerSpec> layers(ZavoDocLimits::kMaxLayerDepth, Section("", 3));
+    layers.push_back(Pixel("deep", false));
+    Write(layers);
+    AlertAnswer(0, false);
+    const int before = fDoc->CountLayers();
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    EXPECT_EQ(sAlerts, 1);
+    EXPECT_EQ(fDoc->CountLayers(), before + 1);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_IMAGE);
+    EXPECT_EQ(fDoc->SelLayer()->Parent(), nullptr);
 }
 
 // Away from frame 0, with drawing layers refused there, the import still
