@@ -145,6 +145,10 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
             open->DismissDialog();
         return;
     }
+    // The question runs the event loop: the document may have closed, or the
+    // layer the user agreed to edit may be gone, by the time it is answered.
+    if (panel->Doc() != doc || doc->SelLayer() != layer)
+        return;
     panel->SendMessage(MainCommand::kPlayStop);
     if (open) {
         if (open->DialogWindow())
