@@ -333,7 +333,7 @@ const char* LayerWnd::SourceMediaKind(ZavoLayer* layer)
 void LayerWnd::RevealOrOpenSource(bool reveal)
 {
     const PF_String path = SourceMediaPath(fDoc ? fDoc->SelLayer() : nullptr);
-    if (path.IsEmpty())
+    if (!IsPlainFile(path.Buffer()))
         return;
     if (reveal && sRevealFile)
         sRevealFile(path.Buffer());
@@ -347,6 +347,6 @@ void LayerWnd::RevealLayerFile(bool script)
     if (!layer)
         return;
     const char* path = script ? layer->LayerScript().Buffer() : layer->HsvImage(nullptr);
-    if (path && *path && sRevealFile)
+    if (IsPlainFile(path) && sRevealFile)
         sRevealFile(path);
 }

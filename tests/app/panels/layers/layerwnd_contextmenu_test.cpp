@@ -326,9 +326,11 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
     layer->SetHsvImage(image.c_str());
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealHSVModifierImage).get());
-    layer->SetLayerScript("");
-    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
-    EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path reveals nothing";
+    for (const std::string& notAFile : {std::string(), fifo}) {
+        layer->SetLayerScript(notAFile.c_str());
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
+    }
+    EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path or a FIFO reveals nothing";
     LayerWnd::sRevealFile = desktopReveal;
 }
 
