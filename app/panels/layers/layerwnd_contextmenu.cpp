@@ -34,10 +34,12 @@ constexpr const char* kChildKinds[] = {
     "/Windows/Layers/Patch=Patch",            "/Windows/Layers/Text=Text",
 };
 
+// A FIFO or a device named as a layer's file is no file to reveal or open:
+// the program handed it would wait on it or read it without end.
 bool IsPlainFile(const char* path)
 {
     struct stat info {};
-    return path && *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    return path && *path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The text with each "%s" replaced, in turn, by the given words.
@@ -331,7 +333,7 @@ const char* LayerWnd::SourceMediaKind(ZavoLayer* layer)
 void LayerWnd::RevealOrOpenSource(bool reveal)
 {
     const PF_String path = SourceMediaPath(fDoc ? fDoc->SelLayer() : nullptr);
-    if (path.IsEmpty())
+    if (!IsPlainFile(path.Buffer()))
         return;
     if (reveal && sRevealFile)
         sRevealFile(path.Buffer());
@@ -345,6 +347,6 @@ void LayerWnd::RevealLayerFile(bool script)
     if (!layer)
         return;
     const char* path = script ? layer->LayerScript().Buffer() : layer->HsvImage(nullptr);
-    if (path && *path && sRevealFile)
+    if (IsPlainFile(path) && sRevealFile)
         sRevealFile(path);
 }

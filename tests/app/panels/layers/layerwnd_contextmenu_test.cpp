@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<std::string> gAlertDetails;  // the files the alerts named
@@ -287,6 +289,8 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
     std::ofstream(script) << "function LayerScript() end\n";
     std::ofstream(image) << "not read here";
     std::filesystem::create_directories(folder);
+    const std::string fifo = At("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     MeshLayer* layer = AddVectorLayer("v");
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
@@ -298,6 +302,8 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
         {"", image, false, true},
         {script, image, true, true},
         {folder, folder, false, false},
+        {fifo, fifo, false, false},
+        {"/dev/zero", "/dev/zero", false, false},
         {At("missing.lua"), At("missing.png"), false, false},
     };
     for (const auto& test : cases) {
@@ -320,9 +326,11 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
     layer->SetHsvImage(image.c_str());
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealHSVModifierImage).get());
-    layer->SetLayerScript("");
-    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
-    EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path reveals nothing";
+    for (const std::string& notAFile : {std::string(), fifo}) {
+        layer->SetLayerScript(notAFile.c_str());
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
+    }
+    EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path or a FIFO reveals nothing";
     LayerWnd::sRevealFile = desktopReveal;
 }
 

@@ -394,6 +394,9 @@ TEST_F(LayerConvertTest, ALocatedSourceRelinksTheWholeReferencedGroup)
     const std::string moved = fFolder + "/moved.zavo";
     std::fclose(std::fopen(moved.c_str(), "w"));
     fFiles.push_back(moved);
+    const std::string fifo = fFolder + "/fifo.zavo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fFiles.push_back(fifo);
     const std::string gone = testing::TempDir() + "gone.zavo";
     GroupLayer* group = AddGroup("group");
     MeshLayer* child = AddVectorLayer("child", group);
@@ -409,7 +412,9 @@ TEST_F(LayerConvertTest, ALocatedSourceRelinksTheWholeReferencedGroup)
         PF_ModalAnswer search;
         std::string source;
         long opened;
-    } cases[] = {{PF_ModalAnswer::Cancel("open"), gone, 0}, {PF_ModalAnswer::Path("open", moved.c_str()), moved, 1}};
+    } cases[] = {{PF_ModalAnswer::Cancel("open"), gone, 0},
+                 {PF_ModalAnswer::Path("open", fifo.c_str()), gone, 0},
+                 {PF_ModalAnswer::Path("open", moved.c_str()), moved, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         Answer(PF_ModalAnswer::Button("alert", 0));

@@ -147,6 +147,41 @@ TEST_F(LayerSettingsFromPanelTest, AMissingFontQuestionOutlivedByItsLayerOpensNo
     }
 }
 
+// Yes to a missing font opens nothing once the panel has left the document
+// (closed from its tab) or the text layer has gone (a script, an undo) while
+// the question was up.
+TEST_F(LayerSettingsFromPanelTest, YesToAMissingFontOpensNothingWhenTheLayerOrDocumentWentMeanwhile)
+{
+    ZavoLayer* vector = fDoc->SelLayer();
+    for (const bool documentClosed : {true, false}) {
+        SCOPED_TRACE(documentClosed);
+        auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+        InsertTextParams params = text->TextParams();
+        params.FontName = "No Such Font Family 7";
+        text->SetTextParams(&params);
+        fDoc->AddLayer(text);
+        fDoc->SetSelLayer(text, false, true);
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            if (documentClosed) {
+                fPanel->SetDoc(nullptr);
+            } else {
+                fDoc->Root()->RemoveLayer(text, true);
+                delete text;
+                fDoc->SetSelLayer(vector, false, true);
+            }
+            run.fPressButton(1);
+        }));
+        Send(LayerCommand::kLayerSettings);
+        EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+        if (documentClosed) {
+            fPanel->SetDoc(fDoc.get());
+            fDoc->Root()->RemoveLayer(text, true);
+            delete text;
+            fDoc->SetSelLayer(vector, false, true);
+        }
+    }
+}
+
 // A font the text is drawn in, found by its family name, is no missing font:
 // the dialog opens without asking.
 TEST_F(LayerSettingsFromPanelTest, AFontFoundByItsFamilyNameOpensWithoutAsking)
