@@ -726,10 +726,16 @@ void LayerCompsView::DeleteSelectedComps()
         if (item->fObject)
             uuids.push_back(*static_cast<const PF_String*>(item->fObject));
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    ZavoDoc* const doc = fDoc;
     bool prepared = false;
     for (const PF_String& uuid : uuids) {
         LayerComp* comp = CompOfRow(&uuid);
-        if (comp && fLayerWnd->ConfirmDeleteLayerComp(comp, window)) {
+        // The question may outlive the document's binding or the comp itself
+        // (an undo, a script), so the comp is looked up again after it.
+        const bool confirmed = comp && fLayerWnd->ConfirmDeleteLayerComp(comp, window);
+        if (fDoc != doc)
+            return;
+        if (confirmed && (comp = CompOfRow(&uuid))) {
             if (!prepared)
                 fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(),
                                false);

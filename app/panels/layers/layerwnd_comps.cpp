@@ -87,12 +87,14 @@ LayerComp* LayerWnd::_AddNewLayerComp(PF_Wnd* window)
 {
     if (!fDoc)
         return nullptr;
+    // The document may be closed or another one bound while the question is up.
+    ZavoDoc* const asked = fDoc;
     PF_String name;
     for (;;) {
         name = "";
-        if (!PF_DoTextEntryAlert(window, AppText("/Windows/Layers/EnterNameForLayerComp=Enter a name for the new "
-                                                 "layer comp:"),
-                                 name, false))
+        const bool entered = PF_DoTextEntryAlert(
+            window, AppText("/Windows/Layers/EnterNameForLayerComp=Enter a name for the new layer comp:"), name, false);
+        if (!entered || fDoc != asked)
             return nullptr;
         if (!name.IsEmpty())
             break;
