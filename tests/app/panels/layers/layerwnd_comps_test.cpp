@@ -1384,16 +1384,18 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
     } shown;
     const auto unbind = [this] { fPanel->SetDoc(nullptr); };
     const auto deleteFirstComp = [this] { fDoc->DeleteLayerComp(0); };
+    enum class Asker { kNewComp, kCompsPanel, kLayersPanel };
     struct Case {
         const char* what;
-        bool fromComps;
+        Asker asker;
         std::function<void()> meanwhile;
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"a new comp's name, document unbound", false, unbind, {"Run", "Walk"}},
-        {"deleting the selected comps, document unbound", true, unbind, {"Run", "Walk"}},
-        {"deleting the selected comps, first comp deleted", true, deleteFirstComp, {"Walk"}},
+        {"a new comp's name, document unbound", Asker::kNewComp, unbind, {"Run", "Walk"}},
+        {"deleting the selected comps, document unbound", Asker::kCompsPanel, unbind, {"Run", "Walk"}},
+        {"deleting a comp, document unbound", Asker::kLayersPanel, unbind, {"Run", "Walk"}},
+        {"deleting the selected comps, first comp deleted", Asker::kCompsPanel, deleteFirstComp, {"Walk"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1402,7 +1404,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
         const int steps = fDoc->fUndoCount;
         Answer(PF_ModalAnswer::Callback("alert", [&c](PF_ModalRun& run) {
             c.meanwhile();
-            if (c.fromComps) {
+            if (c.asker != Asker::kNewComp) {
                 run.fPressButton(1);
                 return;
             }
@@ -1411,11 +1413,13 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
             layer->TextField()->SetValue("Zoom", false, false);
             layer->OnKeyDown(-1, 0, 0);
         }));
-        if (c.fromComps) {
+        if (c.asker == Asker::kCompsPanel) {
             PF_Table* table = comps->Table();
             ASSERT_EQ(table->CountVisibleRows(), 2);
             table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
             comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kDeleteComps).get());
+        } else if (c.asker == Asker::kLayersPanel) {
+            fPanel->_DeleteLayerComp(fDoc->Comp(0), nullptr);
         } else {
             PF_Message chosen(LayerCommand::kNewComp);
             fPanel->HandleMessage(&chosen);
