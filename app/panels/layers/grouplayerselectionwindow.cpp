@@ -362,7 +362,9 @@ void GroupLayerSelectionWindow::ChangeAlignment()
         return;
     fSwitchLayer->fPreviewAlignment = fCenterCheckBox->Value() ? 1 : 2;
     fDoc->SetDirty();
-    ShowInPreview(fPreview->fLayer);
+    // The child shown may have been deleted since (a script, an undo) while
+    // the switch stayed current: the switch tells which child it shows now.
+    ShowInPreview(fSwitchLayer->ActiveChild(fDoc->CurrentFrame()));
     PF_Message redraw(AppMessage::kRedrawViews);
     PF_DockingView::HandleMessage(&redraw);
 }

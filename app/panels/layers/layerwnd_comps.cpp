@@ -160,8 +160,8 @@ bool LayerWnd::ConfirmDeleteLayerComp(const LayerComp* comp, PF_Wnd* window)
 
 void LayerWnd::_DeleteLayerComp(LayerComp* comp, PF_Wnd* window, bool confirmed)
 {
-    if (!comp || !fDoc || (!confirmed && !ConfirmDeleteLayerComp(comp, window)))
-        return;
+    if (!comp || !fDoc || (!confirmed && !ConfirmDeleteLayerComp(comp, window)) || !fDoc)
+        return;  // the document may have been unbound while the question was up
     for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
         if (fDoc->Comp(i) != comp)
             continue;

@@ -180,6 +180,23 @@ TEST_F(SwitchWindowTest, ASwitchDeletedUnderThePanelIsLeftAloneAndTheCurrentLaye
     }
 }
 
+// The switch stays current while a script deletes the child the preview
+// shows: Center Preview shows the child the switch shows now.
+TEST_F(SwitchWindowTest, CenterPreviewAfterTheShownChildWasDeletedShowsTheSwitchsChild)
+{
+    fSwitch->SetValue(0, "b");
+    fPanel2->UpdateLayer(fDoc.get());
+    ZavoLayer* shown = fSwitch->Layer(1);
+    ASSERT_EQ(fPanel2->PreviewedLayer(), shown);
+    fSwitch->SetValue(0, "c");
+    fSwitch->RemoveLayer(shown, true);
+    delete shown;
+    PF_Message centre(GroupLayerSelectionWindow::kCenterMessage);
+    fPanel2->HandleMessage(&centre);
+    EXPECT_NE(fPanel2->PreviewedLayer(), shown);
+    EXPECT_EQ(fPanel2->PreviewedLayer(), fSwitch->Layer(1)) << "c, the child the switch shows now";
+}
+
 TEST_F(SwitchWindowTest, ClearRemovesTheKeyBeforeTheFrameButNeverTheFirst)
 {
     fSwitch->SetValue(10, "b");

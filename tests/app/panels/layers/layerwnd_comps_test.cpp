@@ -1418,3 +1418,71 @@ TEST_F(LayerCompsPanelTest, ReadingRowsAndStatesLeavesThePanelAlone)
     EXPECT_EQ(fComps->SelectedComps().size(), 1u);
     EXPECT_EQ(fComps->ItemsVisited(), before);
 }
+
+// A question that outlives its document's binding or its comp (the document
+// closed from its tab, an undo or a script deleting the comp) makes and
+// deletes nothing and records no undo step.
+TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    fPanel->ShowLayerComps(true);
+    LayerCompsView* comps = fPanel->LayerComps();
+    ASSERT_NE(comps, nullptr);
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    const auto unbind = [this] { fPanel->SetDoc(nullptr); };
+    const auto deleteFirstComp = [this] { fDoc->DeleteLayerComp(0); };
+    enum class Asker { kNewComp, kCompsPanel, kLayersPanel };
+    struct Case {
+        const char* what;
+        Asker asker;
+        std::function<void()> meanwhile;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"a new comp's name, document unbound", Asker::kNewComp, unbind, {"Run", "Walk"}},
+        {"deleting the selected comps, document unbound", Asker::kCompsPanel, unbind, {"Run", "Walk"}},
+        {"deleting a comp, document unbound", Asker::kLayersPanel, unbind, {"Run", "Walk"}},
+        {"deleting the selected comps, first comp deleted", Asker::kCompsPanel, deleteFirstComp, {"Walk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fPanel->SetDoc(fDoc.get());
+        fDoc->SortLayerComps();
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [&c](PF_ModalRun& run) {
+            c.meanwhile();
+            if (c.asker != Asker::kNewComp) {
+                run.fPressButton(1);
+                return;
+            }
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue("Zoom", false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        }));
+        if (c.asker == Asker::kCompsPanel) {
+            PF_Table* table = comps->Table();
+            ASSERT_EQ(table->CountVisibleRows(), 2);
+            table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+            comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kDeleteComps).get());
+        } else if (c.asker == Asker::kLayersPanel) {
+            fPanel->_DeleteLayerComp(fDoc->Comp(0), nullptr);
+        } else {
+            PF_Message chosen(LayerCommand::kNewComp);
+            fPanel->HandleMessage(&chosen);
+        }
+        EXPECT_EQ(CompNames(), c.left);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+    fPanel->SetDoc(fDoc.get());
+}
