@@ -13,6 +13,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
+#include "pf_deletionwatch.h"
 #include "pf_dynamictext.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
@@ -139,9 +140,13 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
         return;
     PF_Wnd* owner = panel->Layer() ? panel->Layer()->Window() : nullptr;
     const HeldLayer held(doc, layer);
+    const PF_DeletionWatch panelWatch(static_cast<PF_View*>(panel));
     const bool edit = CheckFontOf(layer, owner, true);
-    // The window goes on under the question: the document may have closed or
-    // the layer gone by a script or an undo, and the dialog would edit either.
+    if (panelWatch.Gone())
+        return;
+    // The window goes on under the question: the panel may have closed, the
+    // document may have closed or the layer gone by a script or an undo, and
+    // the dialog would edit either.
     const bool asked = panel->Doc() == doc && held.Get() == layer && doc->SelLayer() == layer;
     // The open dialog is asked for only after the alert, which it may not have outlived.
     auto* open = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
@@ -1116,9 +1121,20 @@ void LayerDlog::ReferenceChanged()
     EndToonPreview();
     ZavoLayer* current = fDoc->SelLayer();
     fReferenceUUID = current ? current->UUID() : "";
-    if (current && !CheckFontOf(current, DialogWindow(), false)) {
-        DismissDialog();
-        return;
+    if (current) {
+        // The window goes on under the question: the dialog may be closed and
+        // deleted meanwhile, or another document or layer shown, which has
+        // rebuilt it already.
+        const PF_DeletionWatch self(static_cast<PF_Layer*>(this));
+        const ZavoDoc* asked = fDoc;
+        const PF_String askedUUID = fReferenceUUID;
+        const bool edit = CheckFontOf(current, DialogWindow(), false);
+        if (self.Gone() || fDoc != asked || fReferenceUUID != askedUUID)
+            return;
+        if (!edit) {
+            DismissDialog();
+            return;
+        }
     }
     RebuildKeepingTab();
 }

@@ -4,6 +4,7 @@
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_savedialog.h"
+#include "pf_view.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -79,6 +80,42 @@ TEST_F(PF_AppPanelsTest, MultipleSelectionSendsOneSubMessageOfPaths)
         SCOPED_TRACE(i);
         EXPECT_STREQ(chosen->GetKeyName(i), files[i].c_str());
         EXPECT_STREQ(chosen->GetString(files[i].c_str()), "");
+    }
+}
+
+// A view that asks for a file may be deleted while the panel runs: the choice
+// then goes nowhere.
+TEST_F(PF_AppPanelsTest, AChoiceOutlivedByTheViewThatAskedIsSentNowhere)
+{
+    class AskingView : public PF_View {
+    public:
+        explicit AskingView(std::vector<int>& received) : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fReceived(received) {}
+        void HandleMessage(PF_Message* message) override { fReceived.push_back(message->fWhat); }
+        std::vector<int>& fReceived;
+    };
+    const std::string picture = WriteFile("picture.png", "x");
+    const std::function<void(PF_Handler*)> asks[] = {
+        [](PF_Handler* h) { PF_App::OpenFileDialog(nullptr, "Import", h, 77, "*.png", nullptr, nullptr, false); },
+        [](PF_Handler* h) { PF_App::ChooseFolderDialog(nullptr, "Where?", h, 77); },
+        [&](PF_Handler* h) { PF_App::SaveFileDialog(nullptr, "Save", h, 77, "Scene.zavo", fFolder.c_str()); },
+    };
+    const char* const runs[] = {"open", "folder", "save"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(runs[i]);
+        for (const bool deleted : {false, true}) {
+            std::vector<int> received;
+            auto* view = new AskingView(received);
+            AnswerNextPanel(runs[i], [&](QFileDialog* panel) {
+                if (deleted) {
+                    delete view;
+                    view = nullptr;
+                }
+                TypeAndAccept(panel, QString::fromStdString(i == 0 ? picture : i == 1 ? fFolder : At("Scene.zavo")));
+            });
+            asks[i](view);
+            EXPECT_EQ(received, deleted ? std::vector<int>{} : std::vector<int>{77});
+            delete view;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "layerdlogtest.h"
 
 #include "grouplayer.h"
+#include "inserttextparams.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -461,6 +462,58 @@ TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
     EXPECT_EQ(fDialog->Doc(), nullptr);
     EXPECT_EQ(fDialog->TabView(), nullptr) << "an empty dialog";
     EXPECT_TRUE(fDialog->ValidateData());
+}
+
+// The question about a text layer's missing font lets the window go on: a
+// dialog closed meanwhile is left alone, and one that has turned to another
+// document meanwhile keeps showing it whatever the answer.
+TEST_F(LayerDlogTest, AMissingFontQuestionOutlivedByItsDialogOrLayerChangesNothingAfter)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = text->TextParams();
+    params.FontName = "No Such Font Family 7";
+    text->SetTextParams(&params);
+    fDoc->AddLayer(text);
+    ZavoDoc other;
+    other.SetShape(640, 480);
+    auto* shown = new MeshLayer;
+    shown->SetName("Other");
+    other.AddLayer(shown);
+    other.SetSelLayer(shown, false, true);
+    const struct Case {
+        const char* meanwhile;
+        int answer;
+    } cases[] = {{"closed", 1}, {"closed", 0}, {"other document", 0}, {"other document", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.meanwhile) + (c.answer == 1 ? ", Yes" : ", No"));
+        const bool closes = std::string(c.meanwhile) == "closed";
+        Select({first});
+        LayerDlog* dialog = OpenDialog();
+        Select({text});
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            // Answered first: the question's window goes with the dialog's.
+            run.fPressButton(c.answer);
+            if (closes) {
+                CloseDialog();
+            } else {
+                PF_Message switched(AppNotice::kDocumentChanged);
+                switched.SetPtr("ZavoDoc", &other);
+                dialog->HandleMessage(&switched);
+            }
+        }));
+        PF_Message changed(ZavoMessageId::kLayerChanged);
+        changed.SetPtr("ZavoDoc", fDoc.get());
+        dialog->HandleMessage(&changed);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the question was asked";
+        if (closes) {
+            EXPECT_EQ(fDialog, nullptr);
+            continue;
+        }
+        EXPECT_EQ(dialog->Doc(), &other);
+        EXPECT_EQ(dialog->ReferenceLayer(), shown);
+        CloseDialog();
+    }
 }
 
 // A box that stands for a file: ticking asks for the file, which ticks it

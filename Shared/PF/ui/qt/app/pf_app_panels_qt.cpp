@@ -4,10 +4,13 @@
 #include "pf_app.h"
 
 #include "pf_completionclicks_qt.h"
+#include "pf_deletionwatch.h"
 #include "pf_handler.h"
+#include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_modalrun_qt.h"
 #include "pf_savedialog.h"
+#include "pf_view.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -64,6 +67,23 @@ QStringList ResolvedLinks(const QStringList& paths)
     return resolved;
 }
 
+// A panel's run serves events: the view or layer that asked may be deleted
+// meanwhile, and then nothing is sent to it.
+class HandlerWatch {
+public:
+    explicit HandlerWatch(PF_Handler* handler) : fWatch(Watched(handler)) {}
+    bool Gone() const { return fWatch.Gone(); }
+
+private:
+    static const void* Watched(PF_Handler* handler)
+    {
+        if (auto* view = dynamic_cast<PF_View*>(handler))
+            return view;
+        return dynamic_cast<PF_Layer*>(handler);
+    }
+    PF_DeletionWatch fWatch;
+};
+
 void SendPath(PF_Handler* handler, int what, PF_Message* path)
 {
     PF_Message message(what);
@@ -96,13 +116,14 @@ bool PF_App::OpenFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
         panel.setNameFilter(NameFilter(extensions));
     panel.setDirectory(QString::fromUtf8(PanelStartFolder(nullptr).Buffer()));
     PFi_CompletionClicks::PassThrough(panel);
+    const HandlerWatch asker(handler);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("open", panel)) != QDialog::Accepted)
         return false;
     const QStringList files = AllowedFiles(ResolvedLinks(panel.selectedFiles()), extensions);
     if (files.isEmpty())
         return false;
     RememberPanelChoice(files.constFirst().toUtf8().constData());
-    if (!handler)
+    if (!handler || asker.Gone())
         return true;
     if (!multiple) {
         SendPath(handler, what, files.constFirst());
@@ -123,7 +144,8 @@ void PF_App::SaveFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
     panel->fMessage = message;
     panel->fFileName = defaultName;
     panel->fStartFolder = startFolder;
-    if (panel->runModal() && handler)
+    const HandlerWatch asker(handler);
+    if (panel->runModal() && handler && !asker.Gone())
         SendPath(handler, what, QString::fromUtf8(panel->fChosenPath.Buffer()));
 }
 
@@ -149,10 +171,11 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     if (selectedName && *selectedName)
         panel.selectFile(QString::fromUtf8(selectedName));
     PFi_CompletionClicks::PassThrough(panel);
+    const HandlerWatch asker(handler);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("folder", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
     RememberPanelChoice(panel.selectedFiles().constFirst().toUtf8().constData());
-    if (handler)
+    if (handler && !asker.Gone())
         SendPath(handler, what, ResolvedLinks(panel.selectedFiles()).constFirst());
     return true;
 }
