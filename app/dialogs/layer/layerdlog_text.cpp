@@ -62,7 +62,11 @@ struct Merger {
     }
     static bool Same(const PF_String& a, const PF_String& b) { return a == b; }
     static bool Same(rgb_color a, rgb_color b) { return SameColor(a, b); }
-    static bool Same(float a, float b) { return std::fabs(a - b) < 0.001f; }
+    // A damaged file's infinite width equals itself: an untouched one is not taken.
+    static bool Same(float a, float b)
+    {
+        return a == b || std::fabs(a - b) < 0.001f || (std::isnan(a) && std::isnan(b));
+    }
     static bool Same(int a, int b) { return a == b; }
     static bool Same(bool a, bool b) { return a == b; }
 };

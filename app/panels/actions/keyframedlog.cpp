@@ -10,6 +10,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
+#include "pf_dockingwnd.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -127,14 +128,24 @@ PF_Button* StepButton(const char* image, const char* tip, const char* fallback, 
     return new PF_Button(fallback, message, 0, false, kFollow);
 }
 
+// The window the timeline shows in; for a floating timeline the window it
+// floats over, as its own window goes when it docks while this panel stays.
+PF_Wnd* DocumentWindowOf(TimelineWnd* timeline)
+{
+    PF_Wnd* window = timeline && timeline->Layer() ? timeline->Layer()->Window() : nullptr;
+    if (auto* floating = dynamic_cast<PF_DockingWnd*>(window); floating && floating->ParentWnd())
+        return floating->ParentWnd();
+    return window;
+}
+
 }  // namespace
 
 KeyframeDlog::KeyframeDlog(TimelineWnd* timeline, ZavoDoc* doc)
     : PF_DockingView(AppText("/Dialogs/Keyframe/Title=Keyframe"), PF_Rect(32, 32, 260, 298), false, 6,
-                     timeline && timeline->Layer() ? timeline->Layer()->Window() : nullptr, "KeyframeWindow"),
+                     DocumentWindowOf(timeline), "KeyframeWindow"),
       fTimeline(timeline),
       fDoc(doc),
-      fParentWindow(timeline && timeline->Layer() ? timeline->Layer()->Window() : nullptr)
+      fParentWindow(DocumentWindowOf(timeline))
 {
     BuildLayout();
     UpdateDisplay();

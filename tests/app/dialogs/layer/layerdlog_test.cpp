@@ -896,6 +896,33 @@ TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
     LayerDlog::sMakeTextPage = savedMaker;
 }
 
+// A damaged file may hold a width that is infinite or not a number: left
+// untouched on the dialog's layer, it stays out of the other selected layers.
+TEST_F(LayerDlogTest, AnUntouchedDamagedTextWidthStaysOnTheDialogsLayer)
+{
+    for (const float damaged : {INFINITY, NAN}) {
+        SCOPED_TRACE(damaged);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        auto* other = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+        auto* shown = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+        fDoc->AddLayer(other);
+        fDoc->AddLayer(shown);
+        Select({other, shown});
+        ASSERT_EQ(fDoc->SelLayer(), shown);
+        InsertTextParams params;
+        params.Text = "Hello";
+        params.LineWidth = 2.0f;
+        other->SetTextParams(&params);
+        params.LineWidth = damaged;
+        shown->SetTextParams(&params);
+        OpenDialog();
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(other->TextParams().LineWidth, 2.0f);
+        CloseDialog();
+    }
+}
+
 // A threshold box needs a blur: typing one enables it at once, before the
 // field is left.
 TEST_F(LayerDlogTest, TypingAShadowBlurEnablesItsThresholdBoxAtOnce)

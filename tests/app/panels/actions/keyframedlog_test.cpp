@@ -450,3 +450,25 @@ TEST_F(KeyframeDlogTest, ATimelineRefreshShowsTheKeysAsTheyAreNow)
         fPanel->fKeyframePanel = nullptr;
     }
 }
+
+// Opened beside a floating timeline, the panel stays when the timeline docks
+// and its window goes: what the panel leaves, "Custom..." say, still reaches
+// the document window.
+TEST_F(KeyframeDlogTest, APanelOpenedBesideAFloatingTimelineOutlivesTheTimelinesWindow)
+{
+    class LoggingWnd : public PF_Wnd {
+    public:
+        void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+        std::vector<int> fCodes;
+    };
+    LoggingWnd document;
+    MakePanel(640, 320, 1, &document);
+    fPanel->Float();
+    ASSERT_NE(fPanel->FloatingWindow(), nullptr);
+    Show({10, 20}, {10});
+    fPanel->Dock(nullptr, FOLLOW_LEFT | FOLLOW_TOP);  // leaving its floating window, which goes
+    ProcessEvents();
+    Send(KeyframeDlog::kIntervalBase + 7);
+    ASSERT_FALSE(document.fCodes.empty());
+    EXPECT_EQ(document.fCodes.back(), KeyframeDlog::kIntervalBase + 7);
+}
