@@ -483,6 +483,7 @@ TEST_F(ZavoViewPickingTest, HostilePickSizesAndLayersPickSoundly)
 // leaves the pick nothing to give and no view to touch.
 TEST_F(ZavoViewPickingTest, APickGivesNothingWhenThePassItWaitsForClosesTheView)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
     char name[] = "picking";
     char* argv[] = {name};
