@@ -218,12 +218,20 @@ void ConvolveExactFloat(const std::vector<float>& weights, float total, const fl
 {
     const size_t taps = weights.size();
     const float inverse = 1.0f / total;
+    const float* w = weights.data();
     // Outputs o .. o + 3 lie four consecutive values apart by `step` in the buffer.
+    // Two sums take the taps in turn, so that each addition need not wait for
+    // the one before; the sums are exact, so their order changes nothing.
     const auto four = [&](size_t first, size_t step, int* to) {
-        Float4 sum{0, 0, 0, 0};
-        for (size_t j = 0; j < taps; ++j)
-            sum += weights[j] * LoadFloat4(in + first + j * step);
-        StoreInt4(ExactQuotient(sum, total, inverse), to);
+        Float4 even{0, 0, 0, 0}, odd{0, 0, 0, 0};
+        size_t j = 0;
+        for (; j + 1 < taps; j += 2) {
+            even += w[j] * LoadFloat4(in + first + j * step);
+            odd += w[j + 1] * LoadFloat4(in + first + (j + 1) * step);
+        }
+        if (j < taps)
+            even += w[j] * LoadFloat4(in + first + j * step);
+        StoreInt4(ExactQuotient(even + odd, total, inverse), to);
     };
     const auto one = [&](size_t first, size_t step) {
         float sum = 0.0f;
