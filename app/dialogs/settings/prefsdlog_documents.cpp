@@ -15,7 +15,6 @@
 #include "pf_textcontrol.h"
 #include "zavoglobals.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -59,12 +58,22 @@ constexpr const char* kThumbnailLabels[] = {
 };
 constexpr int kThumbnailSizes[] = {0, 128, 256, 512, 1024};
 
-// Only an integer 1 counts as on: the key has always been written as a number.
+// The ASCII white space, whatever the locale says of bytes above 127: those
+// are pieces of UTF-8 characters here.
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Only an integer 1 counts as on: the key has always been written as a number,
+// and is read as one, signed and after any white space.
 bool StoredIntIsOne(const PF_Message& prefs, const char* key)
 {
     const PF_String text = prefs.GetString(key);
     const char* start = text.Buffer();
-    while (*start == ' ' || *start == '\t')
+    while (IsAsciiSpace(*start))
+        ++start;
+    if (*start == '+' && start[1] >= '0' && start[1] <= '9')
         ++start;
     int value = 0;
     const auto [end, problem] = std::from_chars(start, start + strlen(start), value);
@@ -78,9 +87,9 @@ PF_String CleanTags(const char* typed)
     PF_String tags(typed);
     int first = 0;
     int last = tags.Length();
-    while (first < last && isspace(static_cast<unsigned char>(tags.GetAt(first))))
+    while (first < last && IsAsciiSpace(tags.GetAt(first)))
         ++first;
-    while (last > first && isspace(static_cast<unsigned char>(tags.GetAt(last - 1))))
+    while (last > first && IsAsciiSpace(tags.GetAt(last - 1)))
         --last;
     PF_String trimmed;
     trimmed.Set(tags.Buffer() + first, last - first);

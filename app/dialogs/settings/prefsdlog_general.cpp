@@ -295,7 +295,11 @@ void PrefsDlog::StoreContentAndLibrary()
     if (chosen == ZavoGlobals::EditableFilesDir || !PF_App::gApp)
         return;
     PF_Message handOver(AppMessage::kAskForContentFolder);
-    handOver.Set("path", PF_Path(chosen).Parent().Buffer());
+    // The chosen location is the folder above the content folder: "/" for "/Zavo".
+    PF_Path location = PF_Path(chosen).Parent();
+    if (location.IsEmpty() && chosen.BeginsWith("/"))
+        location = PF_Path("/");
+    handOver.Set("path", location.Buffer());
     PF_App::gApp->HandleMessage(&handOver);
     if (fManagedAdmin)
         AppPrefs().SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
@@ -305,7 +309,10 @@ void PrefsDlog::StoreContentAndLibrary()
 
 void PrefsDlog::ChooseContentFolder(const char* path)
 {
+    // "/chosen/Zavo/" names the folder "Zavo" as "/chosen/Zavo" does.
     PF_Path folder(path);
+    while (folder.Length() > 1 && folder.EndsWith("/"))
+        folder = PF_Path(folder.Left(folder.Length() - 1));
     // A file, even a writable one, or a name not yet made cannot hold the
     // content folder.
     std::error_code error;

@@ -399,7 +399,9 @@ TEST_F(PrefsDlogTest, DocumentKeysReadAsTheyWereAlwaysWritten)
     const struct {
         const char* stored;
         bool checked;
-    } kCases[] = {{"1", true}, {"0", false}, {"TRUE", false}, {"true", false}, {nullptr, false}};
+    } kCases[] = {{"1", true},         {"0", false},  {"TRUE", false},         {"true", false}, {nullptr, false},
+                  {"+1", true},        {"\n 1", true}, {"1 and more", true},   {"01", true},    {"-1", false},
+                  {"4294967297", false}, {"+", false},  {"", false}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         fApp->fPrefs.Remove("OpenNewGathers");
@@ -615,6 +617,8 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
     } kCases[] = {
         {At("chosen"), At("chosen/Zavo")},
         {At("chosen/Zavo"), At("chosen/Zavo")},  // already named after the application
+        {At("chosen/Zavo/"), At("chosen/Zavo")},
+        {At("chosen//"), At("chosen/Zavo")},
         {At("a-file/inside"), ""},
         {At("a-file"), ""},  // writable, but no folder to hold the content
         {At("a-fifo"), ""},
