@@ -9,7 +9,8 @@
 
 RenderOptionsPrefs::RenderOptionsPrefs(const char* folder)
 {
-    if (folder) {
+    // An empty folder is none: it would name a file in the working folder.
+    if (folder && *folder) {
         fPath = folder;
         fPath.Append(kFileName);
     }

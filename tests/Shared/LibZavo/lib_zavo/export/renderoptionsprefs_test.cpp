@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -80,14 +81,26 @@ TEST(RenderOptionsPrefs, WriteStampsTheCallersMessageAndKeepsOtherWindowsKeys)
 
 TEST(RenderOptionsPrefs, WithoutAFolderNothingIsWrittenOrRead)
 {
-    RenderOptionsPrefs prefs(nullptr);
-    EXPECT_TRUE(prefs.Path().IsEmpty());
-    PF_Message message;
-    message.Set("key", "value");
-    prefs.Write(message);
-    EXPECT_FALSE(message.HasKey(RenderOptionsPrefs::kLastUpdateKey));
-    prefs.Read(message);
-    EXPECT_EQ(message.CountKeys(), 0);
+    // The empty folder is no folder either, not the working one.
+    ScratchFolder working;
+    char* const formerFolder = getcwd(nullptr, 0);
+    ASSERT_NE(formerFolder, nullptr);
+    ASSERT_EQ(chdir(working.Path().c_str()), 0);
+    for (const char* folder : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(folder ? "empty" : "null");
+        RenderOptionsPrefs prefs(folder);
+        EXPECT_TRUE(prefs.Path().IsEmpty());
+        PF_Message message;
+        message.Set("key", "value");
+        prefs.Write(message);
+        EXPECT_FALSE(message.HasKey(RenderOptionsPrefs::kLastUpdateKey));
+        struct stat written {};
+        EXPECT_NE(stat("renderoptions.settings", &written), 0);
+        prefs.Read(message);
+        EXPECT_EQ(message.CountKeys(), 0);
+    }
+    EXPECT_EQ(chdir(formerFolder), 0);
+    free(formerFolder);
 }
 
 TEST(RenderOptionsPrefs, TheDefaultConfigurationIsFoundByExactNameInSortedOrder)
