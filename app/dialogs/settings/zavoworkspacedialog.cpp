@@ -53,8 +53,9 @@ ZavoWorkspaceDialog::~ZavoWorkspaceDialog()
 {
     // The view in the dialog goes with the dialog's own views.
     delete (fCurrentView == fEmptyView ? fListView : fEmptyView);
-    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kTemplatesChanged, nullptr,
-                                                             workspacesFolder().Buffer(), false);
+    // Every watch of this dialog goes, whatever folder the content folder names
+    // by now: one left behind would report to freed memory.
+    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
 }
 
 bool ZavoWorkspaceDialog::Run(PF_Wnd* owner, WorkspaceChoice& choice)
@@ -234,7 +235,7 @@ void ZavoWorkspaceDialog::UpdateData(bool toData)
 void ZavoWorkspaceDialog::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    const int item = what - kFirstTemplate;
+    const int item = what >= kFirstTemplate ? what - kFirstTemplate : -1;
     if (item >= 0 && item < fWorkspacePopup->Menu()->CountItems()) {
         if (item < static_cast<int>(fTemplates.size()))
             SelectTemplate(item);
