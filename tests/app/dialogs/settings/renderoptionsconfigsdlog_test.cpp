@@ -16,6 +16,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string ReadText(const std::string& path)
@@ -116,6 +118,25 @@ TEST_F(RenderOptionsConfigsDlogTest, TheStoredDefaultIsSelectedWhenItStillExists
         EXPECT_STREQ(dialog->NameField()->Value(), c.name);
         EXPECT_EQ(dialog->DeleteButton()->IsEnabled(), c.selection >= 0);
         EXPECT_EQ(dialog->ConfigMenu()->ItemAt(c.selection >= 0 ? c.selection + 2 : 0)->fChecked, true);
+    }
+}
+
+// A pipe in the settings file's place would wait for a writer for ever, and
+// neither it nor a folder is replaced by the settings.
+TEST_F(RenderOptionsConfigsDlogTest, ASettingsFileThatIsAPipeOrAFolderNeitherHangsNorStopsTheChoice)
+{
+    AddConfig("Mine");
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "folder");
+        std::filesystem::remove_all(SettingsPath());
+        ASSERT_EQ(pipe ? mkfifo(SettingsPath().c_str(), 0600) : mkdir(SettingsPath().c_str(), 0700), 0);
+        auto dialog = MakeDialog(true);
+        EXPECT_EQ(dialog->Selection(), -1);
+        dialog->ChooseConfigItem(2);
+        EXPECT_EQ(dialog->Selection(), 0);
+        EXPECT_STREQ(dialog->NameField()->Value(), "Mine");
+        // Left as it is: the choice is not saved, and nothing is said of it.
+        EXPECT_EQ(pipe ? std::filesystem::is_fifo(SettingsPath()) : std::filesystem::is_directory(SettingsPath()), true);
     }
 }
 
