@@ -54,11 +54,19 @@ bool SetAside(const std::string& path)
     return true;
 }
 
+bool SomethingLiesAt(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
 {
     if (!IsTakenByNoFile(path)) {
         auto database = std::make_unique<KQSQLiteDatabase>(path);
-        if (!database->IsDamaged())
+        // What cannot be opened where a file lies (a link leading nowhere or to
+        // itself) would fail every use just as a damaged file would.
+        if (database->IsOpen() ? !database->IsDamaged() : !SomethingLiesAt(path))
             return database;
     }
     (void)SetAside(path);

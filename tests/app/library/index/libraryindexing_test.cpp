@@ -241,7 +241,11 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
         mode_t kind;
     };
     const Taken taken[] = {{"a folder", [](const char* path) { return mkdir(path, 0700); }, S_IFDIR},
-                           {"a pipe", [](const char* path) { return mkfifo(path, 0600); }, S_IFIFO}};
+                           {"a pipe", [](const char* path) { return mkfifo(path, 0600); }, S_IFIFO},
+                           {"a link into a missing folder",
+                            [](const char* path) { return symlink("/nonexistent-zavo-folder/index.db", path); },
+                            S_IFLNK},
+                           {"a link to itself", [](const char* path) { return symlink(path, path); }, S_IFLNK}};
     for (const Taken& t : taken) {
         SCOPED_TRACE(t.name);
         ScratchFolder cache;
