@@ -203,12 +203,12 @@ std::string ZavoSQLiteDatabaseAgent::AddressOfPath(const std::string& path)
     return "file://" + path;
 }
 
-void ZavoSQLiteDatabaseAgent::DeleteResource(const std::string& path)
+int ZavoSQLiteDatabaseAgent::DeleteResource(const std::string& path)
 {
     if (!Database())
-        return;
+        return -1;
     KQSQLiteStatement statement;
     statement.Sql("DELETE FROM ").Sql(DBDEF_resource).Sql(" WHERE ").Sql(DBDEF_resource_uri).Sql(" = ");
     statement.Text(AddressOfPath(path).c_str()).Sql(";");
-    Database()->BatchExec(statement);
+    return Database()->Exec(statement);
 }
