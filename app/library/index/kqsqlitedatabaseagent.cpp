@@ -69,6 +69,14 @@ KQSQLiteStatement SelectDirectory(const char* path)
     return statement;
 }
 
+KQSQLiteStatement DeleteDirectoryStatement(const char* path)
+{
+    KQSQLiteStatement statement;
+    statement.Sql("DELETE FROM ").Sql(Agent::DBDEF_directory).Sql(" WHERE ").Sql(Agent::DBDEF_directory_path);
+    statement.Sql(" = ").Text(path).Sql(";");
+    return statement;
+}
+
 const char* PhaseColumn(int phase)
 {
     return phase == 0 ? Agent::DBDEF_directory_dateModified_Phase1 : Agent::DBDEF_directory_dateModified_Phase2;
@@ -337,12 +345,13 @@ void Agent::QueueDirectoryModified(const char* path, int phase, int64_t modified
 
 void Agent::DeleteDirectory(const char* path)
 {
-    if (!fDatabase)
-        return;
-    KQSQLiteStatement statement;
-    statement.Sql("DELETE FROM ").Sql(DBDEF_directory).Sql(" WHERE ").Sql(DBDEF_directory_path).Sql(" = ");
-    statement.Text(path).Sql(";");
-    fDatabase->BatchExec(statement);
+    if (fDatabase)
+        fDatabase->BatchExec(DeleteDirectoryStatement(path));
+}
+
+int Agent::DeleteDirectoryAtOnce(const char* path)
+{
+    return fDatabase ? fDatabase->Exec(DeleteDirectoryStatement(path)) : -1;
 }
 
 KQSQLiteStatement Agent::BuildCriteriaClause(const Criteria& criteria)

@@ -139,6 +139,10 @@ public:
     // behind the folder's own rows, it is never committed before them.
     void QueueDirectoryModified(const char* path, int phase, int64_t modified, int64_t now);
     void DeleteDirectory(const char* path);
+    // Runs at once, never waiting for an update thread that holds the queue while
+    // it walks its folders: for the window's thread. 0, -1 without a database,
+    // else SQLite's code.
+    int DeleteDirectoryAtOnce(const char* path);
 
     // " ( a = ? OR a = ? )  AND  ( b LIKE ? ) "; empty without criteria.
     static KQSQLiteStatement BuildCriteriaClause(const Criteria& criteria);

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -34,31 +36,47 @@ std::string IndexPathIn(const std::string& folder)
     return folder + "/" + name.String();
 }
 
-// A folder, pipe or device in the index's place can hold no index.
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// A folder, pipe or device in the index's place, or in a journal's, can hold no
+// index: SQLite fails every read of an index whose journal it cannot open.
 bool IsTakenByNoFile(const std::string& path)
 {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+    const auto taken = [](const std::string& place) {
+        struct stat status;
+        return stat(place.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+    };
+    return taken(path) || std::any_of(std::begin(kJournalSuffixes), std::end(kJournalSuffixes),
+                                      [&](const char* journal) { return taken(path + journal); });
 }
 
 // An index that cannot be read is set aside, with its journals, under the name
 // followed by ".damaged", and a new one is made: the index is rebuilt from the
 // library's folders, where a damaged one would find nothing for good. The
-// journals follow only a file that could be moved: whether it was.
+// journals follow only a file that could be moved, or that is not there at all:
+// whether it was.
 bool SetAside(const std::string& path)
 {
-    if (std::rename(path.c_str(), (path + ".damaged").c_str()) != 0)
+    if (std::rename(path.c_str(), (path + ".damaged").c_str()) != 0 && errno != ENOENT)
         return false;
-    for (const char* journal : {"-journal", "-wal", "-shm"})
+    for (const char* journal : kJournalSuffixes)
         std::rename((path + journal).c_str(), (path + ".damaged" + journal).c_str());
     return true;
+}
+
+bool SomethingLiesAt(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
 }
 
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
 {
     if (!IsTakenByNoFile(path)) {
         auto database = std::make_unique<KQSQLiteDatabase>(path);
-        if (!database->IsDamaged())
+        // What cannot be opened where a file lies (a link leading nowhere or to
+        // itself) would fail every use just as a damaged file would.
+        if (database->IsOpen() ? !database->IsDamaged() : !SomethingLiesAt(path))
             return database;
     }
     (void)SetAside(path);
@@ -185,12 +203,12 @@ std::string ZavoSQLiteDatabaseAgent::AddressOfPath(const std::string& path)
     return "file://" + path;
 }
 
-void ZavoSQLiteDatabaseAgent::DeleteResource(const std::string& path)
+int ZavoSQLiteDatabaseAgent::DeleteResource(const std::string& path)
 {
     if (!Database())
-        return;
+        return -1;
     KQSQLiteStatement statement;
     statement.Sql("DELETE FROM ").Sql(DBDEF_resource).Sql(" WHERE ").Sql(DBDEF_resource_uri).Sql(" = ");
     statement.Text(AddressOfPath(path).c_str()).Sql(";");
-    Database()->BatchExec(statement);
+    return Database()->Exec(statement);
 }

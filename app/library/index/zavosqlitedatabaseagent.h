@@ -27,8 +27,8 @@ public:
 
     // The address a file's rows carry in the index ("file://" and the path).
     static std::string AddressOfPath(const std::string& path);
-    // Queues the removal of the file's resource row.
-    void DeleteResource(const std::string& path);
+    // Removes the file's resource row at once, as DeleteDirectoryAtOnce does.
+    int DeleteResource(const std::string& path);
 
     // The folder of the index file ("LibraryIndex_1.db"): the program gives its
     // cache folder before the first use. A later call opens the index in the

@@ -6,7 +6,6 @@
 #include "apptext.h"
 #include "assetmodifiedcontrol.h"
 #include "bpath.h"
-#include "kqsqlitedatabase.h"
 #include "kqsqlitedatabaseupdatethread.h"
 #include "librarydockingview.h"
 #include "librarylocations.h"
@@ -64,10 +63,7 @@ void IndexFolder(const std::string& folder)
 
 void ForgetIndexedFolder(const std::string& folder)
 {
-    ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
-    agent.DeleteDirectory(folder.c_str());
-    if (KQSQLiteDatabase* database = agent.Database())
-        (void)database->ExecPendingBatch();
+    (void)ZavoDatabaseAgent().DeleteDirectoryAtOnce(folder.c_str());
 }
 
 void ResetScrollBars(PF_Table* table)

@@ -25,7 +25,6 @@
 #include "zavodoc.h"
 #include "zavownd.h"
 #include "zavosqlitedatabaseagent.h"
-#include "kqsqlitedatabase.h"
 
 #include <sys/stat.h>
 
@@ -640,12 +639,10 @@ void LibraryDockingView::RemoveEntry(LibraryItem* item)
     if (container) {
         RemoveFromDisclosedPaths(path.c_str());
         fContentView->RemoveItemSubPathsFromUserStack(item, true);
-        agent.DeleteDirectory(path.c_str());
+        (void)agent.DeleteDirectoryAtOnce(path.c_str());
     } else {
-        agent.DeleteResource(path);
+        (void)agent.DeleteResource(path);
     }
-    if (KQSQLiteDatabase* database = agent.Database())
-        (void)database->ExecPendingBatch();
     fThumbnailCache->Refresh(path.c_str());
     fThumbnailReader->Forget(path.c_str());
     // Search results have no parent. The twin in the tree goes too when the

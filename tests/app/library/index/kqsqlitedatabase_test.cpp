@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,6 +173,34 @@ TEST_F(DatabaseFixture, FolderRowsAreFoundByExactPath)
     EXPECT_EQ(database.ExecPendingBatch(), 0);
     EXPECT_EQ(agent.HasDirectory(path, found), SQLITE_OK);
     EXPECT_FALSE(found);
+}
+
+// An update thread holds the queue while it walks its folders; removing an entry
+// from the window meanwhile must not wait for the walk to end.
+TEST_F(DatabaseFixture, RemovalsAtOnceNeverWaitForAThreadHoldingTheQueue)
+{
+    ASSERT_EQ(agent.WriteDirectoryValidated("/lib/gone", 1), SQLITE_OK);
+    database.Exec(InsertStatement("gone", ZavoSQLiteDatabaseAgent::AddressOfPath("/lib/gone.zavo").c_str()));
+    std::promise<void> queued;
+    std::promise<void> walkEnds;
+    std::thread walker([&] {
+        database.BatchExec(InsertStatement("walked", "file:///lib/walked.zavo"));
+        queued.set_value();
+        walkEnds.get_future().wait();
+        database.ExecPendingBatch();
+    });
+    queued.get_future().wait();
+    ZavoSQLiteDatabaseAgent application(&database);
+    EXPECT_EQ(application.DeleteDirectoryAtOnce("/lib/gone"), SQLITE_OK);
+    EXPECT_EQ(application.DeleteResource("/lib/gone.zavo"), SQLITE_OK);
+    bool found = true;
+    EXPECT_EQ(agent.HasDirectory("/lib/gone", found), SQLITE_OK);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Rows("SELECT label FROM resource;"), "");
+    walkEnds.set_value();
+    walker.join();
+    EXPECT_EQ(Rows("SELECT label FROM resource;"), "walked\n");
+    EXPECT_EQ(KQSQLiteDatabaseAgent().DeleteDirectoryAtOnce("/lib"), -1);
 }
 
 TEST_F(DatabaseFixture, RepeatedRelationsAndEmptyInsertsChangeNothing)

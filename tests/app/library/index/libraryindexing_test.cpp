@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -237,20 +238,32 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
     // read, a folder every open, and the library would never find anything.
     struct Taken {
         const char* name;
+        const char* place;  // after the index's name
         int (*make)(const char* path);
         mode_t kind;
     };
-    const Taken taken[] = {{"a folder", [](const char* path) { return mkdir(path, 0700); }, S_IFDIR},
-                           {"a pipe", [](const char* path) { return mkfifo(path, 0600); }, S_IFIFO}};
+    const Taken taken[] = {{"a folder", "", [](const char* path) { return mkdir(path, 0700); }, S_IFDIR},
+                           {"a pipe", "", [](const char* path) { return mkfifo(path, 0600); }, S_IFIFO},
+                           {"a link into a missing folder", "",
+                            [](const char* path) { return symlink("/nonexistent-zavo-folder/index.db", path); },
+                            S_IFLNK},
+                           {"a link to itself", "", [](const char* path) { return symlink(path, path); }, S_IFLNK},
+                           {"a folder in the journal's place of an index kept with one", "-wal",
+                            [](const char* path) {
+                                const std::string index = std::string(path).substr(0, std::strlen(path) - 4);
+                                SqliteShell(index, "PRAGMA journal_mode=WAL; CREATE TABLE earlier(x);");
+                                return mkdir(path, 0700);
+                            },
+                            S_IFDIR}};
     for (const Taken& t : taken) {
         SCOPED_TRACE(t.name);
         ScratchFolder cache;
         ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
-        ASSERT_EQ(t.make(ZavoSQLiteDatabaseAgent::IndexPath().c_str()), 0);
+        ASSERT_EQ(t.make((ZavoSQLiteDatabaseAgent::IndexPath() + t.place).c_str()), 0);
         Index({library.Path()});
         EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
         struct stat kept;
-        ASSERT_EQ(lstat((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged").c_str(), &kept), 0);
+        ASSERT_EQ(lstat((ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged" + t.place).c_str(), &kept), 0);
         EXPECT_EQ(kept.st_mode & S_IFMT, t.kind) << "what stood in the index's place is kept";
         ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
     }
