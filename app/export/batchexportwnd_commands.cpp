@@ -254,10 +254,14 @@ void BatchExportWnd::Remove()
     const int state = fRenderState;
     bool cancelled = false;
     if (SelectedRow() == 0 && state != kIdle) {
+        const BatchItemRecord* asked = fItemData[0].get();
         const int answer = PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
                                       ExportText("/Windows/BatchExport/Delete=Are you sure you want to delete?"),
                                       nullptr, ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-        if (answer != 1)
+        // The run goes on while the question is up: a document that was
+        // finished meanwhile has left the list, and the answer about it
+        // must not take the next one, which now heads the list.
+        if (answer != 1 || fItemCount < 1 || fItemData[0].get() != asked)
             return;
         StopRendering();
         SetWindowTitle("");
