@@ -252,22 +252,30 @@ void BatchExportWnd::Duplicate()
 void BatchExportWnd::Remove()
 {
     const int state = fRenderState;
-    bool cancelled = false;
-    if (SelectedRow() == 0 && state != kIdle) {
-        const int answer = PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
-                                      ExportText("/Windows/BatchExport/Delete=Are you sure you want to delete?"),
-                                      nullptr, ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-        if (answer != 1)
-            return;
-        StopRendering();
-        SetWindowTitle("");
-        fTopRowPendingText = PF_String();
-        fTopRowText = PF_String();
-        SendMessage(kRenderEnded);
-        cancelled = true;
+    if (SelectedRow() != 0 || state == kIdle) {
+        SendMessage(kRemoveWithoutAsking);
+        return;
     }
-    SendMessage(kRemoveWithoutAsking);
-    if (state == kRendering && cancelled && fItemCount > 0)
+    const BatchItemRecord* asked = fItemData[0].get();
+    const int answer = PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
+                                  ExportText("/Windows/BatchExport/Delete=Are you sure you want to delete?"), nullptr,
+                                  ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
+    // The run goes on while the question is up, and until it has stopped: a
+    // document finished meanwhile has left the list, and the answer about it
+    // must not take the next one, which now heads the list.
+    const auto askedIsHead = [&] { return fItemCount > 0 && fItemData[0].get() == asked; };
+    if (answer != 1 || !askedIsHead())
+        return;
+    StopRendering();
+    SetWindowTitle("");
+    fTopRowPendingText = PF_String();
+    fTopRowText = PF_String();
+    SendMessage(kRenderEnded);
+    if (askedIsHead()) {
+        fDocList->SetSelItem(0, false, true);  // a click while the run stopped may have moved it
+        SendMessage(kRemoveWithoutAsking);
+    }
+    if (state == kRendering && fItemCount > 0)
         SendMessage(kStart);
 }
 

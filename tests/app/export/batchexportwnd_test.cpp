@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,9 @@ public:
     {
         if (fOnLoad)
             fOnLoad();
+        if (!fHeldName.empty() && std::string(path).ends_with(fHeldName))
+            while (!fReleased)
+                std::this_thread::yield();
         return FakeDocuments::Load(doc, path);
     }
     int CountMovies(ZavoDoc*) override { return 0; }
@@ -72,6 +76,9 @@ public:
     }
 
     std::function<void()> fOnLoad;
+    // The renderer's loads of this document wait until it is released.
+    std::string fHeldName;
+    std::atomic<bool> fReleased{false};
 };
 
 // Whether another thread finds the window's lock taken.
@@ -1262,6 +1269,40 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
     EXPECT_EQ(Rows(window), "second.zavo");
     EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
     EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
+// The run goes on while the user is asked about removing its document: when
+// that document is finished before the answer, Yes leaves the next one, which
+// now heads the list, listed and rendering.
+TEST_F(BatchExportWndTest, RemovingADocumentThatFinishesWhileAskedLeavesTheNextOne)
+{
+    fDocuments.fWidth = 32;
+    fDocuments.fHeight = 24;
+    fDocuments.fEnd = 2;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo"});
+    fDocuments.fHeldName = "second.zavo";
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        QElapsedTimer timer;
+        timer.start();
+        while (window->ItemCount() == 2 && timer.elapsed() < 60000)
+            ProcessEvents();
+        fDocuments.fReleased = true;
+        run.fPressButton(1);
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    fDocuments.fReleased = true;
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_TRUE(window->LastFailures().empty());
     Close(window);
 }
 

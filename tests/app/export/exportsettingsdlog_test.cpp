@@ -603,6 +603,18 @@ TEST(ExportDestinationMenu, RecentFoldersComeFirstAndStopAtTwenty)
     menu.SetDestinationPath("");
     EXPECT_EQ(menu.FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
     EXPECT_TRUE(menu.fDestinationPath.IsEmpty());
+    // A list read longer than twenty: a folder past them, named by the
+    // list's own text, moves to the front and the list is cut back.
+    database.fExportFolders.Add("/f21");
+    database.fExportFolders.Add("/a folder named at length/f22");
+    database.fDirty = false;
+    menu.SetDestinationPath(database.fExportFolders[21]);
+    ASSERT_EQ(database.fExportFolders.Count(), 20);
+    EXPECT_STREQ(database.fExportFolders[0], "/a folder named at length/f22");
+    EXPECT_STREQ(database.fExportFolders[19], "/f2");
+    EXPECT_TRUE(database.fDirty);
+    EXPECT_EQ(menu.FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
+    EXPECT_STREQ(menu.fDestinationPath.Buffer(), "/a folder named at length/f22");
 }
 
 TEST(ExportDestinationMenu, DeletingTheDestinationBlinksAndAnotherFolderClosesAtOnce)
