@@ -1307,6 +1307,39 @@ TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
     Close(window);
 }
 
+// The menu stays up while rows go (a run drops its first) or come (a split):
+// Show in File Manager still names the entry it was asked over, and nothing
+// once that entry went.
+TEST_F(BatchExportWndTest, TheContextMenusRowFollowsItsEntryWhileRowsComeAndGo)
+{
+    fDocuments.fComps = {"A", "B"};
+    BatchExportWnd* window = Open();
+    Drop(window, {"a.zavo", "b.zavo", "c.zavo"});
+    BatchExportTextList* list = window->DocList();
+    const auto reveal = AnimWnd::sRevealResult;
+    std::vector<std::string> revealed;
+    AnimWnd::sRevealResult = [&](const char* path) { revealed.emplace_back(std::filesystem::path(path).filename()); };
+    const auto removeRow = [&](int row) {
+        list->SetSelItem(row, false, true);
+        Send(window, BatchExportWnd::kRemoveWithoutAsking);
+    };
+    ASSERT_NE(list->ContextMenuForItem(list->Table(), list->ItemAtRow(2), nullptr), nullptr);
+    removeRow(0);
+    Send(window, BatchExportTextList::kShowInFinder);
+    window->ItemAt(0)->fOptions.exportLayerCompIndex = 0;
+    list->SetSelItem(0, false, true);
+    Send(window, BatchExportWnd::kSplitByLayerComp);
+    ASSERT_EQ(Rows(window), "b.zavo (A);b (B);c.zavo");
+    Send(window, BatchExportTextList::kShowInFinder);
+    removeRow(2);
+    Send(window, BatchExportTextList::kShowInFinder);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    AnimWnd::sRevealResult = reveal;
+    EXPECT_EQ(revealed, (std::vector<std::string>{"c.zavo", "c.zavo"}));
+    EXPECT_EQ(list->fContextRow, -1);
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, TheListButtonsShowTheirPicturesAndTellWhatTheyDo)
 {
     BatchExportWnd* window = Open();
