@@ -254,10 +254,13 @@ void BatchExportWnd::Remove()
     const int state = fRenderState;
     bool cancelled = false;
     if (SelectedRow() == 0 && state != kIdle) {
+        // The run may finish this entry while the question is up: the
+        // answer is about it alone, and a run gone on to the next goes on.
+        const BatchItemRecord* asked = fItemData[0].get();
         const int answer = PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/RenderingInProgress=Rendering in progress."),
                                       ExportText("/Windows/BatchExport/Delete=Are you sure you want to delete?"),
                                       nullptr, ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-        if (answer != 1)
+        if (answer != 1 || fItemCount < 1 || fItemData[0].get() != asked)
             return;
         StopRendering();
         SetWindowTitle("");

@@ -1265,6 +1265,36 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
     Close(window);
 }
 
+// The run may finish the first document while the question about removing
+// it is up: the answer then removes nothing else and stops nothing.
+TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoOtherWithIt)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo", "third.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun& run) {
+        PF_Message ended(BatchExportWnd::kHeadEnded);  // as the run reports the first document done
+        ended.Set("failed", false);
+        window->HandleMessage(&ended);
+        run.fPressButton(1);  // Yes
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo;third.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
+    Close(window);
+}
+
 // The context menu acts on the row it was asked over, which a click on no
 // row leaves as it was; Duplicate waits for the run to end.
 TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
