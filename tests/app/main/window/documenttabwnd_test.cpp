@@ -596,3 +596,30 @@ TEST_F(DocumentTabWndTest, AHeldLayerOfADocumentClosedFromItsTabIsGone)
     EXPECT_EQ(staying.Get(), other->SelLayer());
     EXPECT_EQ(unheld.Get(), looseLayer);
 }
+
+// OK on a keys dialog whose document was closed while it ran: the close
+// follows the dialog, and what the dialog does after OK looks at no document
+// that went.
+TEST_F(DocumentTabWndTest, KeysDialogsEndedWithOKOutliveTheirDocumentsCloseAskedMeanwhile)
+{
+    for (const int command : {MainCommand::kAnimationRescaleKeyframes, MainCommand::kAnimationCopyCurrentFrame}) {
+        SCOPED_TRACE(command);
+        Send(MainCommand::kFileNew);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        bool asked = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            Send(MainCommand::kFileClose);
+            ProcessEvents();
+            AnswerAlert(1);  // Don't Save
+            asked = true;
+            PF_Message ok(PF_Dialog::kOK);
+            dialogWindow->HandleMessage(&ok);
+        }));
+        SendToLayer(command);
+        ProcessEvents();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(Window()->DocumentCount(), 0);
+    }
+}
