@@ -64,9 +64,24 @@ ImageTextInfo* BatchExportTextList::AddItemAlphabetically(const char* text, bool
     return PF_ImageTextList::AddItemAlphabetically(text, IconForText(text), flag);
 }
 
+// The context menu stays open while a run drops its first row or an entry
+// is split: the row it was asked over moves with its entry.
 ImageTextInfo* BatchExportTextList::InsertItem(const char* text, int index, bool flag)
 {
+    if (fContextRow >= 0 && index >= 0 && index <= fContextRow)
+        ++fContextRow;
     return PF_ImageTextList::InsertItem(text, IconForText(text), index, flag);
+}
+
+void BatchExportTextList::RemoveRow(int row)
+{
+    if (!ItemAtRow(row))
+        return;
+    if (row == fContextRow)
+        fContextRow = -1;
+    else if (row < fContextRow)
+        --fContextRow;
+    RemoveItem(row);
 }
 
 void BatchExportTextList::SelectionMayChange()

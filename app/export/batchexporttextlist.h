@@ -26,6 +26,9 @@ public:
     ImageTextInfo* AddItem(const char* text, bool flag) override;
     ImageTextInfo* AddItemAlphabetically(const char* text, bool flag) override;
     ImageTextInfo* InsertItem(const char* text, int index, bool flag) override;
+    // Removes the row; the context menu's row keeps naming the entry it was
+    // asked over, or none once that entry went.
+    void RemoveRow(int row);
     void SelectionMayChange() override;
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
 

@@ -255,7 +255,7 @@ void BatchExportWnd::RefreshFromRender()
     if (fRemoveTopRow) {
         fRemoveTopRow = false;
         if (fDocList && fDocList->CountItems() > 0)
-            fDocList->RemoveItem(0);
+            fDocList->RemoveRow(0);
         UpdateRenderOptions(false);
         UpdateLayerCompsMenu();
     }

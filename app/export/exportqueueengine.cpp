@@ -119,6 +119,9 @@ void ExportQueueEngine::Run()
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ExportQueueJob job;
     while (WaitWhilePaused() && fPolicy.HeadItem(job)) {
+        // The owner hands the head over on its own thread, where a stop may come meanwhile.
+        if (fStop)
+            break;
         // Every comp renders from a freshly loaded document.
         const int comp = job.fOptions.exportLayerCompIndex;
         std::vector<std::pair<int, PF_String>> comps;

@@ -60,7 +60,7 @@ SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int 
     : PF_Dialog(DialogText("/Dialogs/SmartDial/Title=Create Smart Dial"), owner),
       fDoc(doc),
       fLayer(doc, layer),
-      fBone(bone),
+      fBone(SkeletonOf(layer) ? SkeletonOf(layer)->Bone(bone) : nullptr),
       fOnBuilt(std::move(onBuilt))
 {
     fWindowName = "SmartDialDlog";
@@ -109,8 +109,22 @@ PF_String SmartDialDlog::StoredName(const char* typed)
 
 bool SmartDialDlog::IsBoneLayer() const
 {
-    M_Skeleton* skeleton = SkeletonOf(fLayer.Get());
-    return skeleton && skeleton->Bone(fBone);
+    return Bone() != nullptr;
+}
+
+int SmartDialDlog::BoneIndex() const
+{
+    const M_Skeleton* skeleton = SkeletonOf(fLayer.Get());
+    for (int i = 0; skeleton && fBone && i < skeleton->CountBones(); ++i)
+        if (skeleton->Bone(i) == fBone)
+            return i;
+    return -1;
+}
+
+M_Bone* SmartDialDlog::Bone() const
+{
+    const int index = BoneIndex();
+    return index >= 0 ? SkeletonOf(fLayer.Get())->Bone(index) : nullptr;
 }
 
 void SmartDialDlog::HandleMessage(PF_Message* message)
@@ -128,7 +142,7 @@ void SmartDialDlog::UpdateData(bool fromControls)
 {
     if (!IsBoneLayer())
         return;
-    M_Bone* bone = SkeletonOf(fLayer.Get())->Bone(fBone);
+    M_Bone* bone = Bone();
     if (!fromControls) {
         fName->SetValue(bone->Name().Buffer(), true, false);
         fMinimum->SetValue(gMin, true, false);
@@ -191,7 +205,7 @@ bool SmartDialDlog::NameIsTaken(const PF_String& name) const
 {
     const M_Skeleton* skeleton = SkeletonOf(fLayer.Get());
     for (int i = 0; skeleton && i < skeleton->CountBones(); ++i)
-        if (i != fBone && skeleton->Bone(i)->Name() == name)
+        if (skeleton->Bone(i) != fBone && skeleton->Bone(i)->Name() == name)
             return true;
     return false;
 }
@@ -200,7 +214,7 @@ bool SmartDialDlog::NameIsTaken(const PF_String& name) const
 void SmartDialDlog::KeyAction(const char* action, int frame, float angle)
 {
     ZavoLayer* layer = fLayer.Get();
-    M_Bone* bone = SkeletonOf(layer)->Bone(fBone);
+    M_Bone* bone = Bone();
     layer->ActivatePose(action, true);
     fDoc->SetCurrentDocAction(action);
     bone->fAnimAngle.SetValue(frame, angle);
@@ -212,7 +226,7 @@ void SmartDialDlog::KeyAction(const char* action, int frame, float angle)
 void SmartDialDlog::BuildDial(const PF_String& name)
 {
     ZavoLayer* layer = fLayer.Get();
-    M_Bone* bone = SkeletonOf(layer)->Bone(fBone);
+    M_Bone* bone = Bone();
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, layer, false);
     // The dial rests on the main timeline; an action being edited keeps its keys of the bone.

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class M_Bone;
 class PF_CheckBox;
 class PF_TextControl;
 class ZavoDoc;
@@ -45,13 +46,17 @@ public:
 
 private:
     bool IsBoneLayer() const;
+    // The bone's index now: bones deleted meanwhile renumber the others; -1
+    // once the bone itself went.
+    int BoneIndex() const;
+    M_Bone* Bone() const;
     bool NameIsTaken(const PF_String& name) const;
     void BuildDial(const PF_String& name);
     void KeyAction(const char* action, int frame, float angle);
 
     ZavoDoc* fDoc;      // not owned
     HeldLayer fLayer;  // found again at each use: the layers panel may delete it meanwhile
-    int fBone;
+    const M_Bone* fBone;  // found again by identity at each use, never read through
     std::function<void()> fOnBuilt;
     PF_TextControl* fName = nullptr;  // in the dialog's tree
     PF_TextControl* fMinimum = nullptr;

@@ -503,7 +503,7 @@ private:
     // The editing dialogs of the Animation and Bone menus (mainlayer_animation.cpp).
     void AfterEditDialog();
     bool RunEditingDialog(PF_Dialog* dialog);  // true when it ended with OK
-    void AfterKeysDialog();
+    void AfterKeysDialog(const ZavoDoc* edited);
     void TrackMotion(int kind);
     void MarkDocumentChanged();
     // The layers a layer command works on: the selection, else the current layer.

@@ -154,7 +154,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
     case MainCommand::kAnimationRescaleKeyframes:
         if (layer && !ScriptInterface::CheckIfLocked(layer, true) &&
             RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
-            AfterKeysDialog();
+            AfterKeysDialog(context.Document());
         return true;
     case MainCommand::kAnimationAudioLevel:
         if (LayerHasSound(layer) && !ScriptInterface::CheckIfLocked(layer, true)) {
@@ -166,7 +166,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
     case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
             RunHoldingDocuments([this] { return CopyFrameDlog::Run(fDoc, Window()); }) == PF_Dialog::kOK)
-            AfterKeysDialog();
+            AfterKeysDialog(context.Document());
         return true;
     case MainCommand::kAnimationTrackLayerToVideo:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true))
@@ -215,16 +215,19 @@ void MainLayer::AfterEditDialog()
     SendMessage(AppMessage::kRefreshMainLayer);
 }
 
-// Keys moved or copied by a dialog: the document is evaluated from frame 0 to
-// its frame again, so that every layer shows the new keys.
 // Runs an editing dialog modally over the document; true when it ended with OK.
 bool MainLayer::RunEditingDialog(PF_Dialog* dialog)
 {
     return RunHoldingDocuments([dialog] { return dialog->DoModal(); }) == PF_Dialog::kOK;
 }
 
-void MainLayer::AfterKeysDialog()
+// Keys moved or copied by a dialog: the document is evaluated from frame 0 to
+// its frame again, so that every layer shows the new keys. A close asked for
+// while the dialog ran follows it at once: the edited document may be gone.
+void MainLayer::AfterKeysDialog(const ZavoDoc* edited)
 {
+    if (!fDoc || fDoc != edited)
+        return;
     Evaluate(fDoc, fDoc->CurrentFrame());
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);

@@ -1306,6 +1306,36 @@ TEST_F(BatchExportWndTest, RemovingADocumentThatFinishesWhileAskedLeavesTheNextO
     Close(window);
 }
 
+// The run may finish the first document while the question about removing
+// it is up: the answer then removes nothing else and stops nothing.
+TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoOtherWithIt)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo", "third.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun& run) {
+        PF_Message ended(BatchExportWnd::kHeadEnded);  // as the run reports the first document done
+        ended.Set("failed", false);
+        window->HandleMessage(&ended);
+        run.fPressButton(1);  // Yes
+    }));
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo;third.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
+    EXPECT_TRUE(window->CloseOK());
+    Close(window);
+}
+
 // The context menu acts on the row it was asked over, which a click on no
 // row leaves as it was; Duplicate waits for the run to end.
 TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
@@ -1345,6 +1375,39 @@ TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
     Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: stop the run
     EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
+// The menu stays up while rows go (a run drops its first) or come (a split):
+// Show in File Manager still names the entry it was asked over, and nothing
+// once that entry went.
+TEST_F(BatchExportWndTest, TheContextMenusRowFollowsItsEntryWhileRowsComeAndGo)
+{
+    fDocuments.fComps = {"A", "B"};
+    BatchExportWnd* window = Open();
+    Drop(window, {"a.zavo", "b.zavo", "c.zavo"});
+    BatchExportTextList* list = window->DocList();
+    const auto reveal = AnimWnd::sRevealResult;
+    std::vector<std::string> revealed;
+    AnimWnd::sRevealResult = [&](const char* path) { revealed.emplace_back(std::filesystem::path(path).filename()); };
+    const auto removeRow = [&](int row) {
+        list->SetSelItem(row, false, true);
+        Send(window, BatchExportWnd::kRemoveWithoutAsking);
+    };
+    ASSERT_NE(list->ContextMenuForItem(list->Table(), list->ItemAtRow(2), nullptr), nullptr);
+    removeRow(0);
+    Send(window, BatchExportTextList::kShowInFinder);
+    window->ItemAt(0)->fOptions.exportLayerCompIndex = 0;
+    list->SetSelItem(0, false, true);
+    Send(window, BatchExportWnd::kSplitByLayerComp);
+    ASSERT_EQ(Rows(window), "b.zavo (A);b (B);c.zavo");
+    Send(window, BatchExportTextList::kShowInFinder);
+    removeRow(2);
+    Send(window, BatchExportTextList::kShowInFinder);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    AnimWnd::sRevealResult = reveal;
+    EXPECT_EQ(revealed, (std::vector<std::string>{"c.zavo", "c.zavo"}));
+    EXPECT_EQ(list->fContextRow, -1);
     Close(window);
 }
 

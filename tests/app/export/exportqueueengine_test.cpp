@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -39,6 +40,8 @@ public:
         if (fItems.empty())
             return false;
         job = fItems.front();
+        if (fOnHead)
+            fOnHead();
         return true;
     }
     void HeadItemEnded(bool failed) override
@@ -93,6 +96,7 @@ public:
     std::mutex fLock;
     std::condition_variable fChanged;
     std::deque<ExportQueueJob> fItems;
+    std::function<void()> fOnHead;  // while the head is handed over
     int fHeadCalls = 0;
     std::vector<bool> fEnded;
     std::vector<std::string> fFiles;
@@ -268,6 +272,24 @@ TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeeps
     EXPECT_EQ(queue.fItems.size(), 1u);
     EXPECT_EQ(FrameCount(At("long.mp4")), "300\n");
     EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
+}
+
+// The owner hands the head over on its own thread, where a stop can come
+// meanwhile: the stopped run then writes nothing for it and keeps it queued.
+TEST_F(ExportQueueEngineTest, AStopWhileTheHeadIsHandedOverWritesNothing)
+{
+    Touch(At("walk.zavo"));
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Image|PNG", At("frames/walk.png"));
+    ExportQueueEngine engine(queue);
+    queue.fOnHead = [&engine] { engine.RequestStop(); };
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    EXPECT_TRUE(queue.fStopped);
+    EXPECT_TRUE(queue.fFiles.empty());
+    EXPECT_TRUE(queue.fEnded.empty());
+    EXPECT_EQ(queue.fItems.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(At("frames")));
 }
 
 // On a full disk each output's failure says what could not be written and the

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,8 @@ protected:
         fDialog = new SmartDialDlog(nullptr, fDoc.get(), fLayer, 1, [this] { ++fDialsBuilt; });
         Answer(PF_ModalAnswer::Callback("dialog", [=, this](PF_ModalRun&) {
             fNameSelectedOnOpen = NameSelected();
+            if (fWhileOpen)
+                fWhileOpen();
             fDialog->NameField()->SetValue(name, false, false);
             fDialog->MinimumField()->SetValue(minimum, false, false);
             fDialog->MaximumField()->SetValue(maximum, false, false);
@@ -134,6 +137,7 @@ protected:
     BoneLayer* fLayer = nullptr;
     SmartDialDlog* fDialog = nullptr;
     std::vector<std::string> fShown;
+    std::function<void()> fWhileOpen;  // what a panel or a script does while the dialog is up
     bool fNameSelectedOnOpen = false;
     int fDialsBuilt = 0;
     bool fNameSelectedAfterOK = false;
@@ -200,6 +204,29 @@ TEST_F(SmartDialDlogTest, OneActionSwingsBothWaysFromTheUprightRestPose)
     EXPECT_TRUE(fLayer->QualityFlags() & LDQ_LABELS);
     EXPECT_EQ(SmartDialDlog::gDuration, 24);
     EXPECT_FALSE(SmartDialDlog::gSeparateActions);
+}
+
+// Bones deleted while the dialog is up renumber the others: OK turns the
+// dialog's own bone into the dial, and nothing once that bone went.
+TEST_F(SmartDialDlogTest, BonesDeletedWhileTheDialogIsUpLeaveTheOthersAlone)
+{
+    M_Skeleton* skeleton = fLayer->Skeleton();
+    skeleton->AddBone(0)->SetName("Leg");
+    fWhileOpen = [skeleton] { skeleton->DeleteBone(0); };
+    ASSERT_EQ(Run("Arm", "-30", "60", "24", false), PF_Dialog::kOK);
+    ASSERT_EQ(skeleton->CountBones(), 2);
+    EXPECT_STREQ(skeleton->Bone(0)->Name().Buffer(), "Arm");
+    EXPECT_FLOAT_EQ(skeleton->Bone(0)->fMaxConstraint, Radians(60));
+    EXPECT_STREQ(skeleton->Bone(1)->Name().Buffer(), "Leg");
+    EXPECT_FALSE(skeleton->Bone(1)->fConstraints);
+    EXPECT_EQ(fDialsBuilt, 1);
+
+    NewDocument();
+    fLayer->Skeleton()->AddBone(0)->SetName("Leg");
+    fWhileOpen = [this] { fLayer->Skeleton()->DeleteBone(1); };
+    EXPECT_EQ(Run("Knob", "-30", "60", "24", false), PF_Dialog::kOK);
+    EXPECT_STREQ(fLayer->Skeleton()->Bone(1)->Name().Buffer(), "Leg");
+    EXPECT_EQ(fDialsBuilt, 1);
 }
 
 // The layer takes each bone's parent from its parent channel at every frame:

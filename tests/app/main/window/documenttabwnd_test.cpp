@@ -3,8 +3,11 @@
 // documents, and the Window menu kept in the order of the tabs.
 #include "documenttabwnd.h"
 
+#include "bonelayer.h"
 #include "desktoprequests.h"
 #include "heldlayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
 #include "mainlayer.h"
 #include "ctrlview.h"
 #include "pf_contentview_qt.h"
@@ -595,4 +598,41 @@ TEST_F(DocumentTabWndTest, AHeldLayerOfADocumentClosedFromItsTabIsGone)
     EXPECT_TRUE(closing.Holds());
     EXPECT_EQ(staying.Get(), other->SelLayer());
     EXPECT_EQ(unheld.Get(), looseLayer);
+}
+
+// OK on an editing dialog whose document was closed while it ran: the close
+// follows the dialog, and what the command does after OK looks at no
+// document that went.
+TEST_F(DocumentTabWndTest, EditingDialogsEndedWithOKOutliveTheirDocumentsCloseAskedMeanwhile)
+{
+    for (const int command : {MainCommand::kAnimationRescaleKeyframes, MainCommand::kAnimationCopyCurrentFrame,
+                              MainCommand::kBoneMakeSmartBoneDial}) {
+        SCOPED_TRACE(command);
+        Send(MainCommand::kFileNew);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        if (command == MainCommand::kBoneMakeSmartBoneDial) {
+            ZavoDoc* doc = Window()->CurrentDocument();
+            auto* bones = new BoneLayer();
+            doc->AddLayer(bones);
+            doc->SetSelLayer(bones, false, false);
+            M_Bone* dial = bones->Skeleton()->AddBone(0);
+            dial->SetName("Knob");
+            dial->fSelected = true;
+        }
+        bool asked = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            Send(MainCommand::kFileClose);
+            ProcessEvents();
+            AnswerAlert(1);  // Don't Save
+            asked = true;
+            PF_Message ok(PF_Dialog::kOK);
+            dialogWindow->HandleMessage(&ok);
+        }));
+        SendToLayer(command);
+        ProcessEvents();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(Window()->DocumentCount(), 0);
+    }
 }
