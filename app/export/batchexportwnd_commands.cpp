@@ -285,7 +285,7 @@ void BatchExportWnd::RemoveWithoutAsking()
     if (!fDocList || row < 0 || row >= fItemCount)
         return;
     DeleteItem(row);
-    fDocList->RemoveItem(row);
+    fDocList->RemoveRow(row);
     if (fItemCount == 0)
         fStartButton->Enable(false);
     UpdateRenderOptions(false);
