@@ -315,7 +315,10 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         const int f = static_cast<int>(frame);
         const int keyFrame = Saturated(frame + shift);
         const int documentFrame = Saturated(frame - movieOffset);
-        fDoc->SetCurFrame(documentFrame, false, kMuteHonoured);
+        // Only the rig is evaluated for each frame: the transforms are read at
+        // the frame, and the whole document once per frame held a long track
+        // for minutes.
+        target->SetCurFrame(documentFrame, false, kMuteHonoured);
         PF_Matrix shown;
         target->GetLayerTransform(documentFrame, &shown, fDoc);
         auto intoLayer = [&](TrackingPoint* point) {
