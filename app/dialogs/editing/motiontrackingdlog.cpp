@@ -55,6 +55,10 @@ PF_Vector2 WorldPoint(ImageLayer* movie, PF_Vector2 pixel, int documentFrame, Za
 
 float Length(PF_Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
+// A damaged file may hold tracked positions that are no numbers: such a
+// frame keys nothing, as keys of them would throw the layer out of the view.
+bool Finite(PF_Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 // Tracking never goes further than kUnlimitedFrames from the start frame; a
 // damaged file or a script may claim a longer track (up to the whole int range),
 // which is applied over that first span only, so the window keeps answering.
@@ -264,16 +268,17 @@ void MotionTrackingDlog::ApplyLayer(ZavoLayer* target, ImageLayer* movie, Tracki
         const PF_Vector2 p = primary->fAnimPos.GetValue(f);
         if (secondary) {
             const PF_Vector2 d = secondary->fAnimPos.GetValue(f) - p;
-            if (fAngle->Value())
-                target->fRotationZ.SetValue(keyFrame, rotation0 + angle0 - std::atan2(d.y, d.x));
-            if (fScale->Value() && length0 >= kShortestReference) {
-                const float ratio = Length(d) / length0;
+            const float rotation = rotation0 + angle0 - std::atan2(d.y, d.x);
+            if (fAngle->Value() && std::isfinite(rotation))
+                target->fRotationZ.SetValue(keyFrame, rotation);
+            const float ratio = Length(d) / length0;
+            if (fScale->Value() && length0 >= kShortestReference && std::isfinite(ratio))
                 target->fScale.SetValue(keyFrame, PF_Vector3(scale0.x * ratio, scale0.y * ratio, scale0.z * ratio));
-            }
         }
         const PF_Vector2 world = WorldPoint(movie, p, Saturated(frame - movieOffset), fDoc);
         const PF_Vector2 origin = target->Origin();
-        target->fTranslation.SetValue(keyFrame, PF_Vector3(world.x - origin.x, world.y - origin.y, z));
+        if (Finite(world))
+            target->fTranslation.SetValue(keyFrame, PF_Vector3(world.x - origin.x, world.y - origin.y, z));
     }
 }
 
@@ -310,7 +315,10 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         const int f = static_cast<int>(frame);
         const int keyFrame = Saturated(frame + shift);
         const int documentFrame = Saturated(frame - movieOffset);
-        fDoc->SetCurFrame(documentFrame, false, kMuteHonoured);
+        // Only the rig is evaluated for each frame: the transforms are read at
+        // the frame, and the whole document once per frame held a long track
+        // for minutes.
+        target->SetCurFrame(documentFrame, false, kMuteHonoured);
         PF_Matrix shown;
         target->GetLayerTransform(documentFrame, &shown, fDoc);
         auto intoLayer = [&](TrackingPoint* point) {
@@ -319,16 +327,22 @@ void MotionTrackingDlog::ApplyBone(ZavoLayer* target, ImageLayer* movie, Trackin
         if (primary) {
             if (secondary) {
                 const PF_Vector2 d = secondary->fAnimPos.GetValue(f) - primary->fAnimPos.GetValue(f);
-                if (fAngle->Value())
-                    bone->fAnimAngle.SetValue(keyFrame, angle0 + reference0 - std::atan2(d.y, d.x));
-                if (fScale->Value() && length0 >= kShortestReference)
-                    bone->fAnimScale.SetValue(keyFrame, scale0 * (Length(d) / length0));
+                const float angle = angle0 + reference0 - std::atan2(d.y, d.x);
+                if (fAngle->Value() && std::isfinite(angle))
+                    bone->fAnimAngle.SetValue(keyFrame, angle);
+                const float scale = scale0 * (Length(d) / length0);
+                if (fScale->Value() && length0 >= kShortestReference && std::isfinite(scale))
+                    bone->fAnimScale.SetValue(keyFrame, scale);
             }
-            bone->fAnimPos.SetValue(keyFrame, intoLayer(primary));
+            if (const PF_Vector2 base = intoLayer(primary); Finite(base))
+                bone->fAnimPos.SetValue(keyFrame, base);
             continue;
         }
+        const PF_Vector2 tip = intoLayer(secondary);
+        if (!Finite(tip))
+            continue;
         skeleton->UpdateBoneMatrix(boneID);
-        skeleton->IKAngleSolver(boneID, intoLayer(secondary), 1, false, false);
+        skeleton->IKAngleSolver(boneID, tip, 1, false, false);
         bone->fAnimAngle.SetValue(keyFrame, bone->fAngle);
         for (int id = bone->fParent; id >= 0;) {
             M_Bone* parent = skeleton->Bone(id);

@@ -239,7 +239,8 @@ void MainLayer::TrackMotion(int kind)
     const int frame = fDoc->CurrentFrame();
     // A document the library opened while the dialog ran keeps its own frame.
     const ZavoDoc* tracked = fDoc;
-    if (ApplyMotionTrackingPoints(fDoc, Window(), kind) != PF_Dialog::kOK || !fDoc || fDoc != tracked)
+    const int answer = RunHoldingDocuments([this, kind] { return ApplyMotionTrackingPoints(fDoc, Window(), kind); });
+    if (answer != PF_Dialog::kOK || !fDoc || fDoc != tracked)
         return;
     Evaluate(fDoc, frame);
     AfterEditDialog();

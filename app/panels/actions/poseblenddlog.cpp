@@ -407,8 +407,9 @@ void PoseBlendDlog::HandleMessage(PF_Message* message)
         return;
     case ZavoMessageId::kLayerLockChanged:
         if (message->HasKey("ZavoLayer") && message->GetPtr("ZavoLayer") == fLayer && fLayer) {
+            // Unlocking at frame 0 enables nothing: a blend there would rewrite the default pose.
             fLocked = fLayer->IsLocked();
-            EnableControls(!fLocked);
+            EnableControls(fDoc && fDoc->CurrentFrame() != 0);
         }
         return;
     case ZavoMessageId::kCurrentFrameChanged:

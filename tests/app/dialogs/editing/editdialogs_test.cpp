@@ -987,6 +987,37 @@ TEST_F(MotionTrackingTest, PointsThatCoincideAtFrameZeroKeyNoScale)
     EXPECT_TRUE(fLayer->fTranslation.HasKey(20));
 }
 
+// Tracked positions of a damaged file that are no numbers key nothing: the
+// frames around them keep their keys and no key holds a non-number.
+TEST_F(MotionTrackingTest, PositionsThatAreNoNumbersKeyNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* damaged;
+        int point, frame;
+        bool everyFrameKeyed;  // the primary point is whole, so translation is keyed throughout
+    } cases[] = {{"the primary point at frame 20", 0, 20, false}, {"the secondary point at frame 0", 1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        fDoc->SetSelLayer(fLayer, false, true);
+        AddMovie(0, 2);
+        TrackingPoint* point = fMovie->TrackingPointAt(c.point);
+        point->fAnimPos.SetValue(c.frame, PF_Vector2(nan, 4));
+        Track(true, true);
+        EXPECT_EQ(fLayer->fTranslation.HasKey(10) && fLayer->fTranslation.HasKey(40), c.everyFrameKeyed);
+        for (int i = 0; i < fLayer->fTranslation.CountKeys(); ++i) {
+            const PF_Vector3 at = fLayer->fTranslation.GetValue(fLayer->fTranslation.GetKeyWhen(i));
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+        }
+        for (int i = 0; i < fLayer->fRotationZ.CountKeys(); ++i)
+            EXPECT_TRUE(std::isfinite(fLayer->fRotationZ.GetValue(fLayer->fRotationZ.GetKeyWhen(i))));
+        for (int i = 0; i < fLayer->fScale.CountKeys(); ++i)
+            EXPECT_TRUE(std::isfinite(fLayer->fScale.GetValue(fLayer->fScale.GetKeyWhen(i)).x));
+    }
+}
+
 // The bone form: a rig beside a movie of 8 x 8 pixels shown 2 x 2, so that
 // pixel (4, 4) is the origin and each pixel a quarter unit, y upwards.
 class BoneTrackingTest : public MotionTrackingTest {

@@ -514,6 +514,8 @@ TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileADialogRunsClosesAfterT
                  {MainCommand::kAnimationCopyCurrentFrame, 2, false},  // Cancel
                  {MainCommand::kAnimationRescaleKeyframes, -1, true},
                  {MainCommand::kAnimationNudgePhysicsObject, -1, true},
+                 {MainCommand::kAnimationTrackLayerToVideo, 1, true},
+                 {MainCommand::kBoneTrackBoneToVideo, -1, true},
                  {MainCommand::kAnimationCopyCurrentFrame, 1, true, true}};
     Send(MainCommand::kFileNew);
     ASSERT_NE(FloatedTabs(), nullptr);

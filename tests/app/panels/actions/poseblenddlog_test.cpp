@@ -96,6 +96,16 @@ TEST_F(PoseBlendDlogTest, FrameZeroAndALockedLayerKeepTheControlsDisabled)
     EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());
     Panel()->HandleMessage(&frame);
     EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());
+
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    Panel()->HandleMessage(&frame);
+    fLayer->SetLocked(false);
+    Panel()->HandleMessage(&lock);
+    EXPECT_FALSE(Panel()->Slider(1)->IsEnabled()) << "unlocked at frame 0";
+    EXPECT_FALSE(Panel()->ApplyButton()->IsEnabled());
+    fDoc->SetCurFrame(1, false, kMuteHonoured);
+    Panel()->HandleMessage(&frame);
+    EXPECT_TRUE(Panel()->Slider(1)->IsEnabled());
 }
 
 TEST_F(PoseBlendDlogTest, TypedPercentagesKeepToTheSliderRange)
