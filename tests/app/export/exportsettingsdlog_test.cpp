@@ -476,6 +476,30 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
     EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
 }
 
+// Saving the defaults takes in the recent folders as the settings file holds
+// them now (a folder gone from the disk leaves the list); the destination
+// shown stays the one the export goes to.
+TEST_F(ExportSettingsDlogTest, SavingTheDefaultsKeepsTheDestinationWhenTheRecentFoldersChange)
+{
+    for (const char* folder : {"a", "b"})
+        std::filesystem::create_directories(At(folder));
+    fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
+    fDatabase.fExportFolders.Add(At("a").c_str());
+    fDatabase.fExportFolders.Add(At("b").c_str());
+    fDatabase.fDirty = true;
+    ASSERT_TRUE(fDatabase.Save());
+    auto dialog = MakeDialog();
+    ExportDestinationMenu* menu = dialog->DestinationMenu();
+    menu->SetDestinationPath(At("b").c_str());
+    std::filesystem::remove(At("a"));
+    PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+    dialog->HandleMessage(&save);
+    const PF_String marked = menu->RecentFolder(menu->FirstCheckedMsg() - ExportDestinationMenu::kFirstRecentItem);
+    EXPECT_EQ(std::string(marked.Buffer()), At("b"));
+    dialog->UpdateData(true);
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("b/walk.mp4"));
+}
+
 // On a full disk Save As Defaults says the file could not be saved, keeps the
 // previous file whole and keeps the defaults for this process.
 TEST_F(ExportSettingsDlogTest, DefaultsThatCannotBeSavedAreReportedAndTheOldFileStays)
