@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 ExportDestinationMenu::ExportDestinationMenu(const char* title, ZavoExportSettingsDatabase* database,
                                              bool projectFileKnown)
@@ -14,10 +15,14 @@ ExportDestinationMenu::ExportDestinationMenu(const char* title, ZavoExportSettin
     SetSameFolderAsProject();
 }
 
+// A file's path, which may not exist yet, stands for its folder; a folder
+// keeps its own name, dots and all.
 PF_String ExportDestinationMenu::FolderOf(const PF_String& path)
 {
     const PF_Path asPath(path.Buffer());
-    if (!asPath.Name().IsEmpty() && !asPath.Extension().IsEmpty())
+    struct stat info;
+    const bool folder = !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!folder && !asPath.Name().IsEmpty() && !asPath.Extension().IsEmpty())
         return PF_String(asPath.Parent().Buffer());
     return path;
 }

@@ -30,7 +30,7 @@ public:
     void SetLastPath(const PF_String& path);
     void OnClickPreAction(int index, PF_MenuItem item) override;
 
-    // The folder part of a file path, or the text itself.
+    // The folder part of a file path, or the text itself (a folder, dots and all).
     static PF_String FolderOf(const PF_String& path);
     // The recent folder at `index`, or an empty text.
     PF_String RecentFolder(int index) const;

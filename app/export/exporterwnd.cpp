@@ -1108,6 +1108,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     case PF_MessageId::kQuit:
         if (fStandalone && CloseOK()) {
+            // The exporter opens again where it was left, however the process ends.
+            StoreWindowLocation();
+            StoreWindowShape();
             QuitApplication();
             return;
         }

@@ -214,7 +214,10 @@ PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOp
 
 PF_String ExportQueueEngine::ElapsedText(float seconds)
 {
-    const long long s = seconds > 0 ? static_cast<long long>(seconds) : 0;
+    // A hundred years caps what the conversion can hold: an infinite or huge
+    // time (a clock that jumped) would not fit a whole number of seconds.
+    constexpr float kLongest = 100.0f * 366 * 86400;
+    const long long s = seconds > 0 ? static_cast<long long>(std::min(seconds, kLongest)) : 0;
     const int hours = static_cast<int>((s % 86400) / 3600), minutes = static_cast<int>((s % 3600) / 60);
     const int secs = static_cast<int>(s % 60);
     if (s < 3600)

@@ -253,6 +253,15 @@ void ExportSettingsDlog::SaveAsDefaults()
     fDatabase->fDefaultOptions.endFrame = 0;
     fDatabase->fDefaultOptions.masterStartFrame = 0;
     fDatabase->fDirty = true;
+    // Saving takes in the recent folders as the file holds them now, which
+    // may move or drop the marked one: the menu is pointed at it again.
+    const PF_String destination =
+        fDestinationMenu->RecentFolder(fDestinationMenu->FirstCheckedMsg() - ExportDestinationMenu::kFirstRecentItem);
     (void)fDatabase->Save();
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
+    if (destination.IsEmpty())
+        fDestinationMenu->SetSameFolderAsProject();
+    else
+        fDestinationMenu->SetDestinationPath(destination.Buffer());
+    fDestinationPopup->RedrawWidget();
 }

@@ -24,6 +24,7 @@
 #include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
+#include "pf_messageids.h"
 #include "pf_screen.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
@@ -450,6 +451,32 @@ TEST_F(ExporterWndTest, TheTitleNamesTheFileBeingWrittenAndOnlyAStandaloneExport
         window->CloseWhenIdle();
         ProcessEvents();
         EXPECT_EQ(fQuits, standalone ? 1 : 0);
+    }
+}
+
+// Quit from the exporter's own menu keeps where its window was; one without
+// a menu of its own leaves the place to its owner.
+TEST_F(ExporterWndTest, QuittingTheStandaloneExporterKeepsItsPlace)
+{
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone);
+        fQuits = 0;
+        PF_App::gApp->fPrefs.Remove("ZavoExporterWnd_location");
+        auto* window = new ExporterWnd(PF_Rect(0, 0, 399, 299), nullptr, standalone);
+        window->Show();
+        window->MoveTo(PF_Point(60, 70));
+        ProcessEvents();
+        PF_Message quit(PF_MessageId::kQuit);
+        window->HandleMessage(&quit);
+        EXPECT_EQ(fQuits, standalone ? 1 : 0);
+        EXPECT_EQ(PF_App::gApp->fPrefs.HasKey("ZavoExporterWnd_location"), standalone);
+        if (standalone) {
+            const PF_Point kept = PF_App::gApp->fPrefs.GetPoint("ZavoExporterWnd_location");
+            EXPECT_EQ(kept.x, 60);
+            EXPECT_EQ(kept.y, 70);
+        }
+        window->CloseWhenIdle();
+        ProcessEvents();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -135,7 +136,9 @@ TEST(ExportQueueTexts, ElapsedTimesAndStatus)
         float seconds;
         const char* text;
     } kCases[] = {{0.0f, "00:00"},       {59.9f, "00:59"},         {3599.0f, "59:59"},
-                  {3600.0f, "01:00:00"}, {90000.0f, "1 day, 01:00:00"}, {200000.0f, "2 days, 07:33:20"}};
+                  {3600.0f, "01:00:00"}, {90000.0f, "1 day, 01:00:00"}, {200000.0f, "2 days, 07:33:20"},
+                  {-5.0f, "00:00"},      {NAN, "00:00"},           {INFINITY, "36600 days, 00:00:00"},
+                  {1e30f, "36600 days, 00:00:00"}};
     for (const auto& c : kCases)
         EXPECT_STREQ(ExportQueueEngine::ElapsedText(c.seconds).Buffer(), c.text) << c.seconds;
     EXPECT_STREQ(ExportQueueEngine::StatusText(2, 42, 65.0f).Buffer(), "42% - 01:05 - (Paused)");

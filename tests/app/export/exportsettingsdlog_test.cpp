@@ -357,6 +357,36 @@ TEST_F(ExportSettingsDlogTest, ChoosingFolders)
     EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/walk.mp4"));
 }
 
+// A folder whose name has a dot is the destination itself, never taken for a
+// file in its parent: a cancelled choice or the removal of another recent
+// folder keeps it.
+TEST_F(ExportSettingsDlogTest, AFolderNamedWithADotStaysTheDestination)
+{
+    std::filesystem::create_directories(At("renders.v2"));
+    fDatabase.fExportFolders.Add("/f0");
+    ExportSettingsDlog::sFolderIsWritable = [](const char*) { return true; };
+    RunShown([&](ExportSettingsDlog* dialog) {
+        ExportDestinationMenu* menu = dialog->DestinationMenu();
+        PF_Message chosen(ExportSettingsDlog::kFolderChosen);
+        chosen.Set("path", At("renders.v2").c_str());
+        dialog->HandleMessage(&chosen);
+        Answer(PF_ModalAnswer::Cancel("folder"));
+        PF_Message choose(ExportDestinationMenu::kChooseFolderItem);
+        dialog->HandleMessage(&choose);
+        ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(fDatabase.fExportFolders.Count(), 2);
+        EXPECT_EQ(std::string(fDatabase.fExportFolders[0]), At("renders.v2"));
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
+        PF_Message other(ExportDestinationMenu::kFirstDeleteOption + 1);
+        dialog->HandleMessage(&other);
+        EXPECT_EQ(std::string(menu->fDestinationPath.Buffer()), At("renders.v2"));
+        EXPECT_EQ(menu->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
+        menu->Stop();
+        dialog->UpdateData(true);
+        EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("renders.v2/walk.mp4"));
+    });
+}
+
 // The typed name is one file of the chosen folder, whatever path it spells.
 TEST_F(ExportSettingsDlogTest, ATypedNameStaysInTheChosenFolder)
 {
@@ -444,6 +474,30 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
     EXPECT_EQ(fDatabase.fDefaultOptions.startFrame, 0);
     EXPECT_EQ(fDatabase.fDefaultOptions.endFrame, 0);
     EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
+}
+
+// Saving the defaults takes in the recent folders as the settings file holds
+// them now (a folder gone from the disk leaves the list); the destination
+// shown stays the one the export goes to.
+TEST_F(ExportSettingsDlogTest, SavingTheDefaultsKeepsTheDestinationWhenTheRecentFoldersChange)
+{
+    for (const char* folder : {"a", "b"})
+        std::filesystem::create_directories(At(folder));
+    fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
+    fDatabase.fExportFolders.Add(At("a").c_str());
+    fDatabase.fExportFolders.Add(At("b").c_str());
+    fDatabase.fDirty = true;
+    ASSERT_TRUE(fDatabase.Save());
+    auto dialog = MakeDialog();
+    ExportDestinationMenu* menu = dialog->DestinationMenu();
+    menu->SetDestinationPath(At("b").c_str());
+    std::filesystem::remove(At("a"));
+    PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+    dialog->HandleMessage(&save);
+    const PF_String marked = menu->RecentFolder(menu->FirstCheckedMsg() - ExportDestinationMenu::kFirstRecentItem);
+    EXPECT_EQ(std::string(marked.Buffer()), At("b"));
+    dialog->UpdateData(true);
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("b/walk.mp4"));
 }
 
 // On a full disk Save As Defaults says the file could not be saved, keeps the
