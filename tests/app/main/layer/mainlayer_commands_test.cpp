@@ -1049,12 +1049,17 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
 // Floating panels and scripts keep working while an editing dialog runs: a
 // layer it works on that is deleted meanwhile is left alone when OK is
 // pressed, and nothing is done (so nothing is undone).
-// The library stays usable while the tracking dialog runs: a document opened
-// there keeps its own frame when the tracked one is evaluated again.
+// A document asked for while the tracking dialog holds the documents opens
+// once it has ended, with its own frame, not the tracked one's.
 TEST_F(MainLayerCommandsTest, ADocumentOpenedWhileTrackingKeepsItsFrame)
 {
     const ShippedResources resources;
     OpenCommandWindow();
+    const std::string other = ::testing::TempDir() + "/tracking_other_" + std::to_string(getpid()) + ".zavo";
+    Send(MainCommand::kFileNew);
+    ASSERT_EQ(Window()->CurrentDocument()->Save(other.c_str(), 1, {}), 0);
+    Window()->CurrentDocument()->fDirty = false;
+    Send(MainCommand::kFileClose);
     ZavoDoc* doc = NewDocument();
     auto* movie = new ImageLayer;
     doc->AddLayer(movie);
@@ -1067,17 +1072,18 @@ TEST_F(MainLayerCommandsTest, ADocumentOpenedWhileTrackingKeepsItsFrame)
     point->fAnimPos.SetValue(5, PF_Vector2(5, 6));
     doc->SetSelLayer(doc->Layer(0), false, true);
     doc->SetCurFrame(10, false, kMuteHonoured);
-    ZavoDoc* opened = nullptr;
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
-        Send(MainCommand::kFileNew);
-        opened = Window()->CurrentDocument();
+        Window()->OnFileOpen(other.c_str(), false);  // as the library hands one over
+        EXPECT_EQ(Window()->CurrentDocument(), doc);
         PF_Message ok(PF_Dialog::kOK);
         static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
     }));
     Command(MainCommand::kAnimationTrackLayerToVideo);
+    ZavoDoc* opened = Window()->CurrentDocument();
     ASSERT_NE(opened, nullptr);
     ASSERT_NE(opened, doc);
     EXPECT_EQ(opened->CurrentFrame(), 0);
+    std::remove(other.c_str());
 }
 
 TEST_F(MainLayerCommandsTest, EditingDialogsLeaveALayerDeletedWhileTheyRanAlone)
