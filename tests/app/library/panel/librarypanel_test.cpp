@@ -259,6 +259,39 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
+// A folder listed again while the history pop-up is up takes the places inside
+// it out of the history: the item chosen named a place that is no longer there,
+// and the distance it stood for would lead to another.
+TEST_F(LibraryPanelTest, AHistoryChoiceWhosePlacesWentWhileThePopUpWasUpGoesNowhere)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
+    WaitForListings();
+    for (int i = 0; i < 3; ++i)
+        View().PressBackForward(0, 0.1);
+    ASSERT_EQ(Model().HistoryIndex(), 0);
+    View().PressBackForward(1, 0.7);
+    ASSERT_EQ(View().HistoryMenu()->CountItems(), 3);
+    ASSERT_EQ(std::string(View().HistoryMenu()->ItemAt(2)->fText.Buffer()), "Run");
+
+    View().RefreshDir(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    ASSERT_EQ(Model().History().size(), 3u) << "the place inside the folder left the history";
+    View().HistoryMenu()->Stop();
+    View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 2);
+    EXPECT_EQ(Model().HistoryIndex(), 0) << "not to Walk, which the item did not name";
+
+    View().PressBackForward(1, 0.7);
+    View().HistoryMenu()->Stop();
+    View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 1);
+    EXPECT_EQ(Model().HistoryIndex(), 2) << "a pop-up built afresh leads where it says";
+}
+
 // Choosing the place shown, which the location menu offers only among search
 // results, leaves the results and ends the way forward, as any chosen place does.
 TEST_F(LibraryPanelTest, ChoosingTheShownPlaceAmongSearchResultsEndsTheWayForward)
