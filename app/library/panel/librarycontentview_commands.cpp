@@ -448,8 +448,13 @@ void LibraryContentView::RefreshDir(LibraryItem* entry)
         fSelectionBeforeRefresh = before;
         fSelectionAfterRefresh = std::move(after);
     }
+    const std::string shownPlace = fModel->History()[static_cast<size_t>(fModel->HistoryIndex())].fPath;
     fModel->RefreshDir(entry);
-    UpdateBackForward();  // places inside the folder left the history
+    UpdateBackForward();  // places gone from inside the folder left the history
+    // The place shown went from the disk: the pop-up names the one the
+    // listing shows instead.
+    if (fModel->History()[static_cast<size_t>(fModel->HistoryIndex())].fPath != shownPlace)
+        UpdateLocationMenu();
     fTable->Redraw();
 }
 

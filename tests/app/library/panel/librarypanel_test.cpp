@@ -259,9 +259,9 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
-// A folder listed again while the history pop-up is up takes the places inside
-// it out of the history: the item chosen named a place that is no longer there,
-// and the distance it stood for would lead to another.
+// A folder deleted while the history pop-up is up leaves the history when its
+// parent is listed again: the item chosen named a place that is no longer
+// there, and the distance it stood for would lead to another.
 TEST_F(LibraryPanelTest, AHistoryChoiceWhosePlacesWentWhileThePopUpWasUpGoesNowhere)
 {
     fs::create_directories(UserLibrary() + "/Walk/Run");
@@ -279,9 +279,10 @@ TEST_F(LibraryPanelTest, AHistoryChoiceWhosePlacesWentWhileThePopUpWasUpGoesNowh
     ASSERT_EQ(View().HistoryMenu()->CountItems(), 3);
     ASSERT_EQ(std::string(View().HistoryMenu()->ItemAt(2)->fText.Buffer()), "Run");
 
+    fs::remove(UserLibrary() + "/Walk/Run");
     View().RefreshDir(Listed(UserLibrary() + "/Walk"));
     WaitForListings();
-    ASSERT_EQ(Model().History().size(), 3u) << "the place inside the folder left the history";
+    ASSERT_EQ(Model().History().size(), 3u) << "the deleted place left the history";
     View().HistoryMenu()->Stop();
     View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 2);
     EXPECT_EQ(Model().HistoryIndex(), 0) << "not to Walk, which the item did not name";
@@ -606,7 +607,7 @@ TEST_F(LibraryPanelTest, AFolderChangedOnDiskIsRefreshedLikeTheRefreshCommand)
     View().HandleMessage(&tick);
     ASSERT_TRUE(Entry(UserLibrary())->fRefreshing);
     EXPECT_EQ(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1) << "closed while it is listed";
-    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]) << "the place inside the folder went";
+    EXPECT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]) << "the place inside the folder is still there";
     WaitForListings();
     EXPECT_NE(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1) << "open again";
 }
@@ -3268,4 +3269,41 @@ TEST_F(LibraryPanelTest, PipesAndFoldersUnderFileNamesAreShownWithoutReadingThem
     }
     EXPECT_GT(listed, 0) << "the names are listed";
     Select(nullptr);
+}
+
+// Another program adds a file beside the folder shown: its parent is listed
+// again, and the folder stays shown with the places before and after it.
+TEST_F(LibraryPanelTest, ListingTheParentAgainKeepsTheFolderShownAndDropsOnlyPlacesThatWent)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    fs::create_directories(UserLibrary() + "/Walk/Jump");
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "Jump", "Run"}));
+
+    Touch(UserLibrary() + "/new.zavo");
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    EXPECT_EQ(Model().History().size(), 4u);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "Jump", "Run"}));
+    PF_Menu* menu = View().LocationMenu();
+    EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Walk");
+    EXPECT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]) << "Run is still ahead";
+
+    fs::remove(UserLibrary() + "/Walk/Run");
+    fs::remove_all(UserLibrary() + "/Walk");
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_EQ(Model().History().size(), 2u) << "the places that went from the disk left";
+    EXPECT_EQ(Model().HistoryIndex(), 1);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"new.zavo"}));
+    EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Content Folder Library");
 }
