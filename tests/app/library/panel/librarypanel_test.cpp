@@ -3307,3 +3307,30 @@ TEST_F(LibraryPanelTest, ListingTheParentAgainKeepsTheFolderShownAndDropsOnlyPla
     EXPECT_EQ(ShownNames(), (std::vector<std::string> {"new.zavo"}));
     EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Content Folder Library");
 }
+
+// A document whose picture is named by a folder (its file replaced, say) lists
+// the folder among its media as a row that does not open: nothing in this
+// table would ever list it, and its row would wait for that listing for good.
+TEST_F(LibraryPanelTest, AMediaFolderOfAnOpenDocumentIsARowThatDoesNotOpen)
+{
+    const std::string folder = At("frames.png");
+    Touch(folder + "/a.png");
+    ZavoDoc doc;
+    auto* image = new ImageLayer();
+    image->SetSourceImage(folder.c_str());
+    doc.AddLayer(image);
+    MakePanel();
+    fPanel->DocumentAdded(&doc, 100.0);
+    LibraryItem* entry = View().OpenDocItems()[0].get();
+    ASSERT_EQ(entry->ChildList()->size(), 1u);
+    LibraryItem* media = entry->ChildList()->front().get();
+    PF_Table* table = View().OpenDocsTable();
+    table->ExpandItem(entry, true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_TRUE(fPanel->IsItemExpandable(table, entry));
+    EXPECT_FALSE(fPanel->IsItemExpandable(table, media));
+    table->ExpandItem(media, true, false);
+    WaitForListings();
+    EXPECT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_FALSE(media->fRefreshing) << "no listing was asked for";
+}
