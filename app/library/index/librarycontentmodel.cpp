@@ -273,7 +273,13 @@ void LibraryContentModel::RefreshDir(LibraryItem* entry)
         factory.release();  // the request's threads own it now
         KQSQLiteDatabaseUpdateThread::Start(thread);
     }
-    RemoveItemSubPathsFromUserStack(entry, false);
+    // The history keeps places by path, found again once the folder is
+    // listed: only the places inside it that went from the disk leave, so a
+    // file added beside the folder shown does not take the user out of it.
+    const std::string folder = entry->fPath.Buffer();
+    RemoveLocations([&folder](const LocationEntry& location) {
+        return IsInside(location.fPath, folder) && !IsFolder(location.fPath);
+    });
     ListFolder(entry);
 }
 
@@ -571,18 +577,24 @@ LibraryItem* LibraryContentModel::CurrentLocationItem() const
 
 void LibraryContentModel::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry)
 {
-    if (entry && !entry->fPath.IsEmpty()) {
-        const std::string folder = entry->fPath.Buffer();
-        auto inside = [&](const LocationEntry& location) {
-            return IsInside(location.fPath, folder) || (includeEntry && location.fPath == folder);
-        };
-        // The current position moves down by the entries removed before it; the
-        // roots' place is never inside a folder, so one place always stays.
-        const auto current = fHistory.begin() + fHistoryIndex;
-        const int removedBefore = static_cast<int>(std::count_if(fHistory.begin(), current, inside));
-        fHistory.erase(std::remove_if(fHistory.begin(), fHistory.end(), inside), fHistory.end());
-        fHistoryIndex = std::clamp(fHistoryIndex - removedBefore, 0, static_cast<int>(fHistory.size()) - 1);
+    if (!entry || entry->fPath.IsEmpty()) {
+        UpdateBackForward();
+        return;
     }
+    const std::string folder = entry->fPath.Buffer();
+    RemoveLocations([&](const LocationEntry& location) {
+        return IsInside(location.fPath, folder) || (includeEntry && location.fPath == folder);
+    });
+}
+
+void LibraryContentModel::RemoveLocations(const std::function<bool(const LocationEntry&)>& gone)
+{
+    // The current position moves down by the entries removed before it; the
+    // roots' place is never inside a folder, so one place always stays.
+    const auto current = fHistory.begin() + fHistoryIndex;
+    const int removedBefore = static_cast<int>(std::count_if(fHistory.begin(), current, gone));
+    fHistory.erase(std::remove_if(fHistory.begin(), fHistory.end(), gone), fHistory.end());
+    fHistoryIndex = std::clamp(fHistoryIndex - removedBefore, 0, static_cast<int>(fHistory.size()) - 1);
     UpdateBackForward();
 }
 

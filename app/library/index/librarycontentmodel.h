@@ -158,6 +158,7 @@ private:
     void ConvertRows(const KQSQLiteDatabaseAgent::SearchResults& rows, const std::vector<RootSnapshot>& roots,
                      std::vector<std::unique_ptr<LibraryItem>>& entries);
     void UpdateBackForward();
+    void RemoveLocations(const std::function<bool(const LocationEntry&)>& gone);
     static std::thread StartStdThread(std::function<void()> body);
     static ThreadStarter sSearchThreadStarter;
     static ThreadStarter sScannerThreadStarter;

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <cstring>
 
 int LibraryContentView::fThumbnailHeight = 16;
@@ -548,9 +549,15 @@ std::unique_ptr<LibraryItem> NewMediaEntry(const PF_Path& path)
 // The media entries of what the document uses now (its layers' files, then
 // the action files it takes actions from), in its order; a file that
 // `previous` lists keeps its acknowledged change, that of its first entry
-// when a relink has listed it twice.
+// when a relink has listed it twice. Every edit rebuilds the list, so a
+// document of many thousand files looks each one up once, not along the list.
 LibraryItem::Children MediaEntries(ZavoDoc* doc, const LibraryItem::Children* previous)
 {
+    std::unordered_map<std::string, int64_t> acknowledged;
+    if (previous) {
+        for (const auto& listed : *previous)
+            acknowledged.emplace(listed->fPath.Buffer(), listed->fCheckedTime);
+    }
     LibraryItem::Children entries;
     PF_StringList media;
     doc->GetAllMediaUsed(&media);
@@ -558,12 +565,8 @@ LibraryItem::Children MediaEntries(ZavoDoc* doc, const LibraryItem::Children* pr
         std::unique_ptr<LibraryItem> entry = NewMediaEntry(PF_Path(media[i]));
         if (!entry)
             continue;
-        if (previous) {
-            const auto earlier = std::find_if(previous->begin(), previous->end(),
-                                              [&](const auto& listed) { return listed->fPath == entry->fPath; });
-            if (earlier != previous->end())
-                entry->fCheckedTime = (*earlier)->fCheckedTime;
-        }
+        if (const auto earlier = acknowledged.find(entry->fPath.Buffer()); earlier != acknowledged.end())
+            entry->fCheckedTime = earlier->second;
         entries.push_back(std::move(entry));
     }
     return entries;

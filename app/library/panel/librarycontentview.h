@@ -137,6 +137,8 @@ public:
 
     // Navigation, as the controls ask for it.
     void PressBackForward(int segment, double heldSeconds);
+    // A choice from the history pop-up; nothing when the history changed
+    // since the pop-up was built.
     void ChooseHistoryItem(int what, int index);
     void ChooseLocation(int index);
     void EnterFolder(LibraryItem* entry);
@@ -194,6 +196,7 @@ private:
     void ShowHistoryEntry(int index);
     void LeaveSearchMode();
     void UpdateBackForward();
+    std::vector<std::string> HistoryPaths() const;
     void RestoreExpandedFolders();
     void ShowSearchResults();
     void ProcessScannedFolders();
@@ -254,6 +257,9 @@ private:
     PF_Menu* fLocationMenu = nullptr;      // owned by its pop-up
     PF_Menu* fSearchFilterMenu = nullptr;  // owned by its pop-up
     std::unique_ptr<PF_Menu> fHistoryMenu;
+    // The places and the position the history pop-up was built from.
+    std::vector<std::string> fHistoryInMenu;
+    int fHistoryIndexInMenu = -1;
     PF_Table* fOpenDocsTable = nullptr;
     PF_TextControl* fOpenDocsFilterField = nullptr;
     PF_StaticText* fOpenDocsFilterLabel = nullptr;

@@ -292,6 +292,8 @@ void LibraryContentView::PressBackForward(int segment, double heldSeconds)
                 ShowHistoryEntry(index - 1);
         } else {
             fHistoryMenu->RemoveAllItems();
+            fHistoryInMenu = HistoryPaths();
+            fHistoryIndexInMenu = index;
             const bool forward = segment == 1;
             const auto& roots = fModel->Roots();
             for (int i = forward ? index + 1 : index - 1; forward ? i < count : i >= 0; i += forward ? 1 : -1) {
@@ -316,9 +318,22 @@ void LibraryContentView::PressBackForward(int segment, double heldSeconds)
     ClearSegment(fBackForwardButton);
 }
 
+std::vector<std::string> LibraryContentView::HistoryPaths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& location : fModel->History())
+        paths.push_back(location.fPath);
+    return paths;
+}
+
 void LibraryContentView::ChooseHistoryItem(int what, int index)
 {
     if (!IsLibraryPageShowing() || index < 0)
+        return;
+    // A folder listed again, moved or trashed while the pop-up was up takes
+    // its places out of the history: the item chosen would count its
+    // distance among other places than those it named.
+    if (HistoryPaths() != fHistoryInMenu || fModel->HistoryIndex() != fHistoryIndexInMenu)
         return;
     const int step = index + 1;
     ShowHistoryEntry(fModel->HistoryIndex() + (what == kHistoryForward ? step : -step));
@@ -429,8 +444,13 @@ void LibraryContentView::RefreshDir(LibraryItem* entry)
         fSelectionBeforeRefresh = before;
         fSelectionAfterRefresh = std::move(after);
     }
+    const std::string shownPlace = fModel->History()[static_cast<size_t>(fModel->HistoryIndex())].fPath;
     fModel->RefreshDir(entry);
-    UpdateBackForward();  // places inside the folder left the history
+    UpdateBackForward();  // places gone from inside the folder left the history
+    // The place shown went from the disk: the pop-up names the one the
+    // listing shows instead.
+    if (fModel->History()[static_cast<size_t>(fModel->HistoryIndex())].fPath != shownPlace)
+        UpdateLocationMenu();
     fTable->Redraw();
 }
 

@@ -293,6 +293,7 @@ public:
     void ToolTipForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column, PF_String& text) override;
 
 private:
+    bool OpensInTable(const PF_Table* table, const LibraryItem* entry) const;
     const PF_image* KindIcon(const LibraryItem* item) const;
     // The sound preview (librarydockingview_sound.cpp).
     bool MayPreviewSound() const;

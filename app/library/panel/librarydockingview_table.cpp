@@ -60,7 +60,7 @@ int LibraryDockingView::NumChildrenOfItem(PF_Table* table, PF_Object* item)
         return static_cast<int>(fContentView->OpenDocItems().size());
     }
     LibraryItem* entry = Entry(item);
-    if (!entry->IsContainer())
+    if (!OpensInTable(table, entry))
         return 0;
     if (!entry->ChildList()) {
         // Not listed yet: the scanner lists it and the table shows it when it comes.
@@ -85,9 +85,18 @@ PF_Object* LibraryDockingView::ChildOfItem(PF_Table* table, int index, PF_Object
     return children && at < children->size() ? (*children)[at].get() : nullptr;
 }
 
-bool LibraryDockingView::IsItemExpandable(PF_Table*, PF_Object* item)
+bool LibraryDockingView::IsItemExpandable(PF_Table* table, PF_Object* item)
 {
-    return item && Entry(item)->IsContainer();
+    return item && OpensInTable(table, Entry(item));
+}
+
+// Among the open documents only a document opens: its media are leaves, also
+// one whose path names a folder, which no listing there would ever fill.
+bool LibraryDockingView::OpensInTable(const PF_Table* table, const LibraryItem* entry) const
+{
+    if (table == fContentView->OpenDocsTable())
+        return entry->fType == LibraryItem::LIBITEM_OPEN_DOCUMENT;
+    return entry->IsContainer();
 }
 
 PF_Object* LibraryDockingView::ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item)

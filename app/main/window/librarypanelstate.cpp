@@ -6,6 +6,8 @@
 #include "pf_path.h"
 #include "pf_string.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -22,6 +24,9 @@ int Compare(const PF_String& a, const PF_String& b)
 
 void ReadDisclosedPaths(const PF_Path& stateFile, std::vector<PF_String>& paths)
 {
+    struct stat status;
+    if (stat(stateFile.Buffer(), &status) != 0 || status.st_size > LibraryPanelState::kMaxStateFileBytes)
+        return;
     PF_String text;
     if (!text.ReadFromFile(stateFile.Buffer()))
         return;

@@ -544,6 +544,9 @@ void PF_Menu::SendChosen()
         Window()->KillTimer(fTimerId);
     fTimerId = 0;
     PF_Handler* target = ChainTarget();
+    // Items may have come or gone while the choice blinked: the highlight
+    // followed the item chosen, and the target reads its index from here.
+    fChosenIndex = fHighlighted;
     const int command = fHighlighted >= 0 ? fItems[static_cast<size_t>(fHighlighted)].fCommand : 0;
     RemoveMe();
     if (target && command != 0)

@@ -259,6 +259,40 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
+// A folder deleted while the history pop-up is up leaves the history when its
+// parent is listed again: the item chosen named a place that is no longer
+// there, and the distance it stood for would lead to another.
+TEST_F(LibraryPanelTest, AHistoryChoiceWhosePlacesWentWhileThePopUpWasUpGoesNowhere)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
+    WaitForListings();
+    for (int i = 0; i < 3; ++i)
+        View().PressBackForward(0, 0.1);
+    ASSERT_EQ(Model().HistoryIndex(), 0);
+    View().PressBackForward(1, 0.7);
+    ASSERT_EQ(View().HistoryMenu()->CountItems(), 3);
+    ASSERT_EQ(std::string(View().HistoryMenu()->ItemAt(2)->fText.Buffer()), "Run");
+
+    fs::remove(UserLibrary() + "/Walk/Run");
+    View().RefreshDir(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    ASSERT_EQ(Model().History().size(), 3u) << "the deleted place left the history";
+    View().HistoryMenu()->Stop();
+    View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 2);
+    EXPECT_EQ(Model().HistoryIndex(), 0) << "not to Walk, which the item did not name";
+
+    View().PressBackForward(1, 0.7);
+    View().HistoryMenu()->Stop();
+    View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 1);
+    EXPECT_EQ(Model().HistoryIndex(), 2) << "a pop-up built afresh leads where it says";
+}
+
 // Choosing the place shown, which the location menu offers only among search
 // results, leaves the results and ends the way forward, as any chosen place does.
 TEST_F(LibraryPanelTest, ChoosingTheShownPlaceAmongSearchResultsEndsTheWayForward)
@@ -573,7 +607,7 @@ TEST_F(LibraryPanelTest, AFolderChangedOnDiskIsRefreshedLikeTheRefreshCommand)
     View().HandleMessage(&tick);
     ASSERT_TRUE(Entry(UserLibrary())->fRefreshing);
     EXPECT_EQ(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1) << "closed while it is listed";
-    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]) << "the place inside the folder went";
+    EXPECT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]) << "the place inside the folder is still there";
     WaitForListings();
     EXPECT_NE(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1) << "open again";
 }
@@ -3235,4 +3269,68 @@ TEST_F(LibraryPanelTest, PipesAndFoldersUnderFileNamesAreShownWithoutReadingThem
     }
     EXPECT_GT(listed, 0) << "the names are listed";
     Select(nullptr);
+}
+
+// Another program adds a file beside the folder shown: its parent is listed
+// again, and the folder stays shown with the places before and after it.
+TEST_F(LibraryPanelTest, ListingTheParentAgainKeepsTheFolderShownAndDropsOnlyPlacesThatWent)
+{
+    fs::create_directories(UserLibrary() + "/Walk/Run");
+    fs::create_directories(UserLibrary() + "/Walk/Jump");
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk/Run"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "Jump", "Run"}));
+
+    Touch(UserLibrary() + "/new.zavo");
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    EXPECT_EQ(Model().History().size(), 4u);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "Jump", "Run"}));
+    PF_Menu* menu = View().LocationMenu();
+    EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Walk");
+    EXPECT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]) << "Run is still ahead";
+
+    fs::remove(UserLibrary() + "/Walk/Run");
+    fs::remove_all(UserLibrary() + "/Walk");
+    View().RefreshDir(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_EQ(Model().History().size(), 2u) << "the places that went from the disk left";
+    EXPECT_EQ(Model().HistoryIndex(), 1);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"new.zavo"}));
+    EXPECT_EQ(std::string(menu->ItemAt(menu->CountItems() - 1)->fText.Buffer()), "Content Folder Library");
+}
+
+// A document whose picture is named by a folder (its file replaced, say) lists
+// the folder among its media as a row that does not open: nothing in this
+// table would ever list it, and its row would wait for that listing for good.
+TEST_F(LibraryPanelTest, AMediaFolderOfAnOpenDocumentIsARowThatDoesNotOpen)
+{
+    const std::string folder = At("frames.png");
+    Touch(folder + "/a.png");
+    ZavoDoc doc;
+    auto* image = new ImageLayer();
+    image->SetSourceImage(folder.c_str());
+    doc.AddLayer(image);
+    MakePanel();
+    fPanel->DocumentAdded(&doc, 100.0);
+    LibraryItem* entry = View().OpenDocItems()[0].get();
+    ASSERT_EQ(entry->ChildList()->size(), 1u);
+    LibraryItem* media = entry->ChildList()->front().get();
+    PF_Table* table = View().OpenDocsTable();
+    table->ExpandItem(entry, true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_TRUE(fPanel->IsItemExpandable(table, entry));
+    EXPECT_FALSE(fPanel->IsItemExpandable(table, media));
+    table->ExpandItem(media, true, false);
+    WaitForListings();
+    EXPECT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_FALSE(media->fRefreshing) << "no listing was asked for";
 }

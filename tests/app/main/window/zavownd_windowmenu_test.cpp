@@ -506,6 +506,18 @@ TEST_F(ZavoWndWindowMenuTest, TheLibraryStateFileGivesTheExpandedFoldersSortedAn
     const LibraryPanelSetup nested = LibraryPanelState::Read(PF_Path(At("LibraryState.json").c_str()), nullptr);
     ASSERT_EQ(nested.disclosedPaths.size(), 1u);
     EXPECT_STREQ(nested.disclosedPaths[0].Buffer(), "/a");
+
+    // A file too large for its purpose is not read; its size is a hole on the
+    // disk, read as zeros after the text.
+    const std::string huge = At("LibraryState.json");
+    for (const long long size : {LibraryPanelState::kMaxStateFileBytes, LibraryPanelState::kMaxStateFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        Write(huge, R"({"DisclosedPaths": ["/a"]})");
+        std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(size));
+        EXPECT_EQ(LibraryPanelState::Read(PF_Path(huge.c_str()), nullptr).disclosedPaths.size(),
+                  size > LibraryPanelState::kMaxStateFileBytes ? 0u : 1u);
+    }
+    std::filesystem::remove(huge);
 }
 
 TEST_F(ZavoWndWindowMenuTest, TheLibrarySplitIsTheStoredShareElseWhatThePreviewLeaves)

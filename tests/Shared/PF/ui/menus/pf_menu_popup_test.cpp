@@ -436,6 +436,47 @@ TEST_F(PF_MenuPopupTest, TheHighlightFollowsItsItemWhenTheShownMenuChanges)
     }
 }
 
+// The menu may change while its chosen item blinks (a listing that arrives
+// rebuilds it): the target that gets the command finds the item at the index
+// the menu reports as chosen.
+TEST_F(PF_MenuPopupTest, TheChosenIndexFollowsItsItemWhenTheMenuChangesWhileItBlinks)
+{
+    const struct {
+        const char* name;
+        void (*change)(PF_Menu&);
+        std::vector<int> sent;
+        int chosenIndex;
+    } cases[] = {
+        {"an item inserted above it", [](PF_Menu& menu) { menu.InsertItem(0, "New", 'N', 10, 0, nullptr); }, {12}, 2},
+        {"an item above it removed", [](PF_Menu& menu) { menu.RemoveItem(0); }, {12}, 0},
+        {"the chosen item removed", [](PF_Menu& menu) { menu.RemoveItem(1); }, {}, -1},
+        {"all items removed", [](PF_Menu& menu) { menu.RemoveAllItems(); }, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLog.fCommands.clear();
+        fMenu.RemoveAllItems();
+        fMenu.AddItem("Open", 'O', 11, 2, nullptr);
+        fMenu.AddItem("Save", 'S', 12, 3, nullptr);
+        OpenMenu();
+        QWidget* owner = Content(fWindow);
+        for (int down = 0; down < 2; ++down) {
+            Key(owner, Qt::Key_Down);
+            KeyUp(owner, Qt::Key_Down);
+        }
+        Key(owner, Qt::Key_Return);
+        KeyUp(owner, Qt::Key_Return);
+        Advance(0.06);
+        c.change(fMenu);
+        for (int blink = 0; blink < 5; ++blink)
+            Advance(0.06);
+        EXPECT_EQ(fLog.fCommands, c.sent);
+        EXPECT_EQ(fMenu.ChosenIndex(), c.chosenIndex);
+        fMenu.Stop();
+        ProcessEvents();
+    }
+}
+
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
 {
     PFScreenInfo screen;
