@@ -2065,6 +2065,76 @@ TEST_F(LibraryPanelTest, ACommandWhoseEntriesAreMadeAnewDuringItsQuestionActsOnT
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
+// A floating panel stays usable while its questions are up, so it may be
+// closed before the answer: the command then ends there, adding or removing
+// no location.
+TEST_F(LibraryPanelTest, ALocationCommandWhosePanelClosesDuringItsQuestionEndsThere)
+{
+    fs::create_directories(At("x/Art"));
+    fs::create_directories(At("x/New"));
+    const std::string links = UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_";
+    using AnswerAfterClose = std::function<void(PF_ModalRun&, SmartAlertLayer*)>;
+    const auto closeThen = [this](AnswerAfterClose answer) {
+        Answer(PF_ModalAnswer::Callback("alert", [this, answer](PF_ModalRun& run) {
+            fHolder->RemoveChild(fPanel);
+            delete fPanel;
+            fPanel = nullptr;
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            answer(run, static_cast<SmartAlertLayer*>(window->LayerAt(0)));
+        }));
+    };
+    const auto addMessage = [this](const char* folder) {
+        PF_Message add(LibraryContentView::kAddLocation);
+        add.Set("path", At(folder).c_str());
+        return add;
+    };
+    const AnswerAfterClose firstButton = [](PF_ModalRun& run, SmartAlertLayer*) { run.fPressButton(0); };
+    struct Case {
+        const char* name;
+        std::function<void(LibraryContentView&)> command;
+        AnswerAfterClose answer;
+    };
+    const Case cases[] = {
+        {"the removal is confirmed",
+         [this](LibraryContentView& view) {
+             Select(Model().Roots()[2].get());
+             PF_Message remove(LibraryContentView::kRemoveLocation);
+             view.HandleMessage(&remove);
+         },
+         firstButton},
+        {"a name is given",
+         [&](LibraryContentView& view) {
+             PF_Message add = addMessage("x/New");
+             view.HandleMessage(&add);
+         },
+         [](PF_ModalRun&, SmartAlertLayer* layer) {
+             layer->TextField()->SetValue("New", false, false);
+             layer->OnKeyDown(-1, 0, 0);
+         }},
+        {"a folder in the library is refused",
+         [&](LibraryContentView& view) {
+             PF_Message add = addMessage("x/Art");
+             view.HandleMessage(&add);
+         },
+         firstButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePanel();
+        if (Model().Roots().size() < 3)
+            View().AddCustomLocation(At("x/Art").c_str(), "Art");
+        ASSERT_EQ(Model().Roots().size(), 3u);
+        closeThen(c.answer);
+        c.command(View());
+        EXPECT_EQ(fPanel, nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(fs::is_symlink(links + "Art")) << "the location stays";
+        EXPECT_FALSE(fs::exists(links + "New")) << "no location is added";
+        EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation0").Buffer()), At("x/Art"));
+        EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation1"));
+    }
+}
+
 // The styles question starts with "export all" ticked only when no selected
 // layer uses a style: the others are what "only the selected" would export.
 TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerUsesAStyle)
