@@ -616,7 +616,8 @@ void LibraryDockingView::ImportSelectedActions()
     PF_Path target = folderPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
-    if (sExportActions(OwnerWindow(), &target))
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    if (sExportActions(OwnerWindow(), &target) && !self.Gone())
         RefreshShownFolder(folderPath);
     notifier->RemovePathAppModified(folderPath.Buffer());
 }

@@ -2632,7 +2632,17 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
     WaitForListings();
     EXPECT_NE(Entry(UserLibrary() + "/walk.zavoaction"), nullptr) << "the folder was read again";
 
-    fPanel->SetDoc(nullptr, false);
+    // The floating panel stays usable while the export asks its questions:
+    // closed meanwhile, it lists nothing again.
+    LibraryDockingView::sExportActions = [this](PF_Wnd*, PF_Path*) {
+        fPanel->SetDoc(nullptr, false);
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+        return true;
+    };
+    fPanel->HandleMessage(&import);
+    EXPECT_EQ(fPanel, nullptr);
     LibraryDockingView::sHasActionsToExport = nullptr;
     LibraryDockingView::sExportActions = nullptr;
 }
