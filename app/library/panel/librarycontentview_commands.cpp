@@ -12,6 +12,7 @@
 #include "librarypreview.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_dynamictext.h"
 #include "pf_imageops.h"
 #include "pf_layer.h"
@@ -110,6 +111,8 @@ void LibraryContentView::HandleMessage(PF_Message* message)
     case kSearchResultsItem:
         return;
     case kAddLocation: {
+        // A floating panel stays usable while its questions are up, and may be closed meanwhile.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         if (!HasUserLibrary()) {
             TellLocationsNeedContentFolder();
         } else if (message->HasKey("path")) {
@@ -121,13 +124,17 @@ void LibraryContentView::HandleMessage(PF_Message* message)
                 kAddLocation);
         }
         // The menu marks the place shown again, not the command chosen.
-        UpdateLocationMenu();
+        if (!self.Gone())
+            UpdateLocationMenu();
         return;
     }
-    case kRemoveLocation:
+    case kRemoveLocation: {
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         RemoveSelectedCustomLocation();
-        UpdateLocationMenu();
+        if (!self.Gone())
+            UpdateLocationMenu();
         return;
+    }
     case kScannedFolders:
         ProcessScannedFolders();
         return;
@@ -746,17 +753,19 @@ void LibraryContentView::AddChosenLocation(const char* chosen)
             return;
         }
     }
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (;;) {
         PF_String typed;
         if (!PF_SmartAlert::DoTextEntryAlert(
                 AlertWindow(),
                 AppText("/Windows/Library/EnterUniqueNameForRelativePathResolution=Enter a unique name to identify "
                         "this location for relative path resolution:"),
-                typed, false, nullptr))
+                typed, false, nullptr) ||
+            self.Gone())
             return;
         if (LibraryLocations::CleanName(typed.Buffer()).empty())
             continue;
-        if (AddCustomLocation(folder, typed.Buffer()))
+        if (AddCustomLocation(folder, typed.Buffer()) || self.Gone())
             return;
     }
 }
@@ -842,7 +851,8 @@ void LibraryContentView::RemoveSelectedCustomLocation()
     // folders copied, the factory content switched): the location is found
     // again by its folder, and is left alone when it went meanwhile.
     const std::string folder = entry->fPath.Buffer();
-    if (alert.DoAlert(AlertWindow()) != 0)
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    if (alert.DoAlert(AlertWindow()) != 0 || self.Gone())
         return;
     const auto position = std::find_if(roots.begin() + std::min<size_t>(2, roots.size()), roots.end(),
                                        [&folder](const auto& root) { return folder == root->fPath.Buffer(); });

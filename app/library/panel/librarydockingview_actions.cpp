@@ -12,6 +12,7 @@
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_cache.h"
+#include "pf_deletionwatch.h"
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
@@ -385,6 +386,7 @@ void LibraryDockingView::Duplicate()
 {
     // By path: a listing merged while the failure is told replaces the entries.
     std::vector<std::string> folders;
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (LibraryItem* item : SelectedItems()) {
         if (!CanDuplicate(item))
             continue;
@@ -396,6 +398,8 @@ void LibraryDockingView::Duplicate()
                           item->fPath.Name().Buffer())
                     .c_str(),
                 PF_ALERT_WARNING, nullptr, nullptr, nullptr);
+            if (self.Gone())
+                return;
             break;
         }
         if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent->fPath.Buffer()) == folders.end())
@@ -421,6 +425,8 @@ void LibraryDockingView::NewFolder()
         return;
     // The questions below let a listing replace the entry: it is held by its path.
     const PF_Path folderPath = folder->fPath;
+    // A floating panel stays usable while its questions are up, and may be closed meanwhile.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     for (;;) {
         PF_SmartAlert ask;
         ask.fMessageText = AppText("/Windows/Library/NewFolderPrompt=New folder:");
@@ -429,7 +435,7 @@ void LibraryDockingView::NewFolder()
         ask.fTextFieldWidth = 256;
         ask.fEnteredText = AppText("/Windows/Library/NewFolder=New Folder");
         ask.fBeep = false;
-        if (ask.DoAlert(AlertWindow()) != 0)
+        if (ask.DoAlert(AlertWindow()) != 0 || self.Gone())
             return;
         const std::string name = LibraryLocations::CleanName(ask.fEnteredText.Buffer());
         if (name.empty() || name == "." || name == "..") {
@@ -444,6 +450,8 @@ void LibraryDockingView::NewFolder()
                                       AppText("/Windows/Library/FolderAlreadyExists=A folder already exists with that "
                                               "name."),
                                       0, nullptr, nullptr, nullptr);
+            if (self.Gone())
+                return;
             continue;
         }
         PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folderPath.Buffer());
@@ -549,7 +557,8 @@ void LibraryDockingView::ImportStyles()
     ask.fCheckBoxTitle = AppText("/Windows/Library/ExportAllStylesFromTheProject=Export all styles from the current "
                                  "project");
     ask.fCheckBoxValue = !used;
-    if (ask.DoAlert(AlertWindow()) != 0)
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    if (ask.DoAlert(AlertWindow()) != 0 || self.Gone())
         return;
     bool all = ask.fCheckBoxValue;
     if (!all && !used) {
@@ -560,7 +569,7 @@ void LibraryDockingView::ImportStyles()
                                        "export all styles from the current project instead?");
         instead.fButton1 = AppText("/Windows/Library/ExportAll=Export All");
         instead.fButton2 = AppText("/Strings/Cancel=Cancel");
-        if (instead.DoAlert(AlertWindow()) != 0)
+        if (instead.DoAlert(AlertWindow()) != 0 || self.Gone())
             return;
         all = true;
     }
@@ -572,6 +581,8 @@ void LibraryDockingView::ImportStyles()
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
     sExportStyles(OwnerWindow(), doc, path.Buffer(), all);
+    if (self.Gone())
+        return;
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
     if (window && ExistsAsFile(path)) {
         (void)WriteStylesThumbnail(path, [window](ZavoDoc& styles) {
@@ -604,7 +615,8 @@ void LibraryDockingView::ImportSelectedActions()
     PF_Path target = folderPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
-    if (sExportActions(OwnerWindow(), &target))
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    if (sExportActions(OwnerWindow(), &target) && !self.Gone())
         RefreshShownFolder(folderPath);
     notifier->RemovePathAppModified(folderPath.Buffer());
 }
@@ -694,6 +706,9 @@ void LibraryDockingView::MoveToTrash()
     bool confirm = true;
     if (prefs)
         (void)prefs->Get("Library_ConfirmMoveToTrash", &confirm);
+    // A floating panel stays usable while its questions are up: once it is
+    // closed, nothing more is trashed or deleted.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     if (confirm) {
         PF_SmartAlert alert;
         alert.fMessageText =
@@ -706,7 +721,7 @@ void LibraryDockingView::MoveToTrash()
         alert.fCancelIndex = 0;  // Escape, or closing the alert, must never trash the selection
         alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
         alert.fCheckBoxValue = false;
-        if (alert.DoAlert(AlertWindow()) != 1)
+        if (alert.DoAlert(AlertWindow()) != 1 || self.Gone())
             return;
         if (prefs)
             prefs->Set("Library_ConfirmMoveToTrash", !alert.fCheckBoxValue);
@@ -736,6 +751,8 @@ void LibraryDockingView::MoveToTrash()
                           path.DisplayName().Buffer())
                     .c_str(),
                 PF_ALERT_WARNING, nullptr, nullptr, nullptr);
+            if (self.Gone())
+                return;
             continue;
         }
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
@@ -777,6 +794,8 @@ void LibraryDockingView::MoveToTrash()
                 choice = alert.DoAlert(AlertWindow());
                 deleteTheRest = alert.fCheckBoxValue && i + 1 < chosen.size();
             }
+            if (self.Gone())
+                choice = 2;
             if (choice == 1) {
                 removed = LibraryFileActions::Delete(path);
                 if (removed && !isFolder) {
@@ -806,6 +825,8 @@ void LibraryDockingView::MoveToTrash()
                           path.DisplayName().Buffer())
                     .c_str(),
                 PF_ALERT_WARNING, nullptr, nullptr, nullptr);
+            if (self.Gone())
+                return;
         }
     }
     SelectionChanged(fContentView->ShownTable(), false);

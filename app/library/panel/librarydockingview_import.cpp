@@ -21,6 +21,7 @@
 #include "pf_app.h"
 #include "pf_cache.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_deletionwatch.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
@@ -507,7 +508,9 @@ bool LibraryDockingView::ConvertToCurrentFormat()
         alert.fCancelIndex = 0;  // Escape, or closing the alert, must never replace the documents
         alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
         alert.fCheckBoxValue = false;
-        if (alert.DoAlert(AlertWindow()) != 1)
+        // A floating panel stays usable while the question is up, and may be closed meanwhile.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
+        if (alert.DoAlert(AlertWindow()) != 1 || self.Gone())
             return false;
         if (prefs)
             prefs->Set("Library_ConfirmConvertFormat", !alert.fCheckBoxValue);

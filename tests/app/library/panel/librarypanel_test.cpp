@@ -2099,6 +2099,102 @@ TEST_F(LibraryPanelTest, ACommandWhoseEntriesAreMadeAnewDuringItsQuestionActsOnT
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
+// A floating panel stays usable while its questions are up, so it may be
+// closed before the answer: the command then ends there, adding or removing
+// no location and making, trashing or replacing no file.
+TEST_F(LibraryPanelTest, ACommandWhosePanelClosesDuringItsQuestionEndsThere)
+{
+    fs::create_directories(At("x/Art"));
+    fs::create_directories(At("x/New"));
+    fs::create_directories(UserLibrary() + "/Props");
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Old.orvia", "old");
+    const std::string links = UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_";
+    using AnswerAfterClose = std::function<void(PF_ModalRun&, SmartAlertLayer*)>;
+    const auto closeThen = [this](AnswerAfterClose answer) {
+        Answer(PF_ModalAnswer::Callback("alert", [this, answer](PF_ModalRun& run) {
+            fHolder->RemoveChild(fPanel);
+            delete fPanel;
+            fPanel = nullptr;
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            answer(run, static_cast<SmartAlertLayer*>(window->LayerAt(0)));
+        }));
+    };
+    const auto send = [](PF_Handler& handler, int what, const std::string& path = "") {
+        PF_Message message(what);
+        if (!path.empty())
+            message.Set("path", path.c_str());
+        handler.HandleMessage(&message);
+    };
+    const auto button = [](int index) {
+        return [index](PF_ModalRun& run, SmartAlertLayer*) { run.fPressButton(index); };
+    };
+    const auto inUserLibrary = [this](const char* name) {
+        View().EnterFolder(Entry(UserLibrary()));
+        WaitForListings();
+        Select(Entry(UserLibrary() + "/" + name));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        AnswerAfterClose answer;
+    };
+    const Case cases[] = {
+        {"the removal of a location is confirmed",
+         [&] {
+             Select(Model().Roots()[2].get());
+             send(View(), LibraryContentView::kRemoveLocation);
+         },
+         button(0)},
+        {"a location's name is given", [&] { send(View(), LibraryContentView::kAddLocation, At("x/New")); },
+         [](PF_ModalRun&, SmartAlertLayer* layer) {
+             layer->TextField()->SetValue("New", false, false);
+             layer->OnKeyDown(-1, 0, 0);
+         }},
+        {"a folder in the library is refused as a location",
+         [&] { send(View(), LibraryContentView::kAddLocation, At("x/Art")); }, button(0)},
+        {"a new folder's name is given",
+         [&] {
+             inUserLibrary("Props");
+             fPanel->NewFolder();
+         },
+         [](PF_ModalRun&, SmartAlertLayer* layer) {
+             layer->TextField()->SetValue("Sets", false, false);
+             layer->OnKeyDown(-1, 0, 0);
+         }},
+        {"moving to the trash is confirmed",
+         [&] {
+             inUserLibrary("Walk.zavo");
+             fPanel->MoveToTrash();
+         },
+         button(1)},
+        {"the conversion is confirmed",
+         [&] {
+             inUserLibrary("Old.orvia");
+             EXPECT_FALSE(fPanel->ConvertToCurrentFormat());
+         },
+         button(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePanel();
+        if (Model().Roots().size() < 3)
+            View().AddCustomLocation(At("x/Art").c_str(), "Art");
+        ASSERT_EQ(Model().Roots().size(), 3u);
+        closeThen(c.answer);
+        c.command();
+        EXPECT_EQ(fPanel, nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(fs::is_symlink(links + "Art")) << "the location stays";
+        EXPECT_FALSE(fs::exists(links + "New")) << "no location is added";
+        EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation0").Buffer()), At("x/Art"));
+        EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation1"));
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Props/Sets")) << "no folder is made";
+        EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.zavo")) << "nothing is trashed";
+        EXPECT_EQ(ReadText(UserLibrary() + "/Old.orvia"), "old") << "nothing is converted";
+    }
+}
+
 // The styles question starts with "export all" ticked only when no selected
 // layer uses a style: the others are what "only the selected" would export.
 TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerUsesAStyle)
@@ -2570,7 +2666,17 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
     WaitForListings();
     EXPECT_NE(Entry(UserLibrary() + "/walk.zavoaction"), nullptr) << "the folder was read again";
 
-    fPanel->SetDoc(nullptr, false);
+    // The floating panel stays usable while the export asks its questions:
+    // closed meanwhile, it lists nothing again.
+    LibraryDockingView::sExportActions = [this](PF_Wnd*, PF_Path*) {
+        fPanel->SetDoc(nullptr, false);
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+        return true;
+    };
+    fPanel->HandleMessage(&import);
+    EXPECT_EQ(fPanel, nullptr);
     LibraryDockingView::sHasActionsToExport = nullptr;
     LibraryDockingView::sExportActions = nullptr;
 }
