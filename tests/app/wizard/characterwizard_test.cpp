@@ -229,6 +229,46 @@ TEST(CharacterBones, TurnedViewsHaveEqualShouldersHalfATurnApart)
     }
 }
 
+// Facing the camera the two sides of the body mirror each other, in their rest
+// angles and in their joint limits; turned, the limbs past the shoulder and
+// the hip share them, but for the side view's shoulders.
+TEST(CharacterBones, LeftAndRightLimbsMirrorFacingAndMatchTurned)
+{
+    using W = CharacterWizard;
+    const std::pair<int, int> limbs[] = {{W::kShoulderL, W::kShoulderR}, {W::kUpperArmL, W::kUpperArmR},
+                                         {W::kForearmL, W::kForearmR},   {W::kHandL, W::kHandR},
+                                         {W::kThighL, W::kThighR},       {W::kShinL, W::kShinR},
+                                         {W::kFootL, W::kFootR}};
+    for (CharacterDirection d :
+         {DIRECTION_FRONT, DIRECTION_BACK, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34}) {
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        const bool facing = d == DIRECTION_FRONT || d == DIRECTION_BACK;
+        for (const auto& [leftRole, rightRole] : limbs) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", bone " << leftRole);
+            M_Bone* left = wizard.fBones[leftRole];
+            M_Bone* right = wizard.fBones[rightRole];
+            EXPECT_EQ(left->fConstraints, right->fConstraints);
+            EXPECT_EQ(left->fConstraints, !facing || leftRole != W::kForearmL);
+            if (facing) {
+                EXPECT_FLOAT_EQ(left->fAnimAngle.GetValue(0), -right->fAnimAngle.GetValue(0));
+                EXPECT_FLOAT_EQ(left->fMinConstraint, -right->fMaxConstraint);
+                EXPECT_FLOAT_EQ(left->fMaxConstraint, -right->fMinConstraint);
+            } else if (leftRole != W::kShoulderL && leftRole != W::kUpperArmL) {
+                EXPECT_FLOAT_EQ(left->fAnimAngle.GetValue(0), right->fAnimAngle.GetValue(0));
+            }
+            if (!facing && (d != DIRECTION_SIDE || leftRole != W::kShoulderL)) {
+                EXPECT_FLOAT_EQ(left->fMinConstraint, right->fMinConstraint);
+                EXPECT_FLOAT_EQ(left->fMaxConstraint, right->fMaxConstraint);
+            }
+        }
+        EXPECT_FALSE(wizard.fBones[W::kRoot]->fConstraints);
+        EXPECT_FLOAT_EQ(wizard.fBones[W::kThighL]->fAnimPos.GetValue(0).y,
+                        -wizard.fBones[W::kThighR]->fAnimPos.GetValue(0).y);
+    }
+}
+
 TEST(CharacterBones, TheCreatureHasAShortTorsoAndLowShouldersAndTheMannequinIsNotCorrected)
 {
     CharacterWizard creature;
