@@ -79,7 +79,7 @@ TEST(CharacterPresets, APresetFileReadsBackWhatWasWrittenAndNumbersStayInTheCLoc
     wizard.InitializePreset(CharacterWizard::kCreaturePreset);
     wizard.FacialVerticalCorrection.value = -0.12f;
     wizard.StepHeight.value = 0.1234567f;
-    wizard.Name = "Gruff";
+    wizard.Name = "Gruff \"the\" C:\\ one\n\tof two lines";  // quotes, a backslash, a line break
     PF_Message message;
     wizard.WritePreset("My creature", &message);
     const std::string path = TempPath("preset");
@@ -94,7 +94,7 @@ TEST(CharacterPresets, APresetFileReadsBackWhatWasWrittenAndNumbersStayInTheCLoc
     other.ReadPreset(loaded, nullptr);
     EXPECT_STREQ(loaded.GetString("PresetName").Buffer(), "My creature");
     EXPECT_EQ(other.CharacterType, 4);
-    EXPECT_STREQ(other.Name.Buffer(), "Gruff");
+    EXPECT_STREQ(other.Name.Buffer(), wizard.Name.Buffer());
     EXPECT_EQ(other.SkinColor.g, 159);
     for (const auto& parameter : CharacterWizard::FloatParameters()) {
         SCOPED_TRACE(parameter.key);
