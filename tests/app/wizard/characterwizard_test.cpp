@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +154,18 @@ TEST(CharacterPresets, OutOfRangeAndBrokenValuesFromAFileAreKeptWithinTheRanges)
     wizard.ReadPreset(message, nullptr);
     EXPECT_FLOAT_EQ(wizard.LineWidth, 255.0f);
     EXPECT_EQ(wizard.PantsType, 2);
+    // A type that is no number keeps the figure; one past the int range ends at its end.
+    const struct {
+        const char* text;
+        int expected;
+    } types[] = {{"boy", 2}, {"", 2}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
+    for (const auto& type : types) {
+        CharacterWizard figure;
+        PF_Message preset;
+        preset.Set("CharacterType", type.text);
+        figure.ReadPreset(preset, nullptr);
+        EXPECT_EQ(figure.CharacterType, type.expected) << type.text;
+    }
 }
 
 TEST(CharacterPresets, TypedNamesLoseTheCharactersFilesCannotHoldAndAreCutBetweenCharacters)
