@@ -7,6 +7,7 @@
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include <charconv>
 #include <cstdio>
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
     }
     if (out.empty() || argc % 2 == 0)
         return Usage();
+    // No preferences are read here: the factory values give the stroke width its 1 pixel.
+    ZavoGlobals::AssignFreshValues();
     CharacterWizard wizard;
     if (preset == "Creature")
         wizard.InitializePreset(CharacterWizard::kCreaturePreset);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,7 @@ TEST(CharacterPresets, APresetFileReadsBackWhatWasWrittenAndNumbersStayInTheCLoc
     wizard.InitializePreset(CharacterWizard::kCreaturePreset);
     wizard.FacialVerticalCorrection.value = -0.12f;
     wizard.StepHeight.value = 0.1234567f;
-    wizard.Name = "Gruff";
+    wizard.Name = "Gruff \"the\" C:\\ one\n\tof two lines";  // quotes, a backslash, a line break
     PF_Message message;
     wizard.WritePreset("My creature", &message);
     const std::string path = TempPath("preset");
@@ -94,7 +95,7 @@ TEST(CharacterPresets, APresetFileReadsBackWhatWasWrittenAndNumbersStayInTheCLoc
     other.ReadPreset(loaded, nullptr);
     EXPECT_STREQ(loaded.GetString("PresetName").Buffer(), "My creature");
     EXPECT_EQ(other.CharacterType, 4);
-    EXPECT_STREQ(other.Name.Buffer(), "Gruff");
+    EXPECT_STREQ(other.Name.Buffer(), wizard.Name.Buffer());
     EXPECT_EQ(other.SkinColor.g, 159);
     for (const auto& parameter : CharacterWizard::FloatParameters()) {
         SCOPED_TRACE(parameter.key);
@@ -153,6 +154,18 @@ TEST(CharacterPresets, OutOfRangeAndBrokenValuesFromAFileAreKeptWithinTheRanges)
     wizard.ReadPreset(message, nullptr);
     EXPECT_FLOAT_EQ(wizard.LineWidth, 255.0f);
     EXPECT_EQ(wizard.PantsType, 2);
+    // A type that is no number keeps the figure; one past the int range ends at its end.
+    const struct {
+        const char* text;
+        int expected;
+    } types[] = {{"boy", 2}, {"", 2}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
+    for (const auto& type : types) {
+        CharacterWizard figure;
+        PF_Message preset;
+        preset.Set("CharacterType", type.text);
+        figure.ReadPreset(preset, nullptr);
+        EXPECT_EQ(figure.CharacterType, type.expected) << type.text;
+    }
 }
 
 TEST(CharacterPresets, TypedNamesLoseTheCharactersFilesCannotHoldAndAreCutBetweenCharacters)
@@ -226,6 +239,46 @@ TEST(CharacterBones, TurnedViewsHaveEqualShouldersHalfATurnApart)
         const float difference = right->fAnimAngle.GetValue(0) - left->fAnimAngle.GetValue(0);
         EXPECT_NEAR(std::fabs(difference), kPi, 1e-5f);
         EXPECT_LT(difference * (d == DIRECTION_BACK_34 ? 1 : -1), 0);
+    }
+}
+
+// Facing the camera the two sides of the body mirror each other, in their rest
+// angles and in their joint limits; turned, the limbs past the shoulder and
+// the hip share them, but for the side view's shoulders.
+TEST(CharacterBones, LeftAndRightLimbsMirrorFacingAndMatchTurned)
+{
+    using W = CharacterWizard;
+    const std::pair<int, int> limbs[] = {{W::kShoulderL, W::kShoulderR}, {W::kUpperArmL, W::kUpperArmR},
+                                         {W::kForearmL, W::kForearmR},   {W::kHandL, W::kHandR},
+                                         {W::kThighL, W::kThighR},       {W::kShinL, W::kShinR},
+                                         {W::kFootL, W::kFootR}};
+    for (CharacterDirection d :
+         {DIRECTION_FRONT, DIRECTION_BACK, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34}) {
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        const bool facing = d == DIRECTION_FRONT || d == DIRECTION_BACK;
+        for (const auto& [leftRole, rightRole] : limbs) {
+            SCOPED_TRACE(testing::Message() << "view " << d << ", bone " << leftRole);
+            M_Bone* left = wizard.fBones[leftRole];
+            M_Bone* right = wizard.fBones[rightRole];
+            EXPECT_EQ(left->fConstraints, right->fConstraints);
+            EXPECT_EQ(left->fConstraints, !facing || leftRole != W::kForearmL);
+            if (facing) {
+                EXPECT_FLOAT_EQ(left->fAnimAngle.GetValue(0), -right->fAnimAngle.GetValue(0));
+                EXPECT_FLOAT_EQ(left->fMinConstraint, -right->fMaxConstraint);
+                EXPECT_FLOAT_EQ(left->fMaxConstraint, -right->fMinConstraint);
+            } else if (leftRole != W::kShoulderL && leftRole != W::kUpperArmL) {
+                EXPECT_FLOAT_EQ(left->fAnimAngle.GetValue(0), right->fAnimAngle.GetValue(0));
+            }
+            if (!facing && (d != DIRECTION_SIDE || leftRole != W::kShoulderL)) {
+                EXPECT_FLOAT_EQ(left->fMinConstraint, right->fMinConstraint);
+                EXPECT_FLOAT_EQ(left->fMaxConstraint, right->fMaxConstraint);
+            }
+        }
+        EXPECT_FALSE(wizard.fBones[W::kRoot]->fConstraints);
+        EXPECT_FLOAT_EQ(wizard.fBones[W::kThighL]->fAnimPos.GetValue(0).y,
+                        -wizard.fBones[W::kThighR]->fAnimPos.GetValue(0).y);
     }
 }
 

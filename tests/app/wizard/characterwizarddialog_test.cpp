@@ -714,3 +714,16 @@ TEST_F(CharacterWizardDialogTest, TheCorrectedStrokeWidthIsTheOneInserted)
     ASSERT_FALSE(direct.empty());
     EXPECT_EQ(insertTyped("300", 2), direct);
 }
+
+// Sliders show thousandths, rounded half away from zero on both sides of
+// nothing: a plain cast would move every negative value towards zero.
+TEST(CharacterWizardSliders, ValuesBecomeRoundedThousandths)
+{
+    const struct {
+        float value;
+        int units;
+    } cases[] = {{0.5f, 500}, {0.0769f, 77}, {0.0764f, 76}, {-0.12f, -120}, {-0.1236f, -124}, {-0.1234f, -123},
+                 {-0.25f, -250}, {0.0f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CharacterWizardDialog::SliderUnits(c.value), c.units) << c.value;
+}
