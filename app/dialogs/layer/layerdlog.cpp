@@ -1092,8 +1092,10 @@ bool LayerDlog::HandleNotification(PF_Message* message)
     case ZavoMessageId::kLayerNameChanged: {
         ZavoLayer* reference = ReferenceLayer();
         if (reference && fGeneral.name && message->GetPtr("ZavoDoc") == fDoc &&
-            message->GetPtr("ZavoLayer") == reference)
-            fGeneral.name->SetValue(ImageLayer::NameOf(*reference).Buffer(), true, false);
+            message->GetPtr("ZavoLayer") == reference) {
+            fGeneralShown.name = ImageLayer::NameOf(*reference);
+            fGeneral.name->SetValue(fGeneralShown.name.Buffer(), true, false);
+        }
         return true;
     }
     case AppNotice::kSelectionCountChanged:

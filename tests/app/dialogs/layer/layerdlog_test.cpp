@@ -247,6 +247,41 @@ TEST_F(LayerDlogApplyTest, ARenameReachesEverySelectedLayer)
         EXPECT_STREQ(layer->Name(), "Walk");
 }
 
+// A name, tags or comments the fields cannot show as they are (bytes that
+// are no UTF-8, line breaks, from a damaged file or a script) are kept by an
+// apply that leaves the fields alone, on the dialog's layer and on every
+// other selected one; a rename still reaches them all.
+TEST_F(LayerDlogTest, UntouchedTextFieldsWriteNothingWhateverTheirBytes)
+{
+    for (const std::string& text : {std::string("\xff\xfe bad"), std::string("half \xe2\x82"),
+                                     std::string("two\nlines"), std::string("caf\xc3\xa9")}) {
+        SCOPED_TRACE(text);
+        MeshLayer* other = AddVectorLayer("Other");
+        other->SetUserTags("own");
+        other->SetUserComments("own note");
+        MeshLayer* layer = AddVectorLayer(text.c_str());
+        layer->SetUserTags(text.c_str());
+        layer->SetUserComments(text.c_str());
+        const std::string name = layer->Name(), tags = layer->UserTags(), comments = layer->UserComments();
+        Select({other, layer});
+        OpenDialog();
+        Type(LayerDlog::kGeneralTab, kOpacity, "40");
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(std::string(layer->Name()), name);
+        EXPECT_EQ(std::string(layer->UserTags()), tags);
+        EXPECT_EQ(std::string(layer->UserComments()), comments);
+        EXPECT_STREQ(other->Name(), "Other");
+        EXPECT_STREQ(other->UserTags(), "own");
+        EXPECT_STREQ(other->UserComments(), "own note");
+        EXPECT_FLOAT_EQ(other->fAlpha.GetValue(0), 0.4f);
+        fDialog->NameField()->SetValue("Walk", false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(layer->Name(), "Walk");
+        EXPECT_STREQ(other->Name(), "Walk");
+        CloseDialog();
+    }
+}
+
 // A locked reference layer disables Apply, and OK writes nothing.
 TEST_F(LayerDlogApplyTest, ALockedReferenceLayerTakesNoChanges)
 {
