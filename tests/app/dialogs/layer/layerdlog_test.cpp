@@ -7,6 +7,8 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
+#include "notelayer.h"
+#include "audiolayer.h"
 #include "pf_button.h"
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
@@ -280,6 +282,39 @@ TEST_F(LayerDlogTest, UntouchedTextFieldsWriteNothingWhateverTheirBytes)
         EXPECT_STREQ(other->Name(), "Walk");
         CloseDialog();
     }
+}
+
+// So are a note's text and a sound's spoken text: another selected note or
+// sound keeps its own.
+TEST_F(LayerDlogTest, UntouchedNoteAndSpokenTextsAreNotCopied)
+{
+    for (const char* text : {"\xff\xfe bad", "two\nlines"})
+        for (const char* kind : {"NoteLayer", "AudioLayer"}) {
+            SCOPED_TRACE(std::string(kind) + " " + text);
+            ZavoLayer* other = ZavoLayerFactory::createObject(kind);
+            ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
+            fDoc->AddLayer(other);
+            fDoc->AddLayer(layer);
+            const auto set = [](ZavoLayer* l, const char* t) {
+                if (auto* note = dynamic_cast<NoteLayer*>(l))
+                    note->SetNoteText(t);
+                else
+                    static_cast<AudioLayer*>(l)->SetAudioText(t);
+            };
+            const auto get = [](ZavoLayer* l) {
+                auto* note = dynamic_cast<NoteLayer*>(l);
+                return std::string(note ? note->NoteText() : static_cast<AudioLayer*>(l)->AudioText());
+            };
+            set(other, "own");
+            set(layer, text);
+            const std::string stored = get(layer);
+            Select({other, layer});
+            OpenDialog();
+            Press(LayerDlog::kApply);
+            EXPECT_EQ(get(layer), stored);
+            EXPECT_EQ(get(other), "own");
+            CloseDialog();
+        }
 }
 
 // A locked reference layer disables Apply, and OK writes nothing.
