@@ -651,6 +651,9 @@ void LayerDlog::Apply()
         fDoc->PrepMultiUndo(true);
     else
         fDoc->PrepUndo(nullptr, reference, false);
+    // Every tab of every layer asks whether its layers are still there: in
+    // constant time with the tree numbered, however many layers are selected.
+    fDoc->NumberLayers();
     std::vector<ZavoLayer*> others;
     for (int i = 0; i < count; ++i) {
         ZavoLayer* layer = count > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer();
