@@ -651,6 +651,9 @@ void LayerDlog::Apply()
         fDoc->PrepMultiUndo(true);
     else
         fDoc->PrepUndo(nullptr, reference, false);
+    // Every tab of every layer asks whether its layers are still there: in
+    // constant time with the tree numbered, however many layers are selected.
+    fDoc->NumberLayers();
     std::vector<ZavoLayer*> others;
     for (int i = 0; i < count; ++i) {
         ZavoLayer* layer = count > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer();
@@ -1092,8 +1095,10 @@ bool LayerDlog::HandleNotification(PF_Message* message)
     case ZavoMessageId::kLayerNameChanged: {
         ZavoLayer* reference = ReferenceLayer();
         if (reference && fGeneral.name && message->GetPtr("ZavoDoc") == fDoc &&
-            message->GetPtr("ZavoLayer") == reference)
-            fGeneral.name->SetValue(ImageLayer::NameOf(*reference).Buffer(), true, false);
+            message->GetPtr("ZavoLayer") == reference) {
+            fGeneralShown.name = ImageLayer::NameOf(*reference);
+            fGeneral.name->SetValue(fGeneralShown.name.Buffer(), true, false);
+        }
         return true;
     }
     case AppNotice::kSelectionCountChanged:

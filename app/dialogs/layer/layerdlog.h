@@ -310,6 +310,10 @@ private:
     void GiveBackToon();
     void EndToonPreview();
     static bool ValidateField(const FieldRule& rule);
+    // Whether the user changed a text field from the text it was given: both
+    // are taken as the field on screen gives them back (layerdlog_fieldtext_qt.cpp).
+    static PF_String AsFieldGivesBack(const char* text, bool multiline);
+    static bool Edited(PF_TextControl* field, const PF_String& given, bool multiline);
     // A field's number as applying reads it: unreadable text gives 0.
     static int IntOf(PF_TextControl* field);
     static float RealOf(PF_TextControl* field);
@@ -475,7 +479,7 @@ private:
         float blur = 0, autoShading = 0;
         int opacity = 0, threshold = 0, noise = 0, pixelation = 0, outlineWidth = 0;
         rgb_color outlineColor{}, colorizeColor{};
-        PF_String tags, comments;
+        PF_String name, tags, comments;  // as they were given to their fields
     } fGeneralShown;
     PF_Path fPendingHsvPath;
     PF_Path fPendingScriptPath;

@@ -258,7 +258,8 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!save) {
         const int f = layer->CurFrame();
         auto& shown = fGeneralShown;
-        c.name->SetValue(ImageLayer::NameOf(*layer).Buffer(), false, false);
+        shown.name = ImageLayer::NameOf(*layer);
+        c.name->SetValue(shown.name.Buffer(), false, false);
         c.name->Enable(layer->LayerType() != LT_NOTE && layer->LayerType() != LT_PATCH);
         c.renderOnly->SetValue(layer->IsRenderOnly(), false, false);
         c.editOnly->SetValue(layer->IsEditOnly(), false, false);
@@ -321,7 +322,9 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     }
 
     const bool copyAll = CopyAll(fCopyAll[kGeneralTab]);
-    if (PF_String(c.name->Value()) != ImageLayer::NameOf(*other))
+    // A name the field cannot hold as it is (bytes that are no UTF-8, from a
+    // damaged file or a script) is no rename while the field is left alone.
+    if (Edited(c.name, fGeneralShown.name, false))
         layer->SetName(c.name->Value());
     if (copyAll || c.renderOnly->Value() != other->IsRenderOnly())
         layer->SetRenderOnly(c.renderOnly->Value());
@@ -367,10 +370,10 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     }
 
     const std::string tags = ReplaceAll(Trimmed(c.tags->Value()), ", ", ",");
-    if (copyAll || PF_String(tags.c_str()) != fGeneralShown.tags)
+    if (copyAll || Edited(c.tags, fGeneralShown.tags, false))
         layer->SetUserTags(tags.c_str());
     const std::string comments = ReplaceAll(Trimmed(c.comments->Value()), ", ", ",");
-    if (copyAll || PF_String(comments.c_str()) != fGeneralShown.comments)
+    if (copyAll || Edited(c.comments, fGeneralShown.comments, true))
         layer->SetUserComments(comments.c_str());
 }
 

@@ -73,7 +73,7 @@ void LayerDlog::Update_NoteTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     }
     NoteLayer* reference = AsNote(other);
-    if (reference && (CopyAll(fCopyAll[kNoteTab]) || PF_String(fNoteText->Value()) != reference->NoteText()))
+    if (reference && (CopyAll(fCopyAll[kNoteTab]) || Edited(fNoteText, reference->NoteText(), false)))
         note->SetNoteText(fNoteText->Value());
 }
 
@@ -146,7 +146,7 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         sound->fAudioLevel.SetValue(sound->CurFrame(), level);
     if (copyAll || c.spatial->Value() != reference->SpatialPositioning())
         sound->SetSpatialPositioning(c.spatial->Value());
-    if (copyAll || PF_String(c.spokenText->Value()) != reference->AudioText())
+    if (copyAll || Edited(c.spokenText, reference->AudioText(), true))
         sound->SetAudioText(c.spokenText->Value());
 }
 

@@ -364,9 +364,13 @@ public:
     // The first top-level layer with that name; a null name matches an empty one.
     ZavoLayer* LayerByName(const char* name) const;
     // Depth-first running ids, a group before its children; the root is -100,
-    // a layer not in the tree -1. Constant time; safe from several reading threads.
+    // a layer not in the tree -1. Constant time while the tree is as it was at
+    // the last numbering (SetCurFrame, NumberLayers), a walk of the tree after
+    // a change; safe from several reading threads.
     int LayerAbsoluteID(const ZavoLayer* layer) const;
     ZavoLayer* LayerByAbsoluteID(int id) const;
+    // Numbers the tree as it is now, for an edit that asks after many layers.
+    void NumberLayers();
 
     // Selection.
     ZavoLayer* SelLayer() const { return fSelLayer; }

@@ -120,6 +120,11 @@ int ZavoDoc::LayerAbsoluteID(const ZavoLayer* layer) const
     return fLayerIndex.IdOf(fRoot.get(), layer);
 }
 
+void ZavoDoc::NumberLayers()
+{
+    fLayerIndex.Renumber(fRoot.get());
+}
+
 ZavoLayer* ZavoDoc::LayerByAbsoluteID(int id) const
 {
     if (id == kRootID)

@@ -7,6 +7,8 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_shape.h"
+#include "notelayer.h"
+#include "audiolayer.h"
 #include "pf_button.h"
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
@@ -245,6 +247,74 @@ TEST_F(LayerDlogApplyTest, ARenameReachesEverySelectedLayer)
     Press(LayerDlog::kApply);
     for (MeshLayer* layer : fLayers)
         EXPECT_STREQ(layer->Name(), "Walk");
+}
+
+// A name, tags or comments the fields cannot show as they are (bytes that
+// are no UTF-8, line breaks, from a damaged file or a script) are kept by an
+// apply that leaves the fields alone, on the dialog's layer and on every
+// other selected one; a rename still reaches them all.
+TEST_F(LayerDlogTest, UntouchedTextFieldsWriteNothingWhateverTheirBytes)
+{
+    for (const std::string& text : {std::string("\xff\xfe bad"), std::string("half \xe2\x82"),
+                                     std::string("two\nlines"), std::string("caf\xc3\xa9")}) {
+        SCOPED_TRACE(text);
+        MeshLayer* other = AddVectorLayer("Other");
+        other->SetUserTags("own");
+        other->SetUserComments("own note");
+        MeshLayer* layer = AddVectorLayer(text.c_str());
+        layer->SetUserTags(text.c_str());
+        layer->SetUserComments(text.c_str());
+        const std::string name = layer->Name(), tags = layer->UserTags(), comments = layer->UserComments();
+        Select({other, layer});
+        OpenDialog();
+        Type(LayerDlog::kGeneralTab, kOpacity, "40");
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(std::string(layer->Name()), name);
+        EXPECT_EQ(std::string(layer->UserTags()), tags);
+        EXPECT_EQ(std::string(layer->UserComments()), comments);
+        EXPECT_STREQ(other->Name(), "Other");
+        EXPECT_STREQ(other->UserTags(), "own");
+        EXPECT_STREQ(other->UserComments(), "own note");
+        EXPECT_FLOAT_EQ(other->fAlpha.GetValue(0), 0.4f);
+        fDialog->NameField()->SetValue("Walk", false, false);
+        Press(LayerDlog::kApply);
+        EXPECT_STREQ(layer->Name(), "Walk");
+        EXPECT_STREQ(other->Name(), "Walk");
+        CloseDialog();
+    }
+}
+
+// So are a note's text and a sound's spoken text: another selected note or
+// sound keeps its own.
+TEST_F(LayerDlogTest, UntouchedNoteAndSpokenTextsAreNotCopied)
+{
+    for (const char* text : {"\xff\xfe bad", "two\nlines"})
+        for (const char* kind : {"NoteLayer", "AudioLayer"}) {
+            SCOPED_TRACE(std::string(kind) + " " + text);
+            ZavoLayer* other = ZavoLayerFactory::createObject(kind);
+            ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
+            fDoc->AddLayer(other);
+            fDoc->AddLayer(layer);
+            const auto set = [](ZavoLayer* l, const char* t) {
+                if (auto* note = dynamic_cast<NoteLayer*>(l))
+                    note->SetNoteText(t);
+                else
+                    static_cast<AudioLayer*>(l)->SetAudioText(t);
+            };
+            const auto get = [](ZavoLayer* l) {
+                auto* note = dynamic_cast<NoteLayer*>(l);
+                return std::string(note ? note->NoteText() : static_cast<AudioLayer*>(l)->AudioText());
+            };
+            set(other, "own");
+            set(layer, text);
+            const std::string stored = get(layer);
+            Select({other, layer});
+            OpenDialog();
+            Press(LayerDlog::kApply);
+            EXPECT_EQ(get(layer), stored);
+            EXPECT_EQ(get(other), "own");
+            CloseDialog();
+        }
 }
 
 // A locked reference layer disables Apply, and OK writes nothing.

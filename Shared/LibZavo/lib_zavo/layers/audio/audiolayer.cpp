@@ -133,7 +133,9 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     // Render threads load sound into their own copies of the document: a post
     // from there would wait for the main thread, which may be waiting for them.
     const bool mainThread = PF_MainThreadHandoff::IsMainThread();
-    if (!newPath.IsEmpty() && !loading && mainThread)
+    // A sound dropped without another in its place is announced too: the
+    // main window's mixer may still hold a track of it.
+    if ((!newPath.IsEmpty() || fAudioExtractor) && !loading && mainThread)
         PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kAudioFileSet);
     if (loading && HoldsSoundOf(newPath, reversed))
         return 0;

@@ -1203,6 +1203,14 @@ TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
     EXPECT_EQ(counter.posts, 0);  // loading
     EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, false, nullptr), 0);
     EXPECT_EQ(counter.posts, 1);
+    // Dropping the held sound (a movie replaced by a picture, say) is told
+    // too, so that no mixer track goes on reading it; dropping none is not.
+    layer.SetAudioFile(nullptr, false, false, nullptr);
+    EXPECT_EQ(counter.posts, 2);
+    layer.SetAudioFile(nullptr, false, false, nullptr);
+    EXPECT_EQ(counter.posts, 2);
+    EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, false, nullptr), 0);
+    EXPECT_EQ(counter.posts, 3);
     // A render thread with a main loop that is busy (here: never drained) goes on.
     PF_MainThreadQueue queue;
     PF_MainThreadHandoff::Install(&queue);
@@ -1212,7 +1220,7 @@ TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
     });
     render.join();
     PF_MainThreadHandoff::Install(nullptr);
-    EXPECT_EQ(counter.posts, 1);
+    EXPECT_EQ(counter.posts, 3);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&counter, nullptr);
 }
 
