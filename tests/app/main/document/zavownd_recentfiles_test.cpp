@@ -306,6 +306,7 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
         {{"walk.png", "walk.jpg"}, "11000 walk\n"},
         {{"clip.mp4", "clip.zavo"}, "11000 clip\n11001 clip\n"},
         {{"a.orva", "notes.txt"}, "11000 a\n"},
+        {{".zavo", ".hidden.zavo"}, "*hidden"},
         {{"b.zavostyle", "c.wav"}, "*2"},
         {{"run/", "run/x.zavo", "run/y.png", "two/", "two/z.zavo", "dotted.folder/", "dotted.folder/d.zavo",
           "empty/", "empty/readme.txt"},
@@ -325,7 +326,11 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
         PF_Menu menu("Library");
         Layer()->BuildContentMenu(&menu, root.c_str());
         const std::string text = MenuText(menu);
-        if (std::string(entry.menu) == "*2") {
+        if (std::string(entry.menu) == "*hidden") {
+            // A name that is all extension keeps its text: an empty one would be a separator.
+            EXPECT_NE(text.find(" .zavo\n"), std::string::npos) << text;
+            EXPECT_NE(text.find(" .hidden\n"), std::string::npos) << text;
+        } else if (std::string(entry.menu) == "*2") {
             // Files stand in alphabetical order whatever their numbers.
             EXPECT_LT(text.find(" b\n"), text.find(" c\n")) << text;
             EXPECT_EQ(Layer()->fContentMenuPaths.size(), 2u);
