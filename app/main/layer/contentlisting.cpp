@@ -59,6 +59,13 @@ std::vector<ListedEntry> Entries(const char* folder)
     return entries;
 }
 
+// A file's item reads its name without the extension; a name that is all
+// extension, such as ".zavo", reads whole, as an empty text is a separator.
+std::string ItemText(const std::string& name, size_t dot)
+{
+    return dot == 0 ? name : name.substr(0, dot);
+}
+
 bool Before(const std::string& a, const std::string& b)
 {
     return std::strcmp(a.c_str(), b.c_str()) < 0;
@@ -142,7 +149,7 @@ void ContentListing::List(Folder& into, const std::string& folder)
         if (IsContentFile(path.Buffer(), extension, type)) {
             if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) || fFiles.size() >= fMaxFiles)
                 continue;
-            Placed file{{name.substr(0, dot), fFiles.size(), nullptr}, order, ""};
+            Placed file{{ItemText(name, dot), fFiles.size(), nullptr}, order, ""};
             if (Before(greatest, file.fItem.fText))
                 greatest = file.fItem.fText;
             files.push_back(std::move(file));

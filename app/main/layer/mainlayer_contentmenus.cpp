@@ -106,7 +106,9 @@ void MainLayer::FillTemplateMenu(PF_Menu* menu)
             continue;
         const int command = kFirstTemplate + static_cast<int>(fTemplatePaths.size());
         fTemplatePaths.emplace_back(file);
-        menu->AddItem((path.BaseName() + " ").Buffer(), 0, command, 0, "");
+        // A name that is all extension, such as ".zavo", reads whole rather than blank.
+        const PF_String base = path.BaseName();
+        menu->AddItem(((base.IsEmpty() ? path.Name() : base) + " ").Buffer(), 0, command, 0, "");
     }
 }
 

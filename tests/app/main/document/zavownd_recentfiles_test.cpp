@@ -298,7 +298,7 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
 {
     Open();
     const struct {
-        std::vector<const char*> files;  // "folder/" makes a folder
+        std::vector<const char*> files;  // "folder/" makes a folder, "|name" a FIFO
         const char* menu;
     } kCases[] = {
         {{"walk.zavo", "walk.png"}, "11000 walk\n"},
@@ -306,6 +306,8 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
         {{"walk.png", "walk.jpg"}, "11000 walk\n"},
         {{"clip.mp4", "clip.zavo"}, "11000 clip\n11001 clip\n"},
         {{"a.orva", "notes.txt"}, "11000 a\n"},
+        {{".zavo", ".hidden.zavo"}, "*hidden"},
+        {{"|pipe", "|song.zavo"}, "11000 song\n"},
         {{"b.zavostyle", "c.wav"}, "*2"},
         {{"run/", "run/x.zavo", "run/y.png", "two/", "two/z.zavo", "dotted.folder/", "dotted.folder/d.zavo",
           "empty/", "empty/readme.txt"},
@@ -318,6 +320,8 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
         for (const std::string name : entry.files) {
             if (name.back() == '/')
                 std::filesystem::create_directories(root + "/" + name);
+            else if (name[0] == '|')
+                ASSERT_EQ(mkfifo((root + "/" + name.substr(1)).c_str(), 0600), 0);
             else
                 Write(root + "/" + name, "x");
         }
@@ -325,7 +329,11 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
         PF_Menu menu("Library");
         Layer()->BuildContentMenu(&menu, root.c_str());
         const std::string text = MenuText(menu);
-        if (std::string(entry.menu) == "*2") {
+        if (std::string(entry.menu) == "*hidden") {
+            // A name that is all extension keeps its text: an empty one would be a separator.
+            EXPECT_NE(text.find(" .zavo\n"), std::string::npos) << text;
+            EXPECT_NE(text.find(" .hidden\n"), std::string::npos) << text;
+        } else if (std::string(entry.menu) == "*2") {
             // Files stand in alphabetical order whatever their numbers.
             EXPECT_LT(text.find(" b\n"), text.find(" c\n")) << text;
             EXPECT_EQ(Layer()->fContentMenuPaths.size(), 2u);

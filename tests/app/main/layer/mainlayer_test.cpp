@@ -216,6 +216,28 @@ TEST_F(MainLayerTest, EveryTemplateEntryOpensItsOwnTemplate)
     EXPECT_EQ(reached[0], "wnd 3111 " + std::string(Layer()->fTemplatePaths.back().Buffer()) + " template");
 }
 
+// Documents, pictures and movies are templates, each under its base name and
+// a blank; a name that is all extension reads whole rather than blank.
+TEST_F(MainLayerTest, TemplateItemsReadTheirBaseNameAndABlank)
+{
+    OpenDispatchWindow();
+    const std::string folder = At("named/Support/Common/Templates");
+    for (const char* name : {".zavo", "walk.zavo", "still.png", "clip.mp4", "notes.txt", "sub/inside.zavo"})
+        Write(folder + "/" + name, "x");
+    const char* shipped = std::getenv("ZAVO_RESOURCES");
+    const std::string saved = shipped ? shipped : "";
+    setenv("ZAVO_RESOURCES", At("named").c_str(), 1);
+    Layer()->fTemplatePaths.clear();
+    PF_Menu menu("Templates");
+    Layer()->FillTemplateMenu(&menu);
+    setenv("ZAVO_RESOURCES", saved.c_str(), 1);
+    std::vector<std::string> texts;
+    for (int i = 0; i < menu.CountItems(); ++i)
+        texts.emplace_back(menu.ItemAt(i)->fText.Buffer());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{".zavo ", "clip ", "still ", "walk "}));
+}
+
 // The ids between the menus' ranges have no handler in the layer.
 TEST_F(MainLayerTest, IdsBetweenTheHandledRangesGoOnToTheWindow)
 {
