@@ -673,3 +673,61 @@ TEST(CharacterManBody, HandsGetAThumbAndFeetTheirShapeByViewAndSide)
         }
     }
 }
+
+TEST(CharacterArtwork, CopiesAreTurnedPlacedAndScaledOnTheirBones)
+{
+    using W = CharacterWizard;
+    // Part layers with their own turn, scale, origin and a stray later key.
+    const auto partDocument = [](const char* name) {
+        auto doc = PartDocument({name});
+        ZavoLayer* layer = doc->Layer(0);
+        layer->fRotationZ.SetValue(0, 0.1f);
+        layer->fScale.SetValue(0, PF_Vector3(2, 2, 2));
+        layer->SetOrigin(PF_Vector2(0.01f, 0.02f));
+        layer->fTranslation.SetValue(10, PF_Vector3(5, 5, 5));
+        return doc;
+    };
+    auto hands = partDocument("Left Front");
+    auto prop = partDocument("Front");
+    for (int type : {W::kBoy, W::kCreature}) {
+        SCOPED_TRACE(type);
+        CharacterWizard wizard;
+        wizard.CharacterType = type;
+        wizard.fHandDoc = hands.get();
+        wizard.fHeadPropDoc = prop.get();
+        BuiltView built(wizard, DIRECTION_FRONT);
+
+        ZavoLayer* hand = built.view.LayerByName("Hand L");
+        ASSERT_NE(hand, nullptr);
+        ASSERT_EQ(hand->LayerType(), LT_VECTOR);
+        const M_Bone* bone = wizard.fBones[W::kHandL];
+        const float* m = bone->fRestMatrix.m;
+        const float turn = std::atan2(-(m[0] * bone->fLength), m[1] * bone->fLength);
+        EXPECT_NEAR(hand->fRotationZ.GetValue(0), 0.1f + turn, 1e-5f);
+        EXPECT_EQ(hand->fTranslation.CountKeys(), 1);
+        EXPECT_NEAR(hand->fTranslation.GetValue(0).x, m[12] - 0.01f, 1e-6f);
+        EXPECT_NEAR(hand->fTranslation.GetValue(0).y, m[13] - 0.02f, 1e-6f);
+        EXPECT_NEAR(hand->fScale.GetValue(0).x, 2 * 0.5f * wizard.HandLength.value, 1e-6f);
+        EXPECT_EQ(hand->LayerParentBone(), wizard.fBoneIDs[W::kHandL]);
+
+        // The head prop stands on the head, or above the creature's raised torso.
+        auto* head = static_cast<GroupLayer*>(built.view.LayerByName("Head"));
+        ASSERT_NE(head, nullptr);
+        ZavoLayer* hat = head->LayerByName("Head Prop");
+        ASSERT_NE(hat, nullptr);
+        const bool creature = type == W::kCreature;
+        const M_Bone* under = wizard.fBones[creature ? W::kTorso : W::kHead];
+        const float* p = under->fRestMatrix.m;
+        float size = wizard.fHeadFraction, reach = under->fLength;
+        if (creature) {
+            const float r = std::max(0.5f * wizard.ShoulderWidth.value + wizard.ArmWidth.value,
+                                     0.5f * wizard.BellyWidth.value);
+            size = std::max(under->fLength, wizard.fHeadFraction + r);
+            reach = size - (wizard.fHeadFraction - 0.25f * under->fLength);
+        }
+        const float h = wizard.HeadPropHeight.value;
+        EXPECT_NEAR(hat->fTranslation.GetValue(0).x, p[12] + h * p[0] * reach - 0.01f, 1e-5f);
+        EXPECT_NEAR(hat->fTranslation.GetValue(0).y, p[13] + h * p[1] * reach - 0.02f, 1e-5f);
+        EXPECT_NEAR(hat->fScale.GetValue(0).x, 2 * wizard.HeadPropSize.value * size, 1e-5f);
+    }
+}

@@ -2,6 +2,7 @@
 #include "characterwizard.h"
 
 #include "bonelayer.h"
+#include "grouplayer.h"
 #include "m_bone.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -9,6 +10,7 @@
 #include "m_shape.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "patchlayer.h"
 #include "pf_message.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
@@ -45,6 +47,22 @@ struct View {
 std::string TempPath(const char* name)
 {
     return std::string(testing::TempDir()) + "/wizard-" + std::to_string(getpid()) + "-" + name;
+}
+
+bool SameColour(rgb_color a, rgb_color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// An open curve of three selected points: two joined segments.
+void DrawSelectedStroke(M_Mesh* mesh)
+{
+    PF_Vector2 points[] = {{0, 0}, {1, 0}, {2, 1}};
+    mesh->AddLonePoint(points[0], 0);
+    mesh->AppendPoint(points[1], 0);
+    mesh->AppendPoint(points[2], 0);
+    for (int i = 0; i < mesh->CountPoints(); ++i)
+        mesh->Point(i)->fSelected = true;
 }
 
 }  // namespace
@@ -391,6 +409,143 @@ TEST(CharacterShapes, ZeroWidthsStayZeroAndTheSameSeedGivesTheSameWidths)
     wizard.RandomizeLineWidths(&layer);
     EXPECT_FLOAT_EQ(mesh->Point(3)->fWidth.GetValue(0), 1.75f);
     CharacterWizard::gRandom = saved;
+}
+
+TEST(CharacterShapes, AnOpenStrokeGivesAnOutlineButNoFill)
+{
+    CharacterWizard wizard;
+    MeshLayer layer;
+    M_Mesh* mesh = layer.Mesh();
+    DrawSelectedStroke(mesh);
+    wizard.CreateShape(true, mesh, nullptr);
+    EXPECT_EQ(mesh->CountShapes(), 0);
+    wizard.CreateShape(false, mesh, nullptr);
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    const M_Shape* shape = mesh->Shape(0);
+    EXPECT_EQ(shape->CountEdges(), 2);
+    EXPECT_FALSE(shape->fHasFill);
+    EXPECT_FALSE(shape->fFillAllowed);
+    EXPECT_TRUE(shape->fHasOutline);
+}
+
+TEST(CharacterShapes, EachLimbBoneIsFilledAndCuffedByItsClothing)
+{
+    using W = CharacterWizard;
+    const rgb_color skin{200, 150, 120, 255}, shirt{10, 20, 200, 255}, pants{30, 160, 40, 255};
+    struct Case {
+        int type, bone, shirtType, pantsType;
+        int shapes;  // 0 a bare outline, 1 the fill, 2 the fill and a cuff in the clothing's colour
+        rgb_color fill;
+        float k;  // the share of the bone the cuff covers
+    } const cases[] = {
+        {W::kMan, W::kUpperArmL, 0, 0, 1, skin, 0},      {W::kMan, W::kUpperArmR, 1, 0, 2, skin, 0.5f},
+        {W::kMan, W::kUpperArmL, 2, 0, 1, shirt, 0},     {W::kMan, W::kUpperArmL, 3, 0, 0, skin, 0},
+        {W::kMan, W::kForearmL, 1, 0, 1, skin, 0},       {W::kMan, W::kForearmR, 2, 0, 2, skin, 0.95f},
+        {W::kGirl, W::kForearmR, 2, 0, 2, skin, 0.5f},   {W::kMan, W::kThighL, 0, 1, 2, skin, 0.75f},
+        {W::kMan, W::kThighR, 0, 2, 1, pants, 0},        {W::kMan, W::kShinL, 0, 1, 1, skin, 0},
+        {W::kMan, W::kShinR, 0, 2, 2, skin, 1.0f},       {W::kGirl, W::kShinR, 0, 2, 2, skin, 0.5f},
+        {W::kMan, W::kTorso, 2, 2, 0, skin, 0},
+    };
+    const float a = 0.05f, b = 0.03f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " bone " << c.bone << " shirt " << c.shirtType
+                                        << " pants " << c.pantsType);
+        CharacterWizard wizard;
+        wizard.CharacterType = c.type;
+        wizard.SkinColor = skin;
+        wizard.ShirtColor = shirt;
+        wizard.PantsColor = pants;
+        wizard.ShirtType = c.shirtType;
+        wizard.PantsType = c.pantsType;
+        ZavoDoc doc;
+        View view(wizard, DIRECTION_FRONT, &doc);
+        MeshLayer layer;
+        const int bone = wizard.fBoneIDs[c.bone];
+        wizard.CreateLimbSection(&layer, a, b, &view.layer, bone, 1, false, false);
+        const M_Mesh* mesh = layer.Mesh();
+        ASSERT_EQ(mesh->CountShapes(), c.shapes);
+        if (c.shapes == 0)
+            continue;
+        EXPECT_TRUE(SameColour(mesh->Shape(0)->fMyStyle.fFillCol.value, c.fill));
+        if (c.shapes == 1)
+            continue;
+        const bool arm = c.bone <= W::kHandR;
+        EXPECT_TRUE(SameColour(mesh->Shape(1)->fMyStyle.fFillCol.value, arm ? shirt : pants));
+        // The cuff's corners stand at k of the bone, flared by a quarter.
+        ASSERT_EQ(mesh->CountPoints(), 14 + 9);
+        const M_Bone* frame = view.layer.Skeleton()->Bone(bone);
+        const float* m = frame->fRestMatrix.m;
+        const float x = c.k * frame->fLength, y = 1.25f * (a + c.k * (b - a));
+        for (const auto& [index, across] : {std::pair{20, y}, std::pair{21, -y}}) {
+            EXPECT_NEAR(mesh->Point(index)->fPos.x, m[0] * x + m[4] * across + m[12], 1e-5f) << index;
+            EXPECT_NEAR(mesh->Point(index)->fPos.y, m[1] * x + m[5] * across + m[13], 1e-5f) << index;
+        }
+    }
+}
+
+TEST(CharacterShapes, StylingTurnsTheMarkerColoursIntoTheCharactersOwn)
+{
+    CharacterWizard wizard;
+    ZavoDoc doc;
+    wizard.fTargetDoc = &doc;
+    wizard.LineWidth = 6;
+    wizard.ScaleCompensation = false;
+    wizard.RandomizeLineWidth = false;
+    wizard.LineColor = {0, 0, 0, 255};
+    MeshLayer layer;
+    M_Mesh* mesh = layer.Mesh();
+    DrawSelectedStroke(mesh);
+    const rgb_color yellow{255, 255, 0, 7}, cyan{0, 255, 255, 255}, red{255, 0, 0, 255};
+    for (const rgb_color& fill : {yellow, cyan, red})
+        wizard.CreateShape(false, mesh, &fill);
+    ASSERT_EQ(mesh->CountShapes(), 3);
+    const rgb_color ownLine{1, 0, 0, 255};
+    mesh->Shape(2)->fMyStyle.fLineCol.SetValue(0, ownLine);
+    mesh->Point(0)->fWidth.SetValue(0, 0.5f);
+    mesh->Point(1)->fWidth.SetValue(0, 0.0f);
+    wizard.SkinColor = {200, 150, 120, 128};
+    wizard.HairColor = {90, 60, 30, 255};
+    wizard.LineColor = {40, 40, 40, 255};
+    wizard.ApplyStyle(&layer);
+    const rgb_color fills[] = {wizard.SkinColor, wizard.HairColor, red};
+    const rgb_color lines[] = {wizard.LineColor, wizard.LineColor, ownLine};
+    for (int i = 0; i < 3; ++i) {
+        const M_Style& style = mesh->Shape(i)->fMyStyle;  // shown at frame 0
+        EXPECT_TRUE(SameColour(style.fFillCol.value, fills[i])) << i;
+        EXPECT_TRUE(SameColour(style.fLineCol.value, lines[i])) << i;
+        EXPECT_FLOAT_EQ(style.fLineWidth, 6.0f / static_cast<float>(doc.Height())) << i;
+    }
+    EXPECT_FLOAT_EQ(mesh->Point(0)->fWidth.GetValue(0), 1.0f);
+    EXPECT_FLOAT_EQ(mesh->Point(1)->fWidth.GetValue(0), 0.0f);
+    // A skin colour that is itself the hair marker goes on to the hair colour.
+    const rgb_color marker{255, 255, 0, 255};
+    mesh->Shape(0)->fMyStyle.fFillCol.SetValue(0, marker);
+    wizard.SkinColor = cyan;
+    wizard.ApplyStyle(&layer);
+    EXPECT_TRUE(SameColour(mesh->Shape(0)->fMyStyle.fFillCol.value, wizard.HairColor));
+}
+
+TEST(CharacterShapes, APatchSitsAtItsBonesBaseAndTakesOnlyAVectorLayerAsTarget)
+{
+    CharacterWizard wizard;
+    ZavoDoc doc;
+    MeshLayer drawing;
+    GroupLayer group;
+    View view(wizard, DIRECTION_FRONT, &doc);
+    const int knee = wizard.fBoneIDs[CharacterWizard::kShinL];
+    const float* m = view.layer.Skeleton()->Bone(knee)->fRestMatrix.m;
+    const std::pair<ZavoLayer*, ZavoLayer*> cases[] = {{&drawing, &drawing}, {&group, nullptr}, {nullptr, nullptr}};
+    for (const auto& [target, kept] : cases) {
+        CharacterWizard::AddPatchLayer(&view.layer, target, knee, 0.02f);
+        const int last = view.layer.CountLayers() - 1;
+        ASSERT_EQ(view.layer.Layer(last)->LayerType(), LT_PATCH);
+        auto* patch = static_cast<PatchLayer*>(view.layer.Layer(last));
+        EXPECT_EQ(patch->TargetLayer(), kept);
+        EXPECT_NEAR(patch->fScale.GetValue(0).x, 0.2f, 1e-6f);
+        EXPECT_FLOAT_EQ(patch->fTranslation.GetValue(0).x, m[12]);
+        EXPECT_FLOAT_EQ(patch->fTranslation.GetValue(0).y, m[13]);
+        EXPECT_FLOAT_EQ(patch->fTranslation.GetValue(0).z, 0.0f);
+    }
 }
 
 TEST(CharacterWalk, KeysFallOnTheCycleFramesAndEveryCycleKeyRepeats)
