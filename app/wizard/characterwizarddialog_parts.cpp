@@ -106,10 +106,11 @@ ZavoDoc* CharacterWizardDialog::MenuToDoc(PF_PopupMenu* popup, const DocumentLis
     return LoadedDocument(list[static_cast<size_t>(i)].get());
 }
 
-// One that cannot be read counts as none, also when the failed read left some layers.
+// One that cannot be read counts as none, also when the failed read left some
+// layers, and is not read again: each choice would hold the dialog anew.
 ZavoDoc* CharacterWizardDialog::LoadedDocument(ZavoDoc* doc)
 {
-    if (!doc)
+    if (!doc || doc->fLoadError)
         return nullptr;
     if (doc->CountLayers() == 0 && !doc->Load(doc->Path().Buffer(), true, false, nullptr))
         return nullptr;
