@@ -364,6 +364,30 @@ TEST_F(CharacterWizardDialogTest, NoChoicePicksAPartDocumentThatFailedToLoad)
         PF_Dialog::kCancel);
 }
 
+// A part document is read once: one that failed is not read again at every
+// choice (a large damaged file would hold the dialog each time), also when a
+// good file has taken its place meanwhile.
+TEST_F(CharacterWizardDialogTest, APartDocumentThatFailedIsNotReadAgain)
+{
+    Content("Hands", "Good.orva", {"Left Front"});
+    const std::string broken = At("content/Character Wizard/Hands/Broken.orva");
+    std::ofstream(broken) << "not a document\n";
+    RunDialog(
+        [broken, this](CharacterWizardDialog& dialog) {
+            const int entry = CharacterWizardDialog::kFirstDocument +
+                              (std::string(dialog.HandMenu()->Menu()->ItemAt(1)->fText.Buffer()) == "Broken" ? 0 : 1);
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(i);
+                Choose(dialog.HandMenu(), entry);
+                Send(dialog, entry);
+                EXPECT_EQ(dialog.Wizard().fHandDoc, nullptr);
+                std::filesystem::copy_file(At("content/Character Wizard/Hands/Good.orva"), broken,
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
 TEST_F(CharacterWizardDialogTest, ATypedPresetIsSavedCleanAndDeletingItRestoresBoySpiky)
 {
     RunDialog(

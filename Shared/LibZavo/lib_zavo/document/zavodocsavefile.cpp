@@ -72,10 +72,16 @@ void ZavoDocSaveFile::RemoveAbandoned() const
 bool ZavoDocSaveFile::Replace(PF_Error** error)
 {
     struct stat status{};
-    if (stat(fTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    const bool exists = stat(fTarget.c_str(), &status) == 0;
+    if (exists && S_ISREG(status.st_mode))
         chmod(fTemporary.c_str(), status.st_mode & 07777);
     errno = 0;
-    const bool renamed = std::rename(fTemporary.c_str(), fTarget.c_str()) == 0;
+    // Moved over a pipe, a socket or a device, the document would take the
+    // node's place (as the superuser, one in /dev); a folder refuses the move itself.
+    const bool replaceable = !exists || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+    if (!replaceable)
+        errno = ENOTSUP;
+    const bool renamed = replaceable && std::rename(fTemporary.c_str(), fTarget.c_str()) == 0;
     if (renamed) {
         fTemporary.clear();
         // The rename lasts through a power cut only once the folder is on the disk.

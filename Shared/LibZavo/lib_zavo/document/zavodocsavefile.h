@@ -24,7 +24,8 @@ public:
     const char* TemporaryPath() const { return fTemporary.c_str(); }
     // Renames the finished temporary file over the target, which keeps its
     // permission bits. False, with the error when asked, when the temporary file
-    // is missing or the rename failed; the target then stays as it was.
+    // is missing, the target is no file (a pipe, a socket, a device) or the
+    // rename failed; the target then stays as it was.
     [[nodiscard]] bool Replace(PF_Error** error);
 
     // Writes the whole text to `target` through a temporary file, or leaves it as it was.

@@ -163,6 +163,30 @@ TEST(ZavoDocSaveFile, FailuresKeepTheOldFile)
     EXPECT_EQ(Read(busy + "/inside"), "x");
 }
 
+// A pipe (or a device, as the superuser) named as the target keeps its node:
+// the finished document is not moved into its place, and the save fails.
+TEST(ZavoDocSaveFile, APipeOrALinkToOneIsNotReplaced)
+{
+    Folder folder;
+    const std::string pipe = folder.File("pipe.zavo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("pipe.zavo", folder.File("link.zavo"));
+    for (const char* name : {"pipe.zavo", "link.zavo"}) {
+        SCOPED_TRACE(name);
+        {
+            ZavoDocSaveFile save(folder.File(name).c_str());
+            ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
+            PF_Error* raw = nullptr;
+            EXPECT_FALSE(save.Replace(&raw));
+            std::unique_ptr<PF_Error> error(raw);
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->Code(), ZavoDocSaveFile::kErrReplaceFailed);
+        }
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        EXPECT_EQ(folder.Names(), "link.zavo pipe.zavo");
+    }
+}
+
 // A save killed after its temporary file was written leaves it behind; the next
 // save into the folder removes it, but never the file of a save still running.
 TEST(ZavoDocSaveFile, TheNextSaveRemovesTheFileOfAKilledSave)
