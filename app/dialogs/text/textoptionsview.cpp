@@ -610,7 +610,10 @@ void TextOptionsView::PutIntoControls()
     if (!fPosePanel) {
         InitPoseControls();
         for (int k = 0; k < CountPoses(); ++k) {
-            const int amount = PF_WordBalloon::ValueFromBalloonPoseString(fPoseNames[k].Buffer(), p.BalloonPoses);
+            // A document's or a script's record may hold any number: the
+            // field shows what the slider takes.
+            const int amount =
+                std::clamp(PF_WordBalloon::ValueFromBalloonPoseString(fPoseNames[k].Buffer(), p.BalloonPoses), 0, 100);
             fPoseSliders[k]->SetValue(amount, true, false);
             fPoseFields[k]->SetValue(Format(amount).Buffer(), true, false);
         }

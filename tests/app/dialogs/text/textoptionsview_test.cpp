@@ -1187,6 +1187,17 @@ TEST_F(TextOptionsViewTest, DamagedAndSpecialBalloonFilesOfferNoPoses)
         view.HandleMessage(&moved);
         EXPECT_STREQ(ZavoGlobals::InsertText.BalloonPoses.Buffer(), "Hook In\t35\t");
     }
+    // Amounts out of range, as a document or a script may store them, show as
+    // the slider takes them.
+    for (const char* stored : {"Hook In\t150\t", "Hook In\t-2147483648\t"}) {
+        SCOPED_TRACE(stored);
+        fView.reset();  // which puts back the record it found
+        ZavoGlobals::InsertText.BalloonStyle = "Good";
+        ZavoGlobals::InsertText.BalloonPoses = stored;
+        TextOptionsView& shown = View();
+        ASSERT_EQ(shown.CountPoses(), 1);
+        EXPECT_STREQ(shown.PoseField(0)->Value(), std::to_string(shown.PoseSlider(0)->Value()).c_str());
+    }
     fView.reset();
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }
