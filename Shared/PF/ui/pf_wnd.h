@@ -242,6 +242,9 @@ public:
     // closed it): the run ends as a dismissal would (a dialog's Cancel), else
     // with -1, so that what it asked about is not taken as agreed.
     virtual void EndModalRunOnClose();
+    // A press on a window that this window's modal run blocks: the press goes
+    // nowhere, and the modal window may take it as a click outside itself.
+    virtual void OnPressOnBlockedWindow() {}
     // The window stays open after the modal run that goes on now has ended.
     void KeepAfterModal() { fCloseAfterModal = false; }
     // A modal run in steps, for work that keeps the loop turning itself: the

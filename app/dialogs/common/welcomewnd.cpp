@@ -76,6 +76,15 @@ const PF_image* WelcomePicture(PF_App& app)
 
 }  // namespace
 
+// A press on the window under it is a click outside the picture.
+void WelcomeWnd::OnPressOnBlockedWindow()
+{
+    if (LayerCount() == 0)
+        return;
+    PF_Message details;
+    LayerAt(LayerCount() - 1)->OnMouseDownOutside(PF_Point(-1, -1), 1, 0, &details);
+}
+
 WelcomeLayer::WelcomeLayer(const PF_image* picture) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP), fPicture(picture) {}
 
 WelcomeLayer::~WelcomeLayer() = default;

@@ -13,6 +13,8 @@ class PF_Graphics;
 class WelcomeWnd : public PF_Wnd {
 public:
     using PF_Wnd::PF_Wnd;
+
+    void OnPressOnBlockedWindow() override;
 };
 
 // Draws the welcome picture with the version line and acts on clicks.

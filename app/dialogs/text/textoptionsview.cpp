@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <string_view>
@@ -182,9 +183,10 @@ PF_String PoseLabel(const PF_String& name)
     return name;
 }
 
+// A folder or a FIFO named like a document is no balloon to offer.
 bool IsBalloonDocument(const PF_Path& path)
 {
-    return path.Type() == kDocumentType;
+    return path.Type() == kDocumentType && PF_RegularFile::Exists(path.Buffer());
 }
 
 // A balloon document of any document kind; null when it does not load or
@@ -608,7 +610,10 @@ void TextOptionsView::PutIntoControls()
     if (!fPosePanel) {
         InitPoseControls();
         for (int k = 0; k < CountPoses(); ++k) {
-            const int amount = PF_WordBalloon::ValueFromBalloonPoseString(fPoseNames[k].Buffer(), p.BalloonPoses);
+            // A document's or a script's record may hold any number: the
+            // field shows what the slider takes.
+            const int amount =
+                std::clamp(PF_WordBalloon::ValueFromBalloonPoseString(fPoseNames[k].Buffer(), p.BalloonPoses), 0, 100);
             fPoseSliders[k]->SetValue(amount, true, false);
             fPoseFields[k]->SetValue(Format(amount).Buffer(), true, false);
         }
@@ -823,6 +828,13 @@ void TextOptionsView::InitPoseControls()
             const PF_String name = layer->ActionName(i);
             if (layer->PoseDuration(name.Buffer()) != 1) {
                 std::printf("Balloon: \"%s\": Pose \"%s\" - duration != 1! Skipping.\n", path.Name().Buffer(),
+                            name.Buffer());
+                continue;
+            }
+            // The amounts are stored as tab-separated names and numbers: a tab
+            // in a name would shift every amount after it to the wrong pose.
+            if (std::strchr(name.Buffer(), '\t')) {
+                std::printf("Balloon: \"%s\": Pose \"%s\" - name holds a tab! Skipping.\n", path.Name().Buffer(),
                             name.Buffer());
                 continue;
             }

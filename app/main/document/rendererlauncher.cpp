@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -50,23 +51,29 @@ void AddNumber(PF_ArgumentList& arguments, const char* name, int value)
     AddPair(arguments, name, PF_String::StringWithFormat("%d", value).Buffer());
 }
 
-// The copies live in a folder of this user's own (mode 0700), made once per
-// run inside the temporary folder, so that no other user can see, replace or
-// plant the file the second instance renders and then deletes.
+// The copies live in a folder of this user's own (mode 0700) inside the
+// temporary folder, so that no other user can see, replace or plant the file
+// the second instance renders and then deletes. A folder that a cleaner of
+// the temporary folder took away is made afresh: every later render would
+// otherwise go silently unstarted.
 PF_Path RenderFolder()
 {
-    static std::once_flag made;
+    static std::mutex guard;
     static PF_Path folder;
-    std::call_once(made, [] {
-        const PF_Path temp = PF_TempFolder();
-        if (temp.IsEmpty())
-            return;
-        PF_String pattern = temp;
-        pattern += "/zavo-render-XXXXXX";
-        std::string buffer = pattern.Buffer();
-        if (mkdtemp(buffer.data()))
-            folder = PF_Path(buffer.c_str());
-    });
+    const std::lock_guard<std::mutex> lock(guard);
+    struct stat status;
+    if (!folder.IsEmpty() && lstat(folder.Buffer(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == geteuid())
+        return folder;
+    folder = PF_Path();
+    const PF_Path temp = PF_TempFolder();
+    if (temp.IsEmpty())
+        return folder;
+    PF_String pattern = temp;
+    pattern += "/zavo-render-XXXXXX";
+    std::string buffer = pattern.Buffer();
+    if (mkdtemp(buffer.data()))
+        folder = PF_Path(buffer.c_str());
     return folder;
 }
 

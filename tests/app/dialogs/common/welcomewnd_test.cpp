@@ -21,6 +21,14 @@
 
 namespace {
 
+// A layer that counts the presses it gets.
+class PressLayer : public PF_Layer {
+public:
+    explicit PressLayer(int* presses) : PF_Layer(15), fPresses(presses) {}
+    void OnMouseDown(PF_Point, int, unsigned int, PF_Message*) override { ++*fPresses; }
+    int* fPresses;
+};
+
 class WelcomeWndTest : public ZavoAppTest {
 protected:
     void SetUp() override
@@ -171,6 +179,34 @@ TEST_F(WelcomeWndTest, AnyKeyCloses)
         EXPECT_EQ(RunWith([key](QWidget* window) { Key(window, key, Qt::NoModifier, key == Qt::Key_A ? "a" : ""); }),
                   -1007);
     }
+}
+
+// A click on the window under it closes the welcome window, and that window
+// takes no press while the welcome runs.
+TEST_F(WelcomeWndTest, AClickOnTheWindowUnderItCloses)
+{
+    MakeApp();
+    int presses = 0;
+    auto* under = new PF_Wnd("under", PF_Rect(0, 0, 199, 99), false, 0, nullptr);
+    auto* layer = new PressLayer(&presses);
+    layer->SetShape(200, 100);
+    under->AddLayer(layer);
+    under->Show();
+    auto* underContent = static_cast<QWidget*>(under->fSystemWindow);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        QPointer<QWidget> welcome(WelcomeWindow());
+        ASSERT_FALSE(welcome.isNull());
+        Click(underContent, QPoint(20, 20));
+        QTimer::singleShot(0, welcome, [welcome] {
+            if (auto* content = dynamic_cast<PFi_ContentView*>(welcome.data()); content && content->Window())
+                content->Window()->EndModal(0);  // still open: the click was not seen
+        });
+    }));
+    EXPECT_EQ(WelcomeScreen(under), -1007);
+    EXPECT_EQ(presses, 0);
+    Click(underContent, QPoint(20, 20));
+    EXPECT_EQ(presses, 1) << "the window takes presses again once the welcome window is gone";
+    under->CloseWhenIdle();
 }
 
 // A language added without a welcome picture of its own shows the English

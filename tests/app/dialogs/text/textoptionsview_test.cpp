@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -1134,4 +1135,69 @@ TEST_F(TextOptionsViewTest, StoredTextSettingsAreHeldToWhatTheOptionsCanStore)
         fView.reset();
     }
     ZavoGlobals::InsertText = saved;
+}
+
+// Only regular documents are offered; one cut short gives no poses, and a pose
+// whose name holds a tab, which the stored amounts cannot name, gets no slider.
+TEST_F(TextOptionsViewTest, DamagedAndSpecialBalloonFilesOfferNoPoses)
+{
+    gSupportFolder = At("support");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(folder);
+    {
+        ZavoDoc balloon;
+        ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+        balloon.AddLayer(layer);
+        for (const char* pose : {"Tab\tName", "Hook In"}) {
+            layer->ActivatePose(pose, true);
+            layer->fRotationZ.SetValue(1, 0.5f);
+        }
+        layer->ActivatePose(nullptr, true);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + "/Good.zavo").c_str(), 1,
+                                                   ZavoDoc::kJSONVersion, false, &reason))
+            << reason.Buffer();
+    }
+    fs::copy_file(folder + "/Good.zavo", folder + "/Cut.zavo");
+    fs::resize_file(folder + "/Cut.zavo", fs::file_size(folder + "/Good.zavo") / 2);
+    ASSERT_EQ(mkfifo((folder + "/Fifo.zavo").c_str(), 0600), 0);
+    fs::create_directories(folder + "/Folder.zavo");
+    PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
+    TextOptionsView& view = View();
+    std::set<std::string> listed;
+    for (const BalloonStyleInfo& balloon : view.Balloons())
+        listed.insert(balloon.displayName.Buffer());
+    EXPECT_EQ(listed, (std::set<std::string>{"Cut", "Good"}));
+    for (size_t i = 0; i < view.Balloons().size(); ++i) {
+        const std::string name = view.Balloons()[i].displayName.Buffer();
+        SCOPED_TRACE(name);
+        const int what = TextOptionsView::kNoBalloon + 1 + static_cast<int>(i);
+        view.BalloonPopup()->Menu()->UncheckAll();
+        view.BalloonPopup()->Menu()->SetChecked(what, true);
+        PF_Message chosen(what);
+        view.HandleMessage(&chosen);
+        if (name == "Cut") {
+            EXPECT_EQ(view.CountPoses(), 0);
+            EXPECT_STREQ(ZavoGlobals::InsertText.BalloonPoses.Buffer(), "");
+            continue;
+        }
+        ASSERT_EQ(view.CountPoses(), 1);
+        view.PoseSlider(0)->SetValue(35, true, false);
+        PF_Message moved(TextOptionsView::kFirstPoseSlider);
+        view.HandleMessage(&moved);
+        EXPECT_STREQ(ZavoGlobals::InsertText.BalloonPoses.Buffer(), "Hook In\t35\t");
+    }
+    // Amounts out of range, as a document or a script may store them, show as
+    // the slider takes them.
+    for (const char* stored : {"Hook In\t150\t", "Hook In\t-2147483648\t"}) {
+        SCOPED_TRACE(stored);
+        fView.reset();  // which puts back the record it found
+        ZavoGlobals::InsertText.BalloonStyle = "Good";
+        ZavoGlobals::InsertText.BalloonPoses = stored;
+        TextOptionsView& shown = View();
+        ASSERT_EQ(shown.CountPoses(), 1);
+        EXPECT_STREQ(shown.PoseField(0)->Value(), std::to_string(shown.PoseSlider(0)->Value()).c_str());
+    }
+    fView.reset();
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }

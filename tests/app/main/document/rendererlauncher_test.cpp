@@ -220,6 +220,23 @@ TEST_F(RendererLauncherTest, TheCopyIsAPrivateDocumentThatNeverReplacesAnother)
     EXPECT_EQ(std::filesystem::path(fLaunched[3].back()).filename(), "named.zavo");
 }
 
+// A cleaner of the temporary folder may take the private folder away while
+// the program runs: the next render makes a new one rather than none.
+TEST_F(RendererLauncherTest, ARenderAfterTheCopiesFolderWasRemovedStillStarts)
+{
+    fLauncher.Launch();
+    ASSERT_EQ(fLaunched.size(), 1u);
+    const std::filesystem::path folder = std::filesystem::path(fLaunched[0].back()).parent_path();
+    std::filesystem::remove_all(folder);
+    fLauncher.Launch();
+    ASSERT_EQ(fLaunched.size(), 2u);
+    const std::filesystem::path copy = fLaunched[1].back();
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy));
+    struct stat made;
+    ASSERT_EQ(stat(copy.parent_path().c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+}
+
 TEST_F(RendererLauncherTest, TheModifiedMarkSurvivesTheCopy)
 {
     for (bool modified : {true, false}) {

@@ -154,8 +154,10 @@ bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (Allows(static_cast<QWidget*>(watched)))
         return false;
-    if (event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseButtonPress) {
         RaiseTop();
+        TellTopOfBlockedPress();
+    }
     else if (event->type() == QEvent::MouseButtonRelease)
         KeepRelease(static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
     else if (event->type() == QEvent::Drop)
@@ -163,13 +165,24 @@ bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void PFi_ModalFilter::RaiseTop()
+QWidget* PFi_ModalFilter::Top()
 {
     const auto& stack = Stack();
     const auto top = std::find_if(stack.rbegin(), stack.rend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
-    if (top == stack.rend())
-        return;
-    QWidget* modal = *top;
-    modal->raise();
-    modal->activateWindow();
+    return top == stack.rend() ? nullptr : top->data();
+}
+
+void PFi_ModalFilter::RaiseTop()
+{
+    if (QWidget* modal = Top()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void PFi_ModalFilter::TellTopOfBlockedPress()
+{
+    const auto* view = dynamic_cast<const PFi_ContentView*>(Top());
+    if (PF_Wnd* window = view ? view->Window() : nullptr)
+        window->OnPressOnBlockedWindow();
 }

@@ -11,8 +11,8 @@
 // which keep working during modal runs, and widgets that are no framework
 // window (the toolkit's own panels run their own modality). The toolkit's
 // application modality would block the floating panels too. A press on a
-// blocked window raises the modal one; the release of a press the window took
-// before the run reaches it after the run. Main thread.
+// blocked window raises the modal one and is told to it; the release of a
+// press the window took before the run reaches it after the run. Main thread.
 class PFi_ModalFilter final : public QObject {
 public:
     // `window` (a framework window's toolkit window) starts or ends its run.
@@ -22,12 +22,15 @@ public:
     static bool Allows(const QWidget* target);
     // Brings the window of the innermost run over the others.
     static void RaiseTop();
+    // Tells the window of the innermost run of a press it kept from another.
+    static void TellTopOfBlockedPress();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static std::vector<QPointer<QWidget>>& Stack();
+    static QWidget* Top();  // the window of the innermost run, or null
     // A release refused during a run goes to its window once no run blocks it.
     static void DeliverKeptReleases();
 };
