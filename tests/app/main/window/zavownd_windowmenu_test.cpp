@@ -659,8 +659,9 @@ TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardAlwaysHasADocumentToBuildInto)
     EXPECT_EQ(given, (std::vector<ZavoDoc*>{Window()->CurrentDocument(), Window()->CurrentDocument()}));
 }
 
-// The wizard inserts into the document it was opened on: a file handed over
-// and a close from the document's tab wait until it has ended.
+// The wizard inserts into the document it was opened on: a file handed over,
+// another document's tab chosen and a close from its own tab wait until it
+// has ended.
 TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardKeepsItsDocumentWhileItRuns)
 {
     const std::string other = ::testing::TempDir() + "wizard_other_" + std::to_string(getpid()) + ".zavo";
@@ -669,23 +670,26 @@ TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardKeepsItsDocumentWhileItRuns)
     Window()->CurrentDocument()->fDirty = false;
     Window()->OnFileClose();
     Send(MainCommand::kFileNew);
-    ZavoDoc* built = Window()->CurrentDocument();
+    ZavoDoc* behind = Window()->CurrentDocument();
+    Send(MainCommand::kFileNew);  // the one the wizard builds into
     bool keptWhileRunning = false;
     Window()->fParts.characterWizard = [&](ZavoWnd* window, ZavoDoc* doc) {
         window->OnFileOpen(other.c_str(), false);
-        PF_Message notice(AppNotice::kDocumentClosed);
-        notice.SetPtr("ZavoDoc", doc);
-        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        for (auto [what, asked] : {std::pair{AppNotice::kDocumentActivated, behind}, {AppNotice::kDocumentClosed, doc}}) {
+            PF_Message notice(what);
+            notice.SetPtr("ZavoDoc", asked);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        }
         ProcessEvents();
-        keptWhileRunning = window->DocumentCount() == 1 && window->CurrentDocument() == doc;
+        keptWhileRunning = window->DocumentCount() == 2 && window->CurrentDocument() == doc;
         return -1007;
     };
     Send(MainCommand::kWindowCharacterWizard);
     ProcessEvents();
     EXPECT_TRUE(keptWhileRunning);
-    ASSERT_EQ(Window()->DocumentCount(), 1) << "the close followed, then the handed-over file opened";
-    EXPECT_NE(Window()->CurrentDocument(), built);
-    EXPECT_STREQ(Window()->CurrentDocument()->Path().Buffer(), other.c_str());
+    ASSERT_EQ(Window()->DocumentCount(), 2) << "the close followed, then the handed-over file opened";
+    EXPECT_EQ(Window()->DocumentAt(0), behind);
+    EXPECT_STREQ(Window()->DocumentAt(1)->Path().Buffer(), other.c_str());
     std::filesystem::remove(other);
 }
 
