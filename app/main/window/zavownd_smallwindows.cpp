@@ -80,13 +80,17 @@ void ZavoWnd::ShowOrCloseAudioRecording()
     fReopenAudioRecordingWnd = false;
 }
 
-// The wizard builds into a document: without one it gets a new one.
+// The wizard builds into a document: without one it gets a new one. A file
+// handed over, a tab chosen or a close asked for while it runs waits for it,
+// so that the document it builds into stays open and in front.
 void ZavoWnd::RunCharacterWizard()
 {
     if (!fDoc)
         OnFileNew();
-    if (fDoc && fParts.characterWizard)
-        fParts.characterWizard(this, fDoc);
+    if (!fDoc || !fParts.characterWizard)
+        return;
+    ZavoDoc* doc = fDoc;
+    (void)RunHoldingDocuments([this, doc] { return fParts.characterWizard(this, doc); });
 }
 
 void ZavoWnd::LayerSettingsCommand()

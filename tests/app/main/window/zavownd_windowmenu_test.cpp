@@ -32,6 +32,9 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <string>
+
+#include <unistd.h>
 
 class ZavoWndWindowMenuTest : public ZavoWndLifeTest {
 protected:
@@ -654,6 +657,40 @@ TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardAlwaysHasADocumentToBuildInto)
     Send(MainCommand::kWindowCharacterWizard);
     EXPECT_EQ(Window()->DocumentCount(), 1) << "the open document is used";
     EXPECT_EQ(given, (std::vector<ZavoDoc*>{Window()->CurrentDocument(), Window()->CurrentDocument()}));
+}
+
+// The wizard inserts into the document it was opened on: a file handed over,
+// another document's tab chosen and a close from its own tab wait until it
+// has ended.
+TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardKeepsItsDocumentWhileItRuns)
+{
+    const std::string other = ::testing::TempDir() + "wizard_other_" + std::to_string(getpid()) + ".zavo";
+    Send(MainCommand::kFileNew);
+    ASSERT_EQ(Window()->CurrentDocument()->Save(other.c_str(), 1, {}), 0);
+    Window()->CurrentDocument()->fDirty = false;
+    Window()->OnFileClose();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* behind = Window()->CurrentDocument();
+    Send(MainCommand::kFileNew);  // the one the wizard builds into
+    bool keptWhileRunning = false;
+    Window()->fParts.characterWizard = [&](ZavoWnd* window, ZavoDoc* doc) {
+        window->OnFileOpen(other.c_str(), false);
+        for (auto [what, asked] : {std::pair{AppNotice::kDocumentActivated, behind}, {AppNotice::kDocumentClosed, doc}}) {
+            PF_Message notice(what);
+            notice.SetPtr("ZavoDoc", asked);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        }
+        ProcessEvents();
+        keptWhileRunning = window->DocumentCount() == 2 && window->CurrentDocument() == doc;
+        return -1007;
+    };
+    Send(MainCommand::kWindowCharacterWizard);
+    ProcessEvents();
+    EXPECT_TRUE(keptWhileRunning);
+    ASSERT_EQ(Window()->DocumentCount(), 2) << "the close followed, then the handed-over file opened";
+    EXPECT_EQ(Window()->DocumentAt(0), behind);
+    EXPECT_STREQ(Window()->DocumentAt(1)->Path().Buffer(), other.c_str());
+    std::filesystem::remove(other);
 }
 
 TEST_F(ZavoWndWindowMenuTest, LayerSettingsOpensTheLayersPanelThenItsDialog)
