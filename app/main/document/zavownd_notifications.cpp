@@ -84,7 +84,11 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
         return true;
     if (what == AppNotice::kDocumentClosed) {
         const int closed = fCurDocIndex;
+        const int count = DocumentCount();
         if (!OnFileClose())
+            return true;
+        // A file handed over while the close waited has just opened in front.
+        if (DocumentCount() >= count)
             return true;
         const int back = closed <= previous ? previous - 1 : previous;
         if (back >= 0)

@@ -690,6 +690,7 @@ TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardKeepsItsDocumentWhileItRuns)
     ASSERT_EQ(Window()->DocumentCount(), 2) << "the close followed, then the handed-over file opened";
     EXPECT_EQ(Window()->DocumentAt(0), behind);
     EXPECT_STREQ(Window()->DocumentAt(1)->Path().Buffer(), other.c_str());
+    EXPECT_EQ(Window()->CurrentDocument(), Window()->DocumentAt(1)) << "the file just opened is in front";
     std::filesystem::remove(other);
 }
 
