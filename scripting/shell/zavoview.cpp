@@ -438,7 +438,8 @@ std::unique_ptr<ImageLayer> ZavoView::ReadTracingImage(ZavoDoc* doc, const char*
     if (const TracingReadObserver observer = sTracingReadObserver.load())
         observer(path);
     layer->SetDoc(doc);
-    layer->SetSourceImage(path);
+    // One file, whatever its name holds: a bar would otherwise part it into a sequence.
+    layer->SetSourceSequence({PF_String(path)});
     // As tall as the frame, in the picture's shape.
     const int width = layer->PixelWidth(), height = layer->PixelHeight();
     if (width > 0 && height > 0)

@@ -217,7 +217,8 @@ void LayerWnd::ConvertSequenceToSwitch()
         previous = image->fImageSequence[static_cast<size_t>(index)];
         auto* still = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
         still->SetDoc(fDoc);
-        still->SetSourceImage(image->fImageSequence[static_cast<size_t>(index)].Buffer());
+        // One file, whatever its name holds: a bar would otherwise part it into a sequence.
+        still->SetSourceSequence({PF_String(image->fImageSequence[static_cast<size_t>(index)].Buffer())});
         const PF_String name = image->fImageSequence[static_cast<size_t>(index)].Name();
         previousName = name;
         still->SetName(name.Buffer());

@@ -145,15 +145,21 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         int frame;
         int previews;
         std::set<std::string> cached;
+        const char* folderInTheWay = nullptr;
     };
     const Case cases[] = {
         {"a saved document at frame 5, twice", "/somewhere/Walk.zavo", 5, 2,
          {"Walk - Frame 5 - Render 1.png", "Walk - Frame 5 - Render 2.png"}},
         {"an unsaved document at frame 0", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"}},
+        {"a folder bearing the first name", "", 0, 1,
+         {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
+         "Untitled - Frame 0 - Render 1.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(CacheFolder());
+        if (c.folderInTheWay)
+            fs::create_directories(fs::path(CacheFolder()) / c.folderInTheWay);
         auto doc = MakeDocument(64, 48);
         doc->SetPath(c.path);
         doc->SetEndFrame(10);

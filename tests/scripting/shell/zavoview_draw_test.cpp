@@ -372,6 +372,8 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
     PF_ImageOps::Clear(&picture, rgb_color{200, 30, 40, 255});
     const std::string path = fFolder + "/trace.png";
     ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+    const std::string barred = fFolder + "/sketch|v2.png";  // a bar also parts the frames of a sequence
+    ASSERT_EQ(PF_ImageIo::SaveImage(barred.c_str(), &picture), 0);
     fDoc->SetShape(1280, 720);
     fView->ResetView(2);
     fView->SetViewTransform(1.0f, PF_Vector2(0.0f, 0.0f), 0.0f);  // the frame is the view's height
@@ -382,7 +384,8 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
                  {fFolder, false},
                  {fFolder + "/pipe.png", false},
                  {"/dev/zero", false},
-                 {path, true}};
+                 {path, true},
+                 {barred, true}};
     ASSERT_EQ(mkfifo((fFolder + "/pipe.png").c_str(), 0600), 0);
     fView->TurnTracingOn(false);
     Pass();

@@ -125,6 +125,19 @@ TEST_F(LayerConvertTest, AnImageSequenceHeldOnAFrameBecomesASwitchOfItsDistinctI
     }
 }
 
+// A frame's file name may hold a bar, which also parts the files of a sequence.
+TEST_F(LayerConvertTest, AConvertedSequenceKeepsFramesWhoseNamesHoldABar)
+{
+    AddSequence({"f1.png", "f|2.png"});
+    SwitchLayer* made = ConvertToSwitch();
+    ASSERT_EQ(made->CountLayers(), 2);
+    std::vector<std::string> sources;
+    for (int i = 0; i < made->CountLayers(); ++i)
+        sources.emplace_back(static_cast<ImageLayer*>(made->Layer(i))->SourceImage().Buffer());
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, (std::vector<std::string>{fFolder + "/f1.png", fFolder + "/f|2.png"}));
+}
+
 // A sequence that starts on frame 3 either shows its first image from frame 1
 // on, or nothing before it starts.
 TEST_F(LayerConvertTest, ALateSequenceShowsItsFirstImageEarlyOnlyWhenItPersists)
