@@ -8,6 +8,7 @@
 #include "pf_vector2.h"
 
 #include <memory>
+#include <vector>
 
 class ImageLayer;
 class M_Mesh;
@@ -243,6 +244,8 @@ public:
     float fLastPressure = 0.0f;
     std::unique_ptr<PF_Message> fTouchState;
     SwitchLayer* fSwitchMenuLayer = nullptr;
+    // The children the open menu offers, by index; only compared, never read.
+    std::vector<const ZavoLayer*> fSwitchMenuChildren;
     std::unique_ptr<PF_Menu> fSwitchMenu;
     std::unique_ptr<PF_FiveFingerHoldGestureRecognizer> fFiveFingerHold;
     unsigned int fHighlightEdges = 0;

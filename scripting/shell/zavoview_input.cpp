@@ -221,8 +221,11 @@ void ZavoView::OpenSwitchMenu(PF_Point pt)
     }
     fSwitchMenu->RemoveAllItems();
     ZavoLayer* active = owner->ActiveChild(fDoc->CurrentFrame());
-    for (int i = std::min(owner->CountLayers(), kMostSwitchChoices) - 1; i >= 0; --i) {
+    const int offered = std::min(owner->CountLayers(), kMostSwitchChoices);
+    fSwitchMenuChildren.assign(offered, nullptr);
+    for (int i = offered - 1; i >= 0; --i) {
         ZavoLayer* child = owner->Layer(i);
+        fSwitchMenuChildren[i] = child;
         PF_MenuItem* item = fSwitchMenu->AddItem(PF_MenuTextForName(child->Name()).Buffer(), 0, kFirstSwitchChoice + i, 0, nullptr);
         if (item)
             item->fChecked = child == active;
@@ -243,7 +246,9 @@ void ZavoView::ChooseSwitchChild(int index)
         fSwitchMenuLayer->LayerType() != LT_SWITCH)
         return;
     ZavoLayer* child = fSwitchMenuLayer->Layer(index);  // reports an index beyond the children
-    if (!child)
+    // Children deleted, added or moved meanwhile would key another child
+    // than the one the user chose.
+    if (!child || index >= static_cast<int>(fSwitchMenuChildren.size()) || fSwitchMenuChildren[index] != child)
         return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, fSwitchMenuLayer, true);

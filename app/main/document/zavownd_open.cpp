@@ -304,7 +304,9 @@ void ZavoWnd::JoinReadDocument(std::unique_ptr<ZavoDoc> doc, const PF_Path& path
     }
     BeginWatchingDocumentPaths(opened);
     ShowOpenAlerts(opened, pathsUpdated && !converted);
-    AskToTrustDocumentScripts(opened);
+    // The document may have been closed while the alert was up.
+    if (IsOpenDocument(opened))
+        AskToTrustDocumentScripts(opened);
 }
 
 // Revert reads the file before the document goes: a file that can no longer

@@ -24,6 +24,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -700,6 +701,60 @@ TEST_F(ZavoViewInputTest, TheSwitchMenuKeysNothingOnceItsLayerIsGone)
     fView->HandleMessage(&choice);
     EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "b");
     EXPECT_FALSE(fDoc.fDirty);
+}
+
+// A choice made once the switch's children changed under the open menu (a
+// script or an undo deleted or moved the chosen one) keys nothing rather than
+// the child that now stands at the chosen place.
+TEST_F(ZavoViewInputTest, TheSwitchMenuKeysNothingOnceItsChildrenMoved)
+{
+    std::vector<std::unique_ptr<ZavoLayer>> removed;
+    const struct {
+        const char* what;
+        std::function<void(SwitchLayer*)> meanwhile;
+    } cases[] = {
+        {"the chosen child deleted",
+         [&removed](SwitchLayer* group) {
+             ZavoLayer* first = group->Layer(0);
+             ASSERT_TRUE(group->RemoveLayer(first, true));
+             removed.emplace_back(first);
+         }},
+        {"the chosen child moved to the end",
+         [](SwitchLayer* group) {
+             ZavoLayer* first = group->Layer(0);
+             ASSERT_TRUE(group->RemoveLayer(first, true));
+             group->AddLayer(first);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        fDoc.AddLayer(group);
+        for (const char* name : {"a", "b", "c"}) {
+            auto* child = new MeshLayer;
+            child->SetName(name);
+            AddCurve(*child->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+            auto* shape = new M_Shape(0);
+            for (int s = 0; s < 4; ++s)
+                shape->AddEdge(0, s);
+            child->Mesh()->AddShape(shape);
+            group->AddLayer(child);
+        }
+        group->SetValue(fDoc.CurrentFrame(), "c");
+        fView->ResetView(2);
+        fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+        ASSERT_TRUE(fView->fSwitchMenu);
+        ASSERT_EQ(fView->fSwitchMenu->CountItems(), 3);
+        const PF_MenuItem* a = fView->fSwitchMenu->ItemAt(2);
+        ASSERT_STREQ(a->fText.Buffer(), "a");
+        const int command = a->fCommand;
+        c.meanwhile(group);
+        fDoc.fDirty = false;
+        PF_Message choice(command);
+        fView->HandleMessage(&choice);
+        EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "c");
+        EXPECT_FALSE(fDoc.fDirty);
+    }
 }
 
 // Wheel steps, pinches and turns of any size, or not numbers at all, leave

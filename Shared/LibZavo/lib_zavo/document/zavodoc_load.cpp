@@ -136,7 +136,12 @@ void ZavoDoc::LoadJSONFile(const char* path, bool tolerateNewer, PF_Error** erro
     } catch (...) {
         fLoadError = true;
         RecordReadFailure(error);
+        return;
     }
+    // The references now point elsewhere than the file says, as when a
+    // missing file is found in a search folder.
+    if (reader.foundFileBesideDocument())
+        SetDirty();
 }
 
 bool ZavoDoc::ParseJSONFile(const char* path, PF_DocumentWrapper& wrapper, ZavoDocReader& reader, PF_Error** error)

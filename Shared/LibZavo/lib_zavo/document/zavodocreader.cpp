@@ -233,6 +233,7 @@ struct ZavoDocReader::State {
 
     std::vector<std::unique_ptr<PFi_JSONDocument>> fDocuments;  // a second load keeps the first alive
     mutable std::vector<Entry> fStack;
+    bool fFoundBesideDocument = false;  // a file reference was taken from beside the document
 };
 
 ZavoDocReader::ZavoDocReader() : fState(std::make_unique<State>()) {}
@@ -751,8 +752,15 @@ PF_Path ZavoDocReader::absolutePath(const char* path, const char* relativeTo) co
     if (!usable && !fDocPath.IsEmpty() && !name.IsEmpty()) {
         PF_Path candidate = fDocPath.Parent();
         candidate.Append(name.Buffer());
-        if (candidate.FileExists())
+        if (candidate.FileExists()) {
             result = candidate;
+            fState->fFoundBesideDocument = true;
+        }
     }
     return result;
+}
+
+bool ZavoDocReader::foundFileBesideDocument() const
+{
+    return fState->fFoundBesideDocument;
 }

@@ -81,6 +81,9 @@ public:
     bool readPath(PF_Path& out, bool required) const;
     bool readValue(const char* key, PF_Path& out, bool required, bool flag) const;
     PF_Path absolutePath(const char* path, const char* relativeTo) const;
+    // Whether a file reference read so far was found beside the document
+    // instead of where it pointed: the document then refers to it anew.
+    bool foundFileBesideDocument() const;
 
     // The current value as compact JSON text, for objects kept without being
     // understood (a shape effect of a kind this build does not know).

@@ -132,6 +132,39 @@ TEST_F(ZavoWndQuestionTest, ADocumentsScriptsAreAskedForOnceAndRunRestrictedUnti
     EXPECT_FALSE(fScripts.IsTrusted(script.c_str()));
 }
 
+TEST_F(ZavoWndQuestionTest, ADocumentClosedWhileItsFoundFilesAreReportedIsNotAskedAboutAnyMore)
+{
+    if (system(("mkdir -p '" + At("away") + "' && convert -size 4x4 xc:red '" + At("away/walk.png") + "'").c_str()) != 0)
+        GTEST_SKIP() << "needs ImageMagick";
+    const std::string script = At("layer.lua");
+    Write(script, "function LayerScript(si) end\n");
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new ImageLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    layer->SetSourceImage(At("away/walk.png").c_str());
+    layer->SetLayerScript(script.c_str());
+    const std::string walk = At("walk.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(walk));
+    Send(MainCommand::kFileCloseAll);
+    // The image now stands beside the document, where the loader finds it.
+    std::filesystem::rename(At("away/walk.png"), At("walk.png"));
+    gAlerts.clear();
+    gWhileAlertShows = [this] {
+        Window()->CurrentDocument()->fDirty = false;  // closed without a question
+        (void)Window()->OnFileClose();
+    };
+    AnswerAlert(0);
+    AnswerAlert(0);  // would trust the scripts of the closed document
+    Window()->OnFileOpen(walk.c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(gAlerts[0].fMessage, "File paths used in this project were updated because the referenced items were "
+                                   "not found in the original location.");
+    EXPECT_FALSE(fScripts.IsTrusted(script.c_str()));
+}
+
 TEST_F(ZavoWndQuestionTest, AHandedOverScriptFileIsAskedForBeforeItRuns)
 {
     const std::string script = At("run.lua");
