@@ -13,6 +13,7 @@
 #include "zavowndlifecycletest.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 
@@ -259,4 +260,22 @@ TEST_F(ZavoWndStyleDocumentTest, ADocumentClosedFromItsTabWhileAskedStillGivesIt
     EXPECT_EQ(StylesIn(At("Look.zavostyle")), (std::vector<std::string>{"Style 1", "Style 2", "Style 1"}));
     ProcessEvents();
     EXPECT_EQ(Window()->DocumentCount(), 0) << "the close waited, and then went ahead";
+}
+
+// A folder under the style document's name is reported and stays; a pipe is
+// asked about like a file and, on Continue, replaced without being waited on.
+TEST_F(ZavoWndStyleDocumentTest, AFolderOrAPipeInTheDocumentsPlace)
+{
+    AddStyles(2);
+    fs::create_directories(At("folder.zavostyle"));
+    Window()->HandleExportStylesToDocument(Doc(), At("folder.zavostyle").c_str(), false, true);
+    EXPECT_NE(Messages().find("Error! Could not"), std::string::npos) << Messages();
+    EXPECT_TRUE(fs::is_directory(At("folder.zavostyle")));
+
+    ASSERT_EQ(mkfifo(At("pipe.zavostyle").c_str(), 0600), 0);
+    gAlerts.clear();
+    AnswerAlert(0);  // Continue
+    Window()->HandleExportStylesToDocument(Doc(), At("pipe.zavostyle").c_str(), false, true);
+    EXPECT_EQ(Messages(), "pipe.zavostyle already exists!");
+    EXPECT_EQ(StylesIn(At("pipe.zavostyle")), (std::vector<std::string>{"Style 2", "Style 1"}));
 }
