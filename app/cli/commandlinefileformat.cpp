@@ -43,6 +43,17 @@ PF_String BasePath(const char* path)
     return base;
 }
 
+// No type at all converts to legacy text, as ever.
+bool IsConversionTarget(const PF_String& target)
+{
+    if (target.IsEmpty())
+        return true;
+    for (const int type : {1, 3, 1000, kLegacyType})
+        if (target == PF_DocumentFormat::FileExtensionForType(type, false))
+            return true;
+    return false;
+}
+
 class Stopwatch {
 public:
     int Milliseconds() const
@@ -163,6 +174,8 @@ int CommandLineFileFormat::Test()
 {
     if (const int result = ParseArguments())
         return result;
+    if (fInputPaths.Count() == 0)
+        return Error(kErrNoDocument, "No input file specified.", "");
     for (int i = 0; i < fInputPaths.Count(); ++i) {
         int result = 0;
         if (fTestType == TEST_NEW_FORMAT)
@@ -238,6 +251,13 @@ int CommandLineFileFormat::Convert()
 {
     if (const int result = ParseArguments())
         return result;
+    // A mistyped type would otherwise turn every document into legacy text
+    // and replace what lies under that name.
+    if (!IsConversionTarget(fConvertTarget))
+        return Error(kErrUnreadable, "Unknown conversion type \"%s\"; valid types: zavo, zavoproj, json, orva",
+                     fConvertTarget.Buffer());
+    if (fInputPaths.Count() == 0)
+        return Error(kErrNoDocument, "No input file specified.", "");
     for (int i = 0; i < fInputPaths.Count() && !(fCancel && fCancel->load()); ++i) {
         const char* path = fInputPaths[i];
         int result;

@@ -174,24 +174,27 @@ void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool 
     PF_Path target(path);
     if (!target.EndsWith(extension.Buffer()))
         target += extension;
-    // While the question is up, a close from the document's tab waits: the
-    // styles are read from this document after the answer.
+    // While the question is up, and until the styles are written, a close
+    // from the document's tab waits: the styles are read from this document.
     ++fBusy;
-    const bool replace = !target.FileExists() || AskToReplaceStyleDocument(target);
+    if (!target.FileExists() || AskToReplaceStyleDocument(target))
+        WriteStyleDocument(*doc, target, selectedOnly && !all);
     --fBusy;
     OpenDeferredFiles();
-    if (!replace)
-        return;
+}
+
+void ZavoWnd::WriteStyleDocument(ZavoDoc& doc, const PF_Path& target, bool selectedOnly)
+{
     if (!target.IsWritablePath()) {
         OkAlert(this, "/Windows/Main/ErrorCreatingFile=Error! Could not create file.", nullptr,
                 "/Windows/Main/CouldNotCreateExportFile=An error occurred when attempting to create the export file.");
         return;
     }
     ZavoDoc styles;
-    styles.SetName(PF_Path(doc->Name()).BaseName().Buffer());
+    styles.SetName(PF_Path(doc.Name()).BaseName().Buffer());
     styles.fPathSources = ZavoDocController::sharedController()->fPathResolver;
     InitializeNewDocument(&styles);
-    for (M_Style* style : StylesToExport(doc, selectedOnly && !all))
+    for (M_Style* style : StylesToExport(&doc, selectedOnly))
         styles.AddStyle(new M_Style(*style, target.Buffer(), &styles));
     PF_BaseImage* rawThumbnail = nullptr;
     GenerateThumbnailForStyles(&styles, &rawThumbnail);

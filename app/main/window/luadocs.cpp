@@ -289,7 +289,7 @@ bool ExportHeader(PF_IoStream& page, const char* className, const char* parentCl
     return true;
 }
 
-bool BuildLuaDocs(const char* path, PF_String* error)
+bool BuildLuaDocs(const char* path, PF_String* error, const std::atomic<bool>* cancel)
 {
     const std::unique_ptr<FILE, FileCloser> file(path ? PF_RegularFile::OpenForReading(path) : nullptr);
     if (!file) {
@@ -301,7 +301,7 @@ bool BuildLuaDocs(const char* path, PF_String* error)
     LineReader reader(file.get());
     std::string line;
     int number = 0;
-    while (reader.Next(line)) {
+    while (!(cancel && cancel->load()) && reader.Next(line)) {
         ++number;
         builder.Handle(Trimmed(line));
     }

@@ -6,12 +6,16 @@
 // description for the writers.
 #include "pf_string.h"  // held by value
 
+#include <atomic>
+
 class PF_IoStream;
 
 // Writes the pages. False, with the reason in `error` when given, when the
 // structure file could not be read whole, a class name would leave the
 // folder, or a page could not be written; the pages that could be written are.
-bool BuildLuaDocs(const char* path, PF_String* error = nullptr);
+// A raised `cancel` stops the reading at the next line, the current page
+// closed whole; that is no failure.
+bool BuildLuaDocs(const char* path, PF_String* error = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 // The head of a class page; `parentClassName` may be null. False once the
 // stream refuses a write.

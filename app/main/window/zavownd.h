@@ -533,6 +533,7 @@ private:
     // The styles of `source` (the document file `name`) the current document lacks.
     void CopyNewStyles(const ZavoDoc& source, const PF_String& name, bool askFirst);
     bool AskToReplaceStyleDocument(const PF_Path& path);
+    void WriteStyleDocument(ZavoDoc& doc, const PF_Path& target, bool selectedOnly);
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();

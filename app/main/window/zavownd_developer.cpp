@@ -267,8 +267,13 @@ void ZavoWnd::TestFileCopy()
 
 void ZavoWnd::BuildScriptingPages(const PF_String& structureFile)
 {
+    // A long structure file takes a while: on a worker, with Cancel.
     PF_String error;
-    if (!BuildLuaDocs(structureFile.Buffer(), &error))
+    std::atomic<bool> cancel{false};
+    const bool built = RunBehindProgress(
+        AppText("/Windows/Main/WritingScriptingPages=Writing the scripting reference pages"),
+        [&] { return BuildLuaDocs(structureFile.Buffer(), &error, &cancel) ? 1 : 0; }, &cancel) != 0;
+    if (!built)
         OkAlert(this, "The scripting reference pages were not all written.", error.Buffer());
 }
 

@@ -98,6 +98,13 @@ void ZavoWnd::ShowAutosaveFiles()
     const PF_Path folder = BackupsFolder();
     if (folder.IsEmpty())
         return;
-    AutosaveBackups::CreatePrivateFolder(folder);
+    // A file of the same name in the way (or an unwritable autosave folder)
+    // would otherwise be shown as if it held the backups.
+    if (!AutosaveBackups::CreatePrivateFolder(folder)) {
+        PF_DoAlert(nullptr, 1, AppText("/Dialogs/Help/NoBackupsFolder=The folder of autosave backups could not be made."),
+                   AppText("/Dialogs/Help/SomethingInTheWay=Something else is in its place, or its folder cannot be written:"),
+                   folder.Buffer(), AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
     DesktopRequests::RevealFile(folder.Buffer());
 }

@@ -99,6 +99,11 @@ TEST(CommandLineFileFormat, DamagedInputsAndFailedSavesWriteNothing)
          "Error (-5): Document is not a .json based file: nosave.orva\n"},
         {{"-ff-convert", "zavo", folder / "nosave.orva"}, false, 109,
          "Error (109): Unable to save file: nosave.zavo (no room)\n"},
+        // A mistyped type is no request for legacy text over damaged.orva.
+        {{"-ff-convert", "orvia", folder / "damaged.zavo"}, false, 107,
+         "Error (107): Unknown conversion type \"orvia\"; valid types: zavo, zavoproj, json, orva\n"},
+        {{"-ff-convert", "zavo"}, false, 103, "Error (103): No input file specified.\n"},
+        {{"-ff-roundtrip"}, true, 103, "Error (103): No input file specified.\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.line);

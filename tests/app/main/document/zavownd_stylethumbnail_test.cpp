@@ -5,12 +5,15 @@
 #include "m_style.h"
 #include "pf_error.h"
 #include "pf_font.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_baseimage.h"
 #include "stylethumbnail.h"
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 
@@ -233,4 +236,46 @@ TEST_F(ZavoWndStyleDocumentTest, AFailedSaveKeepsTheOldDocument)
     EXPECT_NE(gAlerts.back().fDetail.find("\"kept.zavostyle\""), std::string::npos) << gAlerts.back().fDetail;
     EXPECT_NE(gAlerts.back().fDetail.find(std::strerror(EFBIG)), std::string::npos) << gAlerts.back().fDetail;
     EXPECT_EQ(Read(At("kept.zavostyle")), before);
+}
+
+// A close from the document's tab while the overwrite question is up waits
+// until the styles have been read from the document and written.
+TEST_F(ZavoWndStyleDocumentTest, ADocumentClosedFromItsTabWhileAskedStillGivesItsStyles)
+{
+    AddStyles(2);
+    Window()->HandleExportStylesToDocument(Doc(), At("Look.zavostyle").c_str(), false, true);
+    AddStyles(1);
+    ZavoDoc* doc = Doc();
+    bool openWhileAsked = false;
+    gWhileAlertShows = [this, doc, &openWhileAsked] {
+        PF_Message notice(AppNotice::kDocumentClosed);
+        notice.SetPtr("ZavoDoc", doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        ProcessEvents();
+        openWhileAsked = Window()->DocumentCount() == 1;
+    };
+    AnswerAlert(0);  // Continue
+    Window()->HandleExportStylesToDocument(doc, At("Look.zavostyle").c_str(), false, true);
+    EXPECT_TRUE(openWhileAsked);
+    EXPECT_EQ(StylesIn(At("Look.zavostyle")), (std::vector<std::string>{"Style 1", "Style 2", "Style 1"}));
+    ProcessEvents();
+    EXPECT_EQ(Window()->DocumentCount(), 0) << "the close waited, and then went ahead";
+}
+
+// A folder under the style document's name is reported and stays; a pipe is
+// asked about like a file and, on Continue, replaced without being waited on.
+TEST_F(ZavoWndStyleDocumentTest, AFolderOrAPipeInTheDocumentsPlace)
+{
+    AddStyles(2);
+    fs::create_directories(At("folder.zavostyle"));
+    Window()->HandleExportStylesToDocument(Doc(), At("folder.zavostyle").c_str(), false, true);
+    EXPECT_NE(Messages().find("Error! Could not"), std::string::npos) << Messages();
+    EXPECT_TRUE(fs::is_directory(At("folder.zavostyle")));
+
+    ASSERT_EQ(mkfifo(At("pipe.zavostyle").c_str(), 0600), 0);
+    gAlerts.clear();
+    AnswerAlert(0);  // Continue
+    Window()->HandleExportStylesToDocument(Doc(), At("pipe.zavostyle").c_str(), false, true);
+    EXPECT_EQ(Messages(), "pipe.zavostyle already exists!");
+    EXPECT_EQ(StylesIn(At("pipe.zavostyle")), (std::vector<std::string>{"Style 2", "Style 1"}));
 }

@@ -427,6 +427,20 @@ TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
     EXPECT_FALSE(fs::exists(At("evil.html")));
 }
 
+// The pages are written behind a progress window; Cancel pressed as it comes
+// up stops before the first line and is no failure.
+TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesAreWrittenBehindAProgressWindowWithCancel)
+{
+    Write(At("docs/structure.txt"), "Class{\nlname = 'Widget',\nbtype = '',\n}\n");
+    gKeptHadCancel = false;
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(PressCancel);
+    SendWithPath(MainCommand::kBuildLuaDocs, At("docs/structure.txt"));
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_TRUE(gKeptHadCancel);
+    EXPECT_FALSE(fs::exists(At("docs/widget.html")));
+    EXPECT_EQ(Messages(), "");
+}
+
 // "Dirty Document" marks the current document as changed, in debug mode only.
 TEST_F(ZavoWndFileFormatsTest, OnlyTheDebugModeMarksTheDocumentChanged)
 {

@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -692,6 +693,30 @@ TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesMakesTheBackupsFolderAndShowsIt
     EXPECT_EQ(gDesktop, std::vector<std::string>{"reveal " + backups});
     Send(MainCommand::kHelpShowAutosaveFiles);
     EXPECT_EQ(gDesktop.size(), 2u) << "a folder that is there is shown again";
+}
+
+// A file or a pipe where the folder belongs is never shown as the backups.
+TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesWithSomethingElseInTheFoldersPlaceSaysSo)
+{
+    Send(MainCommand::kFileNew);
+    Window()->UpdateAutosavePath();
+    const std::string backups = At("autosave/Backups");
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a file");
+        std::filesystem::remove(backups);
+        if (pipe)
+            ASSERT_EQ(mkfifo(backups.c_str(), 0600), 0);
+        else
+            Write(backups, "not a folder");
+        gAlerts.clear();
+        gDesktop.clear();
+        Send(MainCommand::kHelpShowAutosaveFiles);
+        EXPECT_TRUE(gDesktop.empty());
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].fMessage, "The folder of autosave backups could not be made.");
+        EXPECT_EQ(gAlerts[0].fDetail, backups);
+    }
+    std::filesystem::remove(backups);
 }
 
 // --- The file manager on the session bus ---
