@@ -263,7 +263,8 @@ TEST_F(ZavoWndStyleDocumentTest, ADocumentClosedFromItsTabWhileAskedStillGivesIt
 }
 
 // A folder under the style document's name is reported and stays; a pipe is
-// asked about like a file and, on Continue, replaced without being waited on.
+// asked about like a file and, on Continue, neither waited on nor replaced:
+// the save fails as one that cannot replace its file.
 TEST_F(ZavoWndStyleDocumentTest, AFolderOrAPipeInTheDocumentsPlace)
 {
     AddStyles(2);
@@ -276,6 +277,6 @@ TEST_F(ZavoWndStyleDocumentTest, AFolderOrAPipeInTheDocumentsPlace)
     gAlerts.clear();
     AnswerAlert(0);  // Continue
     Window()->HandleExportStylesToDocument(Doc(), At("pipe.zavostyle").c_str(), false, true);
-    EXPECT_EQ(Messages(), "pipe.zavostyle already exists!");
-    EXPECT_EQ(StylesIn(At("pipe.zavostyle")), (std::vector<std::string>{"Style 2", "Style 1"}));
+    EXPECT_EQ(Messages(), "pipe.zavostyle already exists! | Error! Could not save file.");
+    EXPECT_EQ(fs::status(At("pipe.zavostyle")).type(), fs::file_type::fifo);
 }
