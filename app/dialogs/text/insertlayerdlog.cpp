@@ -25,6 +25,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavolayerref.h"
@@ -457,6 +458,15 @@ void InsertLayerDlog::Pick(const std::vector<ZavoLayer*>& chosen)
 void InsertLayerDlog::Insert(const std::vector<ZavoLayer*>& chosen)
 {
     ZavoLayer* current = fTarget->SelLayer();
+    if (!HasRoomFor(chosen, current)) {
+        const PF_String why = PF_String::StringWithFormat(
+            DialogText("/Dialogs/InsertLayer/NoRoomWhy=A document holds at most %d layers, nested at most %d "
+                       "levels deep."),
+            static_cast<int>(ZavoDocLimits::kMaxLayers), static_cast<int>(ZavoDocLimits::kMaxLayerDepth));
+        Alert(fWindow, DialogText("/Dialogs/InsertLayer/NoRoom=The layers could not be inserted."), why.Buffer(),
+              nullptr);
+        return;
+    }
     fTarget->PrepUndo(nullptr, current ? current->Parent() : nullptr, false);
     if (fUnlinkBox && fUnlinkBox->Value())
         UnlinkSourceStyles();
@@ -468,6 +478,18 @@ void InsertLayerDlog::Insert(const std::vector<ZavoLayer*>& chosen)
         Tell(fWindow, AppMessage::kCurrentLayerChanged);
         Tell(fWindow, AppMessage::kRefreshPanels);
     }
+}
+
+// A document past its limits of layers or nesting would not reopen, nor save.
+bool InsertLayerDlog::HasRoomFor(const std::vector<ZavoLayer*>& chosen, const ZavoLayer* current) const
+{
+    size_t count = 0, height = 0;
+    for (const ZavoLayer* layer : chosen) {
+        const ZavoDoc::LayerTreeShape shape = ZavoDoc::MeasureLayerTree(*layer);
+        count += shape.count;
+        height = std::max(height, shape.height);
+    }
+    return fTarget->HasRoomForLayers(count, height, current ? ZavoDoc::LevelOf(*current) : 1);
 }
 
 void InsertLayerDlog::UnlinkSourceStyles()

@@ -65,6 +65,7 @@ private:
     void ShowInPreview(ZavoLayer* layer);
     std::vector<ZavoLayer*> ChosenLayers() const;
     void Insert(const std::vector<ZavoLayer*>& chosen);
+    bool HasRoomFor(const std::vector<ZavoLayer*>& chosen, const ZavoLayer* current) const;
     void UnlinkSourceStyles();
     void CopyUsedStyles(const std::vector<ZavoLayer*>& chosen);
     void InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byReference);

@@ -16,6 +16,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
+#include "pf_beep.h"
 #include "pf_cachedimage.h"
 #include "pf_datetime.h"
 #include "pf_error.h"
@@ -115,6 +116,13 @@ void InsertAfterCurrent(ZavoDoc* doc, ZavoLayer* layer, ZavoLayer* current)
     doc->Root()->InsertLayer(layer, current, true, true);
     layer->SetParent(nullptr);
     doc->FullDepthSort();
+}
+
+// A document past its layer bound would not save: a file that would take it
+// there adds no layer.
+bool HasRoomBeside(const ZavoDoc& doc, const ZavoLayer* current)
+{
+    return doc.HasRoomForLayers(1, 1, current ? ZavoDoc::LevelOf(*current) : 1);
 }
 
 // An import of several files stops once another document has come forward,
@@ -627,6 +635,10 @@ void ZavoWnd::ImportSVGFile(const char* path)
     }
     if (layer->Mesh()->CountPoints() == 0)
         return;
+    if (!HasRoomBeside(*fDoc, fDoc->SelLayer())) {
+        PF_Beep();
+        return;
+    }
     if (ZavoGlobals::AutoScaleVectorImport)
         NormaliseVectorImport(*layer->Mesh(), static_cast<float>(height));
     ZavoLayer* added = layer.release();
@@ -668,9 +680,13 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         // A file that gave no points adds no layer, so it is no media to watch.
         if (layer->Mesh()->CountPoints() == 0)
             continue;
+        ZavoLayer* current = fDoc->SelLayer();
+        if (!HasRoomBeside(*fDoc, current)) {
+            PF_Beep();
+            break;
+        }
         layer->SetDoc(fDoc);
         fDoc->MediaPathChanged("", path.c_str());
-        ZavoLayer* current = fDoc->SelLayer();
         layer->f3DOptions.fShadingMode = 1;
         layer->SetName(PF_Path(path.c_str()).Name().Buffer());
         ZavoLayer* added = layer.release();

@@ -81,6 +81,16 @@ std::optional<Orbit> ReachableOrbit(float pitch, float yaw, float radius, const 
     return Orbit{std::clamp(pitch, -kPitchLimit, kPitchLimit), yaw, std::max(kMinRadius, radius), target};
 }
 
+// The marks the timeline's ruler sets: none before frame 1 and no end before
+// the start. A file may hold any numbers, or none; a range of frame 0 alone
+// played nothing else.
+void RestorePlayRange(int start, int end)
+{
+    ZavoGlobals::PlayStart = start >= 1 ? start : -1;
+    const bool endAfterStart = ZavoGlobals::PlayStart < 0 || end >= ZavoGlobals::PlayStart;
+    ZavoGlobals::PlayEnd = end >= 1 && endAfterStart ? end : -1;
+}
+
 }  // namespace
 
 void ZavoWnd::SaveDocumentViewState(bool thenAutosave)
@@ -243,8 +253,7 @@ void ZavoWnd::RestoreDocumentState(int index)
         }
         v->fDrawingEnabled = true;
     }
-    ZavoGlobals::PlayStart = view.fPlayStart;
-    ZavoGlobals::PlayEnd = view.fPlayEnd;
+    RestorePlayRange(view.fPlayStart, view.fPlayEnd);
     fMainLayer->SelectLayoutButton(fMainLayer->Layout());
     fMainLayer->UpdateMenus();
     if (state->fValid && state->fFocusView >= 0 && state->fFocusView < count) {

@@ -105,7 +105,7 @@ struct DocumentViewState {
     int fViewportSetting = 0;
     bool fGridOn = false;
     int fGridStyle = 0;
-    int fGridSize = 0;
+    int fGridSize = 20;
     bool fGridSnappingOn = false;
     bool fShowOutputOnly = false;
     bool fShowVideoSafeZones = false;
@@ -121,8 +121,8 @@ struct DocumentViewState {
     std::array<float, kViewports> fOutsideViewYaw{};
     std::array<float, kViewports> fOutsideViewRadius{};
     std::array<PF_Vector3, kViewports> fOutsideViewAttn{};
-    int fPlayStart = 0;
-    int fPlayEnd = 0;
+    int fPlayStart = -1;  // -1: no mark
+    int fPlayEnd = -1;
     PF_String fCurrentLayer;  // the UUID of the current layer; empty: none kept
 };
 

@@ -332,6 +332,55 @@ TEST_F(InsertLayerDlogTest, ALayerInsertedIntoAShiftedGroupShowsFromTheCurrentFr
     }
 }
 
+// A document nests its layers at most 1000 levels deep: layers whose groups
+// would take it past that, which no save could store, are refused with the
+// reason, and the document stays as it was.
+TEST_F(InsertLayerDlogTest, LayersThatWouldNestTooDeepAreRefused)
+{
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    fDoc->AddLayer(group);
+    ZavoLayer* there = ZavoLayer::CreateLayer(1);
+    group->AddLayer(there);
+    const struct {
+        int depth;  // of the source's chain of groups, beside a layer one level down
+        bool inserted;
+    } kCases[] = {{999, true}, {1000, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.depth);
+        fDoc->SetSelLayer(there, false, true);
+        ZavoDoc source;
+        auto* chain = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        chain->SetName("Chain");
+        source.AddLayer(chain);
+        for (GroupLayer* inner = chain; inner && c.depth > 1;) {
+            auto* next = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+            inner->AddLayer(next);
+            inner = ZavoDoc::LevelOf(*next) < static_cast<size_t>(c.depth) ? next : nullptr;
+        }
+        const std::string path = At("chain" + std::to_string(c.depth) + ".zavo");
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 1, 1040, false, &reason)) << reason.Buffer();
+        gAlerts.clear();
+        Run(path, 0);
+        ASSERT_EQ(group->CountLayers(), c.inserted ? 2 : 1);
+        if (!c.inserted) {
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0].fMessage, "The layers could not be inserted.");
+            EXPECT_EQ(gAlerts[0].fExplanation, "A document holds at most 20000 layers, nested at most 1000 levels deep.");
+            EXPECT_EQ(fDoc->SelLayer(), there);
+            continue;
+        }
+        EXPECT_TRUE(gAlerts.empty());
+        EXPECT_TRUE(fDoc->ReasonAFileWouldNotReopen(false).IsEmpty());
+        ZavoLayer* inserted = fDoc->SelLayer();
+        ASSERT_STREQ(inserted->Name(), "Chain");
+        fDoc->SetSelLayer(there, false, true);
+        ASSERT_TRUE(group->RemoveLayer(inserted, true));
+        fDoc->FullDepthSort();
+        delete inserted;
+    }
+}
+
 // The list names each layer as the layers panel does: a note by its text.
 TEST_F(InsertLayerDlogTest, ANoteIsListedByItsText)
 {

@@ -26,6 +26,7 @@
 #include "meshlayer.h"
 #include "media_test_support.h"
 #include "pf_baseimage.h"
+#include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
@@ -40,6 +41,7 @@
 #include "soundtracktestsupport.h"
 #include "textobj.h"
 #include "zavocommands.h"
+#include "zavodoclimits.h"
 #include "zavoexport.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavorenderoptions.h"
@@ -935,6 +937,32 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
         EXPECT_NE(dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName(name)), nullptr) << name;
     doc->Undo();
     EXPECT_EQ(doc->Root()->CountLayers(), before);
+}
+
+// A document holds at most so many layers, beyond which it would not save: a
+// model that would be one more adds no layer, with the alert sound, and the
+// import ends there.
+TEST_F(FileCommandsTest, AModelPastTheDocumentsLayerBoundAddsNoLayer)
+{
+    static int beeps = 0;
+    beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    ZavoDoc* doc = NewDocument();
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    doc->AddLayer(group);
+    const size_t layers = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
+    for (size_t i = layers; i < ZavoDocLimits::kMaxLayers - 1; ++i)
+        group->AddLayer(ZavoLayer::CreateLayer(1), false);
+    doc->FullDepthSort();
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    PF_Message message(MainCommand::kImport3DModel);
+    PathList(message, {WriteFile("last.obj", triangle), WriteFile("past.obj", triangle)});
+    fWindow->HandleMessage(&message);
+    EXPECT_NE(doc->Root()->LayerByName("last.obj"), nullptr);
+    EXPECT_EQ(doc->Root()->LayerByName("past.obj"), nullptr);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(doc->ReasonAFileWouldNotReopen(false).IsEmpty());
+    PF_SetBeepHook(previous);
 }
 
 // A model is read on a worker behind a progress dialog that names it; a file

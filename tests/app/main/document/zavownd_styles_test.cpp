@@ -171,6 +171,22 @@ TEST_F(ZavoWndFilesTest, ADamagedStyleDocumentIsReportedAsUnreadable)
         EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
         EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
     }
+    // A pipe or a folder in a style document's place is refused without
+    // waiting for a writer.
+    const std::string pipe = At("pipe.zavostyle"), folder = At("folder.zavostyle");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        const char* message;
+    } kPlaces[] = {{pipe, "Could not open file."}, {folder, "The file does not exist."}};
+    for (const auto& entry : kPlaces) {
+        SCOPED_TRACE(entry.path);
+        gAlerts.clear();
+        Window()->HandleImportOrviaStyleDocument(entry.path.c_str(), false);
+        EXPECT_EQ(Messages(), entry.message);
+        EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
+    }
 }
 
 TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)

@@ -1009,6 +1009,58 @@ TEST_F(ZavoWndTest, AGridStyleEditedByHandReopensAsOneTheGridSettingsOffer)
     ZavoGlobals::GridStyle = 0;
 }
 
+// A play range edited by hand, or left out of the file, reopens as marks the
+// timeline's ruler could have set: none before frame 1, no end before the start.
+TEST_F(ZavoWndTest, APlayRangeEditedByHandReopensAsMarksTheRulerSets)
+{
+    constexpr const char* kGone = nullptr;  // the key is taken out of the file
+    const struct {
+        const char* start;
+        const char* end;
+        int playStart, playEnd;
+    } kCases[] = {
+        {"5", "9", 5, 9},
+        {kGone, kGone, -1, -1},
+        {"0", "0", -1, -1},
+        {"9", "5", 9, -1},
+        {"-2147483648", "2147483647", -1, 2147483647},
+        {"2147483647", "3", 2147483647, -1},
+    };
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    const auto edit = [](std::string& text, const char* key, const char* stored) {
+        const size_t at = text.find(std::string("\"") + key + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = text.find(':', at) + 1;
+        const size_t to = text.find_first_of(",}\n", from);
+        if (stored)
+            text.replace(from, to - from, stored);
+        else
+            text.erase(at, to + 1 - at);
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.start ? entry.start : "gone") + " " + (entry.end ? entry.end : "gone"));
+        Send(MainCommand::kFileNew);
+        ZavoGlobals::PlayStart = 5;
+        ZavoGlobals::PlayEnd = 9;
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("range.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        edit(text, "DocState_playStart", entry.start);
+        edit(text, "DocState_playEnd", entry.end);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = 2;
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(ZavoGlobals::PlayStart, entry.playStart);
+        EXPECT_EQ(ZavoGlobals::PlayEnd, entry.playEnd);
+        Send(MainCommand::kFileCloseAll);
+    }
+    ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = -1;
+}
+
 // Turns, pans and orbits edited by hand to numbers no view can show (an endless
 // angle or distance) reopen as the fresh view; an orbit within reach is held
 // to what the view's own navigation reaches.
