@@ -15,7 +15,7 @@ namespace {
 
 struct CachedFile {
     std::string path;
-    int32_t time;  // modification time in whole seconds; 0 when unreadable
+    int64_t time;  // modification time in whole seconds; 0 when unreadable
 };
 
 bool IsFolder(const PF_Path& path)
@@ -24,12 +24,14 @@ bool IsFolder(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int32_t ModificationTime(const std::string& path)
+// Whole seconds as the system holds them: cut to 32 bits, a time past 2038
+// would pass for an old one, or for one that cannot be read.
+int64_t ModificationTime(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return 0;
-    return static_cast<int32_t>(info.st_mtime);
+    return static_cast<int64_t>(info.st_mtime);
 }
 
 std::vector<CachedFile> ListFolder(const PF_Path& folder)
@@ -41,7 +43,7 @@ std::vector<CachedFile> ListFolder(const PF_Path& folder)
         base += '/';
     while (const char* name = lister.GetNextFile()) {
         std::string path = base + name;
-        const int32_t time = ModificationTime(path);
+        const int64_t time = ModificationTime(path);
         files.push_back({std::move(path), time});
     }
     return files;

@@ -3,6 +3,7 @@
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_keybinding.h"
@@ -459,9 +460,12 @@ void ToolWnd::ChooseTool(PF_Message* message)
             bar->RedrawWidget();
         }
     }
+    // The window runs the tool's script, which may close the palette.
+    const PF_DeletionWatch self(this);
     if (OwnerWindow())
         OwnerWindow()->HandleMessage(message);
-    LayOutDescription();
+    if (!self.Gone())
+        LayOutDescription();
 }
 
 bool ToolWnd::Answers(ToolScript* tool, const char* method)
@@ -485,12 +489,30 @@ void ToolWnd::ActivateToolByName(const char* name)
         ToolScript* tool = shown[i];
         if (tool->fSpacer || !(tool->fTableName == name))
             continue;
-        if (Answers(tool, "IsEnabled")) {
+        const PF_DeletionWatch self(this);
+        if (Answers(tool, "IsEnabled") && !self.Gone()) {
             PF_Message choice(CommandOf(lists, i));
             HandleMessage(&choice);
         }
         return;
     }
+}
+
+// The "IsEnabled" answer of every tool the palette shows; a tool that went
+// from the lists meanwhile is not asked.
+std::map<ToolScript*, bool> ToolWnd::EnabledAnswers()
+{
+    std::map<ToolScript*, bool> answers;
+    const PF_DeletionWatch self(this);
+    const ToolWndLists lists = fLists();
+    for (ToolScript* tool : Shown(lists)) {
+        if (tool->fSpacer || answers.count(tool))
+            continue;
+        answers[tool] = Answers(tool, "IsEnabled");
+        if (self.Gone())
+            break;
+    }
+    return answers;
 }
 
 void ToolWnd::Disenable()
@@ -505,6 +527,12 @@ void ToolWnd::Disenable()
         }
         return;
     }
+    // Every script answers before a bar is touched: an answer may change the
+    // frame, and with it the relevant tools and so the bars, or close the palette.
+    const PF_DeletionWatch self(this);
+    const std::map<ToolScript*, bool> enabled = EnabledAnswers();
+    if (self.Gone())
+        return;
     const ToolWndLists lists = fLists();
     const std::vector<ToolScript*>& shown = Shown(lists);
     const std::vector<Group> groups = Groups(shown);
@@ -515,7 +543,8 @@ void ToolWnd::Disenable()
             ToolScript* tool = shown[groups[g].first + k];
             if (tool->fSpacer)
                 continue;
-            bar->SetButtonEnabled(CommandOf(lists, groups[g].first + k), Answers(tool, "IsEnabled"));
+            const auto answer = enabled.find(tool);
+            bar->SetButtonEnabled(CommandOf(lists, groups[g].first + k), answer == enabled.end() || answer->second);
         }
         for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i)
             chosen = chosen || (bar->IsButtonOn(i) && bar->IsButtonEnabled(i));
@@ -524,10 +553,13 @@ void ToolWnd::Disenable()
         return;
     ToolScript* last = ZavoView::sLastUsedTool;
     if (last && std::find(shown.begin(), shown.end(), last) != shown.end() && Answers(last, "IsRelevant") &&
-        Answers(last, "IsEnabled")) {
-        ActivateToolByName(last->fTableName.Buffer());
+        !self.Gone() && Answers(last, "IsEnabled")) {
+        if (!self.Gone())
+            ActivateToolByName(last->fTableName.Buffer());
         return;
     }
+    if (self.Gone())
+        return;
     if (fDoc->SelLayer() && fDoc->SelLayer()->LayerType() == LT_IMAGE) {
         ActivateToolByName("PF_TransformLayer");
         return;

@@ -4,6 +4,7 @@
 #include "zavopanel.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,7 @@ private:
     void ChooseTool(PF_Message* message);
     // Asks a tool's script: true when it has no such method or it fails.
     bool Answers(ToolScript* tool, const char* method);
+    std::map<ToolScript*, bool> EnabledAnswers();
     void ActivateToolByName(const char* name);
     ToolWndLists DefaultLists() const;
     // Beginner mode.

@@ -85,6 +85,23 @@ TEST_F(RenderCacheTest, CleaningKeepsTheNewestFilesUpToTheLimit)
     }
 }
 
+// Times past what 32 bits hold are still the newest: cut short, a file of
+// 2106 would pass for one of 1970 and go first.
+TEST_F(RenderCacheTest, FilesDatedPastThe32BitSecondsAreTheNewest)
+{
+    const std::string folder = RenderCache::Folder().Buffer();
+    for (int i = 0; i < 3; ++i)
+        MakeFile(folder + "/old" + std::to_string(i), 1001 + i);
+    MakeFile(folder + "/future", (1L << 32) + 1000);
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/future").c_str(), &info), 0);
+    if (info.st_mtime != (1L << 32) + 1000)
+        GTEST_SKIP() << "the file system holds no such time";
+    ZavoGlobals::MaxRenderCacheFiles = 2;
+    RenderCache::Clean();
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"future", "old2"}));
+}
+
 TEST_F(RenderCacheTest, CleaningFiveThousandFilesKeepsTheNewestHundred)
 {
     const std::string folder = RenderCache::Folder().Buffer();

@@ -284,6 +284,51 @@ TEST_F(ToolWndTest, DisenableGreysAndChoosesAnotherTool)
     }
 }
 
+namespace {
+
+ToolWnd** gPaletteOfTheTest = nullptr;
+
+// rebuild(close): the palette is built again, or deleted when close is true.
+int RebuildOrClosePalette(lua_State* state)
+{
+    if (lua_toboolean(state, 1)) {
+        delete *gPaletteOfTheTest;
+        *gPaletteOfTheTest = nullptr;
+    } else {
+        (*gPaletteOfTheTest)->SetupToolbars();
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A tool's answer may change the frame, and with it the relevant tools and
+// the palette's bars, or close the palette: the bars greyed are those shown
+// once every tool has answered.
+TEST_F(ToolWndTest, AnAnswerThatRebuildsOrClosesThePaletteGreysTheBarsShown)
+{
+    gPaletteOfTheTest = &fPalette;
+    lua_register(fScripts.State(), "rebuild", RebuildOrClosePalette);
+    Lua("PF_Shape = {} function PF_Shape:IsEnabled(si) rebuild(closing) return false end "
+        "PF_Other = {} function PF_Other:IsEnabled(si) return true end");
+    Tool("PF_Shape", "A");
+    Tool("PF_Other", "A");
+    Send(MainCommand::kFileNew);
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed" : "rebuilt");
+        Lua(closing ? "closing = true" : "closing = false");
+        Build(1024, Window()->CurrentDocument());
+        fPalette->Disenable();
+        if (closing) {
+            EXPECT_EQ(fPalette, nullptr);
+            continue;
+        }
+        ASSERT_EQ(fPalette->fToolBars.size(), 1u);
+        EXPECT_FALSE(fPalette->fToolBars[0]->IsButtonEnabled(0));
+        EXPECT_TRUE(fPalette->fToolBars[0]->IsButtonEnabled(1));
+    }
+}
+
 // --- Beginner mode ---
 
 class ToolWndBeginnerTest : public ToolWndTest {
