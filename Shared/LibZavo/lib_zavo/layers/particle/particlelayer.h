@@ -91,6 +91,10 @@ public:
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
 
+    // A removed child may be deleted at once: no particle goes on showing it.
+    using GroupLayer::RemoveLayer;
+    bool RemoveLayer(ZavoLayer* layer, bool fullDepthSort) override;
+
     // Settings: the setters only store; FinalizeSettings applies them.
     // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime
     // (a lifetime at once, as the simulation runs over one on every backward step).
@@ -192,8 +196,8 @@ public:
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
-    // SVG prepares each particle's template and writes nothing; other types
-    // as a group.
+    // SVG writes each live particle as its template, prepared as for
+    // drawing; other types as a group.
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     int AnimDuration() override;
@@ -314,6 +318,9 @@ private:
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                         ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
+    // Every record, the preview's kept ones too, that shows `child` shows
+    // nothing; a null `child` clears every template.
+    void ForgetTemplate(const ZavoLayer* child);
     void ClampCounts();
     void FinalizeLoadedSettings(bool shows, bool throughGroups);
     bool IsSimulatedByAnOuterRead(bool shows, bool throughGroups) const;
