@@ -46,6 +46,11 @@ public:
     // window can type is reached from any other by stepping. Farther ahead
     // only the last lifetime shows, and the records start over there.
     static constexpr long long kMaxCatchUpFrames = 1000000;
+    // The depth order is kept by insertion, close to linear while it barely
+    // changes; a crowd shuffled far (a new start, a large crowd born deep) is
+    // sorted outright once the insertion has moved records this many places,
+    // as its quadratic cost would hold the window for seconds.
+    static constexpr long long kMaxDepthSortSwaps = 20000000;
 
     // One particle.
     struct Particle {
@@ -166,6 +171,8 @@ public:
     long long RunAheadSteps() const { return fRunAheadSteps; }
     // The record steps that all evaluations after frame 0 have cost.
     long long RecordSteps() const { return fRecordSteps; }
+    // The places the depth orders of all evaluations have moved records by.
+    long long DepthSortSwaps() const { return fDepthSortSwaps; }
 
     // Simulation; `frame` is a document frame. An evaluation that is no step
     // of the preview ends the preview first.
@@ -337,5 +344,6 @@ private:
     int fPlacedTime = 0;
     long long fRunAheadSteps = 0;
     long long fRecordSteps = 0;
+    long long fDepthSortSwaps = 0;
     std::unique_ptr<Preview> fPreview;  // never copied
 };

@@ -588,6 +588,29 @@ TEST(ParticleLayer, TheRunAheadOfFrameZeroIsBounded)
     EXPECT_GT(active, 0) << "the crowd is still under way at frame 0";
 }
 
+// The largest crowd spread in depth is ordered farthest first at frame 0 and
+// at the frames after, every frame at a bounded cost: keeping the order by
+// insertion alone would move its records billions of places.
+TEST(ParticleLayer, TheDepthOrderOfALargeCrowdIsBounded)
+{
+    auto crowd = MakeParticles(ParticleLayer::kMaxParticles, 3);
+    crowd->fSourceDimensions = PF_Vector3(1.0f, 1.0f, 1.0f);
+    crowd->fFullSpeedStart = false;
+    const long long start = crowd->DepthSortSwaps();
+    crowd->FinalizeSettings();
+    crowd->SetCurFrame(1, false, kMuteHonoured);
+    const long long n = ParticleLayer::kMaxParticles;
+    // Each evaluation stops inserting once past the bound, within one record's moves.
+    EXPECT_LE(crowd->DepthSortSwaps() - start, 2 * (ParticleLayer::kMaxDepthSortSwaps + n));
+    const float camera = 3.732051f;
+    const auto distance = [&](int i) {
+        const PF_Vector3& p = crowd->ParticleAt(i).fPos;
+        return p.x * p.x + p.y * p.y + (p.z - camera) * (p.z - camera);
+    };
+    for (int i = 1; i < crowd->NumParticles(); ++i)
+        ASSERT_GE(distance(i - 1) + 0.00001f, distance(i)) << i;
+}
+
 // A document whose particle layer asks for 2,000,000,000 particles living
 // 2,000,000,000 frames opens with a bounded amount of simulation.
 TEST(ParticleLayerPersistence, OpeningAHostileDocumentCostsABoundedRunAhead)
