@@ -363,3 +363,39 @@ TEST(SwitchLayerPersistence, ShallowSnapshotsLeaveChildrenAlone)
     ASSERT_TRUE(ReadLayerLegacy(*s, legacy, 56));
     EXPECT_EQ(s->CountLayers(), 2);
 }
+
+// A value of the wrong kind or out of every range refuses the layer, and a
+// legacy block's values at the ends of the int range or not numbers at all
+// are read or refused without harm.
+TEST(SwitchLayerPersistence, HostileValuesAreRefusedOrReadSafely)
+{
+    for (const char* json : {R"({"type":"SwitchLayer","frame_by_frame":"yes"})",
+                             R"({"type":"SwitchLayer","previewAlignment":99999999999})",
+                             R"({"type":"SwitchLayer","previewAlignment":1e999})",
+                             R"({"type":"SwitchLayer","switch_data":5})",
+                             R"({"type":"SwitchLayer","switch_interpolation":null})",
+                             R"({"type":"SwitchLayer","switch_keys":7})",
+                             R"({"type":"SwitchLayer","skeleton":[]})",
+                             R"({"type":"SwitchLayer","layers":{"type":"GroupLayer"}})"}) {
+        auto s = PersistenceFixture();
+        EXPECT_FALSE(ReadLayerJSON(*s, json)) << json;
+    }
+    struct {
+        const char* block;
+        bool reads;
+    } const legacy[] = {
+        {"{\n\tgroup_mask 2147483647\n}\n", true},
+        {"{\n\tgroup_mask 99999999999\n}\n", true},
+        {"{\n\tgravity nan -inf\n}\n", false},
+        {"{\n\tlayer_type -2147483648\n}\n", false},
+        {"{\n\tlayer_type 2147483647\n}\n", false},
+        {"{\n\tswitch_keys\n", false},
+        {"{\n\tswitch_data\n", false},
+    };
+    for (const auto& c : legacy) {
+        auto s = PersistenceFixture();
+        std::string error;
+        EXPECT_EQ(ReadLayerLegacy(*s, c.block, 56, &error), c.reads) << c.block << error;
+        EXPECT_FALSE(s->fEnablePhysics.GetValue(0)) << c.block;
+    }
+}
