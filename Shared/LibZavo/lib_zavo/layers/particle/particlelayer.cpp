@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 namespace {
 
@@ -133,29 +132,6 @@ ZavoLayer* ParticleLayer::Clone() const
 bool ParticleLayer::IsSubClassOf(const char* name) const
 {
     return name && (std::strcmp(name, "ParticleLayer") == 0 || GroupLayer::IsSubClassOf(name));
-}
-
-// --- Children ---
-
-bool ParticleLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
-{
-    if (!GroupLayer::RemoveLayer(layer, fullDepthSort))
-        return false;
-    ForgetTemplate(layer);
-    return true;
-}
-
-void ParticleLayer::ForgetTemplate(const ZavoLayer* child)
-{
-    const std::lock_guard<std::recursive_mutex> lock(fLock);
-    const auto forget = [child](std::vector<Particle>& records) {
-        for (Particle& p : records)
-            if (!child || p.fTemplate == child)
-                p.fTemplate = nullptr;
-    };
-    forget(fParticles);
-    if (fPreview)
-        forget(fPreview->kept);
 }
 
 // --- Settings ---

@@ -46,11 +46,6 @@ public:
     // window can type is reached from any other by stepping. Farther ahead
     // only the last lifetime shows, and the records start over there.
     static constexpr long long kMaxCatchUpFrames = 1000000;
-    // The depth order is kept by insertion, close to linear while it barely
-    // changes; a crowd shuffled far (a new start, a large crowd born deep) is
-    // sorted outright once the insertion has moved records this many places,
-    // as its quadratic cost would hold the window for seconds.
-    static constexpr long long kMaxDepthSortSwaps = 20000000;
 
     // One particle.
     struct Particle {
@@ -95,10 +90,6 @@ public:
     void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
-
-    // A removed child may be deleted at once: no particle goes on showing it.
-    using GroupLayer::RemoveLayer;
-    bool RemoveLayer(ZavoLayer* layer, bool fullDepthSort) override;
 
     // Settings: the setters only store; FinalizeSettings applies them.
     // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime
@@ -171,8 +162,6 @@ public:
     long long RunAheadSteps() const { return fRunAheadSteps; }
     // The record steps that all evaluations after frame 0 have cost.
     long long RecordSteps() const { return fRecordSteps; }
-    // The places the depth orders of all evaluations have moved records by.
-    long long DepthSortSwaps() const { return fDepthSortSwaps; }
 
     // Simulation; `frame` is a document frame. An evaluation that is no step
     // of the preview ends the preview first.
@@ -203,8 +192,8 @@ public:
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
-    // SVG writes each live particle as its template, prepared as for
-    // drawing; other types as a group.
+    // SVG prepares each particle's template and writes nothing; other types
+    // as a group.
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     int AnimDuration() override;
@@ -325,9 +314,6 @@ private:
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                         ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
-    // Every record, the preview's kept ones too, that shows `child` shows
-    // nothing; a null `child` clears every template.
-    void ForgetTemplate(const ZavoLayer* child);
     void ClampCounts();
     void FinalizeLoadedSettings(bool shows, bool throughGroups);
     bool IsSimulatedByAnOuterRead(bool shows, bool throughGroups) const;
@@ -344,6 +330,5 @@ private:
     int fPlacedTime = 0;
     long long fRunAheadSteps = 0;
     long long fRecordSteps = 0;
-    long long fDepthSortSwaps = 0;
     std::unique_ptr<Preview> fPreview;  // never copied
 };

@@ -54,10 +54,6 @@ void ParticleLayer::SaveSelf(ZavoDocWriter& w)
 bool ParticleLayer::LoadSelf(const ZavoDocReader& r)
 {
     fLoading = true;
-    // The children go before they are read again, and a read that fails on
-    // the way leaves the records as they are.
-    if (!fShallowSnapshot)
-        ForgetTemplate(nullptr);
     LoadCommon(r);
     fLoading = true;
     (void)r.readValue("num_particles", fNumParticles, false);

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <numeric>
 
 namespace {
@@ -604,25 +603,15 @@ void ParticleLayer::DepthSort(int frame)
     // changes from frame to frame, so this is close to linear.
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    long long swaps = 0;
-    for (int j = 1; j < n && swaps <= kMaxDepthSortSwaps; ++j)
+    bool moved = false;
+    for (int j = 1; j < n; ++j)
         for (int k = j; k > 0 && distance[static_cast<size_t>(order[k])] >
                                      distance[static_cast<size_t>(order[k - 1])] + 0.000001f;
              --k) {
             std::swap(order[static_cast<size_t>(k)], order[static_cast<size_t>(k - 1)]);
-            ++swaps;
+            moved = true;
         }
-    fDepthSortSwaps += swaps;
-    if (swaps > kMaxDepthSortSwaps) {
-        // A distance that is not a number sorts as the nearest.
-        const auto key = [&distance](int i) {
-            const float d = distance[static_cast<size_t>(i)];
-            return std::isnan(d) ? -std::numeric_limits<float>::infinity() : d;
-        };
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&key](int a, int b) { return key(a) > key(b); });
-    }
-    if (swaps == 0)
+    if (!moved)
         return;
     std::vector<Particle> sorted;
     sorted.reserve(static_cast<size_t>(n));

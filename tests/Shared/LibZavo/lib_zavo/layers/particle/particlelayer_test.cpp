@@ -478,32 +478,6 @@ TEST(ParticleLayer, CopiesShowTheSameParticlesWithTheirOwnChildren)
     ExpectSameParticles(*layer, *copy, 0.0f, "copy stepped");
 }
 
-// A child deleted by a script, an undo or the layers panel leaves no particle
-// showing it: the particles that showed it show nothing until they are born again.
-TEST(ParticleLayer, AChildRemovedLeavesNoParticleShowingIt)
-{
-    auto layer = MakeParticles(60, 31, 3);
-    StepTo(*layer, 15);
-    ZavoLayer* gone = layer->Layer(1);
-    int showing = 0;
-    for (int i = 0; i < 60; ++i)
-        showing += layer->ParticleAt(i).fTemplate == gone ? 1 : 0;
-    ASSERT_GT(showing, 0);
-    delete layer->RemoveLayer(1);
-    for (int i = 0; i < layer->ParticleCapacity(); ++i)
-        EXPECT_TRUE(!layer->ParticleAt(i).fTemplate || TemplateIndex(*layer, layer->ParticleAt(i)) >= 0) << i;
-    layer->SetCurFrame(16, false, kMuteHonoured);
-    std::unique_ptr<ParticleLayer> copy(static_cast<ParticleLayer*>(layer->Clone()));
-    for (int i = 0; i < 60; ++i)
-        EXPECT_TRUE(!copy->ParticleAt(i).fTemplate || copy->IsMyChild(copy->ParticleAt(i).fTemplate)) << i;
-
-    // A read into the layer replaces its children even when it fails after them.
-    EXPECT_FALSE(ReadLayerJSON(*copy, R"({"type":"ParticleLayer","layers":[{"type":"GroupLayer","name":"n"}],)"
-                                      R"("velocity":"fast"})"));
-    for (int i = 0; i < copy->ParticleCapacity(); ++i)
-        EXPECT_EQ(copy->ParticleAt(i).fTemplate, nullptr) << i;
-}
-
 TEST(ParticleLayer, ChannelsDurationAndMedia)
 {
     auto layer = MakeParticles(10, 1, 1);
@@ -586,29 +560,6 @@ TEST(ParticleLayer, TheRunAheadOfFrameZeroIsBounded)
     for (int i = 0; i < crowd->NumParticles(); ++i)
         active += crowd->ParticleAt(i).fActive ? 1 : 0;
     EXPECT_GT(active, 0) << "the crowd is still under way at frame 0";
-}
-
-// The largest crowd spread in depth is ordered farthest first at frame 0 and
-// at the frames after, every frame at a bounded cost: keeping the order by
-// insertion alone would move its records billions of places.
-TEST(ParticleLayer, TheDepthOrderOfALargeCrowdIsBounded)
-{
-    auto crowd = MakeParticles(ParticleLayer::kMaxParticles, 3);
-    crowd->fSourceDimensions = PF_Vector3(1.0f, 1.0f, 1.0f);
-    crowd->fFullSpeedStart = false;
-    const long long start = crowd->DepthSortSwaps();
-    crowd->FinalizeSettings();
-    crowd->SetCurFrame(1, false, kMuteHonoured);
-    const long long n = ParticleLayer::kMaxParticles;
-    // Each evaluation stops inserting once past the bound, within one record's moves.
-    EXPECT_LE(crowd->DepthSortSwaps() - start, 2 * (ParticleLayer::kMaxDepthSortSwaps + n));
-    const float camera = 3.732051f;
-    const auto distance = [&](int i) {
-        const PF_Vector3& p = crowd->ParticleAt(i).fPos;
-        return p.x * p.x + p.y * p.y + (p.z - camera) * (p.z - camera);
-    };
-    for (int i = 1; i < crowd->NumParticles(); ++i)
-        ASSERT_GE(distance(i - 1) + 0.00001f, distance(i)) << i;
 }
 
 // A document whose particle layer asks for 2,000,000,000 particles living
