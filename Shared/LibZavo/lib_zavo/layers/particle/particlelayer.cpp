@@ -129,6 +129,23 @@ ZavoLayer* ParticleLayer::Clone() const
     return new ParticleLayer(*this);
 }
 
+bool ParticleLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
+{
+    const EvaluationLock lock(*this);
+    if (!GroupLayer::RemoveLayer(layer, fullDepthSort))
+        return false;
+    // The caller may delete the layer at once, a preview's kept records too.
+    const auto forget = [layer](std::vector<Particle>& records) {
+        for (Particle& p : records)
+            if (p.fTemplate == layer)
+                p.fTemplate = nullptr;
+    };
+    forget(fParticles);
+    if (fPreview)
+        forget(fPreview->kept);
+    return true;
+}
+
 bool ParticleLayer::IsSubClassOf(const char* name) const
 {
     return name && (std::strcmp(name, "ParticleLayer") == 0 || GroupLayer::IsSubClassOf(name));

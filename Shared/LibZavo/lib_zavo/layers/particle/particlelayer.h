@@ -83,6 +83,10 @@ public:
     bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_PARTICLE; }
+    // A removed child is a template no more: the particles that showed it
+    // show nothing until their next birth.
+    using GroupLayer::RemoveLayer;
+    bool RemoveLayer(ZavoLayer* layer, bool fullDepthSort) override;
 
     // Persistence.
     using ZavoLayer::Load;

@@ -478,6 +478,38 @@ TEST(ParticleLayer, CopiesShowTheSameParticlesWithTheirOwnChildren)
     ExpectSameParticles(*layer, *copy, 0.0f, "copy stepped");
 }
 
+// A child deleted (by a script, the layers panel or an undo) while particles
+// show it leaves no record pointing at it, in a preview's kept records too.
+TEST(ParticleLayer, ARemovedTemplateIsForgotten)
+{
+    for (const bool inPreview : {false, true}) {
+        auto layer = MakeParticles(60, 31, 3);
+        StepTo(*layer, 15);
+        if (inPreview)
+            layer->StepPreview();
+        std::unique_ptr<ZavoLayer> removed(layer->RemoveLayer(1));
+        ASSERT_NE(removed, nullptr);
+        const auto showsRemoved = [&] {
+            for (int i = 0; i < layer->ParticleCapacity(); ++i)
+                if (layer->ParticleAt(i).fTemplate == removed.get())
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(showsRemoved()) << inPreview;
+        if (inPreview)
+            layer->EndPreview();
+        EXPECT_FALSE(showsRemoved()) << inPreview;
+        removed.reset();
+        for (int f = 16; f <= 40; ++f)
+            layer->SetCurFrame(f, false, kMuteHonoured);
+        for (int i = 0; i < 60; ++i) {
+            if (const ZavoLayer* t = layer->ParticleAt(i).fTemplate) {
+                EXPECT_TRUE(layer->IsMyChild(const_cast<ZavoLayer*>(t)));
+            }
+        }
+    }
+}
+
 TEST(ParticleLayer, ChannelsDurationAndMedia)
 {
     auto layer = MakeParticles(10, 1, 1);
