@@ -478,6 +478,30 @@ TEST(ParticleLayer, CopiesShowTheSameParticlesWithTheirOwnChildren)
     ExpectSameParticles(*layer, *copy, 0.0f, "copy stepped");
 }
 
+// With depth, the records stand farther from the camera first on every
+// frame, and each index keeps its seed whatever record moves there.
+TEST(ParticleLayer, DepthOrdersTheRecordsFarthestFirst)
+{
+    auto layer = MakeParticles(2000, 17, 2);
+    layer->fSourceDimensions = PF_Vector3(0.5f, 0.2f, 0.4f);
+    layer->FinalizeSettings();
+    std::vector<uint32_t> seeds;
+    for (int i = 0; i < 2000; ++i)
+        seeds.push_back(layer->ParticleAt(i).fSeed);
+    const PF_Vector3 camera(0.0f, 0.0f, 3.732051f);
+    const auto squared = [&](const ParticleLayer::Particle& p) {
+        const float dx = p.fPos.x - camera.x, dy = p.fPos.y - camera.y, dz = p.fPos.z - camera.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    for (const int frame : {0, 1, 2, 3, 30, 12, 11}) {
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+        for (int i = 1; i < 2000; ++i) {
+            ASSERT_GE(squared(layer->ParticleAt(i - 1)), squared(layer->ParticleAt(i))) << frame << " " << i;
+            ASSERT_EQ(layer->ParticleAt(i).fSeed, seeds[static_cast<size_t>(i)]) << frame << " " << i;
+        }
+    }
+}
+
 // A child deleted (by a script, the layers panel or an undo) while particles
 // show it leaves no record pointing at it, in a preview's kept records too.
 TEST(ParticleLayer, ARemovedTemplateIsForgotten)
