@@ -374,6 +374,7 @@ void ParticleLayer::Birth(Particle& p, const Frame& now)
 void ParticleLayer::ChooseTemplate(Particle& p, const Frame& now)
 {
     p.fTemplate = nullptr;
+    p.fRemovedTemplate = nullptr;
     const int n = CountLayers();
     int k = n;
     if (now.sourceValid)

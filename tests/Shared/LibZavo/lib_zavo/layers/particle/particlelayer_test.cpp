@@ -503,26 +503,39 @@ TEST(ParticleLayer, DepthOrdersTheRecordsFarthestFirst)
 }
 
 // A child deleted (by a script, the layers panel or an undo) while particles
-// show it leaves no record pointing at it, in a preview's kept records too.
-TEST(ParticleLayer, ARemovedTemplateIsForgotten)
+// show it leaves no record pointing at it, in a preview's kept records too; a
+// child moved (taken out and put back) goes on showing in its particles.
+TEST(ParticleLayer, ARemovedTemplateIsForgottenAndAMovedOneKept)
 {
     for (const bool inPreview : {false, true}) {
+        SCOPED_TRACE(inPreview ? "in a preview" : "outside a preview");
         auto layer = MakeParticles(60, 31, 3);
         StepTo(*layer, 15);
         if (inPreview)
             layer->StepPreview();
-        std::unique_ptr<ZavoLayer> removed(layer->RemoveLayer(1));
-        ASSERT_NE(removed, nullptr);
-        const auto showsRemoved = [&] {
+        const auto showing = [&](const ZavoLayer* t) {
+            std::vector<int> records;
             for (int i = 0; i < layer->ParticleCapacity(); ++i)
-                if (layer->ParticleAt(i).fTemplate == removed.get())
-                    return true;
-            return false;
+                if (layer->ParticleAt(i).fTemplate == t)
+                    records.push_back(i);
+            return records;
         };
-        EXPECT_FALSE(showsRemoved()) << inPreview;
+        ZavoLayer* moved = layer->Layer(2);
+        ZavoLayer* deleted = layer->Layer(1);
+        const std::vector<int> showedMoved = showing(moved);
+        ASSERT_FALSE(showedMoved.empty());
+        ASSERT_TRUE(layer->RemoveLayer(moved, true));
+        EXPECT_TRUE(showing(moved).empty());
+        layer->InsertLayer(moved, layer->Layer(0), true, true);
+        EXPECT_EQ(showing(moved), showedMoved);
+
+        ASSERT_TRUE(layer->RemoveLayer(deleted, false));
+        std::unique_ptr<ZavoLayer> removed(deleted);
+        EXPECT_TRUE(showing(removed.get()).empty());
         if (inPreview)
             layer->EndPreview();
-        EXPECT_FALSE(showsRemoved()) << inPreview;
+        EXPECT_TRUE(showing(removed.get()).empty());
+        EXPECT_EQ(showing(moved).empty(), showedMoved.empty());
         removed.reset();
         for (int f = 16; f <= 40; ++f)
             layer->SetCurFrame(f, false, kMuteHonoured);
