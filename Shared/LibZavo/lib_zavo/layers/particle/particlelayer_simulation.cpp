@@ -589,6 +589,8 @@ void ParticleLayer::JumpBackward(Particle& p, int cf, const Frame& now)
 void ParticleLayer::DepthSort(int frame)
 {
     const int n = std::min(fNumParticles, ParticleCapacity());
+    if (n < 2)
+        return;
     PF_Matrix world;
     GetFullTransform(frame, &world, nullptr);
     PF_Vector3 camera(0.0f, 0.0f, 3.732051f);
