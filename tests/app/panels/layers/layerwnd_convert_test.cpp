@@ -4,6 +4,7 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "particlelayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_messageids.h"
@@ -95,6 +96,31 @@ TEST_F(LayerConvertTest, AGroupBecomesABoneOrSwitchLayerInItsPlace)
     fPanel->HandleMessage(&toSwitch);
     EXPECT_EQ(fDoc->Layer(1)->LayerType(), LT_SWITCH);
     EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"back", "G", "front"}));
+}
+
+// A sequence that is a particle layer's template, converted, is deleted: no
+// particle may go on showing it, and the particles draw and step on.
+TEST_F(LayerConvertTest, ParticlesShowingAConvertedSequenceForgetIt)
+{
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
+    fDoc->AddLayer(particles);
+    ImageLayer* sequence = AddSequence({"f1.png", "f2.png"}, particles);
+    particles->SetNumParticles(30, 30);
+    particles->FinalizeSettings();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    const auto shows = [&](const ZavoLayer* t) {
+        int n = 0;
+        for (int i = 0; i < particles->NumParticles(); ++i)
+            n += particles->ParticleAt(i).fTemplate == t ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(shows(sequence), 30);
+    SwitchLayer* made = ConvertToSwitch();
+    ASSERT_EQ(made->Parent(), particles);
+    EXPECT_EQ(shows(sequence), 0) << "the sequence is deleted";
+    for (int frame = 6; frame <= 40; ++frame)
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+    EXPECT_GT(shows(made), 0) << "born again as the switch";
 }
 
 // Each single image keeps the sequence's sampling, quality, unwrapping and

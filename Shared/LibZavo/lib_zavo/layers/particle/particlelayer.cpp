@@ -43,6 +43,7 @@ void ParticleLayer::Particle::CopyStateFrom(const Particle& other)
     fShown = other.fShown;
     fBirthTransform = other.fBirthTransform;
     fTemplate = other.fTemplate;
+    fRemovedTemplate = other.fRemovedTemplate;
 }
 
 void ParticleLayer::Particle::CopyWithDynamicsFrom(const Particle& other)
@@ -111,6 +112,7 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
         to.CopyWithDynamicsFrom(from);
         const int k = from.fTemplate ? childIndex(from.fTemplate) : -1;
         to.fTemplate = k >= 0 ? Layer(k) : nullptr;
+        to.fRemovedTemplate = nullptr;  // the source's, never put into the copy
     }
 }
 
@@ -127,6 +129,62 @@ ZavoLayer* ParticleLayer::newParticleLayer()
 ZavoLayer* ParticleLayer::Clone() const
 {
     return new ParticleLayer(*this);
+}
+
+bool ParticleLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
+{
+    if (!GroupLayer::AddLayer(layer, fullDepthSort))
+        return false;
+    RestoreTemplate(layer);
+    return true;
+}
+
+void ParticleLayer::InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above, bool fullDepthSort)
+{
+    GroupLayer::InsertLayer(layer, reference, above, fullDepthSort);
+    RestoreTemplate(layer);
+}
+
+bool ParticleLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
+{
+    if (!GroupLayer::RemoveLayer(layer, fullDepthSort))
+        return false;
+    ForgetTemplate(layer);
+    return true;
+}
+
+// The caller may delete the layer at once: no record, a preview's kept ones
+// included, may point at it.
+void ParticleLayer::ForgetTemplate(const ZavoLayer* layer)
+{
+    const EvaluationLock lock(*this);
+    const auto forget = [layer](std::vector<Particle>& records) {
+        for (Particle& p : records)
+            if (p.fTemplate == layer) {
+                p.fTemplate = nullptr;
+                p.fRemovedTemplate = layer;
+            }
+    };
+    forget(fParticles);
+    if (fPreview)
+        forget(fPreview->kept);
+}
+
+void ParticleLayer::RestoreTemplate(ZavoLayer* layer)
+{
+    if (!layer || layer->Parent() != this)
+        return;
+    const EvaluationLock lock(*this);
+    const auto restore = [layer](std::vector<Particle>& records) {
+        for (Particle& p : records)
+            if (!p.fTemplate && p.fRemovedTemplate == layer) {
+                p.fTemplate = layer;
+                p.fRemovedTemplate = nullptr;
+            }
+    };
+    restore(fParticles);
+    if (fPreview)
+        restore(fPreview->kept);
 }
 
 bool ParticleLayer::IsSubClassOf(const char* name) const

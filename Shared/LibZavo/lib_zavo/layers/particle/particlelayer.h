@@ -70,6 +70,9 @@ public:
         bool fShown = true;
         PF_Matrix fBirthTransform;
         ZavoLayer* fTemplate = nullptr;        // one of the children; not owned
+        // The template while it is out of the child list (a move in the
+        // layers panel takes it out and puts it back); never dereferenced.
+        const ZavoLayer* fRemovedTemplate = nullptr;
         // The template's bone dynamics for this particle; made when a bone or
         // switch template first needs it.
         std::unique_ptr<PF_MemStream> fDynamics;
@@ -83,6 +86,13 @@ public:
     bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_PARTICLE; }
+    // A removed child is a template no more: the particles that showed it
+    // show nothing until their next birth, unless it is put back first.
+    using GroupLayer::AddLayer;
+    using GroupLayer::RemoveLayer;
+    bool AddLayer(ZavoLayer* layer, bool fullDepthSort) override;
+    void InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above, bool fullDepthSort) override;
+    bool RemoveLayer(ZavoLayer* layer, bool fullDepthSort) override;
 
     // Persistence.
     using ZavoLayer::Load;
@@ -313,6 +323,8 @@ private:
                        ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                         ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
+    void ForgetTemplate(const ZavoLayer* layer);
+    void RestoreTemplate(ZavoLayer* layer);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
     void ClampCounts();
     void FinalizeLoadedSettings(bool shows, bool throughGroups);

@@ -374,6 +374,7 @@ void ParticleLayer::Birth(Particle& p, const Frame& now)
 void ParticleLayer::ChooseTemplate(Particle& p, const Frame& now)
 {
     p.fTemplate = nullptr;
+    p.fRemovedTemplate = nullptr;
     const int n = CountLayers();
     int k = n;
     if (now.sourceValid)
@@ -588,6 +589,8 @@ void ParticleLayer::JumpBackward(Particle& p, int cf, const Frame& now)
 void ParticleLayer::DepthSort(int frame)
 {
     const int n = std::min(fNumParticles, ParticleCapacity());
+    if (n < 2)
+        return;
     PF_Matrix world;
     GetFullTransform(frame, &world, nullptr);
     PF_Vector3 camera(0.0f, 0.0f, 3.732051f);
@@ -597,20 +600,20 @@ void ParticleLayer::DepthSort(int frame)
     for (int i = 0; i < n; ++i) {
         const PF_Vector3 w = Affine(world, fParticles[static_cast<size_t>(i)].fPos);
         const float dx = w.x - camera.x, dy = w.y - camera.y, dz = w.z - camera.z;
-        distance[static_cast<size_t>(i)] = dx * dx + dy * dy + dz * dz;
+        const float squared = dx * dx + dy * dy + dz * dz;
+        distance[static_cast<size_t>(i)] = std::isnan(squared) ? -INFINITY : squared;  // lost ones nearest
     }
-    // Insertion by distance (farther first), on indices: the order barely
-    // changes from frame to frame, so this is close to linear.
+    // Farther first, equal distances in their order from the frame before: a
+    // merge, not insertion, as a new crowd's or a burst's births land all
+    // over the order and insertion would take seconds for a large crowd.
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&distance](int a, int b) {
+        return distance[static_cast<size_t>(a)] > distance[static_cast<size_t>(b)];
+    });
     bool moved = false;
-    for (int j = 1; j < n; ++j)
-        for (int k = j; k > 0 && distance[static_cast<size_t>(order[k])] >
-                                     distance[static_cast<size_t>(order[k - 1])] + 0.000001f;
-             --k) {
-            std::swap(order[static_cast<size_t>(k)], order[static_cast<size_t>(k - 1)]);
-            moved = true;
-        }
+    for (int i = 0; i < n && !moved; ++i)
+        moved = order[static_cast<size_t>(i)] != i;
     if (!moved)
         return;
     std::vector<Particle> sorted;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -285,3 +286,48 @@ TEST(ParticleCanvas, TemplatesShowTheirParticlesTime)
 }
 
 }  // namespace
+
+// Settings from a damaged file or a script (NaN, infinities, lifetimes at the
+// ends of the int range) evaluate, draw and render forwards and backwards
+// without a fault; a NaN source leaves no record outside the order either.
+TEST(ParticleCanvas, HostileSettingsDrawAndRender)
+{
+    static constexpr float sNaN = std::numeric_limits<float>::quiet_NaN();
+    static constexpr float sInf = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* what;
+        void (*spoil)(ParticleLayer&);
+    };
+    const Row rows[] = {
+        {"NaN velocity", [](ParticleLayer& l) { l.SetVelocity(sNaN, sNaN); }},
+        {"infinite acceleration", [](ParticleLayer& l) { l.SetAcceleration(sInf, sInf); }},
+        {"NaN source with depth", [](ParticleLayer& l) { l.SetSourceDimensions(PF_Vector3(sNaN, sNaN, sNaN)); }},
+        {"infinite source", [](ParticleLayer& l) { l.SetSourceDimensions(PF_Vector3(sInf, -sInf, sInf)); }},
+        {"NaN damping and direction", [](ParticleLayer& l) { l.SetDamping(sNaN); l.SetDirection(sNaN, sInf); }},
+        {"lowest lifetime", [](ParticleLayer& l) { l.SetLifetime(std::numeric_limits<int>::min()); }},
+        {"highest lifetime", [](ParticleLayer& l) { l.SetLifetime(std::numeric_limits<int>::max()); }},
+        {"NaN base shape", [](ParticleLayer& l) {
+             l.SetUseBaseLayerAsSource(true);
+             static_cast<MeshLayer*>(l.Layer(0))->fMesh.Curve(0)->Point(0)->SetPos(PF_Vector2(sNaN, sNaN), 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QualityFlagsScope flags;
+        ZavoGlobals::QualityFlags = kAllShown;
+        RenderRig rig(32, 32);
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        layer->AddLayer(FilledSquareLayer("base", rgb_color{255, 0, 0, 255}, 0.1f));
+        layer->AddLayer(FilledSquareLayer("spark", rgb_color{0, 0, 255, 255}, 0.02f));
+        layer->SetNumParticles(200, 50);
+        row.spoil(*layer);
+        layer->FinalizeSettings();
+        rig.doc.AddLayer(layer);
+        for (const int frame : {0, 1, 2, 40, 3, 1, 0, std::numeric_limits<int>::max() - 1}) {
+            rig.Render(layer, frame);
+            CanvasPicture picture;
+            DrawOnCanvas(*layer, &rig.doc, &picture.g, 0, nullptr);
+            DrawOnCanvas(*layer, &rig.doc, &picture.g, 2, layer);
+        }
+    }
+}

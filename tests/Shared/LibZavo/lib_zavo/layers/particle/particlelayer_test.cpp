@@ -478,6 +478,75 @@ TEST(ParticleLayer, CopiesShowTheSameParticlesWithTheirOwnChildren)
     ExpectSameParticles(*layer, *copy, 0.0f, "copy stepped");
 }
 
+// With depth, the records stand farther from the camera first on every
+// frame, and each index keeps its seed whatever record moves there.
+TEST(ParticleLayer, DepthOrdersTheRecordsFarthestFirst)
+{
+    auto layer = MakeParticles(2000, 17, 2);
+    layer->fSourceDimensions = PF_Vector3(0.5f, 0.2f, 0.4f);
+    layer->FinalizeSettings();
+    std::vector<uint32_t> seeds;
+    for (int i = 0; i < 2000; ++i)
+        seeds.push_back(layer->ParticleAt(i).fSeed);
+    const PF_Vector3 camera(0.0f, 0.0f, 3.732051f);
+    const auto squared = [&](const ParticleLayer::Particle& p) {
+        const float dx = p.fPos.x - camera.x, dy = p.fPos.y - camera.y, dz = p.fPos.z - camera.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    for (const int frame : {0, 1, 2, 3, 30, 12, 11}) {
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+        for (int i = 1; i < 2000; ++i) {
+            ASSERT_GE(squared(layer->ParticleAt(i - 1)), squared(layer->ParticleAt(i))) << frame << " " << i;
+            ASSERT_EQ(layer->ParticleAt(i).fSeed, seeds[static_cast<size_t>(i)]) << frame << " " << i;
+        }
+    }
+}
+
+// A child deleted (by a script, the layers panel or an undo) while particles
+// show it leaves no record pointing at it, in a preview's kept records too; a
+// child moved (taken out and put back) goes on showing in its particles.
+TEST(ParticleLayer, ARemovedTemplateIsForgottenAndAMovedOneKept)
+{
+    for (const bool inPreview : {false, true}) {
+        SCOPED_TRACE(inPreview ? "in a preview" : "outside a preview");
+        auto layer = MakeParticles(60, 31, 3);
+        StepTo(*layer, 15);
+        if (inPreview)
+            layer->StepPreview();
+        const auto showing = [&](const ZavoLayer* t) {
+            std::vector<int> records;
+            for (int i = 0; i < layer->ParticleCapacity(); ++i)
+                if (layer->ParticleAt(i).fTemplate == t)
+                    records.push_back(i);
+            return records;
+        };
+        ZavoLayer* moved = layer->Layer(2);
+        ZavoLayer* deleted = layer->Layer(1);
+        const std::vector<int> showedMoved = showing(moved);
+        ASSERT_FALSE(showedMoved.empty());
+        ASSERT_TRUE(layer->RemoveLayer(moved, true));
+        EXPECT_TRUE(showing(moved).empty());
+        layer->InsertLayer(moved, layer->Layer(0), true, true);
+        EXPECT_EQ(showing(moved), showedMoved);
+
+        ASSERT_TRUE(layer->RemoveLayer(deleted, false));
+        std::unique_ptr<ZavoLayer> removed(deleted);
+        EXPECT_TRUE(showing(removed.get()).empty());
+        if (inPreview)
+            layer->EndPreview();
+        EXPECT_TRUE(showing(removed.get()).empty());
+        EXPECT_EQ(showing(moved).empty(), showedMoved.empty());
+        removed.reset();
+        for (int f = 16; f <= 40; ++f)
+            layer->SetCurFrame(f, false, kMuteHonoured);
+        for (int i = 0; i < 60; ++i) {
+            if (const ZavoLayer* t = layer->ParticleAt(i).fTemplate) {
+                EXPECT_TRUE(layer->IsMyChild(const_cast<ZavoLayer*>(t)));
+            }
+        }
+    }
+}
+
 TEST(ParticleLayer, ChannelsDurationAndMedia)
 {
     auto layer = MakeParticles(10, 1, 1);
