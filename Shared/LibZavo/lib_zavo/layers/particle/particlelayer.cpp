@@ -170,6 +170,20 @@ void ParticleLayer::ForgetTemplate(const ZavoLayer* layer)
         forget(fPreview->kept);
 }
 
+void ParticleLayer::ForgetEveryTemplate()
+{
+    const EvaluationLock lock(*this);
+    const auto forget = [](std::vector<Particle>& records) {
+        for (Particle& p : records) {
+            p.fTemplate = nullptr;
+            p.fRemovedTemplate = nullptr;
+        }
+    };
+    forget(fParticles);
+    if (fPreview)
+        forget(fPreview->kept);
+}
+
 void ParticleLayer::RestoreTemplate(ZavoLayer* layer)
 {
     if (!layer || layer->Parent() != this)

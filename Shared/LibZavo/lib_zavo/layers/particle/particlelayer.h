@@ -325,6 +325,8 @@ private:
                         ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
     void ForgetTemplate(const ZavoLayer* layer);
     void RestoreTemplate(ZavoLayer* layer);
+    // A read replaces the children: no record keeps one of the old ones.
+    void ForgetEveryTemplate();
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
     void ClampCounts();
     void FinalizeLoadedSettings(bool shows, bool throughGroups);

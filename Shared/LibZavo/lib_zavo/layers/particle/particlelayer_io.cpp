@@ -54,6 +54,9 @@ void ParticleLayer::SaveSelf(ZavoDocWriter& w)
 bool ParticleLayer::LoadSelf(const ZavoDocReader& r)
 {
     fLoading = true;
+    // The children go before they are read again, even when the read fails on the way.
+    if (!fShallowSnapshot)
+        ForgetEveryTemplate();
     LoadCommon(r);
     fLoading = true;
     (void)r.readValue("num_particles", fNumParticles, false);

@@ -547,6 +547,32 @@ TEST(ParticleLayer, ARemovedTemplateIsForgottenAndAMovedOneKept)
     }
 }
 
+// A child deleted by a script, an undo or the layers panel leaves no particle
+// showing it: the particles that showed it show nothing until they are born again.
+TEST(ParticleLayer, AChildRemovedLeavesNoParticleShowingIt)
+{
+    auto layer = MakeParticles(60, 31, 3);
+    StepTo(*layer, 15);
+    ZavoLayer* gone = layer->Layer(1);
+    int showing = 0;
+    for (int i = 0; i < 60; ++i)
+        showing += layer->ParticleAt(i).fTemplate == gone ? 1 : 0;
+    ASSERT_GT(showing, 0);
+    delete layer->RemoveLayer(1);
+    for (int i = 0; i < layer->ParticleCapacity(); ++i)
+        EXPECT_TRUE(!layer->ParticleAt(i).fTemplate || TemplateIndex(*layer, layer->ParticleAt(i)) >= 0) << i;
+    layer->SetCurFrame(16, false, kMuteHonoured);
+    std::unique_ptr<ParticleLayer> copy(static_cast<ParticleLayer*>(layer->Clone()));
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(!copy->ParticleAt(i).fTemplate || copy->IsMyChild(copy->ParticleAt(i).fTemplate)) << i;
+
+    // A read into the layer replaces its children even when it fails after them.
+    EXPECT_FALSE(ReadLayerJSON(*copy, R"({"type":"ParticleLayer","layers":[{"type":"GroupLayer","name":"n"}],)"
+                                      R"("velocity":"fast"})"));
+    for (int i = 0; i < copy->ParticleCapacity(); ++i)
+        EXPECT_EQ(copy->ParticleAt(i).fTemplate, nullptr) << i;
+}
+
 TEST(ParticleLayer, ChannelsDurationAndMedia)
 {
     auto layer = MakeParticles(10, 1, 1);
