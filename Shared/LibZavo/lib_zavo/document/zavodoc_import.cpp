@@ -84,10 +84,13 @@ void ZavoDoc::ImportIllustrator(const char* path, bool newLayer, rgb_color* fill
     M_Mesh& mesh = layer->fMesh;
     const int oldPoints = mesh.CountPoints(), oldShapes = mesh.CountShapes();
     TextObj reader(&mesh, 0, 1.0f);
-    reader.ImportIllustrator(stream, Height(), progress ? TextObj::Progress(progress) : TextObj::Progress(),
-                             allowLarge);
+    // The reader's alert waits until the import is done: the part read shows
+    // behind it in its layer, and the progress has gone.
+    const TextObj::IllustratorStop stop = reader.ReadIllustrator(
+        stream, Height(), progress ? TextObj::Progress(progress) : TextObj::Progress(), allowLarge);
     if (mesh.CountPoints() == oldPoints) {
         report(true, 1.0f);  // nothing imported: a new layer goes, the document stays as it was
+        TextObj::AlertIllustratorStop(stop);
         return;
     }
     if (fillColour)
@@ -112,4 +115,5 @@ void ZavoDoc::ImportIllustrator(const char* path, bool newLayer, rgb_color* fill
     }
     SetDirty();
     report(true, 1.0f);
+    TextObj::AlertIllustratorStop(stop);
 }

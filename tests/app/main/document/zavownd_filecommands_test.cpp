@@ -17,6 +17,7 @@
 #include "inprocessanimation.h"
 #include "inprocessexporter.h"
 #include "filecommandservices.h"
+#include "genericprogress.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_mesh.h"
@@ -1438,6 +1439,32 @@ TEST_F(FileCommandsTest, AnEpsChosenInItsPanelRunsTheIllustratorImport)
     ASSERT_NE(doc->SelLayer(), nullptr);
     EXPECT_STREQ(doc->SelLayer()->Name(), "drawing.eps");
     EXPECT_EQ(doc->SelLayer()->LayerType(), LT_VECTOR);
+}
+
+// An outline file past the point limit is said so over the part that was
+// read: its layer is in the document and the import's progress has gone.
+TEST_F(FileCommandsTest, AnOutlineFilePastItsLimitIsAlertedOverWhatWasRead)
+{
+    ZavoDoc* doc = NewDocument();
+    std::string outlines = "0 0 m\n";
+    for (int i = 1; i <= 10002; ++i)
+        outlines += std::to_string(i) + " 0 l\n";
+    outlines += "f\n0 0 m\n";
+    const std::string path = WriteFile("large.ai", outlines);
+    bool progressShown = true;
+    std::string current;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        progressShown = GenericProgress::Current() != nullptr;
+        current = doc->SelLayer() ? doc->SelLayer()->Name() : "";
+        if (run.fPressButton)
+            run.fPressButton(0);
+        else
+            run.fEnd(0);
+    }));
+    SendWithPath(MainCommand::kImportIllustratorFile, path);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(progressShown);
+    EXPECT_EQ(current, "large.ai");
 }
 
 TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)

@@ -35,6 +35,7 @@ void TextLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     } else if (type == ET_HTML5 && Doc()) {
         ExportHTML5(stream, message);
     } else if (type == ET_FBX) {
+        UpdateMesh();  // the picture is sized by the mesh's bounds
         ExportFBXAsTexturedMesh(message);
     }
 }

@@ -76,8 +76,16 @@ public:
     // Illustrator-era PostScript outlines (Illustrator 8 and earlier, EPS) from
     // the stream's start, in the file's units; line widths are scaled by the
     // frame height in pixels. A PDF-based file is refused with an alert; at more
-    // than 10000 points the import stops with an alert unless `noLimit`.
+    // than 10000 points the import stops with an alert unless `noLimit`. The
+    // alert comes once the mesh is whole again (its edges sorted, its strays
+    // gone), so nothing drawn while it waits sees a half-built mesh.
     void ImportIllustrator(PF_IoStream& stream, int frameHeight, const Progress& progress, bool noLimit);
+    // Why a read of outlines ended before its file did.
+    enum class IllustratorStop { kEnded, kTooNew, kTooBig };
+    // The same read without its alert, for a caller with more to do first:
+    // the alert is then the caller's last act.
+    IllustratorStop ReadIllustrator(PF_IoStream& stream, int frameHeight, const Progress& progress, bool noLimit);
+    static void AlertIllustratorStop(IllustratorStop stop);
     // The outlines of an SVG document from the stream's position, in user
     // units with y negated. False, with the error when asked (owned by the
     // caller), only when the stream cannot be read whole or holds more than

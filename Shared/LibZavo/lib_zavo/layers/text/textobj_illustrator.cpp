@@ -131,12 +131,6 @@ rgb_color Bytes(const Colour& c)
     return rgb_color{byte(c.r), byte(c.g), byte(c.b), 255};
 }
 
-void Alert(const char* message, const char* explanation, const char* detail)
-{
-    PF_DoAlert(nullptr, 1, PF_AlertString(message), PF_AlertString(explanation), PF_AlertString(detail),
-               PF_AlertString("/Strings/OK=OK"), nullptr, nullptr);
-}
-
 // The painting operators of one file, applied to the builder statement by
 // statement; everything else is passed over.
 class IllustratorReader {
@@ -146,8 +140,9 @@ public:
     {
     }
 
-    // False when the import ends here, after its alert.
+    // False when the import ends here.
     bool Interpret(const std::string& statement);
+    TextObj::IllustratorStop Stop() const { return fStop; }
     // The shapes painted, into the mesh in the order they were painted.
     void AddShapesToMesh() { TextObj::AddShapesToMesh(&fMesh, fShapes); }
 
@@ -168,6 +163,7 @@ private:
     M_Mesh& fMesh;
     int fFrameHeight;
     bool fNoLimit;
+    TextObj::IllustratorStop fStop = TextObj::IllustratorStop::kEnded;
     bool fInBody = true;
     bool fCMYKFile = false;
     bool fBlackOnly = false;
@@ -188,15 +184,11 @@ bool IllustratorReader::Interpret(const std::string& statement)
 {
     const std::string lower = Lowered(statement);
     if (StartsWith(lower, "%pdf")) {
-        Alert("/File/ImportIllustrator/TooNew1=This file can't be imported.",
-              "/File/ImportIllustrator/TooNew2=(It is in an unsupported format.)",
-              "/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format.");
+        fStop = TextObj::IllustratorStop::kTooNew;
         return false;
     }
     if (fMesh.CountPoints() > kPointLimit && !fNoLimit) {
-        Alert("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file.",
-              "/File/ImportIllustrator/TooBig2=Only part of the file has been imported.",
-              "/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead.");
+        fStop = TextObj::IllustratorStop::kTooBig;
         return false;
     }
     if (lower == "%%beginprolog" || lower == "%%endprolog" || lower == "%%beginsetup") {
@@ -434,6 +426,28 @@ void IllustratorReader::Paint(const std::string& written, const std::string& low
 
 void TextObj::ImportIllustrator(PF_IoStream& stream, int frameHeight, const Progress& progress, bool noLimit)
 {
+    AlertIllustratorStop(ReadIllustrator(stream, frameHeight, progress, noLimit));
+}
+
+void TextObj::AlertIllustratorStop(IllustratorStop stop)
+{
+    const auto alert = [](const char* message, const char* explanation, const char* detail) {
+        PF_DoAlert(nullptr, 1, PF_AlertString(message), PF_AlertString(explanation), PF_AlertString(detail),
+                   PF_AlertString("/Strings/OK=OK"), nullptr, nullptr);
+    };
+    if (stop == IllustratorStop::kTooNew)
+        alert("/File/ImportIllustrator/TooNew1=This file can't be imported.",
+              "/File/ImportIllustrator/TooNew2=(It is in an unsupported format.)",
+              "/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format.");
+    else if (stop == IllustratorStop::kTooBig)
+        alert("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file.",
+              "/File/ImportIllustrator/TooBig2=Only part of the file has been imported.",
+              "/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead.");
+}
+
+TextObj::IllustratorStop TextObj::ReadIllustrator(PF_IoStream& stream, int frameHeight, const Progress& progress,
+                                                  bool noLimit)
+{
     fDocHeight = frameHeight;
     const int size = stream.FileSize();
     // Edges are sorted once at the end rather than as each point is welded.
@@ -454,4 +468,5 @@ void TextObj::ImportIllustrator(PF_IoStream& stream, int frameHeight, const Prog
         if (fMesh->Shape(s)->fEdgesNeedSort)
             fMesh->Shape(s)->SortEdges();
     fMesh->CleanupStrays();
+    return interpreter.Stop();
 }

@@ -225,3 +225,61 @@ TEST_F(DocumentImport, NewLayersAreCentredWhenAskedFor)
     EXPECT_NEAR(at.x, -(low.x + high.x) / 2, 1e-4f);
     EXPECT_NEAR(at.y, -(low.y + high.y) / 2, 1e-4f);
 }
+
+namespace {
+
+// What the document looked like when the import's alert came up.
+struct AtAlert {
+    ZavoDoc* doc = nullptr;
+    int alerts = 0, layers = 0;
+    bool progressEnded = false, dirty = false;
+};
+AtAlert* gAtAlert = nullptr;
+
+int NoteDocumentAtAlert(PF_AlertInfo&)
+{
+    AtAlert& seen = *gAtAlert;
+    ++seen.alerts;
+    seen.layers = seen.doc->CountLayers();
+    seen.dirty = seen.doc->fDirty;
+    seen.progressEnded = !gProgress->calls.empty() && gProgress->calls.back().first;
+    return 0;
+}
+
+}  // namespace
+
+// The alert is the import's last act: the part read is in the document and
+// the progress has ended when it comes.
+TEST_F(DocumentImport, AlertsComeAfterTheDocumentIsDone)
+{
+    std::string many = "0 0 m\n";
+    for (int i = 1; i <= 10002; ++i)
+        many += std::to_string(i) + " 0 l\n";
+    many += "f\n0 0 m\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int layers;
+    };
+    const Case cases[] = {
+        {"pdf.ai", "%PDF-1.4\n", 0},
+        {"large.ai", many, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc fresh;
+        AtAlert seen;
+        seen.doc = &fresh;
+        gAtAlert = &seen;
+        PF_SetAlertHook(NoteDocumentAtAlert);
+        fProgress.calls.clear();
+        fresh.ImportIllustrator(Write(c.name, c.text).c_str(), true, nullptr, false, true, RecordProgress, false);
+        PF_SetAlertHook(QuietAlert);
+        gAtAlert = nullptr;
+        EXPECT_EQ(seen.alerts, 1);
+        EXPECT_TRUE(seen.progressEnded);
+        EXPECT_EQ(seen.layers, c.layers);
+        EXPECT_EQ(seen.dirty, c.layers > 0);
+        EXPECT_EQ(fresh.CountLayers(), c.layers);
+    }
+}

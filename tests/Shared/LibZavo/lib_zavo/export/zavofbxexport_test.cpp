@@ -12,8 +12,10 @@
 #include "layertestsupport.h"
 #include "m_bone.h"
 #include "patchlayer.h"
+#include "pf_font.h"
 #include "pf_error.h"
 #include "pf_memstream.h"
+#include "textlayer.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoexporttype.h"
@@ -425,6 +427,30 @@ TEST(ZavoFbxExport, PatchLayersStayOutOfTheScene)
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.Find("Objects")->FindAll("Geometry").size(), 2u);
     EXPECT_TRUE(NumberedModels(file, "body-Patch").empty());
+}
+
+// A text changed since the canvas last drew it still reaches the scene as its
+// picture: the glyphs are built for the export.
+TEST(ZavoFbxExport, ATextJustChangedIsInTheSceneAsItsPicture)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    TempFolder folder;
+    ZavoDoc doc;
+    auto* text = static_cast<TextLayer*>(TextLayer::newTextLayer());
+    doc.AddLayer(text);
+    InsertTextParams params = text->TextParams();
+    params.FontName = "DejaVu Sans";
+    params.Text = "Hi";
+    text->SetTextParams(&params);
+    PF_Message options;
+    options.Set("path", (folder / "text.fbx").c_str());
+    options.Set("htmlFolderPath", (folder / "text").c_str());
+    PF_MemStream stream;
+    stream.OpenWrite(64);
+    ASSERT_TRUE(ExportDocumentFBX(doc, &stream, &options));
+    const std::vector<std::string> pictures = EmbeddedPictures(fbx_test::ReadFile(folder / "text.fbx"));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(pictures[0])) << pictures[0];
 }
 
 TEST(ZavoFbxExport, BakedEasedKeysReachTheFileAsOneKeyPerFrame)
