@@ -112,7 +112,9 @@ void AnimString::GetInterp(int frame, PF_String& from, PF_String& to, float& fra
         const int keyFrame = e->fWhen[k];
         const int nextFrame = e->fWhen[k + 1];
         if (s.hold < 1 && s.interval < 2) {
-            frac = static_cast<float>(frame - keyFrame) / static_cast<float>(nextFrame - keyFrame);
+            // Keys may lie at the two ends of the int range.
+            const long long offset = static_cast<long long>(frame) - keyFrame;
+            frac = static_cast<float>(offset) / static_cast<float>(static_cast<long long>(nextFrame) - keyFrame);
             return;
         }
         const long long start = static_cast<long long>(keyFrame) + s.hold;

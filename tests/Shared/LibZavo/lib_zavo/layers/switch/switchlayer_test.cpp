@@ -192,6 +192,14 @@ TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
 
     s->SetCurFrame(15, false, kMuteHonoured);  // unequal point counts: nothing blended
     EXPECT_POS(c->Mesh()->Point(0)->fPos, 5.0f, 1.0f);
+
+    // Keys at the two ends of the int range blend by the true distance.
+    s->fSwitchValues.Clear(-2000000000);
+    s->fSwitchValues.SetValue(-2000000000, "A");
+    s->fSwitchValues.SetKeyInterp(-2000000000, INTERP_LINEAR, 0.0f, 0.0f);
+    s->fSwitchValues.SetValue(2000000000, "B");
+    s->SetCurFrame(1000000000, false, kMuteHonoured);
+    EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.75f, 1.0f);
 }
 
 TEST(SwitchLayer, CloneCopiesSwitchStateAndClearsPhysics)
