@@ -118,6 +118,8 @@ void AnimString::GetInterp(int frame, PF_String& from, PF_String& to, float& fra
             return;
         }
         const long long start = static_cast<long long>(keyFrame) + s.hold;
+        if (start >= nextFrame)
+            return;  // held up to the next key
         const int sampled = e->IntervalTime(frame, ChannelOps::Saturate(start), s);
         frac = static_cast<float>(sampled - start) / static_cast<float>(nextFrame - start);
         frac = std::clamp(frac, 0.0f, 1.0f);
