@@ -8,6 +8,7 @@
 #include "pf_vector2.h"
 
 #include <memory>
+#include <vector>
 
 class ImageLayer;
 class M_Mesh;
@@ -244,6 +245,7 @@ public:
     std::unique_ptr<PF_Message> fTouchState;
     SwitchLayer* fSwitchMenuLayer = nullptr;
     std::unique_ptr<PF_Menu> fSwitchMenu;
+    std::vector<PF_String> fSwitchMenuNames;  // the children's names the menu offers, by child index
     std::unique_ptr<PF_FiveFingerHoldGestureRecognizer> fFiveFingerHold;
     unsigned int fHighlightEdges = 0;
     PF_Stopwatch fFrameRateWatch;

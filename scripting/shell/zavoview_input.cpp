@@ -220,6 +220,9 @@ void ZavoView::OpenSwitchMenu(PF_Point pt)
         fSwitchMenu->SetTarget(this);
     }
     fSwitchMenu->RemoveAllItems();
+    fSwitchMenuNames.clear();
+    for (int i = 0; i < std::min(owner->CountLayers(), kMostSwitchChoices); ++i)
+        fSwitchMenuNames.emplace_back(owner->Layer(i)->Name());
     ZavoLayer* active = owner->ActiveChild(fDoc->CurrentFrame());
     for (int i = std::min(owner->CountLayers(), kMostSwitchChoices) - 1; i >= 0; --i) {
         ZavoLayer* child = owner->Layer(i);
@@ -242,12 +245,21 @@ void ZavoView::ChooseSwitchChild(int index)
     if (!fSwitchMenuLayer || !fDoc || !fDoc->IsLayerValid(fSwitchMenuLayer) ||
         fSwitchMenuLayer->LayerType() != LT_SWITCH)
         return;
-    ZavoLayer* child = fSwitchMenuLayer->Layer(index);  // reports an index beyond the children
-    if (!child)
+    if (index < 0 || index >= static_cast<int>(fSwitchMenuNames.size())) {
+        (void)fSwitchMenuLayer->Layer(index);  // reports the index beyond the children
+        return;
+    }
+    // Children reordered, renamed or deleted meanwhile: the name the item
+    // offered is keyed while a child still bears it.
+    const PF_String offered = fSwitchMenuNames[index];
+    bool held = false;
+    for (int i = 0; i < fSwitchMenuLayer->CountLayers() && !held; ++i)
+        held = offered == fSwitchMenuLayer->Layer(i)->Name();
+    if (!held)
         return;
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, fSwitchMenuLayer, true);
-    fSwitchMenuLayer->SetValue(fDoc->CurrentFrame(), child->Name());
+    fSwitchMenuLayer->SetValue(fDoc->CurrentFrame(), offered.Buffer());
     Send(this, AppMessage::kRedrawViews);
     Send(this, AppMessage::kRefreshPanels);
 }

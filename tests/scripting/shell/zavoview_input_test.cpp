@@ -702,6 +702,47 @@ TEST_F(ZavoViewInputTest, TheSwitchMenuKeysNothingOnceItsLayerIsGone)
     EXPECT_FALSE(fDoc.fDirty);
 }
 
+// Children reordered or deleted while the menu stays open: the choice keys
+// the child the item offered, or nothing once no child bears its name.
+TEST_F(ZavoViewInputTest, TheSwitchMenuKeysTheChildItOffered)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "moved");
+        auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        fDoc.AddLayer(group);
+        std::vector<MeshLayer*> children;
+        for (const char* name : {"a", "b"}) {
+            auto* child = new MeshLayer;
+            child->SetName(name);
+            AddCurve(*child->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+            auto* shape = new M_Shape(0);
+            for (int s = 0; s < 4; ++s)
+                shape->AddEdge(0, s);
+            child->Mesh()->AddShape(shape);
+            group->AddLayer(child);
+            children.push_back(child);
+        }
+        group->SetValue(fDoc.CurrentFrame(), "b");
+        fView->ResetView(2);
+        fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+        ASSERT_TRUE(fView->fSwitchMenu);
+        ASSERT_EQ(fView->fSwitchMenu->CountItems(), 2);
+        const PF_MenuItem* offered = fView->fSwitchMenu->ItemAt(1);
+        ASSERT_STREQ(offered->fText.Buffer(), "a");
+        ASSERT_TRUE(group->RemoveLayer(children[0], false));
+        const std::unique_ptr<ZavoLayer> removed(deleted ? children[0] : nullptr);
+        if (!deleted)
+            group->AddLayer(children[0]);  // now after "b"
+        fDoc.fDirty = false;
+        PF_Message choice(offered->fCommand);
+        fView->HandleMessage(&choice);
+        EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), deleted ? "b" : "a");
+        EXPECT_EQ(fDoc.fDirty, !deleted);
+        ASSERT_TRUE(fDoc.Root()->RemoveLayer(group, true));
+        delete group;
+    }
+}
+
 // Wheel steps, pinches and turns of any size, or not numbers at all, leave
 // the view a transform it can draw: a zoom within 0.01 to 10000 times and a
 // finite pan and turn.
