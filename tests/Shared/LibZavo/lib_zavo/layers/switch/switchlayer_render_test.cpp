@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -263,6 +264,27 @@ TEST(SwitchLayerExport, SVGGroupIdIsEscaped)
     EXPECT_TRUE(XmlIsWellFormed("<svg xmlns=\"http://www.w3.org/2000/svg\">\n" + svg + "</svg>\n")) << svg;
     s->fEditOnly = true;
     EXPECT_EQ(ExportText(*s, 7), "");
+}
+
+// The group's opacity as the render takes it: clamped, and a value that is
+// not a number (a script may set one) draws fully opaque.
+TEST(SwitchLayerExport, SVGGroupOpacityIsANumber)
+{
+    const struct {
+        float alpha;
+        const char* attribute;
+    } cases[] = {{0.5f, " opacity=\"0.500000\""}, {-3.0f, " opacity=\"0.000000\""}, {1.0f, ""}, {7.0f, ""},
+                 {std::nanf(""), ""}};
+    ZavoDoc doc;
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    s->SetName("s");
+    doc.AddLayer(s);
+    for (const auto& c : cases) {
+        s->fAlpha.value = c.alpha;
+        const std::string svg = ExportText(*s, 7);
+        EXPECT_EQ(svg.substr(0, svg.find('\n')), "<g id=\"" + SVGText::Id(s->Name(), s->UUID()) + "\"" + c.attribute + ">")
+            << c.alpha;
+    }
 }
 
 TEST(SwitchLayerExport, HTML5SkipsHiddenLayers)
