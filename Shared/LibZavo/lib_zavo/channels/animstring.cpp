@@ -112,10 +112,14 @@ void AnimString::GetInterp(int frame, PF_String& from, PF_String& to, float& fra
         const int keyFrame = e->fWhen[k];
         const int nextFrame = e->fWhen[k + 1];
         if (s.hold < 1 && s.interval < 2) {
-            frac = static_cast<float>(frame - keyFrame) / static_cast<float>(nextFrame - keyFrame);
+            // Keys may lie at the two ends of the int range.
+            const long long offset = static_cast<long long>(frame) - keyFrame;
+            frac = static_cast<float>(offset) / static_cast<float>(static_cast<long long>(nextFrame) - keyFrame);
             return;
         }
         const long long start = static_cast<long long>(keyFrame) + s.hold;
+        if (start >= nextFrame)
+            return;  // held up to the next key
         const int sampled = e->IntervalTime(frame, ChannelOps::Saturate(start), s);
         frac = static_cast<float>(sampled - start) / static_cast<float>(nextFrame - start);
         frac = std::clamp(frac, 0.0f, 1.0f);

@@ -58,8 +58,9 @@ std::string SVGText::Id(const char* name, const char* unique)
 
 std::string SVGText::OpacityAttribute(float opacity)
 {
+    // A value that is not a number draws fully opaque, as the render takes it.
     const float clamped = std::clamp(opacity, 0.0f, 1.0f);
-    if (std::lround(clamped * 255.0f) >= 255)
+    if (std::isnan(opacity) || std::lround(clamped * 255.0f) >= 255)
         return std::string();
     char number[32];
     const auto written = std::to_chars(number, number + sizeof number, clamped, std::chars_format::fixed, 6);

@@ -132,6 +132,11 @@ struct ZavoRenderOptions {
     // draws at most this many, and none where that leaves room for one only.
     static constexpr int kMaxNestedMotionBlurMoments = 1024;
     int timesDrawn = 1;  // the layers being drawn, in the moments and particles around them
+    // A switch layer's transition renders its outgoing and its incoming child,
+    // each with the transitions inside it: every level doubles the children
+    // rendered, so transitions inside this many others render no transition.
+    static constexpr int kMaxNestedTransitions = 4;
+    int transitionsAround = 0;  // the transitions under way around the layer being rendered
 
 private:
     void CopySettings(const ZavoRenderOptions& other);

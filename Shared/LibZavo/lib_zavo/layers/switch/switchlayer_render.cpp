@@ -110,6 +110,26 @@ void DrawIris(const PF_image* target, float radius)
     (void)g.EndShape();
 }
 
+// Counts a transition among those around the children rendered meanwhile.
+class TransitionUnderWay {
+public:
+    TransitionUnderWay(ZavoRenderOptions* options, bool on) : fOptions(on ? options : nullptr)
+    {
+        if (fOptions)
+            ++fOptions->transitionsAround;
+    }
+    ~TransitionUnderWay()
+    {
+        if (fOptions)
+            --fOptions->transitionsAround;
+    }
+    TransitionUnderWay(const TransitionUnderWay&) = delete;
+    TransitionUnderWay& operator=(const TransitionUnderWay&) = delete;
+
+private:
+    ZavoRenderOptions* fOptions;
+};
+
 void WriteText(PF_IoStream* stream, const std::string& text)
 {
     ChannelTextIo::WriteText(stream, text.c_str());
@@ -173,12 +193,14 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     if (doc)
         SetCurFrameFromDoc(doc);
     Transition transition;
-    if (doc && Transitioning(transition) && transition.image.Initialize(target->fWidth, target->fHeight, 32) == 0 &&
-        transition.image.fPixels) {
+    const bool roomForTransition = options->transitionsAround < ZavoRenderOptions::kMaxNestedTransitions;
+    if (doc && roomForTransition && Transitioning(transition) &&
+        transition.image.Initialize(target->fWidth, target->fHeight, 32) == 0 && transition.image.fPixels) {
         transition.on = true;
         transition.rememberedFrame = doc->CurrentFrame();
         PF_ImageOps::Clear(&transition.image, doc->BackCol());
     }
+    const TransitionUnderWay underWay(options, transition.on);
     ZavoLayer* outgoing = ChildNamedOrLast(fSwitchValues.value.Buffer());
     if (outgoing && !outgoing->IsFullyVisible(doc, true, false, -1, false))
         outgoing = nullptr;

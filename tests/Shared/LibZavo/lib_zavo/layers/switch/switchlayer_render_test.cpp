@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -154,6 +155,38 @@ TEST(SwitchLayerRender, TransitionsAtTheEndsOfTheIntRange)
     EXPECT_EQ(rig.doc.CurrentFrame(), -20);
 }
 
+// Each transition renders both its children: switches nested in switches,
+// each in a transition at both frames the one around it visits, would render
+// their drawing twice as often at every level.
+TEST(SwitchLayerRender, NestedTransitionsRenderTheirDrawingBoundedly)
+{
+    RenderRig rig(kW, kH);
+    rig.doc.SetBackCol(kWhite);
+    TestLayer* drawing = FullFrameLayer("a", kBlue);
+    ZavoLayer* inner = drawing;
+    constexpr int kLevels = 12;
+    for (int level = kLevels; level >= 1; --level) {
+        auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        s->SetName("a");
+        s->AddLayer(inner);
+        s->fSwitchValues.SetValue(0, "a");
+        s->fSwitchValues.SetValue(10 * level, "a");
+        InterpSetting setting;
+        s->fSwitchValues.GetKeyInterp(0, setting);
+        setting.interpMode = 100;
+        setting.hold = 1000000;
+        s->fSwitchValues.SetKeyInterp(0, setting);
+        inner = s;
+    }
+    rig.doc.AddLayer(inner);
+    rig.Render(inner, 5);
+    EXPECT_LE(drawing->fPassesDrawn, 1 << ZavoRenderOptions::kMaxNestedTransitions);
+    EXPECT_EQ(rig.options.transitionsAround, 0);
+    EXPECT_EQ(rig.doc.CurrentFrame(), 5);
+    const uint8_t* p = rig.Pixel(5, 2);
+    ExpectColour(RGB{p[1], p[2], p[3]}, RGB{0, 0, 255}, "the drawing over the whole frame");
+}
+
 // The transition's visit to the next key runs no simulation: the particles
 // after a rendered transition are those of frames rendered without one.
 TEST(SwitchLayerRender, ATransitionLeavesTheParticlesAsTheyWere)
@@ -231,6 +264,27 @@ TEST(SwitchLayerExport, SVGGroupIdIsEscaped)
     EXPECT_TRUE(XmlIsWellFormed("<svg xmlns=\"http://www.w3.org/2000/svg\">\n" + svg + "</svg>\n")) << svg;
     s->fEditOnly = true;
     EXPECT_EQ(ExportText(*s, 7), "");
+}
+
+// The group's opacity as the render takes it: clamped, and a value that is
+// not a number (a script may set one) draws fully opaque.
+TEST(SwitchLayerExport, SVGGroupOpacityIsANumber)
+{
+    const struct {
+        float alpha;
+        const char* attribute;
+    } cases[] = {{0.5f, " opacity=\"0.500000\""}, {-3.0f, " opacity=\"0.000000\""}, {1.0f, ""}, {7.0f, ""},
+                 {std::nanf(""), ""}};
+    ZavoDoc doc;
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    s->SetName("s");
+    doc.AddLayer(s);
+    for (const auto& c : cases) {
+        s->fAlpha.value = c.alpha;
+        const std::string svg = ExportText(*s, 7);
+        EXPECT_EQ(svg.substr(0, svg.find('\n')), "<g id=\"" + SVGText::Id(s->Name(), s->UUID()) + "\"" + c.attribute + ">")
+            << c.alpha;
+    }
 }
 
 TEST(SwitchLayerExport, HTML5SkipsHiddenLayers)

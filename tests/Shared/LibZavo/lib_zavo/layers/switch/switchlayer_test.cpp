@@ -192,6 +192,25 @@ TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
 
     s->SetCurFrame(15, false, kMuteHonoured);  // unequal point counts: nothing blended
     EXPECT_POS(c->Mesh()->Point(0)->fPos, 5.0f, 1.0f);
+
+    // A hold that reaches the next key keeps the outgoing drawing as it is.
+    for (const int hold : {10, 25}) {
+        InterpSetting held;
+        held.interpMode = INTERP_LINEAR;
+        held.hold = hold;
+        s->fSwitchValues.SetKeyInterp(0, held);
+        s->SetCurFrame(5, false, kMuteHonoured);
+        SCOPED_TRACE(hold);
+        EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.0f, 1.0f);
+    }
+
+    // Keys at the two ends of the int range blend by the true distance.
+    s->fSwitchValues.Clear(-2000000000);
+    s->fSwitchValues.SetValue(-2000000000, "A");
+    s->fSwitchValues.SetKeyInterp(-2000000000, INTERP_LINEAR, 0.0f, 0.0f);
+    s->fSwitchValues.SetValue(2000000000, "B");
+    s->SetCurFrame(1000000000, false, kMuteHonoured);
+    EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.75f, 1.0f);
 }
 
 TEST(SwitchLayer, CloneCopiesSwitchStateAndClearsPhysics)
