@@ -361,7 +361,8 @@ void LayerWnd::LayerNew(int type, const char* path)
         PF_Beep();
         return;
     }
-    fDoc->PrepUndo(nullptr, parent, false);
+    // A patch with no vector layer beside it to mend is not made, and leaves
+    // no undo step that would undo nothing.
     if (type == LayerCommand::kNewPatchLayer) {
         bool hasVector = false;
         for (int i = 0; i < count; ++i)
@@ -369,6 +370,7 @@ void LayerWnd::LayerNew(int type, const char* path)
         if (!hasVector)
             return;
     }
+    fDoc->PrepUndo(nullptr, parent, false);
     ZavoLayer* layer = MakeLayer(type, path);
     if (!layer)
         return;

@@ -282,6 +282,20 @@ TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
     EXPECT_EQ(fDoc->CountLayers(), 3) << "and comes back with an undo";
 }
 
+// A patch needs a vector layer beside it: without one, none is made, no
+// dialog asks and the undo history is left as it was.
+TEST_F(NewLayerTest, NoPatchIsMadeWithoutAVectorLayerBesideIt)
+{
+    GroupLayer* group = AddGroup("Body");
+    AddVectorLayer("Inside", group);  // not beside the patch
+    fDoc->SetSelLayer(group, false, true);
+    MakePanel();
+    const int steps = fDoc->fUndoCount;
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);  // a dialog would find no answer queued
+    EXPECT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+}
+
 // The panel keeps working under the target dialog: a new patch deleted
 // meanwhile is neither deleted again on Cancel nor given a target on OK.
 TEST_F(NewLayerTest, ANewPatchDeletedUnderItsTargetDialogIsLeftAlone)
