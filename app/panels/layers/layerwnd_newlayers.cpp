@@ -409,11 +409,13 @@ void LayerWnd::LayerNew(int type, const char* path)
 
 // A cancelled target choice takes the new patch away again (undoably, inside
 // the dialog's run); the panel then only announces the changed current layer.
-// So it does when the patch was deleted while the dialog ran.
+// So it does when the patch was deleted while the dialog ran, or an undo and
+// a redo put a copy of it in its place: the patch made here is gone then.
 bool LayerWnd::AskPatchTarget(ZavoLayer* patch)
 {
     const HeldLayer held(fDoc, patch);
-    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel && held.Get())
+    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel &&
+        held.Get() == patch)
         return true;
     SendSyncedSelection();
     return false;

@@ -322,6 +322,27 @@ TEST_F(NewLayerTest, ANewPatchDeletedUnderItsTargetDialogIsLeftAlone)
     }
 }
 
+// An undo and a redo under the target dialog put a new copy of the patch in
+// the document: the panel then leaves the patch it made, which is gone.
+TEST_F(NewLayerTest, ANewPatchUndoneAndRedoneUnderItsTargetDialogIsNotTouchedAgain)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    fDoc->SetSelLayer(arm, false, true);
+    MakePanel();
+    ZavoLayer* made = nullptr;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        made = fDoc->SelLayer();
+        fDoc->Undo();
+        fDoc->Redo();
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    EXPECT_NE(fDoc->Layer(0), made);
+    EXPECT_NE(fDoc->Layer(1), made);  // a sanitizer build stops at any touch of the patch made
+}
+
 // New Layer > Text asks for the text first: OK makes the layer from what the
 // dialog holds, Cancel makes none.
 TEST_F(NewLayerTest, ANewTextLayerTakesItsTextFromTheInsertTextDialog)
