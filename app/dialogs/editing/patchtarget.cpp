@@ -96,9 +96,10 @@ void PatchTarget::UpdateData(bool save)
         ZavoLayer* chosen = index >= 0 && index < static_cast<int>(fCandidates.size())
                                 ? fCandidates[static_cast<size_t>(index)].Get()
                                 : nullptr;
-        fDoc->PrepUndo(nullptr, patch, true);
-        fDoc->SetDirty();
-        if (chosen != patch && (!chosen || chosen->LayerType() == LT_VECTOR)) {
+        // A choice deleted while the dialog was open leaves the patch as it was.
+        if (chosen && chosen != patch && chosen->LayerType() == LT_VECTOR) {
+            fDoc->PrepUndo(nullptr, patch, true);
+            fDoc->SetDirty();
             patch->fTarget = chosen;
             patch->fTargetID = -1;
             patch->fTargetUUID = "";

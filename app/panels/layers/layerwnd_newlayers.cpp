@@ -361,7 +361,8 @@ void LayerWnd::LayerNew(int type, const char* path)
         PF_Beep();
         return;
     }
-    fDoc->PrepUndo(nullptr, parent, false);
+    // A patch with no vector layer beside it to mend is not made, and leaves
+    // no undo step that would undo nothing.
     if (type == LayerCommand::kNewPatchLayer) {
         bool hasVector = false;
         for (int i = 0; i < count; ++i)
@@ -369,6 +370,7 @@ void LayerWnd::LayerNew(int type, const char* path)
         if (!hasVector)
             return;
     }
+    fDoc->PrepUndo(nullptr, parent, false);
     ZavoLayer* layer = MakeLayer(type, path);
     if (!layer)
         return;
@@ -407,11 +409,13 @@ void LayerWnd::LayerNew(int type, const char* path)
 
 // A cancelled target choice takes the new patch away again (undoably, inside
 // the dialog's run); the panel then only announces the changed current layer.
-// So it does when the patch was deleted while the dialog ran.
+// So it does when the patch was deleted while the dialog ran, or an undo and
+// a redo put a copy of it in its place: the patch made here is gone then.
 bool LayerWnd::AskPatchTarget(ZavoLayer* patch)
 {
     const HeldLayer held(fDoc, patch);
-    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel && held.Get())
+    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel &&
+        held.Get() == patch)
         return true;
     SendSyncedSelection();
     return false;

@@ -609,6 +609,33 @@ TEST_F(EditDialogsTest, PatchTargetOffersTheVectorSiblingsFrom9720)
     EXPECT_EQ(patch->fTargetID, -1);
 }
 
+// A sibling chosen in the menu and deleted before OK (by a script, a floating
+// panel) leaves the patch on its target, with no undo step.
+TEST_F(EditDialogsTest, APatchTargetDeletedBeforeOKLeavesThePatchAsItWas)
+{
+    auto* group = new GroupLayer;
+    fDoc->AddLayer(group);
+    auto* first = new MeshLayer;
+    group->AddLayer(first, true);
+    auto* second = new MeshLayer;
+    group->AddLayer(second, true);
+    auto* patch = new PatchLayer;
+    group->AddLayer(patch, true);
+    patch->SetTargetLayer(first);
+    auto dialog = std::make_unique<PatchTarget>(nullptr, fDoc.get(), patch);
+    dialog->UpdateData(false);
+    ASSERT_EQ(dialog->Candidates().size(), 2u);
+    PF_Menu* menu = dialog->TargetPopup()->Menu();
+    menu->UncheckAll();
+    menu->SetChecked(9720 + (dialog->Candidates()[1] == second ? 1 : 0), true);
+    ASSERT_TRUE(group->RemoveLayer(second, true));
+    delete second;
+    const int steps = fDoc->fUndoCount;
+    dialog->UpdateData(true);
+    EXPECT_EQ(patch->TargetLayer(), first);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+}
+
 // However many vector siblings there are, choosing one stays in the dialog:
 // the 281st sibling's command is none of the owner window's.
 TEST_F(EditDialogsTest, ChoosingAnySiblingAsPatchTargetReachesNoOtherWindow)

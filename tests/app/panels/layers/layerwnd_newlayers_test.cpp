@@ -282,6 +282,20 @@ TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
     EXPECT_EQ(fDoc->CountLayers(), 3) << "and comes back with an undo";
 }
 
+// A patch needs a vector layer beside it: without one, none is made, no
+// dialog asks and the undo history is left as it was.
+TEST_F(NewLayerTest, NoPatchIsMadeWithoutAVectorLayerBesideIt)
+{
+    GroupLayer* group = AddGroup("Body");
+    AddVectorLayer("Inside", group);  // not beside the patch
+    fDoc->SetSelLayer(group, false, true);
+    MakePanel();
+    const int steps = fDoc->fUndoCount;
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);  // a dialog would find no answer queued
+    EXPECT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+}
+
 // The panel keeps working under the target dialog: a new patch deleted
 // meanwhile is neither deleted again on Cancel nor given a target on OK.
 TEST_F(NewLayerTest, ANewPatchDeletedUnderItsTargetDialogIsLeftAlone)
@@ -306,6 +320,27 @@ TEST_F(NewLayerTest, ANewPatchDeletedUnderItsTargetDialogIsLeftAlone)
         EXPECT_EQ(fDoc->fUndoCount, steps);
         EXPECT_EQ(ShownNames().size(), 1u);
     }
+}
+
+// An undo and a redo under the target dialog put a new copy of the patch in
+// the document: the panel then leaves the patch it made, which is gone.
+TEST_F(NewLayerTest, ANewPatchUndoneAndRedoneUnderItsTargetDialogIsNotTouchedAgain)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    fDoc->SetSelLayer(arm, false, true);
+    MakePanel();
+    ZavoLayer* made = nullptr;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        made = fDoc->SelLayer();
+        fDoc->Undo();
+        fDoc->Redo();
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    EXPECT_NE(fDoc->Layer(0), made);
+    EXPECT_NE(fDoc->Layer(1), made);  // a sanitizer build stops at any touch of the patch made
 }
 
 // New Layer > Text asks for the text first: OK makes the layer from what the

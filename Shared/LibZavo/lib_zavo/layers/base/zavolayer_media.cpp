@@ -4,6 +4,7 @@
 #include "zavolayer.h"
 
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "pf_secureaccess.h"
 #include "pf_stringlist.h"
 #include "zavodoc.h"
@@ -139,12 +140,14 @@ void ZavoLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 {
     if (!list)
         return;
-    AppendNode(list, "LStart", Name());
+    // The branch goes by the name the layer is shown by: a note's text, a
+    // patch's target, a Photoshop layer's own name.
+    AppendNode(list, "LStart", ImageLayer::NameOf(*this).Buffer());
     if (!fHsvImagePath.IsEmpty())
         AppendLeaf(list, fHsvImagePath);
     if (!fLayerScriptPath.IsEmpty())
         AppendLeaf(list, fLayerScriptPath);
-    AppendNode(list, "LEnd", Name());
+    AppendNode(list, "LEnd", ImageLayer::NameOf(*this).Buffer());
 }
 
 bool ZavoLayer::IsMissingMedia()

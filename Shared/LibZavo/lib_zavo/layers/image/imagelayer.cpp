@@ -583,12 +583,14 @@ PF_String ImageLayer::DisplayName() const
 
 PF_String ImageLayer::NameOf(const ZavoLayer& layer)
 {
-    if (layer.LayerType() == LT_IMAGE)
-        return static_cast<const ImageLayer&>(layer).DisplayName();
-    if (layer.LayerType() == LT_NOTE)  // a note goes by its text; its own name is only kept
-        return PF_String(static_cast<const NoteLayer&>(layer).NoteText());
-    if (layer.LayerType() == LT_PATCH)  // a patch by its target as it is now
-        return static_cast<const PatchLayer&>(layer).CurrentName();
+    // Asked of every layer, also of those that only answer a type number: the
+    // class decides, not the number.
+    if (const auto* image = dynamic_cast<const ImageLayer*>(&layer))
+        return image->DisplayName();
+    if (const auto* note = dynamic_cast<const NoteLayer*>(&layer))  // a note goes by its text; its own name is only kept
+        return PF_String(note->NoteText());
+    if (const auto* patch = dynamic_cast<const PatchLayer*>(&layer))  // a patch by its target as it is now
+        return patch->CurrentName();
     return PF_String(layer.Name());
 }
 

@@ -614,8 +614,9 @@ TEST(ImageLayer, MediaDescriptorsOpenABranchPerLayerAndALeafPerFile)
         // The base layer's own branch comes first inside the layer's.
         constexpr size_t kFirstLeaf = 3;
         ASSERT_EQ(list.size(), c.leaves.size() + kFirstLeaf + 1);
-        for (size_t end : {size_t(0), list.size() - 1}) {
-            EXPECT_STREQ(list[end].GetString("NodeType").Buffer(), end == 0 ? "LStart" : "LEnd");
+        // Both branches, the layer's and its base's, go by the name it is shown by.
+        for (size_t end : {size_t(0), size_t(1), kFirstLeaf - 1, list.size() - 1}) {
+            EXPECT_STREQ(list[end].GetString("NodeType").Buffer(), end <= 1 ? "LStart" : "LEnd");
             EXPECT_STREQ(list[end].GetString("BranchName").Buffer(), c.branch);
         }
         for (size_t i = 0; i < c.leaves.size(); ++i) {

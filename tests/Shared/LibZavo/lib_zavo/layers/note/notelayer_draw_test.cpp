@@ -122,3 +122,25 @@ TEST(NoteLayerDraw, ANoteByTheEdgeOfTheIntRangeStaysOffTheCanvas)
     canvas.Draw(1, nullptr);
     EXPECT_EQ(canvas.Count([](rgb_color c) { return !(c == kWhite); }), 0);
 }
+
+// With note scaling the box follows the zoom; without, it keeps its size.
+TEST(NoteLayerDraw, NoteScalingFollowsTheZoom)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    const bool saved = ZavoGlobals::EnableNoteLayerScaling;
+    const auto boxHeight = [](bool scaling, float scale) {
+        ZavoGlobals::EnableNoteLayerScaling = scaling;
+        NoteCanvas canvas;
+        canvas.note->fScale.SetValue(0, PF_Vector3(scale, scale, 1.0f));
+        canvas.Draw(1, nullptr);
+        int rows = 0;
+        for (int y = 0; y < kHeight; ++y)
+            rows += !(canvas.At(kWidth / 2 + 2, y) == kWhite);
+        return rows;
+    };
+    EXPECT_EQ(boxHeight(false, 2.0f), boxHeight(false, 1.0f));
+    EXPECT_GT(boxHeight(true, 2.0f), boxHeight(true, 1.0f) + 10);
+    for (const float huge : {1e6f, 1e30f, 3e38f})
+        EXPECT_GE(boxHeight(true, huge), 0) << huge;
+    ZavoGlobals::EnableNoteLayerScaling = saved;
+}

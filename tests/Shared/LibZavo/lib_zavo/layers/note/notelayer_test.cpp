@@ -39,9 +39,12 @@ TEST(NoteLayer, TextDefaultsAndColours)
 
     std::vector<PF_Message> nodes;
     note->SetNoteText("Remember");
+    note->fName = "Layer 3";  // kept behind the text, never shown
     note->GatherMediaFileDescriptors(&nodes);
     ASSERT_EQ(nodes.size(), 4u);
-    EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Remember");
+    for (const PF_Message& node : nodes)
+        EXPECT_STREQ(node.GetString("BranchName").Buffer(), "Remember");
+    EXPECT_EQ(nodes[1].GetInt("LayerType"), 0);
     EXPECT_EQ(nodes.back().GetInt("LayerType"), 7);
 }
 

@@ -170,6 +170,12 @@ TEST(PatchLayer, LegacyTargetsByVersion)
         {29, "{\n\ttarget_layer 3\n}\n", scene.rig.doc.LayerByAbsoluteID(3)},
         {30, "{\n\ttarget_layer 3\n}\n", scene.rig.doc.Layer(3)},
         {46, "{\n\ttarget_layer 0\n}\n", scene.target},
+        // Indices no layer has, at the ends of the int range, link nothing.
+        {29, "{\n\ttarget_layer 2147483647\n}\n", nullptr},
+        {29, "{\n\ttarget_layer -2147483648\n}\n", nullptr},
+        {29, "{\n\ttarget_layer -100\n}\n", nullptr},
+        {46, "{\n\ttarget_layer 2147483647\n}\n", nullptr},
+        {47, "{\n\ttarget_layer_uuid \"no such layer\"\n}\n", nullptr},
     };
     for (const Case& c : cases) {
         PatchLayer* patch = NewPatch();
