@@ -254,13 +254,20 @@ void M_Mesh3D::RemoveTexturePoint(int i)
 
 void M_Mesh3D::ScaleToRadius(float radius)
 {
-    if (fPoints.empty())
-        return;
-    PF_Vector3 low(1000000.0f, 1000000.0f, 1000000.0f), high(-1000000.0f, -1000000.0f, -1000000.0f);
+    // The box of the points themselves, so that a mesh a million units or more
+    // from the origin is sized by its own extent; a damaged point (NaN,
+    // infinite) moves with the rest but sizes nothing.
+    bool boxed = false;
+    PF_Vector3 low, high;
     for (const PF_Vector3& p : fPoints) {
-        low = PF_Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-        high = PF_Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        low = boxed ? PF_Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)) : p;
+        high = boxed ? PF_Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)) : p;
+        boxed = true;
     }
+    if (!boxed)
+        return;
     const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     // Coincident points have no extent to scale: the mesh stays as it is.
     if (!(extent > 0.0f) || !std::isfinite(extent))

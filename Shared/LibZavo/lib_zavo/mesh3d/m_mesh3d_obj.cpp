@@ -275,10 +275,11 @@ bool M_Mesh3D::ImportOBJ(const char* path, const std::atomic<bool>* cancel)
     if (!path || !ReadWholeFile(path, &text))
         return false;
     Empty(false);
-    ObjReader reader(*this, cancel);
-    reader.Read(text, PF_Path(path).Parent());
-    DropInvalidFaces();
-    RebuildEdgeList();
-    RebuildNormals(false);
-    return true;
+    return ReadWithinMemory(*this, [&] {
+        ObjReader reader(*this, cancel);
+        reader.Read(text, PF_Path(path).Parent());
+        DropInvalidFaces();
+        RebuildEdgeList();
+        RebuildNormals(false);
+    });
 }

@@ -69,38 +69,39 @@ bool M_Mesh3D::ImportOFF(const char* path, const std::atomic<bool>* cancel)
     if (!path || !ReadWholeFile(path, &text))
         return false;
     Empty(false);
-    size_t pos = 0;
-    int vertexCount = 0, faceCount = 0;
-    ReadCounts(text, &pos, &vertexCount, &faceCount);
-    std::string_view line;
-    float xyz[3] = {0.0f, 0.0f, 0.0f};
-    while (CountPoints() < vertexCount && !Cancelled(cancel) && NextLineWhere(text, &pos, &line, IsVertexLine)) {
-        // Numbers a line fails to give keep the values of the line before.
-        for (float& value : xyz)
-            if (!ParseFloat(&line, &value))
-                break;
-        AddPoint(PF_Vector3(xyz[0], xyz[2], -xyz[1]));
-    }
-    int facesRead = 0;
-    while (facesRead < faceCount && !Cancelled(cancel) && NextLineWhere(text, &pos, &line, StartsWithDigit)) {
-        M_Face3D face;
-        face.numP = 0;
-        int corners = 0;
-        if (ParseInt(&line, &corners) && corners >= 1) {
-            ++facesRead;
-            face.numP = std::min(corners, 4);
-            for (int k = 0; k < face.numP; ++k) {
-                int index = -1;
-                if (!ParseInt(&line, &index))
+    return ReadWithinMemory(*this, [&] {
+        size_t pos = 0;
+        int vertexCount = 0, faceCount = 0;
+        ReadCounts(text, &pos, &vertexCount, &faceCount);
+        std::string_view line;
+        float xyz[3] = {0.0f, 0.0f, 0.0f};
+        while (CountPoints() < vertexCount && !Cancelled(cancel) && NextLineWhere(text, &pos, &line, IsVertexLine)) {
+            // Numbers a line fails to give keep the values of the line before.
+            for (float& value : xyz)
+                if (!ParseFloat(&line, &value))
                     break;
-                face.SetPoint(k, index);
-            }
-            fFaces.push_back(face);
+            AddPoint(PF_Vector3(xyz[0], xyz[2], -xyz[1]));
         }
-    }
-    // Faces of one or two corners and corners that name no point are dropped here.
-    DropInvalidFaces();
-    RebuildEdgeList();
-    RebuildNormals(false);
-    return true;
+        int facesRead = 0;
+        while (facesRead < faceCount && !Cancelled(cancel) && NextLineWhere(text, &pos, &line, StartsWithDigit)) {
+            M_Face3D face;
+            face.numP = 0;
+            int corners = 0;
+            if (ParseInt(&line, &corners) && corners >= 1) {
+                ++facesRead;
+                face.numP = std::min(corners, 4);
+                for (int k = 0; k < face.numP; ++k) {
+                    int index = -1;
+                    if (!ParseInt(&line, &index))
+                        break;
+                    face.SetPoint(k, index);
+                }
+                fFaces.push_back(face);
+            }
+        }
+        // Faces of one or two corners and corners that name no point are dropped here.
+        DropInvalidFaces();
+        RebuildEdgeList();
+        RebuildNormals(false);
+    });
 }

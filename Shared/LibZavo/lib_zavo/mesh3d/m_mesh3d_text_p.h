@@ -3,22 +3,26 @@
 // in memory, lines of any length, numbers in the C locale whatever the
 // process locale.
 
+#include "m_mesh3d.h"
 #include "pf_regularfile.h"
 
 #include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mesh3d_text {
 
 // Files above this are refused rather than read into memory.
 constexpr long kMaxFileBytes = 1L << 30;
 
-// The whole file; false when it cannot be opened or read, is too large, or is
-// no regular file (a FIFO would wait for a writer for ever).
+// The whole file; false when it cannot be opened or read, is too large (for
+// the limit or for memory), or is no regular file (a FIFO would wait for a
+// writer for ever).
 inline bool ReadWholeFile(const char* path, std::string* out)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path), std::fclose);
@@ -29,7 +33,11 @@ inline bool ReadWholeFile(const char* path, std::string* out)
     const long size = std::ftell(file.get());
     if (size < 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return false;
-    out->resize(static_cast<size_t>(size));
+    try {
+        out->resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const size_t read = size > 0 ? std::fread(out->data(), 1, static_cast<size_t>(size), file.get()) : 0;
     out->resize(read);
     return !std::ferror(file.get());
@@ -61,6 +69,26 @@ inline bool NextLine(std::string_view text, size_t* pos, std::string_view* line)
     *line = text.substr(*pos, end - *pos);
     *pos = end < text.size() ? end + 1 : end;
     return true;
+}
+
+// A model whose records do not fit in memory leaves the mesh empty, with the
+// memory of its lists given back, instead of ending the program.
+template <typename Read>
+bool ReadWithinMemory(M_Mesh3D& mesh, Read read)
+{
+    try {
+        read();
+        return true;
+    } catch (const std::bad_alloc&) {
+        mesh.ReleaseFacesFromScripts();
+        std::vector<PF_Vector3>().swap(mesh.fPoints);
+        std::vector<PF_Vector3>().swap(mesh.fNormals);
+        std::vector<PF_Vector2>().swap(mesh.fTexturePoints);
+        std::vector<M_Face3D>().swap(mesh.fFaces);
+        std::vector<M_Edge3D>().swap(mesh.fEdges);
+        mesh.Empty(false);
+        return false;
+    }
 }
 
 inline bool Cancelled(const std::atomic<bool>* cancel)

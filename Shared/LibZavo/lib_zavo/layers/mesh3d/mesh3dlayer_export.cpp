@@ -205,15 +205,17 @@ PF_Vector3 Mesh3DLayer::ExportNormal(const PF_Matrix& full, const PF_Vector3& n)
     return length >= 0.000001f ? PF_Vector3(d.x / length, d.y / length, d.z / length) : PF_Vector3(0.0f, 0.0f, 1.0f);
 }
 
-// Layer (or owner) name, "_", material name, without spaces. A material index
-// past the list names the first material.
+// Layer (or owner) name, "_", material name, without spaces or tabs (the OBJ
+// reader takes a tab for a space, the MTL reader does not, so a tab would part
+// a face from its material). A material index past the list names the first
+// material.
 PF_String Mesh3DLayer::MaterialExportName(int matID)
 {
     M_Material3D* material = matID < fMesh.CountMaterials() ? fMesh.Material(matID) : nullptr;
     if (!material && fMesh.CountMaterials() > 0)
         material = fMesh.Material(0);
     std::string name = OneLine(NameSource()->Name()) + "_" + OneLine(material ? material->name.Buffer() : "");
-    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }), name.end());
     return PF_String(name.c_str());
 }
 

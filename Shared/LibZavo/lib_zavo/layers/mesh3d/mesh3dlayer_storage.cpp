@@ -11,6 +11,7 @@
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -361,7 +362,7 @@ bool Mesh3DLayer::LoadMeshBlock(PF_IoStream* stream, const char* basePath)
                 for (size_t k = 0; k < count; ++k)
                     if (!stream->ReadInt(fields[k]))
                         return MeshFailed(stream, 863);
-                if (version <= kVersionOneBasedMaterial)
+                if (version <= kVersionOneBasedMaterial && f.matID < INT_MAX)
                     ++f.matID;
             }
         } else {

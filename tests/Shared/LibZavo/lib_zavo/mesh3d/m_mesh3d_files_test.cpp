@@ -12,9 +12,14 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +196,65 @@ TEST(M_Mesh3D_Files, ACancelledReadReadsNothing)
         EXPECT_EQ(mesh.CountPoints(), 0) << isObj;
         EXPECT_EQ(mesh.CountFaces(), 0) << isObj;
     }
+}
+
+// A model whose records do not fit in memory reads as nothing: the read
+// fails and leaves an empty mesh instead of ending the program. The child
+// process may grow by far less than the million and a half faces need.
+TEST(M_Mesh3D_Files, AModelBeyondMemoryReadsAsNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    constexpr int kFaces = 1500000;
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    std::string polygon = triangle + "f 1 2 3";  // one polygon fanned into kFaces quads
+    std::string off = "OFF\n3 " + std::to_string(kFaces) + " 0\n0 0 0\n1 0 0\n0 1 0\n";
+    for (int i = 0; i < kFaces; ++i) {
+        polygon += " 1 2";
+        off += "3 0 1 2\n";
+    }
+    TempFolder folder;
+    const struct {
+        std::string path;
+        bool isObj;
+    } models[] = {{folder.Write("big.obj", polygon + "\n"), true}, {folder.Write("big.off", off), false}};
+    for (const auto& model : models) {
+        auto import = [&](M_Mesh3D& mesh) {
+            return model.isObj ? mesh.ImportOBJ(model.path.c_str()) : mesh.ImportOFF(model.path.c_str());
+        };
+        {
+            M_Mesh3D mesh;
+            ASSERT_TRUE(import(mesh)) << model.path;
+            EXPECT_GE(mesh.CountFaces(), kFaces) << model.path;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(48) << 20);
+            const rlimit limit{bytes, bytes};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(3);
+            alarm(120);
+            try {
+                M_Mesh3D mesh;
+                const bool read = import(mesh);
+                _exit(!read && mesh.CountPoints() == 0 && mesh.CountFaces() == 0 && mesh.CountMaterials() == 1 ? 0 : 1);
+            } catch (const std::bad_alloc&) {
+                _exit(2);  // the reader let the refusal through
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << model.path << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << model.path;
+    }
+#endif
 }
 
 TEST(M_Mesh3D_OFF, RecordsOfTheSubset)

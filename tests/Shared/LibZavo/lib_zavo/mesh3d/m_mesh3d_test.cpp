@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -215,15 +216,21 @@ TEST(M_Mesh3D, NormalsFromFaces)
     EXPECT_FLOAT_EQ(mesh.Normal(0).z, 1.0f);
 }
 
+// Wherever the mesh lies, near the origin or millions of units from it, and
+// whatever damaged points it holds, it ends centred with its largest extent 2.
 TEST(M_Mesh3D, ScaleToRadius)
 {
-    M_Mesh3D mesh;
-    mesh.AddPoint(PF_Vector3(0, 0, 0));
-    mesh.AddPoint(PF_Vector3(4, 2, 1));
-    mesh.ScaleToRadius(1.0f);
-    EXPECT_FLOAT_EQ(mesh.Point(0).x, -1.0f);
-    EXPECT_FLOAT_EQ(mesh.Point(0).y, -0.5f);
-    EXPECT_FLOAT_EQ(mesh.Point(1).z, 0.25f);
+    for (float offset : {0.0f, 2e6f, -3e6f}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(offset, offset, offset));
+        mesh.AddPoint(PF_Vector3(std::nanf(""), INFINITY, 0));
+        mesh.AddPoint(PF_Vector3(offset + 4, offset + 2, offset + 1));
+        mesh.ScaleToRadius(1.0f);
+        EXPECT_FLOAT_EQ(mesh.Point(0).x, -1.0f) << offset;
+        EXPECT_FLOAT_EQ(mesh.Point(0).y, -0.5f) << offset;
+        EXPECT_FLOAT_EQ(mesh.Point(2).x, 1.0f) << offset;
+        EXPECT_FLOAT_EQ(mesh.Point(2).z, 0.25f) << offset;
+    }
 
     M_Mesh3D same;
     same.AddPoint(PF_Vector3(3, 3, 3));

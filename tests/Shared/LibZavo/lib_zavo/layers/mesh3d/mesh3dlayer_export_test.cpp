@@ -118,12 +118,13 @@ TEST(Mesh3DLayerExport, TwoLayersShareOneOBJAndOneLibrary)
 }
 
 // Line breaks in the names of a material and a map file stay inside their
-// lines: the files read back to the layer's own colours and maps.
+// lines, and a tab in the layer's name keeps the faces with their materials:
+// the files read back to the layer's own colours and maps.
 TEST(Mesh3DLayerExport, LineBreaksInNamesStartNoRecords)
 {
     TempFolder folder;
     Mesh3DLayer layer;
-    layer.SetName("Cube");
+    layer.SetName("Cu\tbe");
     FillTexturedMesh(layer, folder.Path("wood\nKd 0 0 1.png"));
     layer.Mesh()->fMaterials[1]->name = "Red\rKd 0 1 0";
     const std::string objPath = folder.Path("scene.obj");
@@ -141,6 +142,9 @@ TEST(Mesh3DLayerExport, LineBreaksInNamesStartNoRecords)
     EXPECT_STREQ(back.fMaterials[2]->name.Buffer(), "Cube_RedKd010");
     EXPECT_EQ(back.fMaterials[2]->color, (rgb_color{255, 128, 0, 255}));
     EXPECT_EQ(std::string(back.fMaterials[2]->lua_texturePath.Buffer()), folder.Path("wood Kd 0 0 1.png"));
+    ASSERT_EQ(back.CountFaces(), 2);
+    EXPECT_EQ(back.fFaces[0].matID, 2);
+    EXPECT_EQ(back.fFaces[1].matID, 3);
 }
 
 // The OBJ names its library relative to its own folder whatever form its
