@@ -260,7 +260,6 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         return;
     const int skipFrom = ThinningFrom(status, fMesh.CountFaces(), fMaxDrawFaces);
     PreparePipeline(p, doc, g->fImage.fDepth > 0 ? g->fImage.fDepth : 32);
-    RunLayerScript();  // in every mode, as the other layer kinds run theirs on the canvas
     g->Push();
     if (!fOwner)
         g->ApplyMatrix(p.layer);
