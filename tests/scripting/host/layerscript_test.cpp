@@ -331,6 +331,48 @@ TEST_F(LayerScriptTest, TheCanvasRunsA3DLayersScriptAtEveryDrawOfIt)
     }
 }
 
+// A 3D layer's script runs before the canvas reads the layer: a script that
+// moves its layer shows the mesh moved in that same draw, and the winding it
+// sets outlasts the draw.
+TEST_F(LayerScriptTest, ACanvasDrawShowsWhatThe3DLayersScriptJustMoved)
+{
+    const std::string script = Write("move.lua", R"(
+function LayerScript(si)
+  local v = PF.Vector3:new_local()
+  v:Set(0.5, 0, 0)
+  si.layer.fTranslation:SetValue(si.layerFrame, v)
+  si:Mesh3D():SetClockwise(true)
+end
+)");
+    ZavoDoc doc;
+    auto* layer = new Mesh3DLayer;
+    M_Mesh3D& mesh = *layer->Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.1f, -0.1f, 0), PF_Vector3(0.1f, -0.1f, 0), PF_Vector3(0.1f, 0.1f, 0),
+                                PF_Vector3(-0.1f, 0.1f, 0)})
+        mesh.AddPoint(p);
+    mesh.AddFace(0, 1, 2, 3);
+    layer->f3DOptions.fBackfaceRemoval = false;
+    mesh.SetClockwise(false);
+    doc.AddLayer(layer);
+    layer->SetLayerScript(script.c_str());
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(64, 48, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    layer->fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS;
+    ZavoLayerDrawMode mode = 1;
+    ZavoDrawStatus status = 0;
+    layer->DrawMe(&doc, &g, &target, &mode, layer, &status, nullptr);
+    ZavoGlobals::QualityFlags = savedQuality;
+    auto alphaAt = [&](int x, int y) { return target.fPixels[static_cast<size_t>(y) * target.fRowBytes + x * 4]; };
+    EXPECT_EQ(alphaAt(32, 24), 0);  // where the quad stood before its script ran
+    EXPECT_EQ(alphaAt(44, 24), 255);
+    EXPECT_TRUE(mesh.Clockwise());
+}
+
 // An untrusted document script runs in a sandbox of its own; trusting the file
 // gives it every library until the file changes.
 TEST_F(LayerScriptTest, UntrustedDocumentScriptsRunWithoutFilesProgramsOrModules)

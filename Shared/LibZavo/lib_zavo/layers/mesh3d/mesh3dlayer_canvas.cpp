@@ -82,8 +82,10 @@ void Mesh3DLayer::BindFaceTexture(Pipeline& p)
     }
     if (!m->textureObject)
         m->textureObject = PF_TextureCache::Instance()->LoadTexture(&m->textureImage, true, m->textureIsMovie, false);
+    // Without a texture its faces keep their textured mode and show white: the
+    // empty texture 0 is incomplete, which leaves OpenGL's texturing off.
     if (!m->textureObject || !m->textureObject->fTexture) {
-        p.textured = false;
+        glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
         return;
     }
@@ -260,7 +262,6 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         return;
     const int skipFrom = ThinningFrom(status, fMesh.CountFaces(), fMaxDrawFaces);
     PreparePipeline(p, doc, g->fImage.fDepth > 0 ? g->fImage.fDepth : 32);
-    RunLayerScript();  // in every mode, as the other layer kinds run theirs on the canvas
     g->Push();
     if (!fOwner)
         g->ApplyMatrix(p.layer);

@@ -211,6 +211,12 @@ bool Mesh3DLayer::FaceIsDrawable(const M_Face3D& face) const
 void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
 {
     UpdateReferencedLayer(nullptr);
+    // The canvas runs the layer's script before it reads anything of the
+    // layer: what the script moves, winds or maps shows in this very draw, and
+    // the winding it sets is the one kept after the draw. The final render's
+    // frame evaluation has run the script already.
+    if (!p.render)
+        RunLayerScript();
     p.savedClockwise = fMesh.fClockwise;
     p.cosCrease = std::cos(f3DOptions.fCreaseAngle);
     float a = 0.0f, b = 0.0f;

@@ -251,3 +251,64 @@ TEST(Mesh3DLayerGL, PickingFindsTheNearerFace)
     EXPECT_EQ(pick(aside, true), -1);
     ZavoGlobals::QualityFlags = savedQuality;
 }
+
+// A textured face whose picture OpenGL cannot take (here a 16-bit one) keeps
+// its textured mode and shows white: not its material's colour, and not the
+// texture of the face drawn before it.
+TEST(Mesh3DLayerGL, ATextureOpenGLCannotTakeShowsWhite)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kW, kH)) << context.Error();
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_IMAGES;
+    auto texturedQuad = [](Mesh3DLayer& layer, int depth) {
+        M_Mesh3D& mesh = *layer.Mesh();
+        for (const PF_Vector3& p : {PF_Vector3(-0.5f, -0.5f, 0), PF_Vector3(0.5f, -0.5f, 0), PF_Vector3(0.5f, 0.5f, 0),
+                                    PF_Vector3(-0.5f, 0.5f, 0)}) {
+            mesh.AddPoint(p);
+            mesh.AddTexturePoint(PF_Vector2(p.x + 0.5f, p.y + 0.5f));
+        }
+        M_Material3D* m = mesh.CreateNewMaterial("m");
+        m->color = rgb_color{220, 30, 30, 255};
+        ASSERT_EQ(m->textureImage.Initialize(4, 4, depth), PF_BaseImage::kOK);
+        if (depth == 32)
+            PF_ImageOps::Clear(&m->textureImage, rgb_color{30, 220, 30, 255});
+        mesh.AddFaceWithTexture(0, 1, 2, 3);
+        mesh.Face(0)->matID = mesh.CountMaterials() - 1;
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+    };
+    Mesh3DLayer usable, unusable;
+    texturedQuad(usable, 32);
+    texturedQuad(unusable, 16);
+    PF_GL_SetViewport(kW, kH, 1.0);
+    PF_GL_PrepareViewDrawing(kW, kH, false);
+    PF_BaseImage attached, canvas;
+    ASSERT_EQ(attached.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&attached), 0);
+    g.fUseOpenGL = true;
+    g.BeginDraw();
+    g.ResetTransformMatrix();
+    ZavoLayerDrawMode mode = 1;
+    ZavoDrawStatus status = 0;
+    rgb_color seen[2];
+    Mesh3DLayer* layers[2] = {&usable, &unusable};
+    for (int i = 0; i < 2; ++i) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        layers[i]->DrawMe(nullptr, &g, nullptr, &mode, layers[i], &status, nullptr);
+        glFinish();
+        context.ReadPixels(&canvas);
+        ASSERT_TRUE(canvas.ReadColor(kW / 2, kH / 2, &seen[i]));
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+    for (Mesh3DLayer* layer : layers)
+        layer->ReleaseGPUTextures();
+    EXPECT_EQ(seen[0].g, 220);
+    EXPECT_EQ(seen[0].r, 30);
+    EXPECT_EQ(seen[1].r, 255);
+    EXPECT_EQ(seen[1].g, 255);
+    EXPECT_EQ(seen[1].b, 255);
+}
