@@ -15,12 +15,14 @@ bool IsFolder(const char* path)
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Folders and profiles as their bytes: a name that is not UTF-8 must still
+// find its file when read back.
 void WritePathArray(PF_JSONWriter& w, const char* key, const PF_PathList& list)
 {
     w.writeKey(key);
     w.startArray();
     for (int i = 0; i < list.Count(); ++i)
-        w.write(list[i]);
+        w.writeFileName(list[i]);
     w.endArray();
 }
 
@@ -29,7 +31,7 @@ PF_String PathsText(const PF_PathList& list)
     PF_JSONWriter w(false);
     w.startArray();
     for (int i = 0; i < list.Count(); ++i)
-        w.write(list[i]);
+        w.writeFileName(list[i]);
     w.endArray();
     return PF_String(w.text());
 }

@@ -310,3 +310,31 @@ TEST(ZavoExportSettingsDatabase, AFileDamagedSinceTheLoadTakesNothingAway)
         EXPECT_NE(loaded.SettingsFor((folder / "run.zavo").c_str()), nullptr);
     }
 }
+
+// Files are named by bytes: folders, profiles, documents and outputs whose
+// names are not UTF-8 are found again after a save and a load.
+TEST(ZavoExportSettingsDatabase, NamesThatAreNotUTF8ComeBackAsTheirBytes)
+{
+    ScratchFolder folder;
+    const std::string odd = "\xff\xfe-renders \xe4";
+    mkdir((folder / odd).c_str(), 0700);
+    WriteText(folder / (odd + ".profile"), "p");
+    WriteText(folder / (odd + ".zavo"), "d");
+    const std::string file = folder / "zavo.exporter.settings";
+    {
+        ZavoExportSettingsDatabase db(file.c_str());
+        db.fExportFolders.Add((folder / odd).c_str());
+        db.fExportProfiles.Add((folder / (odd + ".profile")).c_str());
+        db.fDefaultOptions.savePath = (folder / (odd + ".png")).c_str();
+        db.SetSettings((folder / (odd + ".zavo")).c_str(), Settings("Fri Jan  1 09:00 2027", 3));
+        ASSERT_TRUE(db.Save());
+    }
+    ZavoExportSettingsDatabase db(file.c_str());
+    db.Load();
+    ASSERT_EQ(db.fExportFolders.Count(), 1);
+    EXPECT_EQ(std::string(db.fExportFolders[0]), folder / odd);
+    ASSERT_EQ(db.fExportProfiles.Count(), 1);
+    EXPECT_EQ(std::string(db.fExportProfiles[0]), folder / (odd + ".profile"));
+    EXPECT_EQ(std::string(db.fDefaultOptions.savePath.Buffer()), folder / (odd + ".png"));
+    EXPECT_NE(db.SettingsFor((folder / (odd + ".zavo")).c_str()), nullptr);
+}
