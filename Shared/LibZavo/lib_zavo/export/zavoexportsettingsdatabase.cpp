@@ -15,12 +15,14 @@ bool IsFolder(const char* path)
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Folders and profiles as their bytes: a name that is not UTF-8 must still
+// find its file when read back.
 void WritePathArray(PF_JSONWriter& w, const char* key, const PF_PathList& list)
 {
     w.writeKey(key);
     w.startArray();
     for (int i = 0; i < list.Count(); ++i)
-        w.write(list[i]);
+        w.writeFileName(list[i]);
     w.endArray();
 }
 
@@ -29,7 +31,7 @@ PF_String PathsText(const PF_PathList& list)
     PF_JSONWriter w(false);
     w.startArray();
     for (int i = 0; i < list.Count(); ++i)
-        w.write(list[i]);
+        w.writeFileName(list[i]);
     w.endArray();
     return PF_String(w.text());
 }
@@ -97,14 +99,19 @@ void ZavoExportSettingsDatabase::SetSettings(const char* documentPath, std::uniq
 
 void ZavoExportSettingsDatabase::Load()
 {
+    (void)LoadWhole();
+}
+
+bool ZavoExportSettingsDatabase::LoadWhole()
+{
     ClearDatabase();
     if (fPath.IsEmpty() || !fPath.FileExists())
-        return;
+        return false;
     PF_JSONReader reader;
     if (!reader.loadFile(fPath.Buffer(), nullptr))
-        return;
+        return false;
     // A member of the wrong kind ends the walk: what was read before it stays.
-    (void)reader.readRoot(
+    const bool whole = reader.readRoot(
         [&] {
             (void)reader.readArray("export_folders", false, [&](unsigned int) {
                 PF_String folder;
@@ -135,6 +142,7 @@ void ZavoExportSettingsDatabase::Load()
         nullptr);
     fDirty = false;
     fBase = Stored();
+    return whole;
 }
 
 PF_String ZavoExportSettingsDatabase::StoredForm::RecordFor(const PF_String& documentPath) const
@@ -157,8 +165,11 @@ void ZavoExportSettingsDatabase::Refresh()
 {
     if (fPath.IsEmpty())
         return;
+    // A file damaged or taken away since holds nothing to take up: read as
+    // far as it goes, it would empty the lists and defaults kept here.
     ZavoExportSettingsDatabase onFile(fPath.Buffer());
-    onFile.Load();
+    if (!onFile.LoadWhole())
+        return;
     const StoredForm here = Stored();
     if (here.folders == fBase.folders)
         fExportFolders = onFile.fExportFolders;

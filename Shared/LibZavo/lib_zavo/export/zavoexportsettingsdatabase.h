@@ -31,7 +31,8 @@ public:
     // the write failed. Refreshes first.
     bool Save();
     // Takes up the file's members and document records where they were not
-    // changed here since the last Load or Save.
+    // changed here since the last Load or Save; a file that cannot be read to
+    // its end gives nothing.
     void Refresh();
 
     // The settings of a document, or null.
@@ -58,6 +59,8 @@ private:
         PF_String RecordFor(const PF_String& documentPath) const;
     };
 
+    // Load; true when the file was there and read to its end.
+    bool LoadWhole();
     void Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings);
     StoredForm Stored() const;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -259,4 +260,81 @@ TEST(ZavoExportSettingsDatabase, ASaveKeepsWhatAnotherDatabaseSavedMeanwhile)
         EXPECT_TRUE(holds(loaded, c.first));
         EXPECT_TRUE(holds(loaded, c.second));
     }
+}
+
+// A file that another hand cut short, filled with other text or took away
+// since the last load has nothing to take up: the folders, profiles, defaults
+// and records held here stay, and the next save writes them whole again.
+TEST(ZavoExportSettingsDatabase, AFileDamagedSinceTheLoadTakesNothingAway)
+{
+    ScratchFolder folder;
+    mkdir((folder / "exports").c_str(), 0700);
+    WriteText(folder / "profile.txt", "p");
+    WriteText(folder / "walk.zavo", "d");
+    WriteText(folder / "run.zavo", "d");
+    const std::string file = folder / "zavo.exporter.settings";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& good)> damage;
+    } kCases[] = {
+        {"cut short", [&](const std::string& good) { WriteText(file, good.substr(0, good.size() / 2)); }},
+        {"not JSON", [&](const std::string&) { WriteText(file, "\x89PNG\r\n"); }},
+        {"damaged in the defaults",
+         [&](const std::string&) { WriteText(file, "{\"default_options\": {\"halfSize\": \"yes\"}}"); }},
+        {"taken away", [&](const std::string&) { std::remove(file.c_str()); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        {
+            ZavoExportSettingsDatabase writer(file.c_str());
+            writer.fExportFolders.Add((folder / "exports").c_str());
+            writer.fExportProfiles.Add((folder / "profile.txt").c_str());
+            writer.fDefaultOptions.halfSize = true;
+            writer.SetSettings((folder / "walk.zavo").c_str(), Settings("Fri Jan  1 09:00 2027", 3));
+            ASSERT_TRUE(writer.Save());
+        }
+        ZavoExportSettingsDatabase db(file.c_str());
+        db.Load();
+        c.damage(ReadBytes(file));
+        db.Refresh();
+        EXPECT_EQ(db.fExportFolders.Count(), 1);
+        db.SetSettings((folder / "run.zavo").c_str(), Settings("Fri Jan  1 10:00 2027", 4));
+        ASSERT_TRUE(db.Save());
+        ZavoExportSettingsDatabase loaded(file.c_str());
+        loaded.Load();
+        EXPECT_EQ(loaded.fExportFolders.Count(), 1);
+        EXPECT_EQ(loaded.fExportProfiles.Count(), 1);
+        EXPECT_TRUE(loaded.fDefaultOptions.halfSize);
+        ASSERT_NE(loaded.SettingsFor((folder / "walk.zavo").c_str()), nullptr);
+        EXPECT_EQ(loaded.SettingsFor((folder / "walk.zavo").c_str())->fRenderOptions.startFrame, 3);
+        EXPECT_NE(loaded.SettingsFor((folder / "run.zavo").c_str()), nullptr);
+    }
+}
+
+// Files are named by bytes: folders, profiles, documents and outputs whose
+// names are not UTF-8 are found again after a save and a load.
+TEST(ZavoExportSettingsDatabase, NamesThatAreNotUTF8ComeBackAsTheirBytes)
+{
+    ScratchFolder folder;
+    const std::string odd = "\xff\xfe-renders \xe4";
+    mkdir((folder / odd).c_str(), 0700);
+    WriteText(folder / (odd + ".profile"), "p");
+    WriteText(folder / (odd + ".zavo"), "d");
+    const std::string file = folder / "zavo.exporter.settings";
+    {
+        ZavoExportSettingsDatabase db(file.c_str());
+        db.fExportFolders.Add((folder / odd).c_str());
+        db.fExportProfiles.Add((folder / (odd + ".profile")).c_str());
+        db.fDefaultOptions.savePath = (folder / (odd + ".png")).c_str();
+        db.SetSettings((folder / (odd + ".zavo")).c_str(), Settings("Fri Jan  1 09:00 2027", 3));
+        ASSERT_TRUE(db.Save());
+    }
+    ZavoExportSettingsDatabase db(file.c_str());
+    db.Load();
+    ASSERT_EQ(db.fExportFolders.Count(), 1);
+    EXPECT_EQ(std::string(db.fExportFolders[0]), folder / odd);
+    ASSERT_EQ(db.fExportProfiles.Count(), 1);
+    EXPECT_EQ(std::string(db.fExportProfiles[0]), folder / (odd + ".profile"));
+    EXPECT_EQ(std::string(db.fDefaultOptions.savePath.Buffer()), folder / (odd + ".png"));
+    EXPECT_NE(db.SettingsFor((folder / (odd + ".zavo")).c_str()), nullptr);
 }
