@@ -904,9 +904,13 @@ TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
     std::ofstream(oversized) << "<svg/>";
     fs::resize_file(oversized, static_cast<uintmax_t>(TextObj::kMaxSVGBytes) + 1);
     ASSERT_EQ(mkfifo(At("pipe.eps").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(At("pipe.svg").c_str(), 0600), 0);
     fs::create_directory(At("folder.ai"));
+    fs::create_directory(At("folder.svg"));
     const std::pair<int, std::string> kCases[] = {{MainCommand::kImportSVGFile, At("missing.svg")},
                                                   {MainCommand::kImportSVGFile, oversized},
+                                                  {MainCommand::kImportSVGFile, At("pipe.svg")},
+                                                  {MainCommand::kImportSVGFile, At("folder.svg")},
                                                   {MainCommand::kImportIllustratorFile, At("missing.ai")},
                                                   {MainCommand::kImportIllustratorFile, At("pipe.eps")},
                                                   {MainCommand::kImportIllustratorFile, At("folder.ai")}};

@@ -1,5 +1,7 @@
 #include "textobj.h"
 
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "pf_error.h"
 #include "pf_iostream.h"
 #include "svgparser.h"
@@ -43,8 +45,19 @@ bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& prog
         return Fail(error, kErrShortRead, "The SVG file could not be read to its end.");
     if (text.size() < kShortestDocument)
         return true;
+    // Strays are cleaned up, and edges sorted, once for the document rather
+    // than as each point is added: a long path would otherwise take a time
+    // that grows with the square of its length.
+    const bool cleanup = fMesh->fCleanupEnabled;
+    fMesh->fCleanupEnabled = false;
     SVGParser parser(this, progress);
     parser.Scan(text.data(), text.size());
     parser.AddShapesToMesh();
+    fMesh->fCleanupEnabled = cleanup;
+    fMesh->RelinkCurvesAndPoints();
+    for (int s = 0; s < fMesh->CountShapes(); ++s)
+        if (fMesh->Shape(s)->fEdgesNeedSort)
+            fMesh->Shape(s)->SortEdges();
+    fMesh->CleanupStrays();
     return true;
 }
