@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kErrorDomain = "SVGImportError";
 constexpr int kErrTooLarge = -1;
 constexpr int kErrShortRead = -2;
+constexpr int kErrTooManyPoints = -3;
 constexpr size_t kShortestDocument = 8;
 constexpr int kBlockSize = 1 << 16;
 
@@ -25,7 +26,8 @@ bool Fail(PF_Error** error, int code, const char* reason)
 
 }  // namespace
 
-bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& progress, PF_Error** error)
+bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& progress, PF_Error** error,
+                        int pointLimit)
 {
     fDocHeight = docHeight;
     // Sizes are taken as 64-bit and checked before anything is allocated; the
@@ -50,7 +52,7 @@ bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& prog
     // that grows with the square of its length.
     const bool cleanup = fMesh->fCleanupEnabled;
     fMesh->fCleanupEnabled = false;
-    SVGParser parser(this, progress);
+    SVGParser parser(this, progress, pointLimit);
     parser.Scan(text.data(), text.size());
     parser.AddShapesToMesh();
     fMesh->fCleanupEnabled = cleanup;
@@ -59,5 +61,7 @@ bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& prog
         if (fMesh->Shape(s)->fEdgesNeedSort)
             fMesh->Shape(s)->SortEdges();
     fMesh->CleanupStrays();
+    if (parser.Full())
+        return Fail(error, kErrTooManyPoints, "The SVG file holds too many points to import.");
     return true;
 }
