@@ -4,7 +4,8 @@
 // has grown to their size once already (freed memory stays with the process):
 // otherwise the first touch of the mesh's fresh pages, about 1 GB for this
 // document, is what gets timed, and on a virtual machine that alone costs
-// several times the import's own work.
+// several times the import's own work. A document of one path of many
+// subpaths is timed beside one of as many bytes of separate paths.
 #include "benchratio.h"
 #include "m_mesh.h"
 #include "pf_memstream.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr size_t kDocumentBytes = 10u << 20;
+constexpr size_t kSmallDocumentBytes = 2u << 20;
 
 // Deterministic numbers for the document.
 class Numbers {
@@ -114,9 +116,41 @@ std::string MakeDocument(size_t bytes)
     return doc;
 }
 
+// One filled path of short open subpaths, each where the last left off, as
+// tracing programs write an outline of strokes.
+std::string MakeOnePathDocument(size_t bytes)
+{
+    Numbers n;
+    std::string doc = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" "
+                      "height=\"1000\">\n<path fill=\"#204080\" d=\"";
+    while (doc.size() < bytes) {
+        doc += "m";
+        for (int k = 0; k < 3; ++k) {
+            Append(doc, n.Next(-40, 40));
+            doc += ",";
+            Append(doc, n.Next(-40, 40));
+            doc += k < 2 ? " l" : " ";
+        }
+    }
+    doc += "\"/>\n</svg>\n";
+    return doc;
+}
+
 const std::string& Document()
 {
     static const std::string document = MakeDocument(kDocumentBytes);
+    return document;
+}
+
+const std::string& OnePathDocument()
+{
+    static const std::string document = MakeOnePathDocument(kSmallDocumentBytes);
+    return document;
+}
+
+const std::string& SmallDocument()
+{
+    static const std::string document = MakeDocument(kSmallDocumentBytes);
     return document;
 }
 
@@ -138,9 +172,9 @@ RsvgHandle* Parse(const std::string& doc)
     return handle;
 }
 
-void BM_ImportSVG(benchmark::State& state)
+void BM_ImportSVG(benchmark::State& state, const std::string& (*document)())
 {
-    const std::string& doc = Document();
+    const std::string& doc = document();
     int points = 0;
     for (auto _ : state) {
         std::unique_ptr<M_Mesh> mesh = Import(doc);
@@ -153,9 +187,9 @@ void BM_ImportSVG(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 
-void BM_Librsvg(benchmark::State& state)
+void BM_Librsvg(benchmark::State& state, const std::string& (*document)())
 {
-    const std::string& doc = Document();
+    const std::string& doc = document();
     for (auto _ : state) {
         RsvgHandle* handle = Parse(doc);
         if (!handle) {
@@ -170,8 +204,10 @@ void BM_Librsvg(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 
-BENCHMARK(BM_ImportSVG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Librsvg)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportSVG, Paths, Document)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Librsvg, Paths, Document)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportSVG, OnePath, OnePathDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportSVG, SmallPaths, SmallDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -185,7 +221,11 @@ int main(int argc, char** argv)
         g_object_unref(handle);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("SVG import / librsvg, 10 MB of paths", "BM_ImportSVG", "BM_Librsvg", 2.0);
+    reporter.PrintRatio("SVG import / librsvg, 10 MB of paths", "BM_ImportSVG/Paths", "BM_Librsvg/Paths", 2.0);
+    // One path of many subpaths imports in a time that grows with its length,
+    // as a document of as many bytes of separate paths does.
+    reporter.PrintRatio("SVG import, one path of 2 MB / 2 MB of paths", "BM_ImportSVG/OnePath",
+                        "BM_ImportSVG/SmallPaths", 3.0);
     benchmark::Shutdown();
     return 0;
 }

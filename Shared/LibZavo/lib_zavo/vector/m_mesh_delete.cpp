@@ -421,6 +421,8 @@ void M_Mesh::DeletePoint(int p, bool keepShape)
 void M_Mesh::FollowRemovedPoints(const std::vector<int>& removed)
 {
     const int first = removed.front();
+    if (first >= fNumPoints)
+        return;  // the last points went: none moved (a weld that closes a contour)
     if (EditsTracked() && fNumPoints - first < fNumCurves) {
         for (int q = first; q < fNumPoints; ++q) {
             const M_Point* moved = fPoints[q];

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -22,6 +24,66 @@ bool SamePosition(PF_Vector2 a, PF_Vector2 b)
 {
     return std::fabs(a.x - b.x) < kSame && std::fabs(a.y - b.y) < kSame;
 }
+
+// The edges whose start may still be chained to, by grid cell of their
+// start, in index order. A cell is four tolerances wide, so that a start
+// within the tolerance of a position lies in the position's cell or a
+// neighbour: the first chainable edge is found among those, not by a search
+// through every later edge.
+class StartCells {
+public:
+    void Add(PF_Vector2 start, int index)
+    {
+        if (std::isfinite(start.x) && std::isfinite(start.y))
+            fCells[Cell(start)].insert(index);
+    }
+    void Remove(PF_Vector2 start, int index)
+    {
+        if (std::isfinite(start.x) && std::isfinite(start.y))
+            fCells[Cell(start)].erase(index);
+    }
+    // The lowest index held whose start is the same position as `p`
+    // according to `same`, or -1.
+    template <typename Same>
+    int First(PF_Vector2 p, const Same& same) const
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return -1;  // a position that is not finite is the same as none
+        const Key centre = Cell(p);
+        int best = -1;
+        for (double dx = -1; dx <= 1; ++dx) {
+            for (double dy = -1; dy <= 1; ++dy) {
+                const auto found = fCells.find({centre.first + dx, centre.second + dy});
+                if (found == fCells.end())
+                    continue;
+                for (int index : found->second) {
+                    if (best >= 0 && index >= best)
+                        break;
+                    if (same(index)) {
+                        best = index;
+                        break;
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
+private:
+    using Key = std::pair<double, double>;
+    struct Hash {
+        size_t operator()(const Key& k) const
+        {
+            return std::hash<double>()(k.first) * 31 + std::hash<double>()(k.second);
+        }
+    };
+    static Key Cell(PF_Vector2 p)
+    {
+        constexpr double kWidth = 4.0 * kSame;
+        return {std::floor(p.x / kWidth), std::floor(p.y / kWidth)};
+    }
+    std::unordered_map<Key, std::set<int>, Hash> fCells;
+};
 
 int Wrapped(int i, int n)
 {
@@ -220,18 +282,32 @@ void M_Shape::SortEdges()
         if (fEdgeCurveIDs[i] != fEdgeCurveIDs[0])
             fSingleCurve = false;
     }
+    // Each edge is followed by the first later edge that starts where it ends.
+    StartCells later;
+    const auto chainable = [&](int i) { return ends[i].valid && !(fEdgeFlags[i] & 1); };
+    for (int i = 0; i < fNumEdges; ++i)
+        if (chainable(i))
+            later.Add(ends[i].start, i);
     for (int i = 0; i < fNumEdges; ++i) {
+        if (chainable(i))
+            later.Remove(ends[i].start, i);
         if (!ends[i].valid)
             continue;
-        for (int j = i + 1; j < fNumEdges; ++j) {
-            if (!ends[j].valid || (fEdgeFlags[j] & 1) || !SamePosition(ends[j].start, ends[i].end))
-                continue;
-            if (j != i + 1) {
-                SwapEdges(i + 1, j);
-                std::swap(ends[i + 1], ends[j]);
-            }
-            break;
-        }
+        const PF_Vector2 end = ends[i].end;
+        const int j = later.First(end, [&](int k) { return SamePosition(ends[k].start, end); });
+        if (j <= i + 1)
+            continue;
+        // Both leave their places before either takes the other's: the two
+        // may share a cell.
+        const bool nextChainable = chainable(i + 1);
+        if (nextChainable)
+            later.Remove(ends[i + 1].start, i + 1);
+        later.Remove(ends[j].start, j);
+        if (nextChainable)
+            later.Add(ends[i + 1].start, j);
+        later.Add(ends[j].start, i + 1);
+        SwapEdges(i + 1, j);
+        std::swap(ends[i + 1], ends[j]);
     }
     for (int i = 1; fSingleCurve && i < fNumEdges; ++i) {
         if (fEdgeSegments[i] != fEdgeSegments[i - 1] + 1)

@@ -907,9 +907,13 @@ TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
     std::ofstream(oversized) << "<svg/>";
     fs::resize_file(oversized, static_cast<uintmax_t>(TextObj::kMaxSVGBytes) + 1);
     ASSERT_EQ(mkfifo(At("pipe.eps").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(At("pipe.svg").c_str(), 0600), 0);
     fs::create_directory(At("folder.ai"));
+    fs::create_directory(At("folder.svg"));
     const std::pair<int, std::string> kCases[] = {{MainCommand::kImportSVGFile, At("missing.svg")},
                                                   {MainCommand::kImportSVGFile, oversized},
+                                                  {MainCommand::kImportSVGFile, At("pipe.svg")},
+                                                  {MainCommand::kImportSVGFile, At("folder.svg")},
                                                   {MainCommand::kImportIllustratorFile, At("missing.ai")},
                                                   {MainCommand::kImportIllustratorFile, At("pipe.eps")},
                                                   {MainCommand::kImportIllustratorFile, At("folder.ai")}};
@@ -920,6 +924,32 @@ TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
         SendWithPath(command, path);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert came up";
         EXPECT_EQ(doc->Root()->CountLayers(), before);
+    }
+}
+
+// Another document brought forward while the alert of a vector file that
+// cannot be read is up: the files after it were for the first document, so
+// none of them is imported into the other.
+TEST_F(FileCommandsTest, AVectorImportStopsWhenAnotherDocumentComesForwardDuringItsAlert)
+{
+    const std::string drawing = WriteFile("drawing.svg", R"~(<svg><rect width="10" height="10"/></svg>)~");
+    for (const int command : {MainCommand::kImportSVGFile, MainCommand::kImportIllustratorFile}) {
+        SCOPED_TRACE(command);
+        ZavoDoc* other = NewDocument();
+        ZavoDoc* first = NewDocument();
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            fWindow->OnFileActivate(0, false);
+            run.fPressButton(0);
+        }));
+        PF_Message message(command);
+        PathList(message, {At("missing.svg"), drawing});
+        const int before[2] = {other->Root()->CountLayers(), first->Root()->CountLayers()};
+        fWindow->HandleMessage(&message);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(other->Root()->CountLayers(), before[0]);
+        EXPECT_EQ(first->Root()->CountLayers(), before[1]);
+        while (fWindow->DocumentCount() > 0)
+            Send(MainCommand::kFileClose);
     }
 }
 

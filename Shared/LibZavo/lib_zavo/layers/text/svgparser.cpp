@@ -150,7 +150,7 @@ void BuildPath(SVGParser& parser, const char** attributes)
     TextObj& builder = parser.Builder();
     M_Mesh* mesh = builder.Mesh();
     const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
-    SVGPath path(builder);
+    SVGPath path(builder, parser.PointLimit());
     for (const char** a = attributes; a[0]; a += 2) {
         if (Is(a[0], "d")) {
             if (*a[1])
@@ -179,8 +179,14 @@ void BuildPath(SVGParser& parser, const char** attributes)
 
 // ---- The parser ----
 
-SVGParser::SVGParser(TextObj* builder, TextObj::Progress progress) : fBuilder(builder), fProgress(std::move(progress))
+SVGParser::SVGParser(TextObj* builder, TextObj::Progress progress, int pointLimit)
+    : fBuilder(builder), fPointLimit(pointLimit), fProgress(std::move(progress))
 {
+}
+
+bool SVGParser::Full() const
+{
+    return fBuilder->Mesh()->CountPoints() > fPointLimit;
 }
 
 SVGParser::~SVGParser() = default;
@@ -285,6 +291,8 @@ void SVGParser::Scan(char* text, size_t length)
             text[i] = 0;
             HandleElement(element);
             inTag = false;
+            if (Full())
+                break;
         }
         ReportProgress(i);
     }
@@ -442,7 +450,7 @@ void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
         char item[kItemRoom];
         float pending = 0.0f;
         bool paired = false;
-        for (const char* s = a[1]; *s;) {
+        for (const char* s = a[1]; *s && !parser->Full();) {
             s = getNextPathItem(s, item);
             const float value = svgNumber(item);
             if (!paired) {

@@ -24,7 +24,9 @@ public:
     static constexpr int kStyleLevels = 128;
     static constexpr int kMaxAttributes = 127;
 
-    SVGParser(TextObj* builder, TextObj::Progress progress);  // the builder is not owned
+    // The builder is not owned. The scan stops once the mesh holds more than
+    // `pointLimit` points.
+    SVGParser(TextObj* builder, TextObj::Progress progress, int pointLimit = TextObj::kMaxSVGPoints);
     ~SVGParser();
     SVGParser(const SVGParser&) = delete;
     SVGParser& operator=(const SVGParser&) = delete;
@@ -46,6 +48,9 @@ public:
     const SVGStyle* NamedStyle(const std::string& name) const;
 
     TextObj& Builder() const { return *fBuilder; }
+    int PointLimit() const { return fPointLimit; }
+    // The mesh passed the point limit: nothing more is built.
+    bool Full() const;
     // The current record's transform, then y negated: a position in the mesh.
     PF_Vector2 ToMesh(PF_Vector2 p);
     // One shape over the builder's curves first..last in the current colours.
@@ -70,6 +75,7 @@ private:
     std::array<SVGStyle, kStyleLevels> fStyles;
     int fStyleTop = 0;
     TextObj* fBuilder;  // not owned
+    int fPointLimit;
     std::vector<std::unique_ptr<SVGStyle>> fNamedStyles;
     std::vector<std::unique_ptr<M_Shape>> fShapes;  // made, not yet in the mesh
     // The first named style of each name: references are looked up here, so a

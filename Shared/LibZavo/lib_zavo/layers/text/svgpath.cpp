@@ -52,12 +52,14 @@ Unit UnitOf(double x, double y)
 
 }  // namespace
 
-SVGPath::SVGPath(TextObj& builder) : fBuilder(builder) {}
+SVGPath::SVGPath(TextObj& builder, int pointLimit) : fBuilder(builder), fPointLimit(pointLimit) {}
 
 void SVGPath::Run(const char* data)
 {
     char item[kItemRoom];
-    for (const char* s = getNextPathItem(data, item); item[0]; s = getNextPathItem(s, item)) {
+    M_Mesh* mesh = fBuilder.Mesh();
+    for (const char* s = getNextPathItem(data, item); item[0] && mesh->CountPoints() <= fPointLimit;
+         s = getNextPathItem(s, item)) {
         if (svgIsNumberChar(item[0]))
             Number(svgNumber(item));
         else

@@ -13,7 +13,9 @@ class SVGPath {
 public:
     static constexpr float kCornerThreshold = 0.866f;  // subpaths are closed with this corner test
 
-    explicit SVGPath(TextObj& builder);  // not owned
+    // The builder is not owned; the path stops once its mesh holds more than
+    // `pointLimit` points.
+    SVGPath(TextObj& builder, int pointLimit);
     SVGPath(const SVGPath&) = delete;
     SVGPath& operator=(const SVGPath&) = delete;
 
@@ -38,6 +40,7 @@ private:
     PF_Vector2 Reflected() const;
 
     TextObj& fBuilder;
+    int fPointLimit;
     PF_Vector2 fCurrent;
     PF_Vector2 fSubpathStart;
     PF_Vector2 fControl;  // the smooth commands' remembered control point

@@ -234,12 +234,15 @@ void SVGStyle::ApplyTransformList(const char* text)
         for (int k = 0; k < 4 && which < 0; ++k)
             if (std::strncmp(p, kFunctions[k].name, std::strlen(kFunctions[k].name)) == 0)
                 which = k;
-        const char* open = which >= 0 ? std::strchr(p, '(') : nullptr;
-        const char* close = open ? std::strchr(open, ')') : nullptr;
-        if (!close) {
+        if (which < 0) {
             ++p;
             continue;
         }
+        // Without a ')' from here on no later function can have one either.
+        const char* open = std::strchr(p, '(');
+        const char* close = open ? std::strchr(open, ')') : nullptr;
+        if (!close)
+            break;
         float v[6] = {0, 0, 0, 0, 0, 0};
         const int n = ReadArguments(open + 1, close, kFunctions[which].limit, v);
         if (which == 0 && n == 6) {

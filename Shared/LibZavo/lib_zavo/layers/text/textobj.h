@@ -88,11 +88,15 @@ public:
     static void AlertIllustratorStop(IllustratorStop stop);
     // The outlines of an SVG document from the stream's position, in user
     // units with y negated. False, with the error when asked (owned by the
-    // caller), only when the stream cannot be read whole or holds more than
-    // kMaxSVGBytes; what the document holds is never rejected.
+    // caller), when the stream cannot be read whole or holds more than
+    // kMaxSVGBytes, or when the outlines pass `pointLimit` points, where the
+    // import stops (each point takes a few kilobytes: a document that passes
+    // kMaxSVGPoints would take more memory than a machine has); malformed
+    // markup is never rejected.
     static constexpr long long kMaxSVGBytes = 256LL << 20;
+    static constexpr int kMaxSVGPoints = 2000000;
     [[nodiscard]] bool ImportSVG(PF_IoStream& stream, int docHeight, const Progress& progress,
-                                 PF_Error** error = nullptr);
+                                 PF_Error** error = nullptr, int pointLimit = kMaxSVGPoints);
 
     // A position read from an outside file, kept where the mesh's float
     // arithmetic (lengths, handle angles) stays finite: what is not a number

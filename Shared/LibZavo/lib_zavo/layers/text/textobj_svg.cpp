@@ -1,5 +1,7 @@
 #include "textobj.h"
 
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "pf_error.h"
 #include "pf_iostream.h"
 #include "svgparser.h"
@@ -11,6 +13,7 @@ namespace {
 constexpr const char* kErrorDomain = "SVGImportError";
 constexpr int kErrTooLarge = -1;
 constexpr int kErrShortRead = -2;
+constexpr int kErrTooManyPoints = -3;
 constexpr size_t kShortestDocument = 8;
 constexpr int kBlockSize = 1 << 16;
 
@@ -23,7 +26,8 @@ bool Fail(PF_Error** error, int code, const char* reason)
 
 }  // namespace
 
-bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& progress, PF_Error** error)
+bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& progress, PF_Error** error,
+                        int pointLimit)
 {
     fDocHeight = docHeight;
     // Sizes are taken as 64-bit and checked before anything is allocated; the
@@ -43,8 +47,21 @@ bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& prog
         return Fail(error, kErrShortRead, "The SVG file could not be read to its end.");
     if (text.size() < kShortestDocument)
         return true;
-    SVGParser parser(this, progress);
+    // Strays are cleaned up, and edges sorted, once for the document rather
+    // than as each point is added: a long path would otherwise take a time
+    // that grows with the square of its length.
+    const bool cleanup = fMesh->fCleanupEnabled;
+    fMesh->fCleanupEnabled = false;
+    SVGParser parser(this, progress, pointLimit);
     parser.Scan(text.data(), text.size());
     parser.AddShapesToMesh();
+    fMesh->fCleanupEnabled = cleanup;
+    fMesh->RelinkCurvesAndPoints();
+    for (int s = 0; s < fMesh->CountShapes(); ++s)
+        if (fMesh->Shape(s)->fEdgesNeedSort)
+            fMesh->Shape(s)->SortEdges();
+    fMesh->CleanupStrays();
+    if (parser.Full())
+        return Fail(error, kErrTooManyPoints, "The SVG file holds too many points to import.");
     return true;
 }

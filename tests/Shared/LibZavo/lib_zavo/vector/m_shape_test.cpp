@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <set>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -86,6 +89,67 @@ TEST(MShape, DeadEndEdgesNeverBecomeSuccessors)
     f.shape->SortEdges();
     EXPECT_EQ(EdgesOf(*f.shape), (std::vector<Edge>{{0, 0}, {0, 2}, {0, 1}}));
     EXPECT_FALSE(f.shape->fEdgesNeedSort);
+}
+
+namespace {
+
+// Edges of one-segment curves between positions that lie within the
+// tolerance of each other across the edges of the sort's search cells: each
+// edge is followed by the first later edge that starts where it ends, as a
+// plain search from it finds that edge. The plain search's order goes to `plain`.
+
+std::vector<Edge> SortedRandomEdges(unsigned seed, std::vector<Edge>* plain)
+{
+    const float kSpots[] = {0.0f, 3.9996e-6f, 4.0004e-6f, -1.0e-7f, 1.0f, 1.0000005f, 7.99998e-6f, 8.00005e-6f};
+    M_Mesh mesh;
+    M_Shape* shape = new M_Shape(0);
+    mesh.TakeShape(shape);
+    struct Ends {
+        PF_Vector2 start, end;
+    };
+    std::vector<Ends> ends;
+    const auto spot = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return kSpots[(seed >> 16) % std::size(kSpots)];
+    };
+    for (int c = 0; c < 60; ++c) {
+        const PF_Vector2 a(spot(), spot()), b(spot(), spot());
+        const int first = mesh.CountPoints();
+        AddTestPoint(mesh, a.x, a.y);
+        AddTestPoint(mesh, b.x, b.y);
+        AddTestCurve(mesh, {first, first + 1}, false);
+        ends.push_back({a, b});
+    }
+    mesh.fCleanupEnabled = false;
+    for (int c = 0; c < 60; ++c)
+        shape->AddEdge(c, 0);
+    mesh.fCleanupEnabled = true;
+    shape->SortEdges();
+    std::vector<int> order(60);
+    for (int i = 0; i < 60; ++i)
+        order[static_cast<size_t>(i)] = i;
+    const auto same = [](PF_Vector2 p, PF_Vector2 q) {
+        return std::fabs(p.x - q.x) < 1e-6f && std::fabs(p.y - q.y) < 1e-6f;
+    };
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j)
+            if (same(ends[static_cast<size_t>(order[j])].start, ends[static_cast<size_t>(order[i])].end)) {
+                std::swap(order[i + 1], order[j]);
+                break;
+            }
+    for (int c : order)
+        plain->emplace_back(c, 0);
+    return EdgesOf(*shape);
+}
+
+}  // namespace
+
+TEST(MShape, SortEdgesChainsToTheFirstLaterMatchingStart)
+{
+    for (unsigned seed : {7u, 11u, 23u, 91u}) {
+        std::vector<Edge> plain;
+        EXPECT_EQ(SortedRandomEdges(seed, &plain), plain) << seed;
+    }
 }
 
 TEST(MShape, InsertAndDeletePointRenumberEdges)

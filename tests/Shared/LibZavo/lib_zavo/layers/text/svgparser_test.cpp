@@ -425,6 +425,46 @@ TEST(SVGImport, StreamsThatCannotBeReadWhole)
     EXPECT_TRUE(ok);
 }
 
+// A document whose outlines pass the point limit stops there and is
+// reported, whether its points come from one path, a point list or many
+// elements; one that stays within it imports whole.
+TEST(SVGImport, DocumentsPastThePointLimitAreRefused)
+{
+    // `text` followed by 0, 1, 2 ... and `after`, `count` times.
+    const auto repeated = [](const std::string& text, int count, const std::string& after = " ") {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += text + std::to_string(i) + after;
+        return out;
+    };
+    const struct {
+        std::string body;
+        bool refused;
+    } cases[] = {
+        {"<path d=\"M0 0 " + repeated("L1 ", 40) + "\"/>", true},
+        {"<path d=\"M0 0 " + repeated("m1 1 l1 ", 20) + "\"/>", true},
+        {"<polyline points=\"" + repeated("1 ", 40) + "\"/>", true},
+        {repeated("<rect width=\"1\" height=\"1\" x=\"", 12, "\"/>"), true},
+        {"<path d=\"M0 0 " + repeated("L1 ", 10) + "\"/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 50));
+        const std::string doc = Doc(c.body);
+        M_Mesh mesh;
+        TextObj builder(&mesh, 0, 1.0f);
+        PF_MemStream stream;
+        stream.OpenRead(doc.data(), static_cast<int>(doc.size()));
+        PF_Error* error = nullptr;
+        EXPECT_EQ(builder.ImportSVG(stream, 480, {}, &error, 30), !c.refused);
+        const std::unique_ptr<PF_Error> owned(error);
+        EXPECT_EQ(owned != nullptr, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(owned->Code(), -3);
+            EXPECT_LE(mesh.CountPoints(), 40) << "the import stopped at the limit";
+        }
+    }
+}
+
 TEST(SVGImport, ProgressRisesInSteps)
 {
     std::string body;
