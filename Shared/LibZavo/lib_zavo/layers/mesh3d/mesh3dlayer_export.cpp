@@ -44,11 +44,12 @@ void Text(PF_IoStream* stream, const std::string& text)
     ChannelTextIo::WriteText(stream, text.c_str());
 }
 
-// "%f" in the C locale, whatever the process locale.
+// "%f" in the C locale, whatever the process locale. POV-Ray reads no NaN or
+// infinity (a script or a damaged model may leave one in a point): those are 0.
 std::string Fixed(float value)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(value));
+    std::snprintf(buffer, sizeof buffer, "%.6f", std::isfinite(value) ? static_cast<double>(value) : 0.0);
     for (char* c = buffer; *c; ++c)
         if (*c == ',')
             *c = '.';
