@@ -12,6 +12,7 @@
 #include "zavoglobals.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -361,7 +362,8 @@ bool Mesh3DLayer::LoadMeshBlock(PF_IoStream* stream, const char* basePath)
                 for (size_t k = 0; k < count; ++k)
                     if (!stream->ReadInt(fields[k]))
                         return MeshFailed(stream, 863);
-                if (version <= kVersionOneBasedMaterial)
+                // The greatest index names no material either way: it is not wrapped round.
+                if (version <= kVersionOneBasedMaterial && f.matID < std::numeric_limits<int>::max())
                     ++f.matID;
             }
         } else {

@@ -465,6 +465,13 @@ TEST(Mesh3DLayerStorage, DamagedMeshBlocksLoadSafely)
     ASSERT_EQ(bad.Mesh()->CountFaces(), 1);
     EXPECT_EQ(bad.Mesh()->fFaces[0].matID, -1);
     EXPECT_EQ(bad.Mesh()->fFaces[0].n1, -1);  // no normals in the block
+    // An old document's material index at the end of the int range names no material.
+    Mesh3DLayer old;
+    ASSERT_TRUE(LoadLegacy(old, "{\nmesh\n[\npoints 3\n0 0 0\n1 0 0\n0 1 0\nfaces 1\n3 0 1 2 -1 -1 -1 -1 -1 2147483647\n]\n}\n",
+                           18, &error))
+        << error;
+    ASSERT_EQ(old.Mesh()->CountFaces(), 1);
+    EXPECT_EQ(old.Mesh()->fFaces[0].matID, -1);
 }
 
 TEST(Mesh3DLayerStorage, JSONRoundTrip)
