@@ -296,6 +296,8 @@ TEST(Mesh3DLayerExport, POVTextureNamesCannotInjectSceneCode)
     EXPECT_EQ(ExportPOVText(layer).find("back"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/line\nbreak.png", nullptr);
     EXPECT_EQ(ExportPOVText(layer).find("break"), std::string::npos);
+    layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/bois_\xC3\xA9.png", nullptr);  // POV-Ray opens no such name
+    EXPECT_EQ(ExportPOVText(layer).find("bois"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/wood.png", nullptr);
     EXPECT_NE(ExportPOVText(layer).find("pigment { image_map { \"wood.png\" } }"), std::string::npos);
 }
