@@ -19,14 +19,18 @@
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_tabbar.h"
+#include "mesh3dlayer.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavowndlifecycletest.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -637,4 +641,47 @@ TEST_F(DocumentTabWndTest, EditingDialogsEndedWithOKOutliveTheirDocumentsCloseAs
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(Window()->DocumentCount(), 0);
     }
+}
+
+// A model is read behind a progress dialog while the floating tabs take
+// clicks: the document closed from its tab meanwhile gets the model first and
+// closes after, with its save question; no other document gets the layer.
+TEST_F(DocumentTabWndTest, ADocumentClosedFromItsTabWhileAModelIsReadClosesAfterTheImport)
+{
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(FloatedTabs(), nullptr);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoDoc* other = Window()->DocumentAt(doc == Window()->DocumentAt(0) ? 1 : 0);
+    const int otherLayers = other->Root()->CountLayers();
+    const std::string path = testing::TempDir() + "/closed-tab-model.off";
+    std::ofstream(path) << "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    bool openWhileRead = false;
+    QTimer closeWhileRead;  // gone with the test, so it never fires after it
+    closeWhileRead.setSingleShot(true);
+    QObject::connect(&closeWhileRead, &QTimer::timeout, [&] {
+        Tell(*panel, DocumentTabWnd::kCloseBox, panel->TabShowing(panel->DocumentPosition(doc)));
+        openWhileRead = Window()->DocumentCount() == 2 && Window()->CurrentDocument() == doc;
+    });
+    closeWhileRead.start(0);
+    int saveQuestions = 0;
+    std::function<void()> dontSave = [&] {
+        if (gAlerts.back().fMessage.starts_with("Save changes to the document")) {
+            ++saveQuestions;
+            AnswerAlert(1);  // Don't Save
+        }
+        gWhileAlertShows = dontSave;
+    };
+    gWhileAlertShows = dontSave;
+    SendWithPath(MainCommand::kImport3DModel, path);
+    EXPECT_TRUE(openWhileRead) << "the document went while its model was read";
+    ProcessEvents();
+    gWhileAlertShows = nullptr;
+    EXPECT_EQ(saveQuestions, 1);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(Window()->CurrentDocument(), other);
+    EXPECT_EQ(other->Root()->CountLayers(), otherLayers);
+    EXPECT_EQ(other->Root()->LayerByName("closed-tab-model.off"), nullptr);
+    std::remove(path.c_str());
 }

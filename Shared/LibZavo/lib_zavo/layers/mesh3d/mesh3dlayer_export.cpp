@@ -44,11 +44,12 @@ void Text(PF_IoStream* stream, const std::string& text)
     ChannelTextIo::WriteText(stream, text.c_str());
 }
 
-// "%f" in the C locale, whatever the process locale.
+// "%f" in the C locale, whatever the process locale. POV-Ray reads no NaN or
+// infinity (a script or a damaged model may leave one in a point): those are 0.
 std::string Fixed(float value)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(value));
+    std::snprintf(buffer, sizeof buffer, "%.6f", std::isfinite(value) ? static_cast<double>(value) : 0.0);
     for (char* c = buffer; *c; ++c)
         if (*c == ',')
             *c = '.';
@@ -148,11 +149,18 @@ private:
 };
 
 // A texture map's file name for a quoted POV-Ray string: names holding a
-// quote or a backslash (which could end the string and inject scene code)
-// or a line break (which no string may hold) are not written.
+// quote or a backslash (which could end the string and inject scene code),
+// a control character such as a line break (which no string may hold) or a
+// byte outside ASCII (POV-Ray replaces it, then cannot open the file and
+// renders nothing at all) are not written.
 bool SafeQuotedName(const PF_String& name)
 {
-    return std::strpbrk(name.Buffer(), "\"\\\n\r") == nullptr;
+    for (const char* c = name.Buffer(); *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte > 0x7E || byte == '"' || byte == '\\')
+            return false;
+    }
+    return true;
 }
 
 // A name on one line of OBJ or MTL text: a line break in a layer's, a

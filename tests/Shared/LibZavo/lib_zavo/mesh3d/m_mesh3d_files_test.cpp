@@ -275,6 +275,10 @@ TEST(M_Mesh3D_OFF, RecordsOfTheSubset)
          "OFF\n3 6 0\n0 0 0\n1 0 0\n1 1 0\n0\n1 0\n2 0 1\n3 0 1 7\n3 0 1\n3 2 1 0\n", 3, {{2, 1, 0}}},
         {"huge counts stop at the end", "OFF\n2000000000 2000000000 0\n0 0 0\n1 0 0\n1 1 0\n", 3, {}},
         {"truncated", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n", 3, {}},
+        {"corners and indices at the ends of the int range",
+         "OFF\n3 4 0\n0 0 0\n1 0 0\n1 1 0\n2147483647 0 1 2\n3 0 1 2147483648\n3 0 1 -2147483648\n3 0 1 2\n", 3,
+         {{0, 1, 2}}},
+        {"counts beyond the int range", "OFF\n99999999999 1 0\n0 0 0\n3 0 0 0\n", 0, {}},
         {"no counts", "OFF\n", 0, {}},
     };
     for (const Case& c : cases) {

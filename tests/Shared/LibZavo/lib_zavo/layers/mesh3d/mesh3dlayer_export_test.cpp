@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace {
@@ -299,6 +300,8 @@ TEST(Mesh3DLayerExport, POVTextureNamesCannotInjectSceneCode)
     EXPECT_EQ(ExportPOVText(layer).find("back"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/line\nbreak.png", nullptr);
     EXPECT_EQ(ExportPOVText(layer).find("break"), std::string::npos);
+    layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/bois_\xC3\xA9.png", nullptr);  // POV-Ray opens no such name
+    EXPECT_EQ(ExportPOVText(layer).find("bois"), std::string::npos);
     layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/wood.png", nullptr);
     EXPECT_NE(ExportPOVText(layer).find("pigment { image_map { \"wood.png\" } }"), std::string::npos);
 }
@@ -338,4 +341,29 @@ TEST(Mesh3DLayerExport, POVRayRendersTheExport)
             lit += (p[1] + p[2] + p[3]) > 30 ? 1 : 0;
         }
     EXPECT_GT(lit, 64 * 48 / 10) << log;
+}
+
+// A point a script or a damaged model put at NaN or infinity is written as a
+// number POV-Ray reads, so that the scene still parses.
+TEST(Mesh3DLayerExport, POVNumbersAreAlwaysNumbers)
+{
+    Mesh3DLayer layer;
+    FillTexturedMesh(layer, "");
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.fPoints[1].x = std::numeric_limits<float>::quiet_NaN();
+    mesh.fPoints[2].y = std::numeric_limits<float>::infinity();
+    mesh.fPoints[3].z = -std::numeric_limits<float>::infinity();
+    const std::string text = ExportPOVText(layer);
+    for (const char* word : {"nan", "inf"})
+        EXPECT_EQ(text.find(word), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t<0.000000, 0.000000, 0.000000>,\n"), std::string::npos) << text;
+    if (!HasProgram("povray"))
+        return;
+    TempFolder folder;
+    folder.Write("scene.pov", "#version 3.7;\ncamera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                              "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n" + text);
+    const std::string log =
+        Output("cd '" + folder.Path("") + "' && povray +Iscene.pov +Oout.png +W16 +H12 -D -V +FN 2>&1");
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
 }

@@ -465,6 +465,13 @@ TEST(Mesh3DLayerStorage, DamagedMeshBlocksLoadSafely)
     ASSERT_EQ(bad.Mesh()->CountFaces(), 1);
     EXPECT_EQ(bad.Mesh()->fFaces[0].matID, -1);
     EXPECT_EQ(bad.Mesh()->fFaces[0].n1, -1);  // no normals in the block
+    // An old document's material index at the end of the int range names no material.
+    Mesh3DLayer old;
+    ASSERT_TRUE(LoadLegacy(old, "{\nmesh\n[\npoints 3\n0 0 0\n1 0 0\n0 1 0\nfaces 1\n3 0 1 2 -1 -1 -1 -1 -1 2147483647\n]\n}\n",
+                           18, &error))
+        << error;
+    ASSERT_EQ(old.Mesh()->CountFaces(), 1);
+    EXPECT_EQ(old.Mesh()->fFaces[0].matID, -1);
 }
 
 TEST(Mesh3DLayerStorage, JSONRoundTrip)
@@ -496,6 +503,43 @@ TEST(Mesh3DLayerStorage, JSONRoundTrip)
     EXPECT_STREQ(partial.SourceMesh().first.Buffer(), "/m/model.obj");
     EXPECT_EQ(partial.Mesh()->CountPoints(), 1);
     EXPECT_FALSE(LoadJSON(partial, R"({"mesh": {"points": 3}})"));
+}
+
+// Numbers at the ends of their ranges: a face they leave naming no point is
+// dropped, a float past the float range is still a number when written again,
+// and an integer past the int range fails the read instead of wrapping round.
+TEST(Mesh3DLayerStorage, JSONNumbersAtTheEndsOfTheirRanges)
+{
+    const std::string points =
+        R"("points": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 1e300, "y": -1e300, "z": 0}])";
+    const struct {
+        const char* name;
+        std::string faces;
+        bool loads;
+        int kept;
+    } cases[] = {
+        {"indices at the int ends", R"([{"numP": 3, "p1": 0, "p2": 2147483647, "p3": -2147483648}])", true, 0},
+        {"a valid face beside", R"([{"numP": 3, "p1": 0, "p2": 1, "p3": 2, "matID": 2147483647}])", true, 1},
+        {"corner count past int", R"([{"numP": 1e300, "p1": 0, "p2": 1, "p3": 2}])", false, 0},
+        {"index past int", R"([{"numP": 3, "p1": 0, "p2": 1, "p3": 4294967298}])", false, 0},
+        {"material past int", R"([{"numP": 3, "p1": 0, "p2": 1, "p3": 2, "matID": 99999999999}])", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh3DLayer layer;
+        ASSERT_EQ(LoadJSON(layer, "{\"mesh\": {" + points + ", \"faces\": " + c.faces + "}}"), c.loads);
+        if (!c.loads)
+            continue;
+        ASSERT_EQ(layer.Mesh()->CountFaces(), c.kept);
+        for (const M_Face3D& f : layer.Mesh()->fFaces)
+            EXPECT_EQ(f.matID, -1);
+        const std::string saved = SaveJSON(layer);
+        for (const char* word : {"nan", "inf"})
+            EXPECT_EQ(saved.find(word), std::string::npos) << saved;
+        Mesh3DLayer again;
+        EXPECT_TRUE(LoadJSON(again, saved)) << saved;
+        EXPECT_EQ(again.Mesh()->CountPoints(), 3);
+    }
 }
 
 namespace {
