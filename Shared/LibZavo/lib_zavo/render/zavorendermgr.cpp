@@ -219,7 +219,8 @@ bool ZavoRenderMgr::Step()
 
 void ZavoRenderMgr::KeepFramesWhole(ZavoRenderOptions* o)
 {
-    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD"))
+    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD") ||
+        o->outputFormat.IsEqual("Movie|SVG"))
         o->exportLayersIndividually = false;
 }
 

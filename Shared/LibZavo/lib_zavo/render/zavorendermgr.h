@@ -28,8 +28,8 @@ public:
 
     // Writes the defaults of a new render run into the record.
     static void InitRenderOptions(ZavoRenderOptions* options);
-    // Movies, animated GIFs and Photoshop files take whole frames: their layers
-    // are never saved one by one, whatever the record asks.
+    // Movies, animated GIFs, Photoshop and SVG files take whole frames: their
+    // layers are never saved one by one, whatever the record asks.
     static void KeepFramesWhole(ZavoRenderOptions* options);
 
     void SetOptions(ZavoRenderOptions* options) override;
