@@ -51,7 +51,8 @@ public:
     static PF_String MovieFailureCause(const ZavoRenderOptions& options);
 
     // Called with each frame and the file it went to once that is written, for
-    // each layer's file when the layers go one by one (from the rendering thread).
+    // each layer's file when the layers go one by one, and with a null file for
+    // a frame that has no layer to save so (from the rendering thread).
     void SetFrameWrittenHandler(std::function<void(int frame, const char* path)> handler)
     {
         fFrameWritten = std::move(handler);

@@ -293,7 +293,8 @@ void ZavoThreadedRenderMgr::FrameWritten(int frame, const char* path)
     {
         std::lock_guard<std::mutex> lock(fMutex);
         MarkDone(frame);
-        fWrittenFiles.emplace(frame, path);
+        if (path)
+            fWrittenFiles.emplace(frame, path);
     }
     fProgress.notify_all();
 }

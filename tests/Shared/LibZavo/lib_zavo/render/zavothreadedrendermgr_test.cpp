@@ -136,6 +136,22 @@ TEST(ZavoThreadedRenderMgr, ImageSequencesMatchTheSingleThreadedRenderByteForByt
     }
 }
 
+// Frames whose layers are all hidden give no files when the layers go one by
+// one; the run is complete all the same, as on one thread.
+TEST(ZavoThreadedRenderMgr, FramesWithNoLayerToSaveOneByOneCompleteTheRun)
+{
+    ThreadLimit limit(4);
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(48, 20, 1);
+    doc->Layer(0)->fVisibility.SetValue(0, false);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 5);
+    run.options.exportLayersIndividually = true;
+    ZavoThreadedRenderMgr manager;
+    run.Ticks(manager);
+    EXPECT_FALSE(manager.Failed()) << manager.Error()->Reason().Buffer();
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+}
+
 namespace {
 
 int CountFrames(const std::string& path)
