@@ -219,7 +219,8 @@ bool ZavoRenderMgr::Step()
 
 void ZavoRenderMgr::KeepFramesWhole(ZavoRenderOptions* o)
 {
-    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD"))
+    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD") ||
+        o->outputFormat.IsEqual("Movie|SVG"))
         o->exportLayersIndividually = false;
 }
 
@@ -479,6 +480,9 @@ bool ZavoRenderMgr::FinishFrame()
         // goes on with no frame after one it could not write.
         if (fError)
             return false;
+    } else if (fLayerCounter == 0 && fFrameWritten) {
+        // Every layer hidden at the frame: no file, and yet the frame is done.
+        fFrameWritten(fFrame.load(), nullptr);
     }
     return Advance();
 }

@@ -28,8 +28,8 @@ public:
 
     // Writes the defaults of a new render run into the record.
     static void InitRenderOptions(ZavoRenderOptions* options);
-    // Movies, animated GIFs and Photoshop files take whole frames: their layers
-    // are never saved one by one, whatever the record asks.
+    // Movies, animated GIFs, Photoshop and SVG files take whole frames: their
+    // layers are never saved one by one, whatever the record asks.
     static void KeepFramesWhole(ZavoRenderOptions* options);
 
     void SetOptions(ZavoRenderOptions* options) override;
@@ -51,7 +51,8 @@ public:
     static PF_String MovieFailureCause(const ZavoRenderOptions& options);
 
     // Called with each frame and the file it went to once that is written, for
-    // each layer's file when the layers go one by one (from the rendering thread).
+    // each layer's file when the layers go one by one, and with a null file for
+    // a frame that has no layer to save so (from the rendering thread).
     void SetFrameWrittenHandler(std::function<void(int frame, const char* path)> handler)
     {
         fFrameWritten = std::move(handler);

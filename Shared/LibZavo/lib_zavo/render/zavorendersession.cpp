@@ -288,6 +288,9 @@ void ZavoRenderSession::Begin()
     if (Documents().FrameWidth(fDoc) > kMaxExtraQualitySize || Documents().FrameHeight(fDoc) > kMaxExtraQualitySize)
         o.extraImageQuality = false;
     o.document = fDoc;
+    // A record read from a settings file may say so, and its image files would
+    // lose their straight alpha: only a render thread renders for another's movie.
+    o.renderingForParentMovie = false;
     o.renderStyle = Documents().RenderStyle(fDoc);
     o.targetImage = &fTarget;
     o.qualityImage = &fQuality;

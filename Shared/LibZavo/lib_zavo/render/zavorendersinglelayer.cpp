@@ -125,13 +125,21 @@ int RenderSingleLayerToImage(ZavoLayer* layer, int frame, PF_BaseImage* image, i
         return 0;
     }
     LookAt(&copy, box, frame);
-    const float aspect = (box.fMax.x - box.fMin.x) / (box.fMax.y - box.fMin.y);
-    float w = aspect <= 1.0f ? aspect * static_cast<float>(size) : static_cast<float>(size);
-    float h = aspect <= 1.0f ? static_cast<float>(size) : static_cast<float>(size) / aspect;
-    const float smaller = std::min(w, h);
-    if (smaller < minSize && smaller > 0.0f) {
+    const double aspect = (static_cast<double>(box.fMax.x) - box.fMin.x) / (static_cast<double>(box.fMax.y) - box.fMin.y);
+    double w = aspect <= 1.0 ? aspect * size : size;
+    double h = aspect <= 1.0 ? size : size / aspect;
+    const double smaller = std::min(w, h);
+    if (smaller < minSize && smaller > 0.0 && std::isfinite(minSize)) {
         w *= minSize / smaller;
         h *= minSize / smaller;
+    }
+    // A layer far wider than high would ask for a picture of gigabytes, or of
+    // more pixels than an int counts, to keep its smaller side: the longer side
+    // stops at the limit, and the smaller one follows the shape.
+    const double longer = std::max(w, h);
+    if (longer > kSingleLayerMaxSide) {
+        w *= kSingleLayerMaxSide / longer;
+        h *= kSingleLayerMaxSide / longer;
     }
     const int width = std::max(1, static_cast<int>(std::lround(w)));
     const int height = std::max(1, static_cast<int>(std::lround(h)));

@@ -10,9 +10,13 @@ class ZavoLayer;
 // about the centre.
 PF_BBox SingleLayerFramingBox(const PF_BBox& bounds);
 
+// The longest side, in pixels, of the picture RenderSingleLayerToImage makes.
+constexpr double kSingleLayerMaxSide = 16384.0;
+
 // Renders one layer alone, framed on its own bounds, into `image` (owned by
 // the caller, made anew at a size of `size` pixels on its longer side, both
-// sides at least `minSize`). Works on a duplicate of the layer in a document
+// sides at least `minSize` while the longer one stays within
+// kSingleLayerMaxSide). Works on a duplicate of the layer in a document
 // of its own, so the caller's layer and document stay as they were. The
 // sixth, eighth and ninth arguments have no effect. 0, or the error of
 // making the image.

@@ -180,7 +180,7 @@ bool ZavoThreadedRenderMgr::Start()
     fMovieFrame = o->startFrame;
     fWidth = documents.FrameWidth(o->document);
     fHeight = documents.FrameHeight(o->document);
-    const int frames = o->halfFps ? (fFrameCount + 1) / 2 : fFrameCount;
+    const int frames = static_cast<int>((static_cast<long long>(fFrameCount) + FrameStep() - 1) / FrameStep());
     const int n = ThreadCountFor(ProcessorCount(), frames, WorkerSettings::RenderThreadLimit());
     // Enough for every thread to finish a frame while the writer works on
     // another, without letting threads run far ahead of a slow writer.
@@ -191,7 +191,7 @@ bool ZavoThreadedRenderMgr::Start()
         // The frames of the thread missing would leave a gap, and a movie
         // would wait for them: the threads running stop as after a failure.
         if (!fThreads.empty()) {
-            const int first = o->startFrame + (o->halfFps ? 2 * i : i);
+            const int first = o->startFrame + FrameStep() * i;
             Fail(kErrIncomplete,
                  ZavoRenderMgr::FailurePlace(first, nullptr) + ": the render thread for the frame could not be started",
                  first);
@@ -219,7 +219,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
     copy.document = thread->document.get();
     copy.targetImage = &thread->target;
     copy.qualityImage = &thread->quality;
-    copy.startFrame = o->startFrame + (o->halfFps ? 2 * index : index);
+    copy.startFrame = o->startFrame + FrameStep() * index;
     if (ForMovie()) {
         copy.renderingForParentMovie = true;
         copy.movieWriter = nullptr;
@@ -232,7 +232,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
     }
     thread->manager.SetOptions(&copy);
     // After SetOptions, which numbers half-rate frames from the thread's own start.
-    copy.frameInc = o->halfFps ? 2 * count : count;
+    copy.frameInc = FrameStep() * count;
     copy.halfFps = o->halfFps;
     copy.masterStartFrame = o->startFrame;
     thread->manager.SetFrameWrittenHandler([this](int frame, const char* path) { FrameWritten(frame, path); });
@@ -293,7 +293,8 @@ void ZavoThreadedRenderMgr::FrameWritten(int frame, const char* path)
     {
         std::lock_guard<std::mutex> lock(fMutex);
         MarkDone(frame);
-        fWrittenFiles.emplace(frame, path);
+        if (path)
+            fWrittenFiles.emplace(frame, path);
     }
     fProgress.notify_all();
 }
@@ -352,9 +353,16 @@ bool ZavoThreadedRenderMgr::IsDone(int frame) const
     return index >= 0 && index < fFrameCount && fFramesDone[index].load();
 }
 
+// The caller's step, which half the frame rate makes 2: a settings file may
+// hold any other, and one below 1 renders every frame, as on one thread.
+int ZavoThreadedRenderMgr::FrameStep() const
+{
+    return std::max(fOptions->frameInc, 1);
+}
+
 long long ZavoThreadedRenderMgr::FirstMissingFrame() const
 {
-    const int step = std::max(fOptions->frameInc, 1);
+    const int step = FrameStep();
     long long frame = fOptions->startFrame;
     for (; frame <= LastFrame(); frame += step)
         if (!IsDone(static_cast<int>(frame)))
@@ -432,7 +440,7 @@ void ZavoThreadedRenderMgr::WaitForProgress(int written, int running)
 
 void ZavoThreadedRenderMgr::CollectFrames()
 {
-    const int step = std::max(fOptions->frameInc, 1);
+    const int step = FrameStep();
     std::unique_lock<std::mutex> lock(fMutex);
     while (fMovieFrame.load() <= LastFrame()) {
         const auto found = fWaiting.find(static_cast<int>(fMovieFrame.load()));

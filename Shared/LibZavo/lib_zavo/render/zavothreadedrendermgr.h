@@ -19,8 +19,8 @@ class PF_String;
 
 // Renders a run on several threads, each with its own render manager, its own
 // copy of the options and its own copy of the document, so that no render
-// moves the caller's document. Thread i renders frames start + i, start + i + n
-// and so on. Image sequences are written by the threads; for a movie or an
+// moves the caller's document. With a step of s between frames, thread i
+// renders frames start + s i, start + s (i + n) and so on. Image sequences are written by the threads; for a movie or an
 // animated GIF each thread hands every finished frame over in memory (for a
 // movie already converted to the movie's pixel format, which the threads do
 // side by side), and Tick gives the frames to the writer in frame order. At most a
@@ -89,6 +89,7 @@ private:
     bool IsDone(int frame) const;
     bool ForMovie() const;
     int LastFrame() const;
+    int FrameStep() const;
     // Hands every finished frame, in order, to the writer.
     void CollectFrames();
     // False when the movie could not take the frame.

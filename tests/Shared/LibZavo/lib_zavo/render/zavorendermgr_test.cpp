@@ -324,6 +324,22 @@ TEST(ZavoRenderMgr, LayersExportedOneFileEach)
     EXPECT_EQ(third.fPixels[48 * 4 + 0], 0);    // the first layer's square is not there
 }
 
+// An SVG file holds the whole document, even where a settings file asks for
+// each layer on its own: the frames are still written.
+TEST(ZavoRenderMgr, SvgFramesStayWholeWhenLayersGoOneByOne)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(100, 30, 3);
+    ImageRun run(doc.get(), folder / "render.svg", 0, 1);
+    run.options.outputFormat = ZavoExportFormat::FromString("Movie|SVG");
+    run.options.exportLayersIndividually = true;
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_FALSE(run.options.exportLayersIndividually);
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"render_00000.svg", "render_00001.svg"}));
+}
+
 // A layer the render does not show at the frame gets no pass and no file of
 // its own, however it is hidden.
 TEST(ZavoRenderMgr, LayersHiddenAtTheFrameAreNotRendered)

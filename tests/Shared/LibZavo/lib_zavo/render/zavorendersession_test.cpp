@@ -3,6 +3,7 @@
 #include "../layers/base/otherlayerstestsupport.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
+#include "../render/rendertestsupport.h"
 #include "zavorendermgr.h"
 
 #include <gtest/gtest.h>
@@ -112,5 +113,29 @@ TEST(ZavoRenderSession, FramesBeyond2048PixelsRenderWithoutExtraImageQuality)
         EXPECT_FALSE(session.Run([](ZavoRenderMgrBase&) { return false; }, nullptr));
         (void)session.Finish(true);
         EXPECT_EQ(options.extraImageQuality, c.extraQuality) << c.w << "x" << c.h;
+    }
+}
+
+// A settings file may say its record renders for another run's movie; a
+// session's own image files still keep straight alpha where their type holds it.
+TEST(ZavoRenderSession, ARunOfItsOwnNeverRendersForAnotherMovie)
+{
+    for (bool threads : {false, true}) {
+        SCOPED_TRACE(threads);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(16, 8, 1);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path((folder / "r.png").c_str());
+        options.enableMultithreading = threads;
+        options.renderingForParentMovie = true;
+        // The test layers count as images, not movies.
+        ZavoRenderSession session(doc.get(), options, ZavoRenderSession::MovieLayers::kIgnore);
+        ASSERT_EQ(session.Open(), ZavoRenderSession::kOpened);
+        EXPECT_TRUE(session.Run(nullptr, nullptr));
+        EXPECT_TRUE(session.Finish(false));
+        EXPECT_FALSE(options.renderingForParentMovie);
+        EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"r_00000.png"});
     }
 }

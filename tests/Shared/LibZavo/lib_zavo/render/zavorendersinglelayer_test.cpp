@@ -120,3 +120,31 @@ TEST(ZavoRenderSingleLayer, BoundsWithoutAFiniteSizeGiveASmallClearImage)
             EXPECT_EQ(image.fPixels[i], 0);
     }
 }
+
+TEST(ZavoRenderSingleLayer, AFarWiderLayerStopsAtTheLongestSide)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Wide enough that keeping the smaller side would ask for gigabytes, or for
+    // more pixels than an int holds.
+    // A smallest side that is no number asks for nothing.
+    const struct {
+        float halfWidth, size, minSize;
+        int width;
+    } kCases[] = {{1e6f, 128, 16.0f, 16384}, {1e12f, 128, 16.0f, 16384}, {1e30f, 128, 16.0f, 16384},
+                  {1e3f, 1e9f, 16.0f, 16384}, {1e6f, 128, inf, 128},       {1e6f, 128, nan, 128}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.halfWidth << " " << c.size << " " << c.minSize);
+        auto doc = MakeFrameDocument(64, 64, 0);
+        auto* layer = new BoxLayer;
+        layer->fBox.AccumulatePoint(PF_Vector3(-c.halfWidth, 0.0f, 0.0f));
+        layer->fBox.AccumulatePoint(PF_Vector3(c.halfWidth, 1.0f, 0.0f));
+        doc->AddLayer(layer);
+        PF_BaseImage image;
+        EXPECT_EQ(RenderSingleLayerToImage(layer, 0, &image, static_cast<int>(c.size), false, false, c.minSize,
+                                           false, 0.0f),
+                  0);
+        EXPECT_EQ(image.fWidth, c.width);
+        EXPECT_GE(image.fHeight, 1);
+        EXPECT_LE(image.fHeight, 16);
+    }
+}

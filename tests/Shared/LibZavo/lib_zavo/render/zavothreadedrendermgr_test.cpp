@@ -101,23 +101,29 @@ TEST(ZavoThreadedRenderMgr, ThreadCountIsBoundedByFramesLimitAndSlots)
 TEST(ZavoThreadedRenderMgr, ImageSequencesMatchTheSingleThreadedRenderByteForByte)
 {
     ThreadLimit limit(4);
+    // A settings file may hold any step between frames; one below 1 renders every frame.
     const struct {
         bool halfFps, layersOneByOne;
+        int step;
         size_t files;
-    } cases[] = {{false, false, 12}, {true, false, 6}, {false, true, 24}};
+    } cases[] = {{false, false, 1, 12}, {true, false, 1, 6}, {false, true, 1, 24}, {false, false, 3, 4},
+                 {false, false, -5, 12}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "half rate " << c.halfFps << ", layers one by one " << c.layersOneByOne);
+        SCOPED_TRACE(testing::Message() << "half rate " << c.halfFps << ", layers one by one " << c.layersOneByOne
+                                        << ", step " << c.step);
         ScratchFolder single, threaded;
         auto doc1 = MakeFrameDocument(48, 20, 2);
         RenderRun one(doc1.get(), single / "r.png", "Image|PNG", 2, 13);
         one.options.halfFps = c.halfFps;
         one.options.exportLayersIndividually = c.layersOneByOne;
+        one.options.frameInc = c.step;
         ZavoRenderMgr singleManager;
         one.Ticks(singleManager);
         auto doc2 = MakeFrameDocument(48, 20, 2);
         RenderRun many(doc2.get(), threaded / "r.png", "Image|PNG", 2, 13);
         many.options.halfFps = c.halfFps;
         many.options.exportLayersIndividually = c.layersOneByOne;
+        many.options.frameInc = c.step;
         ZavoThreadedRenderMgr manager;
         many.Ticks(manager);
         EXPECT_FALSE(manager.Failed());
@@ -128,6 +134,22 @@ TEST(ZavoThreadedRenderMgr, ImageSequencesMatchTheSingleThreadedRenderByteForByt
         for (const std::string& name : files)
             EXPECT_EQ(ReadBytes(single / name), ReadBytes(threaded / name)) << name;
     }
+}
+
+// Frames whose layers are all hidden give no files when the layers go one by
+// one; the run is complete all the same, as on one thread.
+TEST(ZavoThreadedRenderMgr, FramesWithNoLayerToSaveOneByOneCompleteTheRun)
+{
+    ThreadLimit limit(4);
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(48, 20, 1);
+    doc->Layer(0)->fVisibility.SetValue(0, false);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 5);
+    run.options.exportLayersIndividually = true;
+    ZavoThreadedRenderMgr manager;
+    run.Ticks(manager);
+    EXPECT_FALSE(manager.Failed()) << manager.Error()->Reason().Buffer();
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
 }
 
 namespace {
@@ -205,25 +227,33 @@ TEST(ZavoThreadedRenderMgr, FramesWaitingForTheWriterReachItInOrder)
 {
     ThreadLimit limit(4);
     ScratchFolder folder;
-    auto gif = [&](ZavoRenderMgrBase& manager, const std::string& name) {
+    auto gif = [&](ZavoRenderMgrBase& manager, const std::string& name, int step) {
         auto doc = MakeFrameDocument(48, 24, 2);
         const std::string path = folder / name;
         RenderRun run(doc.get(), path, "Movie|Animated GIF", 0, 59);
+        run.options.frameInc = step;
         PF_AnimGIFWriter writer;
         EXPECT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
         run.options.animGIFWriter = &writer;
         run.Ticks(manager);
         EXPECT_FALSE(manager.Failed());
-        EXPECT_EQ(manager.CurMovieFrame(), 60);
+        if (step == 1) {
+            EXPECT_EQ(manager.CurMovieFrame(), 60);
+        }
         EXPECT_EQ(writer.Finish(), 0);
         return ReadBytes(path);
     };
-    ZavoRenderMgr single;
-    const std::string expected = gif(single, "one.gif");
-    ASSERT_GT(expected.size(), 60u);
-    for (int run = 0; run < 5; ++run) {
-        ZavoThreadedRenderMgr threaded;
-        EXPECT_TRUE(gif(threaded, "many.gif") == expected) << "run " << run;
+    // A step between frames, as a settings file may hold, takes only the
+    // frames it names, and the writer still gets each of them.
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        ZavoRenderMgr single;
+        const std::string expected = gif(single, "one.gif", step);
+        ASSERT_GT(expected.size(), 60u / step);
+        for (int run = 0; run < 5; ++run) {
+            ZavoThreadedRenderMgr threaded;
+            EXPECT_TRUE(gif(threaded, "many.gif", step) == expected) << "run " << run;
+        }
     }
 }
 
