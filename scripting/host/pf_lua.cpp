@@ -212,12 +212,14 @@ void SkipFirstLineComment(FileChunk& chunk)
         std::ungetc(c, chunk.file);
 }
 
-// A load error on top that does not start with the file's path (a refused
-// precompiled chunk, say) gets it: the console tells which file failed.
+// A load error on top that does not name the file (a refused precompiled
+// chunk, say) gets its path: the console tells which file failed. Syntax
+// errors name it already, a long path shortened to its end.
 void NameTheFileIn(lua_State* state, const char* path)
 {
     const char* message = lua_tostring(state, -1);
-    if (!message || std::strncmp(message, path, std::strlen(path)) == 0)
+    const char* slash = std::strrchr(path, '/');
+    if (!message || std::strstr(message, slash ? slash + 1 : path))
         return;
     lua_pushfstring(state, "%s: %s", path, message);
     lua_remove(state, -2);
