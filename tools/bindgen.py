@@ -720,7 +720,11 @@ class Writer:
             name = collected_scope.name
             self.emit("int tolua_collect_%s(lua_State* L)" % name)
             self.emit("{")
-            self.emit("    auto* self = static_cast<%s*>(tolua_tousertype(L, 1));" % name)
+            # Scripts reach the collector in the class table too: it destroys
+            # only an object of its class that the state owns.
+            self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "%s", nullptr));' % (name, name))
+            self.emit("    if (!self || !tolua_takedeletable(L, self))")
+            self.emit("        return 0;")
             if collected_scope.releases:
                 self.emit("    %s(L, self);" % collected_scope.releases)
             self.emit("    tolua_releaserange(L, self, sizeof(*self));")

@@ -1204,18 +1204,20 @@ int ClassGcEvent(lua_State* state)
     const int slot = PushBoxOf(state, boxes, -1, object);
     if (slot && lua_isnil(state, -1))
         boxes->Remove(object, slot);
+    // The collector finds the object still owned (it refuses any other);
+    // whatever it did, the address is owned no more.
     PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
-    if (!lua_isnil(state, -1)) {
-        lua_pushlightuserdata(state, object);
-        lua_pushnil(state);
-        lua_rawset(state, -4);
-        if (lua_isfunction(state, -1)) {
-            lua_pushvalue(state, 1);
-            lua_call(state, 1, 0);
-        }
+    if (lua_isfunction(state, -1)) {
+        lua_pushvalue(state, 1);
+        lua_call(state, 1, 0);
+    } else {
+        lua_pop(state, 1);
     }
+    lua_pushlightuserdata(state, object);
+    lua_pushnil(state);
+    lua_rawset(state, -3);
     lua_settop(state, top);
     return 0;
 }

@@ -212,6 +212,19 @@ void SkipFirstLineComment(FileChunk& chunk)
         std::ungetc(c, chunk.file);
 }
 
+// A load error on top that does not name the file (a refused precompiled
+// chunk, say) gets its path: the console tells which file failed. Syntax
+// errors name it already, a long path shortened to its end.
+void NameTheFileIn(lua_State* state, const char* path)
+{
+    const char* message = lua_tostring(state, -1);
+    const char* slash = std::strrchr(path, '/');
+    if (!message || std::strstr(message, slash ? slash + 1 : path))
+        return;
+    lua_pushfstring(state, "%s: %s", path, message);
+    lua_remove(state, -2);
+}
+
 bool IsFolder(const char* path)
 {
     struct stat status {};
@@ -357,8 +370,11 @@ bool PF_Lua::LoadFile(FILE* file, const char* path, const char* mode)
     const bool readError = std::ferror(file);
     const int readErrno = errno;
     std::fclose(file);
-    if (!readError && !chunk.tooLong)
+    if (!readError && !chunk.tooLong) {
+        if (!loaded)
+            NameTheFileIn(fState, path);
         return loaded;
+    }
     lua_pop(fState, 1);
     lua_pushfstring(fState, "cannot read %s: %s", path, std::strerror(chunk.tooLong ? EFBIG : readErrno));
     return false;

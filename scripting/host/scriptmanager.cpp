@@ -33,6 +33,10 @@ namespace {
 
 // The result of running a document file that was stopped at a bound before.
 constexpr int kStoppedFile = -5;
+// Script files load as source only: the state runs a precompiled chunk
+// unchecked, so a damaged one in a scripts folder would take the program down
+// at every start.
+constexpr char kScriptText[] = "t";
 
 }  // namespace
 
@@ -199,17 +203,21 @@ void ScriptManager::ReloadScripts()
     UpdateToolKeyBindings();
 }
 
+// Each script leaves its list before its "SavePrefs" runs: whatever that call
+// lets happen meanwhile finds the lists whole and never the script it runs.
 void ScriptManager::ReleaseScripts()
 {
     while (!fMenuScripts.empty()) {
-        CallPrefs(*fMenuScripts.back(), "SavePrefs");
+        const std::unique_ptr<MenuScript> script = std::move(fMenuScripts.back());
         fMenuScripts.pop_back();
+        CallPrefs(*script, "SavePrefs");
     }
     fBeginnerPalette.clear();
     fPalette.clear();
     while (!fToolScripts.empty()) {
-        CallPrefs(*fToolScripts.back(), "SavePrefs");
+        const std::unique_ptr<ToolScript> tool = std::move(fToolScripts.back());
         fToolScripts.pop_back();
+        CallPrefs(*tool, "SavePrefs");
     }
 }
 
@@ -220,7 +228,7 @@ void ScriptManager::RunUtilityScripts()
     for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, "Utility"))
         if (EndsWith(path, ".lua", true)) {
             const ScriptWatch watch(State());
-            PF_Lua::DoFile(path.c_str());
+            PF_Lua::DoFile(path.c_str(), kScriptText, 0);
         }
 }
 
@@ -232,7 +240,7 @@ bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
     lua_setglobal(State(), "ScriptName");
     {
         const ScriptWatch watch(State());
-        if (PF_Lua::DoFile(path) != 0)
+        if (PF_Lua::DoFile(path, kScriptText, 0) != 0)
             return false;
     }
     if (GetGlobal("ScriptName", tableName) == 0)

@@ -393,6 +393,36 @@ TEST_F(BindingRuntimeTest, DeletingWhatTheScriptDoesNotOwnIsAnError)
     EXPECT_EQ(Counted::gDestroyed, 4);
 }
 
+// Scripts can read a class's collector from its class table and call it:
+// it destroys only an object of its class that the state or the script owns.
+TEST_F(BindingRuntimeTest, ACollectorCalledByAScriptDestroysOnlyWhatIsOwned)
+{
+    Point point;
+    Holder holder;
+    SetGlobal("p", &point, "Point");
+    SetGlobal("h", &holder, "Holder");
+    EXPECT_EQ(Run("n = FIX.Point:new(3, 4)  o = FIX.Point:new(6, 8)  tolua.takeownership(o)"), "");
+    const char* const leftAlone[] = {
+        "FIX.Point['.collector'](p)",         // the host's
+        "FIX.Point['.collector'](h.center)",  // a member
+        "FIX.Holder['.collector'](o)",        // another class's
+        "FIX.Point['.collector'](p + p)",     // a value copy lives in its box
+        "FIX.Point['.collector']({})",
+    };
+    for (const char* code : leftAlone) {
+        EXPECT_EQ(Run(code), "") << code;
+        EXPECT_EQ(Counted::gDestroyed, 0) << code;
+    }
+    EXPECT_EQ(Text("o:Length() .. ' ' .. p:Length()"), "10 0");
+    EXPECT_EQ(Text("h.center:Length() > 0"), "true");
+    EXPECT_EQ(Run("FIX.Point['.collector'](n)  FIX.Point['.collector'](o)"), "");
+    EXPECT_EQ(Counted::gDestroyed, 2);
+    EXPECT_EQ(Run("FIX.Point['.collector'](n)  n, o = nil"), "");
+    Collect();
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 3);  // and the copy made above, once its box went
+}
+
 TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
 {
     auto* holder = new Holder;

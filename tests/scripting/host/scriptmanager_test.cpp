@@ -7,8 +7,11 @@
 
 #include <lua.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +117,49 @@ TEST_F(ScriptManagerTest, UserUtilityScriptsReplaceFactoryOnesOfTheSameName)
     EXPECT_EQ(Eval("ran"), "only user ");
     EXPECT_EQ(Eval("upper"), "true");
     EXPECT_TRUE(Console().empty());
+}
+
+// Damaged files in the scripts folders are reported one by one and the reload
+// goes on; none may hang it or take the program down.
+TEST_F(ScriptManagerTest, DamagedScriptFilesAreReportedAndTheReloadGoesOn)
+{
+    // A precompiled chunk, cut short and whole: the state would run it unchecked.
+    lua_State* state = fManager->State();
+    ASSERT_EQ(luaL_dostring(state, "chunk = string.dump(function() ran = (ran or '') .. 'dumped ' end)"), LUA_OK);
+    lua_getglobal(state, "chunk");
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, -1, &length);
+    const std::string dumped(bytes, length);
+    lua_pop(state, 1);
+    const struct {
+        const char* file;
+        std::string text;
+    } damaged[] = {
+        {"user/Utility/cut.lua", "function f(a,"},
+        {"user/Utility/zero.lua", std::string("x = 1\0\0\0", 9)},
+        {"user/Utility/dumped.lua", dumped},
+        {"user/Utility/dumped_cut.lua", dumped.substr(0, dumped.size() / 2)},
+        {"user/Utility/odd \x01 name\n.lua", "ran = (ran or '') .. 'odd '"},
+        {"user/Tool/dumped.lua", dumped},
+    };
+    for (const auto& file : damaged) {
+        std::ofstream out(fFolder + "/" + file.file, std::ios::binary);
+        out.write(file.text.data(), static_cast<std::streamsize>(file.text.size()));
+    }
+    ASSERT_EQ(mkfifo((fFolder + "/user/Utility/pipe.lua").c_str(), 0600), 0);  // skipped unread
+    fs::create_directory(fFolder + "/user/Utility/folder.lua");
+    WriteTool("user/Tool/good.lua", "Good");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), (fFolder + "/user").c_str());
+    fManager->ReloadScripts();
+    EXPECT_EQ(Eval("ran"), "odd ");
+    ASSERT_EQ(fManager->ToolScripts().size(), 1u);
+    EXPECT_EQ(fManager->ToolScripts()[0]->fTableName, "Good");
+    const std::vector<std::string> console = Console();
+    for (const char* name : {"cut.lua", "zero.lua", "Utility/dumped.lua", "dumped_cut.lua", "folder.lua",
+                             "Tool/dumped.lua"})
+        EXPECT_TRUE(std::any_of(console.begin(), console.end(),
+                                [name](const std::string& line) { return line.find(name) != std::string::npos; }))
+            << name << " was not reported";
 }
 
 TEST_F(ScriptManagerTest, PreferencesAreLoadedAtEachReloadAndSavedOnceAtQuit)
