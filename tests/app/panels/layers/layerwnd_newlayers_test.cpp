@@ -338,9 +338,10 @@ TEST_F(NewLayerTest, ANewPatchUndoneAndRedoneUnderItsTargetDialogIsNotTouchedAga
         static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
     }));
     fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
-    ASSERT_EQ(fDoc->CountLayers(), 2);
-    EXPECT_NE(fDoc->Layer(0), made);
-    EXPECT_NE(fDoc->Layer(1), made);  // a sanitizer build stops at any touch of the patch made
+    // The redo's copy may take the freed patch's address, so only a sanitizer
+    // build can tell a touch of the patch made: it stops there.
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(fDoc->CountLayers(), 2);
 }
 
 // New Layer > Text asks for the text first: OK makes the layer from what the
