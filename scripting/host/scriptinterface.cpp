@@ -404,8 +404,10 @@ void ScriptInterface::SortTopLevel() const
 
 void ScriptInterface::SnapToGrid(PF_Vector2* point) const
 {
+    // Scripts may write any grid size: without a finite spacing there is no
+    // grid to snap to, and the point would turn into not-a-number.
     const float s = fGridSize;
-    if (!point || s == 0)
+    if (!point || s == 0 || !std::isfinite(s))
         return;
     switch (ZavoGlobals::GridStyle) {
     case 0:
