@@ -283,6 +283,13 @@ TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
     RunWith(context, "otherLayer = si:RestoreTracingImage()");
     EXPECT_EQ(Text("otherLayer"), "false");
     fDoc.SetSelLayer(fLayer, false, true);
+    // A layer made where a deleted one lay is another layer too: here the
+    // saved layer's key changes as a new layer's would.
+    const PF_String key = fLayer->fUUID;
+    fLayer->fUUID = ZavoLayer::NewUUID();
+    RunWith(context, "newLayer = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("newLayer"), "false");
+    fLayer->fUUID = key;
     RunWith(context, "si:PurgeTracingImage() purged = si:RestoreTracingImage()");
     EXPECT_EQ(Text("purged"), "false");
 
