@@ -163,6 +163,12 @@ TEST_F(ScriptInterfaceTest, ALockedLayerAlertsOnceThenBeeps)
     EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
     EXPECT_EQ(gAlerts, 2);
     EXPECT_EQ(gBeeps, 1);
+    // A new layer at the address of the one refused last is told too: its
+    // key differs, as here.
+    locked.fUUID = ZavoLayer::NewUUID();
+    EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
+    EXPECT_EQ(gAlerts, 3);
+    EXPECT_EQ(gBeeps, 1);
 }
 
 // A key reaches the main window only for a channel id, away from frame 0, in
