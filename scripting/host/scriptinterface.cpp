@@ -48,8 +48,10 @@ constexpr int kFirstBoneChannel = 10053;
 constexpr int kLastBoneChannel = 10112;
 constexpr int kBoneTagChannels[] = {10053, 10066, 10079};
 
-// The layer refused last by CheckIfLocked with an alert; compared only.
+// The layer refused last by CheckIfLocked with an alert; compared only, with
+// its key, since a layer made later may take the address of a deleted one.
 const ZavoLayer* gLastAlertedLayer = nullptr;
+PF_String gLastAlertedLayerKey;
 
 // The patches under `group` let go of a target that left the document and
 // take the name that says so, before anything shows their names again.
@@ -192,7 +194,7 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
     }
     if (!alert)
         return true;
-    if (layer == gLastAlertedLayer) {
+    if (layer == gLastAlertedLayer && gLastAlertedLayerKey == layer->UUID()) {
         PF_Beep();
     } else {
         const PF_String message = PF_AlertString("/Scripting/ObjectIsLocked=The object is locked and cannot be modified.");
@@ -201,6 +203,7 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
                    nullptr);
     }
     gLastAlertedLayer = layer;
+    gLastAlertedLayerKey = layer->UUID();
     return true;
 }
 
@@ -404,8 +407,10 @@ void ScriptInterface::SortTopLevel() const
 
 void ScriptInterface::SnapToGrid(PF_Vector2* point) const
 {
+    // Scripts may write any grid size: without a finite spacing there is no
+    // grid to snap to, and the point would turn into not-a-number.
     const float s = fGridSize;
-    if (!point || s == 0)
+    if (!point || s == 0 || !std::isfinite(s))
         return;
     switch (ZavoGlobals::GridStyle) {
     case 0:

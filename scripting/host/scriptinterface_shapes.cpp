@@ -105,6 +105,17 @@ Value FromTemplate(const M_Shape* shape, Value value, Defines defines, Read read
     return value;
 }
 
+// `to` takes the look of `from` and stays the style it was: a document
+// style keeps the name it is listed by and the key its shapes find it by,
+// a shape's own style stays unnamed.
+void CopyLook(M_Style& to, const M_Style& from)
+{
+    const PF_String name = to.fName, uuid = to.fUUID;
+    to.Copy(from);
+    to.fName = name;
+    to.fUUID = uuid;
+}
+
 }  // namespace
 
 void ScriptInterface::AddPointKeyframe(int frame, ZavoLayer* layer, bool propagate)
@@ -451,7 +462,7 @@ void ScriptInterface::PickStyleProperties(M_Shape* shape)
         return;
     const char* path = fDoc ? fDoc->Path().Buffer() : nullptr;
     if (gSelectedStyle)
-        gSelectedStyle->Copy(shape->fMyStyle);
+        CopyLook(*gSelectedStyle, shape->fMyStyle);
     else if (WorkerSettings::NewShapeTemplate())
         WorkerSettings::NewShapeTemplate()->CopyStyleProperties(shape, false, false, path, nullptr);
     M_Mesh* mesh = fDoc ? DrawingMeshOfCurrentLayer() : nullptr;
@@ -469,7 +480,7 @@ void ScriptInterface::PushStyleProperties(M_Shape* shape)
     if (!shape)
         return;
     if (gSelectedStyle) {
-        shape->fMyStyle.Copy(*gSelectedStyle);
+        CopyLook(shape->fMyStyle, *gSelectedStyle);
     } else if (M_Shape* style = WorkerSettings::NewShapeTemplate()) {
         DropTemplatePoses(style);
         shape->CopyStyleProperties(style, false, false, fDoc ? fDoc->Path().Buffer() : nullptr, nullptr);

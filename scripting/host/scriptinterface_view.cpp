@@ -6,6 +6,7 @@
 #include "pf_imageops.h"
 #include "pf_point.h"
 #include "xgraphics.h"
+#include "zavolayer.h"
 #include "zavodoc.h"
 #include "zavoview.h"
 
@@ -41,7 +42,9 @@ void ScriptInterface::SaveTracingImage()
     if (saved.Initialize(image->fWidth, image->fHeight, 32) != PF_BaseImage::kOK)
         return;
     PF_ImageOps::Blit(image, &saved, 0, 0);
-    fView->fSavedCanvasLayer = ResolvedCurrentLayer();
+    ZavoLayer* layer = ResolvedCurrentLayer();
+    fView->fSavedCanvasLayer = layer;
+    fView->fSavedCanvasLayerKey = layer ? layer->UUID() : "";
 }
 
 bool ScriptInterface::RestoreTracingImage()
@@ -50,7 +53,10 @@ bool ScriptInterface::RestoreTracingImage()
     if (!image)
         return false;
     const PF_BaseImage& saved = fView->fSavedCanvas;
-    if (!saved.fPixels || fView->fSavedCanvasLayer != ResolvedCurrentLayer() || image->fWidth != saved.fWidth ||
+    // The saved layer may have gone and another taken its address since.
+    const ZavoLayer* layer = ResolvedCurrentLayer();
+    if (!saved.fPixels || fView->fSavedCanvasLayer != layer ||
+        (layer && fView->fSavedCanvasLayerKey != layer->UUID()) || image->fWidth != saved.fWidth ||
         image->fHeight != saved.fHeight)
         return false;
     PF_ImageOps::Blit(&saved, image, 0, 0);

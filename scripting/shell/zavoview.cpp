@@ -263,6 +263,7 @@ void ZavoView::DiscardSavedCanvas()
 {
     fSavedCanvas.Free();
     fSavedCanvasLayer = nullptr;
+    fSavedCanvasLayerKey = "";
     fSavedCanvasTool = "";
 }
 

@@ -229,7 +229,9 @@ public:
     int fInteraction = 0;
     PF_BaseImage fOffscreenImage;
     PF_BaseImage fSavedCanvas;
+    // Compared only, with its key: another layer may come to the same address.
     ZavoLayer* fSavedCanvasLayer = nullptr;
+    PF_String fSavedCanvasLayerKey;
     PF_String fSavedCanvasTool;
     // Input and navigation state (the drag flags are with the drawing's).
     PF_Point fDragStartPt, fDragLastPt;  // view points

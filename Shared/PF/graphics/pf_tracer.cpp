@@ -13,6 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kWordBits = static_cast<int>(sizeof(potrace_word) * CHAR_BIT);
@@ -178,9 +182,21 @@ double PF_Tracer::FittedArea() const
 
 int PF_Tracer::WriteEPS(const char* path, const char* name, int llx, int lly, int urx, int ury) const
 {
-    FILE* file = std::fopen(path, "w");
-    if (!file)
+    // Only a plain file is replaced: a pipe with no reader would hold the
+    // writer forever, and a link would send the outlines somewhere else.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
         return errno ? errno : EIO;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return EINVAL;
+    }
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        ::close(fd);
+        return EIO;
+    }
     std::fprintf(file, "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: Zavo\n%%%%Title: %s\n", name ? name : "");
     std::fprintf(file, "%%%%BoundingBox: %d %d %d %d\n%%%%EndComments\n0 setgray\n", llx, lly, urx, ury);
     // Each dark area is written with its holes and filled once; the holes'

@@ -64,8 +64,9 @@ public:
     // The area enclosed by the fitted outlines, holes taken away, in square
     // pixels (curves sampled finely).
     double FittedArea() const;
-    // Writes the fitted outlines to `path` (replaced), with the title `name`
-    // and the bounding box given; 0, or the error number of the failure.
+    // Writes the fitted outlines to `path` (a plain file replaced, never a
+    // pipe, folder or link), with the title `name` and the bounding box
+    // given; 0, or the error number of the failure.
     int WriteEPS(const char* path, const char* name, int llx, int lly, int urx, int ury) const;
 
 private:

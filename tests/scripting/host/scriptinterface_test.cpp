@@ -23,6 +23,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,12 @@ TEST_F(ScriptInterfaceTest, ALockedLayerAlertsOnceThenBeeps)
     EXPECT_FALSE(ScriptInterface::CheckIfLocked(&open, true));
     EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
     EXPECT_EQ(gAlerts, 2);
+    EXPECT_EQ(gBeeps, 1);
+    // A new layer at the address of the one refused last is told too: its
+    // key differs, as here.
+    locked.fUUID = ZavoLayer::NewUUID();
+    EXPECT_TRUE(ScriptInterface::CheckIfLocked(&locked, true));
+    EXPECT_EQ(gAlerts, 3);
     EXPECT_EQ(gBeeps, 1);
 }
 
@@ -348,6 +355,26 @@ TEST_F(ScriptInterfaceTest, SnapToGridFollowsTheGridStyle)
         EXPECT_NEAR(point.x, c.expected.x, 1e-5) << c.style << ": " << c.point.x << ", " << c.point.y;
         EXPECT_NEAR(point.y, c.expected.y, 1e-5) << c.style << ": " << c.point.x << ", " << c.point.y;
     }
+}
+
+// A grid size a script wrote as zero, infinite or not a number leaves the
+// point where it is in every style; the point used to become not-a-number.
+TEST_F(ScriptInterfaceTest, SnapToGridWithoutAFiniteSpacingLeavesThePoint)
+{
+    ZavoDoc doc;
+    ScriptInterface context(&doc, nullptr);
+    const int style = ZavoGlobals::GridStyle;
+    for (const float size : {0.0f, INFINITY, -INFINITY, NAN}) {
+        context.fGridSize = size;
+        for (int gridStyle = 0; gridStyle <= 2; ++gridStyle) {
+            ZavoGlobals::GridStyle = gridStyle;
+            PF_Vector2 point(0.26f, -0.02f);
+            context.SnapToGrid(&point);
+            EXPECT_EQ(point.x, 0.26f) << size << " " << gridStyle;
+            EXPECT_EQ(point.y, -0.02f) << size << " " << gridStyle;
+        }
+    }
+    ZavoGlobals::GridStyle = style;
 }
 
 // Tools reach the operations through the interface object they are given.

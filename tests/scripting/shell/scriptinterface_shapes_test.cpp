@@ -462,6 +462,40 @@ TEST_F(ScriptShapesTest, PickAndPushStyleProperties)
     EXPECT_EQ(fresh->fMyStyle.fFillCol.value, (rgb_color{0, 255, 0, 255}));
 }
 
+// With a style selected, picking gives that style the shape's look and
+// pushing gives the shape the style's look; each keeps its own name and key.
+// The selected style used to take the shape's empty name and its key, so that
+// the document's shapes no longer found it once the document was saved and read.
+TEST_F(ScriptShapesTest, PickAndPushWithASelectedStyleKeepTheStylesNames)
+{
+    Triangle();
+    auto* shape = new M_Shape(0);
+    shape->AddEdge(0, 0);
+    shape->fMyStyle.fFillCol.SetValue(0, PF_ColorVector{0, 1, 0, 1});
+    shape->fMyStyle.SetCurFrame(0, false, kMuteHonoured);
+    Mesh()->AddShape(shape);
+    auto* style = new M_Style(0);
+    style->fName = "Ink";
+    fDoc.AddStyle(style);
+    const std::string key = style->fUUID.Buffer();
+    ASSERT_FALSE(key.empty());
+    gSelectedStyle = style;
+    Give("shape", shape, "M_Shape");
+    Run("si:PickStyleProperties(shape)");
+    EXPECT_STREQ(style->fName.Buffer(), "Ink");
+    EXPECT_EQ(style->fUUID.Buffer(), key);
+    EXPECT_EQ(style->fFillCol.GetValue(0).AsColorStruct(), (rgb_color{0, 255, 0, 255}));
+
+    const std::string ownKey = shape->fMyStyle.fUUID.Buffer();
+    style->fFillCol.SetValue(0, PF_ColorVector{0, 0, 1, 1});
+    Run("si:PushStyleProperties(shape)");
+    EXPECT_STREQ(shape->fMyStyle.fName.Buffer(), "");
+    EXPECT_EQ(shape->fMyStyle.fUUID.Buffer(), ownKey);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), (rgb_color{0, 0, 255, 255}));
+    EXPECT_STREQ(style->fName.Buffer(), "Ink");
+    EXPECT_EQ(style->fUUID.Buffer(), key);
+}
+
 // The interface's new and restyled shapes copy the template's or a picked
 // shape's style links, which may name a style of another open document; the
 // shape would keep it freed once that document goes. They take this

@@ -7,6 +7,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
+#include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_colorvector.h"
@@ -21,7 +22,13 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +211,38 @@ TEST_F(ScriptTraceTest, NothingToTrace)
     EXPECT_EQ(Trace(context, 0, 0), -1);
 }
 
+// Where the outline file's place is taken by a pipe, a folder or a link,
+// the trace adds nothing and returns at once; a pipe without a reader used
+// to hold the window forever, and a link had the outlines written through it.
+TEST_F(ScriptTraceTest, AnOutlineFileThatIsNoPlainFileTracesNothing)
+{
+    const std::string eps = std::string(PF_App::TempDir().Buffer()) + "/tracing_image.eps";
+    const std::string target = std::string(PF_App::TempDir().Buffer()) + "/trace-link-target";
+    const struct {
+        const char* what;
+        bool (*make)(const std::string& at, const std::string& target);
+    } cases[] = {
+        {"pipe", [](const std::string& at, const std::string&) { return mkfifo(at.c_str(), 0600) == 0; }},
+        {"folder", [](const std::string& at, const std::string&) { return mkdir(at.c_str(), 0700) == 0; }},
+        {"link", [](const std::string& at, const std::string& to) { return symlink(to.c_str(), at.c_str()) == 0; }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.make(eps, target)) << c.what;
+        Disc(400, 300, 50);
+        ScriptInterface context(&fDoc, nullptr);
+        EXPECT_EQ(Trace(context, 0, 0), -1) << c.what;
+        EXPECT_EQ(fLayer->Mesh()->CountShapes(), 0) << c.what;
+        struct stat info {};
+        EXPECT_NE(lstat(target.c_str(), &info), 0) << c.what;
+        std::error_code ignored;
+        std::filesystem::remove(eps, ignored);
+    }
+    // With the place free again the same image traces.
+    Disc(400, 300, 50);
+    ScriptInterface context(&fDoc, nullptr);
+    EXPECT_EQ(Trace(context, 0, 0), 0);
+}
+
 // Through the canvas view: its image is traced and its points become layer
 // points; a saved copy of the image comes back only for the same layer and size.
 TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
@@ -244,6 +283,13 @@ TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
     RunWith(context, "otherLayer = si:RestoreTracingImage()");
     EXPECT_EQ(Text("otherLayer"), "false");
     fDoc.SetSelLayer(fLayer, false, true);
+    // A layer made where a deleted one lay is another layer too: here the
+    // saved layer's key changes as a new layer's would.
+    const PF_String key = fLayer->fUUID;
+    fLayer->fUUID = ZavoLayer::NewUUID();
+    RunWith(context, "newLayer = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("newLayer"), "false");
+    fLayer->fUUID = key;
     RunWith(context, "si:PurgeTracingImage() purged = si:RestoreTracingImage()");
     EXPECT_EQ(Text("purged"), "false");
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +207,19 @@ TEST(PF_Tracer, WritesOutlinesAsEPS)
     EXPECT_GT(count(" rcurveto\n"), 4u);
 
     EXPECT_NE(tracer.WriteEPS("/dev/full", "trace.eps", 0, 0, 200, 200), 0);
+    {
+        // A write the disk cuts short fails too, also for root.
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int failed = tracer.WriteEPS((folder + "/short.eps").c_str(), "trace.eps", 0, 0, 200, 200);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_NE(failed, 0);
+    }
     EXPECT_NE(tracer.WriteEPS((folder + "/missing/trace.eps").c_str(), "trace.eps", 0, 0, 200, 200), 0);
     PF_Tracer empty(PF_TraceBitmap{});
     EXPECT_TRUE(empty.FitSplines(PF_TraceFitting{}));
