@@ -42,6 +42,17 @@ constexpr char kScriptText[] = "t";
 
 namespace {
 
+// A name with a NUL in it would be cut there and bind the record to
+// another script's table.
+bool NamesATableWhole(lua_State* state, const PF_String& tableName)
+{
+    lua_getglobal(state, "ScriptName");
+    size_t length = 0;
+    lua_tolstring(state, -1, &length);  // converts a number on the stack only
+    lua_pop(state, 1);
+    return length == static_cast<size_t>(tableName.Length());
+}
+
 // The entries of `folder` with their full paths, hidden ones left out.
 std::vector<std::pair<std::string, std::string>> Entries(const PF_Path& folder)
 {
@@ -243,7 +254,7 @@ bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
         if (PF_Lua::DoFile(path, kScriptText, 0) != 0)
             return false;
     }
-    if (GetGlobal("ScriptName", tableName) == 0)
+    if (GetGlobal("ScriptName", tableName) == 0 && NamesATableWhole(State(), *tableName))
         return true;
     PrintError((PF_Path(path).Name() + ": ScriptName not found").Buffer());
     return false;

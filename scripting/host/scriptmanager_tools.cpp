@@ -132,6 +132,10 @@ void ScriptManager::LoadToolScriptImages(ToolScript* tool)
             if (tool->fCursor)
                 fRetiredCursors.push_back(std::move(tool->fCursor));
             tool->fCursor = readable ? std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1) : nullptr;
+            // The toolkit may refuse a picture our reader takes (one beyond its
+            // size limit): that cursor would show as the arrow.
+            if (tool->fCursor && tool->fCursor->Failed())
+                tool->fCursor = nullptr;
         }
     }
     tool->fLargeIcon.Free();

@@ -23,6 +23,8 @@ public:
     int HotY() const { return fHotY; }
     const PF_Path& ImagePath() const { return fImagePath; }  // the deciding file; empty when none exists
     const QCursor* SystemCursor() const { return fSystemCursor; }  // null for a null cursor
+    // The toolkit is up and could not make the cursor of the picture found.
+    bool Failed() const { return fFailed; }
 
     // Made by the application object; deleted by the process entry at exit.
     static PF_Cursor* waitCursor;
@@ -48,4 +50,5 @@ private:
     int fHotY;
     PF_Path fImagePath;
     QCursor* fSystemCursor = nullptr;  // owned
+    bool fFailed = false;
 };

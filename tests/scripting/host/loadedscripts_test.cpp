@@ -158,6 +158,14 @@ setmetatable(Computed, {__index = function(t, k) if k == 'OnMouseDown' then aske
     EXPECT_EQ(Console()[0], "nameless.lua: ScriptName not found");
     EXPECT_EQ(fManager->LoadMenuScript(Put("m/broken.lua", "x = = 1").c_str()), nullptr);
     EXPECT_EQ(Console().size(), 2u);
+    // Nor is one whose name would be cut at a NUL into that of another table.
+    EXPECT_EQ(fManager->LoadMenuScript(Put("m/cut.lua", "ScriptName = 'Menu\\0x'").c_str()), nullptr);
+    ASSERT_EQ(Console().size(), 3u);
+    EXPECT_EQ(Console()[2], "cut.lua: ScriptName not found");
+    // Numbers name tables as their text.
+    const auto numbered = fManager->LoadMenuScript(Put("m/numbered.lua", "ScriptName = 42").c_str());
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_STREQ(numbered->fTableName.Buffer(), "42");
 }
 
 // The icon, a doubled icon as the large one when there is none, a cursor with

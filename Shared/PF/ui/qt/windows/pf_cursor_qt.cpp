@@ -38,7 +38,8 @@ void PF_Cursor::PlatformMakeCursor()
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     const QImage picture = ReadPicture(fImagePath.Buffer());
-    if (!picture.isNull())
+    fFailed = picture.isNull();
+    if (!fFailed)
         fSystemCursor = new QCursor(QPixmap::fromImage(picture), fHotX, fHotY);
 }
 
