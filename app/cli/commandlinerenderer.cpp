@@ -5,6 +5,7 @@
 #include "pf_activity.h"
 #include "pf_alert.h"
 #include "pf_error.h"
+#include "pf_imageio.h"
 #include "pf_mediabaseio.h"
 #include "pf_numbertext.h"
 #include "pf_stringlist.h"
@@ -413,6 +414,9 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
     }
     else if (probe.Type() == "image/x-photoshop")
         o->outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    else if (PF_ImageIo::FreeImageFormatCode(probe.Buffer()) < 0)
+        // An image type with no writer ("x.gif") would fail only at the first frame.
+        return Error(kErrUnknownFormat, UnknownFormatLine().Buffer(), "");
     else
         o->outputFormat = ZavoExportFormat::FromString(("Image|" + format).Buffer());
 
@@ -421,17 +425,20 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
     return 0;
 }
 
+PF_String CommandLineRenderer::UnknownFormatLine() const
+{
+    return PF_String::StringWithFormat("Unknown output format \"%s\"; valid formats: %s", fFormatText.Buffer(),
+                                       ValidFormatNames().Buffer());
+}
+
 // A movie format takes the preset "-options" names, or without one the first
 // preset of its extension. Anything else is refused before a render starts.
 int CommandLineRenderer::MoviePresetName(const PF_String& format, PF_String* name)
 {
     if (fMediaOptions.IsEmpty()) {
         const int preset = DefaultPresetFor(format);
-        if (preset < 0) {
-            const PF_String message = PF_String::StringWithFormat("Unknown output format \"%s\"; valid formats: %s",
-                                                                  fFormatText.Buffer(), ValidFormatNames().Buffer());
-            return Error(kErrUnknownFormat, message.Buffer(), "");
-        }
+        if (preset < 0)
+            return Error(kErrUnknownFormat, UnknownFormatLine().Buffer(), "");
         *name = PresetAt(preset).fName;
         return 0;
     }

@@ -80,6 +80,7 @@ private:
     bool ParseYesNoOption(const PF_String& word, int& i);
     void ParseAnimGIF(const PF_String& text);
     int MoviePresetName(const PF_String& format, PF_String* name);
+    PF_String UnknownFormatLine() const;
     int AddDocument(const char* word);
     void AlertUser(const char* message, const PF_Path& path) const;
     int RenderAll();

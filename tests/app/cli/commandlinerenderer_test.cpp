@@ -193,6 +193,10 @@ TEST(CommandLineRenderer, OutputFormatsFromTheFormatText)
         {"xyz", "",
          "Error (105): Unknown output format \"xyz\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, gif, "
          "svg, mp4, m4v, mov, avi, asf\n"},
+        // An image type that no image writer takes is refused before a document loads.
+        {"png.gif", "",
+         "Error (105): Unknown output format \"png.gif\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, "
+         "gif, svg, mp4, m4v, mov, avi, asf\n"},
         {"mp4", "No Such Preset",
          "Error (105): Unknown movie preset \"No Such Preset\"; valid presets: \"MP4 (MPEG4-AAC)\", "
          "\"MP4 (H.265-AAC)\", \"M4V (MPEG4-AAC)\", \"MOV (ZadRes alpha-ALAC)\", \"MOV (PNG alpha-PCM)\", "
