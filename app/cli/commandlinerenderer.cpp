@@ -526,7 +526,9 @@ int CommandLineRenderer::RenderAll()
     const int start = options.startFrame, end = options.endFrame;
     const bool extraQuality = options.extraImageQuality;
     int firstFailure = 0;
-    PF_PathList rendered;  // documents whose every render succeeded
+    // Documents of which a render failed; one named twice may have failed for
+    // one output only, and stays for the render still to be made.
+    PF_PathList failed;
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
         const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
@@ -552,16 +554,24 @@ int CommandLineRenderer::RenderAll()
         } else {
             renderOne(text);
         }
-        if (complete)
-            rendered.Add(path.Buffer());
+        if (!complete && failed.IndexOf(path.Buffer()) < 0)
+            failed.Add(path.Buffer());
     }
-    if (fDeleteDocuments) {
-        for (int i = 0; i < rendered.Count(); ++i)
-            (void)PF_Path(rendered[i]).DeleteFile();
-        for (int i = 0; i < rendered.Count(); ++i)
-            fDocuments.RemoveAt(fDocuments.IndexOf(rendered[i]));
-    }
+    if (fDeleteDocuments)
+        DeleteRenderedDocuments(failed);
     return firstFailure;
+}
+
+void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
+{
+    PF_PathList kept;
+    for (int i = 0; i < fDocuments.Count(); ++i) {
+        if (failed.IndexOf(fDocuments[i]) >= 0)
+            kept.Add(fDocuments[i]);
+        else
+            (void)PF_Path(fDocuments[i]).DeleteFile();
+    }
+    fDocuments = kept;
 }
 
 int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* path)

@@ -405,6 +405,11 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     EXPECT_EQ(unwritable.renderer.Render(), 104);
     EXPECT_EQ(unwritable.err.Text(), "Error (104): The output folder does not exist: " + folder / "missing" + "\n");
     EXPECT_TRUE(FileThere(good));
+
+    // Named twice, a document whose first output failed stays though its second rendered.
+    Renderer twice({"-r", good, good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
+    EXPECT_EQ(twice.renderer.Render(), 104);
+    EXPECT_TRUE(FileThere(good));
 }
 
 // A movie that is refused leaves an existing file whole.
