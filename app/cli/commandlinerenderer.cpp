@@ -5,6 +5,7 @@
 #include "pf_activity.h"
 #include "pf_alert.h"
 #include "pf_error.h"
+#include "pf_imageio.h"
 #include "pf_mediabaseio.h"
 #include "pf_numbertext.h"
 #include "pf_stringlist.h"
@@ -413,6 +414,9 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
     }
     else if (probe.Type() == "image/x-photoshop")
         o->outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    else if (PF_ImageIo::FreeImageFormatCode(probe.Buffer()) < 0)
+        // An image type with no writer ("x.gif") would fail only at the first frame.
+        return Error(kErrUnknownFormat, UnknownFormatLine().Buffer(), "");
     else
         o->outputFormat = ZavoExportFormat::FromString(("Image|" + format).Buffer());
 
@@ -421,17 +425,20 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
     return 0;
 }
 
+PF_String CommandLineRenderer::UnknownFormatLine() const
+{
+    return PF_String::StringWithFormat("Unknown output format \"%s\"; valid formats: %s", fFormatText.Buffer(),
+                                       ValidFormatNames().Buffer());
+}
+
 // A movie format takes the preset "-options" names, or without one the first
 // preset of its extension. Anything else is refused before a render starts.
 int CommandLineRenderer::MoviePresetName(const PF_String& format, PF_String* name)
 {
     if (fMediaOptions.IsEmpty()) {
         const int preset = DefaultPresetFor(format);
-        if (preset < 0) {
-            const PF_String message = PF_String::StringWithFormat("Unknown output format \"%s\"; valid formats: %s",
-                                                                  fFormatText.Buffer(), ValidFormatNames().Buffer());
-            return Error(kErrUnknownFormat, message.Buffer(), "");
-        }
+        if (preset < 0)
+            return Error(kErrUnknownFormat, UnknownFormatLine().Buffer(), "");
         *name = PresetAt(preset).fName;
         return 0;
     }
@@ -519,7 +526,9 @@ int CommandLineRenderer::RenderAll()
     const int start = options.startFrame, end = options.endFrame;
     const bool extraQuality = options.extraImageQuality;
     int firstFailure = 0;
-    PF_PathList rendered;  // documents whose every render succeeded
+    // Documents of which a render failed; one named twice may have failed for
+    // one output only, and stays for the render still to be made.
+    PF_PathList failed;
     for (int i = 0; i < fDocuments.Count(); ++i) {
         const PF_String path(fDocuments[i]);
         const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
@@ -545,16 +554,24 @@ int CommandLineRenderer::RenderAll()
         } else {
             renderOne(text);
         }
-        if (complete)
-            rendered.Add(path.Buffer());
+        if (!complete && failed.IndexOf(path.Buffer()) < 0)
+            failed.Add(path.Buffer());
     }
-    if (fDeleteDocuments) {
-        for (int i = 0; i < rendered.Count(); ++i)
-            (void)PF_Path(rendered[i]).DeleteFile();
-        for (int i = 0; i < rendered.Count(); ++i)
-            fDocuments.RemoveAt(fDocuments.IndexOf(rendered[i]));
-    }
+    if (fDeleteDocuments)
+        DeleteRenderedDocuments(failed);
     return firstFailure;
+}
+
+void CommandLineRenderer::DeleteRenderedDocuments(const PF_PathList& failed)
+{
+    PF_PathList kept;
+    for (int i = 0; i < fDocuments.Count(); ++i) {
+        if (failed.IndexOf(fDocuments[i]) >= 0)
+            kept.Add(fDocuments[i]);
+        else
+            (void)PF_Path(fDocuments[i]).DeleteFile();
+    }
+    fDocuments = kept;
 }
 
 int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* path)

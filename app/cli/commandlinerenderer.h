@@ -80,9 +80,12 @@ private:
     bool ParseYesNoOption(const PF_String& word, int& i);
     void ParseAnimGIF(const PF_String& text);
     int MoviePresetName(const PF_String& format, PF_String* name);
+    PF_String UnknownFormatLine() const;
     int AddDocument(const char* word);
     void AlertUser(const char* message, const PF_Path& path) const;
     int RenderAll();
+    // Deletes every document of the list that no failed render names.
+    void DeleteRenderedDocuments(const PF_PathList& failed);
     int OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& options);
     int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);

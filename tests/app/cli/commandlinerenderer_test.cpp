@@ -193,6 +193,10 @@ TEST(CommandLineRenderer, OutputFormatsFromTheFormatText)
         {"xyz", "",
          "Error (105): Unknown output format \"xyz\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, gif, "
          "svg, mp4, m4v, mov, avi, asf\n"},
+        // An image type that no image writer takes is refused before a document loads.
+        {"png.gif", "",
+         "Error (105): Unknown output format \"png.gif\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, "
+         "gif, svg, mp4, m4v, mov, avi, asf\n"},
         {"mp4", "No Such Preset",
          "Error (105): Unknown movie preset \"No Such Preset\"; valid presets: \"MP4 (MPEG4-AAC)\", "
          "\"MP4 (H.265-AAC)\", \"M4V (MPEG4-AAC)\", \"MOV (ZadRes alpha-ALAC)\", \"MOV (PNG alpha-PCM)\", "
@@ -400,6 +404,11 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     Renderer unwritable({"-r", good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
     EXPECT_EQ(unwritable.renderer.Render(), 104);
     EXPECT_EQ(unwritable.err.Text(), "Error (104): The output folder does not exist: " + folder / "missing" + "\n");
+    EXPECT_TRUE(FileThere(good));
+
+    // Named twice, a document whose first output failed stays though its second rendered.
+    Renderer twice({"-r", good, good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
+    EXPECT_EQ(twice.renderer.Render(), 104);
     EXPECT_TRUE(FileThere(good));
 }
 
