@@ -414,10 +414,11 @@ int PF_Lua::DoFile(const char* path, const char* mode, int environment)
 int PF_Lua::GetGlobal(const char* name, PF_String* text)
 {
     ScriptLock lock;
-    lua_getglobal(fState, name ? name : "");
-    const bool isText = IsText(fState, -1);
+    const int top = lua_gettop(fState);
+    const bool isText =
+        lua_checkstack(fState, 4) && GetGlobalValue(name ? name : "", 0) && IsText(fState, -1);
     *text = isText ? TextOf(fState, -1).c_str() : "";
-    lua_pop(fState, 1);
+    lua_settop(fState, top);
     return isText ? 0 : kNoGlobal;
 }
 
@@ -431,14 +432,56 @@ int PF_Lua::PrepareToCallObject(const char* object, const char* method)
     return Prepare(object ? object : "", method);
 }
 
+// object[key] onto the stack, with the ordinary indexing rules: an
+// "__index" function runs script code, which may fail (reported through
+// `handler`, none when 0) or run on, and is then stopped by time as a tool's
+// drawing is. Under a hook (a watch, a bound) that hook serves. The fast
+// path, a plain table that holds the key itself, runs no script code at all.
+// False, with nothing pushed, when the lookup failed.
+bool PF_Lua::Index(int object, const char* key, int handler)
+{
+    object = lua_absindex(fState, object);
+    if (lua_type(fState, object) == LUA_TTABLE && key) {
+        lua_pushstring(fState, key);
+        lua_rawget(fState, object);
+        if (!lua_isnil(fState, -1) || !lua_getmetatable(fState, object))
+            return true;
+        lua_pop(fState, 2);
+    }
+    lua_pushcfunction(fState, LookUp);
+    lua_pushvalue(fState, object);
+    if (key)
+        lua_pushstring(fState, key);
+    else
+        lua_pushnil(fState);
+    std::optional<ScriptTimeLimit> bound;
+    if (!lua_gethook(fState))
+        bound.emplace(fState);
+    if (lua_pcall(fState, 2, 1, handler) == LUA_OK)
+        return true;
+    lua_pop(fState, 1);
+    return false;
+}
+
+// A script may give its globals a metatable (one that refuses names never
+// assigned, say): the global is looked up as the script itself would.
+bool PF_Lua::GetGlobalValue(const char* name, int handler)
+{
+    lua_rawgeti(fState, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    const bool found = Index(-1, name, handler);
+    lua_remove(fState, found ? -2 : -1);
+    return found;
+}
+
 // With an object: the global `object`, its method `name` and the object as
 // first argument. Without: the global function `name`. Both with the handler
 // that hands errors to "_ALERT" under them.
 int PF_Lua::Prepare(const char* object, const char* name)
 {
     ScriptLock::Acquire();
-    // Room for the handler, the object, the method and the lookup's call.
-    if (!lua_checkstack(fState, 5)) {
+    // Room for the handler, the globals, the object, the method and the
+    // lookup's call.
+    if (!lua_checkstack(fState, 6)) {
         ScriptLock::Release();
         return kCannotPrepare;
     }
@@ -447,35 +490,12 @@ int PF_Lua::Prepare(const char* object, const char* name)
     call.errFuncIndex = lua_gettop(fState);
     bool ready = false;
     if (!object) {
-        lua_getglobal(fState, name ? name : "");
-        ready = lua_isfunction(fState, -1);
-    } else {
-        lua_getglobal(fState, object);
+        ready = GetGlobalValue(name ? name : "", call.errFuncIndex) && lua_isfunction(fState, -1);
+    } else if (GetGlobalValue(object, call.errFuncIndex)) {
         const int type = lua_type(fState, -1);
         const int self = lua_gettop(fState);
-        if (type == LUA_TTABLE && name) {
-            // A script table's own method needs no metamethod: the common case.
-            lua_pushstring(fState, name);
-            lua_rawget(fState, self);
-            ready = lua_isfunction(fState, -1);
-            if (!ready)
-                lua_pop(fState, 1);
-        }
-        if (!ready && (type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA)) {
-            lua_pushcfunction(fState, LookUp);
-            lua_pushvalue(fState, self);
-            if (name)
-                lua_pushstring(fState, name);
-            else
-                lua_pushnil(fState);
-            // An "__index" function runs script code before any watch of the
-            // call begins: one that runs on is stopped by time, as a tool's
-            // drawing is. Under a hook (a watch, a bound) that hook serves.
-            std::optional<ScriptTimeLimit> bound;
-            if (!lua_gethook(fState))
-                bound.emplace(fState);
-            ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
-        }
+        ready = (type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) &&
+                Index(self, name, call.errFuncIndex) && lua_isfunction(fState, -1);
         if (ready) {
             // The object stays under the method: the call's end drops it.
             lua_pushvalue(fState, self);

@@ -105,6 +105,11 @@ private:
     };
 
     int Prepare(const char* object, const char* name);
+    // Push object[key] (`object` a stack index) or the global `name`, as the
+    // script's own indexing would find it; false, with nothing pushed, when
+    // the lookup failed. `handler`: the message handler's index, or 0.
+    bool Index(int object, const char* key, int handler);
+    bool GetGlobalValue(const char* name, int handler);
     // Calls the prepared function asking for `results` results; false when
     // the call failed.
     bool Call(int results);

@@ -33,7 +33,9 @@ bool ToolScript::HasNoMouseDown() const
     ScriptLock lock;
     lua_State* state = fManager->State();
     const int top = lua_gettop(state);
-    lua_getglobal(state, fTableName.Buffer());
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(state, fTableName.Buffer());
+    lua_rawget(state, -2);
     bool missing = true;
     for (int depth = 0; depth < kMaxInheritance && lua_istable(state, -1); ++depth) {
         lua_pushstring(state, "OnMouseDown");

@@ -777,3 +777,16 @@ TEST_F(LoadedScriptsTest, TheUpgradedLayoutMatchesAPythonModel)
     }
     ZavoGlobals::AutoUpdateToolList = saved;
 }
+
+// A script that guards its globals names a table it never made: the load
+// reports the missing names and goes on; the program does not end there.
+TEST_F(LoadedScriptsTest, AScriptWhoseGlobalsRefuseUnknownNamesLoads)
+{
+    const auto strict = fManager->LoadToolScript(Put("t/strict.lua", "ScriptName = 'Strict'\n"
+        "setmetatable(_G, {__index = function(_, name) error('undeclared ' .. name, 2) end})").c_str());
+    ASSERT_NE(strict, nullptr);
+    EXPECT_TRUE(strict->fButton);
+    ASSERT_FALSE(Console().empty());
+    EXPECT_NE(Console()[0].find("undeclared Strict"), std::string::npos) << Console()[0];
+    EXPECT_EQ(lua_gettop(fManager->State()), 0);
+}

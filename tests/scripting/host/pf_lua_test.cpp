@@ -387,3 +387,29 @@ TEST_F(PF_LuaTest, APreparedCallIsWholeAgainstOtherThreads)
     EXPECT_EQ(Global("bad"), 0);
     EXPECT_EQ(lua_gettop(fLua.State()), 0);
 }
+
+// A script may guard its globals with a metatable that refuses names never
+// assigned: the host's lookups of a tool's missing methods, or of the script's
+// name, meet that refusal as a failed lookup, not as an end of the program.
+TEST_F(PF_LuaTest, GlobalsThatRefuseUnknownNamesFailOnlyTheLookup)
+{
+    Run("function Present(v) return v end  Tool = {}\n"
+        "setmetatable(_G, {__index = function(_, name) error('undeclared ' .. name, 2) end})");
+    lua_pushinteger(fLua.State(), 99);  // a caller's own value stays
+    EXPECT_EQ(fLua.PrepareToCallFunction("Absent"), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("Absent", "M"), -3);
+    PF_String name("stale");
+    EXPECT_EQ(fLua.GetGlobal("ScriptName", &name), -4);
+    EXPECT_STREQ(name.Buffer(), "");
+    EXPECT_EQ(fLua.PrepareToCallObject("Tool", "M"), -3);  // a plain table: no script runs
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_NE(Console()[0].find("undeclared Absent"), std::string::npos) << Console()[0];
+    EXPECT_EQ(lua_gettop(fLua.State()), 1);
+    PF_String text;
+    ASSERT_EQ(fLua.PrepareToCallFunction("Present"), 0);
+    fLua.PushNumberArg(5);
+    fLua.CompleteCall(&text);
+    EXPECT_STREQ(text.Buffer(), "5");
+    EXPECT_EQ(lua_gettop(fLua.State()), 1);
+    lua_settop(fLua.State(), 0);
+}
