@@ -234,3 +234,31 @@ end)");
     for (const char* key : {"PF_Message_end", "PF_Message_submessage", "what"})
         EXPECT_FALSE(fPrefs.HasKey(key)) << key;
 }
+
+// Keys and values a script may pass that the preference file's text cannot
+// hold as they are: whatever becomes of them, the settings saved after them
+// come back from the file.
+TEST_F(ScriptManagerTest, OddScriptPreferencesLoseNoOtherSetting)
+{
+    Write("factory/Tool/o.lua", R"(ScriptName = 'O'
+O = {}
+function O:LoadPrefs(p)
+  local odd = {'"PF_Message_end"', '"what', 'a\nPF_Message_end', 'tab\tkey', 'back\\', '', 'x\r\n"PF_Message_end"\t"TRUE"',
+               string.rep('k', 100000)}
+  for i, key in ipairs(odd) do
+    p:SetString(key, 'v\n"PF_Message_end"\tTRUE\n' .. i)
+    p:SetString('value' .. i, 'line\nPF_Message_end\tTRUE\\' .. string.rep('w', 100000))
+    p:SetInt('n' .. i .. key, 2147483647)
+    p:SetFloat('f' .. i .. key, 0/0)
+  end
+  p:SetString('zz.after', 'kept')
+end)");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), "");
+    fManager->ReloadScripts();
+    const std::string file = fFolder + "/user.settings";
+    ASSERT_TRUE(fPrefs.Save(file.c_str()));
+    PF_Message read;
+    ASSERT_TRUE(read.LoadHandEdited(file.c_str()));
+    EXPECT_EQ(read.GetString("zz.after"), PF_String("kept"));
+    EXPECT_EQ(read.GetInt("n1\"PF_Message_end\""), 2147483647);
+}
