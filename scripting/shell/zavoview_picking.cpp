@@ -46,6 +46,18 @@ bool IsContainer(const ZavoLayer* layer)
     return layer->IsGroupType();
 }
 
+// Whether `layer` lies in the tree under `group`, by address alone: a layer
+// deleted meanwhile is compared, never reached.
+bool HoldsLayer(const GroupLayer* group, const ZavoLayer* layer)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        const ZavoLayer* child = group->Layer(i);
+        if (child == layer || (IsContainer(child) && HoldsLayer(static_cast<const GroupLayer*>(child), layer)))
+            return true;
+    }
+    return false;
+}
+
 bool IsPickable(ZavoLayer* layer, ZavoDoc* doc)
 {
     return layer && layer->IsFullyVisible(doc, false, false, -1, false) && !layer->IsIgnoredByLayerPicker();
@@ -826,7 +838,8 @@ M_Shape* ZavoView::ScriptPickGlobalShape(PF_Point pt, int maxID, int size)
 
 int ZavoView::PickBone(PF_Point pt, PF_Vector2 vec, ZavoLayer* layer, bool exact, int size, int excludeBone)
 {
-    if (!fDoc || !layer || !layer->IsBoneType())
+    // The pass the pick waits for runs the tool's script, which may delete the layer.
+    if (!PassDrawnForPick() || !fDoc || !layer || !HoldsLayer(fDoc->Root(), layer) || !layer->IsBoneType())
         return -1;
     M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
     PickScope scope(this, PickScope::kSquare, pt, size);

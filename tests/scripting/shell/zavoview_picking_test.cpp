@@ -498,21 +498,24 @@ TEST_F(ZavoViewPickingTest, APickLooksAtTheDocumentAsThePassItWaitsForLeftIt)
     tool.fTableName = "Tool";
     const struct {
         const char* name;
-        bool (*pickGivesNothing)(ZavoView&, PF_Point);
+        bool (*pickGivesNothing)(ZavoView&, PF_Point, ZavoLayer*);
+        bool bones = false;
     } picks[] = {
-        {"PickPoint", [](ZavoView& v, PF_Point p) { return v.PickPoint(p, 3) < 0; }},
-        {"PickShape", [](ZavoView& v, PF_Point p) { return v.PickShape(p, -1, 3) < 0; }},
-        {"ScriptPickEdge", [](ZavoView& v, PF_Point p) {
+        {"PickBone", [](ZavoView& v, PF_Point p, ZavoLayer* l) { return v.PickBone(p, {0, 0}, l, false, 3, -1) < 0; },
+         true},
+        {"PickPoint", [](ZavoView& v, PF_Point p, ZavoLayer*) { return v.PickPoint(p, 3) < 0; }},
+        {"PickShape", [](ZavoView& v, PF_Point p, ZavoLayer*) { return v.PickShape(p, -1, 3) < 0; }},
+        {"ScriptPickEdge", [](ZavoView& v, PF_Point p, ZavoLayer*) {
              int curve = -1, segment = -1;
              v.ScriptPickEdge(p, &curve, &segment, 3);
              return curve < 0 && segment < 0;
          }},
-        {"PickEdgeAlongLine", [](ZavoView& v, PF_Point p) {
+        {"PickEdgeAlongLine", [](ZavoView& v, PF_Point p, ZavoLayer*) {
              int curve = -1, segment = -1;
              v.PickEdgeAlongLine(PF_Point(0, p.y), PF_Point(799, p.y), &curve, &segment, 0, 0);
              return curve < 0 && segment < 0;
          }},
-        {"FloodSelect", [](ZavoView& v, PF_Point p) { return v.FloodSelect(p, 2, true, 20), true; }},
+        {"FloodSelect", [](ZavoView& v, PF_Point p, ZavoLayer*) { return v.FloodSelect(p, 2, true, 20), true; }},
     };
     AddVectorLayer();
     for (const auto& pick : picks) {
@@ -523,12 +526,22 @@ TEST_F(ZavoViewPickingTest, APickLooksAtTheDocumentAsThePassItWaitsForLeftIt)
         auto* view = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
         layer->AddChild(view);
         window->AddLayer(layer);
-        MeshLayer* doomed = AddVectorLayer();
-        AddSquare(doomed, 0, 0, 0.5f);
+        ZavoLayer* doomed = nullptr;
+        if (pick.bones) {
+            auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+            bones->Skeleton()->AddBone(0)->fLength = 0.5f;
+            fDoc.AddLayer(bones);
+            fDoc.SetSelLayer(bones, false, false);
+            doomed = bones;
+        } else {
+            MeshLayer* vector = AddVectorLayer();
+            AddSquare(vector, 0, 0, 0.5f);
+            doomed = vector;
+        }
         view->ResetView(2);
         view->fTool = &tool;
         view->DrawMe();  // waits for the window's paint
-        EXPECT_TRUE(pick.pickGivesNothing(*view, ViewPoint(0.5f, 0)));
+        EXPECT_TRUE(pick.pickGivesNothing(*view, ViewPoint(0.5f, 0), doomed));
         EXPECT_EQ(fDoc.CountLayers(), 1);
         delete window;
     }
