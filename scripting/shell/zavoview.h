@@ -347,6 +347,7 @@ private:
     // The top-most of shapes 0 to lastShape (all for -1 or beyond) under the square.
     int PickShapeIndex(PF_Point pt, MeshLayer* layer, int lastShape, int size, bool detachStyles);
     MeshLayer* DrawingVectorLayer() const;
+    MeshLayer* VectorLayerToPick();
     bool DrawEdgesForWalk(MeshLayer* layer, int curveID, int segID, int lo, int hi);
     bool WalkHit(PF_Vector2 p, PF_Point* hit) const;
     bool ClipWalk(double ax, double ay, double dx, double dy, double* from, double* to) const;

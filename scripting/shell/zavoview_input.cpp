@@ -436,9 +436,12 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
     const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld();
     if (!ZavoGlobals::MultitouchForNavigationOnly && fTool && fDoc && !spaceHeld) {
         ScriptInterface context(fDoc, this);
+        // The tool holds a copy of its own: a notice that arrives while the
+        // tool waits on a question replaces the view's touch state under it.
+        PF_Message delivered(*fTouchState);
         InputDeviceEvent event;
         event.view = this;
-        event.inputData = fTouchState.get();
+        event.inputData = &delivered;
         PF_Layer* layer = Layer();
         const unsigned int modifiers = layer && layer->Window() ? layer->Window()->LastModifiers() : fModifiers;
         event.shiftKey = modifiers & PF_ModifierKeys::kShift;
@@ -449,6 +452,7 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
         if (!ScriptInterface::CheckIfLocked(context.fLayer, false) && fTool->fManager)
             fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "OnInputDeviceEvent", context, event,
                                         "InputDeviceEvent", &consumed);
+        PF_Lua::ReleaseObjectInAllHosts(&delivered, sizeof(delivered));
         if (self.Gone())
             return;
         if (consumed) {

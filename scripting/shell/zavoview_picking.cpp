@@ -46,6 +46,18 @@ bool IsContainer(const ZavoLayer* layer)
     return layer->IsGroupType();
 }
 
+// Whether `layer` lies in the tree under `group`, by address alone: a layer
+// deleted meanwhile is compared, never reached.
+bool HoldsLayer(const GroupLayer* group, const ZavoLayer* layer)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        const ZavoLayer* child = group->Layer(i);
+        if (child == layer || (IsContainer(child) && HoldsLayer(static_cast<const GroupLayer*>(child), layer)))
+            return true;
+    }
+    return false;
+}
+
 bool IsPickable(ZavoLayer* layer, ZavoDoc* doc)
 {
     return layer && layer->IsFullyVisible(doc, false, false, -1, false) && !layer->IsIgnoredByLayerPicker();
@@ -606,9 +618,16 @@ MeshLayer* ZavoView::DrawingVectorLayer() const
     return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
 }
 
+// The pass a pick waits for runs the tool's script, which may delete layers:
+// the drawing layer is taken once that pass is drawn. Null when it closed the view.
+MeshLayer* ZavoView::VectorLayerToPick()
+{
+    return PassDrawnForPick() ? DrawingVectorLayer() : nullptr;
+}
+
 int ZavoView::PickPoint(PF_Point pt, int size)
 {
-    MeshLayer* layer = DrawingVectorLayer();
+    MeshLayer* layer = VectorLayerToPick();
     if (!layer)
         return -1;
     M_Mesh* mesh = layer->Mesh();
@@ -633,7 +652,7 @@ int ZavoView::PickPoint(PF_Point pt, int size)
 
 void ZavoView::ScriptPickEdge(PF_Point pt, int* curveID, int* segID, int size)
 {
-    if (MeshLayer* layer = DrawingVectorLayer())
+    if (MeshLayer* layer = VectorLayerToPick())
         PickEdge(pt, layer, curveID, segID, size, -1, -1);
 }
 
@@ -690,7 +709,7 @@ bool ZavoView::WalkHit(PF_Vector2 p, PF_Point* hit) const
 
 PF_Point ZavoView::PickEdgeAlongLine(PF_Point start, PF_Point end, int* curveID, int* segID, int lo, int hi)
 {
-    MeshLayer* layer = DrawingVectorLayer();
+    MeshLayer* layer = VectorLayerToPick();
     if (!layer || !DrawEdgesForWalk(layer, *curveID, *segID, lo, hi))
         return start;
     const double ax = start.x, ay = start.y, dx = static_cast<double>(end.x) - ax, dy = static_cast<double>(end.y) - ay;
@@ -714,7 +733,7 @@ PF_Point ZavoView::PickEdgeAlongLine(PF_Point start, PF_Point end, int* curveID,
 PF_Point ZavoView::PickEdgeAlongCurve(PF_Point p0, PF_Point p1, PF_Point p2, PF_Point p3, int* curveID, int* segID,
                                       int lo, int hi, bool skipNearStart, bool skipNearEnd)
 {
-    MeshLayer* layer = DrawingVectorLayer();
+    MeshLayer* layer = VectorLayerToPick();
     if (!layer || !DrawEdgesForWalk(layer, *curveID, *segID, lo, hi))
         return p0;
     PF_Vector2 c[4];
@@ -803,7 +822,7 @@ ZavoLayer* ZavoView::ScriptPickGlobalEdge(PF_Point pt, int* curveID, int* segID,
 
 int ZavoView::PickShape(PF_Point pt, int maxID, int size)
 {
-    MeshLayer* layer = DrawingVectorLayer();
+    MeshLayer* layer = VectorLayerToPick();
     return layer ? PickShapeIndex(pt, layer, maxID, size, true) : -1;
 }
 
@@ -819,7 +838,8 @@ M_Shape* ZavoView::ScriptPickGlobalShape(PF_Point pt, int maxID, int size)
 
 int ZavoView::PickBone(PF_Point pt, PF_Vector2 vec, ZavoLayer* layer, bool exact, int size, int excludeBone)
 {
-    if (!fDoc || !layer || !layer->IsBoneType())
+    // The pass the pick waits for runs the tool's script, which may delete the layer.
+    if (!PassDrawnForPick() || !fDoc || !layer || !HoldsLayer(fDoc->Root(), layer) || !layer->IsBoneType())
         return -1;
     M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
     PickScope scope(this, PickScope::kSquare, pt, size);
@@ -904,6 +924,8 @@ float ZavoView::BoneDistance(const PF_Matrix& placement, float length, PF_Vector
 
 int ZavoView::PickFace(PF_Point pt, int size)
 {
+    if (!PassDrawnForPick())
+        return -1;
     ZavoLayer* layer = DrawingLayer();
     if (!fDoc || !layer || layer->LayerType() != LT_3D)
         return -1;
@@ -938,7 +960,7 @@ int ZavoView::PickFace(PF_Point pt, int size)
 
 void ZavoView::FloodSelect(PF_Point pt, int searchRadius, bool abortIfLeaking, int gapSize)
 {
-    MeshLayer* layer = DrawingVectorLayer();
+    MeshLayer* layer = VectorLayerToPick();
     if (!layer)
         return;
     M_Mesh* mesh = layer->Mesh();

@@ -5,6 +5,7 @@
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_deletionwatch.h"
 #include "pf_messageids.h"
 #include "toolwnd.h"
 #include "zavocommands.h"
@@ -564,13 +565,23 @@ bool MainLayer::KeyToTool(int key, unsigned int modifiers)
 
 bool MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
 {
+    const ZavoDoc* doc = fDoc;
     ZavoLayer* layerBefore = fDoc->SelLayer();
     const int frameBefore = fDoc->CurrentFrame();
     ScriptInterface context(fDoc, fCurView);
     KeyEvent event(fCurView, key, static_cast<int>(modifiers));
     if (text)
         event.key = text;
+    const PF_DeletionWatch self(this);
     const bool taken = fCurTool->OnKeyDown(&context, &event);
+    // The tool, or the user from the document tabs while the tool asked a
+    // question, may have closed the document: there is nothing left to compare.
+    if (self.Gone())
+        return taken;
+    if (fDoc != doc) {
+        SendMessage(AppMessage::kRefreshPanels);
+        return taken;
+    }
     // A key the tool took may have changed the drawing (the selection
     // deleted): the canvas shows it now, as after a drag's release.
     if (taken)

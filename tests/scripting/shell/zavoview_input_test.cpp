@@ -848,6 +848,37 @@ TEST_F(ZavoViewInputTest, APressureThatIsNotANumberReadsAsNone)
                                                  "up 402 300 7 0 400 300 0 false false false"}));
 }
 
+// A touch notice that arrives while the tool waits on a question replaces the
+// view's touch state; the message the tool was handed still reads as delivered.
+TEST_F(ZavoViewTouchTest, ATouchArrivingDuringAToolCallLeavesItsMessageWhole)
+{
+    static ZavoView* view = nullptr;
+    static PF_Message* later = nullptr;
+    PF_Message second = TwoFingers(0, false, 3);
+    second.Set("Marker", 9);
+    view = fView;
+    later = &second;
+    const lua_CFunction touchAgain = [](lua_State*) { return view->HandleMessage(later), 0; };
+    lua_register(fHost->State(), "touchAgain", touchAgain);
+    Lua(R"(function RecordingTool:OnInputDeviceEvent(si, ev)
+  if inside then return false end
+  inside = true
+  kept = ev.inputData
+  local before = ev.inputData:GetInt("Marker")
+  touchAgain()
+  calls[#calls + 1] = before .. " " .. ev.inputData:GetInt("Marker") .. " " .. tostring(ev.inputData:HasKey("DeviceType"))
+  return true
+end)");
+    PF_Message first = TwoFingers(0, true);
+    first.Set("Marker", 7);
+    fView->HandleMessage(&first);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"7 7 true"}));
+    Lua("keptReads = pcall(function() return kept:GetInt('Marker') end)");  // the message ended with the call
+    lua_getglobal(fHost->State(), "keptReads");
+    EXPECT_FALSE(lua_toboolean(fHost->State(), -1));
+    lua_pop(fHost->State(), 1);
+}
+
 // A tool script, or the user answering the locked-layer alert, may close the
 // document window and the view with it: the view then sends and draws no more.
 TEST_F(ZavoViewTouchTest, AViewClosedDuringAToolCallHearsNoMore)

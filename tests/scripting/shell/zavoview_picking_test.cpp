@@ -478,6 +478,77 @@ TEST_F(ZavoViewPickingTest, HostilePickSizesAndLayersPickSoundly)
     EXPECT_EQ(fView->ScriptPickGlobalShape(ViewPoint(0.8f, 0.8f), -1, 3), deepest->Mesh()->Shape(0));
 }
 
+// The pass a pick waits for runs the tool's script, which may delete the layer
+// the pick works on: the pick then looks at what the document holds after it.
+TEST_F(ZavoViewPickingTest, APickLooksAtTheDocumentAsThePassItWaitsForLeftIt)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "picking";
+    char* argv[] = {name};
+    QApplication application(argc, argv);
+    const bool openGL = ZavoGlobals::DisableAllOpenGL;
+    ZavoGlobals::DisableAllOpenGL = true;
+    {
+        ScriptLock lock;
+        // The document keeps its last top-level layer.
+        ASSERT_EQ(luaL_dostring(fHost->State(), "Tool = {} function Tool:DrawMe(si) si:DeleteLayer(si.layer) end"), 0);
+    }
+    ToolScript tool(fHost.get());
+    tool.fTableName = "Tool";
+    const struct {
+        const char* name;
+        bool (*pickGivesNothing)(ZavoView&, PF_Point, ZavoLayer*);
+        bool bones = false;
+    } picks[] = {
+        {"PickBone", [](ZavoView& v, PF_Point p, ZavoLayer* l) { return v.PickBone(p, {0, 0}, l, false, 3, -1) < 0; },
+         true},
+        {"PickPoint", [](ZavoView& v, PF_Point p, ZavoLayer*) { return v.PickPoint(p, 3) < 0; }},
+        {"PickShape", [](ZavoView& v, PF_Point p, ZavoLayer*) { return v.PickShape(p, -1, 3) < 0; }},
+        {"ScriptPickEdge", [](ZavoView& v, PF_Point p, ZavoLayer*) {
+             int curve = -1, segment = -1;
+             v.ScriptPickEdge(p, &curve, &segment, 3);
+             return curve < 0 && segment < 0;
+         }},
+        {"PickEdgeAlongLine", [](ZavoView& v, PF_Point p, ZavoLayer*) {
+             int curve = -1, segment = -1;
+             v.PickEdgeAlongLine(PF_Point(0, p.y), PF_Point(799, p.y), &curve, &segment, 0, 0);
+             return curve < 0 && segment < 0;
+         }},
+        {"FloodSelect", [](ZavoView& v, PF_Point p, ZavoLayer*) { return v.FloodSelect(p, 2, true, 20), true; }},
+    };
+    AddVectorLayer();
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.name);
+        auto* window = new PF_Wnd("canvas", PF_Rect(0, 0, 799, 599), false, 0, nullptr);
+        auto* layer = new PF_Layer();
+        layer->SetShape(800, 600);
+        auto* view = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        layer->AddChild(view);
+        window->AddLayer(layer);
+        ZavoLayer* doomed = nullptr;
+        if (pick.bones) {
+            auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+            bones->Skeleton()->AddBone(0)->fLength = 0.5f;
+            fDoc.AddLayer(bones);
+            fDoc.SetSelLayer(bones, false, false);
+            doomed = bones;
+        } else {
+            MeshLayer* vector = AddVectorLayer();
+            AddSquare(vector, 0, 0, 0.5f);
+            doomed = vector;
+        }
+        view->ResetView(2);
+        view->fTool = &tool;
+        view->DrawMe();  // waits for the window's paint
+        EXPECT_TRUE(pick.pickGivesNothing(*view, ViewPoint(0.5f, 0), doomed));
+        EXPECT_EQ(fDoc.CountLayers(), 1);
+        delete window;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZavoGlobals::DisableAllOpenGL = openGL;
+}
+
 // A pick waits for the pass the canvas asked for; a tool whose script closes
 // the canvas window, and the view with it, while that pass draws its overlay
 // leaves the pick nothing to give and no view to touch.

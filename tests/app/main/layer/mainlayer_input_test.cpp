@@ -243,6 +243,34 @@ TEST_F(MainLayerCommandsTest, TabGoesToAToolThatTakesItElseSelectsConnected)
     }
 }
 
+// A tool's key may close the document (or the user may, from the document
+// tabs, while the tool waits on a question): the layer then asks nothing of it.
+TEST_F(MainLayerCommandsTest, AToolKeyThatClosesTheDocumentLeavesTheLayerWithoutOne)
+{
+    OpenCommandWindow();
+    NewDocument()->fDirty = false;
+    static PF_Wnd* window = nullptr;
+    window = Window();
+    const lua_CFunction closeDocument = [](lua_State*) {
+        PF_Message close(MainCommand::kFileClose);
+        return window->HandleMessage(&close), 0;
+    };
+    ScriptManager scripts;
+    lua_register(scripts.State(), "closeDocument", closeDocument);
+    const std::string path = "/tmp/zavo_closingtool_" + std::to_string(getpid()) + ".lua";
+    std::ofstream(path) << "ScriptName = \"ClosingTool\"\nClosingTool = {}\n"
+                           "function ClosingTool:OnMouseDown(si, ev) end\n"
+                           "function ClosingTool:OnKeyDown(si, ev) closeDocument() return true end\n";
+    const std::unique_ptr<ToolScript> tool = scripts.LoadToolScript(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(tool);
+    Layer()->ActivateTool(tool.get());
+    Key(static_cast<QWidget*>(Window()->fSystemWindow), Qt::Key_Tab);
+    EXPECT_EQ(Window()->CurrentDocument(), nullptr);
+    EXPECT_EQ(Layer()->fDoc, nullptr);
+    Layer()->ActivateTool(nullptr);
+}
+
 TEST_F(MainLayerCommandsTest, DroppedFilesOpenTheFirstOrImportAll)
 {
     OpenCommandWindow();
