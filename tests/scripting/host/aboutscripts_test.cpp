@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,6 +136,28 @@ TEST_F(AboutScriptsTest, TheEmptyGroupGetsALineOnlyAfterANamedOne)
     const std::vector<std::string> expected = topFirst ? std::vector<std::string> {"Draw"}
                                                        : std::vector<std::string> {"Draw", ""};
     EXPECT_EQ(groups, expected);
+}
+
+// Icons that are a FIFO, a folder or a cut-short picture are left out, and
+// texts of the wrong type or past any screen still list, in order.
+TEST_F(AboutScriptsTest, HostileIconsAndTextsListWithoutThem)
+{
+    WriteFile("scripts/Tool/_tool_list.txt", "/* orvia_version 1 */\ngroup Odd\ntool a\ntool b\ntool c\n");
+    WriteScript("scripts/Tool/a.lua", "ToolA", "function ToolA:Version() return 0/0 end\n");
+    WriteScript("scripts/Tool/b.lua", "ToolB", "function ToolB:Creator() return {} end\n");
+    WriteScript("scripts/Tool/c.lua", "ToolC", "function ToolC:Name() return string.rep('\\t\\n', 100000) end\n");
+    ASSERT_EQ(mkfifo(At("scripts/Tool/a.png").c_str(), 0600), 0);
+    fs::create_directories(At("scripts/Tool/b.png"));
+    WriteFile("scripts/Tool/c.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    Load();
+    ASSERT_EQ(fScripts->ToolScripts().size(), 3u);
+    AboutScripts dialog(*fScripts, nullptr);
+    const std::vector<Item> items = dialog.List()->Items();
+    EXPECT_TRUE(Texts(items, Item::kIcon).empty());
+    const std::vector<std::string> names = Texts(items, Item::kName);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "ToolA name");
+    EXPECT_EQ(names[1], "ToolB name");
 }
 
 TEST_F(AboutScriptsTest, OkReturnAndEscapeCloseIt)

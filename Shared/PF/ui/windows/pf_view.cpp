@@ -18,13 +18,19 @@ bool PF_View::fDoingFocusAdvancement = false;
 
 namespace {
 
-// Scripts may ask for any int as a width or height; far beyond any screen
-// (and MaxSize) lengths stop, so frames and resizes do not overflow.
+// Scripts may ask for any int as a width, height or layout offset; far
+// beyond any screen (and MaxSize) lengths and positions stop, so frames,
+// resizes and the sums of nested frames do not overflow.
 constexpr int kLongestSpan = 1 << 20;
 
 int BoundedLength(int length)
 {
     return std::clamp(length, -kLongestSpan, kLongestSpan);
+}
+
+int BoundedPosition(int position)
+{
+    return std::clamp(position, -kLongestSpan, kLongestSpan);
 }
 
 void Normalise(PF_Rect& r)
@@ -80,6 +86,8 @@ void PF_View::HandleMessage(PF_Message* message)
 
 void PF_View::MoveTo(int left, int top)
 {
+    left = BoundedPosition(left);
+    top = BoundedPosition(top);
     fFrame.Set(left, top, left + Width() - 1, top + Height() - 1);
 }
 
@@ -322,10 +330,13 @@ void PF_View::RemoveChild(PF_View* child)
     }
     if (fMouseTarget == child)
         fMouseTarget = nullptr;
+    const PF_DeletionWatch self(this), removed(child);
     if (child->fFocus)
         LoseFocus(child);
-    child->DefocusChildren();
-    _RemoveView(child);
+    if (!removed.Gone())
+        child->DefocusChildren();
+    if (!self.Gone() && !removed.Gone())
+        _RemoveView(child);
 }
 
 void PF_View::_RemoveView(PF_View* child)
@@ -755,22 +766,44 @@ PF_View* PF_View::AdvanceFocus(bool backward)
     return fEnabled && AcceptsFocus() ? this : nullptr;
 }
 
+// A field's focus loss commits its text, which may rebuild or close its
+// panel: a child taken out meanwhile, or deleted with it, is passed over, and
+// the walk ends once this view has gone. False when it has.
+template <typename Visit> bool PF_View::ForEachStayingChild(Visit visit)
+{
+    const PF_DeletionWatch self(this);
+    const std::vector<PF_View*> children = fChildren;
+    for (PF_View* child : children) {
+        if (self.Gone())
+            return false;
+        if (std::find(fChildren.begin(), fChildren.end(), child) != fChildren.end())
+            visit(child);
+    }
+    return !self.Gone();
+}
+
 void PF_View::DefocusChildren()
 {
-    for (PF_View* child : fChildren) {
+    ForEachStayingChild([](PF_View* child) {
+        const PF_DeletionWatch watch(child);
         if (child->fFocus)
             LoseFocus(child);
-        child->DefocusChildren();
-    }
+        if (!watch.Gone())
+            child->DefocusChildren();
+    });
 }
 
 void PF_View::Enable(bool enable)
 {
-    for (PF_View* child : fChildren)
-        child->Enable(enable);
+    if (!ForEachStayingChild([enable](PF_View* child) { child->Enable(enable); }))
+        return;
     fEnabled = enable;
-    if (!enable && fFocus)
+    if (!enable && fFocus) {
+        const PF_DeletionWatch self(this);
         LoseFocus(this);
+        if (self.Gone())
+            return;
+    }
     OnEnable(fEnabled);
 }
 

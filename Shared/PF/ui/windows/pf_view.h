@@ -195,6 +195,7 @@ private:
     // Hands a wheel or gesture to every child under `where` (in its
     // coordinates) and then to this view's own handler.
     template <typename Route, typename Own> void RouteUnderPointer(PF_Point where, Route route, Own own);
+    template <typename Visit> bool ForEachStayingChild(Visit visit);
     friend class PF_Layer;
     PF_View* ChildAt(PF_Point where) const;  // first child whose frame holds the point
     bool* HeldFlag(int button);

@@ -248,6 +248,65 @@ TEST_F(PF_ViewTest, AViewDeletedByAnEventItsTreeRoutesHearsNothingMore)
     }
 }
 
+// A field's focus loss commits its text, and the commit may close the panel:
+// removing or disabling a tree goes on only with the views still in it.
+TEST_F(PF_ViewTest, AFocusLossThatChangesTheTreeWhileItIsRemovedOrDisabledReachesNoGoneView)
+{
+    enum Change { kRemovePanel, kRemoveFirst, kDisableTop };
+    struct Built {
+        TabLayer layer;
+        Probe* top;
+        Probe* panel;
+        Probe* first;
+        Probe* field;
+    };
+    const struct {
+        const char* name;
+        Change change;
+        bool focusFirst;
+        std::function<void(Built&)> onUnfocus;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the field deletes itself as its panel is taken out", kRemovePanel, false,
+         [](Built& b) { b.panel->RemoveChild(b.field); delete b.field; },
+         {"field unfocus", "field gone", "panel gone", "first gone"}},
+        {"the view taken out deletes the whole tree", kRemoveFirst, true,
+         [](Built& b) { b.layer.RemoveChild(b.top); delete b.top; },
+         {"first unfocus", "top gone", "panel gone", "first gone", "field gone"}},
+        {"the field deletes the tree as it is disabled", kDisableTop, false,
+         [](Built& b) { b.layer.RemoveChild(b.top); delete b.top; },
+         {"field unfocus", "top gone", "panel gone", "first gone", "field gone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b;
+        b.layer.SetShape(200, 100);
+        b.top = new Probe("top", {0, 0, 199, 99});
+        b.panel = new Probe("panel", {0, 0, 199, 99});
+        b.first = new Probe("first", {10, 10, 59, 59}, 0, true);
+        b.field = new Probe("field", {150, 10, 189, 29}, 0, true);
+        b.panel->AddChild(b.first);
+        b.panel->AddChild(b.field);
+        b.top->AddChild(b.panel);
+        b.layer.AddChild(b.top);
+        Probe* focused = c.focusFirst ? b.first : b.field;
+        b.layer.SetFocus(focused);
+        focused->fOnUnfocus = [&b, &c] { c.onUnfocus(b); };
+        gLog.clear();
+        if (c.change == kRemovePanel) {
+            b.top->RemoveChild(b.panel);
+            delete b.panel;
+        } else if (c.change == kRemoveFirst) {
+            b.panel->RemoveChild(b.first);
+        } else {
+            b.top->Enable(false);
+        }
+        EXPECT_EQ(gLog, c.log);
+        EXPECT_EQ(gGlobalFocusView, nullptr);
+        gLog.clear();
+    }
+}
+
 TEST_F(PF_ViewTest, TabCyclesTheFocusAndWrapsAround)
 {
     TabLayer layer;
@@ -310,6 +369,19 @@ TEST_F(PF_ViewTest, ClippingAndTheImageAreaOfAView)
     EXPECT_EQ(image->fPixels, layer.Image().fPixels + layer.Image().fRowBytes * 40 + 4 * 90);
     PF_View orphan;
     EXPECT_EQ(orphan.ViewImage(), nullptr);
+
+    // A view placed at the ends of the int range lies off the layer and keeps
+    // its size: no wrapped frame spreads it over the layer.
+    const PF_Point farAway[] = {{INT_MAX, 0}, {INT_MAX - 10, INT_MAX - 10}, {0, INT_MAX - 5}, {INT_MIN, INT_MIN}};
+    for (const PF_Point& at : farAway) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        view->MoveTo(at.x, at.y);
+        EXPECT_EQ(view->Width(), 30);
+        EXPECT_EQ(view->Height(), 20);
+        EXPECT_EQ(view->ViewImage(), nullptr);
+        PF_Rect whole(0, 0, view->Width() - 1, view->Height() - 1);
+        EXPECT_FALSE(view->ClipToLayer(whole));
+    }
 }
 
 }  // namespace
