@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -113,6 +114,26 @@ TEST_F(PF_DragBadgeTest, ASmallImageTakesTheFirstFontThatFitsAndATinyOneGetsNoBa
     PF_Drag::AddItemCountBadgeToDragImage(2, nullptr, 1, &out);
     EXPECT_EQ(out, nullptr);
     PF_Drag::AddItemCountBadgeToDragImage(2, tiny.get(), 1, nullptr);  // nowhere to put it: nothing happens
+}
+
+TEST_F(PF_DragBadgeTest, ScalesAtTheEndsOfTheIntRangeNeverWrapTheBadge)
+{
+    auto image = BlueImage(200, 100);
+    const Badge atOne = FindBadge(*Badged(*image, 3, 1));
+    struct Case {
+        int scale;
+        bool badged;  // a badge as at scale 1, or the plain copy
+    };
+    for (const Case& c : {Case{0, true}, Case{-5, true}, Case{INT_MIN, true}, Case{1 << 28, false}, Case{INT_MAX, false}}) {
+        const Badge badge = FindBadge(*Badged(*image, INT_MIN, c.scale));
+        if (!c.badged) {
+            EXPECT_EQ(badge.right, -1) << "scale " << c.scale << " needs more room than the image has";
+            continue;
+        }
+        EXPECT_GE(badge.right, 200 - 5) << c.scale;
+        EXPECT_LE(badge.right, 200 - 4) << c.scale;
+        EXPECT_GT(badge.right - badge.left, atOne.right - atOne.left) << "the long count widens it, scale " << c.scale;
+    }
 }
 
 }  // namespace
