@@ -4,6 +4,7 @@
 #include "pf_nativemenu_qt.h"
 
 #include "pf_app.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -202,6 +203,8 @@ TEST_F(PF_NativeMenuTest, BoundItemsShowAndAnswerTheShortcutOfTheirBinding)
     } kBound[] = {
         {"Save", 'F', 1, Native("Shift+F")}, {"Save As", -25, 0, Native("F6")},
         {"Close", 'W', 2, Native("Ctrl+W")}, {"Revert", 0, 0, QString()},
+        // Codes that are neither characters nor function keys name no key.
+        {"Print", PF_Key::Return, 0, QString()}, {"Export", PF_Key::F1 - 20, 0, QString()},
     };
     PF_Menu* file = fBar.MenuAt(0);
     int command = 200;

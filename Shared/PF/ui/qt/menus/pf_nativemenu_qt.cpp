@@ -75,10 +75,15 @@ unsigned ItemMask(const PF_MenuItem& item)
 }
 
 // The key the item answers, as events give it: lower case, a character
-// beyond ASCII as its code point, or a function key.
+// beyond ASCII as its code point, or a function key. Any other code is no
+// key, rather than the name of some unrelated one.
 int ItemKey(const PF_MenuItem& item)
 {
-    if (item.fKey < 0 || item.fKey > 0x7f)
+    if (item.fKey < 0)
+        return item.fKey <= PF_Key::F1 && item.fKey > PF_Key::F1 - 20 ? item.fKey : 0;
+    if (item.fKey > 0x10ffff)
+        return 0;
+    if (item.fKey > 0x7f)
         return item.fKey;
     const auto key = static_cast<unsigned char>(item.fKey);
     return std::isspace(key) ? 0 : std::tolower(key);
