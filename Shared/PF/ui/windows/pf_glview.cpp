@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,7 +151,7 @@ void PF_GLView::PostCreateContext()
 {
     const PF_Path marker = MarkerPath();
     if (!marker.IsEmpty())
-        std::remove(marker.Buffer());
+        unlink(marker.Buffer());  // not remove(), which would also take a folder of that name
 }
 
 void PF_GLView::ContextReady()

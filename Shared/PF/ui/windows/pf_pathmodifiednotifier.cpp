@@ -260,13 +260,15 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
     if (!fEnabled.load() || ReportsHeld())
         return;
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
-    auto found = std::find_if(fWatchedPaths.begin(), fWatchedPaths.end(),
-                              [watch](const auto& entry) { return entry->fWatch == watch; });
-    if (found == fWatchedPaths.end())
-        return;  // removed meanwhile
-    for (Watcher& watcher : (*found)->fWatchers)
-        if (watcher.fName.empty() || watcher.fName == name)
-            ReportIfNewer(**found, watcher);
+    // Every path of the folder hears it: two paths of one folder (a link)
+    // share the kernel's watch. A watch removed meanwhile finds none.
+    for (const auto& folder : fWatchedPaths) {
+        if (folder->fWatch != watch)
+            continue;
+        for (Watcher& watcher : folder->fWatchers)
+            if (watcher.fName.empty() || watcher.fName == name)
+                ReportIfNewer(*folder, watcher);
+    }
 }
 
 void PF_PathModifiedNotifier::EventsLost()

@@ -143,6 +143,19 @@ TEST_F(GLViewTest, ALeftOverMarkerSwitchesOpenGLOffOnceAndIsConsumed)
     EXPECT_FALSE(MarkerExists());
 }
 
+// A folder of the marker's name is no marker: OpenGL stays on, and the
+// folder, which is not ours, stays too.
+TEST_F(GLViewTest, AFolderInTheMarkersPlaceIsLeftAloneAndOpenGLStaysOn)
+{
+    std::filesystem::create_directory(fMarker);
+    ClearView* view = MakeWindow(true);
+    ASSERT_NE(Native(view), nullptr);
+    EXPECT_EQ(Native(view)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+    EXPECT_TRUE(view->UsesOpenGL());
+    EXPECT_TRUE(std::filesystem::is_directory(fMarker));
+    std::filesystem::remove(fMarker);
+}
+
 // The marker of the first new view is no crash to the second, made before
 // the first context: both draw through OpenGL, and the marker goes once the
 // contexts are made.

@@ -194,6 +194,22 @@ TEST_F(PF_PathModifiedNotifierTest, AWatchedFolderReportsItselfAndADeletedFileIs
     EXPECT_EQ(fRecorder.CountFor(gone), 0);
 }
 
+// A document opened through a link to its folder and the same folder watched
+// by its own path share one kernel watch: both watchers hear the change.
+TEST_F(PF_PathModifiedNotifierTest, AFileWatchedThroughALinkToItsFolderAndDirectlyReachesBothWatchers)
+{
+    std::filesystem::create_directory(fRoot + "real");
+    std::filesystem::create_directory_symlink(fRoot + "real", fRoot + "link");
+    const std::string direct = OldFile("real/doc.zavo"), linked = fRoot + "link/doc.zavo";
+    int directData = 0, linkedData = 0;
+    Watch(direct, &directData);
+    Watch(linked, &linkedData);
+
+    Shell("echo changed > real/doc.zavo");
+    EXPECT_TRUE(WaitFor([&] { return fRecorder.CountFor(direct) == 1 && fRecorder.CountFor(linked) == 1; }))
+        << fRecorder.CountFor(direct) << " " << fRecorder.CountFor(linked);
+}
+
 TEST_F(PF_PathModifiedNotifierTest, ARegistrationCountsAndRemovalReachesSubfoldersOnly)
 {
     const std::vector<std::string> folders = {"x", "x/a", "x/a/b", "xy"};
