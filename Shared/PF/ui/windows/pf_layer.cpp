@@ -20,6 +20,8 @@ PF_MenuBar* gMenuBar = nullptr;
 
 namespace {
 
+constexpr int kLongestSpan = 1 << 20;
+
 bool IsInside(PF_View* view, PF_View* tree)
 {
     for (; view; view = view->Parent()) {
@@ -115,8 +117,12 @@ void PF_Layer::RemoveChild(PF_View* view)
     if (fMouseDownView == view)
         fMouseDownView = nullptr;
     if (fFocusView) {
+        // The focus loss may commit a field's text and close this layer.
+        const PF_DeletionWatch self(this);
         PF_View* focus = fFocusView;
         PF_View::LoseFocus(focus);
+        if (self.Gone())
+            return;
         fFocusView = nullptr;
     }
     if (IsInside(fMouseMovedView, view))
@@ -129,8 +135,12 @@ void PF_Layer::RemoveChild(PF_View* view)
     view->fLayer = nullptr;
 }
 
+// Sizes and places come from settings and scripts as any int: they stop
+// where a view's frame does, so that no corner sum wraps.
 void PF_Layer::SetShape(int width, int height)
 {
+    width = std::clamp(width, -kLongestSpan, kLongestSpan);
+    height = std::clamp(height, -kLongestSpan, kLongestSpan);
     if (width == Width() && height == Height())
         return;
     fFrame.right = fFrame.left + width - 1;
@@ -144,6 +154,8 @@ void PF_Layer::SetShape(int width, int height)
 
 void PF_Layer::SetLocation(int x, int y)
 {
+    x = std::clamp(x, -kLongestSpan, kLongestSpan);
+    y = std::clamp(y, -kLongestSpan, kLongestSpan);
     const PF_Rect old = fFrame;
     fFrame = PF_Rect(x, y, x + Width() - 1, y + Height() - 1);
     if (!fWindow)
@@ -595,7 +607,10 @@ PF_View* PF_Layer::MoveFocusOn(bool backward, PF_View* refused)
         next = FirstFocus(backward);
     if (next) {
         fFocusView = next;
+        const PF_DeletionWatch given(next);
         PF_View::GainFocus(next);
+        if (self.Gone() || given.Gone())
+            return nullptr;
     }
     return next;
 }
@@ -631,19 +646,29 @@ PF_View* PF_Layer::FirstFocus(bool backward)
     return nullptr;
 }
 
+// A focus loss may commit a field's text and so rebuild the views or close
+// this layer: a view gone meanwhile is given no focus.
 PF_View* PF_Layer::SetFocus(PF_View* view)
 {
+    const PF_DeletionWatch self(this);
+    const PF_DeletionWatch wanted(view);
     if (gGlobalFocusView && gGlobalFocusView != view) {
         PF_View* global = gGlobalFocusView;
         gGlobalFocusView = nullptr;
         if (global != fFocusView)
             PF_View::LoseFocus(global);
+        if (self.Gone())
+            return nullptr;
     }
     if (fFocusView && fFocusView != view) {
         PF_View* focus = fFocusView;
         fFocusView = nullptr;
         PF_View::LoseFocus(focus);
+        if (self.Gone())
+            return nullptr;
     }
+    if (wanted.Gone())
+        view = nullptr;
     if (view && view != fFocusView && view->AcceptsFocus() && view->IsEnabled()) {
         fFocusView = view;
         if (!view->HasFocus())

@@ -825,7 +825,10 @@ void PF_View::GainFocus(PF_View* view)
     view->fFocus = true;
     bool value = true;
     if (PF_Layer* layer = view->Layer()) {
+        const PF_DeletionWatch watch(view);
         layer->SetFocus(view);
+        if (watch.Gone())
+            return;
         value = view->fFocus;
     }
     view->OnFocus(value);

@@ -107,6 +107,19 @@ TEST_F(PF_ViewTest, ANewViewIs32By32AndTheFirstShapeBecomesItsPreferredSize)
     PF_Layer layer;
     EXPECT_FALSE(layer.IsSubClassOf("PF_Handler"));
     EXPECT_TRUE(layer.IsSubClassOf("PF_Object"));
+    // Sizes and places at the ends of the int range stop where a view's frame does.
+    layer.SetLocation(10, 10);
+    layer.SetShape(INT_MAX, INT_MIN);
+    EXPECT_EQ(layer.Width(), view.Width());
+    EXPECT_EQ(layer.Frame().left, 10);
+    EXPECT_EQ(layer.LayerGraphics(), nullptr);  // an image that large is refused
+    layer.SetShape(40, 30);
+    layer.SetLocation(INT_MAX, INT_MIN);
+    EXPECT_EQ(layer.Width(), 40);
+    EXPECT_EQ(layer.Height(), 30);
+    EXPECT_GT(layer.Frame().left, 64000);
+    EXPECT_LT(layer.Frame().top, -64000);
+    EXPECT_NE(layer.LayerGraphics(), nullptr);
 }
 
 TEST_F(PF_ViewTest, ChildrenFollowTheirParentsResizeByTheirFlags)
@@ -170,7 +183,7 @@ TEST_F(PF_ViewTest, PressesGoToTheDeepestFirstAddedViewAndStayWhileAButtonIsHeld
 // pop-up) ends the routing with what it took: nothing further reaches them.
 TEST_F(PF_ViewTest, AViewDeletedByAnEventItsTreeRoutesHearsNothingMore)
 {
-    enum Event { kWheel, kPinch, kPress, kMove, kTab };
+    enum Event { kWheel, kPinch, kPress, kMove, kTab, kSetFocus };
     struct Built {
         TabLayer layer;
         Probe* top;
@@ -208,6 +221,9 @@ TEST_F(PF_ViewTest, AViewDeletedByAnEventItsTreeRoutesHearsNothingMore)
              b.first->fOnUnfocus = [&b] { b.top->RemoveChild(b.field); delete b.field; };
          },
          {"first unfocus", "field gone", "first focus"}},
+        {"the focus loss of a focus change deletes the view given the focus", kSetFocus,
+         [](Built& b) { b.field->fOnUnfocus = [&b] { b.top->RemoveChild(b.first); delete b.first; }; },
+         {"field unfocus", "first gone"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,8 +255,10 @@ TEST_F(PF_ViewTest, AViewDeletedByAnEventItsTreeRoutesHearsNothingMore)
             b.layer.OnMouseDown(PF_Point(40, 40), 1, 0, &details);
         else if (c.event == kMove)
             b.layer.OnMouseMove(PF_Point(40, 40), 0, &details);
-        else
+        else if (c.event == kTab)
             b.layer.OnKeyDown(-3, 0, -3);
+        else
+            EXPECT_EQ(b.layer.SetFocus(b.first), nullptr);
         EXPECT_EQ(gLog, c.log);
         if (c.event == kPinch)
             delete b.second;  // taken out, and so the test's again
