@@ -59,6 +59,13 @@ void InEventOf(PF_Wnd* window, Call call)
     window->EndEvent();  // may close and delete the window
 }
 
+// Whether two presses lie close enough to make a double click. Points can
+// come from anywhere in the int range, so the distance is taken in 64 bits.
+bool WithinClickSlop(PF_Point a, PF_Point b)
+{
+    return std::abs(int64_t{a.x} - b.x) <= 2 && std::abs(int64_t{a.y} - b.y) <= 2;
+}
+
 }  // namespace
 
 PF_Wnd::PF_Wnd() : fWndLock(std::make_unique<std::recursive_mutex>()) {}
@@ -651,7 +658,7 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     std::optional<PF_Message> empty;  // made only without details: it costs more than the press
     PF_Message* info = details ? details : &empty.emplace();
     fRawDoubleClick = info->GetBool("doubleclick");
-    const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
+    const bool near = WithinClickSlop(where, fLastDownPoint);
     fDoubleClick = fRawDoubleClick && near;
     fLastDownPoint = where;
     fLastMousePoint = where;
@@ -681,10 +688,14 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
             top->OnMouseDownOutside(where - PF_View::Origin(top->Frame()), static_cast<int>(button), modifiers, info);
         }
     }
+    // The search ends at the first layer under the press, even when that
+    // layer's handler takes it (or others) out of the window.
     for (auto it = fLayers.rbegin(); !fMouseLayer && it != fLayers.rend(); ++it) {
         if ((*it)->Frame().Contains(where)) {
-            fMouseLayer = *it;
-            (*it)->OnMouseDown(where - PF_View::Origin((*it)->Frame()), static_cast<int>(button), modifiers, info);
+            PF_Layer* layer = *it;
+            fMouseLayer = layer;
+            layer->OnMouseDown(where - PF_View::Origin(layer->Frame()), static_cast<int>(button), modifiers, info);
+            break;
         }
     }
     if (bool* held = HeldFlag(button))
@@ -758,7 +769,7 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
     }
     std::optional<PF_Message> empty;
     PF_Message* info = details ? details : &empty.emplace();
-    const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
+    const bool near = WithinClickSlop(where, fLastDownPoint);
     info->Set("doubleclick", fRawDoubleClick && near);
     target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
     fInPress = AnyButtonHeld();
