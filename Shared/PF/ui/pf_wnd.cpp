@@ -346,7 +346,12 @@ PF_Rect PF_Wnd::ContentBounds() const
 void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     const int dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
-    for (PF_Layer* layer : fLayers) {
+    // A layer's own resize may take layers out of the window (a panel that
+    // no longer fits closes): those are left alone.
+    const std::vector<PF_Layer*> layers = fLayers;
+    for (PF_Layer* layer : layers) {
+        if (!HoldsLayer(layer))
+            continue;
         const PF_Rect f = layer->Frame();
         PF_Rect n = f;
         const unsigned flags = layer->FollowFlags();

@@ -848,6 +848,40 @@ TEST_F(PF_WndTest, APressEndsAtTheFirstLayerUnderItEvenWhenThatLayerLeaves)
     EXPECT_TRUE(gone);
 }
 
+// A layer that counts its resizes, and may run something in one.
+class ResizeCountingLayer : public OwnedLayer {
+public:
+    void OnResize(PF_Point oldSize, PF_Point newSize) override
+    {
+        ++fResizes;
+        PF_Layer::OnResize(oldSize, newSize);
+        if (fOnResize)
+            fOnResize();
+    }
+    int fResizes = 0;
+    std::function<void()> fOnResize;
+};
+
+TEST_F(PF_WndTest, ALayerTakenOutByAnotherLayersResizeHearsNoResize)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    ResizeCountingLayer bottom, top;
+    bottom.SetShape(100, 60);
+    top.SetShape(20, 20);
+    window->AddLayer(&bottom);
+    window->AddLayer(&top);
+    window->Show();
+    bottom.fOnResize = [&] { window->RemoveLayer(&top); };
+    window->OnResize(PF_Point(100, 60), PF_Point(120, 80));
+    EXPECT_EQ(bottom.fResizes, 1);
+    EXPECT_EQ(top.fResizes, 0);
+    EXPECT_EQ(window->LayerCount(), 1);
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
 // Presses at the two ends of the int range lie far apart, not one unit apart.
 TEST_F(PF_WndTest, PressesAtTheEndsOfTheIntRangeAreNoDoubleClick)
 {
