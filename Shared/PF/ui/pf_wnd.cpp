@@ -59,6 +59,18 @@ void InEventOf(PF_Wnd* window, Call call)
     window->EndEvent();  // may close and delete the window
 }
 
+// A menu opened over a window takes its keys through the window's events; it
+// may close itself in one (Escape), so the key runs in the bracket of the
+// menu's own window, as a key pop-up's does.
+template <typename Call>
+void InEventOfMenu(PF_Layer* menu, Call call)
+{
+    if (PF_Wnd* own = menu->Window())
+        InEventOf(own, call);
+    else
+        call();
+}
+
 // Whether two presses lie close enough to make a double click. Points can
 // come from anywhere in the int range, so the distance is taken in 64 bits.
 bool WithinClickSlop(PF_Point a, PF_Point b)
@@ -924,7 +936,8 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
         // The innermost menu steps and chooses: a menu opened by a click
         // takes no keyboard focus of its own.
         if (key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return) {
-            menus.front()->OnKeyDown(key, modifiers, rawKey);
+            PF_Layer* menu = menus.front();
+            InEventOfMenu(menu, [&] { menu->OnKeyDown(key, modifiers, rawKey); });
             return;
         }
     }
@@ -960,7 +973,8 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
         const std::vector<PF_Layer*> menus = OpenMenus();
         if (!menus.empty()) {
             // Closing the last menu of a chain closes the others: one is enough.
-            menus.front()->OnKeyUp(key, modifiers, rawKey);
+            PF_Layer* menu = menus.front();
+            InEventOfMenu(menu, [&] { menu->OnKeyUp(key, modifiers, rawKey); });
             return;
         }
     }

@@ -774,6 +774,41 @@ TEST_F(PF_WndTest, APopupClosedByAKeyItsOwnerHandsOnClosesWhenThatKeyHasReturned
     EXPECT_TRUE(gone);
 }
 
+// A menu that closes itself when Escape is let go, noting as the pop-up above
+// does whether its window stood through the close.
+class SelfClosingMenu : public SelfClosingPopup {
+public:
+    bool IsSubClassOf(const char* name) const override
+    {
+        return std::string(name) == "PF_Menu" || SelfClosingPopup::IsSubClassOf(name);
+    }
+    void OnKeyUp(int key, unsigned int modifiers, int rawKey) override
+    {
+        SelfClosingPopup::OnKeyDown(key, modifiers, rawKey);
+    }
+};
+
+TEST_F(PF_WndTest, AMenuClosedByEscapeClosesWhenThatKeyHasReturned)
+{
+    bool gone = false;
+    auto* owner = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+    owner->AddLayer(LayerOfSize(200, 100));
+    owner->Show();
+    SelfClosingMenu menu;
+    menu.SetShape(60, 40);
+    owner->AddLayer(&menu, true, true, false);
+    Key(Content(owner), Qt::Key_Escape);
+    KeyUp(Content(owner), Qt::Key_Escape);
+    EXPECT_TRUE(menu.fWindowStoodThrough) << "the menu's window was deleted inside the key it was handling";
+    EXPECT_EQ(menu.fDepthThen, 1);
+    ASSERT_TRUE(menu.fView);
+    EXPECT_EQ(menu.fView->Window(), nullptr) << "closed once the key returned";
+    EXPECT_EQ(owner->PopupLayerCount(), 0);
+    owner->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
 // A layer that counts the presses outside it.
 class OutsideCountingLayer : public OwnedLayer {
 public:
