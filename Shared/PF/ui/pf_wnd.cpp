@@ -59,6 +59,25 @@ void InEventOf(PF_Wnd* window, Call call)
     window->EndEvent();  // may close and delete the window
 }
 
+// A menu opened over a window takes its keys through the window's events; it
+// may close itself in one (Escape), so the key runs in the bracket of the
+// menu's own window, as a key pop-up's does.
+template <typename Call>
+void InEventOfMenu(PF_Layer* menu, Call call)
+{
+    if (PF_Wnd* own = menu->Window())
+        InEventOf(own, call);
+    else
+        call();
+}
+
+// Whether two presses lie close enough to make a double click. Points can
+// come from anywhere in the int range, so the distance is taken in 64 bits.
+bool WithinClickSlop(PF_Point a, PF_Point b)
+{
+    return std::abs(int64_t{a.x} - b.x) <= 2 && std::abs(int64_t{a.y} - b.y) <= 2;
+}
+
 }  // namespace
 
 PF_Wnd::PF_Wnd() : fWndLock(std::make_unique<std::recursive_mutex>()) {}
@@ -339,7 +358,12 @@ PF_Rect PF_Wnd::ContentBounds() const
 void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     const int dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
-    for (PF_Layer* layer : fLayers) {
+    // A layer's own resize may take layers out of the window (a panel that
+    // no longer fits closes): those are left alone.
+    const std::vector<PF_Layer*> layers = fLayers;
+    for (PF_Layer* layer : layers) {
+        if (!HoldsLayer(layer))
+            continue;
         const PF_Rect f = layer->Frame();
         PF_Rect n = f;
         const unsigned flags = layer->FollowFlags();
@@ -651,7 +675,7 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     std::optional<PF_Message> empty;  // made only without details: it costs more than the press
     PF_Message* info = details ? details : &empty.emplace();
     fRawDoubleClick = info->GetBool("doubleclick");
-    const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
+    const bool near = WithinClickSlop(where, fLastDownPoint);
     fDoubleClick = fRawDoubleClick && near;
     fLastDownPoint = where;
     fLastMousePoint = where;
@@ -681,10 +705,14 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
             top->OnMouseDownOutside(where - PF_View::Origin(top->Frame()), static_cast<int>(button), modifiers, info);
         }
     }
+    // The search ends at the first layer under the press, even when that
+    // layer's handler takes it (or others) out of the window.
     for (auto it = fLayers.rbegin(); !fMouseLayer && it != fLayers.rend(); ++it) {
         if ((*it)->Frame().Contains(where)) {
-            fMouseLayer = *it;
-            (*it)->OnMouseDown(where - PF_View::Origin((*it)->Frame()), static_cast<int>(button), modifiers, info);
+            PF_Layer* layer = *it;
+            fMouseLayer = layer;
+            layer->OnMouseDown(where - PF_View::Origin(layer->Frame()), static_cast<int>(button), modifiers, info);
+            break;
         }
     }
     if (bool* held = HeldFlag(button))
@@ -758,7 +786,7 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
     }
     std::optional<PF_Message> empty;
     PF_Message* info = details ? details : &empty.emplace();
-    const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
+    const bool near = WithinClickSlop(where, fLastDownPoint);
     info->Set("doubleclick", fRawDoubleClick && near);
     target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
     fInPress = AnyButtonHeld();
@@ -908,7 +936,8 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
         // The innermost menu steps and chooses: a menu opened by a click
         // takes no keyboard focus of its own.
         if (key == PF_Key::Up || key == PF_Key::Down || key == PF_Key::Return) {
-            menus.front()->OnKeyDown(key, modifiers, rawKey);
+            PF_Layer* menu = menus.front();
+            InEventOfMenu(menu, [&] { menu->OnKeyDown(key, modifiers, rawKey); });
             return;
         }
     }
@@ -944,7 +973,8 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
         const std::vector<PF_Layer*> menus = OpenMenus();
         if (!menus.empty()) {
             // Closing the last menu of a chain closes the others: one is enough.
-            menus.front()->OnKeyUp(key, modifiers, rawKey);
+            PF_Layer* menu = menus.front();
+            InEventOfMenu(menu, [&] { menu->OnKeyUp(key, modifiers, rawKey); });
             return;
         }
     }

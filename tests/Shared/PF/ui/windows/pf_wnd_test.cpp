@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -773,6 +774,41 @@ TEST_F(PF_WndTest, APopupClosedByAKeyItsOwnerHandsOnClosesWhenThatKeyHasReturned
     EXPECT_TRUE(gone);
 }
 
+// A menu that closes itself when Escape is let go, noting as the pop-up above
+// does whether its window stood through the close.
+class SelfClosingMenu : public SelfClosingPopup {
+public:
+    bool IsSubClassOf(const char* name) const override
+    {
+        return std::string(name) == "PF_Menu" || SelfClosingPopup::IsSubClassOf(name);
+    }
+    void OnKeyUp(int key, unsigned int modifiers, int rawKey) override
+    {
+        SelfClosingPopup::OnKeyDown(key, modifiers, rawKey);
+    }
+};
+
+TEST_F(PF_WndTest, AMenuClosedByEscapeClosesWhenThatKeyHasReturned)
+{
+    bool gone = false;
+    auto* owner = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+    owner->AddLayer(LayerOfSize(200, 100));
+    owner->Show();
+    SelfClosingMenu menu;
+    menu.SetShape(60, 40);
+    owner->AddLayer(&menu, true, true, false);
+    Key(Content(owner), Qt::Key_Escape);
+    KeyUp(Content(owner), Qt::Key_Escape);
+    EXPECT_TRUE(menu.fWindowStoodThrough) << "the menu's window was deleted inside the key it was handling";
+    EXPECT_EQ(menu.fDepthThen, 1);
+    ASSERT_TRUE(menu.fView);
+    EXPECT_EQ(menu.fView->Window(), nullptr) << "closed once the key returned";
+    EXPECT_EQ(owner->PopupLayerCount(), 0);
+    owner->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
 // A layer that counts the presses outside it.
 class OutsideCountingLayer : public OwnedLayer {
 public:
@@ -815,6 +851,92 @@ TEST_F(PF_WndTest, APressInAChildWindowIsAPressElsewhereForItsParentButNotForIts
     EXPECT_EQ(menu.fOutside, menuOutsideNow);
     parent->RemoveLayer(&menu);
     parent->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
+// A press that finds its layer under a layer that does not cover it ends
+// there, even when the layer's view takes its layer out of the window (a
+// panel closed by its own button): the layer below hears nothing.
+TEST_F(PF_WndTest, APressEndsAtTheFirstLayerUnderItEvenWhenThatLayerLeaves)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    PF_Layer* bottom = LayerOfSize(100, 60);
+    auto* bottomView = new ColourView(PF_Rect(0, 0, 99, 59), rgb_color {0, 0, 0, 255});
+    bottom->AddChild(bottomView);
+    window->AddLayer(bottom);
+    OwnedLayer leaving;
+    leaving.SetShape(100, 60);
+    auto* leavingView = new ColourView(PF_Rect(0, 0, 99, 59), rgb_color {0, 255, 0, 255});
+    leaving.AddChild(leavingView);
+    window->AddLayer(&leaving);
+    window->AddLayer(LayerOfSize(10, 10));  // on top, away from the press
+    window->Show();
+    leavingView->fOnPress = [&] { window->RemoveLayer(&leaving); };
+    Click(Content(window), QPoint(50, 30));
+    EXPECT_EQ(leavingView->fPresses.size(), 1u);
+    EXPECT_TRUE(bottomView->fPresses.empty());
+    EXPECT_EQ(window->LayerCount(), 2);
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
+// A layer that counts its resizes, and may run something in one.
+class ResizeCountingLayer : public OwnedLayer {
+public:
+    void OnResize(PF_Point oldSize, PF_Point newSize) override
+    {
+        ++fResizes;
+        PF_Layer::OnResize(oldSize, newSize);
+        if (fOnResize)
+            fOnResize();
+    }
+    int fResizes = 0;
+    std::function<void()> fOnResize;
+};
+
+TEST_F(PF_WndTest, ALayerTakenOutByAnotherLayersResizeHearsNoResize)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    ResizeCountingLayer bottom, top;
+    bottom.SetShape(100, 60);
+    top.SetShape(20, 20);
+    window->AddLayer(&bottom);
+    window->AddLayer(&top);
+    window->Show();
+    bottom.fOnResize = [&] { window->RemoveLayer(&top); };
+    window->OnResize(PF_Point(100, 60), PF_Point(120, 80));
+    EXPECT_EQ(bottom.fResizes, 1);
+    EXPECT_EQ(top.fResizes, 0);
+    EXPECT_EQ(window->LayerCount(), 1);
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
+// Presses at the two ends of the int range lie far apart, not one unit apart.
+TEST_F(PF_WndTest, PressesAtTheEndsOfTheIntRangeAreNoDoubleClick)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    window->AddLayer(LayerOfSize(100, 60));
+    window->Show();
+    const PF_Point ends[] = {PF_Point(INT_MAX, INT_MAX), PF_Point(INT_MIN, INT_MIN)};
+    std::vector<bool> downs, ups;
+    for (int i = 0; i < 2; ++i) {  // each released at the other end
+        PF_Message down, up;
+        down.Set("doubleclick", true);
+        window->OnMouseDown(ends[i], 1, 0, &down);
+        downs.push_back(down.GetBool("doubleclick"));
+        window->OnMouseUp(ends[1 - i], 1, 0, &up);
+        ups.push_back(up.GetBool("doubleclick"));
+    }
+    EXPECT_EQ(downs, (std::vector<bool> {false, false}));
+    EXPECT_EQ(ups, (std::vector<bool> {false, false}));
+    window->CloseWhenIdle();
     ProcessEvents();
     EXPECT_TRUE(gone);
 }
