@@ -868,7 +868,8 @@ void PF_Wnd::OnMouseExited()
 
 void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modifiers)
 {
-    if (kind != kSmartMagnifyGesture && std::abs(value) <= 1e-6f)
+    // No number (a driver's NaN or infinity) moves nothing either.
+    if (kind != kSmartMagnifyGesture && !(std::isfinite(value) && std::abs(value) > 1e-6f))
         return;
     fLastModifiers = modifiers;
     fViewCursor = nullptr;

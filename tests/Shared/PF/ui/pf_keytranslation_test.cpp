@@ -74,6 +74,7 @@ TEST(PF_KeyTranslation, KeyEvents)
         {"a character beyond the basic plane", 0, Qt::NoModifier, "\xf0\x9f\x98\x80", 0x1f600, 0x1f600, 0},
         {"text that is no UTF-8 gives its first byte", 0, Qt::NoModifier, "\xe3\x81", -29, -29, 0},
         {"an over-long form is no UTF-8", 0, Qt::NoModifier, "\xc0\xaf", -64, -64, 0},
+        {"a lead byte beyond UTF-8's range", 0, Qt::NoModifier, "\xf8\x88\x80\x80", -8, -8, 0},
         {"keypad Enter with Shift", Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, "\r", -1, -1, 1},
         {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "", -3, -3, 1},
         {"F13", Qt::Key_F13, Qt::NoModifier, "", -32, -32, 0},

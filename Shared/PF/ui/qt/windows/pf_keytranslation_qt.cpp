@@ -52,7 +52,7 @@ int FirstCharacter(const char* text)
     const unsigned lead = bytes[0];
     if (lead < 0x80)
         return static_cast<int>(lead);
-    const int length = lead >= 0xf0 && lead < 0xf5 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 && lead < 0xe0 ? 2 : 0;
+    const int length = lead >= 0xf0 && lead < 0xf5 ? 4 : lead >= 0xe0 && lead < 0xf0 ? 3 : lead >= 0xc2 && lead < 0xe0 ? 2 : 0;
     if (length == 0)
         return static_cast<signed char>(lead);
     unsigned codePoint = lead & (0x7fu >> length);

@@ -261,6 +261,29 @@ TEST_F(PF_ContentViewInputTest, GesturesReachTheViewUnderThem)
     EXPECT_EQ(fView->fLines.size(), before);
 }
 
+// A pinch or turn that moves by nothing, or by no number at all (a driver's
+// NaN or infinity), never reaches the views: a zoom of NaN would stick.
+TEST_F(PF_ContentViewInputTest, AGestureWithoutAFiniteAmountReachesNoView)
+{
+    const struct {
+        Qt::NativeGestureType type;
+        qreal value;
+    } cases[] = {
+        {Qt::ZoomNativeGesture, std::nan("")},
+        {Qt::ZoomNativeGesture, INFINITY},
+        {Qt::RotateNativeGesture, -INFINITY},
+        {Qt::RotateNativeGesture, std::nan("")},
+        {Qt::ZoomNativeGesture, 1e-9},
+    };
+    for (const auto& c : cases) {
+        const size_t before = fView->fLines.size();
+        QNativeGestureEvent event(c.type, QPointingDevice::primaryPointingDevice(), 2, QPointF(25, 15),
+                                  QPointF(25, 15), QPointF(25, 15), c.value, QPointF());
+        Deliver(&event);
+        EXPECT_EQ(fView->fLines.size(), before) << c.value;
+    }
+}
+
 // Touch frames become the framework's touch notices, finger by finger.
 TEST_F(PF_ContentViewInputTest, TouchesBecomeTouchFrames)
 {
