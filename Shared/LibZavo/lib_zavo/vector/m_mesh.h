@@ -174,6 +174,9 @@ public:
     // need and groups naming missing points. Does nothing while
     // fCleanupEnabled is off.
     void CleanupStrays();
+    // The repair after work done with cleanup off: the curve lists rebuilt,
+    // the shapes that asked for it sorted, then CleanupStrays.
+    void RepairDeferredCleanup();
     void EvaluateDeadEnds(bool unselectedAreDead);
 
     // ---- Edit tracking --------------------------------------------------------------

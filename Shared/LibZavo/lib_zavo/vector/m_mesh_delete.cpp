@@ -910,6 +910,15 @@ void M_Mesh::CompactDeferred(const std::vector<int>& detachedCurves)
     fEditsUntracked = false;
 }
 
+void M_Mesh::RepairDeferredCleanup()
+{
+    RelinkCurvesAndPoints();
+    for (int s = 0; s < fNumShapes; ++s)
+        if (fShapes[s]->fEdgesNeedSort)
+            fShapes[s]->SortEdges();
+    CleanupStrays();
+}
+
 void M_Mesh::CleanupStrays()
 {
     if (!fCleanupEnabled)

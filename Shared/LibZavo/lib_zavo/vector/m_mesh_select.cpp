@@ -246,12 +246,7 @@ void M_Mesh::TrimToSelection(int frame)
         if (!Point(i)->fSelected)
             DeletePoint(i, false);
     }
-    RelinkCurvesAndPoints();
-    for (int s = 0; s < CountShapes(); ++s) {
-        if (Shape(s)->fEdgesNeedSort)
-            Shape(s)->SortEdges();
-    }
-    CleanupStrays();
+    RepairDeferredCleanup();
 }
 
 void M_Mesh::DeleteSelectedPoints()
@@ -289,11 +284,7 @@ void M_Mesh::DeleteSelectedPoints()
     }
     CompactDetached({detachedPoints.rbegin(), detachedPoints.rend()}, detachedCurves);
     fCleanupEnabled = true;
-    RelinkCurvesAndPoints();
-    for (int s = 0; s < fNumShapes; ++s)
-        if (fShapes[s]->fEdgesNeedSort)
-            fShapes[s]->SortEdges();
-    CleanupStrays();
+    RepairDeferredCleanup();
 }
 
 int M_Mesh::ClosestPoint(const PF_Vector2& pos, int skip, int last, bool endsOnly) const

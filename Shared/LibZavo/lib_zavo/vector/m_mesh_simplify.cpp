@@ -268,11 +268,7 @@ void M_Mesh::AdvancedCurveSimplification(int c, int frame, float reduceTolerance
     if (fitTolerance > 1e-10f)
         Fit(*this, *curve, frame, fitTolerance * length);
     fCleanupEnabled = true;
-    RelinkCurvesAndPoints();
-    for (int s = 0; s < fNumShapes; ++s)
-        if (fShapes[s]->fEdgesNeedSort)
-            fShapes[s]->SortEdges();
-    CleanupStrays();
+    RepairDeferredCleanup();
     const M_Curve* after = c < fNumCurves ? fCurves[c] : nullptr;
     if (!after || after->fNumPoints >= before)
         Copy(backup);

@@ -463,10 +463,6 @@ TextObj::IllustratorStop TextObj::ReadIllustrator(PF_IoStream& stream, int frame
     }
     interpreter.AddShapesToMesh();
     fMesh->fCleanupEnabled = true;
-    fMesh->RelinkCurvesAndPoints();
-    for (int s = 0; s < fMesh->CountShapes(); ++s)
-        if (fMesh->Shape(s)->fEdgesNeedSort)
-            fMesh->Shape(s)->SortEdges();
-    fMesh->CleanupStrays();
+    fMesh->RepairDeferredCleanup();
     return interpreter.Stop();
 }

@@ -1,7 +1,6 @@
 #include "textobj.h"
 
 #include "m_mesh.h"
-#include "m_shape.h"
 #include "pf_error.h"
 #include "pf_iostream.h"
 #include "svgparser.h"
@@ -56,11 +55,7 @@ bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& prog
     parser.Scan(text.data(), text.size());
     parser.AddShapesToMesh();
     fMesh->fCleanupEnabled = cleanup;
-    fMesh->RelinkCurvesAndPoints();
-    for (int s = 0; s < fMesh->CountShapes(); ++s)
-        if (fMesh->Shape(s)->fEdgesNeedSort)
-            fMesh->Shape(s)->SortEdges();
-    fMesh->CleanupStrays();
+    fMesh->RepairDeferredCleanup();
     if (parser.Full())
         return Fail(error, kErrTooManyPoints, "The SVG file holds too many points to import.");
     return true;

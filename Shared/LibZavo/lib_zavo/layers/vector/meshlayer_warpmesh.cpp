@@ -278,10 +278,6 @@ void MeshLayer::RebuildWarpMesh()
             delete outline;
     }
     fMesh.fCleanupEnabled = true;
-    fMesh.RelinkCurvesAndPoints();
-    for (int s = 0; s < fMesh.CountShapes(); ++s)
-        if (fMesh.fShapes[s]->fEdgesNeedSort)
-            fMesh.fShapes[s]->SortEdges();
-    fMesh.CleanupStrays();
+    fMesh.RepairDeferredCleanup();
     fNeedsWarpMeshUpdate = false;
 }
