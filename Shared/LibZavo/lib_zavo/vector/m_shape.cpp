@@ -85,6 +85,24 @@ private:
     std::unordered_map<Key, std::set<int>, Hash> fCells;
 };
 
+struct EdgeEndPositions {
+    bool valid;
+    PF_Vector2 start, end;
+};
+
+// Whether every edge already starts where the one before it ends, as a path
+// read in order has them: then no later edge can come closer, and the sort
+// has nothing to move.
+template <typename Chainable>
+bool EachEdgeChainsToTheNext(const std::vector<EdgeEndPositions>& ends, const Chainable& chainable)
+{
+    for (int i = 0; i + 1 < static_cast<int>(ends.size()); ++i) {
+        if (ends[i].valid && !(chainable(i + 1) && SamePosition(ends[i + 1].start, ends[i].end)))
+            return false;
+    }
+    return true;
+}
+
 int Wrapped(int i, int n)
 {
     int k = i % n;
@@ -265,11 +283,7 @@ void M_Shape::SortEdges()
     fSingleCurve = true;
     // The ends of every edge are computed once up front and travel with their
     // edge, so the walk compares stored positions instead of re-deriving them.
-    struct Ends {
-        bool valid;
-        PF_Vector2 start, end;
-    };
-    std::vector<Ends> ends(fNumEdges);
+    std::vector<EdgeEndPositions> ends(fNumEdges);
     for (int i = 0; i < fNumEdges; ++i) {
         const M_Curve* curve = fMesh->Curve(fEdgeCurveIDs[i]);
         ends[i].valid = curve && fEdgeSegments[i] >= 0 && fEdgeSegments[i] < curve->fNumPoints;
@@ -283,8 +297,10 @@ void M_Shape::SortEdges()
             fSingleCurve = false;
     }
     // Each edge is followed by the first later edge that starts where it ends.
-    StartCells later;
     const auto chainable = [&](int i) { return ends[i].valid && !(fEdgeFlags[i] & 1); };
+    if (EachEdgeChainsToTheNext(ends, chainable))
+        return FinishEdgeSort();
+    StartCells later;
     for (int i = 0; i < fNumEdges; ++i)
         if (chainable(i))
             later.Add(ends[i].start, i);
@@ -309,6 +325,11 @@ void M_Shape::SortEdges()
         SwapEdges(i + 1, j);
         std::swap(ends[i + 1], ends[j]);
     }
+    FinishEdgeSort();
+}
+
+void M_Shape::FinishEdgeSort()
+{
     for (int i = 1; fSingleCurve && i < fNumEdges; ++i) {
         if (fEdgeSegments[i] != fEdgeSegments[i - 1] + 1)
             fSingleCurve = false;

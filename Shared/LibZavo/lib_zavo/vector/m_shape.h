@@ -158,6 +158,7 @@ private:
     void InvalidatePoints();
     void RemoveEdgeAt(int i);
     void SwapEdges(int a, int b);
+    void FinishEdgeSort();
     void SampleBounds(const PF_Vector2* c, PF_Vector2* min, PF_Vector2* max) const;
     void ControlPointBox(PF_Vector2* min, PF_Vector2* max) const;
     bool EdgeEnds(int e, int* start, int* end) const;
