@@ -473,6 +473,16 @@ bool PF_Lua::GetGlobalValue(const char* name, int handler)
     return found;
 }
 
+void PF_Lua::SetHostGlobal(const char* name)
+{
+    lua_rawgeti(fState, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_insert(fState, -2);
+    lua_pushstring(fState, name);
+    lua_insert(fState, -2);
+    lua_rawset(fState, -3);
+    lua_pop(fState, 1);
+}
+
 // With an object: the global `object`, its method `name` and the object as
 // first argument. Without: the global function `name`. Both with the handler
 // that hands errors to "_ALERT" under them.

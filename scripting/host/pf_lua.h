@@ -96,6 +96,15 @@ protected:
     static int PFi_LuaError(lua_State* state);
     // "print": the string and number arguments on one line, separated by tabs.
     static int PFi_LuaPrint(lua_State* state);
+    // Push object[key] (`object` a stack index) or the global `name`, as the
+    // script's own indexing would find it; false, with nothing pushed, when
+    // the lookup failed. `handler`: the message handler's index, or 0.
+    bool Index(int object, const char* key, int handler);
+    bool GetGlobalValue(const char* name, int handler);
+    // Pops the value on top into the global `name` itself: a name the host
+    // owns is set without running the script's "__newindex", which may
+    // refuse it.
+    void SetHostGlobal(const char* name);
 
 private:
     struct PreparedCall {
@@ -105,11 +114,6 @@ private:
     };
 
     int Prepare(const char* object, const char* name);
-    // Push object[key] (`object` a stack index) or the global `name`, as the
-    // script's own indexing would find it; false, with nothing pushed, when
-    // the lookup failed. `handler`: the message handler's index, or 0.
-    bool Index(int object, const char* key, int handler);
-    bool GetGlobalValue(const char* name, int handler);
     // Calls the prepared function asking for `results` results; false when
     // the call failed.
     bool Call(int results);

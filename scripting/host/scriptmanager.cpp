@@ -42,17 +42,6 @@ constexpr char kScriptText[] = "t";
 
 namespace {
 
-// A name with a NUL in it would be cut there and bind the record to
-// another script's table.
-bool NamesATableWhole(lua_State* state, const PF_String& tableName)
-{
-    lua_getglobal(state, "ScriptName");
-    size_t length = 0;
-    lua_tolstring(state, -1, &length);  // converts a number on the stack only
-    lua_pop(state, 1);
-    return length == static_cast<size_t>(tableName.Length());
-}
-
 // The entries of `folder` with their full paths, hidden ones left out.
 std::vector<std::pair<std::string, std::string>> Entries(const PF_Path& folder)
 {
@@ -248,13 +237,13 @@ bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
     ScriptLock lock;
     // A file that names no table must not inherit the name of the one before.
     lua_pushnil(State());
-    lua_setglobal(State(), "ScriptName");
+    SetHostGlobal("ScriptName");
     {
         const ScriptWatch watch(State());
         if (PF_Lua::DoFile(path, kScriptText, 0) != 0)
             return false;
     }
-    if (GetGlobal("ScriptName", tableName) == 0 && NamesATableWhole(State(), *tableName))
+    if (GetGlobal("ScriptName", tableName) == 0 && NamesATableWhole(*tableName))
         return true;
     PrintError((PF_Path(path).Name() + ": ScriptName not found").Buffer());
     return false;
@@ -388,22 +377,42 @@ bool ScriptManager::IsTrusted(const char* path) const
     return trusted && *trusted && ScriptDigest::OfFile(path) == trusted;
 }
 
+// A name with a NUL in it would be cut there and bind the record to
+// another script's table.
+bool ScriptManager::NamesATableWhole(const PF_String& tableName)
+{
+    lua_State* state = State();
+    if (!lua_checkstack(state, 4) || !GetGlobalValue("ScriptName", 0))
+        return false;
+    size_t length = 0;
+    lua_tolstring(state, -1, &length);  // converts a number on the stack only
+    lua_pop(state, 1);
+    return length == static_cast<size_t>(tableName.Length());
+}
+
+// The script's own tables may refuse unknown names: the lookup runs as the
+// script's indexing would, and a refusal is a function not found.
 bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
 {
     ScriptLock lock;
     lua_State* state = State();
+    if (!lua_checkstack(state, 5))
+        return false;
+    bool found = false;
     if (fLastEnvironment != LUA_NOREF) {
         lua_rawgeti(state, LUA_REGISTRYINDEX, fLastEnvironment);
-        lua_getfield(state, -1, name);
-        lua_remove(state, -2);
+        found = Index(-1, name, 0);
+        lua_remove(state, found ? -2 : -1);
     } else {
-        lua_getglobal(state, name);
+        found = GetGlobalValue(name, 0);
     }
+    if (!found)
+        return false;
     if (!lua_isfunction(state, -1)) {
         lua_pop(state, 1);
         return false;
     }
-    lua_setglobal(state, alias);
+    SetHostGlobal(alias);
     if (fLastEnvironment != LUA_NOREF) {
         fUntrustedFunctions[alias] = fLastFile;
         fTrustedFunctions.erase(alias);
@@ -418,7 +427,7 @@ void ScriptManager::ForgetGlobal(const char* name)
 {
     ScriptLock lock;
     lua_pushnil(State());
-    lua_setglobal(State(), name);
+    SetHostGlobal(name);
     fUntrustedFunctions.erase(name);
     fTrustedFunctions.erase(name);
 }

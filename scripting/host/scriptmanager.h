@@ -144,6 +144,7 @@ private:
     void ReportUnreadableMenuFolders();
     // Runs the file and reads the table it names; false (reported) otherwise.
     bool RunScriptFile(const char* path, PF_String* tableName);
+    bool NamesATableWhole(const PF_String& tableName);
     // Loads one tool file for the palette, noting its file name as loaded.
     ToolScript* AddTool(const char* path, std::set<std::string>& loaded);
     void LoadListedTools(const ToolList& layout, std::set<std::string>& loaded);

@@ -262,3 +262,31 @@ end)");
     EXPECT_EQ(read.GetString("zz.after"), PF_String("kept"));
     EXPECT_EQ(read.GetInt("n1\"PF_Message_end\""), 2147483647);
 }
+
+// A script may guard its globals with a metatable that refuses names never
+// declared, reading or writing: the host's aliases of a script's functions,
+// and its forgetting of them, meet that as a function not found, not as an
+// end of the program.
+TEST_F(ScriptManagerTest, GlobalsThatRefuseUnknownNamesFailOnlyTheAlias)
+{
+    lua_State* state = fManager->State();
+    ASSERT_EQ(luaL_dostring(state, "function Present() return 7 end\n"
+                                   "setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end,\n"
+                                   "                  __newindex = function(_, k) error('undeclarable ' .. k) end})"),
+              LUA_OK);
+    const auto rawGlobal = [state](const char* name) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_pushstring(state, name);
+        lua_rawget(state, -2);
+        const int type = lua_type(state, -1);
+        lua_pop(state, 2);
+        return type;
+    };
+    EXPECT_FALSE(fManager->AliasGlobalFunction("LayerScript", "Absent"));
+    ASSERT_TRUE(fManager->AliasGlobalFunction("LayerScript", "Present"));
+    EXPECT_EQ(rawGlobal("LayerScript"), LUA_TFUNCTION);
+    fManager->ForgetGlobal("LayerScript");
+    EXPECT_EQ(rawGlobal("LayerScript"), LUA_TNIL);
+    fManager->ForgetGlobal("NeverDeclared");
+    EXPECT_EQ(lua_gettop(state), 0);
+}
