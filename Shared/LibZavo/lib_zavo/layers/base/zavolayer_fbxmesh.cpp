@@ -16,6 +16,7 @@
 #include "fbxskin.h"
 #include "fbxsurfacelambert.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -49,19 +50,26 @@ bool IsBoneBoundVector(ZavoLayer& layer)
 }
 
 // Saves the cached picture as a PNG file in the export's image folder; its path, or
-// empty when nothing was written.
-std::string SavePicture(PF_BaseImage& picture, const char* htmlFolder, const std::string& layerName)
+// empty when nothing was written. A folder or file that could not be written is
+// noted in the export's message, which then fails the scene.
+std::string SavePicture(PF_BaseImage& picture, const char* htmlFolder, const ZavoLayer& layer, PF_Message& options)
 {
     if (!htmlFolder || !*htmlFolder)
         return {};  // no folder to write into: the texture names no file
     PF_Path folder(htmlFolder);
     folder.Append("_fbx_export_temp_images_");
-    if (!folder.CreateDir(false, true))
+    if (!folder.CreateDir(false, true)) {
+        ImageLayer::NotePictureFailure(options, layer.Name(), folder.Buffer());
         return {};
+    }
     PF_Path file(folder);
-    file.Append((FbxSafeImageName(layerName) + "_" + ZavoLayer::NewUUID().Buffer() + ".png").c_str());
+    file.Append((FbxSafeImageName(layer.Name()) + "_" + ZavoLayer::NewUUID().Buffer() + ".png").c_str());
     file = file.RenameOnConflict("_");
-    return PF_ImageIo::SaveImage(file.Buffer(), &picture) == 0 ? std::string(file.Buffer()) : std::string();
+    if (file.IsEmpty() || PF_ImageIo::SaveImage(file.Buffer(), &picture) != 0) {
+        ImageLayer::NotePictureFailure(options, layer.Name(), file.IsEmpty() ? folder.Buffer() : file.Buffer());
+        return {};
+    }
+    return file.Buffer();
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ void ZavoLayer::ExportFBXAsTexturedMesh(PF_Message& options)
     PF_String htmlFolder;
     options.Get("htmlFolderPath", &htmlFolder);
     const std::string image =
-        fCachedImage.HasPixels() ? SavePicture(fCachedImage, htmlFolder.Buffer(), Name()) : std::string();
+        fCachedImage.HasPixels() ? SavePicture(fCachedImage, htmlFolder.Buffer(), *this, options) : std::string();
 
     const bool skinned = bones && fParentBone == -1 && (LayerType() != LT_VECTOR || boneBound);
     const FbxPictureRect rect = CachedPictureRect(fCachedImageCenter, fCachedImageWidth, fCachedImageHeight);

@@ -261,7 +261,7 @@ public:
     // is accepted for the FBX writer. Movie layers export only to SVG.
     bool SupportsExportType(int type) override;
     // Sets kPictureErrorKey in the export's message, unless an earlier picture did.
-    void NotePictureFailure(PF_Message& message, const char* file) const;
+    static void NotePictureFailure(PF_Message& message, const PF_String& layerName, const char* file);
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     // Final render.

@@ -121,12 +121,12 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
 }
 
 // The first failure of a run is kept: it is the one the user is told of.
-void ImageLayer::NotePictureFailure(PF_Message& message, const char* file) const
+void ImageLayer::NotePictureFailure(PF_Message& message, const PF_String& layerName, const char* file)
 {
     if (message.HasKey(kPictureErrorKey))
         return;
     message.Set(kPictureErrorKey, PF_String::StringWithFormat("The picture of the layer \"%s\" could not be written to \"%s\".",
-                                                              DisplayName().Buffer(), file)
+                                                              layerName.Buffer(), file)
                                       .Buffer());
 }
 
@@ -197,21 +197,21 @@ void ImageLayer::PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Messag
     PF_Path folder(message.GetString("htmlFolderPath").Buffer());
     folder.Append(kMediaFolder);
     if (!folder.CreateDir(false, true)) {
-        NotePictureFailure(message, folder.Buffer());
+        NotePictureFailure(message, DisplayName(), folder.Buffer());
         return;
     }
     PF_Path target = folder;
     target.Append((SafeBaseName(DisplayName().Buffer()) + (PF_ImageOps::IsOpaque(&pixels) ? ".jpg" : ".png")).c_str());
     target = target.RenameOnConflict("_");
     if (target.IsEmpty()) {
-        NotePictureFailure(message, folder.Buffer());
+        NotePictureFailure(message, DisplayName(), folder.Buffer());
         return;
     }
     if (target.FileExists()) {
         *pw = pixels.fWidth;
         *ph = pixels.fHeight;
     } else if (!WriteHTML5Picture(pixels, message, target, pw, ph, scaled)) {
-        NotePictureFailure(message, target.Buffer());
+        NotePictureFailure(message, DisplayName(), target.Buffer());
         return;
     }
     *name = target.Name();
@@ -323,7 +323,7 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
         return;
     const PF_Path temporary(PF_String::StringWithFormat("%s.png", PF_TempFilename().Buffer()).Buffer());
     if (copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels) {
-        NotePictureFailure(message, temporary.Buffer());
+        NotePictureFailure(message, DisplayName(), temporary.Buffer());
         return;
     }
     PF_ImageOps::Blit(fImage.get(), &copy, 0, 0);
@@ -342,7 +342,7 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     }
     // A picture left out of the drawing is a failure, though the SVG text itself was written.
     if (!written)
-        NotePictureFailure(message, temporary.Buffer());
+        NotePictureFailure(message, DisplayName(), temporary.Buffer());
     (void)temporary.DeleteFile();
 }
 

@@ -180,13 +180,13 @@ std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, 
     PF_Path target = folder;
     target.Append(PictureFileName(layer.DisplayName(), PF_ImageOps::IsOpaque(&pixels)).c_str());
     if (!folder.CreateDir(false, true) || (target = target.RenameOnConflict("_")).IsEmpty()) {
-        layer.NotePictureFailure(message, folder.Buffer());
+        ImageLayer::NotePictureFailure(message, layer.DisplayName(), folder.Buffer());
         return {};
     }
     const bool saved = message.GetBool("scaleImages") ? SaveReduced(pixels, frameArea, target)
                                                       : SavePicture(pixels, pixels.fWidth, pixels.fHeight, target);
     if (!saved) {
-        layer.NotePictureFailure(message, target.Buffer());
+        ImageLayer::NotePictureFailure(message, layer.DisplayName(), target.Buffer());
         return {};  // only files written are named (saving leaves no partial file)
     }
     layer.fExportedImagePath = target;

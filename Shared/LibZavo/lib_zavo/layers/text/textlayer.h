@@ -81,7 +81,7 @@ private:
     void AfterLoad();
     void CacheCanvasPicture(ZavoDoc* doc);
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
-    PF_String PlaceHTML5Picture(const PF_String& exportFolder, const PF_String& file, int frame);
+    PF_String PlaceHTML5Picture(PF_Message& message, const PF_String& file, int frame);
 
     std::unique_ptr<MeshLayer> fMeshLayer;
     InsertTextParams fTextParams;

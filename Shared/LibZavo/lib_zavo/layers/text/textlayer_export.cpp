@@ -3,6 +3,7 @@
 #include "textlayer.h"
 
 #include "channeltextio.h"
+#include "imagelayer.h"
 #include "meshlayer.h"
 #include "pf_imageio.h"
 #include "pf_iostream.h"
@@ -51,7 +52,7 @@ void TextLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     const PF_String file = PF_String::StringWithFormat("text%d.png", id);
     PF_String placed = file;
     if (HasCachedImage() && stream->IsDiskFile())
-        placed = PlaceHTML5Picture(message.GetString("htmlFolderPath"), file, frame);
+        placed = PlaceHTML5Picture(message, file, frame);
     if (!message.GetBool("preview"))
         fCachedImagePath = PF_Path();
 
@@ -74,20 +75,25 @@ void TextLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
 
 // The picture in the media folder: the file of an earlier preview when it is
 // still there, else a new file under a free name, with a small copy of a
-// large picture beside it. Returns the file's name.
-PF_String TextLayer::PlaceHTML5Picture(const PF_String& exportFolder, const PF_String& file, int frame)
+// large picture beside it. Returns the file's name. A picture that could not be
+// written is noted in the export's message, whose alert names it.
+PF_String TextLayer::PlaceHTML5Picture(PF_Message& message, const PF_String& file, int frame)
 {
     if (!fCachedImagePath.IsEmpty() && fCachedImagePath.FileExists())
         return fCachedImagePath.Name();
-    PF_Path folder(exportFolder.Buffer());
+    PF_Path folder(message.GetString("htmlFolderPath").Buffer());
     folder.Append(kMediaFolder);
-    if (!folder.CreateDir(false, true))
+    if (!folder.CreateDir(false, true)) {
+        ImageLayer::NotePictureFailure(message, Name(), folder.Buffer());
         return file;
+    }
     PF_Path target = folder;
     target.Append(file.Buffer());
     target = target.RenameOnConflict("_");
-    if (target.IsEmpty() || PF_ImageIo::SaveImage(target.Buffer(), &fCachedImage) != 0)
+    if (target.IsEmpty() || PF_ImageIo::SaveImage(target.Buffer(), &fCachedImage) != 0) {
+        ImageLayer::NotePictureFailure(message, Name(), target.IsEmpty() ? folder.Buffer() : target.Buffer());
         return file;
+    }
     fCachedImagePath = target;
     const double w = fCachedImage.fWidth, h = fCachedImage.fHeight;
     if (w * h > kSmallCopyPixels) {

@@ -11,6 +11,7 @@
 #include "fbxpose.h"
 #include "fbxscene.h"
 #include "fbxskin.h"
+#include "imagelayer.h"
 #include "layertestsupport.h"
 #include "m_bone.h"
 #include "zavofbxexport.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -126,6 +128,23 @@ TEST(ZavoLayerFbxMesh, QuadsNumberTheirNodesAndSaveTheirPictures)
     }
     EXPECT_EQ(files, 2);
     EXPECT_EQ(fs::directory_iterator(fbx.folder)->path(), images);
+}
+
+// A picture that cannot be written fails the export, naming the layer, as an
+// image layer's does: the scene would show a texture of no file.
+TEST(ZavoLayerFbxMesh, APictureThatCannotBeWrittenFailsTheExport)
+{
+    Scene fbx;
+    const std::string notAFolder = fbx.folder + "/plain-file";
+    std::ofstream(notAFolder) << "x";
+    fbx.options.Set("htmlFolderPath", notAFolder.c_str());
+    PictureLayer a("Arm", 2, 1, 8, 4), b("Leg", 2, 1, 8, 4);
+    a.ExportFBXAsTexturedMesh(fbx.options);
+    b.ExportFBXAsTexturedMesh(fbx.options);
+    ASSERT_TRUE(fbx.options.HasKey(ImageLayer::kPictureErrorKey));
+    const std::string error = fbx.options.GetString(ImageLayer::kPictureErrorKey).Buffer();
+    EXPECT_NE(error.find("\"Arm\""), std::string::npos) << error;  // the first failure is the one told
+    EXPECT_NE(error.find(notAFolder), std::string::npos) << error;
 }
 
 TEST(ZavoLayerFbxMesh, BoneBentLayersBecomeSkinnedGridsWithoutTransparentCells)

@@ -1,6 +1,7 @@
 // The text layer on the canvas and in its SVG export (checked by xmllint).
 #include "textlayer.h"
 
+#include "imagelayer.h"
 #include "m_mesh.h"
 #include "meshlayer.h"
 #include "otherlayerstestsupport.h"
@@ -162,6 +163,25 @@ TEST_F(TextLayerDraw, HTML5PlacesAPictureOfTheText)
     std::remove((folder.Path() + "/out.txt").c_str());
     std::remove(script.c_str());
     rmdir((folder.Path() + "/images").c_str());
+}
+
+// A media folder that cannot be made fails the export's picture, as an image
+// layer's does: the page would name a picture that is not there.
+TEST_F(TextLayerDraw, HTML5SaysWhenThePictureCannotBeWritten)
+{
+    TestFolder folder;
+    folder.Write("images", "not a folder");
+    PF_Message options;
+    options.Set("htmlFolderPath", folder.Path().c_str());
+    PF_FileStream stream;
+    ASSERT_EQ(stream.Open((folder.Path() + "/text.js").c_str(), "w"), 0);
+    text->Export(&stream, ET_HTML5, options);
+    ASSERT_TRUE(stream.Close(nullptr));
+    ASSERT_TRUE(options.HasKey(ImageLayer::kPictureErrorKey));
+    EXPECT_NE(std::string(options.GetString(ImageLayer::kPictureErrorKey).Buffer()).find(folder.Path() + "/images"),
+              std::string::npos);
+    std::remove((folder.Path() + "/text.js").c_str());
+    std::remove((folder.Path() + "/images").c_str());
 }
 
 // In software the glyph shapes are drawn under the text layer's transform,
