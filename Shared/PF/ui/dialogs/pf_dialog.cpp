@@ -260,9 +260,13 @@ void PF_Dialog::ClosePopup()
         fPopupOwner->DialogDismissed();
 }
 
+// The focused view's handler of the key may delete the dialog.
 void PF_Dialog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
+    const PF_DeletionWatch self(static_cast<PF_Layer*>(this));
     PF_Layer::OnKeyDown(key, modifiers, plainKey);
+    if (self.Gone())
+        return;
     PF_Wnd* window = Window();
     if (window && !fIsPopup && !HoldsLayer(window, this))
         return;
@@ -292,14 +296,8 @@ void PF_Dialog::HandlePopupKey(int key, unsigned int modifiers)
     if (fDefaultButton && !fDefaultButton->IsEnabled())
         return;  // as a click on the disabled OK: nothing is applied or closed
     Press(fDefaultButton);
-    if (self.Gone())
-        return;
-    const bool valid = ValidateData();
-    if (self.Gone() || !valid)
-        return;
-    UpdateData(true);
-    if (!self.Gone() && !fStaysOpen)
-        ClosePopup();
+    if (!self.Gone())
+        ApplyAndClosePopup(!fStaysOpen);
 }
 
 void PF_Dialog::HandleWindowKey(int key, unsigned int modifiers)
@@ -331,10 +329,20 @@ void PF_Dialog::HandleMessage(PF_Message* message)
 
 void PF_Dialog::OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*)
 {
-    if (!fIsPopup || !ValidateData())
+    if (fIsPopup)
+        ApplyAndClosePopup(!fStaysOpen);
+}
+
+// The validation may ask a question, and the owner may delete the pop-up
+// while it is up: nothing of it is touched after that.
+void PF_Dialog::ApplyAndClosePopup(bool close)
+{
+    const PF_DeletionWatch self(static_cast<PF_Layer*>(this));
+    const bool valid = ValidateData();
+    if (self.Gone() || !valid)
         return;
     UpdateData(true);
-    if (!fStaysOpen)
+    if (!self.Gone() && close)
         ClosePopup();
 }
 
@@ -342,10 +350,7 @@ void PF_Dialog::DismissDialog()
 {
     SetFocus(nullptr);
     if (fIsPopup) {
-        if (!ValidateData())
-            return;
-        UpdateData(true);
-        ClosePopup();
+        ApplyAndClosePopup(true);
         return;
     }
     if (auto* modal = dynamic_cast<PF_DialogWnd*>(fDlogWnd))

@@ -78,6 +78,8 @@ protected:
     // shows (a remembered place still wins); the base leaves it centred.
     virtual void PlaceModalWindow(PF_Wnd* window);
     void ClosePopup();  // takes the pop-up off its window without applying
+    // Validates, stores, then closes when asked, as long as the pop-up lives.
+    void ApplyAndClosePopup(bool close);
 
 private:
     enum Placement { kCentredOnScreen, kCentredOnOwner };

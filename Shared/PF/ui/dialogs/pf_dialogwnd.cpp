@@ -39,16 +39,27 @@ void PF_DialogWnd::HandleMessage(PF_Message* message)
         fDialog->OnEndDialog(PF_Dialog::kCancel);
         EndRun(PF_Dialog::kCancel);
     } else if (message->fWhat == PF_Dialog::kOK) {
-        if (!fDialog->ValidateData()) {
-            PF_Beep();
-            return;
-        }
-        fDialog->UpdateData(true);
-        fDialog->OnEndDialog(PF_Dialog::kOK);
-        EndRun(PF_Dialog::kOK);
+        AcceptOK();
     } else {
         PF_Wnd::HandleMessage(message);
     }
+}
+
+// The validation may ask a question, and the dialog may be deleted while it is
+// up (its run then ends as cancelled): nothing of it is reached after that.
+void PF_DialogWnd::AcceptOK()
+{
+    const bool valid = fDialog->ValidateData();
+    if (!fDialog)
+        return;
+    if (!valid) {
+        PF_Beep();
+        return;
+    }
+    fDialog->UpdateData(true);
+    if (fDialog)
+        fDialog->OnEndDialog(PF_Dialog::kOK);
+    EndRun(PF_Dialog::kOK);
 }
 
 void PF_DialogWnd::DescribeModalRun(PF_ModalRun& run)

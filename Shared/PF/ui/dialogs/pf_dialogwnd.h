@@ -28,6 +28,8 @@ public:
     void DialogGone();
 
 private:
+    void AcceptOK();
+
     PF_Dialog* fDialog;  // one of the window's layers
     bool fRunEnded = false;
 };

@@ -39,17 +39,28 @@ void PF_ModelessDialogWnd::HandleMessage(PF_Message* message)
         fDialog->OnEndDialog(PF_Dialog::kCancel);
         CloseWhenIdle();
     } else if (message->fWhat == PF_Dialog::kOK) {
-        if (!fDialog->ValidateData()) {
-            PF_Beep();
-            return;
-        }
-        fEnding = PF_Dialog::kOK;
-        fDialog->UpdateData(true);
-        fDialog->OnEndDialog(PF_Dialog::kOK);
-        CloseWhenIdle();
+        AcceptOK();
     } else {
         PF_Wnd::HandleMessage(message);
     }
+}
+
+// The validation may ask a question, and the dialog may be deleted while it is
+// up (the panel then closes): nothing of it is reached after that.
+void PF_ModelessDialogWnd::AcceptOK()
+{
+    const bool valid = fDialog->ValidateData();
+    if (!fDialog || fEnding != 0)
+        return;
+    if (!valid) {
+        PF_Beep();
+        return;
+    }
+    fEnding = PF_Dialog::kOK;
+    fDialog->UpdateData(true);
+    if (fDialog)
+        fDialog->OnEndDialog(PF_Dialog::kOK);
+    CloseWhenIdle();
 }
 
 bool PF_ModelessDialogWnd::CloseOK()

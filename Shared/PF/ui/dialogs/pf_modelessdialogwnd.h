@@ -27,6 +27,8 @@ public:
     void DialogGone();
 
 private:
+    void AcceptOK();
+
     PF_Dialog* fDialog;  // one of the window's layers
     bool fValidateOnClose;
     int fEnding = 0;     // -1007 or -1008 once OK or Cancel has ended the panel

@@ -6,6 +6,7 @@
 #include "pf_button.h"
 #include "pf_controls_fixture.h"
 #include "pf_dialogwnd.h"
+#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_modelessdialogwnd.h"
 #include "pf_popupdialog.h"
@@ -584,6 +585,101 @@ TEST_F(PF_DialogTest, ButtonsTakenOutOfADialogAreNoLongerItsStandardButtons)
             EXPECT_EQ(gEvents, key == Qt::Key_Return ? std::vector<std::string>({"validate", "store"})
                                                       : std::vector<std::string>());
         }
+    }
+    ProcessEvents();
+}
+
+namespace {
+
+// A dialog deleted while its validation is asked, as when its owner goes
+// during the question the validation puts.
+class DeletedWhileValidatedDialog : public LoggingDialog {
+public:
+    bool ValidateData() override
+    {
+        gEvents.push_back("validate");
+        delete this;
+        return true;
+    }
+};
+
+// A field whose handler of a key deletes the dialog it lies in.
+class DeletesItsDialogOnAKey : public PF_View {
+public:
+    explicit DeletesItsDialogOnAKey(PF_Dialog* dialog) : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fDialog(dialog) {}
+    bool AcceptsFocus() override { return true; }
+    void OnKeyDown(int, unsigned int, int) override { delete fDialog; }
+
+private:
+    PF_Dialog* fDialog;
+};
+
+}  // namespace
+
+// OK, a click outside a pop-up and a dismissal all validate first: a dialog
+// gone during its validation, or during the key its field handles, is neither
+// stored nor told of its end, its modal run ends as cancelled and its panel
+// closes.
+TEST_F(PF_DialogTest, ADialogDeletedWhileItsValidationOrKeyRunsIsLeftAlone)
+{
+    const std::vector<std::string> validatedAndGone {"validate", "deleted"};
+    {
+        auto* dialog = new DeletedWhileValidatedDialog;
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+            gEvents.clear();
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->DialogWindow()->HandleMessage(&ok);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+        ProcessEvents();
+        EXPECT_EQ(gEvents, validatedAndGone) << "modal";
+    }
+    for (const int key : {int(PF_Key::Return), int(PF_Key::Escape), int('x')}) {
+        auto* dialog = new LoggingDialog;
+        auto* field = new DeletesItsDialogOnAKey(dialog);
+        field->SetShape(20, 10);
+        dialog->Views().front()->AddChild(field);
+        dialog->fFocusView = field;
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, key](PF_ModalRun&) {
+            gEvents.clear();
+            dialog->OnKeyDown(key, 0, key);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+        ProcessEvents();
+        EXPECT_EQ(gEvents, std::vector<std::string> {"deleted"}) << "key " << key;
+    }
+    {
+        auto* dialog = new DeletedWhileValidatedDialog;
+        dialog->DoModeless(true);
+        PF_Wnd* panel = dialog->DialogWindow();
+        gEvents.clear();
+        PF_Message ok(PF_Dialog::kOK);
+        panel->BeginEvent();  // as the click on OK that sends it
+        panel->HandleMessage(&ok);
+        panel->EndEvent();
+        ProcessEvents();
+        ProcessEvents();
+        EXPECT_EQ(gEvents, validatedAndGone) << "modeless";
+    }
+    const struct {
+        const char* name;
+        std::function<void(PF_Dialog*)> end;
+    } popupEndings[] = {
+        {"a click outside", [](PF_Dialog* dialog) { dialog->OnMouseDownOutside(PF_Point(300, 250), 1, 0, nullptr); }},
+        {"a dismissal", [](PF_Dialog* dialog) { dialog->DismissDialog(); }},
+    };
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    for (const auto& c : popupEndings) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = new DeletedWhileValidatedDialog;
+        dialog->DoPopup(&window, PF_Point(20, 20), false);
+        ASSERT_EQ(window.PopupLayerCount(), 1);
+        gEvents.clear();
+        c.end(dialog);
+        EXPECT_EQ(gEvents, validatedAndGone);
+        EXPECT_EQ(window.PopupLayerCount(), 0);
     }
     ProcessEvents();
 }

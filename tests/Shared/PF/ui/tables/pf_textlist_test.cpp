@@ -408,3 +408,74 @@ TEST_F(PF_ListsTest, DisablingAnImageListShowsItsTableOnTheDisabledBackground)
         EXPECT_EQ(rowBackground(), Opaque(on ? PF_ColorOps::WindowBackground : PF_ColorOps::DisabledTextBackground));
     }
 }
+
+// The owner may change the list from its handler of the list's message, while
+// the table's click, removal or drop that sent it is still under way: the
+// list then holds what the handler left, and no row stands for a gone item.
+TEST_F(PF_ListsTest, TheOwnerMayChangeTheListFromItsMessage)
+{
+    struct Owner : public PF_Handler {
+        void HandleMessage(PF_Message* message) override
+        {
+            if (message->fWhat == kListMessage && fOnSelection && !fBusy) {
+                fBusy = true;
+                fOnSelection();
+                fBusy = false;
+            }
+        }
+        std::function<void()> fOnSelection;
+        bool fBusy = false;
+    };
+    const auto clickRow = [this](PF_Table* table, int row) {
+        table->Redraw();
+        const PF_Rect rect = table->RectForRow(row);
+        ClickAt(PF_Point(table->LayerFrame().left + 50, table->LayerFrame().top + (rect.top + rect.bottom) / 2));
+    };
+    const struct {
+        const char* name;
+        std::function<void(PF_ImageTextList*)> meanwhile;
+        std::function<void(PF_ImageTextList*)> event;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"the clicked row removed", [](PF_ImageTextList* list) { list->RemoveItem(list->SelItem()); },
+         [&](PF_ImageTextList* list) { clickRow(list->Table(), 2); }, {"r0", "r1", "r3"}},
+        {"every item renewed on a click",
+         [](PF_ImageTextList* list) {
+             list->DisposeImageTextInfos();
+             list->Table()->ReloadData();
+             list->AddItem("new", false);
+         },
+         [&](PF_ImageTextList* list) { clickRow(list->Table(), 1); }, {"new"}},
+        {"another row removed during a removal", [](PF_ImageTextList* list) { list->RemoveItem(0); },
+         [](PF_ImageTextList* list) { list->RemoveItem(1); }, {"r2", "r3"}},
+        {"a dragged row removed during its drop",
+         [](PF_ImageTextList* list) { list->RemoveItem(list->CountItems() - 1); },
+         [this](PF_ImageTextList* list) {
+             PF_DragData* data = nullptr;
+             std::vector<PF_Object*> dragged {list->ItemAtRow(0)};
+             ASSERT_TRUE(list->BeginDrag(list->Table(), PF_Point(0, 0), 0, dragged, &data));
+             list->AcceptDrop(list->Table(), PF_Point(0, 0), 0, nullptr, nullptr, false, OwnDrag(list));
+             list->EndDrag(list->Table(), PF_Point(0, 0), data, kPFDragOperationMove);
+         },
+         {"r1", "r2", "r3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3"});
+        list->fDragEnabled = true;
+        list->fDropMessage = kDropMessage;
+        Owner owner;
+        owner.fOnSelection = [&] { c.meanwhile(list); };
+        list->fMessageTarget = &owner;
+        c.event(list);
+        list->fMessageTarget = nullptr;
+        EXPECT_EQ(Rows(list), c.rows);
+        std::vector<std::string> items;
+        for (const ImageTextInfo* item : list->Items())
+            items.push_back(item->fText.Buffer());
+        EXPECT_EQ(items, c.rows);
+        list->Table()->Redraw();
+        fPanel->RemoveChild(list);
+        delete list;
+    }
+}
