@@ -339,6 +339,46 @@ TEST_F(PF_TableTest, ADropPositionAskedWhileTheSourceReloadsMarksTheFreshRows)
     EXPECT_EQ(table->DropHighlightItem(), table->ItemForObject(Node("r1")));
 }
 
+// A source that removes or moves rows while it is asked frees the rows the
+// position was worked out from: the highlight marks only rows still shown.
+TEST_F(PF_TableTest, ADropPositionAskedWhileTheSourceRemovesOrMovesRowsMarksOnlyLiveRows)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PF_Table*)> change;
+        const char* marked;  // the row marked afterwards, or none
+    };
+    const std::vector<Case> cases {
+        {"removed", [this](PF_Table* table) { table->RemoveItem(Node("r1")); }, nullptr},
+        {"moved", [this](PF_Table* table) { table->MoveItems({Node("r1")}, nullptr, false, Node("r2")); }, "r1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2"});
+        PF_Table* table = Open(220, 300);
+        const PF_Rect r1 = table->RectForRow(1);
+        fSource.fInside = [&](const std::string& call, PF_Object*) {
+            if (call == "op")
+                c.change(table);
+        };
+        EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, r1.top + 2), 0), kPFDragOperationMove);
+        fSource.fInside = nullptr;
+        EXPECT_EQ(table->DropHighlightItem(), c.marked ? table->ItemForObject(Node(c.marked)) : nullptr);
+    }
+}
+
+// A source answering with a negative operation is passed on, but shows no drop.
+TEST_F(PF_TableTest, ANegativeDropAnswerIsPassedOnWithoutAHighlight)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    fSource.fDropOperation = -1;
+    EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, table->RectForRow(1).top + 2), 0), -1);
+    EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kNoDrop);
+}
+
 TEST_F(PF_TableTest, RowsMovedWithTheirParentAreMovedOnceWhereverTheyAreListed)
 {
     Fill({"a", "a/a1", "b", "c"});
