@@ -268,7 +268,7 @@ bool LayerWnd::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, 
     // show them: those are neither moved nor moved next to.
     std::vector<ZavoLayer*> layers;
     for (int i = static_cast<int>(fDragItems.size()) - 1; i >= 0; --i)
-        if (ZavoLayer* layer = DraggedLayer(i); layer && fDoc && fDoc->IsLayerValid(layer))
+        if (ZavoLayer* layer = DraggedLayer(i))
             layers.push_back(layer);
     auto* target = static_cast<ZavoLayer*>(child ? child : parent);
     if (target && (!fDoc || !fDoc->IsLayerValid(target)))
