@@ -208,9 +208,11 @@ void LayerWnd::ForgetPendingDrag()
 ZavoLayer* LayerWnd::DraggedLayer(int record) const
 {
     // Looked up by the layer itself: rows reloaded during the drag number
-    // the layers afresh, and a layer gone since has no row.
+    // the layers afresh, and a layer gone since has no row, or a row that
+    // still shows it until the panel hears of it.
     PF_Object* object = fDragItems[static_cast<size_t>(record)];
-    return fTable->ItemForObject(object) ? static_cast<ZavoLayer*>(object) : nullptr;
+    auto* layer = static_cast<ZavoLayer*>(object);
+    return fTable->ItemForObject(object) && fDoc && fDoc->IsLayerValid(layer) ? layer : nullptr;
 }
 
 bool LayerWnd::IsDraggedOrInside(ZavoLayer* layer) const
@@ -232,7 +234,8 @@ bool LayerWnd::CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info)
     auto* layer = static_cast<ZavoLayer*>(parent);
     if (!layer)
         return true;
-    if (IsDraggedOrInside(layer))
+    // A script or an undo may have taken the layer out while its row still shows.
+    if (!fDoc || !fDoc->IsLayerValid(layer) || IsDraggedOrInside(layer))
         return false;
     fHighlightRow = fTable->RowForItem(layer);
     return true;
@@ -265,7 +268,7 @@ bool LayerWnd::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, 
     // show them: those are neither moved nor moved next to.
     std::vector<ZavoLayer*> layers;
     for (int i = static_cast<int>(fDragItems.size()) - 1; i >= 0; --i)
-        if (ZavoLayer* layer = DraggedLayer(i); layer && fDoc && fDoc->IsLayerValid(layer))
+        if (ZavoLayer* layer = DraggedLayer(i))
             layers.push_back(layer);
     auto* target = static_cast<ZavoLayer*>(child ? child : parent);
     if (target && (!fDoc || !fDoc->IsLayerValid(target)))

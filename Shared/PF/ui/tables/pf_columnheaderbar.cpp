@@ -109,10 +109,21 @@ void PF_ColumnHeaderBar::InsertColumn(PF_TableColumn* column, int index)
         AddChild(container);
         container->MoveTo(-1000, -1000);
     }
+    ForgetPress();
     fColumns.insert(fColumns.begin() + index, column);
     fHeaderContainers.insert(fHeaderContainers.begin() + index, container);
     if (fActiveTab < 0)
         fActiveTab = 0;
+    else if (index <= fActiveTab && CountTabs() > 1)
+        ++fActiveTab;  // the sort column stays the same column
+}
+
+// A press under way holds tab indexes that a change of the columns makes
+// point elsewhere: the drag or resize ends there.
+void PF_ColumnHeaderBar::ForgetPress()
+{
+    fResizingColumn = fPressedTab = fDragTab = -1;
+    fDragging = false;
 }
 
 void PF_ColumnHeaderBar::RemoveColumn(int index)
@@ -126,9 +137,10 @@ void PF_ColumnHeaderBar::RemoveColumn(int index)
         RemoveChild(container);
         delete container;
     }
+    ForgetPress();
     fColumns.erase(fColumns.begin() + index);
     fHeaderContainers.erase(fHeaderContainers.begin() + index);
-    if (index == fActiveTab || fActiveTab >= CountTabs())
+    if (index <= fActiveTab || fActiveTab >= CountTabs())
         fActiveTab = std::max(fActiveTab - 1, 0);
     if (CountTabs() == 0)
         fActiveTab = -1;

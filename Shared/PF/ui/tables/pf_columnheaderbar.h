@@ -96,6 +96,7 @@ public:
 
 private:
     void ShowResizeCursor(bool grow, bool shrink);
+    void ForgetPress();
     int ResizeZoneAt(PF_Point where) const;  // the tab whose boundary zone holds the point, or -1
     int TabAt(int x) const;
     // Where a tab dragged by the pointer is drawn, and where its neighbours

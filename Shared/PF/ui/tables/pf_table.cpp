@@ -563,6 +563,8 @@ void PF_Table::ForgetRow(PF_TableItem* item)
 // goes in linear time, not once per row.
 void PF_Table::ForgetRows(std::vector<PF_TableItem*>& gone)
 {
+    // Callers holding rows across a call out learn that some may be freed.
+    fRowsReloaded = true;
     std::sort(gone.begin(), gone.end());
     const auto isGone = [&gone](const PF_TableItem* item) { return std::binary_search(gone.begin(), gone.end(), item); };
     if (isGone(fAnchor))

@@ -323,11 +323,12 @@ int PF_Table::AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsign
     fRowsReloaded = false;
     const int answer = validate ? fDataSource->ValidateDrop(this, where, modifiers, &parentObject, &referenceObject, before, info)
                                 : fDataSource->DragOpForItem(this, where, modifiers, &parentObject, &referenceObject, before, info);
-    if (answer == 0) {
+    if (answer <= 0) {
         ClearDropHighlight();
-        return 0;
+        return answer;
     }
-    // Rows the data source reloaded meanwhile are gone: its objects are looked up afresh.
+    // Rows the data source reloaded, removed or moved meanwhile are gone: its
+    // objects are looked up afresh.
     const bool changed =
         fRowsReloaded || parentObject != parentAsked || referenceObject != referenceAsked || before != beforeAsked;
     if (!changed) {

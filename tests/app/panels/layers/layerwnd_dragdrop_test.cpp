@@ -509,3 +509,28 @@ TEST_F(LayerDragTest, LayersTakenOutDuringADragAreNeitherMovedNorTargeted)
         EXPECT_FALSE(fDoc->IsUndoable());
     }
 }
+
+// A group a script took out while its row still shows is no place to drop.
+TEST_F(LayerDragTest, AGroupTakenOutDuringADragOffersNoDropOntoItsRow)
+{
+    PF_Table* table = fPanel->Table();
+    fDoc->SetSelLayer(fB, false, true);
+    fPanel->RefreshLayersTable();
+    auto middleOf = [&](ZavoLayer* layer) {
+        PF_Rect row = table->RectForRow(table->RowForItem(layer));
+        table->ViewToWnd(row);
+        return PF_Point(row.left + 40, (row.top + row.bottom) / 2);
+    };
+    PF_DragData* payload = nullptr;
+    ASSERT_TRUE(table->DragSourceBeginDrag(middleOf(fB), 0, &payload));
+    PFDragItemInfo info;
+    info.fSource = payload->fOwner;
+    info.fOperations = 4;
+    const PF_Point drop = middleOf(fGroup);
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, drop, 0), 4) << "onto the group while it is there";
+    std::unique_ptr<ZavoLayer> removed(fGroup);
+    ASSERT_TRUE(fDoc->Root()->RemoveLayer(fGroup, true));
+    EXPECT_EQ(table->DropTargetDragOpForPoint(info, drop, 0), 0);
+    EXPECT_FALSE(table->DropTargetValidateDrop(info, drop, 0));
+    table->DragSourceEndDrag(drop, payload, 0);
+}

@@ -276,6 +276,30 @@ TEST_F(PF_HeaderTest, ADraggedHeaderFollowsThePointerAndLandsPastHalfANeighbour)
     PF_ColorOps::WindowBackground = saved[2];
 }
 
+// A column taken out while a header is dragged ends the drag, and the sort
+// column stays the column it was, wherever the others went.
+TEST_F(PF_HeaderTest, AColumnRemovedDuringAHeaderDragEndsTheDragAndKeepsTheSortColumn)
+{
+    Fill({"a"});
+    PF_Table* table = OpenWithHeaders({70, 70, 70, 70});
+    table->SetHeaderOptions(true, 0, false);
+    table->SetDisplaysColumnHeaders(false);
+    table->SetDisplaysColumnHeaders(true);
+    table->Redraw();
+    PF_TableColumn* dragged = table->ColumnAt(1);
+    Press(PF_Point(100, 5));
+    DragTo(PF_Point(150, 5));
+    DragTo(PF_Point(220, 5));
+    table->RemoveColumn(table->ColumnAt(0), false);
+    DragTo(PF_Point(230, 5));
+    ReleaseAt(PF_Point(230, 5));
+    std::vector<std::string> order;
+    for (int i = 0; i < table->CountColumns(); ++i)
+        order.emplace_back(table->ColumnAt(i)->fIdentifier.Buffer());
+    EXPECT_EQ(order, (std::vector<std::string> {"c1", "c2", "c3"}));
+    EXPECT_EQ(Bar()->ColumnAt(Bar()->ActiveTab()), dragged);
+}
+
 TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
 {
     PF_Cursor* saved[3] = {PF_Cursor::hResizeCursor, PF_Cursor::hResizeLeftCursor, PF_Cursor::hResizeRightCursor};

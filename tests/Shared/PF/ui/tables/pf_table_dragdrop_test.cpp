@@ -4,6 +4,7 @@
 #include "pf_table_fixture.h"
 
 #include "pf_dragdata.h"
+#include "pf_font.h"
 #include "pf_scrollbar.h"
 
 #include <QDragEnterEvent>
@@ -31,9 +32,11 @@ public:
         fDragged = names;
         *data = new PF_DragData(PF_DragData::kText, nullptr);
         (*data)->AddData(new PF_String(names.c_str()), static_cast<int64_t>(names.size() + 1));
+        (*data)->fBadge = fBadge;
         return true;
     }
     std::string fDragged;
+    bool fBadge = false;
 };
 
 // Answers only what every data source must: the tree and the cells' values.
@@ -161,6 +164,37 @@ TEST_F(PF_TableTest, TheDataSourceIsOfferedThePositionAndTakesTheDrop)
     EXPECT_TRUE(fSource.fLog.empty()) << "no drops while filtering";
 }
 
+// Over the lower half of a last row inside a parent: its lowest pixels give
+// the end of the top level, higher up the place after it inside its parent.
+TEST_F(PF_TableTest, TheLowestPixelsOfALastChildRowDropAtTheEndOfTheTopLevel)
+{
+    Fill({"a", "a/a1"});
+    PF_Table* table = Open(220, 300);
+    table->ExpandItem(Node("a"), true, false);
+    const PF_Rect a1 = table->RectForRow(1);
+    const int lowerHalf = a1.top + (a1.bottom - a1.top + 1) / 2 + 1;
+    ASSERT_LE(lowerHalf, a1.bottom - 6);
+    struct Case {
+        const char* name;
+        int y;
+        const char* asked;
+        int highlight;
+    };
+    const Case cases[] = {
+        {"within the lowest 6 pixels", a1.bottom - 5, "op - - after", PF_Table::kDropBetween},
+        {"higher up in the lower half", lowerHalf, "op a a1 after", PF_Table::kDropOnto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fLog.clear();
+        EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, c.y), 0), kPFDragOperationMove);
+        ASSERT_FALSE(fSource.fLog.empty());
+        EXPECT_EQ(fSource.fLog.front(), c.asked);
+        EXPECT_EQ(table->DropHighlightOperation(), c.highlight);
+        EXPECT_EQ(table->DropHighlightItem(), nullptr);
+    }
+}
+
 TEST_F(PF_TableTest, AutoScrollStepsEveryPeriodInTheEdgeZones)
 {
     for (int i = 0; i < 40; ++i)
@@ -221,6 +255,45 @@ TEST_F(PF_TableTest, TheSelectionIsDraggedWithoutRowsInsideSelectedRows)
     ASSERT_NE(payload->fDragImage, nullptr) << "a picture of the pressed row";
     EXPECT_EQ(payload->fDragImageFrame.left, 56);
     fTable->DragSourceEndDrag(PF_Point(40, 30), payload, 0);
+}
+
+// A drag of three rows whose payload asks for a badge shows the pressed
+// row's picture with the count on it; without the flag, the plain picture.
+TEST_F(PF_TableTest, ADragOfThreeRowsAskingForABadgeShowsTheCountOnTheRowPicture)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());  // the badge's text is set in a desktop font
+    DraggingSource source;
+    for (const char* name : {"a", "b", "c"})
+        source.fRoot.Add(name);
+    fWindow = std::make_unique<PF_Wnd>();
+    auto* layer = new PF_LoggingLayer(220, 300);
+    fTable = new PF_Table(PF_Point(220, 300), true, false, 0);
+    fTable->SetDataSource(&source);
+    fTable->SetDelegate(&source);
+    auto* column = new PF_TableColumn;
+    column->fWidth = 200;
+    column->fItemViewTemplate = new PF_TextControl(40, nullptr, 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT);
+    fTable->AddColumn(column);
+    layer->AddChild(fTable);
+    fWindow->AddLayer(layer);
+    fTable->Redraw();
+    Click(RowPoint(0));
+    Click(RowPoint(2), 1);
+    std::vector<uint8_t> pictures[2];
+    for (bool badge : {false, true}) {
+        SCOPED_TRACE(badge ? "badge" : "plain");
+        source.fBadge = badge;
+        PF_DragData* payload = nullptr;
+        ASSERT_TRUE(fTable->DragSourceBeginDrag(PF_Point(40, 30), 0, &payload));
+        std::unique_ptr<PF_DragData> owned(payload);
+        EXPECT_EQ(source.fDragged, "a;b;c;");
+        ASSERT_NE(payload->fDragImage, nullptr);
+        const PF_image& image = *payload->fDragImage;
+        ASSERT_NE(image.fPixels, nullptr);
+        pictures[badge].assign(image.fPixels, image.fPixels + size_t(image.fRowBytes) * size_t(image.fHeight));
+        fTable->DragSourceEndDrag(PF_Point(40, 30), payload, 0);
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "the count drawn on the picture";
 }
 
 // A table that goes after its drag was begun in the window, before the
@@ -337,6 +410,46 @@ TEST_F(PF_TableTest, ADropPositionAskedWhileTheSourceReloadsMarksTheFreshRows)
     fSource.fInside = nullptr;
     EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kDropBetween);
     EXPECT_EQ(table->DropHighlightItem(), table->ItemForObject(Node("r1")));
+}
+
+// A source that removes or moves rows while it is asked frees the rows the
+// position was worked out from: the highlight marks only rows still shown.
+TEST_F(PF_TableTest, ADropPositionAskedWhileTheSourceRemovesOrMovesRowsMarksOnlyLiveRows)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PF_Table*)> change;
+        const char* marked;  // the row marked afterwards, or none
+    };
+    const std::vector<Case> cases {
+        {"removed", [this](PF_Table* table) { table->RemoveItem(Node("r1")); }, nullptr},
+        {"moved", [this](PF_Table* table) { table->MoveItems({Node("r1")}, nullptr, false, Node("r2")); }, "r1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2"});
+        PF_Table* table = Open(220, 300);
+        const PF_Rect r1 = table->RectForRow(1);
+        fSource.fInside = [&](const std::string& call, PF_Object*) {
+            if (call == "op")
+                c.change(table);
+        };
+        EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, r1.top + 2), 0), kPFDragOperationMove);
+        fSource.fInside = nullptr;
+        EXPECT_EQ(table->DropHighlightItem(), c.marked ? table->ItemForObject(Node(c.marked)) : nullptr);
+    }
+}
+
+// A source answering with a negative operation is passed on, but shows no drop.
+TEST_F(PF_TableTest, ANegativeDropAnswerIsPassedOnWithoutAHighlight)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    fSource.fDropOperation = -1;
+    EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, table->RectForRow(1).top + 2), 0), -1);
+    EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kNoDrop);
 }
 
 TEST_F(PF_TableTest, RowsMovedWithTheirParentAreMovedOnceWhereverTheyAreListed)
