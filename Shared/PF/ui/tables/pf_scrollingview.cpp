@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -182,20 +183,23 @@ void PF_ScrollingView::UpdateScrollbars()
 
 // --- Messages, wheel and keys ---
 
-void PF_ScrollingView::ReleaseTextFocus()
+bool PF_ScrollingView::ReleaseTextFocus()
 {
     PF_TextControl* field = gFocusedTextControl;
     if (!field)
-        return;
+        return true;
     bool inside = false;
     for (PF_View* up = field->Parent(); up && !inside; up = up->Parent())
         inside = up == this;
     if (!inside || !(field->AcceptsFocus() || field->HasFocus()))
-        return;
-    PF_View::LoseFocus(field);
-    if (PF_Layer* layer = field->Layer(); layer && layer->FocusView() == field)
-        layer->SetFocusView(nullptr);
+        return true;
+    // The field commits its text as it loses the focus, and the commit's
+    // handler may rebuild the panel: neither the field nor this view is
+    // touched after it unless it is still there.
+    const PF_DeletionWatch self(this);
     PF_View::ClearGlobalFocusIf(field);
+    PF_View::LoseFocus(field);
+    return !self.Gone();
 }
 
 void PF_ScrollingView::HandleMessage(PF_Message* message)
@@ -205,7 +209,8 @@ void PF_ScrollingView::HandleMessage(PF_Message* message)
         PF_View::HandleMessage(message);
         return;
     }
-    ReleaseTextFocus();
+    if (!ReleaseTextFocus())
+        return;
     if (what == kVerticalMessage)
         fScrollY = fVScrollBar ? fVScrollBar->Value() : 0;
     else
@@ -228,9 +233,11 @@ void PF_ScrollingView::ScrollBarBy(PF_ScrollBar* bar, int delta, int message)
 
 void PF_ScrollingView::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* details)
 {
-    ReleaseTextFocus();
+    if (!ReleaseTextFocus())
+        return;
     const bool vertical = fVScrollBar && fVScrollBar->IsEnabled();
-    if (vertical && distance != 0)
+    // Neither a zero nor a NaN distance is a direction.
+    if (vertical && (distance > 0 || distance < 0))
         ScrollBarBy(fVScrollBar, distance > 0 ? -kWheelStep : kWheelStep, kVerticalMessage);
     if (!fHScrollBar || !fHScrollBar->IsEnabled() || !details)
         return;

@@ -8,6 +8,7 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,8 @@ TEST_F(PF_ScrollingViewTest, TheWheelAndArrowKeysStepByThirtyTwo)
         {"horizontal wheel", PF_ScrollingView::kBothBars, 0, -2, {-32, 0}},
         {"horizontal-only view takes the vertical wheel", PF_ScrollingView::kHorizontalBar, -1, 0, {-32, 0}},
         {"no bars", 3, -1, -1, {0, 0}},
+        {"a NaN distance is no direction", PF_ScrollingView::kBothBars, NAN, NAN, {0, 0}},
+        {"nor on a horizontal-only view", PF_ScrollingView::kHorizontalBar, NAN, 0, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +172,43 @@ TEST_F(PF_ScrollingViewTest, ScrollingEndsTheEditingOfAFieldInside)
     view->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
     EXPECT_FALSE(field->HasFocus());
     EXPECT_EQ(gFocusedTextControl, nullptr);
+}
+
+// The commit of the field that loses its focus to the scroll rebuilds the
+// panel, deleting the field, or the scrolling view with it: the wheel then
+// touches neither.
+TEST_F(PF_ScrollingViewTest, AFieldsCommitMayDeleteWhatTheWheelScrolls)
+{
+    for (const bool wholeView : {false, true}) {
+        SCOPED_TRACE(wholeView ? "the scrolling view" : "the field");
+        PF_ScrollingView* view = Make(PF_ScrollingView::kVerticalBar, 150, 500);
+        auto* field = new PF_TextControl(60, "12", 5, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+        view->fScrolledView->AddChild(field);
+        field->MoveTo(5, 5);
+        struct Rebuild : public PF_Handler {
+            void HandleMessage(PF_Message*) override
+            {
+                fDoomed->Parent()->RemoveChild(fDoomed);
+                delete fDoomed;
+                fDoomed = nullptr;
+            }
+            PF_View* fDoomed = nullptr;
+        } rebuild;
+        rebuild.fDoomed = wholeView ? static_cast<PF_View*>(view) : field;
+        field->fMessageTarget = &rebuild;
+        const PF_Rect f = field->LayerFrame();
+        ClickAt(PF_Point(f.left + 10, f.top + 5));
+        ASSERT_TRUE(field->HasFocus());
+        fWindow->OnKeyDown('7', 0, '7');
+        view->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
+        EXPECT_EQ(rebuild.fDoomed, nullptr) << "the commit ran";
+        EXPECT_EQ(gFocusedTextControl, nullptr);
+        if (!wholeView) {
+            EXPECT_EQ(Position(view), PF_Point(0, -32)) << "the view still scrolls";
+            fPanel->RemoveChild(view);  // out of the next case's way
+            delete view;
+        }
+    }
 }
 
 TEST_F(PF_ScrollingViewTest, ACopyShowsTheSameScrolledContent)
