@@ -146,8 +146,12 @@ void PF_ScrollingView::UpdateScrollbars()
     int x = frame.left, y = frame.top;
     // A hidden horizontal bar is one with nothing to scroll; whether it is
     // shown decides the vertical range, whose bar decides the horizontal one.
+    // A view that fits only without the vertical bar's strip, beside a view
+    // too tall for any bar, has its last columns to scroll to after all.
     int horizontalRange = dw - innerWidth;
-    const bool hShown = fHScrollBar && (!fHidesDisabledScrollBars || horizontalRange >= 1);
+    const bool tall = fVScrollBar && dh - innerHeight >= 1;
+    const bool hShown = fHScrollBar && (!fHidesDisabledScrollBars || horizontalRange >= 1 ||
+                                        (tall && horizontalRange + t >= 1));
     bool vShown = false;
     if (fVScrollBar) {
         const int range = dh - innerHeight + (hShown ? t : 0);

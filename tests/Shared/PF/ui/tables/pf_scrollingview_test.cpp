@@ -117,6 +117,13 @@ TEST_F(PF_ScrollingViewTest, HiddenBarsLeaveTheirStripToTheClipView)
     view->UpdateScrollbars();
     EXPECT_EQ(view->fHScrollBar->Frame().left, 0) << "back at its edge";
     EXPECT_EQ(view->fHScrollBar->Frame().top, 150 - t);
+
+    const int innerWidth = 200 - 2 * inset;
+    PF_ScrollingView* narrow = Make(PF_ScrollingView::kBothBars, innerWidth - 2, 600, true);
+    EXPECT_EQ(narrow->fHScrollBar->Frame().left, 0) << "the vertical bar's strip covers its last columns";
+    EXPECT_TRUE(narrow->fHScrollBar->IsEnabled());
+    EXPECT_EQ(narrow->fHScrollBar->GetRange().y, t - 2);
+    EXPECT_EQ(narrow->fVScrollBar->GetRange().y, 600 - (150 - 2 * inset) + t);
 }
 
 TEST_F(PF_ScrollingViewTest, TheWheelAndArrowKeysStepByThirtyTwo)
