@@ -125,7 +125,9 @@ bool PF_ScrollingView::ApplyRange(PF_ScrollBar* bar, int range, int page, int po
     bar->SetRange(0, range);
     bar->SetValue(bar->Value(), false, false);
     RedrawBar(bar);
-    bar->SetStepSize(kWheelStep, page - kWheelStep);
+    // A page keeps one step of overlap where it can, but in a small view it
+    // never goes past what is visible nor turns round to the other way.
+    bar->SetStepSize(kWheelStep, std::max({page - kWheelStep, std::min(page, kWheelStep), 1}));
     *clamped = std::clamp(position, -range, 0);
     return true;
 }

@@ -72,6 +72,24 @@ TEST_F(PF_ScrollingViewTest, BarsFollowTheScrolledViewsSize)
     EXPECT_EQ(Position(big), PF_Point(0, -range));
 }
 
+// A page is the inner length less one step of overlap; a small view still
+// pages forward, never by more than it shows.
+TEST_F(PF_ScrollingViewTest, APageStepsForwardInEveryViewSize)
+{
+    const int inset = PF_ScrollingView::Inset();
+    const struct {
+        int inner, page;
+    } cases[] = {{200, 168}, {64, 32}, {40, 32}, {20, 20}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        auto* view = new PF_ScrollingView(100, c.inner + 2 * inset, FOLLOW_LEFT | FOLLOW_TOP,
+                                          PF_ScrollingView::kVerticalBar);
+        Add(view, 10, 10);
+        Install(view, 50, 1000);
+        EXPECT_EQ(view->fVScrollBar->PageStep(), c.page);
+    }
+}
+
 // The vertical bar's strip narrows the clip view: a scrolled view that then no
 // longer fits can be scrolled sideways to its last column, also after the next
 // layout, and one that still fits cannot be scrolled into empty space.
