@@ -1,6 +1,7 @@
 // The list view: selections kept or cleared by clicks into empty space,
 // arrow keys over entries that cannot be selected, Shift and Command clicks,
-// the filter, removing entries, messages, and entry ids.
+// the filter, removing entries, messages (also when the owner's handler
+// deletes the list), stale positions and ranges, and entry ids.
 #include "pf_listview.h"
 
 #include "pf_controls_fixture.h"

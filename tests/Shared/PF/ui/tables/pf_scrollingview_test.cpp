@@ -1,6 +1,7 @@
-// The scrolling view: bar ranges and positions from the scrolled view's size,
-// clamping after a shrink, hidden bars and their strips, the wheel and arrow
-// keys, bar messages, a text field's editing ended by a scroll, and copies.
+// The scrolling view: bar ranges, page steps and positions from the scrolled
+// view's size, clamping after a shrink, hidden bars and their strips, the
+// wheel and arrow keys, bar messages, a text field's editing ended by a scroll
+// (also when its commit deletes what scrolls), and copies.
 #include "pf_scrollingview.h"
 
 #include "pf_controls_fixture.h"
