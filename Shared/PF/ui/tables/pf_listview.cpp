@@ -1,5 +1,6 @@
 #include "pf_listview.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_listentry.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -58,6 +60,15 @@ int PF_ListView::PositionOf(const PF_ListEntry* entry) const
 {
     const auto found = std::find(fShownEntries.begin(), fShownEntries.end(), entry);
     return found == fShownEntries.end() ? -1 : static_cast<int>(found - fShownEntries.begin());
+}
+
+// Selected positions outlive a new filtering by the owner (UpdateFilteredList
+// leaves the selection alone), so they may lie past the shown entries.
+PF_ListEntry* PF_ListView::ShownAt(int position) const
+{
+    return position >= 0 && position < static_cast<int>(fShownEntries.size())
+               ? fShownEntries[static_cast<size_t>(position)]
+               : nullptr;
 }
 
 // Sets the flag and adds the position without a message or a redraw.
@@ -198,9 +209,17 @@ void PF_ListView::SetFilterString(const char* text)
 {
     std::vector<PF_ListEntry*> remembered;
     for (int position : fSelection)
-        remembered.push_back(fShownEntries[static_cast<size_t>(position)]);
-    if (!remembered.empty())
+        if (PF_ListEntry* entry = ShownAt(position))
+            remembered.push_back(entry);
+    if (!fSelection.empty())
         ClearSelection();
+    // An entry whose position went stale keeps its flag past ClearSelection.
+    for (PF_ListEntry* entry : fEntries) {
+        if (entry->fSelected && std::find(remembered.begin(), remembered.end(), entry) == remembered.end()) {
+            entry->fSelected = false;
+            EntrySelectionChanged(entry, false);
+        }
+    }
     fFilterString = Lowered(text).c_str();
     UpdateFilteredList();
     int target = -1;
@@ -297,9 +316,10 @@ void PF_ListView::SelectEntry(int position, bool select, bool redraw)
     if (valid && select) {
         if (!fMultipleSelection && !fSelection.empty()) {
             for (int selected : fSelection) {
-                PF_ListEntry* entry = fShownEntries[static_cast<size_t>(selected)];
-                entry->fSelected = false;
-                EntrySelectionChanged(entry, false);
+                if (PF_ListEntry* entry = ShownAt(selected)) {
+                    entry->fSelected = false;
+                    EntrySelectionChanged(entry, false);
+                }
             }
             fSelection.clear();
         }
@@ -331,8 +351,13 @@ void PF_ListView::SelectOnlyEntry(int position)
 
 void PF_ListView::SelectEntries(int first, int count, bool select, bool redraw)
 {
-    for (int p = first; p < first + count; ++p)
-        SelectEntry(p, select, false);
+    // Only shown positions can change: a range reaching past either end (or
+    // the end of the int range) is cut to them.
+    const int64_t shown = static_cast<int64_t>(fShownEntries.size());
+    const int64_t from = std::max<int64_t>(first, 0);
+    const int64_t to = std::min<int64_t>(int64_t {first} + std::max(count, 0), shown);
+    for (int64_t p = from; p < to; ++p)
+        SelectEntry(static_cast<int>(p), select, false);
     if (redraw)
         RedrawList();
 }
@@ -340,11 +365,10 @@ void PF_ListView::SelectEntries(int first, int count, bool select, bool redraw)
 void PF_ListView::ClearSelection()
 {
     for (int position : fSelection) {
-        if (position < 0 || position >= static_cast<int>(fShownEntries.size()))
-            continue;
-        PF_ListEntry* entry = fShownEntries[static_cast<size_t>(position)];
-        entry->fSelected = false;
-        EntrySelectionChanged(entry, false);
+        if (PF_ListEntry* entry = ShownAt(position)) {
+            entry->fSelected = false;
+            EntrySelectionChanged(entry, false);
+        }
     }
     fSelection.clear();
 }
@@ -390,6 +414,8 @@ int PF_ListView::EntryAt(PF_Point where) const
 
 void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    // The owner's handler of the list's message may close what holds the list.
+    const PF_DeletionWatch self(this);
     // Entries show only inside the clip view, which sits inset in the list.
     if (fLayoutView && fClipView->Frame().Contains(where)) {
         fKeyDirection = 0;
@@ -401,6 +427,8 @@ void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifier
             if (details)
                 details->Get("doubleclick", &doubleClick);
             PF_TextList::SendListMessage(this, fMessage, doubleClick);
+            if (self.Gone())
+                return;
         } else if (!(modifiers & PF_Modifier::Shift)) {
             if (fEmptySelectionAllowed) {
                 ClearSelection();
@@ -420,8 +448,11 @@ void PF_ListView::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Messag
     if (fMouseTracking) {
         const int position = EntryAt(where);
         if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
+            const PF_DeletionWatch self(this);
             UpdateSelection(position, modifiers);
             SendMessage(fMessage);
+            if (self.Gone())
+                return;
         }
     }
     PF_ScrollingView::_OnMouseMove(where, modifiers, details);

@@ -59,6 +59,7 @@ public:
 private:
     int EntryAt(PF_Point where) const;
     int PositionOf(const PF_ListEntry* entry) const;
+    PF_ListEntry* ShownAt(int position) const;
     bool PassesFilter(const PF_ListEntry* entry) const;
     void SelectQuietly(int position);
     void RedrawList();

@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -124,7 +125,9 @@ bool PF_ScrollingView::ApplyRange(PF_ScrollBar* bar, int range, int page, int po
     bar->SetRange(0, range);
     bar->SetValue(bar->Value(), false, false);
     RedrawBar(bar);
-    bar->SetStepSize(kWheelStep, page - kWheelStep);
+    // A page keeps one step of overlap where it can, but in a small view it
+    // never goes past what is visible nor turns round to the other way.
+    bar->SetStepSize(kWheelStep, std::max({page - kWheelStep, std::min(page, kWheelStep), 1}));
     *clamped = std::clamp(position, -range, 0);
     return true;
 }
@@ -145,8 +148,12 @@ void PF_ScrollingView::UpdateScrollbars()
     int x = frame.left, y = frame.top;
     // A hidden horizontal bar is one with nothing to scroll; whether it is
     // shown decides the vertical range, whose bar decides the horizontal one.
+    // A view that fits only without the vertical bar's strip, beside a view
+    // too tall for any bar, has its last columns to scroll to after all.
     int horizontalRange = dw - innerWidth;
-    const bool hShown = fHScrollBar && (!fHidesDisabledScrollBars || horizontalRange >= 1);
+    const bool tall = fVScrollBar && dh - innerHeight >= 1;
+    const bool hShown = fHScrollBar && (!fHidesDisabledScrollBars || horizontalRange >= 1 ||
+                                        (tall && horizontalRange + t >= 1));
     bool vShown = false;
     if (fVScrollBar) {
         const int range = dh - innerHeight + (hShown ? t : 0);
@@ -182,20 +189,23 @@ void PF_ScrollingView::UpdateScrollbars()
 
 // --- Messages, wheel and keys ---
 
-void PF_ScrollingView::ReleaseTextFocus()
+bool PF_ScrollingView::ReleaseTextFocus()
 {
     PF_TextControl* field = gFocusedTextControl;
     if (!field)
-        return;
+        return true;
     bool inside = false;
     for (PF_View* up = field->Parent(); up && !inside; up = up->Parent())
         inside = up == this;
     if (!inside || !(field->AcceptsFocus() || field->HasFocus()))
-        return;
-    PF_View::LoseFocus(field);
-    if (PF_Layer* layer = field->Layer(); layer && layer->FocusView() == field)
-        layer->SetFocusView(nullptr);
+        return true;
+    // The field commits its text as it loses the focus, and the commit's
+    // handler may rebuild the panel: neither the field nor this view is
+    // touched after it unless it is still there.
+    const PF_DeletionWatch self(this);
     PF_View::ClearGlobalFocusIf(field);
+    PF_View::LoseFocus(field);
+    return !self.Gone();
 }
 
 void PF_ScrollingView::HandleMessage(PF_Message* message)
@@ -205,7 +215,8 @@ void PF_ScrollingView::HandleMessage(PF_Message* message)
         PF_View::HandleMessage(message);
         return;
     }
-    ReleaseTextFocus();
+    if (!ReleaseTextFocus())
+        return;
     if (what == kVerticalMessage)
         fScrollY = fVScrollBar ? fVScrollBar->Value() : 0;
     else
@@ -228,9 +239,11 @@ void PF_ScrollingView::ScrollBarBy(PF_ScrollBar* bar, int delta, int message)
 
 void PF_ScrollingView::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* details)
 {
-    ReleaseTextFocus();
+    if (!ReleaseTextFocus())
+        return;
     const bool vertical = fVScrollBar && fVScrollBar->IsEnabled();
-    if (vertical && distance != 0)
+    // Neither a zero nor a NaN distance is a direction.
+    if (vertical && (distance > 0 || distance < 0))
         ScrollBarBy(fVScrollBar, distance > 0 ? -kWheelStep : kWheelStep, kVerticalMessage);
     if (!fHScrollBar || !fHScrollBar->IsEnabled() || !details)
         return;

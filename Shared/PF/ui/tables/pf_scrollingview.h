@@ -54,8 +54,9 @@ public:
     PF_ScrollBar* fVScrollBar = nullptr;
 
 protected:
-    // Ends the editing of a text field inside the view before it moves.
-    void ReleaseTextFocus();
+    // Ends the editing of a text field inside the view before it moves. False:
+    // the field's commit deleted this view.
+    bool ReleaseTextFocus();
     void ScrollBarBy(PF_ScrollBar* bar, int delta, int message);
 
 private:

@@ -1,6 +1,7 @@
 // The list view: selections kept or cleared by clicks into empty space,
 // arrow keys over entries that cannot be selected, Shift and Command clicks,
-// the filter, removing entries, messages, and entry ids.
+// the filter, removing entries, messages (also when the owner's handler
+// deletes the list), stale positions and ranges, and entry ids.
 #include "pf_listview.h"
 
 #include "pf_controls_fixture.h"
@@ -8,6 +9,7 @@
 #include "pf_scrollbar.h"
 #include "pf_statictext.h"
 
+#include <climits>
 #include <map>
 #include <set>
 
@@ -213,6 +215,82 @@ TEST_F(PF_ListViewTest, ADoubleClickSendsItsOwnMessageAfterThePlainOne)
     ClickEntry(1, 0, true);
     EXPECT_EQ(probe.fLog, (std::vector<bool> {false, true}));
     fList->fMessageTarget = nullptr;
+}
+
+// The owner's handler of the list's message closes what holds the list: on a
+// double click (a dialog's choice) or while the pointer drags over entries.
+TEST_F(PF_ListViewTest, TheOwnerMayDeleteTheListFromItsMessage)
+{
+    struct Case {
+        const char* name;
+        bool doubleClick;
+    };
+    for (const Case& c : {Case {"double click", true}, Case {"drag", false}}) {
+        SCOPED_TRACE(c.name);
+        Make({"a", "b", "c"});
+        struct Closer : public PF_Handler {
+            void HandleMessage(PF_Message* message) override
+            {
+                if (!fList || (fOnDoubleClick && !message->GetBool("doubleclick")))
+                    return;
+                fList->Parent()->RemoveChild(fList);
+                delete fList;
+                fList = nullptr;
+            }
+            PF_ListView* fList = nullptr;
+            bool fOnDoubleClick = false;
+        } closer;
+        closer.fOnDoubleClick = c.doubleClick;
+        fList->fMessageTarget = &closer;
+        const PF_Point first = PointOf(0), second = PointOf(1);
+        ClickEntry(0);  // the first click of a double click, before the owner closes anything
+        closer.fList = fList;
+        PF_Message details;
+        details.Set("doubleclick", c.doubleClick);
+        fWindow->OnMouseDown(first, 1, 0, &details);
+        if (!c.doubleClick)
+            fWindow->OnMouseMove(second, 0, nullptr);
+        EXPECT_EQ(closer.fList, nullptr) << "the handler ran";
+        fWindow->OnMouseUp(second, 1, 0, nullptr);
+        fList = nullptr;
+    }
+}
+
+// The owner filters again after changing the entries' texts, which leaves the
+// selected positions past the shown entries; hostile ranges select nothing
+// outside the list.
+TEST_F(PF_ListViewTest, StalePositionsAndRangesPastTheEnds)
+{
+    Make({"a1", "a2", "a3"}, true, true);
+    fList->SetFilterString("a");
+    fList->SelectEntries(1, 2, true, true);
+    ASSERT_EQ(Selected(), (std::vector<std::string> {"a2", "a3"}));
+    for (PF_ListEntry* entry : fList->ShownEntries())
+        entry->fFilterText = entry == fList->ShownEntries()[0] ? "a1" : "b";
+    fList->UpdateFilteredList();
+    ASSERT_EQ(fList->ShownEntries().size(), 1u);
+    fList->SetFilterString("");
+    EXPECT_TRUE(fList->Selection().empty()) << "positions that named no shown entry are dropped";
+    ASSERT_EQ(fList->ShownEntries().size(), 3u);
+    for (PF_ListEntry* entry : fList->ShownEntries())
+        EXPECT_FALSE(entry->IsSelected()) << fNames[entry] << " draws no selection";
+
+    const struct {
+        int first, count;
+        std::vector<std::string> selected;
+    } ranges[] = {
+        {INT_MAX - 1, 5, {}},
+        {INT_MIN, INT_MAX, {}},
+        {-1, 2, {"a1"}},
+        {1, INT_MAX, {"a2", "a3"}},
+        {0, -4, {}},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.first);
+        fList->ClearSelection();
+        fList->SelectEntries(r.first, r.count, true, false);
+        EXPECT_EQ(Selected(), r.selected);
+    }
 }
 
 TEST_F(PF_ListViewTest, EntriesHaveUniqueIdsOfThirtySixCharacters)

@@ -1,6 +1,7 @@
-// The scrolling view: bar ranges and positions from the scrolled view's size,
-// clamping after a shrink, hidden bars and their strips, the wheel and arrow
-// keys, bar messages, a text field's editing ended by a scroll, and copies.
+// The scrolling view: bar ranges, page steps and positions from the scrolled
+// view's size, clamping after a shrink, hidden bars and their strips, the
+// wheel and arrow keys, bar messages, a text field's editing ended by a scroll
+// (also when its commit deletes what scrolls), and copies.
 #include "pf_scrollingview.h"
 
 #include "pf_controls_fixture.h"
@@ -8,6 +9,7 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -71,6 +73,24 @@ TEST_F(PF_ScrollingViewTest, BarsFollowTheScrolledViewsSize)
     EXPECT_EQ(Position(big), PF_Point(0, -range));
 }
 
+// A page is the inner length less one step of overlap; a small view still
+// pages forward, never by more than it shows.
+TEST_F(PF_ScrollingViewTest, APageStepsForwardInEveryViewSize)
+{
+    const int inset = PF_ScrollingView::Inset();
+    const struct {
+        int inner, page;
+    } cases[] = {{200, 168}, {64, 32}, {40, 32}, {20, 20}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        auto* view = new PF_ScrollingView(100, c.inner + 2 * inset, FOLLOW_LEFT | FOLLOW_TOP,
+                                          PF_ScrollingView::kVerticalBar);
+        Add(view, 10, 10);
+        Install(view, 50, 1000);
+        EXPECT_EQ(view->fVScrollBar->PageStep(), c.page);
+    }
+}
+
 // The vertical bar's strip narrows the clip view: a scrolled view that then no
 // longer fits can be scrolled sideways to its last column, also after the next
 // layout, and one that still fits cannot be scrolled into empty space.
@@ -116,6 +136,13 @@ TEST_F(PF_ScrollingViewTest, HiddenBarsLeaveTheirStripToTheClipView)
     view->UpdateScrollbars();
     EXPECT_EQ(view->fHScrollBar->Frame().left, 0) << "back at its edge";
     EXPECT_EQ(view->fHScrollBar->Frame().top, 150 - t);
+
+    const int innerWidth = 200 - 2 * inset;
+    PF_ScrollingView* narrow = Make(PF_ScrollingView::kBothBars, innerWidth - 2, 600, true);
+    EXPECT_EQ(narrow->fHScrollBar->Frame().left, 0) << "the vertical bar's strip covers its last columns";
+    EXPECT_TRUE(narrow->fHScrollBar->IsEnabled());
+    EXPECT_EQ(narrow->fHScrollBar->GetRange().y, t - 2);
+    EXPECT_EQ(narrow->fVScrollBar->GetRange().y, 600 - (150 - 2 * inset) + t);
 }
 
 TEST_F(PF_ScrollingViewTest, TheWheelAndArrowKeysStepByThirtyTwo)
@@ -132,6 +159,8 @@ TEST_F(PF_ScrollingViewTest, TheWheelAndArrowKeysStepByThirtyTwo)
         {"horizontal wheel", PF_ScrollingView::kBothBars, 0, -2, {-32, 0}},
         {"horizontal-only view takes the vertical wheel", PF_ScrollingView::kHorizontalBar, -1, 0, {-32, 0}},
         {"no bars", 3, -1, -1, {0, 0}},
+        {"a NaN distance is no direction", PF_ScrollingView::kBothBars, NAN, NAN, {0, 0}},
+        {"nor on a horizontal-only view", PF_ScrollingView::kHorizontalBar, NAN, 0, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +198,43 @@ TEST_F(PF_ScrollingViewTest, ScrollingEndsTheEditingOfAFieldInside)
     view->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
     EXPECT_FALSE(field->HasFocus());
     EXPECT_EQ(gFocusedTextControl, nullptr);
+}
+
+// The commit of the field that loses its focus to the scroll rebuilds the
+// panel, deleting the field, or the scrolling view with it: the wheel then
+// touches neither.
+TEST_F(PF_ScrollingViewTest, AFieldsCommitMayDeleteWhatTheWheelScrolls)
+{
+    for (const bool wholeView : {false, true}) {
+        SCOPED_TRACE(wholeView ? "the scrolling view" : "the field");
+        PF_ScrollingView* view = Make(PF_ScrollingView::kVerticalBar, 150, 500);
+        auto* field = new PF_TextControl(60, "12", 5, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+        view->fScrolledView->AddChild(field);
+        field->MoveTo(5, 5);
+        struct Rebuild : public PF_Handler {
+            void HandleMessage(PF_Message*) override
+            {
+                fDoomed->Parent()->RemoveChild(fDoomed);
+                delete fDoomed;
+                fDoomed = nullptr;
+            }
+            PF_View* fDoomed = nullptr;
+        } rebuild;
+        rebuild.fDoomed = wholeView ? static_cast<PF_View*>(view) : field;
+        field->fMessageTarget = &rebuild;
+        const PF_Rect f = field->LayerFrame();
+        ClickAt(PF_Point(f.left + 10, f.top + 5));
+        ASSERT_TRUE(field->HasFocus());
+        fWindow->OnKeyDown('7', 0, '7');
+        view->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
+        EXPECT_EQ(rebuild.fDoomed, nullptr) << "the commit ran";
+        EXPECT_EQ(gFocusedTextControl, nullptr);
+        if (!wholeView) {
+            EXPECT_EQ(Position(view), PF_Point(0, -32)) << "the view still scrolls";
+            fPanel->RemoveChild(view);  // out of the next case's way
+            delete view;
+        }
+    }
 }
 
 TEST_F(PF_ScrollingViewTest, ACopyShowsTheSameScrolledContent)
