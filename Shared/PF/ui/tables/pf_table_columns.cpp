@@ -387,12 +387,17 @@ int PF_Table::StandardWidgetSize() const
     return PF_BaseWidget::StandardHeight();
 }
 
+int PF_Table::TriangleSide() const
+{
+    return std::clamp(fRowHeight - 5, 0, StandardWidgetSize());
+}
+
 void PF_Table::SetRowHeight(int height)
 {
-    fRowHeight = height;
-    fRowPitch = PitchFor(height, fRowSpacing);
+    fRowHeight = BoundedRowLength(height);
+    fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     if (fOutline) {
-        const int side = std::min(height - 5, StandardWidgetSize());
+        const int side = TriangleSide();
         fDisclosureSize = std::max(fDisclosureSize, side);
         for (const auto& prepared : fPrepared) {
             if (prepared->fDisclosure)
@@ -433,8 +438,7 @@ void PF_Table::NewPreparedRow(int row)
         disclosure->SetShape(side, side);
         disclosure->MoveTo(20000, 20000);
         fRowViewContainer->AddChild(disclosure);
-        const int size = std::min(fRowHeight - 5, side);
-        disclosure->SetShape(size, size);
+        disclosure->SetShape(TriangleSide(), TriangleSide());
         prepared->fDisclosure = disclosure;
     }
     fPrepared.push_back(std::move(prepared));

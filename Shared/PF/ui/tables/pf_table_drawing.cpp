@@ -342,11 +342,7 @@ void PF_Table::DetachedFromWindow()
 void PF_Table::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_View::OnResize(oldSize, newSize);
-    if (fMessageField) {
-        RemoveChild(fMessageField);
-        delete fMessageField;
-        fMessageField = nullptr;
-    }
+    DeleteMessageField();
     if (fAutoSizeBehavior != 0 && !fKeepWidths) {
         PlaceScrollBars();
         FitColumnsToRowsArea(false);
@@ -365,6 +361,24 @@ int PF_Table::OutlineColumnIndex(PF_TableItem* item) const
             return i;
     }
     return 0;
+}
+
+void PF_Table::DeleteMessageField()
+{
+    if (!fMessageField)
+        return;
+    RemoveChild(fMessageField);
+    delete fMessageField;
+    fMessageField = nullptr;
+}
+
+void PF_Table::SetEmptyMessage(const char* text)
+{
+    const PF_String message(text ? text : "");
+    if (message == fEmptyMessage)
+        return;
+    fEmptyMessage = message;
+    DeleteMessageField();
 }
 
 void PF_Table::ShowEmptyMessage()

@@ -7,6 +7,7 @@
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 
+#include <climits>
 #include <numeric>
 
 namespace {
@@ -256,6 +257,14 @@ TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
     EXPECT_NEAR((f.left + f.right) / 2, (area.left + area.right) / 2, 1);
     EXPECT_NEAR((f.top + f.bottom) / 2, (area.top + area.bottom) / 2, 1);
     EXPECT_EQ(table->PreparedRowCount(), 0);
+    // A message changed or taken away once shown is not left on the screen.
+    table->SetEmptyMessage("Still nothing");
+    table->Redraw();
+    ASSERT_NE(table->EmptyMessageField(), nullptr);
+    EXPECT_STREQ(table->EmptyMessageField()->Value(), "Still nothing");
+    table->SetEmptyMessage(nullptr);
+    table->Redraw();
+    EXPECT_EQ(table->EmptyMessageField(), nullptr);
 }
 
 TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
@@ -376,5 +385,36 @@ TEST_F(PF_TableTest, OutlineContentStartsAfterTheTriangleAsItIsNow)
     for (int row : {0, 1}) {
         SCOPED_TRACE(row ? "leaf" : "expandable");
         EXPECT_EQ(table->ColumnAt(0)->WidgetAt(row)->Frame().left, triangle + 5);
+    }
+}
+
+// Row heights at the ends of the int range, from the owner or the delegate:
+// the triangles never get a negative size and rows still hit-test as drawn.
+TEST_F(PF_TableTest, RowHeightsAtTheEndsOfTheIntRangeKeepRowsAndTrianglesSound)
+{
+    Fill({"a", "a/b", "tall c", "d"});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, true);
+    for (int tall : {INT_MAX, INT_MIN, 0}) {
+        fSource.fTallHeight = tall;
+        for (int height : {INT_MIN, -7, 0, 5, INT_MAX, 20}) {
+            SCOPED_TRACE(std::to_string(height) + " tall " + std::to_string(tall));
+            table->SetRowHeight(height);
+            table->Redraw();
+            EXPECT_GE(table->RowHeight(), 0);
+            ASSERT_GT(table->PreparedRowCount(), 0);
+            for (int j = 0; j < table->PreparedRowCount(); ++j) {
+                EXPECT_GE(table->PreparedDisclosure(j)->Width(), 0);
+                EXPECT_LE(table->PreparedDisclosure(j)->Width(), std::max(table->RowHeight() - 5, 0));
+            }
+            for (int row : {0, 3}) {
+                table->_ScrollRowIntoView(row, true);
+                PF_Rect hit;
+                const PF_Rect r = table->RectForRow(row);
+                if (table->RowsArea().Contains(PF_Point(r.left + 2, r.top))) {
+                    EXPECT_EQ(table->RowAtPoint(PF_Point(r.left + 2, r.top), hit), row);
+                }
+            }
+        }
     }
 }
