@@ -335,7 +335,7 @@ private:
     void DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
                   std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
-    static bool IsBeingEdited(PF_BaseWidget* widget);  // a text cell with the keyboard
+    static bool IsBeingEdited(PF_BaseWidget* widget);  // a text or picture cell with the keyboard
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);

@@ -474,7 +474,9 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
     for (size_t k = 0; k < fColumns.size(); ++k) {
         PF_TableColumn* column = fColumns[k];
         PFTableRowView* view = column->RowViewAt(j);
-        if (!view)
+        // A name being typed keeps its cell, whatever template the row asks
+        // for now, until the edit ends.
+        if (!view || IsBeingEdited(column->WidgetAt(j)))
             continue;
         if (spans && k > 0) {
             column->ReplaceView(j, nullptr, false);
@@ -487,8 +489,7 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
             column->ReplaceView(j, column->fItemViewTemplate->Clone(), false);
         else if (!column->fItemViewTemplate)
             column->ReplaceView(j, nullptr, false);
-        if (!IsBeingEdited(column->WidgetAt(j)))
-            view->fShownObject = object;
+        view->fShownObject = object;
     }
 }
 

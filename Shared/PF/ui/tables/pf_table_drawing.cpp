@@ -14,6 +14,7 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
@@ -476,8 +477,11 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firs
     }
 }
 
+// A picture cell edits through its label.
 bool PF_Table::IsBeingEdited(PF_BaseWidget* widget)
 {
+    if (auto* picture = dynamic_cast<PF_StaticPicture*>(widget))
+        widget = picture->TextField();
     return widget && widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
 }
 

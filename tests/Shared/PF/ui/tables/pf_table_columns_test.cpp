@@ -6,6 +6,8 @@
 #include "pf_checkbox.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
+#include "pf_textcontrolconfig.h"
 
 #include <climits>
 #include <numeric>
@@ -417,4 +419,37 @@ TEST_F(PF_TableTest, RowHeightsAtTheEndsOfTheIntRangeKeepRowsAndTrianglesSound)
             }
         }
     }
+}
+
+// A name being typed into a cell made from the delegate's template (the
+// selected layer's bold name, say) survives the drawing passes that come
+// meanwhile: the cell keeps its widget, focus and text until the edit ends.
+TEST_F(PF_TableTest, ADelegatesCellBeingEditedKeepsItsWidgetAcrossDrawing)
+{
+    PF_TextControlConfig label;
+    label.fEditable = true;
+    fSource.fSpecial = std::make_unique<PF_StaticPicture>(nullptr, "", FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP, &label);
+    Fill({"special r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* picture = dynamic_cast<PF_StaticPicture*>(table->ColumnAt(0)->WidgetAt(0));
+    ASSERT_NE(picture, nullptr);
+    PF_TextControl* field = picture->TextField();
+    ASSERT_NE(field, nullptr);
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    picture = static_cast<PF_StaticPicture*>(table->ColumnAt(0)->WidgetAt(0));  // each pass clones it afresh
+    field = picture->TextField();
+    ASSERT_EQ(table->PendingEditControl(), field);
+    Advance(0.6);
+    ASSERT_TRUE(field->HasFocus());
+    field->SetValue("half typed", false, false);
+    table->Redraw();
+    EXPECT_EQ(table->ColumnAt(0)->WidgetAt(0), picture);
+    EXPECT_TRUE(field->HasFocus());
+    EXPECT_STREQ(field->Value(), "half typed");
+    field->Layer()->SetFocus(nullptr);
+    table->Redraw();
+    EXPECT_NE(table->ColumnAt(0)->WidgetAt(0), picture) << "once the edit ends the cell is cloned afresh again";
 }
