@@ -269,15 +269,18 @@ void PF_Table::MakeHeaderBar()
     fHeaderBar->fHighlightActiveTab = fHighlightActiveHeader;
     fHeaderBar->fContextTarget = fHeaderContextTarget;
     fHeaderBar->fContextMessage = fHeaderContextMessage;
-    if (!fColumns.empty()) {
-        const PFSortDescriptor& first = fColumns.front()->fSortDescriptor;
-        AddSortDescriptor(first.Buffer(), first.fAscending);
-    }
     for (PF_TableColumn* column : fColumns)
         fHeaderBar->AddColumn(column);
+    // The bar's active tab leads the sort: the column the owner chose, else
+    // the first; a bar made again adds no second copy of its key.
     const auto active = std::find(fColumns.begin(), fColumns.end(), fActiveColumn);
     if (active != fColumns.end())
         fHeaderBar->SetActiveTab(static_cast<int>(active - fColumns.begin()));
+    if (!fColumns.empty()) {
+        const PFSortDescriptor& lead = (active != fColumns.end() ? *active : fColumns.front())->fSortDescriptor;
+        if (fSortDescriptors.empty() || !(*fSortDescriptors.front() == lead))
+            AddSortDescriptor(lead.Buffer(), lead.fAscending);
+    }
     fHeaderBar->fRightInset = fVScroll ? fVScroll->Width() : 0;
     AddChild(fHeaderBar);
     SyncHeaderOffset();
