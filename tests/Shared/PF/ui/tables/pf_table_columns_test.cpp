@@ -453,3 +453,33 @@ TEST_F(PF_TableTest, ADelegatesCellBeingEditedKeepsItsWidgetAcrossDrawing)
     table->Redraw();
     EXPECT_NE(table->ColumnAt(0)->WidgetAt(0), picture) << "once the edit ends the cell is cloned afresh again";
 }
+
+// The same for a picture cell, which edits through its label: rows that come
+// in above it while the name is typed do not take the name.
+TEST_F(PF_TableTest, ANameTypedIntoAPictureCellReachesTheRowItWasTypedFor)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    PF_TextControlConfig label;
+    label.fEditable = true;
+    PF_TableColumn* column = table->ColumnAt(0);
+    delete column->fItemViewTemplate;
+    column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP, &label);
+    table->SetRowHeight(table->RowHeight());  // the cells are made anew from the new template
+    auto* picture = dynamic_cast<PF_StaticPicture*>(column->WidgetAt(1));
+    ASSERT_NE(picture, nullptr);
+    PF_TextControl* field = picture->TextField();
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    Advance(0.6);
+    ASSERT_TRUE(field->HasFocus());
+    fSource.fRoot.fChildren.insert(fSource.fRoot.fChildren.begin(), std::make_unique<TableNode>("n0"));
+    table->NoteNumberOfRowsChanged(nullptr);
+    ASSERT_EQ(column->WidgetAt(1), picture);
+    fSource.fLog.clear();
+    field->SetValue("renamed", false, true);
+    ASSERT_FALSE(fSource.fLog.empty());
+    EXPECT_EQ(fSource.fLog.back().rfind("set c0 r1", 0), 0u) << fSource.fLog.back();
+}
