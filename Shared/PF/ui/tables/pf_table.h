@@ -58,12 +58,12 @@ public:
     // The height of rows the delegate gives none, without the rebuild SetRowHeight makes.
     void SetDefaultRowHeight(int height)
     {
-        fRowHeight = height;
+        fRowHeight = BoundedRowLength(height);
         fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     }
     void SetRowSpacing(int spacing)
     {
-        fRowSpacing = spacing;
+        fRowSpacing = BoundedRowLength(spacing);
         fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     }
     // The rows' total height stops here, whatever their count and heights, so
@@ -71,6 +71,9 @@ public:
     static constexpr int kMaxContentHeight = 1 << 29;
     // A row's height plus the spacing, at least 1 and at most kMaxContentHeight.
     static int PitchFor(int height, int spacing);
+    // A row height or spacing held to 0 ... kMaxContentHeight, so that the
+    // cell and triangle sizes worked out from it cannot wrap or turn negative.
+    static int BoundedRowLength(int length) { return std::clamp(length, 0, kMaxContentHeight); }
     // While drawing is suspended, expanding rows leaves the scroll geometry to
     // the end of the suspension (or to _UpdateDisplayGeometry).
     void SetDrawingSuspended(bool suspended);
@@ -94,7 +97,8 @@ public:
     void SetHidesScrollBars(bool hides) { fHidesScrollBars = hides; }
     // The vertical scroll bar's line step in pixels; 0 steps by one row.
     void SetVerticalLineStep(int pixels) { fVLineStep = std::max(0, pixels); }
-    void SetEmptyMessage(const char* text) { fEmptyMessage = text ? text : ""; }
+    // A field already made for an older text goes: the next drawing shows this one.
+    void SetEmptyMessage(const char* text);
     // Headers are shown by default; the bar is made at the next drawing.
     void SetDisplaysColumnHeaders(bool show);
     bool DisplaysColumnHeaders() const { return fDisplaysHeaders; }
@@ -312,6 +316,8 @@ private:
     void HandleCellEdit(PF_Object* widget, const char* key);
     bool IsObservedScrollBar(PF_Object* object) const;
     int StandardWidgetSize() const;
+    // The side of a row's disclosure triangle at the present row height.
+    int TriangleSide() const;
 
     // Geometry and drawing (pf_table_drawing.cpp)
     void PlaceScrollBars();
@@ -329,11 +335,12 @@ private:
     void DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
                   std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
-    static bool IsBeingEdited(PF_BaseWidget* widget);  // a text cell with the keyboard
+    static bool IsBeingEdited(PF_BaseWidget* widget);  // a text or picture cell with the keyboard
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);
     void ShowEmptyMessage();
+    void DeleteMessageField();
     int OutlineColumnIndex(PF_TableItem* item) const;
 
     // Selection, mouse and keys (pf_table_selection.cpp)

@@ -269,15 +269,18 @@ void PF_Table::MakeHeaderBar()
     fHeaderBar->fHighlightActiveTab = fHighlightActiveHeader;
     fHeaderBar->fContextTarget = fHeaderContextTarget;
     fHeaderBar->fContextMessage = fHeaderContextMessage;
-    if (!fColumns.empty()) {
-        const PFSortDescriptor& first = fColumns.front()->fSortDescriptor;
-        AddSortDescriptor(first.Buffer(), first.fAscending);
-    }
     for (PF_TableColumn* column : fColumns)
         fHeaderBar->AddColumn(column);
+    // The bar's active tab leads the sort: the column the owner chose, else
+    // the first; a bar made again adds no second copy of its key.
     const auto active = std::find(fColumns.begin(), fColumns.end(), fActiveColumn);
     if (active != fColumns.end())
         fHeaderBar->SetActiveTab(static_cast<int>(active - fColumns.begin()));
+    if (!fColumns.empty()) {
+        const PFSortDescriptor& lead = (active != fColumns.end() ? *active : fColumns.front())->fSortDescriptor;
+        if (fSortDescriptors.empty() || !(*fSortDescriptors.front() == lead))
+            AddSortDescriptor(lead.Buffer(), lead.fAscending);
+    }
     fHeaderBar->fRightInset = fVScroll ? fVScroll->Width() : 0;
     AddChild(fHeaderBar);
     SyncHeaderOffset();
@@ -387,12 +390,17 @@ int PF_Table::StandardWidgetSize() const
     return PF_BaseWidget::StandardHeight();
 }
 
+int PF_Table::TriangleSide() const
+{
+    return std::clamp(fRowHeight - 5, 0, StandardWidgetSize());
+}
+
 void PF_Table::SetRowHeight(int height)
 {
-    fRowHeight = height;
-    fRowPitch = PitchFor(height, fRowSpacing);
+    fRowHeight = BoundedRowLength(height);
+    fRowPitch = PitchFor(fRowHeight, fRowSpacing);
     if (fOutline) {
-        const int side = std::min(height - 5, StandardWidgetSize());
+        const int side = TriangleSide();
         fDisclosureSize = std::max(fDisclosureSize, side);
         for (const auto& prepared : fPrepared) {
             if (prepared->fDisclosure)
@@ -433,8 +441,7 @@ void PF_Table::NewPreparedRow(int row)
         disclosure->SetShape(side, side);
         disclosure->MoveTo(20000, 20000);
         fRowViewContainer->AddChild(disclosure);
-        const int size = std::min(fRowHeight - 5, side);
-        disclosure->SetShape(size, size);
+        disclosure->SetShape(TriangleSide(), TriangleSide());
         prepared->fDisclosure = disclosure;
     }
     fPrepared.push_back(std::move(prepared));
@@ -470,7 +477,9 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
     for (size_t k = 0; k < fColumns.size(); ++k) {
         PF_TableColumn* column = fColumns[k];
         PFTableRowView* view = column->RowViewAt(j);
-        if (!view)
+        // A name being typed keeps its cell, whatever template the row asks
+        // for now, until the edit ends.
+        if (!view || IsBeingEdited(column->WidgetAt(j)))
             continue;
         if (spans && k > 0) {
             column->ReplaceView(j, nullptr, false);
@@ -483,8 +492,7 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
             column->ReplaceView(j, column->fItemViewTemplate->Clone(), false);
         else if (!column->fItemViewTemplate)
             column->ReplaceView(j, nullptr, false);
-        if (!IsBeingEdited(column->WidgetAt(j)))
-            view->fShownObject = object;
+        view->fShownObject = object;
     }
 }
 

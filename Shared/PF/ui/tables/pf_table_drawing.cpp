@@ -14,6 +14,7 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
@@ -342,11 +343,7 @@ void PF_Table::DetachedFromWindow()
 void PF_Table::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_View::OnResize(oldSize, newSize);
-    if (fMessageField) {
-        RemoveChild(fMessageField);
-        delete fMessageField;
-        fMessageField = nullptr;
-    }
+    DeleteMessageField();
     if (fAutoSizeBehavior != 0 && !fKeepWidths) {
         PlaceScrollBars();
         FitColumnsToRowsArea(false);
@@ -365,6 +362,24 @@ int PF_Table::OutlineColumnIndex(PF_TableItem* item) const
             return i;
     }
     return 0;
+}
+
+void PF_Table::DeleteMessageField()
+{
+    if (!fMessageField)
+        return;
+    RemoveChild(fMessageField);
+    delete fMessageField;
+    fMessageField = nullptr;
+}
+
+void PF_Table::SetEmptyMessage(const char* text)
+{
+    const PF_String message(text ? text : "");
+    if (message == fEmptyMessage)
+        return;
+    fEmptyMessage = message;
+    DeleteMessageField();
 }
 
 void PF_Table::ShowEmptyMessage()
@@ -462,8 +477,11 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firs
     }
 }
 
+// A picture cell edits through its label.
 bool PF_Table::IsBeingEdited(PF_BaseWidget* widget)
 {
+    if (auto* picture = dynamic_cast<PF_StaticPicture*>(widget))
+        widget = picture->TextField();
     return widget && widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
 }
 

@@ -393,3 +393,27 @@ TEST_F(PF_HeaderTest, AFieldFocusedByAPressKeepsTheCursorOverTheBoundariesUntilT
     EXPECT_EQ(Bar()->Cursor(), &both) << "the next press ends it";
     PF_Cursor::hResizeCursor = saved;
 }
+
+// The owner's sort column, chosen before the headers were first drawn (or
+// while they were hidden), still leads the sort once the bar is made: the
+// first column's key does not push in front of it, nor pile up.
+TEST_F(PF_HeaderTest, TheSortColumnChosenBeforeTheHeadersKeepsLeadingTheSort)
+{
+    Fill({"b", "c", "a"});
+    PF_Table* table = Open(302, 200, {100, 100, 100}, false, false, false);
+    table->ColumnAt(1)->fSortDescriptor.fAscending = false;
+    table->SetActiveColumn(table->ColumnAt(1));
+    ASSERT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        table->SetDisplaysColumnHeaders(true);
+        table->Redraw();
+        ASSERT_NE(Bar(), nullptr);
+        EXPECT_EQ(Bar()->ActiveTab(), 1);
+        table->ReloadData();
+        EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+        EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key1");
+        EXPECT_EQ(table->SortDescriptors().size(), 1u);
+        table->SetDisplaysColumnHeaders(false);
+    }
+}

@@ -6,7 +6,10 @@
 #include "pf_checkbox.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
+#include "pf_textcontrolconfig.h"
 
+#include <climits>
 #include <numeric>
 
 namespace {
@@ -256,6 +259,14 @@ TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
     EXPECT_NEAR((f.left + f.right) / 2, (area.left + area.right) / 2, 1);
     EXPECT_NEAR((f.top + f.bottom) / 2, (area.top + area.bottom) / 2, 1);
     EXPECT_EQ(table->PreparedRowCount(), 0);
+    // A message changed or taken away once shown is not left on the screen.
+    table->SetEmptyMessage("Still nothing");
+    table->Redraw();
+    ASSERT_NE(table->EmptyMessageField(), nullptr);
+    EXPECT_STREQ(table->EmptyMessageField()->Value(), "Still nothing");
+    table->SetEmptyMessage(nullptr);
+    table->Redraw();
+    EXPECT_EQ(table->EmptyMessageField(), nullptr);
 }
 
 TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
@@ -377,4 +388,98 @@ TEST_F(PF_TableTest, OutlineContentStartsAfterTheTriangleAsItIsNow)
         SCOPED_TRACE(row ? "leaf" : "expandable");
         EXPECT_EQ(table->ColumnAt(0)->WidgetAt(row)->Frame().left, triangle + 5);
     }
+}
+
+// Row heights at the ends of the int range, from the owner or the delegate:
+// the triangles never get a negative size and rows still hit-test as drawn.
+TEST_F(PF_TableTest, RowHeightsAtTheEndsOfTheIntRangeKeepRowsAndTrianglesSound)
+{
+    Fill({"a", "a/b", "tall c", "d"});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, true);
+    for (int tall : {INT_MAX, INT_MIN, 0}) {
+        fSource.fTallHeight = tall;
+        for (int height : {INT_MIN, -7, 0, 5, INT_MAX, 20}) {
+            SCOPED_TRACE(std::to_string(height) + " tall " + std::to_string(tall));
+            table->SetRowHeight(height);
+            table->Redraw();
+            EXPECT_GE(table->RowHeight(), 0);
+            ASSERT_GT(table->PreparedRowCount(), 0);
+            for (int j = 0; j < table->PreparedRowCount(); ++j) {
+                EXPECT_GE(table->PreparedDisclosure(j)->Width(), 0);
+                EXPECT_LE(table->PreparedDisclosure(j)->Width(), std::max(table->RowHeight() - 5, 0));
+            }
+            for (int row : {0, 3}) {
+                table->_ScrollRowIntoView(row, true);
+                PF_Rect hit;
+                const PF_Rect r = table->RectForRow(row);
+                if (table->RowsArea().Contains(PF_Point(r.left + 2, r.top))) {
+                    EXPECT_EQ(table->RowAtPoint(PF_Point(r.left + 2, r.top), hit), row);
+                }
+            }
+        }
+    }
+}
+
+// A name being typed into a cell made from the delegate's template (the
+// selected layer's bold name, say) survives the drawing passes that come
+// meanwhile: the cell keeps its widget, focus and text until the edit ends.
+TEST_F(PF_TableTest, ADelegatesCellBeingEditedKeepsItsWidgetAcrossDrawing)
+{
+    PF_TextControlConfig label;
+    label.fEditable = true;
+    fSource.fSpecial = std::make_unique<PF_StaticPicture>(nullptr, "", FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP, &label);
+    Fill({"special r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* picture = dynamic_cast<PF_StaticPicture*>(table->ColumnAt(0)->WidgetAt(0));
+    ASSERT_NE(picture, nullptr);
+    PF_TextControl* field = picture->TextField();
+    ASSERT_NE(field, nullptr);
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    picture = static_cast<PF_StaticPicture*>(table->ColumnAt(0)->WidgetAt(0));  // each pass clones it afresh
+    field = picture->TextField();
+    ASSERT_EQ(table->PendingEditControl(), field);
+    Advance(0.6);
+    ASSERT_TRUE(field->HasFocus());
+    field->SetValue("half typed", false, false);
+    table->Redraw();
+    EXPECT_EQ(table->ColumnAt(0)->WidgetAt(0), picture);
+    EXPECT_TRUE(field->HasFocus());
+    EXPECT_STREQ(field->Value(), "half typed");
+    field->Layer()->SetFocus(nullptr);
+    table->Redraw();
+    EXPECT_NE(table->ColumnAt(0)->WidgetAt(0), picture) << "once the edit ends the cell is cloned afresh again";
+}
+
+// The same for a picture cell, which edits through its label: rows that come
+// in above it while the name is typed do not take the name.
+TEST_F(PF_TableTest, ANameTypedIntoAPictureCellReachesTheRowItWasTypedFor)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    PF_TextControlConfig label;
+    label.fEditable = true;
+    PF_TableColumn* column = table->ColumnAt(0);
+    delete column->fItemViewTemplate;
+    column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP, &label);
+    table->SetRowHeight(table->RowHeight());  // the cells are made anew from the new template
+    auto* picture = dynamic_cast<PF_StaticPicture*>(column->WidgetAt(1));
+    ASSERT_NE(picture, nullptr);
+    PF_TextControl* field = picture->TextField();
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    Click(inside);
+    Advance(0.6);
+    ASSERT_TRUE(field->HasFocus());
+    fSource.fRoot.fChildren.insert(fSource.fRoot.fChildren.begin(), std::make_unique<TableNode>("n0"));
+    table->NoteNumberOfRowsChanged(nullptr);
+    ASSERT_EQ(column->WidgetAt(1), picture);
+    fSource.fLog.clear();
+    field->SetValue("renamed", false, true);
+    ASSERT_FALSE(fSource.fLog.empty());
+    EXPECT_EQ(fSource.fLog.back().rfind("set c0 r1", 0), 0u) << fSource.fLog.back();
 }

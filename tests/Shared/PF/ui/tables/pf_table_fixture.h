@@ -50,6 +50,7 @@ public:
         auto* message = dynamic_cast<PF_Message*>(value);
         fLog.push_back("set " + std::string(column->fIdentifier.Buffer()) + " " + Of(item)->fName + " " +
                        (message ? message->GetString("WidgetValue").Buffer() : ""));
+        Inside("set", item);
     }
     bool IsItemDeletable(PF_Table*, PF_Object* item) override { return Of(item)->fName[0] != 'k'; }
     void DeleteItem(PF_Table*, PF_Object* item) override
@@ -86,7 +87,7 @@ public:
     }
     int RowHeightForItem(PF_Table*, PF_Object* item) override
     {
-        return Of(item)->fName.find("tall") != std::string::npos ? 40 : -1;
+        return Of(item)->fName.find("tall") != std::string::npos ? fTallHeight : -1;
     }
     const char* TypeSelectStringForItemInColumn(PF_Table*, PF_TableColumn*, PF_Object* item) override
     {
@@ -150,6 +151,7 @@ public:
     TableNode fRoot {"root"};
     std::vector<std::string> fLog;
     bool fDrags = false;
+    int fTallHeight = 40;  // what rows named "tall" ask for
     int fDropOperation = kPFDragOperationMove;
     std::unique_ptr<PF_BaseWidget> fSpecial;
     PF_Menu* fMenu = nullptr;  // not owned
