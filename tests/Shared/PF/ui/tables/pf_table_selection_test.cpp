@@ -7,6 +7,7 @@
 #include "pf_scrollbar.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -228,6 +229,53 @@ TEST_F(PF_TableTest, APressGoesOnWithTheRowsADelegateReloadedOnTheClick)
     EXPECT_EQ(table->AnchorItem(), table->VisibleRowAt(1));
     fWindow->OnMouseUp(RowPoint(1), 1, 0, nullptr);
     EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+}
+
+// A delegate that removes rows when it hears of the click or of a coming
+// change (a script or an undo deleting the layer shown there) leaves the
+// selection and the anchor holding only rows still shown.
+TEST_F(PF_TableTest, RowsRemovedByTheDelegateMidChangeAreNotHeld)
+{
+    struct Case {
+        const char* name;
+        const char* during;  // the delegate call that removes r1
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"press on the selected row", "click", [this] { fWindow->OnMouseDown(RowPoint(1), 1, 0, nullptr); }},
+        {"plain click", "may change", [this] { Click(RowPoint(1)); }},
+        {"command click", "may change", [this] { Click(RowPoint(1), kCommand); }},
+        {"down", "may change", [this] { Key(-13); }},
+        {"shift down", "may change", [this] { Key(-13, kShift); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2"});
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(std::string(c.during) == "click" ? 1 : 0));
+        bool removed = false;
+        fSource.fInside = [&](const std::string& call, PF_Object*) {
+            if (call == c.during && !removed) {
+                removed = true;
+                table->RemoveItem(Node("r1"));
+            }
+        };
+        c.act();
+        fSource.fInside = nullptr;
+        ASSERT_TRUE(removed);
+        const auto shown = [&](const PF_TableItem* item) {
+            for (int r = 0; r < table->CountVisibleRows(); ++r) {
+                if (table->VisibleRowAt(r) == item)
+                    return true;
+            }
+            return false;
+        };
+        for (const PF_TableItem* item : table->Selection())
+            EXPECT_TRUE(shown(item));
+        EXPECT_TRUE(!table->AnchorItem() || shown(table->AnchorItem()));
+        EXPECT_EQ(fSource.fLog.back(), "changed") << "the bracket is closed";
+    }
 }
 
 TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
