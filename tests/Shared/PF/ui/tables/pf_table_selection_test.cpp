@@ -341,6 +341,59 @@ TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
     EXPECT_EQ(table->DelayedFocusTimer(), 0u);
 }
 
+// A text cell cut by the table's edges starts editing when at least 16
+// pixels of it show between x = 2 and the width minus 2; a cut at the top or
+// bottom never does.
+TEST_F(PF_TableTest, ATextCellCutAtTheSidesStillEditsButNotOneCutAtTheBottom)
+{
+    struct Case {
+        const char* name;
+        int visibleRight;  // where the field ends once scrolled left; 0: not scrolled
+        int row;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"cut at the left, 17 pixels from x = 2", 18, 0, true},
+        {"cut at the left, 15 pixels from x = 2", 16, 0, false},
+        {"cut at the bottom", 0, 2, false},
+        {"whole", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        for (int i = 0; i < 10; ++i)
+            Fill({"r" + std::to_string(i)});
+        const bool across = c.visibleRight > 0;
+        PF_Table* table =
+            Open(150, across ? 80 : 55, across ? std::vector<int> {140, 300} : std::vector<int> {140}, true, across);
+        table->SetWantsScrollBars(true, across);
+        table->_UpdateDisplayGeometry();
+        table->Redraw();
+        auto field = [&] {
+            for (int j = 0; j < table->PreparedRowCount(); ++j) {
+                if (table->PreparedRowIndex(j) == c.row)
+                    return static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(j));
+            }
+            return static_cast<PF_TextControl*>(nullptr);
+        };
+        ASSERT_NE(field(), nullptr);
+        if (across) {
+            ASSERT_NE(table->HorizontalScrollBar(), nullptr);
+            const int right = field()->LayerFrame().right - table->LayerFrame().left;
+            table->HorizontalScrollBar()->SetValue(right - c.visibleRight, true, true);
+            table->Redraw();
+        }
+        const PF_Rect f = field()->LayerFrame();
+        if (across) {
+            ASSERT_LT(f.left, 0) << "cut at the left";
+        }
+        const PF_Point at(across ? c.visibleRight - 1 : f.left + 5, f.top + 3);
+        Click(at);
+        Click(at);
+        EXPECT_EQ(table->DelayedFocusTimer() != 0, c.edits);
+    }
+}
+
 // A text cell waiting for the focus that goes with its row view, as when the
 // table shrinks before the pause ends, is not reached by the timer.
 TEST_F(PF_TableTest, ATextCellDroppedBeforeItsPauseEndsDoesNotTakeTheFocus)
