@@ -278,6 +278,28 @@ TEST_F(PF_TableTest, RowsRemovedByTheDelegateMidChangeAreNotHeld)
     }
 }
 
+TEST_F(PF_TableTest, EndingMultipleSelectionSurvivesADelegateThatReloadsOnTheNotice)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(0));
+    Click(RowPoint(2), kShift);
+    ASSERT_EQ(table->Selection().size(), 3u);
+    bool reloaded = false;
+    fSource.fInside = [&](const std::string& call, PF_Object*) {
+        if (call == "may change" && !reloaded) {
+            reloaded = true;
+            table->ReloadData();
+        }
+    };
+    fSource.fLog.clear();
+    table->SetAllowsMultipleSelection(false);
+    fSource.fInside = nullptr;
+    EXPECT_TRUE(table->Selection().empty());
+    EXPECT_EQ(table->AnchorItem(), nullptr);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+}
+
 TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
 {
     Fill({"a", "a/a1", "b", "b/b1"});
