@@ -394,10 +394,16 @@ void PF_Table::DeleteAllRows()
     fContentHeight = 0;
 }
 
-void PF_Table::NotifyMayChange()
+bool PF_Table::NotifyMayChange()
 {
-    if (fDelegate)
-        fDelegate->SelectionMayChange(this);
+    if (!fDelegate)
+        return true;
+    const bool reloadedBefore = fRowsReloaded;
+    fRowsReloaded = false;
+    fDelegate->SelectionMayChange(this);
+    const bool kept = !fRowsReloaded;
+    fRowsReloaded = reloadedBefore || !kept;
+    return kept;
 }
 
 void PF_Table::NotifyChanged(bool doubleClick)
@@ -566,6 +572,8 @@ void PF_Table::ForgetRows(std::vector<PF_TableItem*>& gone)
     // Callers holding rows across a call out learn that some may be freed.
     fRowsReloaded = true;
     std::sort(gone.begin(), gone.end());
+    // Whoever holds a row across a call out can tell that rows were freed.
+    fRowsReloaded = true;
     const auto isGone = [&gone](const PF_TableItem* item) { return std::binary_search(gone.begin(), gone.end(), item); };
     if (isGone(fAnchor))
         fAnchor = nullptr;

@@ -301,7 +301,8 @@ private:
     void DeleteAllRows();
     void GuardedRedraw(bool wasSuspended);
     bool IsInWindow() const;
-    void NotifyMayChange();
+    // False when the delegate freed rows meanwhile: rows held across it are stale.
+    bool NotifyMayChange();
     void NotifyChanged(bool doubleClick);
 
     // Columns (pf_table_columns.cpp)
@@ -351,6 +352,7 @@ private:
     int AnchorRow() const;
     int ColumnAtX(int x, int* start) const;
     PF_Rect CellRect(int columnStart, int columnIndex, const PF_Rect& rowRect) const;
+    void DropStaleChange();
     void MoveSelectionTo(PF_TableItem* item, int direction);
     void HandleArrow(bool down, unsigned int modifiers);
     void ScrollBy(int value);

@@ -82,8 +82,9 @@ void PF_Table::SelectItem(PF_Object* object, bool extend, bool redraw)
     if (!fSelectionEnabled)
         return;
     const int anchorRow = AnchorRow();
-    const int row = RowForItem(object);
-    NotifyMayChange();
+    int row = RowForItem(object);
+    if (!NotifyMayChange())
+        row = RowForItem(object);  // the rows were rebuilt: the object's row is found afresh
     if (!extend) {
         ClearSelection();
         fAnchor = nullptr;
@@ -107,10 +108,13 @@ void PF_Table::SetAllowsMultipleSelection(bool allow)
 {
     fMultipleSelection = allow;
     if (!allow && fSelection.size() > 1) {
+        // A delegate that reloaded the rows on the notice may have emptied the selection.
         NotifyMayChange();
-        PF_TableItem* top = fSelection.front();
-        fSelection.assign(1, top);
-        fAnchor = top;
+        if (!fSelection.empty()) {
+            PF_TableItem* top = fSelection.front();
+            fSelection.assign(1, top);
+            fAnchor = top;
+        }
         NotifyChanged(false);
     }
     if (!allow)
@@ -133,7 +137,10 @@ bool PF_Table::_ForceSelection(int row)
     }
     if (!chosen)
         return false;
-    NotifyMayChange();
+    if (!NotifyMayChange()) {
+        NotifyChanged(false);
+        return false;
+    }
     AddToSelection(chosen);
     fAnchor = chosen;
     NotifyChanged(false);
@@ -160,6 +167,15 @@ void PF_Table::_PurgeInvalidSelections()
         NotifyChanged(false);
 }
 
+// The delegate freed rows when it heard the selection may change: the row
+// the change was for is no longer safe to hold, so the change is dropped and
+// only the bracket closed. The rows it purged from the selection are redrawn.
+void PF_Table::DropStaleChange()
+{
+    NotifyChanged(false);
+    Redraw();
+}
+
 // --- The click rule ---
 
 void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button)
@@ -173,7 +189,8 @@ void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
         if (!IsSelected(item)) {
             if (!CanSelect(item, where, button))
                 return;
-            NotifyMayChange();
+            if (!NotifyMayChange())
+                return DropStaleChange();
             AddToSelection(item);
             fAnchor = item;
             NotifyChanged(doubleClick);
@@ -182,7 +199,8 @@ void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
         }
         const int anchorRow = AnchorRow();
         const auto place = std::find(fSelection.begin(), fSelection.end(), item) - fSelection.begin();
-        NotifyMayChange();
+        if (!NotifyMayChange())
+            return DropStaleChange();
         RemoveFromSelection(item);
         if (fAnchor == item) {
             if (fSelection.empty())
@@ -214,7 +232,8 @@ void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
     }
     if (!item || !CanSelect(item, where, button))
         return;
-    NotifyMayChange();
+    if (!NotifyMayChange())
+        return DropStaleChange();
     ClearSelection();
     AddToSelection(item);
     fAnchor = item;
@@ -635,7 +654,8 @@ void PF_Table::OnKeyUp(int, unsigned int, int) {}
 
 void PF_Table::MoveSelectionTo(PF_TableItem* item, int direction)
 {
-    NotifyMayChange();
+    if (!NotifyMayChange())
+        return DropStaleChange();
     ClearSelection();
     AddToSelection(item);
     fAnchor = item;
@@ -661,7 +681,8 @@ void PF_Table::HandleArrow(bool down, unsigned int modifiers)
     const int shrinking = down ? 1 : -1;  // the direction the last Shift+arrow grew towards
     if ((modifiers & PF_Modifier::Shift) && fMultipleSelection) {
         if (fExtensionDirection == shrinking && fSelection.size() >= 2) {
-            NotifyMayChange();
+            if (!NotifyMayChange())
+                return DropStaleChange();
             PF_TableItem* dropped = down ? fSelection.front() : fSelection.back();
             RemoveFromSelection(dropped);
             _ScrollRowIntoView(down ? edgeRow : dropped->fVisibleRowIndex, false);
@@ -673,7 +694,8 @@ void PF_Table::HandleArrow(bool down, unsigned int modifiers)
         PF_TableItem* next = nextAcceptable(edgeRow);
         if (!next)
             return;
-        NotifyMayChange();
+        if (!NotifyMayChange())
+            return DropStaleChange();
         AddToSelection(next);
         fAnchor = next;
         fExtensionDirection = -shrinking;
@@ -736,18 +758,27 @@ void PF_Table::ExpandSelectedRows(bool expand)
     if (!fOutline || TextControlFocused() || !fFilter.IsEmpty())
         return;
     std::vector<PF_Object*> announced;
-    const std::vector<PF_TableItem*> selected = fSelection;
-    for (PF_TableItem* item : selected) {
-        if (!item->fExpandable)
+    // Walked by object: a delegate that reloads the rows when it hears of one
+    // expansion frees the rows of the others.
+    std::vector<PF_Object*> selected;
+    for (PF_TableItem* item : fSelection)
+        selected.push_back(item->fObject);
+    for (PF_Object* object : selected) {
+        PF_TableItem* item = ItemForObject(object);
+        if (!item || !item->fExpandable)
             continue;
         if (fDelegate)
-            fDelegate->WillExpandOrCollapseItem(this, item->fObject, expand);
+            fDelegate->WillExpandOrCollapseItem(this, object, expand);
+        // Every announcement is answered, even for a row gone meanwhile.
+        announced.push_back(object);
+        item = ItemForObject(object);
+        if (!item)
+            continue;
         item->fExpanded = expand;
         // Loading renumbers the rows below, so the row index already counts
         // the children loaded above it.
         if (expand)
             LoadChildren(item, item->fRowIndex + 1);
-        announced.push_back(item->fObject);
     }
     RebuildVisibleRows(&announced, expand);
     _UpdateDisplayGeometry();

@@ -126,7 +126,11 @@ public:
     {
         text = (Of(item)->fName + " in " + column->fIdentifier.Buffer()).c_str();
     }
-    void SelectionMayChange(PF_Table*) override { fLog.emplace_back("may change"); }
+    void SelectionMayChange(PF_Table*) override
+    {
+        fLog.emplace_back("may change");
+        Inside("may change", nullptr);
+    }
     void SelectionChanged(PF_Table*, bool doubleClick) override
     {
         fLog.emplace_back(doubleClick ? "changed twice" : "changed");

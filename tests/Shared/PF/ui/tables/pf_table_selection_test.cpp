@@ -7,6 +7,7 @@
 #include "pf_scrollbar.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -230,6 +231,75 @@ TEST_F(PF_TableTest, APressGoesOnWithTheRowsADelegateReloadedOnTheClick)
     EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
 }
 
+// A delegate that removes rows when it hears of the click or of a coming
+// change (a script or an undo deleting the layer shown there) leaves the
+// selection and the anchor holding only rows still shown.
+TEST_F(PF_TableTest, RowsRemovedByTheDelegateMidChangeAreNotHeld)
+{
+    struct Case {
+        const char* name;
+        const char* during;  // the delegate call that removes r1
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"press on the selected row", "click", [this] { fWindow->OnMouseDown(RowPoint(1), 1, 0, nullptr); }},
+        {"plain click", "may change", [this] { Click(RowPoint(1)); }},
+        {"command click", "may change", [this] { Click(RowPoint(1), kCommand); }},
+        {"down", "may change", [this] { Key(-13); }},
+        {"shift down", "may change", [this] { Key(-13, kShift); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1", "r2"});
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(std::string(c.during) == "click" ? 1 : 0));
+        bool removed = false;
+        fSource.fInside = [&](const std::string& call, PF_Object*) {
+            if (call == c.during && !removed) {
+                removed = true;
+                table->RemoveItem(Node("r1"));
+            }
+        };
+        c.act();
+        fSource.fInside = nullptr;
+        ASSERT_TRUE(removed);
+        const auto shown = [&](const PF_TableItem* item) {
+            for (int r = 0; r < table->CountVisibleRows(); ++r) {
+                if (table->VisibleRowAt(r) == item)
+                    return true;
+            }
+            return false;
+        };
+        for (const PF_TableItem* item : table->Selection())
+            EXPECT_TRUE(shown(item));
+        EXPECT_TRUE(!table->AnchorItem() || shown(table->AnchorItem()));
+        EXPECT_EQ(fSource.fLog.back(), "changed") << "the bracket is closed";
+    }
+}
+
+TEST_F(PF_TableTest, EndingMultipleSelectionSurvivesADelegateThatReloadsOnTheNotice)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(0));
+    Click(RowPoint(2), kShift);
+    ASSERT_EQ(table->Selection().size(), 3u);
+    bool reloaded = false;
+    fSource.fInside = [&](const std::string& call, PF_Object*) {
+        if (call == "may change" && !reloaded) {
+            reloaded = true;
+            table->ReloadData();
+        }
+    };
+    fSource.fLog.clear();
+    table->SetAllowsMultipleSelection(false);
+    fSource.fInside = nullptr;
+    EXPECT_TRUE(table->Selection().empty());
+    EXPECT_EQ(table->AnchorItem(), nullptr);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+}
+
 TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
 {
     Fill({"a", "a/a1", "b", "b/b1"});
@@ -291,6 +361,59 @@ TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
     Advance(0.2);
     EXPECT_TRUE(field->HasFocus());
     EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+}
+
+// A text cell cut by the table's edges starts editing when at least 16
+// pixels of it show between x = 2 and the width minus 2; a cut at the top or
+// bottom never does.
+TEST_F(PF_TableTest, ATextCellCutAtTheSidesStillEditsButNotOneCutAtTheBottom)
+{
+    struct Case {
+        const char* name;
+        int visibleRight;  // where the field ends once scrolled left; 0: not scrolled
+        int row;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"cut at the left, 17 pixels from x = 2", 18, 0, true},
+        {"cut at the left, 15 pixels from x = 2", 16, 0, false},
+        {"cut at the bottom", 0, 2, false},
+        {"whole", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fRoot.fChildren.clear();
+        for (int i = 0; i < 10; ++i)
+            Fill({"r" + std::to_string(i)});
+        const bool across = c.visibleRight > 0;
+        PF_Table* table =
+            Open(150, across ? 80 : 55, across ? std::vector<int> {140, 300} : std::vector<int> {140}, true, across);
+        table->SetWantsScrollBars(true, across);
+        table->_UpdateDisplayGeometry();
+        table->Redraw();
+        auto field = [&] {
+            for (int j = 0; j < table->PreparedRowCount(); ++j) {
+                if (table->PreparedRowIndex(j) == c.row)
+                    return static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(j));
+            }
+            return static_cast<PF_TextControl*>(nullptr);
+        };
+        ASSERT_NE(field(), nullptr);
+        if (across) {
+            ASSERT_NE(table->HorizontalScrollBar(), nullptr);
+            const int right = field()->LayerFrame().right - table->LayerFrame().left;
+            table->HorizontalScrollBar()->SetValue(right - c.visibleRight, true, true);
+            table->Redraw();
+        }
+        const PF_Rect f = field()->LayerFrame();
+        if (across) {
+            ASSERT_LT(f.left, 0) << "cut at the left";
+        }
+        const PF_Point at(across ? c.visibleRight - 1 : f.left + 5, f.top + 3);
+        Click(at);
+        Click(at);
+        EXPECT_EQ(table->DelayedFocusTimer() != 0, c.edits);
+    }
 }
 
 // A text cell waiting for the focus that goes with its row view, as when the
