@@ -16,7 +16,6 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -238,9 +237,9 @@ void SmartAlertLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 
 int SmartAlertLayer::ButtonForLetter(int key) const
 {
-    if (fTextField || key <= 0 || key > 127)
+    if (fTextField || key <= 0)
         return -1;  // letters go to the field
-    const int letter = std::tolower(key);
+    const int letter = PF_SmartAlert::LowerCaseLetter(key);
     for (int i = 0; i < 4; ++i) {
         if (fLetters[i] > 0 && fLetters[i] == letter)
             return i;

@@ -64,6 +64,9 @@ TEST_F(PF_SmartAlertTest, ShortcutLettersGiveWayWhenTheyClash)
         {{"OK", "Open", "", ""}, {'o', -1, -1, -1}},
         {{"Save", "Cancel", "Don't Save", ""}, {'s', 'c', 'd', 0}},
         {{"Yes", "No", "Never", "Ask"}, {'y', -1, -1, -1}},
+        // Letters are whole characters: two that share a first byte do not clash.
+        {{"\xC3\x9C" "ber", "\xC3\x84ndern", "Abbrechen", ""}, {0xFC, 0xE4, 'a', 0}},
+        {{"\xC3", "\xFFx", "", ""}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         PF_String titles[4] = {c.titles[0], c.titles[1], c.titles[2], c.titles[3]};
@@ -143,6 +146,16 @@ TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
     alert.fButton2 = "Open";
     AnswerWithLayer([](SmartAlertLayer* layer) { layer->OnKeyDown('o', 0, 'o'); });
     EXPECT_EQ(alert.DoAlert(nullptr), 0) << "both start with o: the first button keeps it";
+
+    PF_SmartAlert german;
+    german.fMessageText = "Datei ersetzen?";
+    german.fButton1 = "Ersetzen";
+    german.fButton2 = "\xC3\x9C" "berspringen";
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->OnKeyDown(0xDC, 0, 0xDC);
+        layer->Press(0);  // unless the letter has ended the run already
+    });
+    EXPECT_EQ(german.DoAlert(nullptr), 1) << "a capital umlaut presses the button it begins";
 
     PF_SmartAlert entry;
     entry.fMessageText = "Name";
