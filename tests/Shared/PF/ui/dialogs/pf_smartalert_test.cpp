@@ -139,6 +139,54 @@ TEST_F(PF_SmartAlertTest, TextsOfAnyLengthKeepTheAlertOnItsScreen)
     }
 }
 
+// Button and check-box titles of any length (a script's) are cut to the
+// screen: every button stays on it and can be clicked.
+TEST_F(PF_SmartAlertTest, TitlesOfAnyLengthKeepTheAlertOnItsScreen)
+{
+    PF_Wnd window("parent", PF_Rect(100, 100, 299, 199), false, 0, nullptr);
+    window.Show();
+    ProcessEvents();
+    const int screenWidth = PF_SmartAlert::ScreenWidthFor(&window);
+    const std::string wide(40000, 'x');
+    struct Case {
+        const char* name;
+        std::function<void(PF_SmartAlert&)> fill;
+    };
+    const Case cases[] = {
+        {"a wide first button", [&](PF_SmartAlert& a) { a.fButton1 = wide.c_str(); }},
+        {"a wide second of four buttons",
+         [&](PF_SmartAlert& a) {
+             a.fButton2 = wide.c_str();
+             a.fButton3 = "Three";
+             a.fButton4 = "Four";
+         }},
+        {"a wide check box", [&](PF_SmartAlert& a) { a.fCheckBoxTitle = wide.c_str(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_SmartAlert alert;
+        alert.fMessageText = "Message";
+        alert.fBeep = false;
+        c.fill(alert);
+        int width = 0;
+        std::vector<PF_Rect> buttons;
+        AnswerWithLayer([&](SmartAlertLayer* layer) {
+            width = layer->Width();
+            for (int i = 0; i < 4; ++i) {
+                if (layer->Button(i))
+                    buttons.push_back(layer->Button(i)->Frame());
+            }
+            layer->Press(0);
+        });
+        EXPECT_EQ(alert.DoAlert(&window), 0);
+        EXPECT_LE(width, screenWidth);
+        for (const PF_Rect& frame : buttons) {
+            EXPECT_GE(frame.left, 0);
+            EXPECT_LT(frame.right, width);
+        }
+    }
+}
+
 TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
 {
     PF_SmartAlert alert;
