@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -62,11 +63,16 @@ void PF_PopupDialog::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
             fDialog->DismissDialog();
         return;
     }
-    PF_Layer* layer = Layer();
-    PF_Wnd* window = layer ? layer->Window() : nullptr;
-    if (!window)
+    if (!Layer() || !Layer()->Window())
         return;
+    // The owner's handler may delete the button, close its window or take its
+    // dialog: what the pop-up opens from is read again afterwards.
+    const PF_DeletionWatch self(static_cast<const PF_View*>(this));
     SendMessage(fMessageID);
+    PF_Layer* layer = self.Gone() ? nullptr : Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window || !fDialog)
+        return;
     fOpen = true;
     RedrawWidget();
     const PF_Rect frame = LayerFrame();
@@ -78,8 +84,9 @@ void PF_PopupDialog::DialogDismissed()
 {
     fOpen = false;
     RedrawWidget();
-    SendMessage(fMessageID);
+    // Started first: the owner's handler may delete the button.
     fDismissTimer.Start();
+    SendMessage(fMessageID);
 }
 
 void PF_PopupDialog::RedrawMe(PF_Graphics* graphics)

@@ -2,6 +2,7 @@
 
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_convertutf.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
@@ -9,7 +10,6 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -36,6 +36,24 @@ bool AskForText(PF_Wnd* parent, const char* message, PF_String& text, bool multi
 }
 
 } // namespace
+
+int PF_SmartAlert::LowerCaseLetter(int codePoint)
+{
+    // Latin-1 capitals lie 0x20 below their small letters, as ASCII ones do; the
+    // multiplication sign between them is no letter.
+    const bool capital =
+        (codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 0xC0 && codePoint <= 0xDE && codePoint != 0xD7);
+    return capital ? codePoint + 0x20 : codePoint;
+}
+
+int PF_SmartAlert::FirstLetter(const PF_String& title)
+{
+    const auto* start = reinterpret_cast<const UTF8*>(title.Buffer());
+    UTF32 codePoint = 0;
+    UTF32* target = &codePoint;
+    ConvertUTF8toUTF32(&start, start + title.Length(), &target, target + 1);
+    return target == &codePoint ? 0 : LowerCaseLetter(static_cast<int>(codePoint));  // no whole first character
+}
 
 PF_SmartAlert::PF_SmartAlert()
 {
@@ -114,7 +132,7 @@ int PF_SmartAlert::MaxWidth(int screenWidth, int rowWidth)
 void PF_SmartAlert::ShortcutLetters(const PF_String* titles[4], int letters[4])
 {
     for (int i = 0; i < 4; ++i)
-        letters[i] = titles[i]->IsEmpty() ? 0 : std::tolower(static_cast<unsigned char>(titles[i]->Buffer()[0]));
+        letters[i] = FirstLetter(*titles[i]);
     bool clash = false;
     for (int i = 1; i < 4; ++i) {
         for (int j = 0; j < i; ++j)

@@ -36,9 +36,11 @@ public:
     // The widest a text may make an alert on a screen `screenWidth` pixels wide
     // whose button row is `rowWidth` pixels.
     static int MaxWidth(int screenWidth, int rowWidth);
-    // Each button's shortcut letter (0 or -1 for none): the first letter of its
-    // title, lower case; when two coincide, buttons 2 to 4 lose theirs.
+    // Each button's shortcut letter (0 or -1 for none): the first character of its
+    // title as a code point, lower case; when two coincide, buttons 2 to 4 lose theirs.
     static void ShortcutLetters(const PF_String* titles[4], int letters[4]);
+    // The lower-case form of a typed or title character (ASCII and Latin-1).
+    static int LowerCaseLetter(int codePoint);
     static int QuickAlert(PF_Wnd* parent, const char* message, int kind, const char* explanation,
                           const char* button1, const char* button2);
     // A picture (not owned) with an OK button; 0 once it is closed, -1 when refused.
@@ -70,6 +72,8 @@ public:
     PF_Wnd* fParentWnd = nullptr;  // not owned
 
 private:
+    // The first character of a title as a lower-case code point; 0 when it has none.
+    static int FirstLetter(const PF_String& title);
     // The parent an alert without one gets: the key window, else the main window.
     static PF_Wnd* DefaultParent(PF_Wnd* parent);
     // Runs the layer (taken over by the alert's window) modally over fParentWnd.

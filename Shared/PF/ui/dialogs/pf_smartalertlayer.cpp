@@ -16,7 +16,6 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -102,16 +101,28 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth, int scre
     if (!alert.fCheckBoxTitle.IsEmpty()) {
         fCheckBox = new PF_CheckBox(alert.fCheckBoxTitle.Buffer(), kCheckBoxMessage, 3);
         fCheckBox->SetValue(alert.fCheckBoxValue, true, true);
+        // A label of any length leaves the alert on its screen, cut at the right.
+        const int widest = std::max(16, screenWidth - 2 * kMargin - 1);
+        if (W(fCheckBox) > widest)
+            fCheckBox->SetShapeForced(widest, fCheckBox->Height());
     }
     const PF_String* titles[4] = {&alert.fButton1, &alert.fButton2, &alert.fButton3, &alert.fButton4};
-    int bw = 16;
-    for (const PF_String* title : titles)
+    int bw = 16, buttons = 0;
+    for (const PF_String* title : titles) {
         bw = std::max(bw, bold ? bold->StringWidth(title->Buffer(), false) : 0);
+        buttons += title == titles[0] || !title->IsEmpty() ? 1 : 0;
+    }
+    // So do titles of any length: the row of buttons is cut to the screen's width.
+    const int widestTitle = std::max(16, (screenWidth - 24) / buttons - 40);
+    const bool cut = bw > widestTitle;
+    bw = std::min(bw, widestTitle);
     int rowWidth = bw + 48;
     for (int i = 0; i < 4; ++i) {
         if (i > 0 && titles[i]->IsEmpty())
             continue;
         fButtons[i] = new PF_Button(titles[i]->Buffer(), kFirstButtonMessage + i, bw + 32, alert.fDefaultIndex == i, 3);
+        if (cut && W(fButtons[i]) > bw + 32)
+            fButtons[i]->SetShapeForced(bw + 33, fButtons[i]->Height());
         if (i > 0)
             rowWidth += bw + 40;
     }
@@ -238,9 +249,9 @@ void SmartAlertLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 
 int SmartAlertLayer::ButtonForLetter(int key) const
 {
-    if (fTextField || key <= 0 || key > 127)
+    if (fTextField || key <= 0)
         return -1;  // letters go to the field
-    const int letter = std::tolower(key);
+    const int letter = PF_SmartAlert::LowerCaseLetter(key);
     for (int i = 0; i < 4; ++i) {
         if (fLetters[i] > 0 && fLetters[i] == letter)
             return i;

@@ -268,6 +268,56 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
 }
 
+// A layer whose handler deletes its pop-up button on the message of a given
+// count, as a panel rebuilt by its owner's handler does.
+class ButtonDeletingLayer : public PF_LoggingLayer {
+public:
+    ButtonDeletingLayer(PF_View* button, size_t deleteOn)
+        : PF_LoggingLayer(400, 300), fButton(button), fDeleteOn(deleteOn)
+    {
+    }
+    void HandleMessage(PF_Message* message) override
+    {
+        PF_LoggingLayer::HandleMessage(message);
+        if (fCodes.size() == fDeleteOn && fButton) {
+            RemoveChild(fButton);
+            delete fButton;
+            fButton = nullptr;
+        }
+    }
+    PF_View* fButton;
+    size_t fDeleteOn;
+};
+
+// The message of opening or of dismissal may delete the button: nothing of it
+// is reached afterwards and no pop-up is left standing.
+TEST_F(PF_DialogTest, APopupButtonDeletedByItsOwnTellingOpensNothing)
+{
+    for (const size_t deleteOn : {size_t{1}, size_t{2}}) {
+        SCOPED_TRACE(deleteOn);
+        PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+        auto* button = new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* layer = new ButtonDeletingLayer(button, deleteOn);
+        button->MoveTo(10, 10);
+        layer->AddChild(button);
+        window.AddLayer(layer);
+        window.Show();
+        auto* dialog = new LoggingDialog;
+        button->SetDialog(dialog);
+        gEvents.clear();
+        window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
+        window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+        if (deleteOn == 2) {
+            EXPECT_EQ(window.PopupLayerCount(), 1);
+            dialog->OnKeyDown(-2, 0, 0);  // Escape dismisses it
+        }
+        EXPECT_EQ(layer->fButton, nullptr);
+        EXPECT_EQ(window.PopupLayerCount(), 0);
+        EXPECT_EQ(gEvents.back(), "deleted");
+        EXPECT_EQ(layer->fCodes, std::vector<int>(deleteOn, 55));
+    }
+}
+
 // A pop-up dialog's window never takes the keyboard, so Escape and Return
 // typed in the window it stands over still reach it and close it.
 TEST_F(PF_DialogTest, KeysTypedInTheWindowReachItsPopupDialog)

@@ -64,6 +64,9 @@ TEST_F(PF_SmartAlertTest, ShortcutLettersGiveWayWhenTheyClash)
         {{"OK", "Open", "", ""}, {'o', -1, -1, -1}},
         {{"Save", "Cancel", "Don't Save", ""}, {'s', 'c', 'd', 0}},
         {{"Yes", "No", "Never", "Ask"}, {'y', -1, -1, -1}},
+        // Letters are whole characters: two that share a first byte do not clash.
+        {{"\xC3\x9C" "ber", "\xC3\x84ndern", "Abbrechen", ""}, {0xFC, 0xE4, 'a', 0}},
+        {{"\xC3", "\xFFx", "", ""}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         PF_String titles[4] = {c.titles[0], c.titles[1], c.titles[2], c.titles[3]};
@@ -136,6 +139,54 @@ TEST_F(PF_SmartAlertTest, TextsOfAnyLengthKeepTheAlertOnItsScreen)
     }
 }
 
+// Button and check-box titles of any length (a script's) are cut to the
+// screen: every button stays on it and can be clicked.
+TEST_F(PF_SmartAlertTest, TitlesOfAnyLengthKeepTheAlertOnItsScreen)
+{
+    PF_Wnd window("parent", PF_Rect(100, 100, 299, 199), false, 0, nullptr);
+    window.Show();
+    ProcessEvents();
+    const int screenWidth = PF_SmartAlert::ScreenWidthFor(&window);
+    const std::string wide(40000, 'x');
+    struct Case {
+        const char* name;
+        std::function<void(PF_SmartAlert&)> fill;
+    };
+    const Case cases[] = {
+        {"a wide first button", [&](PF_SmartAlert& a) { a.fButton1 = wide.c_str(); }},
+        {"a wide second of four buttons",
+         [&](PF_SmartAlert& a) {
+             a.fButton2 = wide.c_str();
+             a.fButton3 = "Three";
+             a.fButton4 = "Four";
+         }},
+        {"a wide check box", [&](PF_SmartAlert& a) { a.fCheckBoxTitle = wide.c_str(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_SmartAlert alert;
+        alert.fMessageText = "Message";
+        alert.fBeep = false;
+        c.fill(alert);
+        int width = 0;
+        std::vector<PF_Rect> buttons;
+        AnswerWithLayer([&](SmartAlertLayer* layer) {
+            width = layer->Width();
+            for (int i = 0; i < 4; ++i) {
+                if (layer->Button(i))
+                    buttons.push_back(layer->Button(i)->Frame());
+            }
+            layer->Press(0);
+        });
+        EXPECT_EQ(alert.DoAlert(&window), 0);
+        EXPECT_LE(width, screenWidth);
+        for (const PF_Rect& frame : buttons) {
+            EXPECT_GE(frame.left, 0);
+            EXPECT_LT(frame.right, width);
+        }
+    }
+}
+
 TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
 {
     PF_SmartAlert alert;
@@ -143,6 +194,16 @@ TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
     alert.fButton2 = "Open";
     AnswerWithLayer([](SmartAlertLayer* layer) { layer->OnKeyDown('o', 0, 'o'); });
     EXPECT_EQ(alert.DoAlert(nullptr), 0) << "both start with o: the first button keeps it";
+
+    PF_SmartAlert german;
+    german.fMessageText = "Datei ersetzen?";
+    german.fButton1 = "Ersetzen";
+    german.fButton2 = "\xC3\x9C" "berspringen";
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->OnKeyDown(0xDC, 0, 0xDC);
+        layer->Press(0);  // unless the letter has ended the run already
+    });
+    EXPECT_EQ(german.DoAlert(nullptr), 1) << "a capital umlaut presses the button it begins";
 
     PF_SmartAlert entry;
     entry.fMessageText = "Name";

@@ -119,7 +119,8 @@ protected:
     }
     void TearDown() override
     {
-        fWindow->CloseWhenIdle();
+        if (fWindow)
+            fWindow->CloseWhenIdle();
         ProcessEvents();
         fMenuFont.reset();
         fFonts.reset();
@@ -226,6 +227,30 @@ TEST_F(PF_MenuBarTest, AShortcutFiresOneCommandInEachMenuThatHasIt)
     fBar->MenuAt(1)->AddItem("Preview", kF5, 22, 0, nullptr);
     fBar->OnKeyDown(kF5, 0, 0);
     EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "22"})) << "a function key fires its item";
+}
+
+// A handler whose command closes the window the menu bar lies in.
+class WindowClosingTarget : public PF_Handler {
+public:
+    explicit WindowClosingTarget(PF_Wnd*& window) : fWindow(window) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        fFired.push_back(message->fWhat);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+    PF_Wnd*& fWindow;
+    std::vector<int> fFired;
+};
+
+TEST_F(PF_MenuBarTest, AShortcutWhoseCommandClosesTheBarsWindowFiresNoMore)
+{
+    WindowClosingTarget target(fWindow);
+    fBar->MenuAt(0)->SetTarget(&target);
+    fBar->MenuAt(1)->SetTarget(&target);
+    fBar->OnKeyDown('s', 2, 's');
+    EXPECT_EQ(fWindow, nullptr);
+    EXPECT_EQ(target.fFired, std::vector<int>({11}));
 }
 
 // An untitled menu with a title image gets a cell the image's width and 7
