@@ -338,6 +338,48 @@ TEST_F(WndDragDropTest, APayloadOfNoKnownKindEndsAtOnceWithNoOperationOnTheNextD
     EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
 }
 
+// A source that, while it is asked, lets another drag begin (a question it
+// asks, say, during which another panel starts one).
+class NestingSource : public Source {
+public:
+    NestingSource(PF_Wnd& window, Source& inner) : fWindow(window), fInner(inner) {}
+    bool DragSourceBeginDrag(PF_Point where, unsigned modifiers, PF_DragData** out) override
+    {
+        fInnerBegan = fWindow.HandleBeginDrag(&fInner, where, modifiers, nullptr);
+        return Source::DragSourceBeginDrag(where, modifiers, out);
+    }
+    PF_Wnd& fWindow;
+    Source& fInner;
+    bool fInnerBegan = false;
+};
+
+TEST_F(WndDragDropTest, ADragBegunWhileTheSourceIsAskedGoesBackToItsOwnSource)
+{
+    Source inner;
+    NestingSource outer(*fWindow, inner);
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&outer, PF_Point(1, 1), 0, nullptr));
+    EXPECT_TRUE(outer.fInnerBegan);
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(inner.fPayload, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragData, outer.fPayload.get());
+    EXPECT_EQ(PF_Wnd::fCurDragSource, &outer);
+    PF_Wnd::HandleEndDrag(PF_Point(), 0);
+}
+
+// A release before the drag moved on ends it, so that a later press and move
+// drags nothing stale and another drag may begin.
+TEST_F(WndDragDropTest, APreparedDragThatIsReleasedBeforeItMovesEndsWithNoOperation)
+{
+    fWindow->Show();
+    Source source, next;
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&source, PF_Point(5, 5), 0, nullptr));
+    Release(Content(), QPoint(6, 6));
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_TRUE(fWindow->HandleBeginDrag(&next, PF_Point(5, 5), 0, nullptr));
+    PF_Wnd::HandleEndDrag(PF_Point(), 0);
+}
+
 TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop)
 {
     fWindow->Show();
