@@ -441,6 +441,43 @@ TEST_F(WndDragDropTest, AWindowAskedToCloseWhileItTakesDroppedFilesInClosesAfter
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A drop target that asks its window to close while it takes the drop (a
+// close that comes while the files are read behind a progress window).
+class ClosingTarget : public Target {
+public:
+    explicit ClosingTarget(PF_Wnd& window) : Target("closing", 2), fWindow(window) {}
+    bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow.CloseWhenIdle();
+        fDeletedDuringDrop = gClosingWndDeleted;
+        return Target::DropTargetDoDrop(info, where, modifiers);
+    }
+    PF_Wnd& fWindow;
+    bool fDeletedDuringDrop = false;
+};
+
+TEST_F(WndDragDropTest, AWindowAskedToCloseWhileItsTargetTakesADropClosesAfterTheDrop)
+{
+    fWindow = std::make_unique<ClosingWnd>();
+    fWindow->Show();
+    gClosingWndDeleted = false;
+    ClosingTarget target(*fWindow);
+    fWindow->RegisterDropTarget(&target, Kinds({PFDragItem::kFiles}));
+    const auto data = Files({"/tmp/a.zavo"});
+    EXPECT_TRUE(Enter(*data, QPoint(5, 5)));
+    EXPECT_TRUE(Drop(*data, QPoint(5, 5)));
+    EXPECT_FALSE(target.fDeletedDuringDrop);
+    FileWnd* window = fWindow.release();  // the close deletes it
+    QElapsedTimer timer;
+    timer.start();
+    while (!gClosingWndDeleted && timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(gClosingWndDeleted);
+    if (!gClosingWndDeleted)
+        delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(WndDragDropTest, DroppedNamesThatAreNotUtf8ReachTheWindowAsTheirBytes)
 {
     fWindow->Show();
