@@ -92,10 +92,11 @@ bool PF_Wnd::HandleBeginDrag(PF_Handler* source, PF_Point where, unsigned int mo
     PF_DragData* payload = nullptr;
     if (!source->DragSourceBeginDrag(where, modifiers, &payload))
         return false;
-    if (fCurDragData) {  // the source started another drag meanwhile
-        delete fCurDragData;
-        fCurDragData = nullptr;
-    }
+    // A drag begun meanwhile (while the source was asked) never ran: its
+    // payload goes back to the source that owns it, which may hold it as a
+    // member, rather than being deleted here.
+    if (fCurDragData)
+        HandleEndDrag(where, 0);
     fCurDragSourceWin = this;
     fCurDragData = payload;
     fCurDragSource = source;

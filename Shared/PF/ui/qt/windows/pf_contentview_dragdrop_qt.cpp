@@ -347,11 +347,18 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
         PFDragItemInfo& info = SharedInfo();
         const unsigned int modifiers = CurrentModifiers();
         QPointer<PFi_ContentView> self(this);
-        // The targets read the dropped data from the drag pasteboard.
+        // The targets read the dropped data from the drag pasteboard. Inside
+        // the window's event: a target that takes files in behind a progress
+        // window or a question may be asked to close meanwhile, and the close
+        // waits for the drop to end instead of deleting the target under it.
         PFi_SetDragPasteboard(event->mimeData());
-        const bool done = Wanted(*fWnd, info) && fWnd->_DropTargetValidateDrop(info, fDragWhere, modifiers) &&
-                          self && fWnd && fWnd->_DropTargetDoDrop(info, fDragWhere, modifiers);
+        PF_Wnd* window = fWnd;
+        window->BeginEvent();
+        const bool done = Wanted(*window, info) && window->_DropTargetValidateDrop(info, fDragWhere, modifiers) &&
+                          self && fWnd && window->_DropTargetDoDrop(info, fDragWhere, modifiers);
         PFi_SetDragPasteboard(nullptr);
+        if (self && fWnd == window)  // a window deleted outright has no event left to end
+            window->EndEvent();      // may close the window
         if (self && done) {
             event->setDropAction(sTargetsAction);
             event->accept();

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QNativeGestureEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTabletEvent>
 #include <QTouchEvent>
@@ -112,9 +113,14 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
         details.Set("doubleclick", CountClick(event->position().toPoint()));
         InWindowEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
         break;
-    case QEvent::TabletRelease:
+    case QEvent::TabletRelease: {
+        QPointer<PFi_ContentView> self(this);
+        EndUnstartedDrag(where);
+        if (!self || !fWnd)
+            return;
         InWindowEvent(window, [&] { window->OnMouseUp(where, button, modifiers, &details); });
         break;
+    }
     default:
         details.Set("button", DraggedButton(event->buttons()));
         InWindowEvent(window, [&] { window->OnMouseMove(where, modifiers, &details); });

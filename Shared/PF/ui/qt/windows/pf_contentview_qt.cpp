@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -159,6 +160,15 @@ bool PFi_ContentView::StartsFrameworkDrag(const PF_Wnd* window, Qt::MouseButtons
 {
     return (held & (Qt::LeftButton | Qt::RightButton)) && PF_Wnd::fCurDragData &&
            PF_Wnd::fCurDragSourceWin == window && !FrameworkDragRunning();
+}
+
+// A drag this window prepared whose pointer went up before it moved on never
+// became a toolkit drag: left current, its old payload would be dragged by the
+// next press and move anywhere in the window, and no other drag could begin.
+void PFi_ContentView::EndUnstartedDrag(PF_Point where)
+{
+    if (PF_Wnd::fCurDragData && PF_Wnd::fCurDragSourceWin == fWnd && !FrameworkDragRunning())
+        PF_Wnd::HandleEndDrag(where, 0);
 }
 
 // The "button" of a move: 1 the primary button held, 2 the secondary, else 0.
@@ -305,6 +315,10 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         button = fSecondaryClick ? 2 : 1;
     const PF_Point where = Where(event->position());
+    QPointer<PFi_ContentView> self(this);
+    EndUnstartedDrag(where);
+    if (!self || !fWnd)
+        return;
     PointerDetails details;
     FillDetails(*details, where, modifiers);
     (*details).Set("pressure", 0.0f);

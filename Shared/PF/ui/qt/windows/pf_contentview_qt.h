@@ -83,6 +83,7 @@ private:
     static void GiveKeyboardToFocusedEditor();
     bool CountClick(QPoint point);  // true for the second press of a double click
     static int DraggedButton(Qt::MouseButtons held);
+    void EndUnstartedDrag(PF_Point where);
     void Tablet(QTabletEvent* event);
     void Gesture(QNativeGestureEvent* event);
     void Touch(QTouchEvent* event);

@@ -338,6 +338,48 @@ TEST_F(WndDragDropTest, APayloadOfNoKnownKindEndsAtOnceWithNoOperationOnTheNextD
     EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
 }
 
+// A source that, while it is asked, lets another drag begin (a question it
+// asks, say, during which another panel starts one).
+class NestingSource : public Source {
+public:
+    NestingSource(PF_Wnd& window, Source& inner) : fWindow(window), fInner(inner) {}
+    bool DragSourceBeginDrag(PF_Point where, unsigned modifiers, PF_DragData** out) override
+    {
+        fInnerBegan = fWindow.HandleBeginDrag(&fInner, where, modifiers, nullptr);
+        return Source::DragSourceBeginDrag(where, modifiers, out);
+    }
+    PF_Wnd& fWindow;
+    Source& fInner;
+    bool fInnerBegan = false;
+};
+
+TEST_F(WndDragDropTest, ADragBegunWhileTheSourceIsAskedGoesBackToItsOwnSource)
+{
+    Source inner;
+    NestingSource outer(*fWindow, inner);
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&outer, PF_Point(1, 1), 0, nullptr));
+    EXPECT_TRUE(outer.fInnerBegan);
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(inner.fPayload, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragData, outer.fPayload.get());
+    EXPECT_EQ(PF_Wnd::fCurDragSource, &outer);
+    PF_Wnd::HandleEndDrag(PF_Point(), 0);
+}
+
+// A release before the drag moved on ends it, so that a later press and move
+// drags nothing stale and another drag may begin.
+TEST_F(WndDragDropTest, APreparedDragThatIsReleasedBeforeItMovesEndsWithNoOperation)
+{
+    fWindow->Show();
+    Source source, next;
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&source, PF_Point(5, 5), 0, nullptr));
+    Release(Content(), QPoint(6, 6));
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_TRUE(fWindow->HandleBeginDrag(&next, PF_Point(5, 5), 0, nullptr));
+    PF_Wnd::HandleEndDrag(PF_Point(), 0);
+}
+
 TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop)
 {
     fWindow->Show();
@@ -393,6 +435,43 @@ TEST_F(WndDragDropTest, AWindowAskedToCloseWhileItTakesDroppedFilesInClosesAfter
     while (!gClosingWndDeleted && timer.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(ClosingWnd::fDeletedDuringDrop);
+    EXPECT_TRUE(gClosingWndDeleted);
+    if (!gClosingWndDeleted)
+        delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A drop target that asks its window to close while it takes the drop (a
+// close that comes while the files are read behind a progress window).
+class ClosingTarget : public Target {
+public:
+    explicit ClosingTarget(PF_Wnd& window) : Target("closing", 2), fWindow(window) {}
+    bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned modifiers) override
+    {
+        fWindow.CloseWhenIdle();
+        fDeletedDuringDrop = gClosingWndDeleted;
+        return Target::DropTargetDoDrop(info, where, modifiers);
+    }
+    PF_Wnd& fWindow;
+    bool fDeletedDuringDrop = false;
+};
+
+TEST_F(WndDragDropTest, AWindowAskedToCloseWhileItsTargetTakesADropClosesAfterTheDrop)
+{
+    fWindow = std::make_unique<ClosingWnd>();
+    fWindow->Show();
+    gClosingWndDeleted = false;
+    ClosingTarget target(*fWindow);
+    fWindow->RegisterDropTarget(&target, Kinds({PFDragItem::kFiles}));
+    const auto data = Files({"/tmp/a.zavo"});
+    EXPECT_TRUE(Enter(*data, QPoint(5, 5)));
+    EXPECT_TRUE(Drop(*data, QPoint(5, 5)));
+    EXPECT_FALSE(target.fDeletedDuringDrop);
+    FileWnd* window = fWindow.release();  // the close deletes it
+    QElapsedTimer timer;
+    timer.start();
+    while (!gClosingWndDeleted && timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(gClosingWndDeleted);
     if (!gClosingWndDeleted)
         delete window;
