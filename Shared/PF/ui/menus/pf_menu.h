@@ -185,7 +185,8 @@ public:
 
 private:
     int Measure() const;
-    void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible);
+    PF_Point LayOutColumns(int visibleHeight);  // the columns and the size they need
+    void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible, PF_Point size);
     // The top of each item's row in its column's walk, all in one pass, so that
     // drawing and picking take time in step with the number of items.
     std::vector<int> RowTops() const;

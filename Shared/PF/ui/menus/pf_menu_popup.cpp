@@ -17,6 +17,7 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,7 @@ constexpr float kBlinkSeconds = 0.06f;
 constexpr float kOpeningReleaseSeconds = 0.5f;
 constexpr int kBlinkSteps = 5;
 constexpr int kEscapeKey = -2;
+constexpr int64_t kLongestMenuSpan = 1 << 20;  // as long as a layer may be
 
 using PF_ModifierKeys::kCommand;
 using PF_ModifierKeys::kOption;
@@ -129,8 +131,7 @@ void PF_Menu::Go(PF_Wnd* window, PF_Point point, int avoidWidth, int)
     fFont = fMenuBar || fSupermenu ? PF_App::gMenuFont : PF_App::gRegularFont;
     const int lineHeight = fFont ? fFont->LineToLineHeight() : 16;
     fItemHeight = lineHeight + lineHeight / 4;
-    SizeForScreen(visible.bottom - visible.top);
-    Place(window, point, avoidWidth, visible);
+    Place(window, point, avoidWidth, visible, LayOutColumns(visible.bottom - visible.top));
     fHighlighted = -1;
     fOpenSubmenu = nullptr;
     fOpening.Start();
@@ -166,6 +167,15 @@ int PF_Menu::Measure() const
 
 void PF_Menu::SizeForScreen(int visibleHeight)
 {
+    const PF_Point size = LayOutColumns(visibleHeight);
+    SetShape(size.x, size.y);
+}
+
+// A menu of many items or very wide labels may be far larger than any screen:
+// its size is worked out in 64 bits and bounded, and only the part that fits
+// the screen ever gets pixels.
+PF_Point PF_Menu::LayOutColumns(int visibleHeight)
+{
     const int h = fItemHeight;
     fColumnWidth = Measure();
     int rows = 0, separators = 0;
@@ -174,24 +184,23 @@ void PF_Menu::SizeForScreen(int visibleHeight)
             continue;
         (item.fText.IsEmpty() ? separators : rows) += 1;
     }
-    int height = rows * h + separators * (h / 3);
+    int64_t height = int64_t{rows} * h + int64_t{separators} * (h / 3);
     fItemsPerColumn = fCount;
     // At least one item a column, however short the screen.
-    while (visibleHeight - 7 < height && fItemsPerColumn > 1) {
-        --fItemsPerColumn;
-        height = fItemsPerColumn * h;
+    if (visibleHeight - 7 < height && fItemsPerColumn > 1) {
+        fItemsPerColumn = std::clamp((visibleHeight - 7) / std::max(1, h), 1, fItemsPerColumn - 1);
+        height = int64_t{fItemsPerColumn} * h;
     }
-    fColumnHeight = height;
+    fColumnHeight = static_cast<int>(std::min<int64_t>(height, kLongestMenuSpan));
     fColumns = fItemsPerColumn >= fCount || fItemsPerColumn <= 0 ? 1 : (fCount + fItemsPerColumn - 1) / fItemsPerColumn;
-    const int width = fFixedWidth ? Width() : fColumns * fColumnWidth;
-    SetShape(width, height + 8);
+    const int64_t width = fFixedWidth ? Width() : int64_t{fColumns} * fColumnWidth;
+    return PF_Point(static_cast<int>(std::clamp<int64_t>(width, 1, kLongestMenuSpan)), fColumnHeight + 8);
 }
 
-void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible)
+void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible, PF_Point size)
 {
-    int width = Width(), height = Height();
-    width = std::min(width, std::max(1, visible.right - visible.left));
-    height = std::min(height, std::max(1, visible.bottom - visible.top));
+    const int width = std::min(size.x, std::max(1, visible.right - visible.left));
+    const int height = std::min(size.y, std::max(1, visible.bottom - visible.top));
     SetShape(width, height);
     const PF_Point location = window->GetLocation();
     PF_Point at = point;
@@ -243,11 +252,12 @@ PF_Rect PF_Menu::ItemRectAt(int index, const std::vector<int>& tops) const
     const int y = tops[static_cast<size_t>(index)];
     PF_Rect r(2, y, 0, y + h - 1);
     // Items beyond a column's count move into the columns to the right.
+    // Columns far beyond the screen stay beyond it rather than wrap round.
     const int column = fItemsPerColumn > 0 ? index / fItemsPerColumn : 0;
-    r.left += column * fColumnWidth;
+    r.left = static_cast<int>(std::min<int64_t>(2 + int64_t{column} * fColumnWidth, kLongestMenuSpan));
     r.top -= column * fColumnHeight;
     r.bottom -= column * fColumnHeight;
-    r.right = r.left - 5 + fColumnWidth;
+    r.right = static_cast<int>(std::min<int64_t>(int64_t{r.left} - 5 + fColumnWidth, kLongestMenuSpan));
     if (!item.fSubItems.empty()) {
         r.left = 16 + static_cast<int>(item.fSubItems.size()) * (h + 2);
         r.right = Width() - 1 - 2;

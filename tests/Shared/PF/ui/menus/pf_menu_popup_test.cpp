@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -530,6 +533,35 @@ TEST_F(PF_MenuPopupTest, APressInTheOwnerClosesTheMenuAndStillReachesTheOwner)
     OpenMenu();
     EXPECT_EQ(fMenu.CountItems(), 6);
     EXPECT_EQ(fMenu.HighlightedIndex(), -1);
+}
+
+// A layer menu of a damaged document: thousands of layers, one with a very
+// long name. Its columns together are some million pixels wide, and only what
+// the screen shows gets pixels: the menu never holds an image of them all.
+TEST_F(PF_MenuPopupTest, AMenuFarWiderThanAnyScreenOpensWithinTheScreen)
+{
+    PF_Menu menu("Layers");
+    menu.SetTarget(&fLog);
+    menu.AddItem(std::string(4096, 'W').c_str(), 0, 1, 0, nullptr);
+    for (int i = 2; i <= 7000; ++i)
+        menu.AddItem("Layer", 0, i, 0, nullptr);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    menu.Go(fWindow, PF_Point(10, 10), 0);
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(menu.IsShown());
+    ASSERT_GT(int64_t {menu.Columns()} * menu.ColumnWidth(), 1000000);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "the peak grew by this many kilobytes";
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    EXPECT_GT(menu.Width(), 0);
+    EXPECT_LE(menu.Width(), screen.visibleFrame.right - screen.visibleFrame.left);
+    EXPECT_GT(menu.Height(), menu.ItemHeight());
+    const PF_Rect first = menu.ItemRect(0), last = menu.ItemRect(6999);
+    EXPECT_EQ(menu.PickItem(PF_Point(first.left + 4, first.top + 4)), 0);
+    EXPECT_GE(last.left, menu.Width()) << "the last column lies beyond the screen, not wrapped onto it";
+    menu.Stop();
 }
 
 }  // namespace
