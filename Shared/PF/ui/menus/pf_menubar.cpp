@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -296,7 +297,9 @@ void PF_MenuBar::OnKeyDown(int key, unsigned int modifiers, int)
     if (key == 0 || key < CHAR_MIN || key > 0x7F)
         return;
     const char upper = static_cast<char>(key > 0 ? std::toupper(key) : key);
-    for (int i = 0; i < fCount; ++i) {
+    // A command may close the window and the bar with it.
+    const PF_DeletionWatch self(this);
+    for (int i = 0; i < fCount && !self.Gone(); ++i) {
         PF_Menu* menu = fMenus[static_cast<size_t>(i)].get();
         FireShortcut(menu, menu->Target(), upper, modifiers);
     }

@@ -43,11 +43,24 @@ private:
 class LoggingLayer : public PF_Layer {
 public:
     LoggingLayer() : PF_Layer(15) {}
-    void HandleMessage(PF_Message* message) override { fLog.push_back(std::to_string(message->fWhat)); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fLog.push_back(std::to_string(message->fWhat));
+        if (fClosingCommand != 0 && message->fWhat == fClosingCommand)
+            DeleteMenuBar();
+    }
+    void DeleteMenuBar()
+    {
+        PF_MenuBar* bar = MenuBar();
+        RemoveChild(bar);
+        AddMenuBar(nullptr);
+        delete bar;
+    }
     void UpdateMenus() override { fLog.emplace_back("update"); }
     void OpenedMenu() override { fLog.emplace_back("opened"); }
     void ClosedMenu() override { fLog.emplace_back("closed"); }
     std::vector<std::string> fLog;
+    int fClosingCommand = 0;  // takes the bar away, as closing its window does
 };
 
 PF_Menu* MenuWith(const char* title, std::vector<std::pair<const char*, int>> items, char key = 0)
@@ -226,6 +239,14 @@ TEST_F(PF_MenuBarTest, AShortcutFiresOneCommandInEachMenuThatHasIt)
     fBar->MenuAt(1)->AddItem("Preview", kF5, 22, 0, nullptr);
     fBar->OnKeyDown(kF5, 0, 0);
     EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "22"})) << "a function key fires its item";
+}
+
+TEST_F(PF_MenuBarTest, AShortcutWhoseCommandTakesTheBarAwayFiresNoMore)
+{
+    fLayer->fClosingCommand = 11;
+    fBar->OnKeyDown('s', 2, 's');
+    EXPECT_EQ(fLayer->MenuBar(), nullptr);
+    EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "11"}));
 }
 
 // An untitled menu with a title image gets a cell the image's width and 7
