@@ -195,21 +195,33 @@ TEST_F(PF_PopupMenuTest, ChoosingOneOfItemsSharingACommandChecksAndLabelsThatIte
 
 TEST_F(PF_PopupMenuTest, ALabelTooWideEndsInAnEllipsisAndIsAsLongAsFits)
 {
-    auto* menu = new PF_Menu("Long");
-    const std::string text = "A very long preset name that cannot fit into the button";
-    menu->AddItem(text.c_str(), 0, 1, 0, nullptr);
-    menu->SetChecked(1, true);
-    fButton->SetMenu(menu);
-    const std::string shown = fButton->ShownLabel().Buffer();
-    const std::string ellipsis = "\xE2\x80\xA6";
-    ASSERT_GT(shown.size(), ellipsis.size());
-    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
-    const int room = fButton->Width() - 1 - fButton->Height() - 4 * PF_BaseWidget::FontScaled(2 * PF_BaseWidget::gWidgetRoundness + 1);
-    const int width = PF_App::gRegularFont->StringWidth(shown.c_str(), false);
-    EXPECT_LE(width, room);
-    const size_t kept = shown.size() - ellipsis.size();
-    const std::string longer = text.substr(0, kept + 1) + ellipsis;
-    EXPECT_GE(PF_App::gRegularFont->StringWidth(longer.c_str(), false), room - 4) << "one more character would not fit";
+    struct Case {
+        std::string text;
+        int buttonWidth;
+    };
+    // The second name, from a damaged file, has more characters times room than an int counts.
+    const Case cases[] = {{"A very long preset name that cannot fit into the button", 150},
+                          {std::string(600000, 'W'), 4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.text.size()) + " characters");
+        auto* menu = new PF_Menu("Long");
+        menu->AddItem(c.text.c_str(), 0, 1, 0, nullptr);
+        menu->SetChecked(1, true);
+        fButton->SetMenu(menu);
+        fButton->SetShape(c.buttonWidth, fButton->Height());
+        const std::string shown = fButton->ShownLabel().Buffer();
+        const std::string ellipsis = "\xE2\x80\xA6";
+        ASSERT_GT(shown.size(), ellipsis.size());
+        EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+        const int room = fButton->Width() - 1 - fButton->Height() -
+                         4 * PF_BaseWidget::FontScaled(2 * PF_BaseWidget::gWidgetRoundness + 1);
+        const int width = PF_App::gRegularFont->StringWidth(shown.c_str(), false);
+        EXPECT_LE(width, room);
+        const size_t kept = shown.size() - ellipsis.size();
+        const std::string longer = c.text.substr(0, kept + 1) + ellipsis;
+        EXPECT_GE(PF_App::gRegularFont->StringWidth(longer.c_str(), false), room - 4)
+            << "one more character would not fit";
+    }
 }
 
 TEST_F(PF_PopupMenuTest, APressWhileTheMenuIsShownClosesItWithoutReopening)
