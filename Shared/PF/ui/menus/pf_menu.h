@@ -202,6 +202,7 @@ private:
     PF_Point ToScreen(PF_Point where) const;
     PF_Point FromScreen(PF_Point screenPoint) const;
     void DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r);
+    static void DrawIcon(PF_Graphics* graphics, const PF_image& icon, const PF_Rect& box);
 
     PF_MenuItem* PlaceItem(int index, PF_MenuItem item);
     void RelinkSubItems();

@@ -354,9 +354,8 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r)
         PF_Rect box(r.left + 16, r.top, r.left + 16 + fIconSize.x, r.bottom);
         if (box.bottom - box.top > fIconSize.y)
             box.top += (box.bottom - box.top - fIconSize.y) / 2;
-        if (item.fIcon)
-            graphics->StretchBlitAlpha(item.fIcon, static_cast<float>(box.left), static_cast<float>(box.top),
-                                       static_cast<float>(fIconSize.x), static_cast<float>(fIconSize.y), true, false);
+        if (item.fIcon && item.fIcon->fPixels)
+            DrawIcon(graphics, *item.fIcon, box);
         textRect.left = box.right + 4;
     }
     if (item.fIconSubItem && item.fIcon) {
@@ -392,6 +391,24 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r)
         }
         graphics->EndShape();
     }
+}
+
+// A small icon keeps its own size, a pixel in from the box's edge where the
+// box has room to spare; one larger than the box is squeezed into it.
+void PF_Menu::DrawIcon(PF_Graphics* graphics, const PF_image& icon, const PF_Rect& box)
+{
+    const auto place = [](int start, int room, int size, int* at) {
+        *at = size < room ? start + (room - size) / 2 + 1 : start;
+        return std::min(size, room);
+    };
+    int x = 0, y = 0;
+    const int w = place(box.left, box.right - box.left + 1, icon.fWidth, &x);
+    const int h = place(box.top, box.bottom - box.top + 1, icon.fHeight, &y);
+    if (w == icon.fWidth && h == icon.fHeight)
+        graphics->BlitAlpha(&icon, static_cast<float>(x), static_cast<float>(y), false);
+    else
+        graphics->StretchBlitAlpha(&icon, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                   static_cast<float>(h), true, false);
 }
 
 // --- Pointer ---

@@ -4,7 +4,9 @@
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_imageops.h"
 #include "pf_screen.h"
 
 #include <QWidget>
@@ -561,6 +563,48 @@ TEST_F(PF_MenuPopupTest, AMenuFarWiderThanAnyScreenOpensWithinTheScreen)
     const PF_Rect first = menu.ItemRect(0), last = menu.ItemRect(6999);
     EXPECT_EQ(menu.PickItem(PF_Point(first.left + 4, first.top + 4)), 0);
     EXPECT_GE(last.left, menu.Width()) << "the last column lies beyond the screen, not wrapped onto it";
+    menu.Stop();
+}
+
+// Icons stand in a column of the icon size: a small one at its own size in
+// the middle, a large one squeezed into the column, never beyond its row.
+TEST_F(PF_MenuPopupTest, IconsKeepTheirSizeOrShrinkIntoTheirColumn)
+{
+    PF_BaseImage small, large;
+    ASSERT_EQ(small.Initialize(6, 6, 32), 0);
+    ASSERT_EQ(large.Initialize(40, 40, 32), 0);
+    const rgb_color red {255, 0, 0, 255}, green {0, 255, 0, 255};
+    PF_ImageOps::Clear(&small, red);
+    PF_ImageOps::Clear(&large, green);
+    PF_Menu menu("Locations");
+    menu.SetIconSize(PF_Point(16, 16));
+    menu.AddItem("Library", 0, 1, 0, nullptr)->fIcon = &small;
+    menu.AddItem("Project", 0, 2, 0, nullptr)->fIcon = &large;
+    menu.Go(fWindow, PF_Point(10, 10), 0);
+    ASSERT_TRUE(menu.IsShown());
+    const auto inked = [&](int index, rgb_color colour) {
+        const PF_Rect row = menu.ItemRect(index);
+        PF_Rect found(1 << 20, 1 << 20, -1, -1);
+        int count = 0;
+        for (int y = 0; y < menu.Height(); ++y)
+            for (int x = 0; x < menu.Width(); ++x) {
+                const PF_TestPixel p = ImagePixel(menu.Image(), x, y);
+                if (p == Opaque(colour)) {
+                    ++count;
+                    found = PF_Rect(std::min(found.left, x), std::min(found.top, y), std::max(found.right, x),
+                                    std::max(found.bottom, y));
+                }
+            }
+        EXPECT_GE(found.left, row.left + 16);
+        EXPECT_LE(found.right, row.left + 32);
+        EXPECT_GE(found.top, row.top);
+        EXPECT_LE(found.bottom, row.bottom);
+        return count;
+    };
+    EXPECT_EQ(inked(0, red), 6 * 6) << "drawn at its own size";
+    const int squeezed = inked(1, green);
+    EXPECT_GT(squeezed, 12 * 12);
+    EXPECT_LE(squeezed, 17 * menu.ItemHeight());
     menu.Stop();
 }
 
