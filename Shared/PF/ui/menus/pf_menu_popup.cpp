@@ -117,6 +117,9 @@ void PF_Menu::Go(PF_Wnd* window, PF_Point point, int avoidWidth, int)
         return;
     if (fGoProc)
         fGoProc(this);
+    // A point from a stray message may lie anywhere; the screen takes it from here.
+    const auto bounded = [](int v) { return static_cast<int>(std::clamp<int64_t>(v, -kLongestMenuSpan, kLongestMenuSpan)); };
+    point = PF_Point(bounded(point.x), bounded(point.y));
     const PF_Point location = window->GetLocation();
     const PF_Point screenPoint(location.x + point.x, location.y + point.y);
     PF_Rect visible;

@@ -482,6 +482,22 @@ TEST_F(PF_MenuPopupTest, TheChosenIndexFollowsItsItemWhenTheMenuChangesWhileItBl
     }
 }
 
+TEST_F(PF_MenuPopupTest, AMenuOpenedFarBeyondTheScreenIsPulledOntoIt)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    for (const PF_Point& at : {PF_Point(INT32_MAX, INT32_MAX), PF_Point(INT32_MAX, 10), PF_Point(10, INT32_MAX)}) {
+        SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+        fMenu.Go(fWindow, at, 0);
+        ASSERT_TRUE(fMenu.IsShown());
+        const PF_Point home = fMenu.HomeLocation(), location = fWindow->GetLocation();
+        EXPECT_LE(location.x + home.x + fMenu.Width(), screen.visibleFrame.right);
+        EXPECT_LE(location.y + home.y + fMenu.Height(), screen.visibleFrame.bottom);
+        EXPECT_GE(location.x + home.x, screen.visibleFrame.left);
+        fMenu.Stop();
+    }
+}
+
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
 {
     PFScreenInfo screen;
