@@ -255,9 +255,15 @@ void PF_MenuBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     }
 }
 
+// A press that began beside the titles and was dragged onto one opens
+// nothing: the title it left drawn pressed is released with it.
 void PF_MenuBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
+    if (fHoverIndex < 0)
+        return;
+    fHoverIndex = -1;
+    RedrawWidget();
 }
 
 void PF_MenuBar::OnMenuMove(PF_Point screenPoint, unsigned int modifiers, PF_Message* details)

@@ -3,6 +3,7 @@
 #include "pf_menubar.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_colorops.h"
 #include "pf_menu.h"
 
 #include <QWidget>
@@ -200,6 +201,21 @@ TEST_F(PF_MenuBarTest, ThePressThatClosesAMenuDoesNotReopenItButALaterOneDoes)
     Advance(0.3);
     Click(Content(fWindow), Title(0));
     EXPECT_TRUE(fBar->MenuAt(0)->IsShown());
+}
+
+TEST_F(PF_MenuBarTest, APressBesideTheTitlesDraggedOntoOneShowsItPressedUntilTheRelease)
+{
+    const PF_Rect cell = fBar->MenuRect(1);
+    const auto selected = [&] {
+        return ImagePixel(fLayer->Image(), cell.left + 3, cell.bottom - 2) == Opaque(PF_ColorOps::Selection);
+    };
+    ASSERT_FALSE(selected());
+    Press(Content(fWindow), QPoint(300, 8));
+    Move(Content(fWindow), Title(1), Qt::LeftButton);
+    EXPECT_TRUE(selected());
+    Release(Content(fWindow), Title(1));
+    EXPECT_FALSE(fBar->MenuAt(1)->IsShown());
+    EXPECT_FALSE(selected()) << "nothing opened, so nothing stays pressed";
 }
 
 TEST_F(PF_MenuBarTest, WhileAMenuIsOpenThePointerSlidesToTheNeighbouringTitle)
