@@ -164,7 +164,8 @@ void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifier
         point.x = where.x - 16;
     const PF_Rect frame = LayerFrame();
     fOpenPoint = PF_Point(point.x + frame.left + layer->Frame().left, point.y + frame.top + layer->Frame().top);
-    if (!fMenu->HasFixedWidth())
+    // The button's size, which a menu of fixed width keeps as it opens.
+    if (!fMenu->IsShown())
         fMenu->SetShape(w + 1, h + 1);
     // A menu that several pop-ups show answers the one that opened it; a
     // menu of this pop-up alone keeps the target its owner gave it.

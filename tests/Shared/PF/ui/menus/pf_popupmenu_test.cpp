@@ -144,6 +144,19 @@ TEST_F(PF_PopupMenuTest, TheMenuOpensBelowTheButtonAtItsEdgeOrUnderThePress)
     ASSERT_EQ(notices.fNotices.size(), 6u);
     EXPECT_EQ(notices.fNotices[0], std::make_pair(PF_MessageId::kPopupMenuOpening, static_cast<void*>(fButton)));
     EXPECT_EQ(notices.fNotices[1], std::make_pair(PF_MessageId::kPopupMenuClosed, static_cast<void*>(fButton)));
+    // A menu of fixed width opens as wide as its button, whatever its items need.
+    PF_Menu* menu = fButton->Menu();
+    menu->SetFixedWidth(true);
+    for (int width : {150, 400}) {
+        SCOPED_TRACE(width);
+        fButton->SetShape(width, fButton->Height());
+        Press(Content(fWindow), QPoint(frame.left + 5, frame.top + 5));
+        ASSERT_TRUE(menu->IsShown());
+        EXPECT_EQ(menu->Width(), width);
+        Release(Content(fWindow), QPoint(frame.left + 5, frame.top + 5));
+        menu->Stop();
+        Advance(0.02);
+    }
 }
 
 TEST_F(PF_PopupMenuTest, ChoosingChecksTheItemAloneAndTheLabelFollows)
