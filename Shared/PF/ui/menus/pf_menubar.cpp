@@ -305,7 +305,7 @@ void PF_MenuBar::OnKeyDown(int key, unsigned int modifiers, int)
     const char upper = static_cast<char>(key > 0 ? std::toupper(key) : key);
     // A command may close the window and the bar with it.
     const PF_DeletionWatch self(this);
-    for (int i = 0; i < fCount && !self.Gone(); ++i) {
+    for (int i = 0; !self.Gone() && i < fCount; ++i) {
         PF_Menu* menu = fMenus[static_cast<size_t>(i)].get();
         FireShortcut(menu, menu->Target(), upper, modifiers);
     }

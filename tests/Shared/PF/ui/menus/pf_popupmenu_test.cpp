@@ -6,6 +6,7 @@
 #include "controls/pf_controls_fixture.h"
 #include "pf_menu.h"
 #include "pf_baseimage.h"
+#include "pf_deletionwatch.h"
 #include "pf_imageops.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
@@ -80,7 +81,8 @@ protected:
     }
     void TearDown() override
     {
-        fWindow->CloseWhenIdle();
+        if (fWindow)
+            fWindow->CloseWhenIdle();
         ProcessEvents();
         fFonts.reset();
         PF_QtApplicationTest::TearDown();
@@ -310,4 +312,28 @@ TEST_F(PF_PopupMenuTest, TheCheckedItemsIconStandsBesideItsLabel)
     EXPECT_GE(labelLeft, boxRight + 4);
     EXPECT_LE(labelLeft, boxRight + 6) << "the label follows the icon";
     menu->ItemAt(0)->fIcon = nullptr;
+}
+
+// A dialog that a script or a timer closes while its pop-up's menu is up and
+// its choice blinks: the menu goes with the button and sends nothing.
+TEST_F(PF_PopupMenuTest, ClosingTheWindowWhileTheChoiceBlinksTakesTheMenuAlong)
+{
+    Click(Content(fWindow), Centre(fButton->Frame()));
+    PF_Menu* menu = fButton->Menu();
+    ASSERT_TRUE(menu->IsShown());
+    Advance(0.6);
+    QWidget* popup = Content(menu->Window());
+    const QPoint at = Centre(menu->ItemRect(2));
+    Move(popup, at);
+    Press(popup, at);
+    Release(popup, at);
+    Advance(0.06);
+    ASSERT_EQ(menu->ChosenIndex(), 2);
+    const PF_DeletionWatch button(fButton);
+    fWindow->CloseWhenIdle();
+    ProcessEvents();
+    fWindow = nullptr;
+    EXPECT_TRUE(button.Gone());
+    for (int tick = 0; tick < 6; ++tick)
+        Advance(0.06);
 }
