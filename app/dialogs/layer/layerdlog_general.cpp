@@ -234,8 +234,7 @@ PF_LayoutView* LayerDlog::GeneralTab()
 
 void LayerDlog::_TagsMenuGoProc(PF_Menu* menu)
 {
-    while (menu->CountItems() > 0)
-        menu->RemoveItem(0);
+    menu->RemoveAllItems();
     auto* zavo = dynamic_cast<Zavo*>(PF_App::gApp);
     auto* window = zavo ? dynamic_cast<ZavoWnd*>(zavo->MainWnd()) : nullptr;
     std::unique_ptr<PF_StringList> tags;  // the list is the caller's

@@ -185,7 +185,8 @@ public:
 
 private:
     int Measure() const;
-    void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible);
+    PF_Point LayOutColumns(int visibleHeight);  // the columns and the size they need
+    void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible, PF_Point size);
     // The top of each item's row in its column's walk, all in one pass, so that
     // drawing and picking take time in step with the number of items.
     std::vector<int> RowTops() const;
@@ -201,6 +202,7 @@ private:
     PF_Point ToScreen(PF_Point where) const;
     PF_Point FromScreen(PF_Point screenPoint) const;
     void DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r);
+    static void DrawIcon(PF_Graphics* graphics, const PF_image& icon, const PF_Rect& box);
 
     PF_MenuItem* PlaceItem(int index, PF_MenuItem item);
     void RelinkSubItems();

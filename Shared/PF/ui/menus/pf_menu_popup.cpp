@@ -17,6 +17,7 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,7 @@ constexpr float kBlinkSeconds = 0.06f;
 constexpr float kOpeningReleaseSeconds = 0.5f;
 constexpr int kBlinkSteps = 5;
 constexpr int kEscapeKey = -2;
+constexpr int64_t kLongestMenuSpan = 1 << 20;  // as long as a layer may be
 
 using PF_ModifierKeys::kCommand;
 using PF_ModifierKeys::kOption;
@@ -115,6 +117,9 @@ void PF_Menu::Go(PF_Wnd* window, PF_Point point, int avoidWidth, int)
         return;
     if (fGoProc)
         fGoProc(this);
+    // A point from a stray message may lie anywhere; the screen takes it from here.
+    const auto bounded = [](int v) { return static_cast<int>(std::clamp<int64_t>(v, -kLongestMenuSpan, kLongestMenuSpan)); };
+    point = PF_Point(bounded(point.x), bounded(point.y));
     const PF_Point location = window->GetLocation();
     const PF_Point screenPoint(location.x + point.x, location.y + point.y);
     PF_Rect visible;
@@ -129,8 +134,7 @@ void PF_Menu::Go(PF_Wnd* window, PF_Point point, int avoidWidth, int)
     fFont = fMenuBar || fSupermenu ? PF_App::gMenuFont : PF_App::gRegularFont;
     const int lineHeight = fFont ? fFont->LineToLineHeight() : 16;
     fItemHeight = lineHeight + lineHeight / 4;
-    SizeForScreen(visible.bottom - visible.top);
-    Place(window, point, avoidWidth, visible);
+    Place(window, point, avoidWidth, visible, LayOutColumns(visible.bottom - visible.top));
     fHighlighted = -1;
     fOpenSubmenu = nullptr;
     fOpening.Start();
@@ -166,6 +170,15 @@ int PF_Menu::Measure() const
 
 void PF_Menu::SizeForScreen(int visibleHeight)
 {
+    const PF_Point size = LayOutColumns(visibleHeight);
+    SetShape(size.x, size.y);
+}
+
+// A menu of many items or very wide labels may be far larger than any screen:
+// its size is worked out in 64 bits and bounded, and only the part that fits
+// the screen ever gets pixels.
+PF_Point PF_Menu::LayOutColumns(int visibleHeight)
+{
     const int h = fItemHeight;
     fColumnWidth = Measure();
     int rows = 0, separators = 0;
@@ -174,24 +187,23 @@ void PF_Menu::SizeForScreen(int visibleHeight)
             continue;
         (item.fText.IsEmpty() ? separators : rows) += 1;
     }
-    int height = rows * h + separators * (h / 3);
+    int64_t height = int64_t{rows} * h + int64_t{separators} * (h / 3);
     fItemsPerColumn = fCount;
     // At least one item a column, however short the screen.
-    while (visibleHeight - 7 < height && fItemsPerColumn > 1) {
-        --fItemsPerColumn;
-        height = fItemsPerColumn * h;
+    if (visibleHeight - 7 < height && fItemsPerColumn > 1) {
+        fItemsPerColumn = std::clamp((visibleHeight - 7) / std::max(1, h), 1, fItemsPerColumn - 1);
+        height = int64_t{fItemsPerColumn} * h;
     }
-    fColumnHeight = height;
+    fColumnHeight = static_cast<int>(std::min<int64_t>(height, kLongestMenuSpan));
     fColumns = fItemsPerColumn >= fCount || fItemsPerColumn <= 0 ? 1 : (fCount + fItemsPerColumn - 1) / fItemsPerColumn;
-    const int width = fFixedWidth ? Width() : fColumns * fColumnWidth;
-    SetShape(width, height + 8);
+    const int64_t width = fFixedWidth ? Width() : int64_t{fColumns} * fColumnWidth;
+    return PF_Point(static_cast<int>(std::clamp<int64_t>(width, 1, kLongestMenuSpan)), fColumnHeight + 8);
 }
 
-void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible)
+void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible, PF_Point size)
 {
-    int width = Width(), height = Height();
-    width = std::min(width, std::max(1, visible.right - visible.left));
-    height = std::min(height, std::max(1, visible.bottom - visible.top));
+    const int width = std::min(size.x, std::max(1, visible.right - visible.left));
+    const int height = std::min(size.y, std::max(1, visible.bottom - visible.top));
     SetShape(width, height);
     const PF_Point location = window->GetLocation();
     PF_Point at = point;
@@ -243,11 +255,12 @@ PF_Rect PF_Menu::ItemRectAt(int index, const std::vector<int>& tops) const
     const int y = tops[static_cast<size_t>(index)];
     PF_Rect r(2, y, 0, y + h - 1);
     // Items beyond a column's count move into the columns to the right.
+    // Columns far beyond the screen stay beyond it rather than wrap round.
     const int column = fItemsPerColumn > 0 ? index / fItemsPerColumn : 0;
-    r.left += column * fColumnWidth;
+    r.left = static_cast<int>(std::min<int64_t>(2 + int64_t{column} * fColumnWidth, kLongestMenuSpan));
     r.top -= column * fColumnHeight;
     r.bottom -= column * fColumnHeight;
-    r.right = r.left - 5 + fColumnWidth;
+    r.right = static_cast<int>(std::min<int64_t>(int64_t{r.left} - 5 + fColumnWidth, kLongestMenuSpan));
     if (!item.fSubItems.empty()) {
         r.left = 16 + static_cast<int>(item.fSubItems.size()) * (h + 2);
         r.right = Width() - 1 - 2;
@@ -344,9 +357,8 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r)
         PF_Rect box(r.left + 16, r.top, r.left + 16 + fIconSize.x, r.bottom);
         if (box.bottom - box.top > fIconSize.y)
             box.top += (box.bottom - box.top - fIconSize.y) / 2;
-        if (item.fIcon)
-            graphics->StretchBlitAlpha(item.fIcon, static_cast<float>(box.left), static_cast<float>(box.top),
-                                       static_cast<float>(fIconSize.x), static_cast<float>(fIconSize.y), true, false);
+        if (item.fIcon && item.fIcon->fPixels)
+            DrawIcon(graphics, *item.fIcon, box);
         textRect.left = box.right + 4;
     }
     if (item.fIconSubItem && item.fIcon) {
@@ -382,6 +394,24 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index, const PF_Rect& r)
         }
         graphics->EndShape();
     }
+}
+
+// A small icon keeps its own size, a pixel in from the box's edge where the
+// box has room to spare; one larger than the box is squeezed into it.
+void PF_Menu::DrawIcon(PF_Graphics* graphics, const PF_image& icon, const PF_Rect& box)
+{
+    const auto place = [](int start, int room, int size, int* at) {
+        *at = size < room ? start + (room - size) / 2 + 1 : start;
+        return std::min(size, room);
+    };
+    int x = 0, y = 0;
+    const int w = place(box.left, box.right - box.left + 1, icon.fWidth, &x);
+    const int h = place(box.top, box.bottom - box.top + 1, icon.fHeight, &y);
+    if (w == icon.fWidth && h == icon.fHeight)
+        graphics->BlitAlpha(&icon, static_cast<float>(x), static_cast<float>(y), false);
+    else
+        graphics->StretchBlitAlpha(&icon, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                   static_cast<float>(h), true, false);
 }
 
 // --- Pointer ---

@@ -255,9 +255,15 @@ void PF_MenuBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     }
 }
 
+// A press that began beside the titles and was dragged onto one opens
+// nothing: the title it left drawn pressed is released with it.
 void PF_MenuBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
+    if (fHoverIndex < 0)
+        return;
+    fHoverIndex = -1;
+    RedrawWidget();
 }
 
 void PF_MenuBar::OnMenuMove(PF_Point screenPoint, unsigned int modifiers, PF_Message* details)
@@ -297,12 +303,11 @@ void PF_MenuBar::OnKeyDown(int key, unsigned int modifiers, int)
     if (key == 0 || key < CHAR_MIN || key > 0x7F)
         return;
     const char upper = static_cast<char>(key > 0 ? std::toupper(key) : key);
-    // A command may close the window the bar lies in: the bar then goes with it.
-    const PF_DeletionWatch self(static_cast<const PF_View*>(this));
-    for (int i = 0; i < fCount; ++i) {
+    // A command may close the window and the bar with it.
+    const PF_DeletionWatch self(this);
+    for (int i = 0; !self.Gone() && i < fCount; ++i) {
         PF_Menu* menu = fMenus[static_cast<size_t>(i)].get();
-        if (FireShortcut(menu, menu->Target(), upper, modifiers) && self.Gone())
-            return;
+        FireShortcut(menu, menu->Target(), upper, modifiers);
     }
 }
 

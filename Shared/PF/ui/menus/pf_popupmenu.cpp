@@ -17,6 +17,7 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -163,7 +164,8 @@ void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifier
         point.x = where.x - 16;
     const PF_Rect frame = LayerFrame();
     fOpenPoint = PF_Point(point.x + frame.left + layer->Frame().left, point.y + frame.top + layer->Frame().top);
-    if (!fMenu->HasFixedWidth())
+    // The button's size, which a menu of fixed width keeps as it opens.
+    if (!fMenu->IsShown())
         fMenu->SetShape(w + 1, h + 1);
     // A menu that several pop-ups show answers the one that opened it; a
     // menu of this pop-up alone keeps the target its owner gave it.
@@ -262,10 +264,23 @@ PF_String PF_PopupMenu::ShownLabel() const
     if (room <= 0 || fTruncation == PFTextTruncationNone || width <= room)
         return label;
     const int chars = VisibleChars(label);
-    int n = chars * room / width;
+    int n = static_cast<int>(int64_t{chars} * room / width);  // a long name would wrap in int
     PF_String shown = Truncated(label, n, fTruncation);
-    while (n > 0 && WidthOf(shown) > room)
-        shown = Truncated(label, --n, fTruncation);
+    if (n > 0 && WidthOf(shown) > room) {
+        // The widest cut that fits, by halving rather than a character at a
+        // time: fonts measure only a text's first few thousand bytes, so the
+        // estimate for a very long name lies far above what fits.
+        int low = 0, high = n - 1;
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (WidthOf(Truncated(label, mid, fTruncation)) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        n = low;
+        shown = Truncated(label, n, fTruncation);
+    }
     if (WidthOf(shown) < room - 4) {
         for (int more = n + 1; more < chars; ++more) {
             PF_String longer = Truncated(label, more, fTruncation);

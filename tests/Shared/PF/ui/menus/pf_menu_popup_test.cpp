@@ -4,11 +4,16 @@
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_imageops.h"
 #include "pf_screen.h"
 
 #include <QWidget>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -477,6 +482,22 @@ TEST_F(PF_MenuPopupTest, TheChosenIndexFollowsItsItemWhenTheMenuChangesWhileItBl
     }
 }
 
+TEST_F(PF_MenuPopupTest, AMenuOpenedFarBeyondTheScreenIsPulledOntoIt)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    for (const PF_Point& at : {PF_Point(INT32_MAX, INT32_MAX), PF_Point(INT32_MAX, 10), PF_Point(10, INT32_MAX)}) {
+        SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+        fMenu.Go(fWindow, at, 0);
+        ASSERT_TRUE(fMenu.IsShown());
+        const PF_Point home = fMenu.HomeLocation(), location = fWindow->GetLocation();
+        EXPECT_LE(location.x + home.x + fMenu.Width(), screen.visibleFrame.right);
+        EXPECT_LE(location.y + home.y + fMenu.Height(), screen.visibleFrame.bottom);
+        EXPECT_GE(location.x + home.x, screen.visibleFrame.left);
+        fMenu.Stop();
+    }
+}
+
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
 {
     PFScreenInfo screen;
@@ -530,6 +551,77 @@ TEST_F(PF_MenuPopupTest, APressInTheOwnerClosesTheMenuAndStillReachesTheOwner)
     OpenMenu();
     EXPECT_EQ(fMenu.CountItems(), 6);
     EXPECT_EQ(fMenu.HighlightedIndex(), -1);
+}
+
+// A layer menu of a damaged document: thousands of layers, one with a very
+// long name. Its columns together are some million pixels wide, and only what
+// the screen shows gets pixels: the menu never holds an image of them all.
+TEST_F(PF_MenuPopupTest, AMenuFarWiderThanAnyScreenOpensWithinTheScreen)
+{
+    PF_Menu menu("Layers");
+    menu.SetTarget(&fLog);
+    menu.AddItem(std::string(4096, 'W').c_str(), 0, 1, 0, nullptr);
+    for (int i = 2; i <= 7000; ++i)
+        menu.AddItem("Layer", 0, i, 0, nullptr);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    menu.Go(fWindow, PF_Point(10, 10), 0);
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(menu.IsShown());
+    ASSERT_GT(int64_t {menu.Columns()} * menu.ColumnWidth(), 1000000);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "the peak grew by this many kilobytes";
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    EXPECT_GT(menu.Width(), 0);
+    EXPECT_LE(menu.Width(), screen.visibleFrame.right - screen.visibleFrame.left);
+    EXPECT_GT(menu.Height(), menu.ItemHeight());
+    const PF_Rect first = menu.ItemRect(0), last = menu.ItemRect(6999);
+    EXPECT_EQ(menu.PickItem(PF_Point(first.left + 4, first.top + 4)), 0);
+    EXPECT_GE(last.left, menu.Width()) << "the last column lies beyond the screen, not wrapped onto it";
+    menu.Stop();
+}
+
+// Icons stand in a column of the icon size: a small one at its own size in
+// the middle, a large one squeezed into the column, never beyond its row.
+TEST_F(PF_MenuPopupTest, IconsKeepTheirSizeOrShrinkIntoTheirColumn)
+{
+    PF_BaseImage small, large;
+    ASSERT_EQ(small.Initialize(6, 6, 32), 0);
+    ASSERT_EQ(large.Initialize(40, 40, 32), 0);
+    const rgb_color red {255, 0, 0, 255}, green {0, 255, 0, 255};
+    PF_ImageOps::Clear(&small, red);
+    PF_ImageOps::Clear(&large, green);
+    PF_Menu menu("Locations");
+    menu.SetIconSize(PF_Point(16, 16));
+    menu.AddItem("Library", 0, 1, 0, nullptr)->fIcon = &small;
+    menu.AddItem("Project", 0, 2, 0, nullptr)->fIcon = &large;
+    menu.Go(fWindow, PF_Point(10, 10), 0);
+    ASSERT_TRUE(menu.IsShown());
+    const auto inked = [&](int index, rgb_color colour) {
+        const PF_Rect row = menu.ItemRect(index);
+        PF_Rect found(1 << 20, 1 << 20, -1, -1);
+        int count = 0;
+        for (int y = 0; y < menu.Height(); ++y)
+            for (int x = 0; x < menu.Width(); ++x) {
+                const PF_TestPixel p = ImagePixel(menu.Image(), x, y);
+                if (p == Opaque(colour)) {
+                    ++count;
+                    found = PF_Rect(std::min(found.left, x), std::min(found.top, y), std::max(found.right, x),
+                                    std::max(found.bottom, y));
+                }
+            }
+        EXPECT_GE(found.left, row.left + 16);
+        EXPECT_LE(found.right, row.left + 32);
+        EXPECT_GE(found.top, row.top);
+        EXPECT_LE(found.bottom, row.bottom);
+        return count;
+    };
+    EXPECT_EQ(inked(0, red), 6 * 6) << "drawn at its own size";
+    const int squeezed = inked(1, green);
+    EXPECT_GT(squeezed, 12 * 12);
+    EXPECT_LE(squeezed, 17 * menu.ItemHeight());
+    menu.Stop();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "pf_menubar.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_colorops.h"
 #include "pf_menu.h"
 
 #include <QWidget>
@@ -43,11 +44,24 @@ private:
 class LoggingLayer : public PF_Layer {
 public:
     LoggingLayer() : PF_Layer(15) {}
-    void HandleMessage(PF_Message* message) override { fLog.push_back(std::to_string(message->fWhat)); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fLog.push_back(std::to_string(message->fWhat));
+        if (fClosingCommand != 0 && message->fWhat == fClosingCommand)
+            DeleteMenuBar();
+    }
+    void DeleteMenuBar()
+    {
+        PF_MenuBar* bar = MenuBar();
+        RemoveChild(bar);
+        AddMenuBar(nullptr);
+        delete bar;
+    }
     void UpdateMenus() override { fLog.emplace_back("update"); }
     void OpenedMenu() override { fLog.emplace_back("opened"); }
     void ClosedMenu() override { fLog.emplace_back("closed"); }
     std::vector<std::string> fLog;
+    int fClosingCommand = 0;  // takes the bar away, as closing its window does
 };
 
 PF_Menu* MenuWith(const char* title, std::vector<std::pair<const char*, int>> items, char key = 0)
@@ -190,6 +204,21 @@ TEST_F(PF_MenuBarTest, ThePressThatClosesAMenuDoesNotReopenItButALaterOneDoes)
     EXPECT_TRUE(fBar->MenuAt(0)->IsShown());
 }
 
+TEST_F(PF_MenuBarTest, APressBesideTheTitlesDraggedOntoOneShowsItPressedUntilTheRelease)
+{
+    const PF_Rect cell = fBar->MenuRect(1);
+    const auto selected = [&] {
+        return ImagePixel(fLayer->Image(), cell.left + 3, cell.bottom - 2) == Opaque(PF_ColorOps::Selection);
+    };
+    ASSERT_FALSE(selected());
+    Press(Content(fWindow), QPoint(300, 8));
+    Move(Content(fWindow), Title(1), Qt::LeftButton);
+    EXPECT_TRUE(selected());
+    Release(Content(fWindow), Title(1));
+    EXPECT_FALSE(fBar->MenuAt(1)->IsShown());
+    EXPECT_FALSE(selected()) << "nothing opened, so nothing stays pressed";
+}
+
 TEST_F(PF_MenuBarTest, WhileAMenuIsOpenThePointerSlidesToTheNeighbouringTitle)
 {
     Press(Content(fWindow), Title(0));
@@ -251,6 +280,14 @@ TEST_F(PF_MenuBarTest, AShortcutWhoseCommandClosesTheBarsWindowFiresNoMore)
     fBar->OnKeyDown('s', 2, 's');
     EXPECT_EQ(fWindow, nullptr);
     EXPECT_EQ(target.fFired, std::vector<int>({11}));
+}
+
+TEST_F(PF_MenuBarTest, AShortcutWhoseCommandTakesTheBarAwayFiresNoMore)
+{
+    fLayer->fClosingCommand = 11;
+    fBar->OnKeyDown('s', 2, 's');
+    EXPECT_EQ(fLayer->MenuBar(), nullptr);
+    EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "11"}));
 }
 
 // An untitled menu with a title image gets a cell the image's width and 7

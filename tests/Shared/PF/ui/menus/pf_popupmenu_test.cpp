@@ -6,6 +6,7 @@
 #include "controls/pf_controls_fixture.h"
 #include "pf_menu.h"
 #include "pf_baseimage.h"
+#include "pf_deletionwatch.h"
 #include "pf_imageops.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
@@ -80,7 +81,8 @@ protected:
     }
     void TearDown() override
     {
-        fWindow->CloseWhenIdle();
+        if (fWindow)
+            fWindow->CloseWhenIdle();
         ProcessEvents();
         fFonts.reset();
         PF_QtApplicationTest::TearDown();
@@ -144,6 +146,19 @@ TEST_F(PF_PopupMenuTest, TheMenuOpensBelowTheButtonAtItsEdgeOrUnderThePress)
     ASSERT_EQ(notices.fNotices.size(), 6u);
     EXPECT_EQ(notices.fNotices[0], std::make_pair(PF_MessageId::kPopupMenuOpening, static_cast<void*>(fButton)));
     EXPECT_EQ(notices.fNotices[1], std::make_pair(PF_MessageId::kPopupMenuClosed, static_cast<void*>(fButton)));
+    // A menu of fixed width opens as wide as its button, whatever its items need.
+    PF_Menu* menu = fButton->Menu();
+    menu->SetFixedWidth(true);
+    for (int width : {150, 400}) {
+        SCOPED_TRACE(width);
+        fButton->SetShape(width, fButton->Height());
+        Press(Content(fWindow), QPoint(frame.left + 5, frame.top + 5));
+        ASSERT_TRUE(menu->IsShown());
+        EXPECT_EQ(menu->Width(), width);
+        Release(Content(fWindow), QPoint(frame.left + 5, frame.top + 5));
+        menu->Stop();
+        Advance(0.02);
+    }
 }
 
 TEST_F(PF_PopupMenuTest, ChoosingChecksTheItemAloneAndTheLabelFollows)
@@ -195,21 +210,33 @@ TEST_F(PF_PopupMenuTest, ChoosingOneOfItemsSharingACommandChecksAndLabelsThatIte
 
 TEST_F(PF_PopupMenuTest, ALabelTooWideEndsInAnEllipsisAndIsAsLongAsFits)
 {
-    auto* menu = new PF_Menu("Long");
-    const std::string text = "A very long preset name that cannot fit into the button";
-    menu->AddItem(text.c_str(), 0, 1, 0, nullptr);
-    menu->SetChecked(1, true);
-    fButton->SetMenu(menu);
-    const std::string shown = fButton->ShownLabel().Buffer();
-    const std::string ellipsis = "\xE2\x80\xA6";
-    ASSERT_GT(shown.size(), ellipsis.size());
-    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
-    const int room = fButton->Width() - 1 - fButton->Height() - 4 * PF_BaseWidget::FontScaled(2 * PF_BaseWidget::gWidgetRoundness + 1);
-    const int width = PF_App::gRegularFont->StringWidth(shown.c_str(), false);
-    EXPECT_LE(width, room);
-    const size_t kept = shown.size() - ellipsis.size();
-    const std::string longer = text.substr(0, kept + 1) + ellipsis;
-    EXPECT_GE(PF_App::gRegularFont->StringWidth(longer.c_str(), false), room - 4) << "one more character would not fit";
+    struct Case {
+        std::string text;
+        int buttonWidth;
+    };
+    // The second name, from a damaged file, has more characters times room than an int counts.
+    const Case cases[] = {{"A very long preset name that cannot fit into the button", 150},
+                          {std::string(600000, 'W'), 4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.text.size()) + " characters");
+        auto* menu = new PF_Menu("Long");
+        menu->AddItem(c.text.c_str(), 0, 1, 0, nullptr);
+        menu->SetChecked(1, true);
+        fButton->SetMenu(menu);
+        fButton->SetShape(c.buttonWidth, fButton->Height());
+        const std::string shown = fButton->ShownLabel().Buffer();
+        const std::string ellipsis = "\xE2\x80\xA6";
+        ASSERT_GT(shown.size(), ellipsis.size());
+        EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+        const int room = fButton->Width() - 1 - fButton->Height() -
+                         4 * PF_BaseWidget::FontScaled(2 * PF_BaseWidget::gWidgetRoundness + 1);
+        const int width = PF_App::gRegularFont->StringWidth(shown.c_str(), false);
+        EXPECT_LE(width, room);
+        const size_t kept = shown.size() - ellipsis.size();
+        const std::string longer = c.text.substr(0, kept + 1) + ellipsis;
+        EXPECT_GE(PF_App::gRegularFont->StringWidth(longer.c_str(), false), room - 4)
+            << "one more character would not fit";
+    }
 }
 
 TEST_F(PF_PopupMenuTest, APressWhileTheMenuIsShownClosesItWithoutReopening)
@@ -285,4 +312,28 @@ TEST_F(PF_PopupMenuTest, TheCheckedItemsIconStandsBesideItsLabel)
     EXPECT_GE(labelLeft, boxRight + 4);
     EXPECT_LE(labelLeft, boxRight + 6) << "the label follows the icon";
     menu->ItemAt(0)->fIcon = nullptr;
+}
+
+// A dialog that a script or a timer closes while its pop-up's menu is up and
+// its choice blinks: the menu goes with the button and sends nothing.
+TEST_F(PF_PopupMenuTest, ClosingTheWindowWhileTheChoiceBlinksTakesTheMenuAlong)
+{
+    Click(Content(fWindow), Centre(fButton->Frame()));
+    PF_Menu* menu = fButton->Menu();
+    ASSERT_TRUE(menu->IsShown());
+    Advance(0.6);
+    QWidget* popup = Content(menu->Window());
+    const QPoint at = Centre(menu->ItemRect(2));
+    Move(popup, at);
+    Press(popup, at);
+    Release(popup, at);
+    Advance(0.06);
+    ASSERT_EQ(menu->ChosenIndex(), 2);
+    const PF_DeletionWatch button(fButton);
+    fWindow->CloseWhenIdle();
+    ProcessEvents();
+    fWindow = nullptr;
+    EXPECT_TRUE(button.Gone());
+    for (int tick = 0; tick < 6; ++tick)
+        Advance(0.06);
 }
