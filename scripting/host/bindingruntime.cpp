@@ -1121,6 +1121,14 @@ void StoreAtPeer(lua_State* state)
     lua_rawset(state, -3);
 }
 
+// A variable bound with a getter only is the program's: an assignment would hide
+// it, for every script of the one state when made on a class table.
+void RefuseReadOnly(lua_State* state, int table)
+{
+    if (PushAccessor(state, table, ".get", 2))
+        luaL_error(state, "attempt to set the read-only variable '%s'", lua_tostring(state, 2));
+}
+
 int ClassNewindexEvent(lua_State* state)
 {
     const int type = lua_type(state, 1);
@@ -1140,12 +1148,16 @@ int ClassNewindexEvent(lua_State* state)
             }
             if (PushAccessor(state, -1, ".set", 2))
                 return CallSetter(state);
+            if (lua_type(state, 2) == LUA_TSTRING)
+                RefuseReadOnly(state, -1);
         }
         lua_settop(state, 3);
         StoreAtPeer(state);
     } else if (type == LUA_TTABLE) {
         if (PushAccessor(state, 1, ".set", 2))
             return CallSetter(state);
+        if (lua_type(state, 2) == LUA_TSTRING)
+            RefuseReadOnly(state, 1);
         lua_settop(state, 3);
         SetInClass(state, 1);
         ForgetLookups(state);  // a class table gained a name

@@ -219,10 +219,13 @@ TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
         {"local v = PF.Vector2:new()  v:delete()  v:delete()",
          "error in function 'delete'.\n     argument #1 is 'deleted object'; 'PF_Vector2' expected.\n"},
         {"PF.Vector2.delete()  PF.BBox.delete(nil)", ""},  // no object: nothing to delete
+        {"PF.ColorOps.White = PF.ColorOps.Black", "attempt to set the read-only variable 'White'"},
+        {"PF.ColorOps.Clear = nil", "attempt to set the read-only variable 'Clear'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.code), c.message) << c.code;
-    EXPECT_EQ(Numbers("PF.ColorOps.Black.r, PF.ColorOps.Black.a"), (std::vector<double>{0, 255}));
+    EXPECT_EQ(Numbers("PF.ColorOps.Black.r, PF.ColorOps.Black.a, PF.ColorOps.White.r, PF.ColorOps.Clear.a"),
+              (std::vector<double>{0, 255, 255, 0}));
 }
 
 // A string's Set takes a text, a number or nothing (which empties it); any
