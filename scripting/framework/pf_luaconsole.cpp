@@ -148,6 +148,9 @@ PF_LuaConsole::~PF_LuaConsole()
 {
     PF_LuaConsole* self = this;
     gConsole.compare_exchange_strong(self, nullptr);
+    // Lines posted for this console go with it: the next one opens empty.
+    std::lock_guard<std::mutex> lock(Pending().fLock);
+    Pending().fLines.clear();
 }
 
 void PF_LuaConsole::HandleMessage(PF_Message* message)

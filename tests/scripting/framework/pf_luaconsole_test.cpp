@@ -180,6 +180,17 @@ TEST_F(PF_LuaConsoleTest, WorkerTextForAClosedConsoleIsDropped)
     EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
 }
 
+// Nor does it reach the next console, opened before the text arrived.
+TEST_F(PF_LuaConsoleTest, WorkerTextForAClosedConsoleStaysOutOfTheNextOne)
+{
+    PF_LuaConsole::AddMessage("main", kBlue);
+    std::thread([] { PF_LuaConsole::AddMessage("late", kBlue); }).join();
+    CloseConsole();
+    PF_LuaConsole::AddMessage("next", kBlue);
+    ProcessEvents();
+    EXPECT_EQ(ShownLines(), LineList {"next"});
+}
+
 TEST_F(PF_LuaConsoleTest, AClosedConsoleReopensEmptyWhereItWas)
 {
     PF_LuaConsole::AddMessage("first", kBlue);

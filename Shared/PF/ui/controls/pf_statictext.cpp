@@ -21,6 +21,12 @@ PF_StaticText::PF_StaticText(const char* text, PF_textAlignment alignment, unsig
 
 PF_StaticText::~PF_StaticText() = default;
 
+void PF_StaticText::SetText(const char* text)
+{
+    fText = text;
+    SetShapeForced((Font() ? Font()->StringWidth(fText, false) : 0) + 4, Height());
+}
+
 const char* PF_StaticText::ClassName() const { return "PF_StaticText"; }
 
 bool PF_StaticText::IsSubClassOf(const char* name) const

@@ -16,6 +16,8 @@ public:
     void RedrawMe(PF_Graphics* graphics) override;
 
     const PF_String& Text() const { return fText; }
+    // A new caption, as wide as a new one would be; the owner lays out and redraws.
+    void SetText(const char* text);
 
 private:
     PF_String fText;

@@ -50,6 +50,24 @@ void PF_ProgressDialog::SetWindowMessageWithPath(const char* message, const char
 {
     const std::string text = std::string(message ? message : "") + PF_Path(path).Name().Buffer();
     fProgressMessage = std::make_unique<PF_String>(text.c_str());
+    if (fMessageView && DialogWindow())
+        ShowMessage();
+}
+
+// A caller naming each file in turn: the window fits the new text, its top-left corner kept.
+void PF_ProgressDialog::ShowMessage()
+{
+    fMessageView->SetText(fProgressMessage->Buffer());
+    const PF_Point size = fRoot->PreferredSize();
+    fRoot->SetShape(size.x, size.y);
+    fRoot->DoLayout();
+    PF_Wnd* window = DialogWindow();
+    const PF_Point topLeft = window->GetLocation();
+    window->SetContentSize(size.x, size.y);
+    window->MoveTo(topLeft);
+    SetShape(size.x, size.y);
+    InitBackground();
+    OnDraw(PF_Rect(0, 0, size.x - 1, size.y - 1));
 }
 
 void PF_ProgressDialog::StartModal()
@@ -58,8 +76,10 @@ void PF_ProgressDialog::StartModal()
         return;
     OnPreModal();
     auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
+    fRoot = root;
     root->Push(0, 1, 8, PF_Point(0, 0));
-    root->AddChild(new PF_StaticText(fProgressMessage->Buffer(), TEXT_LEFT, 3, PF_App::gRegularLargeFont));
+    fMessageView = new PF_StaticText(fProgressMessage->Buffer(), TEXT_LEFT, 3, PF_App::gRegularLargeFont);
+    root->AddChild(fMessageView);
     root->Pop();
     root->Push(0, 1, 8, PF_Point(0, 0));
     if (fStyle == kSpinning) {

@@ -3,7 +3,9 @@
 
 #include <memory>
 
+class PF_LayoutView;
 class PF_ProgressBar;
+class PF_StaticText;
 
 // A modal progress dialog that does not block: StartModal shows the message and
 // a bar (pulsing on its own window timer while indeterminate, filled from the
@@ -26,7 +28,8 @@ public:
     bool HasOwner() override;
 
     void StartModal();
-    // The message text (none when null) followed by the path's file name alone.
+    // The message text (none when null) followed by the path's file name alone;
+    // a dialog that is up shows it at once, resized to it.
     void SetWindowMessageWithPath(const char* message, const char* path);
     // Ends the run that StartModal began and closes the window, which
     // deletes the dialog; without its window, the dialog deletes itself.
@@ -56,6 +59,10 @@ private:
     // cancellable one) instead of closing documents the caller still works on.
     struct RunningSession;
 
+    void ShowMessage();
+
     bool fCancelled = false;
     std::unique_ptr<RunningSession> fRunning;
+    PF_LayoutView* fRoot = nullptr;          // in the dialog's tree once started
+    PF_StaticText* fMessageView = nullptr;  // in fRoot
 };

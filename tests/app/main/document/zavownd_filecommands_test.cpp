@@ -39,6 +39,7 @@
 #include "rendererlauncher.h"
 #include "renderwnd.h"
 #include "pf_smartalertlayer.h"
+#include "pf_statictext.h"
 #include "soundtracktestsupport.h"
 #include "textobj.h"
 #include "zavocommands.h"
@@ -593,7 +594,8 @@ TEST_F(FileCommandsTest, CancelInAGeneralImportOfSeveralFilesKeepsTheFilesImport
         if (!progress || !shownWhileImporting.empty())
             return;
         cancellable = progress->fCancellable;
-        shownWhileImporting = progress->fProgressMessage ? progress->fProgressMessage->Buffer() : "no message";
+        const auto* text = static_cast<PF_StaticText*>(progress->Views().front()->Children().front()->Children().front());
+        shownWhileImporting = text->Text().Buffer();
         PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
         progress->HandleMessage(&cancel);
     };

@@ -8,6 +8,7 @@
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
 #include "pf_spinner.h"
+#include "pf_statictext.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -86,6 +87,39 @@ TEST_F(PF_ProgressDialogTest, TheMessageEndsWithTheFileNameAlone)
         dialog->SetWindowMessageWithPath(c.message, c.path);
         EXPECT_STREQ(dialog->fProgressMessage->Buffer(), c.shown);
     }
+}
+
+// A caller that names each file in turn sees the name while the dialog is up,
+// in a window widened to it.
+TEST_F(PF_ProgressDialogTest, AMessageSetWhileUpShowsInAWindowThatFitsIt)
+{
+    auto* dialog = new PF_ProgressDialog("Import", nullptr);
+    dialog->StartModal();
+    PF_Wnd* window = dialog->DialogWindow();
+    ASSERT_NE(window, nullptr);
+    const PF_Point at = window->GetLocation();
+    const std::string name(120, 'n');
+    dialog->SetWindowMessageWithPath("Importing: ", ("/pictures/" + name + ".png").c_str());
+    const auto* text = static_cast<PF_StaticText*>(dialog->Views().front()->Children().front()->Children().front());
+    const std::string shown = "Importing: " + name + ".png";
+    EXPECT_STREQ(text->Text().Buffer(), shown.c_str());
+    ASSERT_NE(text->Font(), nullptr);
+    EXPECT_EQ(text->Width(), text->Font()->StringWidth(shown.c_str(), false) + 4);
+    const PF_Rect content = window->ContentBounds();
+    EXPECT_EQ(content.right - content.left + 1, dialog->Width());
+    EXPECT_GE(dialog->Width(), text->Width() + 16);
+    EXPECT_EQ(window->GetLocation().x, at.x);
+    EXPECT_EQ(window->GetLocation().y, at.y);
+    const PF_Rect f = text->LayerFrame();
+    const PF_TestPixel background = ImagePixel(dialog->Image(), 3, (f.top + f.bottom) / 2);
+    int inked = 0;
+    for (int y = f.top; y <= f.bottom; ++y)
+        for (int x = (f.left + f.right) / 2; x <= f.right; ++x)
+            inked += !(ImagePixel(dialog->Image(), x, y) == background);
+    EXPECT_GT(inked, 0) << "the end of the new text is drawn";
+    dialog->EndModal();
+    ProcessEvents();
+    EXPECT_EQ(VisibleWindows("Import"), 0);
 }
 
 TEST_F(PF_ProgressDialogTest, StartModalReturnsAtOnceAndEndModalClosesTheWindow)
