@@ -4,6 +4,9 @@
 #include "pf_path.h"
 #include "pf_stringlist.h"
 
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -32,16 +35,32 @@ bool Cancelled(const CopyProgress* progress)
     return progress && progress->fCancelled.load(std::memory_order_relaxed);
 }
 
-}  // namespace
+// Where a folder really is, whatever links lead to it; empty when it cannot be told.
+std::string RealPlace(const PF_Path& folder)
+{
+    std::unique_ptr<char, decltype(&free)> place(realpath(folder.Buffer(), nullptr), &free);
+    return place ? std::string(place.get()) : std::string();
+}
 
-void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgress* progress, int& count,
-                   int& total, bool foldersOnly, const PF_StringList* excluded)
+bool Holds(const std::string& outer, const std::string& inner)
+{
+    if (outer.empty() || inner.compare(0, outer.size(), outer) != 0)
+        return false;
+    return inner.size() == outer.size() || outer.back() == '/' || inner[outer.size()] == '/';
+}
+
+// `into` is where the whole copy goes. A folder that holds it (the user's
+// folder made inside the factory's) or the folder being copied (a link back
+// up the tree) would be copied into itself without end.
+void CopyTree(const PF_Path& source, const PF_Path& destination, const std::string& into, CopyProgress* progress,
+              int& count, int& total, bool foldersOnly, const PF_StringList* excluded)
 {
     if (Cancelled(progress))
         return;
     destination.CreateDir(false, false);
     if (source.IsEmpty())
         return;  // no factory folder of this kind: the folder alone
+    const std::string here = RealPlace(source);
     PF_FileLister lister(source.Buffer(), true);
     while (const char* name = lister.GetNextFile()) {
         if (!*name || Cancelled(progress))
@@ -51,8 +70,9 @@ void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgre
         PF_Path to = destination;
         to.Append(name);
         if (IsFolder(from)) {
-            if (name[0] != '.' && !IsExcluded(excluded, from))
-                CopyDirectory(from, to, progress, count, total, foldersOnly, excluded);
+            const std::string place = RealPlace(from);
+            if (name[0] != '.' && !IsExcluded(excluded, from) && !Holds(place, into) && !Holds(place, here))
+                CopyTree(from, to, into, progress, count, total, foldersOnly, excluded);
             continue;
         }
         if (!foldersOnly && total > 0)
@@ -61,4 +81,15 @@ void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgre
         if (total > 0 && progress && count % kFilesPerBarStep == 0)
             progress->fBar.store(static_cast<float>(count) / static_cast<float>(total), std::memory_order_relaxed);
     }
+}
+
+}  // namespace
+
+void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgress* progress, int& count,
+                   int& total, bool foldersOnly, const PF_StringList* excluded)
+{
+    if (Cancelled(progress))
+        return;
+    destination.CreateDir(false, false);
+    CopyTree(source, destination, RealPlace(destination), progress, count, total, foldersOnly, excluded);
 }

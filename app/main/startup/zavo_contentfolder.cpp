@@ -206,6 +206,13 @@ PF_Path Zavo::ZavoLibraryFolder()
 
 void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
 {
+    fFillingContentFolder = true;
+    FillContentFolder(path);
+    fFillingContentFolder = false;
+}
+
+void Zavo::FillContentFolder(PF_Path& path)
+{
     const PF_Path previous = ZavoGlobals::EditableFilesDir;
     fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
     // A folder that already bears the name is the content folder itself; a

@@ -385,6 +385,55 @@ TEST_F(ZavoContentFolder, TheCopyRunsOnAWorkerWithAProgressWindowAndCancel)
     PF_ProgressWnd::SetPlatformMaker(previous);
 }
 
+// A content folder made inside the factory's own, or a factory folder with a
+// link back up its tree, would be copied into itself level after level.
+TEST_F(ZavoContentFolder, NoFolderIsCopiedIntoItself)
+{
+    const std::string factory = At("resources/Support/Rez/");
+    std::filesystem::create_directory_symlink(factory + "Tutorials", factory + "Tutorials/again");
+    const struct {
+        std::string chosen;
+        std::vector<const char*> absent;
+    } kCases[] = {
+        {factory + "Samples", {"Samples/Zavo", "Tutorials/again"}},
+        {At("pick"), {"Tutorials/again"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.chosen);
+        std::filesystem::create_directories(c.chosen);
+        PF_Path path(c.chosen.c_str());
+        MakeApp().CopySupportFoldersToUserFolder(path);
+        const std::string user = c.chosen + "/Zavo/";
+        for (const char* file : {"Samples/s.txt", "Tutorials/t.txt"})
+            EXPECT_TRUE(IsFile(user + file)) << file;
+        for (const char* absent : c.absent)
+            EXPECT_FALSE(std::filesystem::exists(user + absent)) << absent;
+        fApp.reset();
+    }
+}
+
+// The windows stay live while the folder is filled: another request for a
+// content folder meanwhile is turned down rather than filling a second one at once.
+TEST_F(ZavoContentFolder, ARequestWhileTheFolderIsFilledIsTurnedDown)
+{
+    std::filesystem::create_directories(At("pick"));
+    std::filesystem::create_directories(At("other"));
+    Zavo& app = MakeApp();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        PF_Message again(AppMessage::kAskForContentFolder);
+        again.Set("path", At("other").c_str());
+        app.HandleMessage(&again);
+        asked = true;
+    });
+    PF_Path path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(std::filesystem::exists(At("other/Zavo")));
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+}
+
 // A factory tool's icon that the user put in the content folder's custom
 // resources, under the factory tool's own place, replaces the shipped one.
 TEST_F(ZavoContentFolder, AFactoryToolTakesItsIconFromTheUsersCustomResources)
