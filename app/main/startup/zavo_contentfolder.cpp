@@ -252,7 +252,7 @@ void Zavo::FillContentFolder(PF_Path& path)
         ReportFolderNotMade(user);
         return;
     }
-    SaveGlobalsToPrefs();
+    const PF_Path unsaved = SaveGlobalsToPrefs();
     const PF_Path presets = Child(user, "Media Presets");
     presets.CreateDir(false, false);
     Child(presets, "P1_MPAVFoundation").CreateDir(false, false);
@@ -274,6 +274,11 @@ void Zavo::FillContentFolder(PF_Path& path)
                 break;
             }
     }
+    // The folder holds for this session; the user learns it may not outlast it.
+    if (!unsaved.IsEmpty())
+        PF_DoAlert(nullptr, 1,
+                   AppString("/Dialogs/Preferences/PreferencesNotSaved=The preferences could not be saved."),
+                   unsaved.Buffer(), nullptr, AppString("/Strings/OK=OK"), nullptr, nullptr);
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kUserContentFolderChanged);
 }
 

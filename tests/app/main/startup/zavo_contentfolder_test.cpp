@@ -434,6 +434,27 @@ TEST_F(ZavoContentFolder, ARequestWhileTheFolderIsFilledIsTurnedDown)
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
 }
 
+// The new folder is stored at once; when the preferences cannot be written
+// the folder is still made and the user hears that it may not be kept.
+TEST_F(ZavoContentFolder, PreferencesThatCannotBeSavedAreReported)
+{
+    std::filesystem::create_directories(At("pick"));
+    Zavo& app = MakeApp();
+    std::filesystem::remove_all(At("config"));
+    Write(At("config"), "a file where the preferences' folder belongs");
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.emplace_back(info.fMessage.Buffer());
+        return 0;
+    });
+    PF_Path path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+    EXPECT_EQ(alerts, std::vector<std::string>{"The preferences could not be saved."});
+}
+
 // A factory tool's icon that the user put in the content folder's custom
 // resources, under the factory tool's own place, replaces the shipped one.
 TEST_F(ZavoContentFolder, AFactoryToolTakesItsIconFromTheUsersCustomResources)
