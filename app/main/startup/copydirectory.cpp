@@ -4,10 +4,12 @@
 #include "pf_path.h"
 #include "pf_stringlist.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -49,18 +51,19 @@ bool Holds(const std::string& outer, const std::string& inner)
     return inner.size() == outer.size() || outer.back() == '/' || inner[outer.size()] == '/';
 }
 
-// `into` is where the whole copy goes. A folder that holds it (the user's
-// folder made inside the factory's) or the folder being copied (a link back
-// up the tree) would be copied into itself without end.
-void CopyTree(const PF_Path& source, const PF_Path& destination, const std::string& into, CopyProgress* progress,
-              int& count, int& total, bool foldersOnly, const PF_StringList* excluded)
+// `trail` holds where the whole copy goes, then the folders being copied on
+// the way down. A folder that holds one of them (the user's folder made
+// inside the factory's, a link back up the tree) would be copied into itself
+// without end.
+void CopyTree(const PF_Path& source, const PF_Path& destination, std::vector<std::string>& trail,
+              CopyProgress* progress, int& count, int& total, bool foldersOnly, const PF_StringList* excluded)
 {
     if (Cancelled(progress))
         return;
     destination.CreateDir(false, false);
     if (source.IsEmpty())
         return;  // no factory folder of this kind: the folder alone
-    const std::string here = RealPlace(source);
+    trail.push_back(RealPlace(source));
     PF_FileLister lister(source.Buffer(), true);
     while (const char* name = lister.GetNextFile()) {
         if (!*name || Cancelled(progress))
@@ -71,8 +74,10 @@ void CopyTree(const PF_Path& source, const PF_Path& destination, const std::stri
         to.Append(name);
         if (IsFolder(from)) {
             const std::string place = RealPlace(from);
-            if (name[0] != '.' && !IsExcluded(excluded, from) && !Holds(place, into) && !Holds(place, here))
-                CopyTree(from, to, into, progress, count, total, foldersOnly, excluded);
+            const bool loops =
+                std::any_of(trail.begin(), trail.end(), [&](const std::string& inner) { return Holds(place, inner); });
+            if (name[0] != '.' && !IsExcluded(excluded, from) && !loops)
+                CopyTree(from, to, trail, progress, count, total, foldersOnly, excluded);
             continue;
         }
         if (!foldersOnly && total > 0)
@@ -81,6 +86,7 @@ void CopyTree(const PF_Path& source, const PF_Path& destination, const std::stri
         if (total > 0 && progress && count % kFilesPerBarStep == 0)
             progress->fBar.store(static_cast<float>(count) / static_cast<float>(total), std::memory_order_relaxed);
     }
+    trail.pop_back();
 }
 
 }  // namespace
@@ -91,5 +97,6 @@ void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgre
     if (Cancelled(progress))
         return;
     destination.CreateDir(false, false);
-    CopyTree(source, destination, RealPlace(destination), progress, count, total, foldersOnly, excluded);
+    std::vector<std::string> trail {RealPlace(destination)};
+    CopyTree(source, destination, trail, progress, count, total, foldersOnly, excluded);
 }

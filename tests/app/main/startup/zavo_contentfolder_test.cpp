@@ -391,12 +391,16 @@ TEST_F(ZavoContentFolder, NoFolderIsCopiedIntoItself)
 {
     const std::string factory = At("resources/Support/Rez/");
     std::filesystem::create_directory_symlink(factory + "Tutorials", factory + "Tutorials/again");
+    std::filesystem::create_directories(factory + "Extra Files/one");
+    std::filesystem::create_directories(factory + "Extra Files/two");
+    std::filesystem::create_directory_symlink(factory + "Extra Files/two", factory + "Extra Files/one/to two");
+    std::filesystem::create_directory_symlink(factory + "Extra Files/one", factory + "Extra Files/two/to one");
     const struct {
         std::string chosen;
         std::vector<const char*> absent;
     } kCases[] = {
         {factory + "Samples", {"Samples/Zavo", "Tutorials/again"}},
-        {At("pick"), {"Tutorials/again"}},
+        {At("pick"), {"Tutorials/again", "Extra Files/one/to two/to one", "Extra Files/two/to one/to two"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.chosen);
