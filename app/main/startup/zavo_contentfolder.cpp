@@ -214,7 +214,9 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
 void Zavo::FillContentFolder(PF_Path& path)
 {
     const PF_Path previous = ZavoGlobals::EditableFilesDir;
-    fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
+    // Until the folder is whole, a save (a quit's among them) leaves the
+    // offer to bring it up to date for the next start.
+    fPrefs.Remove(UpdatedForVersionKey().Buffer());
     // A folder that already bears the name is the content folder itself; a
     // renamed former folder is used as it is.
     if (path.Name() == fAppName)
@@ -248,11 +250,10 @@ void Zavo::FillContentFolder(PF_Path& path)
     if (!IsFolder(user)) {
         window.release()->Close();
         ZavoGlobals::EditableFilesDir = previous;
-        fPrefs.Remove(UpdatedForVersionKey().Buffer());
         ReportFolderNotMade(user);
         return;
     }
-    const PF_Path unsaved = SaveGlobalsToPrefs();
+    PF_Path unsaved = SaveGlobalsToPrefs();
     const PF_Path presets = Child(user, "Media Presets");
     presets.CreateDir(false, false);
     Child(presets, "P1_MPAVFoundation").CreateDir(false, false);
@@ -263,11 +264,11 @@ void Zavo::FillContentFolder(PF_Path& path)
                            AppString("/Windows/MainLayer/PastedImages=Pasted Images"));
     RunContentFolderCopy(copy, progress, *window);
     window.release()->Close();
-    if (progress.fCancelled.load()) {
-        // Unfinished: the next start offers to bring the folder up to date.
-        fPrefs.Remove(UpdatedForVersionKey().Buffer());
-    } else {
+    if (!progress.fCancelled.load()) {
+        fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
         ShareResourcesFolder(user);
+        if (const PF_Path failed = SaveGlobalsToPrefs(); unsaved.IsEmpty())
+            unsaved = failed;
         for (const char* name : {"Brushes", "Library", "Media Presets", "Scripts", "Shared Resources"})
             if (!IsFolder(Child(user, name))) {
                 ReportFolderNotMade(Child(user, name));

@@ -438,6 +438,26 @@ TEST_F(ZavoContentFolder, ARequestWhileTheFolderIsFilledIsTurnedDown)
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
 }
 
+// A quit while the folder is filled saves the preferences at once: the next
+// start still offers to bring the unfinished folder up to date.
+TEST_F(ZavoContentFolder, PreferencesSavedWhileTheFolderIsFilledStillOfferTheUpdate)
+{
+    std::filesystem::create_directories(At("pick"));
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("UserFolderUpdatedForVersion_0.1.0", true);
+    std::string savedMeanwhile;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(app.SaveAllPrefs().IsEmpty());
+        savedMeanwhile = Read(UserPrefsFile());
+    });
+    PF_Path path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    ASSERT_FALSE(savedMeanwhile.empty());
+    EXPECT_NE(savedMeanwhile.find(At("pick/Zavo")), std::string::npos);
+    EXPECT_EQ(savedMeanwhile.find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
+    EXPECT_NE(Read(UserPrefsFile()).find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
+}
+
 // The new folder is stored at once; when the preferences cannot be written
 // the folder is still made and the user hears that it may not be kept.
 TEST_F(ZavoContentFolder, PreferencesThatCannotBeSavedAreReported)
