@@ -17,6 +17,8 @@ struct CopyProgress {
 // `count`; it is copied (replacing a file there) only when `total` is above 0
 // and `foldersOnly` is false, so a run with total 0 counts what a real run would
 // copy. With a progress record and a total, the bar moves every 20 files; once
-// the record is cancelled nothing more is copied or made.
+// the record is cancelled nothing more is copied or made. A source folder that
+// holds the destination, or one that a link leads back to from inside the
+// copied tree, is left out: it would be copied into itself.
 void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgress* progress, int& count,
                    int& total, bool foldersOnly, const PF_StringList* excluded);

@@ -132,6 +132,7 @@ private:
     void AskForContentFolder();
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
+    void FillContentFolder(PF_Path& path);
     bool AdoptFormerContentFolder(PF_Path& location);
     void ReportFolderNotMade(const PF_Path& folder);
     void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
@@ -162,6 +163,9 @@ private:
     std::unique_ptr<ZavoModeWindows> fOwnWindows;
     ZavoModeWindows* fWindows;  // not owned when a test gave it
     pthread_t fFontTableThread = 0;  // joined when the application object goes
+    // The content folder is being made: the windows stay live meanwhile, and a
+    // second request would fill the folders twice at once.
+    bool fFillingContentFolder = false;
 };
 
 // The plain application name, "Zavo".

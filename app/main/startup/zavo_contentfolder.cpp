@@ -206,8 +206,17 @@ PF_Path Zavo::ZavoLibraryFolder()
 
 void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
 {
+    fFillingContentFolder = true;
+    FillContentFolder(path);
+    fFillingContentFolder = false;
+}
+
+void Zavo::FillContentFolder(PF_Path& path)
+{
     const PF_Path previous = ZavoGlobals::EditableFilesDir;
-    fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
+    // Until the folder is whole, a save (a quit's among them) leaves the
+    // offer to bring it up to date for the next start.
+    fPrefs.Remove(UpdatedForVersionKey().Buffer());
     // A folder that already bears the name is the content folder itself; a
     // renamed former folder is used as it is.
     if (path.Name() == fAppName)
@@ -241,11 +250,10 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
     if (!IsFolder(user)) {
         window.release()->Close();
         ZavoGlobals::EditableFilesDir = previous;
-        fPrefs.Remove(UpdatedForVersionKey().Buffer());
         ReportFolderNotMade(user);
         return;
     }
-    SaveGlobalsToPrefs();
+    PF_Path unsaved = SaveGlobalsToPrefs();
     const PF_Path presets = Child(user, "Media Presets");
     presets.CreateDir(false, false);
     Child(presets, "P1_MPAVFoundation").CreateDir(false, false);
@@ -256,17 +264,22 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
                            AppString("/Windows/MainLayer/PastedImages=Pasted Images"));
     RunContentFolderCopy(copy, progress, *window);
     window.release()->Close();
-    if (progress.fCancelled.load()) {
-        // Unfinished: the next start offers to bring the folder up to date.
-        fPrefs.Remove(UpdatedForVersionKey().Buffer());
-    } else {
+    if (!progress.fCancelled.load()) {
+        fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
         ShareResourcesFolder(user);
+        if (const PF_Path failed = SaveGlobalsToPrefs(); unsaved.IsEmpty())
+            unsaved = failed;
         for (const char* name : {"Brushes", "Library", "Media Presets", "Scripts", "Shared Resources"})
             if (!IsFolder(Child(user, name))) {
                 ReportFolderNotMade(Child(user, name));
                 break;
             }
     }
+    // The folder holds for this session; the user learns it may not outlast it.
+    if (!unsaved.IsEmpty())
+        PF_DoAlert(nullptr, 1,
+                   AppString("/Dialogs/Preferences/PreferencesNotSaved=The preferences could not be saved."),
+                   unsaved.Buffer(), nullptr, AppString("/Strings/OK=OK"), nullptr, nullptr);
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kUserContentFolderChanged);
 }
 

@@ -3,6 +3,7 @@
 #include "zavo.h"
 
 #include "pf_alert.h"
+#include "pf_beep.h"
 #include "pf_keybindingmanager.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
@@ -223,7 +224,9 @@ void Zavo::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppMessage::kAskForContentFolder:
-        if (message->HasKey("path"))
+        if (fFillingContentFolder)
+            PF_Beep();
+        else if (message->HasKey("path"))
             SetUpContentFolder(message->GetString("path"));
         else
             AskForContentFolder();

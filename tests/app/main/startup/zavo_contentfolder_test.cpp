@@ -385,6 +385,100 @@ TEST_F(ZavoContentFolder, TheCopyRunsOnAWorkerWithAProgressWindowAndCancel)
     PF_ProgressWnd::SetPlatformMaker(previous);
 }
 
+// A content folder made inside the factory's own, or a factory folder with a
+// link back up its tree, would be copied into itself level after level.
+TEST_F(ZavoContentFolder, NoFolderIsCopiedIntoItself)
+{
+    const std::string factory = At("resources/Support/Rez/");
+    std::filesystem::create_directory_symlink(factory + "Tutorials", factory + "Tutorials/again");
+    std::filesystem::create_directories(factory + "Extra Files/one");
+    std::filesystem::create_directories(factory + "Extra Files/two");
+    std::filesystem::create_directory_symlink(factory + "Extra Files/two", factory + "Extra Files/one/to two");
+    std::filesystem::create_directory_symlink(factory + "Extra Files/one", factory + "Extra Files/two/to one");
+    const struct {
+        std::string chosen;
+        std::vector<const char*> absent;
+    } kCases[] = {
+        {factory + "Samples", {"Samples/Zavo", "Tutorials/again"}},
+        {At("pick"), {"Tutorials/again", "Extra Files/one/to two/to one", "Extra Files/two/to one/to two"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.chosen);
+        std::filesystem::create_directories(c.chosen);
+        PF_Path path(c.chosen.c_str());
+        MakeApp().CopySupportFoldersToUserFolder(path);
+        const std::string user = c.chosen + "/Zavo/";
+        for (const char* file : {"Samples/s.txt", "Tutorials/t.txt"})
+            EXPECT_TRUE(IsFile(user + file)) << file;
+        for (const char* absent : c.absent)
+            EXPECT_FALSE(std::filesystem::exists(user + absent)) << absent;
+        fApp.reset();
+    }
+}
+
+// The windows stay live while the folder is filled: another request for a
+// content folder meanwhile is turned down rather than filling a second one at once.
+TEST_F(ZavoContentFolder, ARequestWhileTheFolderIsFilledIsTurnedDown)
+{
+    std::filesystem::create_directories(At("pick"));
+    std::filesystem::create_directories(At("other"));
+    Zavo& app = MakeApp();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        PF_Message again(AppMessage::kAskForContentFolder);
+        again.Set("path", At("other").c_str());
+        app.HandleMessage(&again);
+        asked = true;
+    });
+    PF_Path path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(std::filesystem::exists(At("other/Zavo")));
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+}
+
+// A quit while the folder is filled saves the preferences at once: the next
+// start still offers to bring the unfinished folder up to date.
+TEST_F(ZavoContentFolder, PreferencesSavedWhileTheFolderIsFilledStillOfferTheUpdate)
+{
+    std::filesystem::create_directories(At("pick"));
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("UserFolderUpdatedForVersion_0.1.0", true);
+    std::string savedMeanwhile;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(app.SaveAllPrefs().IsEmpty());
+        savedMeanwhile = Read(UserPrefsFile());
+    });
+    PF_Path path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    ASSERT_FALSE(savedMeanwhile.empty());
+    EXPECT_NE(savedMeanwhile.find(At("pick/Zavo")), std::string::npos);
+    EXPECT_EQ(savedMeanwhile.find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
+    EXPECT_NE(Read(UserPrefsFile()).find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
+}
+
+// The new folder is stored at once; when the preferences cannot be written
+// the folder is still made and the user hears that it may not be kept.
+TEST_F(ZavoContentFolder, PreferencesThatCannotBeSavedAreReported)
+{
+    std::filesystem::create_directories(At("pick"));
+    Zavo& app = MakeApp();
+    std::filesystem::remove_all(At("config"));
+    Write(At("config"), "a file where the preferences' folder belongs");
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.emplace_back(info.fMessage.Buffer());
+        return 0;
+    });
+    PF_Path path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+    EXPECT_EQ(alerts, std::vector<std::string>{"The preferences could not be saved."});
+}
+
 // A factory tool's icon that the user put in the content folder's custom
 // resources, under the factory tool's own place, replaces the shipped one.
 TEST_F(ZavoContentFolder, AFactoryToolTakesItsIconFromTheUsersCustomResources)
