@@ -108,13 +108,15 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
     fMouseEvent->view = this;
 }
 
-// Tools get the view in their calls and may keep it in a variable; what they
-// kept must not outlive it.
+// Tools get the view in their calls and may keep it, or its drawing context,
+// in a variable; what they kept must not outlive it.
 ZavoView::~ZavoView()
 {
     LeaveViewSlot();
-    if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+    if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
         host->ReleaseObject(this, sizeof(ZavoView));
+        host->ReleaseObject(fGraphics.get(), sizeof(XGraphics));
+    }
 }
 
 const char* ZavoView::ClassName() const { return "ZavoView"; }

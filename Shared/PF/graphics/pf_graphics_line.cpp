@@ -398,9 +398,14 @@ bool CutToImage(PF_Rect r, const PF_image& image, PF_Rect* out)
 
 void PF_Graphics::SelectionRect(PF_Rect rect, bool fill)
 {
-    const int s = fViewPixelScaling;
-    if (s > 1)
-        rect.Set(rect.left * s, rect.top * s, s * (rect.right + 1) - 1, s * (rect.bottom + 1) - 1);
+    // Scaled wide, so that a far rectangle stays far instead of wrapping into the target.
+    const int64_t s = fViewPixelScaling;
+    if (s > 1) {
+        auto scaled = [s](int64_t v, int64_t past) {
+            return pf_saturate::SaturateToInt(static_cast<double>((v + past) * s - past));
+        };
+        rect.Set(scaled(rect.left, 0), scaled(rect.top, 0), scaled(rect.right, 1), scaled(rect.bottom, 1));
+    }
     PF_Rect area;
     if (fill && fImage.fBytesPerPixel == 4 && CutToImage(rect, fImage, &area))
         for (int y = area.top; y <= area.bottom; ++y) {

@@ -65,11 +65,13 @@ void PF_Graphics::DrawMarker(float x, float y, float z)
     const int px = RoundHalfAway(fx), py = RoundHalfAway(fy);
     if (!(px > fClipRect.left - 2 && px < fClipRect.right + 2 && py > fClipRect.top - 2 && py < fClipRect.bottom + 2))
         return;
-    const int h = 2 * fViewPixelScaling;
-    _HLine(px - h, px + h, py - h);
-    _HLine(px - h, px + h, py + h);
-    _VLine(py - h, py + h, px - h);
-    _VLine(py - h, py + h, px + h);
+    // Wide sums: a script may set a pixel scaling near the int limit.
+    const int64_t h = 2 * int64_t{fViewPixelScaling};
+    auto at = [h](int centre, int side) { return pf_saturate::SaturateToInt(static_cast<double>(centre + side * h)); };
+    _HLine(at(px, -1), at(px, 1), at(py, -1));
+    _HLine(at(px, -1), at(px, 1), at(py, 1));
+    _VLine(at(py, -1), at(py, 1), at(px, -1));
+    _VLine(at(py, -1), at(py, 1), at(px, 1));
 }
 
 void PF_Graphics::DrawFatMarker(float x, float y, float size)

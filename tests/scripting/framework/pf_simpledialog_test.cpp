@@ -509,6 +509,34 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
               "");
 }
 
+// The fourth argument of an image-and-text list's SetSelItem adds to the
+// selection, in the text form as in the index form; the third does not.
+TEST_F(PF_SimpleDialogTest, AnImageListAddsToItsSelectionOnlyWhenAsked)
+{
+    ASSERT_EQ(Run("images = PF.GUI.ImageTextList(150, 80, 8) for i = 0, 9 do images:AddItem(tostring(i)) end "
+                  "images:SetAllowsMultipleSelection(true)"),
+              "");
+    const struct {
+        const char* code;
+        const char* selected;
+    } cases[] = {
+        {"images:SetSelItem(2) images:SetSelItem(7, false, true)", "2 2,7"},
+        {"images:SetSelItem('3')", "1 3"},
+        {"images:SetSelItem('5', false, true)", "2 3,5"},
+        {"images:SetSelItem(8, true)", "1 8"},
+        {"images:SetSelItem(nil, true, true)", "1 8"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.code), "") << c.code;
+        EXPECT_EQ(Eval("images:NumSelectedItems() .. ' ' .. table.concat({images:GetSelItem(0), images:GetSelItem(1), "
+                       "images:GetSelItem(2)}, ',', 1, images:NumSelectedItems())"),
+                  c.selected)
+            << c.code;
+    }
+    EXPECT_EQ(Eval("tostring(images:IsItemSelected(8)) .. tostring(images:IsItemSelected(3))"), "truefalse");
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) dlog:GetLayout():AddChild(images) dlog:delete()"), "");
+}
+
 // A pop-up shows one menu at a time and the script keeps its menus: showing
 // one again, on another pop-up or after another menu leaves each menu whole.
 TEST_F(PF_SimpleDialogTest, APopUpShowsAMenuThatStaysTheScripts)

@@ -296,6 +296,11 @@ TEST_F(GraphicsPackageTest, ExtremeScalingsKeepFarPointsOutside)
         {"g:SetViewPixelScaling(-1) local v = own(PF.Vector2:new_local()) v:Set(-1e30, 1e30) "
          "local p = own(PF.Point:new_local()) return tostring(g:WorldToScreen(v, p)) .. ' ' .. p.x .. ' ' .. p.y",
          "true 2147483647 -2147483647"},
+        // Scaled by two, a rectangle just past the lowest int would wrap onto pixel (8, 4).
+        {"g:SetViewPixelScaling(2) local r = own(PF.Rect:new_local()) "
+         "r:Set(-2147483644, -2147483646, -2147483644, -2147483646) g:SelectionRect(r, true) return 'drawn'",
+         "drawn"},
+        {"g:SetViewPixelScaling(2^30) g:DrawMarker(4, 2) return 'drawn'", "drawn"},
     };
     ASSERT_EQ(Run("g:Clear(255, 255, 255, 255)"), "");
     for (const auto& c : cases) {

@@ -213,14 +213,14 @@ TEST_F(ToolEventsTest, DrawMeIsOptionalAndItsErrorsAreReported)
     }
 }
 
-// A tool that keeps the view past the view's end finds it gone: a script
+// A tool that keeps the view, or its drawing context, past the view's end finds it gone: a script
 // error, not a read of freed memory.
 TEST_F(ToolEventsTest, AViewAToolKeptIsGoneWithIt)
 {
     Load(R"(
 ScriptName = 'Tool'
 Tool = {}
-function Tool:DrawMe(si, view) kept = view end)");
+function Tool:DrawMe(si, view) kept = view keptGraphics = view:Graphics() end)");
     ZavoScriptHost::Install(&fHost);  // as the program does; the manager takes itself out when it goes
     ZavoDoc doc;
     ToolScript tool(&fHost);
@@ -231,6 +231,9 @@ function Tool:DrawMe(si, view) kept = view end)");
         tool.DrawMe(&context, &view);
     }
     ASSERT_EQ(luaL_dostring(fHost.State(), "gone = tostring(not pcall(function() return kept:QualityFlags() end))"),
+              LUA_OK);
+    EXPECT_EQ(Text("gone"), "true");
+    ASSERT_EQ(luaL_dostring(fHost.State(), "gone = tostring(not pcall(function() return keptGraphics:Width() end))"),
               LUA_OK);
     EXPECT_EQ(Text("gone"), "true");
 }
