@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <map>
 #include <set>
 
@@ -42,7 +43,14 @@ bool IsPreviewPicture(const std::set<std::string>& names, const std::string& bas
 struct ListedEntry {
     std::string fName;
     bool fLink = false;  // or of a kind the listing does not tell
+    bool fFolder = false;  // or a link to one
 };
+
+bool IsFolderAt(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 // The entries of a folder in the file system's order, hidden ones included.
 std::vector<ListedEntry> Entries(const char* folder)
@@ -52,8 +60,12 @@ std::vector<ListedEntry> Entries(const char* folder)
     if (!listing)
         return entries;
     while (const dirent* entry = readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.push_back({entry->d_name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const bool link = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        const bool isFolder =
+            entry->d_type == DT_DIR || (link && IsFolderAt(std::string(folder) + "/" + entry->d_name));
+        entries.push_back({entry->d_name, link, isFolder});
     }
     closedir(listing);
     return entries;
@@ -136,7 +148,7 @@ void ContentListing::List(Folder& into, const std::string& folder)
     // The type of a file that is no link follows from its extension alone.
     std::map<std::string, PF_String> typeByExtension;
     for (size_t order = 0; order < entries.size() && !Stopped(); ++order) {
-        const auto& [name, link] = entries[order];
+        const auto& [name, link, isFolder] = entries[order];
         PF_Path path(folder.c_str());
         path.Append(name.c_str());
         const size_t dot = name.rfind('.');
@@ -146,7 +158,8 @@ void ContentListing::List(Folder& into, const std::string& folder)
         const PF_String type = !link && known != typeByExtension.end() ? known->second : path.Type();
         if (!link)
             typeByExtension.emplace(extension.Buffer(), type);
-        if (IsContentFile(path.Buffer(), extension, type)) {
+        // A folder is no file to import, whatever its name ends in.
+        if (!isFolder && IsContentFile(path.Buffer(), extension, type)) {
             if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) || fFiles.size() >= fMaxFiles)
                 continue;
             Placed file{{ItemText(name, dot), fFiles.size(), nullptr}, order, ""};

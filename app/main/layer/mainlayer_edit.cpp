@@ -26,8 +26,8 @@
 
 namespace {
 
-// Below this the product of the scales counts as zero: its inverse would
-// not be a number a document can keep.
+// Below this the product of the scales counts as zero, and an endless one
+// as no product: neither inverse is a factor a document can keep.
 constexpr float kSmallestScaleProduct = 1e-6f;
 
 float ScaleProduct(ZavoLayer* layer)
@@ -161,7 +161,7 @@ void MainLayer::NormalizeLayerScale(bool reset)
             continue;
         }
         const float product = ScaleProduct(layer);
-        if (std::fabs(product) >= kSmallestScaleProduct)
+        if (std::isfinite(product) && std::fabs(product) >= kSmallestScaleProduct)
             layer->SetScaleNormalization(1.0f / product);
     }
     RedrawViewports();

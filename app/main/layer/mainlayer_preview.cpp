@@ -34,6 +34,14 @@ int RoundUpTo8(int x)
     return (x + 7) / 8 * 8;
 }
 
+// Anything at the path, a folder or a link to nowhere too: the movie is
+// written neither into nor through it.
+bool Taken(const PF_Path& path)
+{
+    struct stat info;
+    return lstat(path.Buffer(), &info) == 0;
+}
+
 }  // namespace
 
 PF_Point MainLayer::PreviewMovieSize(int w, int h, int scale)
@@ -50,6 +58,8 @@ PF_Point MainLayer::PreviewMovieSize(int w, int h, int scale)
     return PF_Point(std::max(8, width), std::max(8, height));
 }
 
+// A folder that bears the movie's name takes no movie: the movie takes
+// another name, as it does beside a file it may not replace.
 PF_String MainLayer::PreviewMoviePath(const PF_String& folder, const PF_String& docName, bool overwrite)
 {
     const std::string word = AppText("/Windows/MainLayer/Preview=Preview");
@@ -57,14 +67,14 @@ PF_String MainLayer::PreviewMoviePath(const PF_String& folder, const PF_String& 
     if (overwrite) {
         PF_Path path(folder);
         path.Append((stem + ".mp4").c_str());
-        if (path.FileExists() && !path.DeleteFile())
+        if (Taken(path) && !path.DeleteFile())
             path = path.RenameOnConflict(AppText("/Renderer/RenderConflictSuffix= - Render "));
         return path;
     }
     for (int n = 1;; ++n) {
         PF_Path path(folder);
         path.Append((stem + " " + std::to_string(n) + ".mp4").c_str());
-        if (!path.FileExists())
+        if (!Taken(path))
             return path;
     }
 }

@@ -308,6 +308,7 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
         {{"a.orva", "notes.txt"}, "11000 a\n"},
         {{".zavo", ".hidden.zavo"}, "*hidden"},
         {{"|pipe", "|song.zavo"}, "11000 song\n"},
+        {{"walk.zavo/", "walk.zavo/inner.zavo", "hat.png/", "run.zavo"}, "11000 run\n"},
         {{"b.zavostyle", "c.wav"}, "*2"},
         {{"run/", "run/x.zavo", "run/y.png", "two/", "two/z.zavo", "dotted.folder/", "dotted.folder/d.zavo",
           "empty/", "empty/readme.txt"},

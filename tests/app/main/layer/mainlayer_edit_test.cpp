@@ -30,6 +30,7 @@
 #include <QMimeData>
 
 #include <cstring>
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -555,7 +556,12 @@ TEST_F(MainLayerCommandsTest, NormalizingLayerScaleLeavesAZeroScaleAlone)
     const struct {
         float scale;
         float factor;
-    } kCases[] = {{2.0f, 0.5f}, {0.0f, 1.0f}, {1e-7f, 1.0f}, {-4.0f, -0.25f}};
+    } kCases[] = {{2.0f, 0.5f},
+                  {0.0f, 1.0f},
+                  {1e-7f, 1.0f},
+                  {-4.0f, -0.25f},
+                  {std::numeric_limits<float>::infinity(), 1.0f},
+                  {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
     OpenCommandWindow();
     NewDocument();
     MeshLayer* layer = FirstVectorLayer();

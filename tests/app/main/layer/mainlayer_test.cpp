@@ -2865,6 +2865,20 @@ TEST_F(MainLayerTest, PreviewMoviesAreNumberedUnlessTheyMayBeOverwritten)
     EXPECT_FALSE(std::filesystem::exists(folder + "/Doc Preview.mp4"));
 }
 
+TEST_F(MainLayerTest, APreviewMovieNeverTakesTheNameOfAFolderOrALink)
+{
+    const std::string folder = At("renders");
+    for (const char* taken : {"/Doc Preview 1.mp4", "/Doc Preview.mp4"})
+        std::filesystem::create_directories(folder + taken);
+    std::filesystem::create_symlink(folder + "/nowhere", folder + "/Doc Preview 2.mp4");
+    EXPECT_EQ(std::string(MainLayer::PreviewMoviePath(folder.c_str(), "Doc", false).Buffer()),
+              folder + "/Doc Preview 3.mp4");
+    const std::string kept = MainLayer::PreviewMoviePath(folder.c_str(), "Doc", true).Buffer();
+    EXPECT_NE(kept, folder + "/Doc Preview.mp4");
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/Doc Preview.mp4"));
+}
+
 // --- Menus ---
 
 // The library may lie on a share that is slow to list: the window comes up
