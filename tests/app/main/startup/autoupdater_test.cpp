@@ -14,7 +14,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,7 +212,15 @@ TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
         {server, Feed({{"0.0.1", false}}), "This is the latest version of this application."},
         {server, "not a feed", "The list of updates could not be read."},
         {"file://" + At("nowhere"), "", "The list of updates could not be read."},
+        {"file://" + At("piped"), "", "The list of updates could not be read."},
+        {"file://" + At("folder"), "", "The list of updates could not be read."},
     };
+    // Where the feed should be, a FIFO that nobody writes and a folder.
+    const std::string feedName =
+        std::string("/appcasts/zavocast_") + ZavoBuild::MajorVersionText().Buffer() + "_mac.xml";
+    std::filesystem::create_directories(At("piped/appcasts"));
+    ASSERT_EQ(mkfifo((At("piped") + feedName).c_str(), 0600), 0);
+    std::filesystem::create_directories(At("folder") + feedName);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.server + " " + c.feed);
         told.clear();
