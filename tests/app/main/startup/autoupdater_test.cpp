@@ -189,6 +189,31 @@ TEST_F(AutoUpdaterChoice, AStartChecksTheFeedOnlyWhileAutomaticChecksAreOn)
     }
 }
 
+// A feed read while a start-up question is up would announce over it and hold
+// it on screen: the start's check begins once the questions are answered.
+TEST_F(AutoUpdaterChoice, TheStartChecksTheFeedOnceItsQuestionsAreAnswered)
+{
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    app.fPrefs.Set("UpdateServer", ("file://" + At("server")).c_str());
+    ZavoGlobals::AskToCopyAppFiles = true;  // no content folder: the start asks where to make one
+    ZavoGlobals::WelcomeScreen = false;
+    ZavoGlobals::StartupFile = "NoDocument";
+    static Zavo* asking;
+    static std::vector<std::string> checkedWhileAsked;
+    asking = &app;
+    checkedWhileAsked.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo&) {
+        checkedWhileAsked.emplace_back(asking->fAutoUpdater ? asking->fAutoUpdater->fFeedAddress.Buffer() : "");
+        return 1;  // Not Now
+    });
+    app.ReadyToRun(nullptr);
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(checkedWhileAsked, std::vector<std::string>({""}));
+    ASSERT_NE(app.fAutoUpdater, nullptr);
+    EXPECT_FALSE(app.fAutoUpdater->fFeedAddress.IsEmpty());
+}
+
 // Help > Check For Updates always tells how the check ended: the newer
 // version, none newer, a feed that cannot be read, or no server to ask.
 TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
