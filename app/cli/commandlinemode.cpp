@@ -115,6 +115,10 @@ PF_StringList ModeArguments(int argc, char** argv)
 
 int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
 {
+    // Past a file-size limit the write fails with EFBIG, which the writers report
+    // and clean up after, instead of the process ending without a word; the
+    // information lines written to a log as well.
+    signal(SIGXFSZ, SIG_IGN);
     // These read no document and need none of the libraries below.
     if (mode == CommandLineMode::kInformation) {
         CommandLineInfo info(ModeArguments(argc, argv));
@@ -135,9 +139,6 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setlocale(LC_NUMERIC, "C");
     signal(SIGPIPE, SIG_IGN);
-    // Past a file-size limit the write fails with EFBIG, which the writers report
-    // and clean up after, instead of the process ending without a word.
-    signal(SIGXFSZ, SIG_IGN);
     PF_ImageOps::InitAlphaTables();
     const bool fonts = PF_Font::InitFreeType();
     // The user's settings, the render threads' limit among them, as the editor left them.

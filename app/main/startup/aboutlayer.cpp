@@ -6,9 +6,12 @@
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "zavobuild.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -42,15 +45,19 @@ AboutLayer::~AboutLayer()
 std::vector<AboutLayer::CreditLine> AboutLayer::ReadCredits(const char* path)
 {
     std::vector<CreditLine> lines;
-    FILE* file = fopen(path, "rb");
+    // A FIFO put there would hold the window's creation until a writer came.
+    FILE* file = PF_RegularFile::OpenForReading(path);
     if (!file)
         return lines;
-    char buffer[1024];
-    while (fgets(buffer, sizeof buffer, file)) {
+    // Read whole, however long: a long line is one credit, not several.
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    while (getline(&buffer, &capacity, file) >= 0) {
         const PF_String line = Trimmed(buffer);
         const bool bold = line.Buffer()[0] == '.';
         lines.push_back({bold ? PF_String(line.Buffer() + 1) : line, bold});
     }
+    free(buffer);
     fclose(file);
     return lines;
 }
@@ -137,8 +144,8 @@ void AboutLayer::Tick()
     UpdateCredits();
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     ++fScrollOffset;
-    const int lines = static_cast<int>(fCredits.size());
-    if ((fCreditsImage.fHeight - fScrollOffset) + LineHeight() * lines < 0)
+    const int64_t lines = static_cast<int64_t>(fCredits.size());
+    if (int64_t{fCreditsImage.fHeight} - fScrollOffset + LineHeight() * lines < 0)
         fScrollOffset = 0;
     if (fCloseAfter > 0 && PF_ClockNow() - fStarted > fCloseAfter)
         Dismiss();

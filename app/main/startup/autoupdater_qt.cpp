@@ -1,9 +1,12 @@
 // AutoUpdater: reading the feed and fetching it through the toolkit's network.
 #include "autoupdater.h"
 
+#include "pf_regularfile.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -80,7 +83,18 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
     fFeedAddress = feedAddress;
     if (!fNetwork)
         fNetwork = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(QUrl(QString::fromUtf8(feedAddress)));
+    const QUrl address(QString::fromUtf8(feedAddress));
+    // The toolkit opens a local feed on the main thread: a FIFO there would
+    // hold the window until a writer came. Only a plain file is read; anything
+    // else fails as an unreadable feed does, once this call has returned.
+    if (address.isLocalFile() && !PF_RegularFile::Exists(address.toLocalFile().toUtf8().constData())) {
+        QTimer::singleShot(0, fNetwork.get(), [nothingOffered] {
+            if (nothingOffered)
+                nothingOffered(false);
+        });
+        return true;
+    }
+    QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(30000);
     QNetworkReply* reply = fNetwork->get(request);

@@ -126,6 +126,8 @@ private:
     void CheckContentFolder();
     void UseManagedContentFolder();
     void SetUpUpdateFeed();
+    // The check made at each start, once the start-up windows and questions are done.
+    void StartAutomaticUpdateCheck();
     void MakeUpdater();
     PF_String UpdateFeedAddress();
     void AnnounceUpdate(const UpdateItem& item);

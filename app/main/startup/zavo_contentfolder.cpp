@@ -68,6 +68,15 @@ PF_String UpdatedForVersionKey()
     return PF_String("UserFolderUpdatedForVersion_") + ZavoBuild::VersionText();
 }
 
+// Whether a "Not Now" given at `asked` (seconds since 1970) still holds. A
+// time more than a day ahead of the clock is a damaged setting, not a pause:
+// it would hold the question back for good (and adding to it could wrap).
+bool IsWithinPromptPause(long long asked)
+{
+    const long long now = static_cast<long long>(time(nullptr));
+    return asked > now - kPromptPause && asked <= now + kPromptPause;
+}
+
 }  // namespace
 
 void Zavo::CheckContentFolder()
@@ -77,7 +86,7 @@ void Zavo::CheckContentFolder()
         if (!ZavoGlobals::AskToCopyAppFiles)
             return;
         long long asked = 0;
-        if (fPrefs.Get("LastUserContentFolderPromptTime", &asked) && time(nullptr) < asked + kPromptPause)
+        if (fPrefs.Get("LastUserContentFolderPromptTime", &asked) && IsWithinPromptPause(asked))
             return;
         SendMessage(AppMessage::kAskForContentFolder);
         return;

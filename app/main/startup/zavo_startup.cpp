@@ -76,9 +76,10 @@ void Zavo::ReadyToRun(const char* path)
     if (!fFontTableThread)
         fFontTableThread = PF_StartThread(PF_Font::BuildFontTables, nullptr);
     srandom(static_cast<unsigned>(time(nullptr)));
-    if (fEditorMode)
+    if (fEditorMode) {
         OpenEditorWindows(path);
-    else if (fMode == CommandLineMode::kRenderWithInterface)
+        StartAutomaticUpdateCheck();
+    } else if (fMode == CommandLineMode::kRenderWithInterface)
         OpenRenderWindow();
     else
         OpenExportWindow();

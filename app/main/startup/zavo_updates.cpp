@@ -9,13 +9,16 @@
 #include <cstdlib>
 
 // The maker's server is a setting ("UpdateServer", an "https://host" address);
-// without one there is no feed. The start checks it only while the user lets
-// it check automatically.
-void Zavo::SetUpUpdateFeed()
+// without one there is no feed.
+void Zavo::SetUpUpdateFeed() { MakeUpdater(); }
+
+// The start checks the feed only while the user lets it check automatically.
+// A feed read at once would announce over the splash or a start-up question,
+// holding them on screen; so the check begins once they are done.
+void Zavo::StartAutomaticUpdateCheck()
 {
-    MakeUpdater();
     const PF_String feed = UpdateFeedAddress();
-    if (!feed.IsEmpty() && AutoUpdater::AutomaticallyChecks(fPrefs))
+    if (fAutoUpdater && !feed.IsEmpty() && AutoUpdater::AutomaticallyChecks(fPrefs))
         fAutoUpdater->CheckForUpdates(feed.Buffer(), [this](const UpdateItem& item) { AnnounceUpdate(item); });
 }
 

@@ -77,6 +77,22 @@ TEST_F(ZavoModes, InformationGoesToStandardOutputOrAppendsToTheLog)
     EXPECT_TRUE(std::regex_match(logged.substr(previous.size()), kInfoLines)) << logged;
 }
 
+// A log that cannot grow (a file-size limit the user's shell set, as a full
+// disk) ends in the write error, not in the limit's signal.
+TEST_F(ZavoModes, InformationThatCannotBeLoggedEndsInTheWriteError)
+{
+    const std::string log = At("info.log");
+    std::string errors;
+    Start start;
+    start.fileSizeLimit = 8;
+    start.defaultFileSizeSignal = true;
+    int signal = 0;
+    start.endingSignal = &signal;
+    EXPECT_EQ(RunZavo({"-info", "-log", log}, &errors, start), 109);
+    EXPECT_EQ(signal, 0);
+    EXPECT_EQ(errors, "Error (109): The log file could not be written: " + log + ": File too large\n");
+}
+
 TEST_F(ZavoModes, FileFormatWordsWithoutAnOperationRunNothing)
 {
     for (const char* word : {"-fileformatx", "-FileFormat", "-fileformat-later"}) {

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,15 @@ TEST_F(AboutBoxTest, CreditsAreTrimmedLinesWithADotForBold)
         EXPECT_EQ(lines[i].fBold, kExpected[i].bold) << i;
     }
     EXPECT_TRUE(AboutLayer::ReadCredits(At("missing.txt").c_str()).empty());
+    // A pipe is no credits file (reading it would wait for a writer), and a
+    // long line stays one credit.
+    ASSERT_EQ(mkfifo(At("pipe.txt").c_str(), 0600), 0);
+    EXPECT_TRUE(AboutLayer::ReadCredits(At("pipe.txt").c_str()).empty());
+    const std::string longLine(5000, 'x');
+    Write(At("long.txt"), longLine + "\nend\n");
+    const auto longLines = AboutLayer::ReadCredits(At("long.txt").c_str());
+    ASSERT_EQ(longLines.size(), 2u);
+    EXPECT_EQ(std::string(longLines[0].fText.Buffer()), longLine);
 }
 
 // Ten lines of 14 pixels under a credits image 150 pixels high: the last line

@@ -14,7 +14,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -186,6 +189,31 @@ TEST_F(AutoUpdaterChoice, AStartChecksTheFeedOnlyWhileAutomaticChecksAreOn)
     }
 }
 
+// A feed read while a start-up question is up would announce over it and hold
+// it on screen: the start's check begins once the questions are answered.
+TEST_F(AutoUpdaterChoice, TheStartChecksTheFeedOnceItsQuestionsAreAnswered)
+{
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    app.fPrefs.Set("UpdateServer", ("file://" + At("server")).c_str());
+    ZavoGlobals::AskToCopyAppFiles = true;  // no content folder: the start asks where to make one
+    ZavoGlobals::WelcomeScreen = false;
+    ZavoGlobals::StartupFile = "NoDocument";
+    static Zavo* asking;
+    static std::vector<std::string> checkedWhileAsked;
+    asking = &app;
+    checkedWhileAsked.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo&) {
+        checkedWhileAsked.emplace_back(asking->fAutoUpdater ? asking->fAutoUpdater->fFeedAddress.Buffer() : "");
+        return 1;  // Not Now
+    });
+    app.ReadyToRun(nullptr);
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(checkedWhileAsked, std::vector<std::string>({""}));
+    ASSERT_NE(app.fAutoUpdater, nullptr);
+    EXPECT_FALSE(app.fAutoUpdater->fFeedAddress.IsEmpty());
+}
+
 // Help > Check For Updates always tells how the check ended: the newer
 // version, none newer, a feed that cannot be read, or no server to ask.
 TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
@@ -209,7 +237,15 @@ TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
         {server, Feed({{"0.0.1", false}}), "This is the latest version of this application."},
         {server, "not a feed", "The list of updates could not be read."},
         {"file://" + At("nowhere"), "", "The list of updates could not be read."},
+        {"file://" + At("piped"), "", "The list of updates could not be read."},
+        {"file://" + At("folder"), "", "The list of updates could not be read."},
     };
+    // Where the feed should be, a FIFO that nobody writes and a folder.
+    const std::string feedName =
+        std::string("/appcasts/zavocast_") + ZavoBuild::MajorVersionText().Buffer() + "_mac.xml";
+    std::filesystem::create_directories(At("piped/appcasts"));
+    ASSERT_EQ(mkfifo((At("piped") + feedName).c_str(), 0600), 0);
+    std::filesystem::create_directories(At("folder") + feedName);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.server + " " + c.feed);
         told.clear();

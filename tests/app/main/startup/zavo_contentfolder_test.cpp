@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,13 @@ TEST_F(ZavoContentFolder, NotNowHoldsTheQuestionForADayAndNeverForGood)
     EXPECT_FALSE(fAsk);
     StartEditor();
     StartEditor();
+    // A damaged time, far ahead or at the end of the range, holds nothing back.
+    for (const long long damaged : {static_cast<long long>(time(nullptr)) + 10 * 86400, LLONG_MAX}) {
+        fAsk = true;
+        fPromptTime = damaged;
+        StartEditor(2);
+        EXPECT_FALSE(fAsk) << damaged;
+    }
 }
 
 TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothing)
