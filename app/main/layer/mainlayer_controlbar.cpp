@@ -76,6 +76,13 @@ bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer, const ZavoLayer* c
     return doc->CurrentFrame() + interval <= INT_MAX && last + interval <= INT_MAX;
 }
 
+// The current tool's widgets hear of every step the command moves on by, and
+// their script may delete the flip book or put another document in front.
+bool StillTheFlipBook(ZavoDoc* current, ZavoDoc* doc, SwitchLayer* layer)
+{
+    return current == doc && doc->IsLayerValid(layer) && FrameByFrameLayer(layer) == layer;
+}
+
 // Patches let go of a drawing while it still exists: once it is deleted, a
 // new layer may take its address and pass for the target.
 void UnlinkPatchesFrom(GroupLayer* group)
@@ -224,12 +231,15 @@ void MainLayer::NewFrame(const CommandContext& context)
         PF_Beep();
         return;
     }
-    auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    ZavoDoc* doc = fDoc;
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
         AdvanceByInterval();
+    if (!StillTheFlipBook(fDoc, doc, layer))
+        return;
+    auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
     drawing->SetDoc(fDoc);
     const float height = static_cast<float>(fDoc->Height());
     drawing->fNoiseAmp = 6.0f / height;
@@ -259,12 +269,15 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
         PF_Beep();
         return;
     }
-    ZavoLayer* copy = shown->DuplicateLayer();
+    ZavoDoc* doc = fDoc;
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
         AdvanceByInterval();
+    if (!StillTheFlipBook(fDoc, doc, layer) || !layer->IsLayerValid(shown))
+        return;
+    ZavoLayer* copy = shown->DuplicateLayer();
     copy->SetDoc(fDoc);
     copy->SetName(("Layer " + std::to_string(children + 1)).c_str());
     layer->InsertLayer(copy, shown, true, true);

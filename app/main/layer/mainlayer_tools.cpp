@@ -394,7 +394,10 @@ void MainLayer::Disenable()
     if (ScriptManager* scripts = Scripts(); scripts && fCurTool) {
         ScriptInterface context(fDoc, fCurView);
         fCurTool->UpdateWidgets(&context);
-        ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+        // The widgets' script may have changed the layer so far that another
+        // tool, or none, is current now.
+        if (fCurTool)
+            ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
     }
     PF_Message notice(AppNotice::kCommandsRefreshed);
     notice.Set("IsPlaying", fPlaying);

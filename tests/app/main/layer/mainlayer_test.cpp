@@ -1400,6 +1400,68 @@ TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
     EXPECT_EQ(Joined(gLog), "wnd 3402");
 }
 
+// The frame-by-frame commands step on before they add the drawing, and the
+// tool's widgets hear of each step: a tool that deletes the flip book there,
+// or puts another document in front, leaves the command nothing to add to.
+// It adds no drawing then, to neither document.
+TEST_F(MainLayerTest, AFlipBookTheToolTakesAwayOnTheStepGetsNoDrawing)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Taker", "function Taker:UpdateWidgets(si)\n"
+                                  "  if armed == 'delete' then armed = nil si:DeleteLayer(si.layer)\n"
+                                  "  elseif armed == 'new' then armed = nil si:FileNew() end\n"
+                                  "end\n"));
+    OpenWindow();
+    LoadScripts();
+    const int savedInterval = ZavoGlobals::FBFInterval;
+    ZavoGlobals::FBFInterval = 1;
+    const struct {
+        const char* name;
+        int command;
+        const char* taking;
+    } kCases[] = {
+        {"new drawing, book deleted", MainCommand::kNewFrame, "delete"},
+        {"copied drawing, book deleted", MainCommand::kDuplicateFrame, "delete"},
+        {"new drawing, another document", MainCommand::kNewFrame, "new"},
+        {"copied drawing, another document", MainCommand::kDuplicateFrame, "new"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+        book->SetDoc(doc);
+        book->SetFBFLayer(true);
+        doc->AddLayer(book);
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(doc);
+        drawing->SetName("Layer 1");
+        book->AddLayer(drawing);
+        book->SwitchValues()->SetValue(0, "Layer 1");
+        book->SwitchValues()->SetValue(12, "Layer 1");
+        doc->SetSelLayer(book, false, true);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        Layer()->UpdateRelevantTools();
+        ASSERT_FALSE(Layer()->RelevantTools().empty());
+        Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        const int layersBefore = doc->CountLayers();
+        ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), (std::string("armed = '") + c.taking + "'").c_str()),
+                  LUA_OK);
+        SendToLayer(c.command);
+        EXPECT_EQ(Global("armed"), "") << "the tool heard of the step";
+        if (std::string(c.taking) == "delete") {
+            EXPECT_FALSE(doc->IsLayerValid(book));
+            EXPECT_EQ(doc->CountLayers(), layersBefore - 1);
+        } else {
+            EXPECT_NE(Window()->CurrentDocument(), doc);
+            EXPECT_EQ(book->CountLayers(), 1);
+            EXPECT_EQ(book->SwitchValues()->CountKeys(), 2);
+            EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), 1);
+        }
+    }
+    ZavoGlobals::FBFInterval = savedInterval;
+}
+
 namespace {
 
 // Time that passes as the clock is read, as it does while a script works.
