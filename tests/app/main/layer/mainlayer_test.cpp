@@ -2694,6 +2694,29 @@ TEST_F(MainLayerTest, EachPhysicsPlayUndoesAndRedoesExactlyItsOwnRecording)
     EXPECT_FALSE(doc->IsRedoable());
 }
 
+// A document made while another plays stops that play first: its clock, its
+// timer and its playing mark do not go on behind the new document, where a
+// press on Play would start a second timer beside the first.
+TEST_F(MainLayerTest, ANewDocumentStopsThePlayOfTheDocumentBefore)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* playing = Window()->CurrentDocument();
+    playing->SetEndFrame(240);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    const size_t timersWhilePlaying = Window()->Timers().size();
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(Window()->CurrentDocument(), playing);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_FALSE(playing->fPlaying);
+    EXPECT_EQ(Layer()->fPlayTimerID, 0u);
+    EXPECT_EQ(Window()->Timers().size(), timersWhilePlaying - 1);
+    SendToLayer(MainCommand::kPlayOrStop);
+    EXPECT_EQ(Window()->Timers().size(), timersWhilePlaying);
+    SendToLayer(MainCommand::kPlayStop);
+}
+
 TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)
 {
     OpenWindow();
