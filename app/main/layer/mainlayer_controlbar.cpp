@@ -6,6 +6,7 @@
 #include "commandcontext.h"
 #include "meshlayer.h"
 #include "patchlayer.h"
+#include "pf_audiomixer.h"
 #include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
@@ -81,6 +82,18 @@ bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer, const ZavoLayer* c
 bool StillTheFlipBook(ZavoDoc* current, ZavoDoc* doc, SwitchLayer* layer)
 {
     return current == doc && doc->IsLayerValid(layer) && FrameByFrameLayer(layer) == layer;
+}
+
+// Whether one of the mixer's tracks plays the sound of `layer` or of a layer inside it.
+bool PlaysSoundOf(PF_AudioMixer* mixer, const ZavoLayer* layer)
+{
+    const auto* group = layer->IsGroupType() ? static_cast<const GroupLayer*>(layer) : nullptr;
+    for (int i = 0; mixer && i < mixer->TrackCount(); ++i) {
+        const auto* owner = static_cast<const ZavoLayer*>(mixer->StagedTrack(i).owner);
+        if (owner == layer || (group && group->IsLayerValid(owner)))
+            return true;
+    }
+    return false;
 }
 
 // Patches let go of a drawing while it still exists: once it is deleted, a
@@ -296,6 +309,12 @@ void MainLayer::DeleteFrame(const CommandContext& context)
     if (!shown || ScriptInterface::CheckIfLocked(layer, true))
         return;
     const PF_String name = shown->Name();
+    // The output reads a track's sound until it stops, and the tracks are
+    // read again on the next frame: neither may outlive the drawing.
+    if (PlaysSoundOf(fAudioMixer.get(), shown)) {
+        SendMessage(MainCommand::kPlayStop);
+        SilenceSoundtrackTracks();
+    }
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     layer->RemoveLayer(shown, true);
