@@ -2274,6 +2274,45 @@ TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
 // Reload Scripts makes every tool anew: the tool last chosen, which the next
 // document takes up, and the one last used come back by name, or go with
 // their script; the tools palette, closed here, opens on the new tools alone.
+// A reload frees every tool, the one dragging in the view too, whose release
+// would then reach a freed tool: while the button is held the reload waits
+// for another press, and the tool stays what it was.
+TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/held.lua",
+          ToolScriptText("HeldTool", "loads = (loads or 0) + 1\n"));
+    OpenWindow();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    const auto held = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "HeldTool"; });
+    ASSERT_NE(held, tools.end());
+    ToolScript* const tool = *held;
+    Layer()->ActivateTool(tool);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    EXPECT_EQ(Global("loads"), "1");
+    const auto& loaded = fZavo->fScriptManager->ToolScripts();
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const auto& t) { return t.get() == tool; }));
+    EXPECT_EQ(Layer()->fCurTool, tool);
+    EXPECT_EQ(view->fTool, tool);
+    Release(widget, inside);
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    EXPECT_EQ(Global("loads"), "2");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    EXPECT_EQ(Layer()->fCurTool->fTableName, "HeldTool");
+}
+
 TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
 {
     ZavoGlobals::EditableFilesDir = At("content").c_str();
