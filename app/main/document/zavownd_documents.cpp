@@ -58,6 +58,7 @@ void ZavoWnd::OnFileNew()
                    nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
+    StopPlayback();  // the play's clock and timer belong to the document in front
     if (fDoc)
         SaveDocumentViewState(true);
     ++fUntitledCount;

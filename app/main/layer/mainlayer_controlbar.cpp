@@ -6,6 +6,7 @@
 #include "commandcontext.h"
 #include "meshlayer.h"
 #include "patchlayer.h"
+#include "pf_audiomixer.h"
 #include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
@@ -74,6 +75,25 @@ bool HasRoomForAnotherFrame(ZavoDoc* doc, SwitchLayer* layer, const ZavoLayer* c
     const long long interval = ZavoGlobals::FBFInterval;
     const long long last = std::max(keys->GetKeyWhen(keys->CountKeys() - 1), frame);
     return doc->CurrentFrame() + interval <= INT_MAX && last + interval <= INT_MAX;
+}
+
+// The current tool's widgets hear of every step the command moves on by, and
+// their script may delete the flip book or put another document in front.
+bool StillTheFlipBook(ZavoDoc* current, ZavoDoc* doc, SwitchLayer* layer)
+{
+    return current == doc && doc->IsLayerValid(layer) && FrameByFrameLayer(layer) == layer;
+}
+
+// Whether one of the mixer's tracks plays the sound of `layer` or of a layer inside it.
+bool PlaysSoundOf(PF_AudioMixer* mixer, const ZavoLayer* layer)
+{
+    const auto* group = layer->IsGroupType() ? static_cast<const GroupLayer*>(layer) : nullptr;
+    for (int i = 0; mixer && i < mixer->TrackCount(); ++i) {
+        const auto* owner = static_cast<const ZavoLayer*>(mixer->StagedTrack(i).owner);
+        if (owner == layer || (group && group->IsLayerValid(owner)))
+            return true;
+    }
+    return false;
 }
 
 // Patches let go of a drawing while it still exists: once it is deleted, a
@@ -224,12 +244,15 @@ void MainLayer::NewFrame(const CommandContext& context)
         PF_Beep();
         return;
     }
-    auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    ZavoDoc* doc = fDoc;
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
         AdvanceByInterval();
+    if (!StillTheFlipBook(fDoc, doc, layer))
+        return;
+    auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
     drawing->SetDoc(fDoc);
     const float height = static_cast<float>(fDoc->Height());
     drawing->fNoiseAmp = 6.0f / height;
@@ -259,12 +282,15 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
         PF_Beep();
         return;
     }
-    ZavoLayer* copy = shown->DuplicateLayer();
+    ZavoDoc* doc = fDoc;
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
         AdvanceByInterval();
+    if (!StillTheFlipBook(fDoc, doc, layer) || !layer->IsLayerValid(shown))
+        return;
+    ZavoLayer* copy = shown->DuplicateLayer();
     copy->SetDoc(fDoc);
     copy->SetName(("Layer " + std::to_string(children + 1)).c_str());
     layer->InsertLayer(copy, shown, true, true);
@@ -283,6 +309,12 @@ void MainLayer::DeleteFrame(const CommandContext& context)
     if (!shown || ScriptInterface::CheckIfLocked(layer, true))
         return;
     const PF_String name = shown->Name();
+    // The output reads a track's sound until it stops, and the tracks are
+    // read again on the next frame: neither may outlive the drawing.
+    if (PlaysSoundOf(fAudioMixer.get(), shown)) {
+        SendMessage(MainCommand::kPlayStop);
+        SilenceSoundtrackTracks();
+    }
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
     layer->RemoveLayer(shown, true);

@@ -43,11 +43,13 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
 {
     PF_ImageCache::Instance()->Purge();
     SelectLayoutButton(1);
+    // A play that still runs stops with the document it plays, timer and all.
+    if (fPlaying)
+        StopPlayback();
     fDoc = doc;
     fUsesPhysics = false;
     fPlayRate = doc->Fps();
     fPlayEndFrame = doc->EndFrame();
-    fPlaying = false;
     fStoppingPlayback = false;
     CreateViewports(1, false, false);
     EnableViewControls(true);

@@ -14,6 +14,7 @@
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dockingview.h"
@@ -394,7 +395,10 @@ void MainLayer::Disenable()
     if (ScriptManager* scripts = Scripts(); scripts && fCurTool) {
         ScriptInterface context(fDoc, fCurView);
         fCurTool->UpdateWidgets(&context);
-        ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+        // The widgets' script may have changed the layer so far that another
+        // tool, or none, is current now.
+        if (fCurTool)
+            ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
     }
     PF_Message notice(AppNotice::kCommandsRefreshed);
     notice.Set("IsPlaying", fPlaying);
@@ -562,13 +566,18 @@ void MainLayer::ShowToolDescription()
 }
 
 // Tools, menu scripts, brushes and key bindings are read again; the tool in
-// use comes back by name.
+// use comes back by name. Never under a drag: the reload frees the tool that
+// drags, which would then hear the release.
 void MainLayer::ReloadToolsAndBrushes()
 {
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
     ScriptManager* scripts = Scripts();
     if (!app || !scripts)
         return;
+    if (ViewHoldsMouse()) {
+        PF_Beep();
+        return;
+    }
     const PF_String toolName = NameOf(fCurTool);
     ZavoWnd* window = DocumentWindow();
     const PF_String lastChosen = NameOf(window ? window->fLastTool : nullptr);

@@ -16,6 +16,7 @@
 #include "pf_modalfilter_qt.h"
 #include "scriptinterface.h"
 #include "squaretone.h"
+#include "switchlayer.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
 
@@ -164,6 +165,68 @@ TEST_F(MainLayerSoundtrackTest, AScriptDeletingSoundsLeavesNoTrackOfThem)
     ASSERT_EQ(Tracks(), 1);
     EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).owner, kept);
     Layer()->UpdateAudioLevels(3);
+}
+
+// A frame deleted from a flip book while its drawing's sound plays: the
+// play stops before the drawing goes, as the output reads the sound until
+// then, and no track is left that reads the deleted drawing.
+TEST_F(MainLayerSoundtrackTest, DeletingAFrameWhoseSoundPlaysStopsThePlayFirst)
+{
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(fDoc);
+    book->SetFBFLayer(true);
+    fDoc->AddLayer(book);
+    ZavoLayer* first = ZavoLayer::CreateLayer(LT_VECTOR);
+    first->SetDoc(fDoc);
+    first->SetName("Layer 1");
+    book->AddLayer(first);
+    auto* drawing = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    drawing->SetDoc(fDoc);
+    drawing->SetName("Layer 2");
+    book->AddLayer(drawing);
+    AudioLayer* sound = AddSound(drawing);
+    book->SwitchValues()->SetValue(0, "Layer 1");
+    book->SwitchValues()->SetValue(14, "Layer 2");
+    fDoc->SetSelLayer(book, false, true);
+    fDoc->SetEndFrame(240);
+    fDoc->SetCurFrame(14, true, kMuteHonoured);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    ASSERT_EQ(Tracks(), 1);
+    ASSERT_EQ(Layer()->fAudioMixer->StagedTrack(0).owner, sound);
+    SendToLayer(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 1);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_EQ(Tracks(), 0);
+    Layer()->UpdateAudioLevels(3);
+    SendToLayer(MainCommand::kPlayStop);
+}
+
+// A frame whose drawing has no sound goes without stopping the play.
+TEST_F(MainLayerSoundtrackTest, DeletingAFrameWithoutSoundKeepsPlaying)
+{
+    AddSound();
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(fDoc);
+    book->SetFBFLayer(true);
+    fDoc->AddLayer(book);
+    for (const char* name : {"Layer 1", "Layer 2"}) {
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(fDoc);
+        drawing->SetName(name);
+        book->AddLayer(drawing);
+    }
+    book->SwitchValues()->SetValue(0, "Layer 1");
+    book->SwitchValues()->SetValue(14, "Layer 2");
+    fDoc->SetSelLayer(book, false, true);
+    fDoc->SetEndFrame(240);
+    fDoc->SetCurFrame(14, true, kMuteHonoured);
+    SendToLayer(MainCommand::kPlayOrStop);
+    SendToLayer(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 1);
+    EXPECT_TRUE(Layer()->fPlaying);
+    EXPECT_EQ(Tracks(), 1);
+    SendToLayer(MainCommand::kPlayStop);
 }
 
 // With "Sync with timeline playback" on, a take being recorded sets the pace:

@@ -1400,6 +1400,68 @@ TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
     EXPECT_EQ(Joined(gLog), "wnd 3402");
 }
 
+// The frame-by-frame commands step on before they add the drawing, and the
+// tool's widgets hear of each step: a tool that deletes the flip book there,
+// or puts another document in front, leaves the command nothing to add to.
+// It adds no drawing then, to neither document.
+TEST_F(MainLayerTest, AFlipBookTheToolTakesAwayOnTheStepGetsNoDrawing)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Taker", "function Taker:UpdateWidgets(si)\n"
+                                  "  if armed == 'delete' then armed = nil si:DeleteLayer(si.layer)\n"
+                                  "  elseif armed == 'new' then armed = nil si:FileNew() end\n"
+                                  "end\n"));
+    OpenWindow();
+    LoadScripts();
+    const int savedInterval = ZavoGlobals::FBFInterval;
+    ZavoGlobals::FBFInterval = 1;
+    const struct {
+        const char* name;
+        int command;
+        const char* taking;
+    } kCases[] = {
+        {"new drawing, book deleted", MainCommand::kNewFrame, "delete"},
+        {"copied drawing, book deleted", MainCommand::kDuplicateFrame, "delete"},
+        {"new drawing, another document", MainCommand::kNewFrame, "new"},
+        {"copied drawing, another document", MainCommand::kDuplicateFrame, "new"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+        book->SetDoc(doc);
+        book->SetFBFLayer(true);
+        doc->AddLayer(book);
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(doc);
+        drawing->SetName("Layer 1");
+        book->AddLayer(drawing);
+        book->SwitchValues()->SetValue(0, "Layer 1");
+        book->SwitchValues()->SetValue(12, "Layer 1");
+        doc->SetSelLayer(book, false, true);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        Layer()->UpdateRelevantTools();
+        ASSERT_FALSE(Layer()->RelevantTools().empty());
+        Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        const int layersBefore = doc->CountLayers();
+        ASSERT_EQ(luaL_dostring(fZavo->fScriptManager->State(), (std::string("armed = '") + c.taking + "'").c_str()),
+                  LUA_OK);
+        SendToLayer(c.command);
+        EXPECT_EQ(Global("armed"), "") << "the tool heard of the step";
+        if (std::string(c.taking) == "delete") {
+            EXPECT_FALSE(doc->IsLayerValid(book));
+            EXPECT_EQ(doc->CountLayers(), layersBefore - 1);
+        } else {
+            EXPECT_NE(Window()->CurrentDocument(), doc);
+            EXPECT_EQ(book->CountLayers(), 1);
+            EXPECT_EQ(book->SwitchValues()->CountKeys(), 2);
+            EXPECT_EQ(Window()->CurrentDocument()->CountLayers(), 1);
+        }
+    }
+    ZavoGlobals::FBFInterval = savedInterval;
+}
+
 namespace {
 
 // Time that passes as the clock is read, as it does while a script works.
@@ -2212,6 +2274,45 @@ TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
 // Reload Scripts makes every tool anew: the tool last chosen, which the next
 // document takes up, and the one last used come back by name, or go with
 // their script; the tools palette, closed here, opens on the new tools alone.
+// A reload frees every tool, the one dragging in the view too, whose release
+// would then reach a freed tool: while the button is held the reload waits
+// for another press, and the tool stays what it was.
+TEST_F(MainLayerTest, NoReloadWhileTheButtonIsHeldInTheCurrentView)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    Write(std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/held.lua",
+          ToolScriptText("HeldTool", "loads = (loads or 0) + 1\n"));
+    OpenWindow();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    const auto held = std::find_if(tools.begin(), tools.end(), [](ToolScript* t) { return t->fTableName == "HeldTool"; });
+    ASSERT_NE(held, tools.end());
+    ToolScript* const tool = *held;
+    Layer()->ActivateTool(tool);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    EXPECT_EQ(Global("loads"), "1");
+    const auto& loaded = fZavo->fScriptManager->ToolScripts();
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const auto& t) { return t.get() == tool; }));
+    EXPECT_EQ(Layer()->fCurTool, tool);
+    EXPECT_EQ(view->fTool, tool);
+    Release(widget, inside);
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    EXPECT_EQ(Global("loads"), "2");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    EXPECT_EQ(Layer()->fCurTool->fTableName, "HeldTool");
+}
+
 TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
 {
     ZavoGlobals::EditableFilesDir = At("content").c_str();
@@ -2630,6 +2731,29 @@ TEST_F(MainLayerTest, EachPhysicsPlayUndoesAndRedoesExactlyItsOwnRecording)
         EXPECT_EQ(keys(), kSteps[i].keys) << "step " << i;
     }
     EXPECT_FALSE(doc->IsRedoable());
+}
+
+// A document made while another plays stops that play first: its clock, its
+// timer and its playing mark do not go on behind the new document, where a
+// press on Play would start a second timer beside the first.
+TEST_F(MainLayerTest, ANewDocumentStopsThePlayOfTheDocumentBefore)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* playing = Window()->CurrentDocument();
+    playing->SetEndFrame(240);
+    SendToLayer(MainCommand::kPlayOrStop);
+    ASSERT_TRUE(Layer()->fPlaying);
+    const size_t timersWhilePlaying = Window()->Timers().size();
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(Window()->CurrentDocument(), playing);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_FALSE(playing->fPlaying);
+    EXPECT_EQ(Layer()->fPlayTimerID, 0u);
+    EXPECT_EQ(Window()->Timers().size(), timersWhilePlaying - 1);
+    SendToLayer(MainCommand::kPlayOrStop);
+    EXPECT_EQ(Window()->Timers().size(), timersWhilePlaying);
+    SendToLayer(MainCommand::kPlayStop);
 }
 
 TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)
