@@ -22,6 +22,7 @@
 #include "pf_keys.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
 #include "pf_stringlist.h"
@@ -362,7 +363,8 @@ int MainLayer::HeardFrame() const
     const double seconds =
         fAudioMixer->TrackCount() > 0 ? static_cast<double>(fAudioMixer->Position()) / samplesPerSecond : 0.0;
     const double lag = fPlayRate > 0.0f ? 0.5 / fPlayRate : 0.0;
-    return static_cast<int>(std::lround(seconds * fDoc->Fps() - lag));
+    // A damaged document's frame rate may put the frame past the int range.
+    return PF_NumberText::SaturatedInt(std::round(seconds * fDoc->Fps() - lag));
 }
 
 // A text field that holds the keyboard (also as a native field, which the
