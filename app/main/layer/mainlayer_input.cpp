@@ -151,6 +151,8 @@ void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         fToolKeyTime = kClickedWhileHeld;
     fSpaceStopwatch.Stop();
     fLastMousePoint = where;
+    // A drag whose release went to a window that came up meanwhile has ended.
+    fDividerDrag = false;
     const int kind = DividerAt(where);
     if (kind != 0) {
         fDividerDrag = true;
