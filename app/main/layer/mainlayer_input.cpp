@@ -22,6 +22,7 @@
 #include "pf_keys.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
 #include "pf_stringlist.h"
@@ -150,6 +151,8 @@ void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         fToolKeyTime = kClickedWhileHeld;
     fSpaceStopwatch.Stop();
     fLastMousePoint = where;
+    // A drag whose release went to a window that came up meanwhile has ended.
+    fDividerDrag = false;
     const int kind = DividerAt(where);
     if (kind != 0) {
         fDividerDrag = true;
@@ -362,7 +365,8 @@ int MainLayer::HeardFrame() const
     const double seconds =
         fAudioMixer->TrackCount() > 0 ? static_cast<double>(fAudioMixer->Position()) / samplesPerSecond : 0.0;
     const double lag = fPlayRate > 0.0f ? 0.5 / fPlayRate : 0.0;
-    return static_cast<int>(std::lround(seconds * fDoc->Fps() - lag));
+    // A damaged document's frame rate may put the frame past the int range.
+    return PF_NumberText::SaturatedInt(std::round(seconds * fDoc->Fps() - lag));
 }
 
 // A text field that holds the keyboard (also as a native field, which the

@@ -1,6 +1,8 @@
 // The main layer's keys, pointer and drops, on the harness clock.
 #include "mainlayercommandstest.h"
 
+#include "pf_audioextractor.h"
+#include "pf_audiomixer.h"
 #include "pf_clock.h"
 #include "pf_dragiteminfo.h"
 #include "pf_keys.h"
@@ -8,6 +10,7 @@
 #include "pf_smartalert.h"
 #include "pf_stringlist.h"
 #include "scriptmanager.h"
+#include "squaretone.h"
 #include "toolscript.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -22,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -444,5 +448,43 @@ TEST_F(MainLayerCommandsTest, APoseKeyDuringPlaybackMarksTheDocumentChanged)
         Layer()->OnKeyDown(key, 0, key);
         EXPECT_EQ(doc->fDirty, changed);
         Layer()->fPlaying = false;
+    }
+}
+
+// The frame heard from a soundtrack that has played a tenth of a second lies
+// far past the int range at a frame rate a damaged document may carry: the
+// pose goes on the last frame there is, not on a wrapped one.
+TEST_F(MainLayerCommandsTest, APoseKeyAtAHugeFrameRateGoesOnTheLastFrame)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->ActivatePose("Smile", true);
+    layer->fRotationZ.SetValue(1, 10.0f);
+    layer->ActivatePose(nullptr, false);
+    ASSERT_EQ(layer->ActionID("Smile"), 0);
+    layer->fActionPoses[0] = 'S';
+    const std::string tone = At("tone.wav");
+    WriteSquareTone(tone, 44100);
+    const PF_AudioExtractor sound(tone.c_str(), false);
+    for (const float fps : {1e11f, 1e30f}) {
+        SCOPED_TRACE(fps);
+        layer->fRotationZ.ClearAfter(0);
+        doc->SetFps(fps);
+        Layer()->fAudioMixer = std::make_unique<PF_AudioMixer>();
+        PF_AudioMixer& mixer = *Layer()->fAudioMixer;
+        ASSERT_TRUE(mixer.AddTrack(&sound, 0, 1.0f, 0, 1.0f, nullptr));
+        mixer.CommitTracks();
+        mixer.Play();
+        std::vector<float> out(4410 * PF_AudioMixer::kChannels);
+        PF_AudioMixer::AudioCallback(nullptr, out.data(), 4410, nullptr, 0, &mixer);
+        ASSERT_TRUE(mixer.IsPlaying());
+        Layer()->fPlaying = true;
+        Layer()->OnKeyDown('s', 0, 's');
+        Layer()->fPlaying = false;
+        const AnimChannel& rotation = layer->fRotationZ;
+        ASSERT_GT(rotation.fNumKeys, 1);
+        EXPECT_EQ(rotation.fWhen[rotation.fNumKeys - 1], INT_MAX);
+        Layer()->fAudioMixer.reset();
     }
 }

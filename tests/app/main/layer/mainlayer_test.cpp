@@ -645,6 +645,24 @@ TEST_F(MainLayerTest, TheEdgeAboveTheKeyframePanelDragsTheTimelinesTop)
     EXPECT_EQ(keyframe.fView->Frame().bottom, before.bottom);
 }
 
+// A question that comes up during a drag of the timeline's edge takes its
+// release: the next press, in the canvas, starts no drag of the edge.
+TEST_F(MainLayerTest, APressAfterALostReleaseDragsNoEdge)
+{
+    OpenWindow();
+    DockTimeline timeline(600, 20000);
+    Window()->fTimelineWnd = &timeline;
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    const PF_Rect before = timeline.fPanel.fView->Frame();
+    Layer()->OnMouseDown(PF_Point(before.left + 20, before.top - 3), 1, 0, nullptr);
+    const PF_Rect canvas = Layer()->ViewportBounds();
+    const PF_Point inside((canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2);
+    Layer()->OnMouseDown(inside, 1, 0, nullptr);
+    Layer()->OnMouseMove(PF_Point(inside.x, inside.y + 40), 0, nullptr);
+    Layer()->OnMouseUp(PF_Point(inside.x, inside.y + 40), 1, 0, nullptr);
+    EXPECT_EQ(timeline.fPanel.fView->Frame().top, before.top);
+}
+
 // The resize cursor over the right column's edge promises a drag of the
 // layers panel's width; beside the style panels alone nothing would move.
 TEST_F(MainLayerTest, TheColumnsEdgeShowsTheResizeCursorOnlyBesideTheLayersPanel)
