@@ -5,6 +5,7 @@
 #include "pf_button.h"
 #include "pf_layoutview.h"
 #include "pf_lua.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
@@ -91,7 +92,7 @@ void PF_SimpleDialog::ForgetScriptReferences(PF_View* view)
 }
 
 PF_SimpleDialog::PF_SimpleDialog(const char* title)
-    : PF_Dialog(title, PF_Wnd::KeyWindow()),
+    : PF_Dialog(title, PF_MainThreadHandoff::IsMainThread() ? PF_Wnd::KeyWindow() : nullptr),
       fGlobalName(("PF_SimpleDialog" + std::to_string(++gDialogsMade)).c_str()),
       fLayout(new PF_LayoutView(1, kSpacing, PF_Point(kSpacing, kSpacing), FOLLOW_LEFT | FOLLOW_TOP))
 {
@@ -178,6 +179,8 @@ void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
     if (IsAttached())
         return;  // up already
+    if (ScriptTimeLimit::RefusesDialog("DoModeless"))
+        return;
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
 }
@@ -220,6 +223,9 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
         tolua_error(state, "#ferror in function 'delete'.", &error);
     if (dialog->IsRunning())
         return luaL_error(state, "error in function 'delete': the dialog is running");
+    // Its window belongs to the main thread, which alone may close it.
+    if (dialog->IsAttached() && !PF_MainThreadHandoff::IsMainThread())
+        return luaL_error(state, "error in function 'delete': the dialog shows on the main thread");
     if (!tolua_takedeletable(state, dialog))
         return luaL_error(state, "error in function 'delete': the object is not the script's own");
     tolua_releaserange(state, dialog, sizeof(*dialog));

@@ -34,6 +34,7 @@
 #include <clocale>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -392,6 +393,36 @@ TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
     EXPECT_EQ(Eval("PF.GUI.OpenFile('Pick one')"), path);
     Answer(PF_ModalAnswer::Cancel("folder"));
     EXPECT_EQ(Eval("PF.GUI.SelectFolder()"), "");
+}
+
+// A layer script runs on a worker during a render: the toolkit's windows
+// belong to the main thread, so there the script gets no dialog nor panel.
+TEST_F(PF_SimpleDialogTest, AScriptOnAWorkerThreadShowsNoDialogNorPanel)
+{
+    ASSERT_EQ(Run("shown = 0 dlog = PF.GUI.SimpleDialog('x', {UpdateWidgets = function() shown = shown + 1 end})"),
+              "");
+    std::string error;
+    std::thread([&] {
+        ScriptLock lock;
+        error = Run(R"(
+answers = table.concat({PF.GUI.OpenFile('a'), PF.GUI.SaveFile('b'), PF.GUI.SelectFolder('c'),
+                        PF.GUI.Alert(0, 'm'), dlog:DoModal()}, ',')
+dlog:DoModeless()
+made = PF.GUI.SimpleDialog('made on a worker', {})
+made:delete())");
+    }).join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Eval("answers"), ",,,-1,-1008");
+    EXPECT_EQ(Eval("shown"), "0");
+    EXPECT_EQ(gErrors.size(), 6u);
+    // One shown by the main thread is closed by it alone.
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    std::thread([&] {
+        ScriptLock lock;
+        error = Run("dlog:delete()");
+    }).join();
+    EXPECT_NE(error.find("shows on the main thread"), std::string::npos) << error;
+    ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
 // Alerts answer with the index of the button chosen.
