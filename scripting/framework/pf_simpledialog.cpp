@@ -35,11 +35,20 @@ constexpr float kValueLimit = 1000000.0f;
 // Names only ever grow, so no new dialog takes the global of a live one.
 std::atomic<int> gDialogsMade {0};
 
+// A table that cannot be walked fails before the dialog is made, and one that
+// fails half-way takes the dialog with it: no script could reach or delete it.
 const char* const kSimpleDialogChunk = R"lua(
 function PF.GUI.SimpleDialog(title, subClass)
+	local nextField, fields, first = pairs(subClass)
 	local dialog = PF.GUI.PF_SimpleDialog:new(title)
-	for key, value in pairs(subClass) do
-		dialog[key] = value
+	local copied, problem = pcall(function()
+		for key, value in nextField, fields, first do
+			dialog[key] = value
+		end
+	end)
+	if not copied then
+		PF.GUI.PF_SimpleDialog.delete(dialog)
+		error(problem, 0)
 	end
 	PF.GUI.SimpleDialogRegister(dialog)
 	return dialog

@@ -184,6 +184,31 @@ TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalCo
     ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
+// A table that cannot be walked, or whose walk fails half-way, is the
+// script's error and leaves no dialog behind that nothing could delete.
+TEST_F(PF_SimpleDialogTest, ATableThatCannotBeCopiedLeavesNoDialog)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    const struct {
+        const char* table;
+        const char* error;
+    } cases[] = {
+        {"5", "bad argument #1 to 'pairs'"},
+        {"setmetatable({}, {__pairs = function() error('no walk') end})", "no walk"},
+        {"setmetatable({}, {__pairs = function() return function(_, key) if key then error('half-way') end "
+         "return 'OnOK', print end, nil, nil end})",
+         "half-way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string error = Run(std::string("d = PF.GUI.SimpleDialog('x', ") + c.table + ")");
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    }
+    ASSERT_EQ(Run("d = PF.GUI.SimpleDialog('x', {[1] = 5, [true] = 2}) r = d[1] .. tostring(d[true]) d:delete()"), "");
+    EXPECT_EQ(Eval("r"), "52");
+}
+
 // Names come from a count that only grows: a dialog made after another went
 // never takes the global of one alive.
 TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
