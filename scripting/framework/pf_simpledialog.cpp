@@ -232,8 +232,7 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
         tolua_error(state, "#ferror in function 'delete'.", &error);
     if (dialog->IsRunning())
         return luaL_error(state, "error in function 'delete': the dialog is running");
-    // Its window belongs to the main thread, which alone may close it.
-    if (dialog->IsAttached() && !PF_MainThreadHandoff::IsMainThread())
+    if (dialog->ShowsOffThisThread())
         return luaL_error(state, "error in function 'delete': the dialog shows on the main thread");
     if (!tolua_takedeletable(state, dialog))
         return luaL_error(state, "error in function 'delete': the object is not the script's own");
@@ -245,6 +244,17 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
 bool PF_SimpleDialog::IsRunning() const
 {
     return fInUse > 0 || HoldsRunningPopupDialog(fLayout);
+}
+
+// Its window belongs to the main thread, which alone may close it.
+bool PF_SimpleDialog::ShowsOffThisThread() const
+{
+    return IsAttached() && !PF_MainThreadHandoff::IsMainThread();
+}
+
+bool PF_SimpleDialog::KeptFromCollector(const PF_SimpleDialog* dialog)
+{
+    return dialog->IsRunning() || dialog->ShowsOffThisThread();
 }
 
 bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)

@@ -233,13 +233,19 @@ TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
 // and ends as usual, and the script can delete the dialog once it is over.
 TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
 {
-    for (const char* method : {"HandleMessage", "UpdateWidgets", "OnValidate", "OnOK"}) {
-        ASSERT_EQ(Run(kDialogTable), "");
-        ASSERT_EQ(Run(std::string("function dlog:") + method + "() deleted = pcall(self.delete, self) end"), "");
-        AnswerWith("dlog", {PF_Dialog::kOK});
-        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007") << method;
-        EXPECT_EQ(Eval("deleted"), "false") << method;
-        EXPECT_EQ(Run("dlog:delete()"), "") << method;
+    // The class's collector, which scripts reach through the metatable, keeps it whole too.
+    for (const char* remover : {"self.delete", "getmetatable(self)['.collector']"}) {
+        for (const char* method : {"HandleMessage", "UpdateWidgets", "OnValidate", "OnOK"}) {
+            SCOPED_TRACE(std::string(remover) + " in " + method);
+            ASSERT_EQ(Run(kDialogTable), "");
+            ASSERT_EQ(Run(std::string("function dlog:") + method + "() deleted = pcall(" + remover + ", self) "
+                          "alive = PF.GUI.PF_SimpleDialog.GetLayout(self) ~= nil end"),
+                      "");
+            AnswerWith("dlog", {PF_Dialog::kOK});
+            EXPECT_EQ(Eval("dlog:DoModal()"), "-1007");
+            EXPECT_EQ(Eval("alive"), "true");
+            EXPECT_EQ(Run("dlog:delete()"), "");
+        }
     }
     // Nor is a dialog deleted that holds, through a pop-up button, one in its call.
     ASSERT_EQ(Run("outer = PF.GUI.SimpleDialog('outer', {})  button = PF.GUI.PopupDialog('More')"
@@ -249,6 +255,8 @@ TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
     PF_Message message(-35000);
     Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
     EXPECT_EQ(Eval("deleted"), "false");
+    ASSERT_EQ(Run("function inner:HandleMessage() getmetatable(outer)['.collector'](outer) end"), "");
+    Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
     EXPECT_EQ(Run("outer:delete()"), "");
 }
 
