@@ -729,6 +729,12 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(Eval("toggle:Value()"), "true");
     EXPECT_EQ(Global<PF_Button>("toggle")->Image(), app->ResourceImage("bone_type", false, nullptr));
     EXPECT_EQ(Global<PF_Button>("bare")->Image(), nullptr);
+    // A layer script on a worker leaves the main thread's picture cache alone.
+    std::thread([this] {
+        ScriptLock lock;
+        ASSERT_EQ(Run("fromWorker = PF.GUI.ImageButton('audio_type')"), "");
+    }).join();
+    EXPECT_EQ(Global<PF_Button>("fromWorker")->Image(), nullptr);
     // The picture's width beside the pop-up's arrow.
     ASSERT_EQ(Run("plainPick = PF.GUI.ImagePopupMenu()"), "");
     EXPECT_EQ(Eval("pick:Width() - plainPick:Width()"),
@@ -744,7 +750,7 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(plain->Image(), nullptr);
     // Scripts own what they made; a view shows their cursor.
     ASSERT_EQ(Run("view = PF.GUI.Button('Go') view:SetCursor(hand)"), "");
-    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view}) "
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view, fromWorker}) "
                   "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
     // Nothing collects cursors: they are kept as long as a script wants them.
