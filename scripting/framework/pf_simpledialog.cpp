@@ -101,7 +101,7 @@ void PF_SimpleDialog::ForgetScriptReferences(PF_View* view)
 }
 
 PF_SimpleDialog::PF_SimpleDialog(const char* title)
-    : PF_Dialog(title, PF_MainThreadHandoff::IsMainThread() ? PF_Wnd::KeyWindow() : nullptr),
+    : PF_Dialog(title, nullptr),
       fGlobalName(("PF_SimpleDialog" + std::to_string(++gDialogsMade)).c_str()),
       fLayout(new PF_LayoutView(1, kSpacing, PF_Point(kSpacing, kSpacing), FOLLOW_LEFT | FOLLOW_TOP))
 {
@@ -180,6 +180,7 @@ int PF_SimpleDialog::DoModal()
     const InUse inUse(*this);
     if (!fDefaultButton)  // shown before: it has its buttons
         AddButtonRow();
+    TakeKeyWindowAsOwner();
     DoLayout();
     return PF_Dialog::DoModal();
 }
@@ -190,8 +191,17 @@ void PF_SimpleDialog::DoModeless(bool validateOnClose)
         return;  // up already
     if (ScriptTimeLimit::RefusesDialog("DoModeless"))
         return;
+    TakeKeyWindowAsOwner();
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
+}
+
+// A script keeps its dialog from one show to the next, and the window that
+// was in front when it was made may have closed since: the owner is the
+// window in front as the dialog shows.
+void PF_SimpleDialog::TakeKeyWindowAsOwner()
+{
+    SetOwnerOfDialog(PF_Wnd::KeyWindow());
 }
 
 void PF_SimpleDialog::UpdateData(bool save)

@@ -67,6 +67,7 @@ public:
 
 private:
     bool ShowsOffThisThread() const;
+    void TakeKeyWindowAsOwner();
     void AddButtonRow();  // Cancel and OK, right-aligned under the script's controls
     // Calls the table's method with the dialog; false when it has none.
     bool PrepareCall(const char* method);

@@ -300,6 +300,24 @@ TEST_F(PF_SimpleDialogTest, AModelessDialogDeletedTakesItsPanelWithIt)
     EXPECT_EQ(shownWindows(), shownBefore - 1);
 }
 
+// A dialog made while another script dialog's panel was in front shows
+// after that panel closed, and one shown over a panel outlives it.
+TEST_F(PF_SimpleDialogTest, ADialogOutlivesThePanelInFrontWhenItWasMade)
+{
+    ASSERT_EQ(Run("front = PF.GUI.SimpleDialog('front', {}) front:DoModeless()"), "");
+    Advance(0.1);
+    ASSERT_EQ(PF_Wnd::KeyWindow(), Global<PF_SimpleDialog>("front")->DialogWindow());
+    ASSERT_EQ(Run("later = PF.GUI.SimpleDialog('later', {}) over = PF.GUI.SimpleDialog('over', {}) "
+                  "over:DoModeless() front:delete()"),
+              "");
+    Advance(0.1);
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    EXPECT_EQ(Eval("later:DoModal()"), "-1008");
+    ASSERT_EQ(Run("over:DoModeless()"), "");
+    Advance(0.1);
+    ASSERT_EQ(Run("later:delete() over:delete()"), "");
+}
+
 // A dialog that no script state took still ends through its own buttons.
 TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogStillEnds)
 {
