@@ -52,6 +52,8 @@ A declaration file holds one statement a line ("#" starts a comment):
     releases FUNCTION            what the object owns goes with it: its delete
                                  and its collector call FUNCTION(L, self)
                                  first, to release the script values of those
+    keeps FUNCTION               its collector leaves an object whole, and the
+                                 script's, while FUNCTION(self) answers true
     body NAME ... endbody        a method written by hand: the lines between
                                  form the body of `int f(lua_State* L)`
     charge STEPS [; BYTES]       the C++ work of the declaration above, charged
@@ -200,6 +202,7 @@ class Scope:
         self.entries = []   # ("scope", Scope) | ("constant", name, expr) | ("function", name) | ("field", ...)
         self.overloads = {}  # lua name -> [Function]
         self.releases = None  # the function that releases what an object owns
+        self.keeps = None  # the function that keeps an object from its collector
 
     def add_function(self, lua_name, function):
         if lua_name not in self.overloads:
@@ -334,6 +337,10 @@ def parse(path):
                 if not scope.cls:
                     raise DeclarationError("'releases' belongs in a class")
                 scope.releases = rest
+            elif keyword == "keeps":
+                if not scope.cls:
+                    raise DeclarationError("'keeps' belongs in a class")
+                scope.keeps = rest
             elif keyword == "body":
                 body = (rest, [])
             elif keyword == "charge":
@@ -723,6 +730,9 @@ class Writer:
             # Scripts reach the collector in the class table too: it destroys
             # only an object of its class that the state owns.
             self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "%s", nullptr));' % (name, name))
+            if collected_scope.keeps:
+                self.emit("    if (self && %s(self))" % collected_scope.keeps)
+                self.emit("        return 0;")
             self.emit("    if (!self || !tolua_takedeletable(L, self))")
             self.emit("        return 0;")
             if collected_scope.releases:

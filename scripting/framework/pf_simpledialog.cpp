@@ -5,6 +5,7 @@
 #include "pf_button.h"
 #include "pf_layoutview.h"
 #include "pf_lua.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
@@ -34,11 +35,20 @@ constexpr float kValueLimit = 1000000.0f;
 // Names only ever grow, so no new dialog takes the global of a live one.
 std::atomic<int> gDialogsMade {0};
 
+// A table that cannot be walked fails before the dialog is made, and one that
+// fails half-way takes the dialog with it: no script could reach or delete it.
 const char* const kSimpleDialogChunk = R"lua(
 function PF.GUI.SimpleDialog(title, subClass)
+	local nextField, fields, first = pairs(subClass)
 	local dialog = PF.GUI.PF_SimpleDialog:new(title)
-	for key, value in pairs(subClass) do
-		dialog[key] = value
+	local copied, problem = pcall(function()
+		for key, value in nextField, fields, first do
+			dialog[key] = value
+		end
+	end)
+	if not copied then
+		PF.GUI.PF_SimpleDialog.delete(dialog)
+		error(problem, 0)
 	end
 	PF.GUI.SimpleDialogRegister(dialog)
 	return dialog
@@ -91,7 +101,7 @@ void PF_SimpleDialog::ForgetScriptReferences(PF_View* view)
 }
 
 PF_SimpleDialog::PF_SimpleDialog(const char* title)
-    : PF_Dialog(title, PF_Wnd::KeyWindow()),
+    : PF_Dialog(title, nullptr),
       fGlobalName(("PF_SimpleDialog" + std::to_string(++gDialogsMade)).c_str()),
       fLayout(new PF_LayoutView(1, kSpacing, PF_Point(kSpacing, kSpacing), FOLLOW_LEFT | FOLLOW_TOP))
 {
@@ -170,6 +180,7 @@ int PF_SimpleDialog::DoModal()
     const InUse inUse(*this);
     if (!fDefaultButton)  // shown before: it has its buttons
         AddButtonRow();
+    TakeKeyWindowAsOwner();
     DoLayout();
     return PF_Dialog::DoModal();
 }
@@ -178,8 +189,19 @@ void PF_SimpleDialog::DoModeless(bool validateOnClose)
 {
     if (IsAttached())
         return;  // up already
+    if (ScriptTimeLimit::RefusesDialog("DoModeless"))
+        return;
+    TakeKeyWindowAsOwner();
     DoLayout();
     PF_Dialog::DoModeless(validateOnClose);
+}
+
+// A script keeps its dialog from one show to the next, and the window that
+// was in front when it was made may have closed since: the owner is the
+// window in front as the dialog shows.
+void PF_SimpleDialog::TakeKeyWindowAsOwner()
+{
+    SetOwnerOfDialog(PF_Wnd::KeyWindow());
 }
 
 void PF_SimpleDialog::UpdateData(bool save)
@@ -220,6 +242,8 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
         tolua_error(state, "#ferror in function 'delete'.", &error);
     if (dialog->IsRunning())
         return luaL_error(state, "error in function 'delete': the dialog is running");
+    if (dialog->ShowsOffThisThread())
+        return luaL_error(state, "error in function 'delete': the dialog shows on the main thread");
     if (!tolua_takedeletable(state, dialog))
         return luaL_error(state, "error in function 'delete': the object is not the script's own");
     tolua_releaserange(state, dialog, sizeof(*dialog));
@@ -230,6 +254,17 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
 bool PF_SimpleDialog::IsRunning() const
 {
     return fInUse > 0 || HoldsRunningPopupDialog(fLayout);
+}
+
+// Its window belongs to the main thread, which alone may close it.
+bool PF_SimpleDialog::ShowsOffThisThread() const
+{
+    return IsAttached() && !PF_MainThreadHandoff::IsMainThread();
+}
+
+bool PF_SimpleDialog::KeptFromCollector(const PF_SimpleDialog* dialog)
+{
+    return dialog->IsRunning() || dialog->ShowsOffThisThread();
 }
 
 bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)

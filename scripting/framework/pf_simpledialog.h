@@ -48,6 +48,10 @@ public:
     // go on in a freed dialog.
     static int DeleteFromScript(lua_State* state);
     bool IsRunning() const;
+    // What the script's delete refuses its collector leaves whole: a script
+    // reaching the collector from the dialog's own handler, or a collection
+    // on a worker, would free a dialog still in use.
+    static bool KeptFromCollector(const PF_SimpleDialog* dialog);
 
     // Scripts hold plain references to the controls they made and to the menus
     // of their pop-ups: before native code deletes `view`, this makes every
@@ -62,6 +66,8 @@ public:
     static int gSimpleDialogCount;
 
 private:
+    bool ShowsOffThisThread() const;
+    void TakeKeyWindowAsOwner();
     void AddButtonRow();  // Cancel and OK, right-aligned under the script's controls
     // Calls the table's method with the dialog; false when it has none.
     bool PrepareCall(const char* method);

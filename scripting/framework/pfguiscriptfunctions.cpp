@@ -14,6 +14,7 @@
 #include "pf_font.h"
 #include "pf_handler.h"
 #include "pf_layer.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_imagetextlist.h"
 #include "pf_menu.h"
 #include "pf_popupdialog.h"
@@ -191,9 +192,13 @@ PFi_OpenSaveHandler& PanelHandler()
     return handler;
 }
 
+// The application's picture cache is the main thread's: a control a layer
+// script makes on a worker goes without its picture.
 PF_image* ResourceImage(const char* name, bool recolored)
 {
-    return PF_App::gApp && name ? PF_App::gApp->ResourceImage(name, recolored, nullptr) : nullptr;
+    if (!PF_App::gApp || !name || !PF_MainThreadHandoff::IsMainThread())
+        return nullptr;
+    return PF_App::gApp->ResourceImage(name, recolored, nullptr);
 }
 
 void Redraw(PF_BaseWidget* widget)

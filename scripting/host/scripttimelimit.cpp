@@ -1,6 +1,7 @@
 #include "scripttimelimit.h"
 
 #include "pf_clock.h"
+#include "pf_mainthreadhandoff.h"
 #include "zavoconsole.h"
 
 #include <lua.hpp>
@@ -58,6 +59,11 @@ void ScriptTimeLimit::StopAtNextStep()
 
 bool ScriptTimeLimit::RefusesDialog(const char* what)
 {
+    // A layer script runs on a worker during a render; windows are the main thread's.
+    if (!PF_MainThreadHandoff::IsMainThread()) {
+        ZavoConsole::PrintError((std::string(what) + ": no dialog on a worker thread").c_str());
+        return true;
+    }
     if (!Active())
         return false;
     ZavoConsole::PrintError((std::string(what) + ": no dialog while a tool draws").c_str());

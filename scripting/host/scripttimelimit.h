@@ -30,7 +30,8 @@ public:
     // For a binding that waited out the time: the call stops at its next
     // instruction instead of some instructions later.
     static void StopAtNextStep();
-    // True, with a message naming `what`, when a dialog must not show now.
+    // True, with a message naming `what`, when a dialog must not show now:
+    // while a tool draws, or off the main thread.
     static bool RefusesDialog(const char* what);
 
 private:

@@ -34,6 +34,7 @@
 #include <clocale>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +184,31 @@ TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalCo
     ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
+// A table that cannot be walked, or whose walk fails half-way, is the
+// script's error and leaves no dialog behind that nothing could delete.
+TEST_F(PF_SimpleDialogTest, ATableThatCannotBeCopiedLeavesNoDialog)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    const struct {
+        const char* table;
+        const char* error;
+    } cases[] = {
+        {"5", "bad argument #1 to 'pairs'"},
+        {"setmetatable({}, {__pairs = function() error('no walk') end})", "no walk"},
+        {"setmetatable({}, {__pairs = function() return function(_, key) if key then error('half-way') end "
+         "return 'OnOK', print end, nil, nil end})",
+         "half-way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string error = Run(std::string("d = PF.GUI.SimpleDialog('x', ") + c.table + ")");
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    }
+    ASSERT_EQ(Run("d = PF.GUI.SimpleDialog('x', {[1] = 5, [true] = 2}) r = d[1] .. tostring(d[true]) d:delete()"), "");
+    EXPECT_EQ(Eval("r"), "52");
+}
+
 // Names come from a count that only grows: a dialog made after another went
 // never takes the global of one alive.
 TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
@@ -207,13 +233,19 @@ TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
 // and ends as usual, and the script can delete the dialog once it is over.
 TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
 {
-    for (const char* method : {"HandleMessage", "UpdateWidgets", "OnValidate", "OnOK"}) {
-        ASSERT_EQ(Run(kDialogTable), "");
-        ASSERT_EQ(Run(std::string("function dlog:") + method + "() deleted = pcall(self.delete, self) end"), "");
-        AnswerWith("dlog", {PF_Dialog::kOK});
-        EXPECT_EQ(Eval("dlog:DoModal()"), "-1007") << method;
-        EXPECT_EQ(Eval("deleted"), "false") << method;
-        EXPECT_EQ(Run("dlog:delete()"), "") << method;
+    // The class's collector, which scripts reach through the metatable, keeps it whole too.
+    for (const char* remover : {"self.delete", "getmetatable(self)['.collector']"}) {
+        for (const char* method : {"HandleMessage", "UpdateWidgets", "OnValidate", "OnOK"}) {
+            SCOPED_TRACE(std::string(remover) + " in " + method);
+            ASSERT_EQ(Run(kDialogTable), "");
+            ASSERT_EQ(Run(std::string("function dlog:") + method + "() deleted = pcall(" + remover + ", self) "
+                          "alive = PF.GUI.PF_SimpleDialog.GetLayout(self) ~= nil end"),
+                      "");
+            AnswerWith("dlog", {PF_Dialog::kOK});
+            EXPECT_EQ(Eval("dlog:DoModal()"), "-1007");
+            EXPECT_EQ(Eval("alive"), "true");
+            EXPECT_EQ(Run("dlog:delete()"), "");
+        }
     }
     // Nor is a dialog deleted that holds, through a pop-up button, one in its call.
     ASSERT_EQ(Run("outer = PF.GUI.SimpleDialog('outer', {})  button = PF.GUI.PopupDialog('More')"
@@ -223,6 +255,8 @@ TEST_F(PF_SimpleDialogTest, ADialogIsNotDeletedFromInsideItsOwnRun)
     PF_Message message(-35000);
     Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
     EXPECT_EQ(Eval("deleted"), "false");
+    ASSERT_EQ(Run("function inner:HandleMessage() getmetatable(outer)['.collector'](outer) end"), "");
+    Global<PF_SimpleDialog>("inner")->HandleMessage(&message);
     EXPECT_EQ(Run("outer:delete()"), "");
 }
 
@@ -264,6 +298,24 @@ TEST_F(PF_SimpleDialogTest, AModelessDialogDeletedTakesItsPanelWithIt)
     ASSERT_EQ(Run("dlog:delete()"), "");
     Advance(0.1);
     EXPECT_EQ(shownWindows(), shownBefore - 1);
+}
+
+// A dialog made while another script dialog's panel was in front shows
+// after that panel closed, and one shown over a panel outlives it.
+TEST_F(PF_SimpleDialogTest, ADialogOutlivesThePanelInFrontWhenItWasMade)
+{
+    ASSERT_EQ(Run("front = PF.GUI.SimpleDialog('front', {}) front:DoModeless()"), "");
+    Advance(0.1);
+    ASSERT_EQ(PF_Wnd::KeyWindow(), Global<PF_SimpleDialog>("front")->DialogWindow());
+    ASSERT_EQ(Run("later = PF.GUI.SimpleDialog('later', {}) over = PF.GUI.SimpleDialog('over', {}) "
+                  "over:DoModeless() front:delete()"),
+              "");
+    Advance(0.1);
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    EXPECT_EQ(Eval("later:DoModal()"), "-1008");
+    ASSERT_EQ(Run("over:DoModeless()"), "");
+    Advance(0.1);
+    ASSERT_EQ(Run("later:delete() over:delete()"), "");
 }
 
 // A dialog that no script state took still ends through its own buttons.
@@ -392,6 +444,36 @@ TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
     EXPECT_EQ(Eval("PF.GUI.OpenFile('Pick one')"), path);
     Answer(PF_ModalAnswer::Cancel("folder"));
     EXPECT_EQ(Eval("PF.GUI.SelectFolder()"), "");
+}
+
+// A layer script runs on a worker during a render: the toolkit's windows
+// belong to the main thread, so there the script gets no dialog nor panel.
+TEST_F(PF_SimpleDialogTest, AScriptOnAWorkerThreadShowsNoDialogNorPanel)
+{
+    ASSERT_EQ(Run("shown = 0 dlog = PF.GUI.SimpleDialog('x', {UpdateWidgets = function() shown = shown + 1 end})"),
+              "");
+    std::string error;
+    std::thread([&] {
+        ScriptLock lock;
+        error = Run(R"(
+answers = table.concat({PF.GUI.OpenFile('a'), PF.GUI.SaveFile('b'), PF.GUI.SelectFolder('c'),
+                        PF.GUI.Alert(0, 'm'), dlog:DoModal()}, ',')
+dlog:DoModeless()
+made = PF.GUI.SimpleDialog('made on a worker', {})
+made:delete())");
+    }).join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Eval("answers"), ",,,-1,-1008");
+    EXPECT_EQ(Eval("shown"), "0");
+    EXPECT_EQ(gErrors.size(), 6u);
+    // One shown by the main thread is closed by it alone.
+    ASSERT_EQ(Run("dlog:DoModeless()"), "");
+    std::thread([&] {
+        ScriptLock lock;
+        error = Run("dlog:delete()");
+    }).join();
+    EXPECT_NE(error.find("shows on the main thread"), std::string::npos) << error;
+    ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
 // Alerts answer with the index of the button chosen.
@@ -693,6 +775,12 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(Eval("toggle:Value()"), "true");
     EXPECT_EQ(Global<PF_Button>("toggle")->Image(), app->ResourceImage("bone_type", false, nullptr));
     EXPECT_EQ(Global<PF_Button>("bare")->Image(), nullptr);
+    // A layer script on a worker leaves the main thread's picture cache alone.
+    std::thread([this] {
+        ScriptLock lock;
+        ASSERT_EQ(Run("fromWorker = PF.GUI.ImageButton('audio_type')"), "");
+    }).join();
+    EXPECT_EQ(Global<PF_Button>("fromWorker")->Image(), nullptr);
     // The picture's width beside the pop-up's arrow.
     ASSERT_EQ(Run("plainPick = PF.GUI.ImagePopupMenu()"), "");
     EXPECT_EQ(Eval("pick:Width() - plainPick:Width()"),
@@ -708,7 +796,7 @@ none = PF.GUI.Cursor()
     EXPECT_EQ(plain->Image(), nullptr);
     // Scripts own what they made; a view shows their cursor.
     ASSERT_EQ(Run("view = PF.GUI.Button('Go') view:SetCursor(hand)"), "");
-    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view}) "
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view, fromWorker}) "
                   "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
     // Nothing collects cursors: they are kept as long as a script wants them.

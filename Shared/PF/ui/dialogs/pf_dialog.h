@@ -74,6 +74,7 @@ public:
 
 protected:
     void SetDialogWindow(PF_Wnd* window) { fDlogWnd = window; }
+    void SetOwnerOfDialog(PF_Wnd* owner) { fOwnerWnd = owner; }
     // Moves the host window of a modal run after it was centred and before it
     // shows (a remembered place still wins); the base leaves it centred.
     virtual void PlaceModalWindow(PF_Wnd* window);
