@@ -132,6 +132,7 @@ private:
     void AskForContentFolder();
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
+    void TakeContentFolderRequest(PF_Message* message);
     bool AdoptFormerContentFolder(PF_Path& location);
     void ReportFolderNotMade(const PF_Path& folder);
     void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
@@ -162,6 +163,8 @@ private:
     std::unique_ptr<ZavoModeWindows> fOwnWindows;
     ZavoModeWindows* fWindows;  // not owned when a test gave it
     pthread_t fFontTableThread = 0;  // joined when the application object goes
+    bool fFillingContentFolder = false;  // the copy's loop serves the windows meanwhile
+    PF_String fHeldContentFolder;        // chosen while a folder was filled
 };
 
 // The plain application name, "Zavo".

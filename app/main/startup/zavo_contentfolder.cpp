@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,24 @@ void Zavo::CheckContentFolder()
     }
     Child(folder, "Shared Resources").CreateDir(false, false);
     ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
+}
+
+// One folder is filled at a time: the windows stay usable during the copy, and
+// a place chosen there meanwhile is set up once the copy is done; a question
+// asked meanwhile has its answer in the folder being filled.
+void Zavo::TakeContentFolderRequest(PF_Message* message)
+{
+    if (fFillingContentFolder) {
+        if (message->HasKey("path"))
+            fHeldContentFolder = message->GetString("path");
+        return;
+    }
+    if (message->HasKey("path"))
+        SetUpContentFolder(message->GetString("path"));
+    else
+        AskForContentFolder();
+    while (!fHeldContentFolder.IsEmpty())
+        SetUpContentFolder(std::exchange(fHeldContentFolder, PF_String()));
 }
 
 void Zavo::AskForContentFolder()
@@ -254,7 +273,9 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
     ContentFolderCopy copy({common, own, factoryScripts, user},
                            PF_String("Readme ") + ZavoBuild::VersionText(),
                            AppString("/Windows/MainLayer/PastedImages=Pasted Images"));
+    fFillingContentFolder = true;
     RunContentFolderCopy(copy, progress, *window);
+    fFillingContentFolder = false;
     window.release()->Close();
     if (progress.fCancelled.load()) {
         // Unfinished: the next start offers to bring the folder up to date.

@@ -223,10 +223,7 @@ void Zavo::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppMessage::kAskForContentFolder:
-        if (message->HasKey("path"))
-            SetUpContentFolder(message->GetString("path"));
-        else
-            AskForContentFolder();
+        TakeContentFolderRequest(message);
         break;
     case kBindingsFileChanged:
         ReloadWatchedBindings();

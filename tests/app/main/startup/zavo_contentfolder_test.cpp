@@ -385,6 +385,32 @@ TEST_F(ZavoContentFolder, TheCopyRunsOnAWorkerWithAProgressWindowAndCancel)
     PF_ProgressWnd::SetPlatformMaker(previous);
 }
 
+// The windows stay usable while a folder is filled: a place chosen there
+// meanwhile becomes the content folder once the first copy is done, with its
+// shared resources, and the first folder is still made whole.
+TEST_F(ZavoContentFolder, APlaceChosenWhileAFolderIsFilledIsSetUpAfterIt)
+{
+    for (const char* place : {"pick", "other"})
+        std::filesystem::create_directories(At(place));
+    Zavo& app = MakeApp();
+    bool chosenDuringTheCopy = false;
+    QTimer::singleShot(0, [&] {
+        chosenDuringTheCopy = true;
+        PF_Message second(AppMessage::kAskForContentFolder);
+        second.Set("path", At("other").c_str());
+        app.HandleMessage(&second);
+    });
+    PF_Message first(AppMessage::kAskForContentFolder);
+    first.Set("path", At("pick").c_str());
+    app.HandleMessage(&first);
+    ASSERT_TRUE(chosenDuringTheCopy);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("other/Zavo").c_str());
+    EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
+    EXPECT_STREQ(ZavoGlobals::SearchPaths[0].Buffer(), At("other/Zavo/Shared Resources").c_str());
+    for (const char* folder : {"pick/Zavo/", "other/Zavo/"})
+        EXPECT_TRUE(IsFile(At(folder) + "Samples/s.txt")) << folder;
+}
+
 // A factory tool's icon that the user put in the content folder's custom
 // resources, under the factory tool's own place, replaces the shipped one.
 TEST_F(ZavoContentFolder, AFactoryToolTakesItsIconFromTheUsersCustomResources)
