@@ -4,6 +4,7 @@
 #include "zavoapptest.h"
 
 #include "pf_alert.h"
+#include "pf_appdelegate.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
 #include "pf_notificationcenter.h"
@@ -348,6 +349,27 @@ TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
         app.ReadyToRun(nullptr);  // asked once: no second question
         fApp.reset();
     }
+}
+
+// The program asked to end during the start-up copy has run its quit hook:
+// no window of the editor opens after it.
+TEST_F(ZavoContentFolder, AQuitDuringTheStartupCopyOpensNoWindowAfterIt)
+{
+    Write(At("mine/Zavo/Samples/s.txt"), "mine");
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    ZavoGlobals::EditableFilesDir = At("mine/Zavo").c_str();
+    Answer(PF_ModalAnswer::Button("alert", 0));  // update the folder now
+    bool quitDuringTheCopy = false;
+    QTimer::singleShot(0, [&] {
+        quitDuringTheCopy = true;
+        PFi_AppDelegate(&app).WillTerminate();
+    });
+    app.ReadyToRun(nullptr);
+    ASSERT_TRUE(quitDuringTheCopy);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fWindows.fMainWindows.empty());
+    EXPECT_EQ(app.MainWnd(), nullptr);
 }
 
 // The copy runs on a worker: the main loop is served meanwhile, the bar ends
