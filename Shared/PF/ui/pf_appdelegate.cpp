@@ -131,6 +131,7 @@ bool PFi_AppDelegate::ShouldTerminate()
 
 void PFi_AppDelegate::WillTerminate()
 {
+    fApp->fTerminating = true;
     fApp->OnQuit();
     if (!fApp->fSavePrefsOnQuit)
         return;

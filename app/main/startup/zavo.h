@@ -135,6 +135,7 @@ private:
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
     void FillContentFolder(PF_Path& path);
+    void TakeContentFolderRequest(PF_Message* message);
     bool AdoptFormerContentFolder(PF_Path& location);
     void ReportFolderNotMade(const PF_Path& folder);
     void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
@@ -168,6 +169,7 @@ private:
     // The content folder is being made: the windows stay live meanwhile, and a
     // second request would fill the folders twice at once.
     bool fFillingContentFolder = false;
+    PF_String fHeldContentFolder;  // chosen while a folder was filled
 };
 
 // The plain application name, "Zavo".

@@ -4,6 +4,7 @@
 
 #include "contentfoldercopy.h"
 #include "pf_alert.h"
+#include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -111,6 +113,26 @@ void Zavo::CheckContentFolder()
     }
     Child(folder, "Shared Resources").CreateDir(false, false);
     ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
+}
+
+// One folder is filled at a time: the windows stay usable during the copy, and
+// a place chosen there meanwhile is set up once the copy is done; a question
+// asked meanwhile is turned down, its answer being the folder filled.
+void Zavo::TakeContentFolderRequest(PF_Message* message)
+{
+    if (fFillingContentFolder) {
+        if (message->HasKey("path"))
+            fHeldContentFolder = message->GetString("path");
+        else
+            PF_Beep();
+        return;
+    }
+    if (message->HasKey("path"))
+        SetUpContentFolder(message->GetString("path"));
+    else
+        AskForContentFolder();
+    while (!fHeldContentFolder.IsEmpty())
+        SetUpContentFolder(std::exchange(fHeldContentFolder, PF_String()));
 }
 
 void Zavo::AskForContentFolder()

@@ -3,7 +3,6 @@
 #include "zavo.h"
 
 #include "pf_alert.h"
-#include "pf_beep.h"
 #include "pf_keybindingmanager.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
@@ -224,12 +223,7 @@ void Zavo::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppMessage::kAskForContentFolder:
-        if (fFillingContentFolder)
-            PF_Beep();
-        else if (message->HasKey("path"))
-            SetUpContentFolder(message->GetString("path"));
-        else
-            AskForContentFolder();
+        TakeContentFolderRequest(message);
         break;
     case kBindingsFileChanged:
         ReloadWatchedBindings();

@@ -66,6 +66,10 @@ void Zavo::ReadyToRun(const char* path)
     // file as it found it.
     if (fMode != CommandLineMode::kRenderWithInterface)
         CheckTouchSupport();
+    // Asked to end while a question or the content folder's copy was up: the
+    // quit hook has run, and nothing may open after it.
+    if (fTerminating)
+        return;
     LoadBrushes();
     // Grey like the interface's icons: it takes the interface colours.
     AudioLayer::SetSpeakerIconSource([]() -> const PF_image* {

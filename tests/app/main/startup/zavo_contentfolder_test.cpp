@@ -4,6 +4,7 @@
 #include "zavoapptest.h"
 
 #include "pf_alert.h"
+#include "pf_appdelegate.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
 #include "pf_notificationcenter.h"
@@ -358,6 +359,27 @@ TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
     }
 }
 
+// The program asked to end during the start-up copy has run its quit hook:
+// no window of the editor opens after it.
+TEST_F(ZavoContentFolder, AQuitDuringTheStartupCopyOpensNoWindowAfterIt)
+{
+    Write(At("mine/Zavo/Samples/s.txt"), "mine");
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    ZavoGlobals::EditableFilesDir = At("mine/Zavo").c_str();
+    Answer(PF_ModalAnswer::Button("alert", 0));  // update the folder now
+    bool quitDuringTheCopy = false;
+    QTimer::singleShot(0, [&] {
+        quitDuringTheCopy = true;
+        PFi_AppDelegate(&app).WillTerminate();
+    });
+    app.ReadyToRun(nullptr);
+    ASSERT_TRUE(quitDuringTheCopy);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fWindows.fMainWindows.empty());
+    EXPECT_EQ(app.MainWnd(), nullptr);
+}
+
 // The copy runs on a worker: the main loop is served meanwhile, the bar ends
 // where the last step of 20 files left it, and Cancel stops the copy and leaves
 // the folder to be brought up to date at the next start.
@@ -424,28 +446,6 @@ TEST_F(ZavoContentFolder, NoFolderIsCopiedIntoItself)
     }
 }
 
-// The windows stay live while the folder is filled: another request for a
-// content folder meanwhile is turned down rather than filling a second one at once.
-TEST_F(ZavoContentFolder, ARequestWhileTheFolderIsFilledIsTurnedDown)
-{
-    std::filesystem::create_directories(At("pick"));
-    std::filesystem::create_directories(At("other"));
-    Zavo& app = MakeApp();
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        PF_Message again(AppMessage::kAskForContentFolder);
-        again.Set("path", At("other").c_str());
-        app.HandleMessage(&again);
-        asked = true;
-    });
-    PF_Path path(At("pick").c_str());
-    app.CopySupportFoldersToUserFolder(path);
-    ASSERT_TRUE(asked);
-    EXPECT_FALSE(std::filesystem::exists(At("other/Zavo")));
-    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
-    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
-}
-
 // A quit while the folder is filled saves the preferences at once: the next
 // start still offers to bring the unfinished folder up to date.
 TEST_F(ZavoContentFolder, PreferencesSavedWhileTheFolderIsFilledStillOfferTheUpdate)
@@ -485,6 +485,32 @@ TEST_F(ZavoContentFolder, PreferencesThatCannotBeSavedAreReported)
     PF_SetAlertHook(previous);
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
     EXPECT_EQ(alerts, std::vector<std::string>{"The preferences could not be saved."});
+}
+
+// The windows stay usable while a folder is filled: a place chosen there
+// meanwhile becomes the content folder once the first copy is done, with its
+// shared resources, and the first folder is still made whole.
+TEST_F(ZavoContentFolder, APlaceChosenWhileAFolderIsFilledIsSetUpAfterIt)
+{
+    for (const char* place : {"pick", "other"})
+        std::filesystem::create_directories(At(place));
+    Zavo& app = MakeApp();
+    bool chosenDuringTheCopy = false;
+    QTimer::singleShot(0, [&] {
+        chosenDuringTheCopy = true;
+        PF_Message second(AppMessage::kAskForContentFolder);
+        second.Set("path", At("other").c_str());
+        app.HandleMessage(&second);
+    });
+    PF_Message first(AppMessage::kAskForContentFolder);
+    first.Set("path", At("pick").c_str());
+    app.HandleMessage(&first);
+    ASSERT_TRUE(chosenDuringTheCopy);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("other/Zavo").c_str());
+    EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
+    EXPECT_STREQ(ZavoGlobals::SearchPaths[0].Buffer(), At("other/Zavo/Shared Resources").c_str());
+    for (const char* folder : {"pick/Zavo/", "other/Zavo/"})
+        EXPECT_TRUE(IsFile(At(folder) + "Samples/s.txt")) << folder;
 }
 
 // A factory tool's icon that the user put in the content folder's custom

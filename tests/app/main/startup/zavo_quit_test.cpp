@@ -179,7 +179,10 @@ TEST_F(ZavoQuit, ARefusedQuitKeepsRunningAndTwoLaterRequestsEndOnce)
         std::filesystem::remove(userFile);
 
         windows.fEditor.fWindow.fMayClose = false;  // the user cancels a save question
+        windows.fEditor.fWindow.fWhileAsked = [&application] { application.RequestQuit(); };
         application.RequestQuit();
+        windows.fEditor.fWindow.fWhileAsked = nullptr;
+        EXPECT_EQ(windows.fEditor.fWindow.fCloseQuestions, 1);
         EXPECT_FALSE(std::filesystem::exists(userFile));
         EXPECT_NE(app.fScriptManager, nullptr);
         EXPECT_EQ(app.MainWnd(), &windows.fEditor.fWindow);

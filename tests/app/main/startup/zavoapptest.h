@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,12 @@ public:
     bool CloseOK() override
     {
         ++fCloseQuestions;
+        if (fWhileAsked)
+            fWhileAsked();
         return fMayClose;
     }
     std::vector<std::string>* fLog;
+    std::function<void()> fWhileAsked;  // what arrives while the save questions are up
     bool fMayClose = true;
     int fCloseQuestions = 0;
 };

@@ -98,9 +98,14 @@ void PF_CocoaApplication::OnSignalPipeReadable()
 
 void PF_CocoaApplication::RequestQuit()
 {
-    if (fQuitting || !fDelegate)
+    if (fQuitting || fAskingToQuit || !fDelegate)
         return;
-    if (!fDelegate->ShouldTerminate()) {
+    // The save questions run the event loop: a request posted meanwhile (a
+    // script's second Quit) would ask again and end the program twice.
+    fAskingToQuit = true;
+    const bool mayEnd = fDelegate->ShouldTerminate();
+    fAskingToQuit = false;
+    if (!mayEnd) {
         gSystemQuitUnderWay = false;
         return;
     }

@@ -31,6 +31,7 @@ private:
     PFi_AppDelegate* fDelegate = nullptr;
     QSocketNotifier* fSignalNotifier = nullptr;  // owned through the object tree
     bool fQuitting = false;
+    bool fAskingToQuit = false;  // the delegate's questions are up
 };
 
 extern PF_CocoaApplication* gApplication;  // set before the run loop; not owned here
