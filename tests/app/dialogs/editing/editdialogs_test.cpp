@@ -507,6 +507,23 @@ TEST_F(EditDialogsTest, NudgeKeysTheDirectionAndAmountAndRemembersThem)
     EXPECT_FLOAT_EQ(NudgeDlog::fSavedMagnitude, 10);
 }
 
+// A locked layer among the selected ones is not nudged.
+TEST_F(EditDialogsTest, NudgeLeavesLockedSelectedLayersAlone)
+{
+    MeshLayer* locked = AddVectorLayer("Locked");
+    locked->fLocked = true;
+    fDoc->SetSelLayer(fLayer, false, false);
+    fDoc->SetSelLayer(locked, true, false);
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());
+    dialog->Amount()->SetValue("10", false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    EXPECT_TRUE(fLayer->fPhysicsNudge.HasKey(12));
+    EXPECT_FALSE(locked->fPhysicsNudge.HasKey(12));
+}
+
 TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
 {
     const struct {
