@@ -194,7 +194,10 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
     }
     if (!alert)
         return true;
-    if (layer == gLastAlertedLayer && gLastAlertedLayerKey == layer->UUID()) {
+    // The alert lets floating panels and scripts run: the layer may be gone
+    // once it is answered, so nothing of it is read afterwards.
+    const PF_String key = layer->UUID();
+    if (layer == gLastAlertedLayer && gLastAlertedLayerKey == key) {
         PF_Beep();
     } else {
         const PF_String message = PF_AlertString("/Scripting/ObjectIsLocked=The object is locked and cannot be modified.");
@@ -203,7 +206,7 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
                    nullptr);
     }
     gLastAlertedLayer = layer;
-    gLastAlertedLayerKey = layer->UUID();
+    gLastAlertedLayerKey = key;
     return true;
 }
 

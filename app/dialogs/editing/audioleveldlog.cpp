@@ -15,10 +15,9 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 
-// The current layer when it plays sound (an image layer is an audio layer).
-AudioLayer* SoundLayer(ZavoDoc* doc)
+// The layer when it plays sound (an image layer is an audio layer).
+AudioLayer* SoundLayer(ZavoLayer* layer)
 {
-    ZavoLayer* layer = doc ? doc->SelLayer() : nullptr;
     if (!layer || (layer->LayerType() != LT_AUDIO && layer->LayerType() != LT_IMAGE))
         return nullptr;
     return static_cast<AudioLayer*>(layer);
@@ -27,7 +26,9 @@ AudioLayer* SoundLayer(ZavoDoc* doc)
 }  // namespace
 
 AudioLevelDlog::AudioLevelDlog(PF_Wnd* owner, ZavoDoc* doc)
-    : PF_Dialog(DialogText("/Dialogs/AudioLevelDlog/Title=Audio Level"), owner), fDoc(doc)
+    : PF_Dialog(DialogText("/Dialogs/AudioLevelDlog/Title=Audio Level"), owner),
+      fDoc(doc),
+      fLayer(doc, doc ? doc->SelLayer() : nullptr)
 {
     fWindowName = "AudioLevelDlog";
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
@@ -50,7 +51,7 @@ float AudioLevelDlog::ReadLevel(const char* text, bool* parsed)
 
 void AudioLevelDlog::UpdateData(bool fromControls)
 {
-    AudioLayer* layer = SoundLayer(fDoc);
+    AudioLayer* layer = SoundLayer(fLayer.Get());
     if (!layer)
         return;
     if (!fromControls) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 
 class PF_TextControl;
@@ -23,5 +24,8 @@ public:
 
 private:
     ZavoDoc* fDoc;
+    // The layer current when the dialog opened: the panels stay usable while
+    // it runs, and the level typed is for the layer it was opened on.
+    HeldLayer fLayer;
     PF_TextControl* fLevel = nullptr;  // in the dialog's tree
 };

@@ -97,7 +97,9 @@ void NudgeDlog::Apply()
         layers.push_back(count > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer());
     const int frame = fDoc->CurrentFrame();
     for (ZavoLayer* layer : layers) {
-        if (!layer)
+        // The panels stay usable while the dialog runs: a locked layer may
+        // have joined the selection since the command tested the current one.
+        if (!layer || layer->fLocked)
             continue;
         layer->fPhysicsNudge.SetValue(Saturated(static_cast<long long>(frame) + layer->TotalTimingOffset()), nudge);
         layer->SetCurFrame(frame, false, kMuteHonoured);

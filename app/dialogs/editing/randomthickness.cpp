@@ -69,10 +69,11 @@ int RandomThickness::Run(ZavoDoc* doc, PF_Wnd* owner)
 RandomThickness::RandomThickness(PF_Wnd* owner, ZavoDoc* doc)
     : PF_Dialog(AppText("/Dialogs/RandomLineWidth/Title=Random Line Width"), owner),
       fDoc(doc),
+      fTarget(doc, TargetLayer(doc)),
       fSeed(gSeedSource())
 {
     fWindowName = "RandomThicknessDlog";
-    if (ZavoLayer* target = TargetLayer(doc)) {
+    if (ZavoLayer* target = fTarget.Get()) {
         doc->BeginPreviewingChanges(target);
         fPreviewing = true;
     }
@@ -126,7 +127,7 @@ void RandomThickness::UpdateData(bool save)
 
 void RandomThickness::Apply()
 {
-    ZavoLayer* target = TargetLayer(fDoc);
+    ZavoLayer* target = fTarget.Get();
     if (!target || target->LayerType() != LT_VECTOR)
         return;
     const float low = static_cast<float>(FieldNumbers::FloatOf(fMinimum) / 100.0);

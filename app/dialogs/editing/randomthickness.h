@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "pf_dialog.h"
 
 #include <cstdint>
@@ -45,6 +46,10 @@ private:
     void TellOwner(int what);
 
     ZavoDoc* fDoc;  // not owned
+    // The layer the preview was opened on: the panels stay usable while the
+    // dialog runs, and another current layer or frame would take widths
+    // that Cancel could not give back.
+    HeldLayer fTarget;
     PF_TextControl* fMinimum = nullptr;  // in the dialog's tree
     PF_TextControl* fMaximum = nullptr;
     uint32_t fSeed;

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -394,8 +396,10 @@ void MainLayer::PasteDeepFrames(ZavoLayer* layer)
     }
     fDoc->PrepUndo(nullptr, layer, false);
     MarkDocumentChanged();
+    std::vector<std::pair<int, int>> frames;
     for (long long f = fDeepFrameStart; f <= last; ++f)
-        layer->CopyFrameFromLayer(static_cast<int>(f), static_cast<int>(frame + f - fDeepFrameStart), false, source);
+        frames.emplace_back(static_cast<int>(f), static_cast<int>(frame + f - fDeepFrameStart));
+    layer->CopyFramesFromLayer(frames, source);
     Evaluate(fDoc, frame);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);

@@ -12,6 +12,9 @@
 
 #include <QWidget>
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 PF_Wnd* gShownOver = nullptr;
@@ -42,4 +45,24 @@ TEST_F(ScriptInterfaceAlertTest, ALockedLayerAlertStandsOverTheMainWindow)
     ScriptInterface::CheckIfLocked(nullptr, false);
     PF_SetAlertHook(previousHook);
     PF_Lua::gMainWnd = previousMain;
+}
+
+// Floating panels and scripts stay usable while the alert is up: the locked
+// layer may be gone when it is answered. Its memory is overwritten here, so
+// that a read of it after the alert fails at once.
+TEST_F(ScriptInterfaceAlertTest, ALayerDeletedWhileItsLockAlertIsUpIsNotReadAgain)
+{
+    alignas(MeshLayer) static unsigned char storage[sizeof(MeshLayer)];
+    static MeshLayer* doomed = nullptr;
+    doomed = new (storage) MeshLayer;
+    doomed->fLocked = true;
+    const PF_AlertHook previousHook = PF_SetAlertHook([](PF_AlertInfo&) {
+        doomed->~MeshLayer();
+        std::memset(storage, 0xAA, sizeof(storage));
+        return 0;
+    });
+    ScriptInterface::CheckIfLocked(nullptr, false);
+    EXPECT_TRUE(ScriptInterface::CheckIfLocked(doomed, true));
+    ScriptInterface::CheckIfLocked(nullptr, false);
+    PF_SetAlertHook(previousHook);
 }

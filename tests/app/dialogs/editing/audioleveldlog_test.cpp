@@ -2,6 +2,7 @@
 #include "audioleveldlog.h"
 
 #include "audiolayer.h"
+#include "grouplayer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
@@ -117,4 +118,38 @@ TEST_F(AudioLevelDlogTest, TheLevelOpensSelectedSoTheFirstKeyTypedReplacesIt)
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
     EXPECT_EQ(typed, "2");
     EXPECT_FLOAT_EQ(layer->fAudioLevel.GetValue(0), 2.0f);
+}
+
+// The panels stay usable while the dialog runs: the level goes to the layer
+// the dialog opened on, and to none once that layer was deleted.
+TEST_F(AudioLevelDlogTest, TheLevelGoesToTheLayerOpenedOnOnly)
+{
+    ZavoDoc doc;
+    auto* other = new AudioLayer();
+    doc.AddLayer(other);
+    auto* group = new GroupLayer();
+    doc.AddLayer(group);
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "opened-on layer deleted" : "another layer made current");
+        auto* opened = new AudioLayer();
+        group->AddLayer(opened, true);
+        doc.SetSelLayer(opened, false, false);
+        auto* dialog = new AudioLevelDlog(nullptr, &doc);
+        Answer(PF_ModalAnswer::Callback("dialog", [&, dialog](PF_ModalRun&) {
+            doc.SetSelLayer(other, false, false);
+            if (deleted) {
+                ASSERT_TRUE(group->RemoveLayer(opened, true));
+                delete opened;
+                opened = nullptr;
+            }
+            dialog->LevelField()->SetValue("3", false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        EXPECT_FLOAT_EQ(other->fAudioLevel.GetValue(0), 1.0f);
+        if (opened) {
+            EXPECT_FLOAT_EQ(opened->fAudioLevel.GetValue(0), 3.0f);
+        }
+    }
 }

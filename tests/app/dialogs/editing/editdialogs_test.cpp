@@ -507,6 +507,23 @@ TEST_F(EditDialogsTest, NudgeKeysTheDirectionAndAmountAndRemembersThem)
     EXPECT_FLOAT_EQ(NudgeDlog::fSavedMagnitude, 10);
 }
 
+// A locked layer among the selected ones is not nudged.
+TEST_F(EditDialogsTest, NudgeLeavesLockedSelectedLayersAlone)
+{
+    MeshLayer* locked = AddVectorLayer("Locked");
+    locked->fLocked = true;
+    fDoc->SetSelLayer(fLayer, false, false);
+    fDoc->SetSelLayer(locked, true, false);
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());
+    dialog->Amount()->SetValue("10", false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    EXPECT_TRUE(fLayer->fPhysicsNudge.HasKey(12));
+    EXPECT_FALSE(locked->fPhysicsNudge.HasKey(12));
+}
+
 TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
 {
     const struct {
@@ -840,6 +857,48 @@ TEST_F(RandomWidthTest, CancelRestoresTheWidthsButKeepsTheLastRange)
     dialog->OnEndDialog(PF_Dialog::kCancel);
     EXPECT_EQ(Widths(), before);
     EXPECT_FLOAT_EQ(RandomThickness::gMax, 3.0f);
+}
+
+// A floating layers panel stays usable while the dialog runs: a layer made
+// current meanwhile takes no widths, nor does any once the previewed layer
+// was deleted.
+TEST_F(RandomWidthTest, OnlyTheLayerOpenedOnTakesWidths)
+{
+    const auto addSelectedPoint = [](MeshLayer* layer) {
+        PF_Vector2 at(0.5f, 0.5f);
+        layer->Mesh()->AddPoint(at, -1, 0);
+        layer->Mesh()->Point(0)->fSelected = true;
+    };
+    MeshLayer* other = AddVectorLayer("Layer 2");
+    addSelectedPoint(other);
+    auto* group = new GroupLayer;
+    fDoc->AddLayer(group);
+    auto* doomed = new MeshLayer;
+    group->AddLayer(doomed, true);
+    addSelectedPoint(doomed);
+    const auto editMaximum = [](RandomThickness& dialog) {
+        dialog.MaximumField()->SetValue("300", false, false);
+        PF_Message edited(6601);
+        dialog.HandleMessage(&edited);
+    };
+
+    const std::vector<float> before = Widths();
+    auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+    fDoc->SetSelLayer(other, false, true);
+    editMaximum(*dialog);
+    EXPECT_FLOAT_EQ(other->Mesh()->Point(0)->fWidth.GetValue(0), 1.0f);
+    EXPECT_NE(Widths(), before);
+    dialog->OnEndDialog(PF_Dialog::kCancel);
+    EXPECT_EQ(Widths(), before);
+
+    fDoc->SetSelLayer(doomed, false, true);
+    dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+    fDoc->SetSelLayer(other, false, true);
+    ASSERT_TRUE(group->RemoveLayer(doomed, true));
+    delete doomed;
+    editMaximum(*dialog);
+    EXPECT_FLOAT_EQ(other->Mesh()->Point(0)->fWidth.GetValue(0), 1.0f);
+    dialog->OnEndDialog(PF_Dialog::kCancel);
 }
 
 TEST_F(RandomWidthTest, EqualBoundsChangeNothing)

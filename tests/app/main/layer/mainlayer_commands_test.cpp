@@ -494,6 +494,34 @@ TEST_F(MainLayerCommandsTest, DeepFramesPastedNearTheLastFrameStayInRange)
     EXPECT_EQ(layer->fTranslation.CountKeys(), 5);
 }
 
+// Pasted onto its own layer over frames the range still reads from, each
+// frame takes the value the marked frame had before the paste.
+TEST_F(MainLayerCommandsTest, DeepFramesPastedOverTheirOwnRangeKeepTheMarkedMotion)
+{
+    OpenCommandWindow();
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    timeline.fSelectedKeys = 2;
+    for (const auto& [first, at] : {std::pair{2, 5}, std::pair{5, 2}}) {
+        SCOPED_TRACE(testing::Message() << "frames " << first << "-" << first + 4 << " pasted at " << at);
+        ZavoDoc* doc = NewDocument();
+        MeshLayer* layer = FirstVectorLayer();
+        layer->fTranslation.SetValue(10, PF_Vector3(10, 0, 0));
+        layer->fTranslation.SetKeyInterp(0, INTERP_LINEAR, 0.1f, 0.5f);
+        layer->fTranslation.SetKeyInterp(10, INTERP_LINEAR, 0.1f, 0.5f);
+        std::vector<float> marked;
+        for (int f = first; f <= first + 4; ++f)
+            marked.push_back(layer->fTranslation.GetValue(f).x);
+        timeline.fFirst = first;
+        timeline.fLast = first + 4;
+        Command(MainCommand::kAnimationMarkFrameRange);
+        doc->SetCurFrame(at, true, kMuteHonoured);
+        Command(MainCommand::kAnimationDuplicateMarkedFrames);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(at + i).x, marked[i]) << "frame " << at + i;
+    }
+}
+
 // A range marked between keys far apart would key every frame between: past
 // 10,000 frames the paste is refused with a warning and nothing changes.
 TEST_F(MainLayerCommandsTest, ADeepFrameRangeTooLongIsRefused)

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class BoneLayer;
@@ -372,6 +373,9 @@ public:
     void CopyFrame(int from, int to, bool recursive);
     // Copies a frame from the matching rows of `source` into this layer.
     void CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* source);
+    // Copies frames of `source` (pairs of its frame and this layer's frame),
+    // every value read before any is written: the frames may overlap on one layer.
+    void CopyFramesFromLayer(const std::vector<std::pair<int, int>>& frames, ZavoLayer* source);
     void UnMuteAllChannels(bool, bool);
     // Sets channels at the current frame back to their frame-0 values.
     void ResetAnimation(bool recursive, bool animatedOnly);
@@ -950,7 +954,9 @@ private:
     // PoseDuration by action name, for every name the layer or its children know.
     std::unordered_map<std::string, int> PoseDurationsByName();
     void RefreshAfterFrameEdit();
-    static void CopyKey(AnimChannel* source, int sourceFrame, AnimChannel* target, int targetFrame);
+    // Reads one frame of `source` into key writes for this layer and its children.
+    void ReadFrameFromLayer(int from, int to, ZavoLayer* source, std::vector<std::function<void()>>& writes,
+                            std::vector<ZavoLayer*>& edited);
     void MoveAction(int from, int to);
     void FollowReferenceChain();
     ZavoLayer* SameDocumentSource();

@@ -40,6 +40,29 @@ bool HasMoreKeysThan(const AnimChannel* channel, int threshold)
     return channel->EditedChannel()->fNumKeys > threshold;
 }
 
+// The key `source` has at `sf`, with its interpolation, read now and written
+// into `target` at `tf` when the returned call runs.
+std::function<void()> KeyCopy(AnimChannel* source, int sf, AnimChannel* target, int tf)
+{
+    const ChannelValue value = ChannelValue::At(source, sf, true);
+    InterpSetting setting;
+    if (source->HasKey(sf)) {
+        setting.interpMode = 1;
+        setting.val1 = 0.1f;
+        setting.val2 = 0.5f;
+        setting.interval = ZavoGlobals::DefaultInterval;
+        source->GetKeyInterp(sf, setting);
+    }
+    const bool keyed = source->HasKey(sf);
+    return [value, setting, keyed, target, tf] {
+        value.KeyAt(target, tf);
+        if (keyed)
+            target->SetKeyInterp(tf, setting);
+        else
+            target->SetKeyInterp(tf, ZavoGlobals::DefaultInterp, 0.1f, 0.5f);
+    };
+}
+
 // The layer's children, or none for a layer that is not group-type.
 GroupLayer* AsGroup(ZavoLayer* layer)
 {
@@ -223,10 +246,33 @@ static int MatchingRow(const std::vector<Row>& rows, const Row& source)
     return -1;
 }
 
-void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* source)
+void ZavoLayer::CopyFrameFromLayer(int from, int to, bool, ZavoLayer* source)
+{
+    CopyFramesFromLayer({{from, to}}, source);
+}
+
+// Every value is read before the first key is written: a range pasted onto
+// its own layer over frames it still reads from would otherwise copy the keys
+// it has just written, and the keys change the frames between them too.
+void ZavoLayer::CopyFramesFromLayer(const std::vector<std::pair<int, int>>& frames, ZavoLayer* source)
 {
     if (!source)
         return;
+    std::vector<std::function<void()>> writes;
+    std::vector<ZavoLayer*> edited;
+    for (const auto& [from, to] : frames)
+        ReadFrameFromLayer(from, to, source, writes, edited);
+    for (const std::function<void()>& write : writes)
+        write();
+    for (ZavoLayer* layer : edited) {
+        layer->RefreshAfterFrameEdit();
+        layer->MarkModified();
+    }
+}
+
+void ZavoLayer::ReadFrameFromLayer(int from, int to, ZavoLayer* source, std::vector<std::function<void()>>& writes,
+                                   std::vector<ZavoLayer*>& edited)
+{
     const int sf = Saturated(static_cast<long long>(from) + source->TotalTimingOffset());
     const int tf = Saturated(static_cast<long long>(to) + TotalTimingOffset());
     auto copyable = [](std::vector<Row> rows) {
@@ -247,32 +293,16 @@ void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* sourc
             AnimChannel* t = into[sub];
             if (s && t && s->ChannelType() == t->ChannelType() && HasMoreKeysThan(s, 1) &&
                 !GroupLayer::IsUnusedLayerOrder(this, t))
-                CopyKey(s, sf, t, tf);
+                writes.push_back(KeyCopy(s, sf, t, tf));
         }
     }
     GroupLayer* group = AsGroup(this);
     GroupLayer* other = AsGroup(source);
     if (group && other && group->CountLayers() == other->CountLayers())
         for (int i = group->CountLayers() - 1; i >= 0; --i)
-            group->Layer(i)->CopyFrameFromLayer(from, to, flag, other->Layer(i));
-    RefreshAfterFrameEdit();
-    MarkModified();
-}
-
-void ZavoLayer::CopyKey(AnimChannel* source, int sf, AnimChannel* target, int tf)
-{
-    ChannelValue::At(source, sf, true).KeyAt(target, tf);
-    if (source->HasKey(sf)) {
-        InterpSetting setting;
-        setting.interpMode = 1;
-        setting.val1 = 0.1f;
-        setting.val2 = 0.5f;
-        setting.interval = ZavoGlobals::DefaultInterval;
-        source->GetKeyInterp(sf, setting);
-        target->SetKeyInterp(tf, setting);
-    } else {
-        target->SetKeyInterp(tf, ZavoGlobals::DefaultInterp, 0.1f, 0.5f);
-    }
+            group->Layer(i)->ReadFrameFromLayer(from, to, other->Layer(i), writes, edited);
+    if (std::find(edited.begin(), edited.end(), this) == edited.end())
+        edited.push_back(this);
 }
 
 void ZavoLayer::UnMuteAllChannels(bool, bool)
