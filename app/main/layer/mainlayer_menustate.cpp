@@ -270,8 +270,10 @@ void MainLayer::UpdateDocumentMenus(const MenuFlags& flags)
     UpdateDrawMenu(flags, context, counts);
     UpdateBoneMenu(flags, context, counts);
     UpdateAnimationMenu(flags, context);
-    UpdateScriptsMenu(flags, counts);
     UpdateViewMenu(flags, context);
+    // A script asked may delete layers the context holds: nothing reads the
+    // context after the scripts.
+    UpdateScriptsMenu(flags, counts);
     flags.Enable(MainCommand::kWindowAudioRecording, true);
     flags.Enable(MainCommand::kHelpCheckForUpdates, true);
 }

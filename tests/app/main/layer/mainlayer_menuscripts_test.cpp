@@ -3,7 +3,10 @@
 // menu has room for, and the bind key reaches the tool.
 #include "mainlayertest.h"
 
+#include "meshlayer.h"
 #include "pf_keys.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -26,6 +29,43 @@ TEST_F(MainLayerTest, OnlyTheMenuScriptsTheMenuHoldsAreAsked)
     const int asked = before.empty() ? 0 : std::stoi(before);
     Layer()->UpdateMenus();
     EXPECT_EQ(std::stoi(Global("Asked")) - asked, 197);
+}
+
+// A menu script may delete the current layer while it is asked: the menus
+// then read the layer that is current after it, not the one it deleted.
+TEST_F(MainLayerTest, AMenuScriptThatDeletesTheCurrentLayerLeavesTheMenusOnTheNextOne)
+{
+    Write(At("scripts/factory/Menu/Zzz/Drop.lua"),
+          "ScriptName = 'Drop'\nDrop = {}\n"
+          "function Drop:IsEnabled(si)\n"
+          "  if si.document:CountLayers() > 1 then si:DeleteLayer(si.layer) end\n"
+          "  return true\n"
+          "end\n");
+    // The next script asked reads the same interface, which forgot the layer.
+    Write(At("scripts/factory/Menu/Zzz/Read.lua"),
+          "ScriptName = 'Read'\nRead = {}\n"
+          "function Read:IsEnabled(si)\n"
+          "  Points = tostring(si:CountPoints()) .. ' ' .. tostring(si.mesh and si.mesh:CountPoints())\n"
+          "  return true\n"
+          "end\n");
+    LoadScripts();
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Layer()->fDoc;
+    ASSERT_NE(doc, nullptr);
+    auto* doomed = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+    doomed->SetDoc(doc);
+    doc->AddLayer(doomed);
+    doc->SetSelLayer(doomed, false, true);
+    doomed->ActivatePose("Walk", true);
+    ASSERT_STREQ(doomed->CurrentAction(), "Walk");
+    ASSERT_EQ(doc->CountLayers(), 2);
+    Layer()->UpdateMenus();
+    ASSERT_EQ(doc->CountLayers(), 1);
+    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kViewReturnToMainline);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->fEnabled);
+    EXPECT_EQ(Global("Points"), "0 nil");
 }
 
 // Return binds in the standard layout and deselects in the classic one; a
