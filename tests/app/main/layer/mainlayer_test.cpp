@@ -1203,6 +1203,36 @@ TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
     EXPECT_EQ(Layer()->fCurTool, Layer()->RelevantTools()[0]);
 }
 
+// The tool of a drag is not freed by Reload Scripts chosen (by its shortcut)
+// while the button is held: the release still reaches a loaded tool.
+TEST_F(MainLayerTest, NoReloadFreesTheToolOfADrag)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    const auto loaded = [&scripts](const ToolScript* tool) {
+        for (const auto& each : scripts.ToolScripts())
+            if (each.get() == tool)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(loaded(Layer()->fCurTool));
+    EXPECT_TRUE(loaded(view->fTool));
+    Release(widget, inside);
+    EXPECT_FALSE(view->IsButtonHeld(1));
+}
+
 TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
