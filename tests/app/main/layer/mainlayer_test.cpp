@@ -2960,6 +2960,30 @@ TEST_F(MainLayerTest, AMenuScriptWithAnEmptyLabelIsListedByItsName)
     EXPECT_STREQ(item->fText.Buffer(), "Blank");
 }
 
+// A script folder named only by backslashes gives no name to its submenu:
+// its scripts are listed in the submenu around it, not behind a separator.
+TEST_F(MainLayerTest, AScriptFolderWithoutANameAddsNoSubmenu)
+{
+    Write(At("scripts/user/Menu/Draw/\\/odd.lua"), "ScriptName = 'Odd'\nOdd = {}\n"
+                                                   "function Odd:UILabel() return 'Odd' end\n");
+    ScriptManager& scripts = LoadScripts();
+    ASSERT_EQ(scripts.MenuScripts().size(), 1u);
+    PF_Menu menu("Scripts");
+    MainLayer::BuildScriptMenu(&menu);
+    std::function<std::string(PF_Menu&)> outline = [&](PF_Menu& m) {
+        std::string text;
+        for (int i = 0; i < m.CountItems(); ++i) {
+            const PF_MenuItem* item = m.ItemAt(i);
+            if (item->fSubmenu)
+                text += "[" + std::string(item->fText.Buffer()) + ": " + outline(*item->fSubmenu) + "] ";
+            else if (item->fCommand >= 3400 && item->fCommand <= 3596)
+                text += std::string(item->fText.Buffer()) + " ";
+        }
+        return text;
+    };
+    EXPECT_EQ(outline(menu), "[Draw: Odd ] ");
+}
+
 TEST_F(MainLayerTest, MenuScriptsShareTheirGroupSubmenusAndStopAtTheLastId)
 {
     Write(At("scripts/user/Menu/Draw/Shapes/a.lua"), "ScriptName = 'ShapeA'\nShapeA = {}\n"
