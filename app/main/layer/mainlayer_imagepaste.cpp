@@ -197,12 +197,20 @@ int MainLayer::PasteImageAskingTheName()
     bool defaultName = false;
     PF_App::gApp && PF_App::gApp->fPrefs.Get("PasteImageWithDefaultName", &defaultName);
     if (!defaultName && location != "Prompt") {
-        do {
-            if (!PF_SmartAlert::DoTextEntryAlert(
-                    DocumentWindow(), AppText("/Windows/MainLayer/WhatWouldYouLikeToNameThisImage=What would you like to name this image?"),
-                    name, false, nullptr))
-                return 0;
-        } while (name.IsEmpty());
+        // The documents are held while the name is asked: a tab chosen or
+        // closed meanwhile waits, or the picture would go into another
+        // document, or into freed memory.
+        const int named = RunHoldingDocuments([this, &name] {
+            do {
+                if (!PF_SmartAlert::DoTextEntryAlert(
+                        DocumentWindow(), AppText("/Windows/MainLayer/WhatWouldYouLikeToNameThisImage=What would you like to name this image?"),
+                        name, false, nullptr))
+                    return 0;
+            } while (name.IsEmpty());
+            return 1;
+        });
+        if (named == 0)
+            return 0;
     }
     return PasteImageNamed(BaseNameOf(name), location);
 }

@@ -252,7 +252,9 @@ void MainLayer::BuildScriptMenu(PF_Menu* menu)
             const std::string group = script.fMenuGroup.Buffer();
             for (size_t start = 0; !group.empty() && start <= group.size();) {
                 const size_t end = std::min(group.find('/', start), group.size());
-                target = GroupMenu(target, group.substr(start, end - start));
+                // A submenu without a name would show as a separator that opens nothing.
+                if (end > start)
+                    target = GroupMenu(target, group.substr(start, end - start));
                 start = end + 1;
             }
             // An item without text would show as a separator, which runs nothing.

@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_contentview_qt.h"
 #include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
 #include "psd_builder.h"
@@ -212,6 +213,45 @@ TEST_F(ImagePasteTest, ThePictureIsTakenBeforeItsNameIsAsked)
         Command(MainCommand::kEditPaste);
         QImage written((PastedFolder() / "logo.png").c_str());
         EXPECT_EQ(written.size(), QSize(8, 6));
+    }
+}
+
+// The user may choose or close another document's tab while the name is
+// asked: the picture still goes into the document it was pasted in.
+TEST_F(ImagePasteTest, ATabChosenWhileTheNameIsAskedLeavesThePasteInItsDocument)
+{
+    const struct {
+        const char* name;
+        int notice;
+    } kCases[] = {{"another tab chosen", AppNotice::kDocumentActivated}, {"another tab closed", AppNotice::kDocumentClosed}};
+    OpenCommandWindow();
+    fApp->fPrefs.Set("PasteImageWithDefaultName", false);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(PastedFolder());
+        NewDocument()->fDirty = false;
+        ZavoDoc* pasted = NewDocument();
+        pasted->fDirty = false;
+        ZavoDoc* other = Window()->DocumentAt(0);
+        Answer(PF_ModalAnswer::Callback("alert", [&entry, other](PF_ModalRun& run) {
+            PF_Message notice(entry.notice);
+            notice.SetPtr("ZavoDoc", other);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            alert->TextField()->SetValue("logo", false, false);
+            alert->OnKeyDown(-1, 0, 0);
+        }));
+        Command(MainCommand::kEditPaste);
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / "logo.png"));
+        EXPECT_EQ(pasted->CountLayers(), 2);
+        while (Window()->CurrentDocument()) {
+            Window()->CurrentDocument()->fDirty = false;
+            PF_Message close(MainCommand::kFileClose);
+            Window()->HandleMessage(&close);
+        }
     }
 }
 

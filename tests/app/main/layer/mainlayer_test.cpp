@@ -1221,6 +1221,36 @@ TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
     EXPECT_EQ(Layer()->fCurTool, Layer()->RelevantTools()[0]);
 }
 
+// The tool of a drag is not freed by Reload Scripts chosen (by its shortcut)
+// while the button is held: the release still reaches a loaded tool.
+TEST_F(MainLayerTest, NoReloadFreesTheToolOfADrag)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    const auto loaded = [&scripts](const ToolScript* tool) {
+        for (const auto& each : scripts.ToolScripts())
+            if (each.get() == tool)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(loaded(Layer()->fCurTool));
+    EXPECT_TRUE(loaded(view->fTool));
+    Release(widget, inside);
+    EXPECT_FALSE(view->IsButtonHeld(1));
+}
+
 TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
@@ -3070,6 +3100,30 @@ TEST_F(MainLayerTest, AMenuScriptWithAnEmptyLabelIsListedByItsName)
     const PF_MenuItem* item = menu.FindItem(3400);
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->fText.Buffer(), "Blank");
+}
+
+// A script folder named only by backslashes gives no name to its submenu:
+// its scripts are listed in the submenu around it, not behind a separator.
+TEST_F(MainLayerTest, AScriptFolderWithoutANameAddsNoSubmenu)
+{
+    Write(At("scripts/user/Menu/Draw/\\/odd.lua"), "ScriptName = 'Odd'\nOdd = {}\n"
+                                                   "function Odd:UILabel() return 'Odd' end\n");
+    ScriptManager& scripts = LoadScripts();
+    ASSERT_EQ(scripts.MenuScripts().size(), 1u);
+    PF_Menu menu("Scripts");
+    MainLayer::BuildScriptMenu(&menu);
+    std::function<std::string(PF_Menu&)> outline = [&](PF_Menu& m) {
+        std::string text;
+        for (int i = 0; i < m.CountItems(); ++i) {
+            const PF_MenuItem* item = m.ItemAt(i);
+            if (item->fSubmenu)
+                text += "[" + std::string(item->fText.Buffer()) + ": " + outline(*item->fSubmenu) + "] ";
+            else if (item->fCommand >= 3400 && item->fCommand <= 3596)
+                text += std::string(item->fText.Buffer()) + " ";
+        }
+        return text;
+    };
+    EXPECT_EQ(outline(menu), "[Draw: Odd ] ");
 }
 
 TEST_F(MainLayerTest, MenuScriptsShareTheirGroupSubmenusAndStopAtTheLastId)
