@@ -195,6 +195,7 @@ TEST_F(GVMediaPresetTest, BitratesFrameRatesAndSizes)
     const Case bitrates[] = {
         {"5000000", 5000000}, {"5000kbps", 5000000}, {"5000 kbps", 0}, {"5000KBPS", 0}, {"kbps", 0},
         {"", 0},              {"0", 0},              {"12x", 0},       {"18446744073709552kbps", 0},
+        {"-1", 0},            {"-5kbps", 0},
     };
     GVMediaPreset preset;
     for (const Case& c : bitrates) {
@@ -215,6 +216,9 @@ TEST_F(GVMediaPresetTest, BitratesFrameRatesAndSizes)
         {"30fps", 0, "1280X720", false, 0, 0},
         {"", 0, "1280x", false, 0, 0},
         {"0", 0, "0x720", false, 0, 720},
+        {"nan", 0, "-1x-1", false, 0, 0},
+        {"inf", 0, "1280x-720", false, 0, 0},
+        {"-30", 0, "-18446744073709551615x1", false, 0, 0},
     };
     for (const VideoCase& c : videos) {
         GVMediaPreset video;
