@@ -308,6 +308,15 @@ TEST_F(GVMediaPresetTest, MalformedFilesAreReportedAndAddNothing)
         {WriteScratch("<MediaPreset name=\"cut\">\n<video size=\"1x1\"/>\n"), "no element found at line 3"},
         {WriteScratch("<MediaPreset>\n\x01\xFF\xFE garbage</MediaPreset>"), "not well-formed"},
         {WriteScratch("<Presets/><MediaPreset name=\"second root\"/>"), "junk after document element at line 1"},
+        {WriteScratch("<?xml version=\"1.0\" encoding=\"x-no-such\"?><MediaPreset name=\"x\"/>"),
+         "unknown encoding"},
+        // Entities that double at every level would fill memory; the parser stops them.
+        {WriteScratch("<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                      "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                      "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+                      "<MediaPreset name=\"&h;\">&h;</MediaPreset>"),
+         "amplification"},
     };
     for (const Case& c : cases) {
         PF_Error* error = nullptr;
@@ -321,6 +330,37 @@ TEST_F(GVMediaPresetTest, MalformedFilesAreReportedAndAddNothing)
         EXPECT_STREQ(error->Domain().Buffer(), "MediaPluginErrorDomain");
     }
     EXPECT_EQ(plugin.NumPresets(), 2u);
+}
+
+namespace {
+
+// Latin-1 text as UTF-16 with its byte order mark.
+std::string Utf16LittleEndian(const std::string& latin1)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : latin1)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(GVMediaPresetTest, NamesAreReadInTheEncodingTheFileDeclares)
+{
+    struct Case {
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><MediaPreset name=\"Caf\xE9\"/>"},
+        {Utf16LittleEndian("<MediaPreset name=\"Caf\xE9\"/>")},
+        {"<MediaPreset name=\"Caf\xC3\xA9\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TestPlugin plugin;
+        ASSERT_TRUE(plugin.LoadPresetFile(WriteScratch(c.bytes).c_str()));
+        EXPECT_STREQ(plugin.Preset(0)->Name(), "Caf\xC3\xA9");
+    }
 }
 
 TEST_F(GVMediaPresetTest, LargeAndDeepFilesLoadWithoutCrashing)
