@@ -1,5 +1,6 @@
 #include "gvmediapreset.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -109,8 +110,10 @@ bool GVMediaPreset::GetVideoSize(unsigned long* width, unsigned long* height) {
         return false;
     unsigned long w = 0;
     unsigned long h = 0;
-    // The scan would wrap a negative side round to a huge one.
-    if (std::sscanf(text.c_str(), "%lux%lu", &w, &h) != 2 || text.FindNoCase("-") >= 0)
+    // The scan would wrap a negative side round to a huge one, and hold one past
+    // the range at the largest number.
+    errno = 0;
+    if (std::sscanf(text.c_str(), "%lux%lu", &w, &h) != 2 || errno == ERANGE || text.FindNoCase("-") >= 0)
         return false;
     *width = w;
     *height = h;

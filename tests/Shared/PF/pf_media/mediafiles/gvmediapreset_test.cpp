@@ -219,6 +219,8 @@ TEST_F(GVMediaPresetTest, BitratesFrameRatesAndSizes)
         {"nan", 0, "-1x-1", false, 0, 0},
         {"inf", 0, "1280x-720", false, 0, 0},
         {"-30", 0, "-18446744073709551615x1", false, 0, 0},
+        {"1e400", 0, "18446744073709551616x720", false, 0, 0},
+        {"60", 60, "18446744073709551615x1", true, 18446744073709551615ul, 1},
     };
     for (const VideoCase& c : videos) {
         GVMediaPreset video;
