@@ -51,6 +51,9 @@ bool GVAVFoundationVideoStream::CopyFrame(void*)
     // reach past it after fewer rows, and only the rows that fit are filled.
     const size_t bitmapBytes = size_t(file->OutputWidth()) * file->OutputHeight() * 4;
     const size_t rows = std::min<size_t>(file->OutputHeight(), bitmapBytes / rowBytes);
+    // A bitmap that holds not one row gets nothing: that is no copied frame.
+    if (rows == 0)
+        return false;
     // The bitmap is sized from the track's presentation size, which a decoded
     // picture may exceed: the copy stays inside it.
     return fReader->CopyCurrentImage(pixels, file->OutputWidth(), rows, rowBytes,

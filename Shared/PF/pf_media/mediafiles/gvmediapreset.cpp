@@ -1,5 +1,7 @@
 #include "gvmediapreset.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
@@ -94,7 +96,8 @@ bool GVMediaPreset::GetAudioBitrate(unsigned long* bitrate) {
 bool GVMediaPreset::GetVideoFramerate(double* rate) {
     *rate = 0.0;
     const GVString text(VideoAttribute("framerate"));
-    if (text.Len() > 0 && !text.ToDouble(rate))
+    // NaN, an infinity or a negative rate is no frame rate a movie can have.
+    if (text.Len() > 0 && (!text.ToDouble(rate) || !std::isfinite(*rate) || *rate < 0.0))
         *rate = 0.0;
     return *rate != 0.0;
 }
@@ -107,7 +110,10 @@ bool GVMediaPreset::GetVideoSize(unsigned long* width, unsigned long* height) {
         return false;
     unsigned long w = 0;
     unsigned long h = 0;
-    if (std::sscanf(text.c_str(), "%lux%lu", &w, &h) != 2)
+    // The scan would wrap a negative side round to a huge one, and hold one past
+    // the range at the largest number.
+    errno = 0;
+    if (std::sscanf(text.c_str(), "%lux%lu", &w, &h) != 2 || errno == ERANGE || text.FindNoCase("-") >= 0)
         return false;
     *width = w;
     *height = h;

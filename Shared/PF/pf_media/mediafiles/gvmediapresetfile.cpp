@@ -11,7 +11,7 @@ unsigned long GVMediaPresetFile::NumPresets() {
 }
 
 GVMediaPreset* GVMediaPresetFile::Preset(unsigned long index) {
-    return &fPresets.at(index);
+    return index < fPresets.size() ? &fPresets[index] : nullptr;
 }
 
 GVString GVMediaPresetFile::FileName() {

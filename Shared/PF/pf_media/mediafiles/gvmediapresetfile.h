@@ -12,7 +12,7 @@ public:
     virtual ~GVMediaPresetFile();
 
     virtual unsigned long NumPresets();
-    // `index` must be below NumPresets().
+    // Null when `index` is not below NumPresets().
     virtual GVMediaPreset* Preset(unsigned long index);
     virtual GVString FileName();
     // The start of an element, with its attributes as expat gives them: name, value,

@@ -82,6 +82,10 @@ bool GVString::ToULong(unsigned long* value) const {
     const unsigned long number = std::strtoul(fText.c_str(), &end, 10);
     if (end == fText.c_str() || *end != '\0' || errno == ERANGE)
         return false;
+    // The C conversion wraps a negative number round to a huge one: it is out of
+    // range like any other number an unsigned value cannot hold.
+    if (number != 0 && fText.find('-') != std::string::npos)
+        return false;
     *value = number;
     return true;
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <memory>
 #include <vector>
 
@@ -152,6 +155,17 @@ TEST_F(GVAVFoundationReaderTest, ChannelOrderBitsAndAClippedBitmap)
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 64 * 4; ++x)
             ASSERT_NEAR(pixels[y * 64 * 16 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
+    // A bitmap without a row, or whose depth leaves not one row room, copies
+    // nothing and says so.
+    struct Empty {
+        unsigned long width, height, depth;
+    };
+    for (const Empty& e : {Empty{64, 0, 32}, Empty{4, 4, 1024}, Empty{0, 48, 32}}) {
+        file->SetPixelFormat(e.width, e.height, e.depth, BMediaFile::eReadARGB);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(file->CopyFrame()) << e.width << "x" << e.height << "x" << e.depth;
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 // Pictures that change size part way fill the bitmap at the movie's size, as
@@ -260,6 +274,35 @@ TEST_F(GVAVFoundationReaderTest, BadFilesGiveNullAndUnknownModesToo)
     EXPECT_EQ(AVFoundationPlugin.OpenFile(Clip().c_str(), static_cast<BMediaPlugin::E_OPENMODE>(2), 0, nullptr),
               nullptr);
     EXPECT_EQ(AVFoundationPlugin.OpenFile(nullptr, BMediaPlugin::eOpenRead, 0, nullptr), nullptr);
+}
+
+TEST_F(GVAVFoundationReaderTest, SpecialFilesOddNamesAndFramesAtTheEndsOfTheIntRange)
+{
+    // A folder or a FIFO is no movie: neither opens, and the FIFO does not wait.
+    const std::string fifo = *sScratch / "waiting.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Open(fifo));
+    EXPECT_FALSE(Open(*sScratch / ""));
+    std::remove(fifo.c_str());
+
+    // A name is a file's name, never a protocol, a pattern or an option.
+    const std::string good = plugin_test::ReadBytes(Clip());
+    for (const char* name : {"file:clip.mp4", "-i clip %d.mp4", "subfile,,0,0,:x.mp4", "\xC3\xBC \xE2\x80\xAE.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string path = *sScratch / name;
+        plugin_test::WriteBytes(path, good);
+        FilePointer file = Open(path);
+        ASSERT_TRUE(file);
+        file->SetCurrentVideoStream(0);
+        EXPECT_FALSE(file->GotoFrame(INT_MAX));
+        ASSERT_TRUE(file->GotoFrame(INT_MIN));
+        EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), Reference(0), 64, 48, false), 2.0);
+        EXPECT_FALSE(file->GotoFrame(INT_MAX - 1));
+        ASSERT_TRUE(file->GotoFrame(7));
+        EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), Reference(7), 64, 48, false), 2.0);
+        file.reset();
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(GVAVFoundationReaderTest, TheCacheStaysWithinItsBytesDroppingTheLeastRecentlyUsed)

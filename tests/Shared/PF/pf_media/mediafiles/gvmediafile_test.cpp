@@ -142,6 +142,7 @@ TEST(GVMediaFile, OptionsStringKeepsOnlyValidPairsTheLastWinning)
         {" 9/padded/+10/signed", {{9, "padded"}, {10, "signed"}}},
         {"4/a/b/c/12", {{4, "a"}}},  // "b" is no id and the trailing "12" has no value
         {"12", {}},
+        {"-18446744073709551615/wrapped/2/kept", {{2, "kept"}}},  // no wrap round to id 1
         {"", {}},
         {nullptr, {}},
     };

@@ -195,6 +195,7 @@ TEST_F(GVMediaPresetTest, BitratesFrameRatesAndSizes)
     const Case bitrates[] = {
         {"5000000", 5000000}, {"5000kbps", 5000000}, {"5000 kbps", 0}, {"5000KBPS", 0}, {"kbps", 0},
         {"", 0},              {"0", 0},              {"12x", 0},       {"18446744073709552kbps", 0},
+        {"-1", 0},            {"-5kbps", 0},
     };
     GVMediaPreset preset;
     for (const Case& c : bitrates) {
@@ -215,6 +216,11 @@ TEST_F(GVMediaPresetTest, BitratesFrameRatesAndSizes)
         {"30fps", 0, "1280X720", false, 0, 0},
         {"", 0, "1280x", false, 0, 0},
         {"0", 0, "0x720", false, 0, 720},
+        {"nan", 0, "-1x-1", false, 0, 0},
+        {"inf", 0, "1280x-720", false, 0, 0},
+        {"-30", 0, "-18446744073709551615x1", false, 0, 0},
+        {"1e400", 0, "18446744073709551616x720", false, 0, 0},
+        {"60", 60, "18446744073709551615x1", true, 18446744073709551615ul, 1},
     };
     for (const VideoCase& c : videos) {
         GVMediaPreset video;
@@ -304,6 +310,15 @@ TEST_F(GVMediaPresetTest, MalformedFilesAreReportedAndAddNothing)
         {WriteScratch("<MediaPreset name=\"cut\">\n<video size=\"1x1\"/>\n"), "no element found at line 3"},
         {WriteScratch("<MediaPreset>\n\x01\xFF\xFE garbage</MediaPreset>"), "not well-formed"},
         {WriteScratch("<Presets/><MediaPreset name=\"second root\"/>"), "junk after document element at line 1"},
+        {WriteScratch("<?xml version=\"1.0\" encoding=\"x-no-such\"?><MediaPreset name=\"x\"/>"),
+         "unknown encoding"},
+        // Entities that double at every level would fill memory; the parser stops them.
+        {WriteScratch("<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                      "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                      "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+                      "<MediaPreset name=\"&h;\">&h;</MediaPreset>"),
+         "amplification"},
     };
     for (const Case& c : cases) {
         PF_Error* error = nullptr;
@@ -317,6 +332,37 @@ TEST_F(GVMediaPresetTest, MalformedFilesAreReportedAndAddNothing)
         EXPECT_STREQ(error->Domain().Buffer(), "MediaPluginErrorDomain");
     }
     EXPECT_EQ(plugin.NumPresets(), 2u);
+}
+
+namespace {
+
+// Latin-1 text as UTF-16 with its byte order mark.
+std::string Utf16LittleEndian(const std::string& latin1)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : latin1)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(GVMediaPresetTest, NamesAreReadInTheEncodingTheFileDeclares)
+{
+    struct Case {
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><MediaPreset name=\"Caf\xE9\"/>"},
+        {Utf16LittleEndian("<MediaPreset name=\"Caf\xE9\"/>")},
+        {"<MediaPreset name=\"Caf\xC3\xA9\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TestPlugin plugin;
+        ASSERT_TRUE(plugin.LoadPresetFile(WriteScratch(c.bytes).c_str()));
+        EXPECT_STREQ(plugin.Preset(0)->Name(), "Caf\xC3\xA9");
+    }
 }
 
 TEST_F(GVMediaPresetTest, LargeAndDeepFilesLoadWithoutCrashing)

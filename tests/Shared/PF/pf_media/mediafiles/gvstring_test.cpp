@@ -58,6 +58,7 @@ TEST(GVString, ReadsWholeTextsAsNumbers)
     const Case cases[] = {
         {"5000000", true, 5000000}, {"  42", true, 42},    {"+7", true, 7},     {"", false, 0},
         {"12abc", false, 0},        {"abc", false, 0},     {"5000 ", false, 0}, {tooLarge.c_str(), false, 0},
+        {"-1", false, 0},           {"-0", true, 0},       {"-18446744073709551615", false, 0},
     };
     for (const Case& c : cases) {
         unsigned long value = 99;
