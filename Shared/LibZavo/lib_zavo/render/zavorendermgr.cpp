@@ -362,7 +362,7 @@ void ZavoRenderMgr::OpenPsdFrame()
         if (!layer || !Documents().IsFullyVisible(doc, layer) || layer->CountRenderPasses() == 0 ||
             layer->LayerType() == LT_AUDIO)
             continue;
-        const int opacity = std::clamp(static_cast<int>(std::lround(layer->fAlpha.value * 255.0f)), 0, 255);
+        const int opacity = PsdOpacity(layer->fAlpha.value);
         // The layer's place in the document's list identifies it to an image editor.
         fPsd->WriteLayerInfo(layer->Name(), PsdBlendKey(layer->fBlendMode), static_cast<uint8_t>(opacity),
                              Documents().LayerIndex(doc, layer));
@@ -450,7 +450,7 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
             fPsd->WriteCompressedChannel(&crop, channel);
         ++fPsd->fChannelLayer;
         // The file's record keeps the opacity; the flattened frame shows it.
-        const int opacity = std::clamp(static_cast<int>(std::lround(layer->fAlpha.value * 255.0f)), 0, 255);
+        const int opacity = PsdOpacity(layer->fAlpha.value);
         if (opacity <= 254)
             ZavoLayer::ScaleAlpha(&fBuffers->layer, opacity);
     }
@@ -692,4 +692,13 @@ const char* ZavoRenderMgr::PsdBlendKey(int blendMode)
     static const char* const kKeys[] = {"norm", "mul ", "scrn", "over", "lddg", "diff",
                                         "hue ", "sat ", "colr", "lum ", "sLit", "div "};
     return blendMode >= 0 && blendMode <= 11 ? kKeys[blendMode] : kKeys[0];
+}
+
+int ZavoRenderMgr::PsdOpacity(float alpha)
+{
+    if (!(alpha > 0.0f))
+        return 0;
+    if (alpha >= 1.0f)
+        return 255;
+    return static_cast<int>(std::lround(alpha * 255.0f));
 }

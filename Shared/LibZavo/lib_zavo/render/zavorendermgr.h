@@ -68,6 +68,10 @@ public:
     // four-character Photoshop key.
     static void Composite(int blendMode, const PF_BaseImage* src, const PF_BaseImage* dst, int x, int y);
     static const char* PsdBlendKey(int blendMode);
+    // A layer's opacity as a Photoshop layer's byte: rounded half away from
+    // zero, with values past either end (a damaged file's NaN draws nothing)
+    // clamped before they can wrap.
+    static int PsdOpacity(float alpha);
 
 private:
     struct Buffers;

@@ -374,8 +374,10 @@ bool GIFReader::DrawPage(int page)
     FIBITMAP* raw = locked.Get();
     const int width = static_cast<int>(FreeImage_GetWidth(raw));
     const int height = static_cast<int>(FreeImage_GetHeight(raw));
-    const int left = static_cast<int16_t>(ShortTag(raw, "FrameLeft", 0));
-    const int top = static_cast<int16_t>(ShortTag(raw, "FrameTop", 0));
+    // A GIF places its pages at unsigned 16-bit offsets: a page past x 32767 of
+    // a wide screen lies there, not left of the canvas.
+    const int left = ShortTag(raw, "FrameLeft", 0);
+    const int top = ShortTag(raw, "FrameTop", 0);
     const void* disposalTag = TagValue(raw, "DisposalMethod");
     const uint8_t disposal = disposalTag ? *static_cast<const uint8_t*>(disposalTag) : kDisposeKeep;
     fPreviousDisposal = disposal >= kDisposeKeep && disposal <= kDisposePrevious ? disposal : kDisposeKeep;

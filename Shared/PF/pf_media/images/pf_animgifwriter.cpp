@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -389,7 +390,11 @@ bool PF_AnimGIFWriter::AppendPage(int left, int top, int right, int bottom, int 
         const rgb_color color = ColorOfEntry(fPalette.fColors[i]);
         palette[i] = global[i] = RGBQUAD{color.b, color.g, color.r, 0};
     }
-    const int colors = fPalette.fCount;
+    // A GIF's colour table holds a power of two of entries, and the library
+    // cuts a palette of any other count down to one: a count a settings file
+    // gives (3, 100) would lose the entries past the cut, the transparent one
+    // among them. The table is filled out with the palette's spare entries.
+    const int colors = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(fPalette.fCount, 2))));
     if (fTransparent && fTransparentIndex >= 0) {
         BYTE table[kMaxColors];
         std::fill_n(table, kMaxColors, BYTE{255});

@@ -434,6 +434,20 @@ TEST(ZavoRenderMgr, TheBlendModesTableOfKeys)
     EXPECT_STREQ(ZavoRenderMgr::PsdBlendKey(-1), "norm");
 }
 
+TEST(ZavoRenderMgr, PhotoshopOpacitiesRoundAndClampWithoutWrapping)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kHuge = std::numeric_limits<float>::max();
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float alpha;
+        int byte;
+    } kCases[] = {{0.0f, 0},     {1.0f, 255},   {0.5f, 128},   {0.498f, 127},  {-0.25f, 0}, {1.5f, 255},
+                  {1.2e7f, 255}, {1e10f, 255},  {kHuge, 255},  {-kHuge, 0},    {kNaN, 0},   {kInfinity, 255}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(ZavoRenderMgr::PsdOpacity(c.alpha), c.byte) << c.alpha;
+}
+
 // The layered file as an outside reader sees it: one layer per visible layer,
 // identified by its place in the document's list.
 TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)

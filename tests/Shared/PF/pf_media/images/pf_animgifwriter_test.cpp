@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -329,6 +330,10 @@ TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
         {0, "", false, "global color table [256]"},              // the fixed palette
         {1000, "", false, "global color table [256]"},           // at most 256
         {2, "", true, "global color table [2]"},  // one quantised colour and the transparent entry
+        // A count a settings file may hold: the table a GIF holds is a power of two.
+        {3, "", true, "global color table [4]"},
+        {100, "", true, "global color table [128]"},
+        {INT_MIN, "", true, "global color table [256]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.colors) + " " + c.text + (c.transparent ? " transparent" : ""));
@@ -340,7 +345,11 @@ TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
         ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
         writer.AddFrame(&frame, 0.1f);
         ASSERT_EQ(writer.Finish(), 0);
-        EXPECT_NE(RunProgram({"gifsicle", "--info", path}).find(c.table), std::string::npos);
+        const std::string info = RunProgram({"gifsicle", "--info", path});
+        EXPECT_NE(info.find(c.table), std::string::npos) << info;
+        if (c.transparent)
+            EXPECT_NE(info.find("transparent " + std::to_string(writer.TransparentIndex())), std::string::npos)
+                << info;
         if (c.colors == 2 && !c.transparent) {
             // Opaque red, or magenta, in the a, r, g, b word.
             EXPECT_EQ(writer.Palette().fColors[0], c.text[2] == '3' ? 0xFF00FFFFu : 0x0000FFFFu);

@@ -229,6 +229,39 @@ TEST_F(PF_MovieReaderTest, GifCanvasIsTheLogicalScreenAndShortFrameTimesPlayAt10
     }
 }
 
+// A page's place is an unsigned 16-bit number: on a wide banner a page far
+// to the right lands there, not off the canvas's left edge.
+TEST_F(PF_MovieReaderTest, APageFarRightOnAWideGifLandsInItsPlace)
+{
+    bool havePillow = false;
+    RunProgram({"/usr/bin/python3", "-c", "from PIL import Image"}, &havePillow);
+    if (!havePillow)
+        GTEST_SKIP() << "python3-pil is not installed";
+    // Pillow writes the second page as the 2 x 2 pixels that changed, at x 40000.
+    const std::string wide = At("wide.gif");
+    bool made = false;
+    RunProgram({"/usr/bin/python3", "-c",
+                "import sys\nfrom PIL import Image\n"
+                "a = Image.new('RGB', (40004, 2), (255, 0, 0))\nb = a.copy()\n"
+                "b.paste((0, 255, 0), (40000, 0, 40002, 2))\n"
+                "a.save(sys.argv[1], save_all=True, append_images=[b], disposal=1, duration=100)",
+                wide},
+               &made);
+    ASSERT_TRUE(made);
+    PF_MovieReader reader;
+    ASSERT_TRUE(reader.Open(wide.c_str()));
+    ASSERT_EQ(reader.FrameWidth(), 40004);
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(40004, 2, 32), 0);
+    reader.ReadFrame(1, &frame, false);
+    const uint8_t* placed = frame.PixelAddress(40001, 1);
+    EXPECT_EQ(placed[1], 0);
+    EXPECT_EQ(placed[2], 255);
+    const uint8_t* before = frame.PixelAddress(39999, 1);
+    EXPECT_EQ(before[1], 255);
+    EXPECT_EQ(before[2], 0);
+}
+
 // The frame sizes are checked and the pages read from one opened file: a GIF
 // renamed over the path between the two was read unchecked.
 TEST_F(PF_MovieReaderTest, AGifRenamedOverThePathWhileItOpensIsNotRead)
