@@ -230,20 +230,22 @@ TEST_F(GVAVFoundationWriterTest, SilenceIsWrittenInBlocksUpToTheSoundsTime)
     // 88200 frames: 86 whole blocks and one of 136.
     EXPECT_EQ(file.SilenceBlocks(), 87);
     EXPECT_EQ(file.Position(), 88210);
-    // Sound for an earlier time goes at the end.
+    // Sound for an earlier time goes at the end, also for a time before any.
     ASSERT_TRUE(file.WriteSamples(samples, 1.0, 1.1, 10));
     EXPECT_EQ(file.Position(), 88220);
+    ASSERT_TRUE(file.WriteSamples(samples, -double(INFINITY), 0.0, 10));
+    EXPECT_EQ(file.Position(), 88230);
     // Times and lengths past the 4 GiB a WAVE file holds, or no number, are
     // refused before any silence is written.
     for (const auto& [time, frames] : {std::pair{50000.0, 10L}, {1e300, 10L}, {NAN, 10L}, {3.0, LONG_MAX}}) {
         SCOPED_TRACE(time);
         EXPECT_FALSE(file.WriteSamples(samples, time, time, frames));
-        EXPECT_EQ(file.Position(), 88220);
+        EXPECT_EQ(file.Position(), 88230);
     }
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(Probe(fScratch / "staged.wav", "stream=duration_ts"), "88220");
+    EXPECT_EQ(Probe(fScratch / "staged.wav", "stream=duration_ts"), "88230");
     const std::vector<int16_t> sound = plugin_test::ReferenceSound(fScratch / "staged.wav", 44100, 1);
-    ASSERT_EQ(sound.size(), 88220u);
+    ASSERT_EQ(sound.size(), 88230u);
     EXPECT_EQ(sound[88199], 0);
     EXPECT_EQ(sound[88200], 1000);
     EXPECT_EQ(sound[88219], 10000);
