@@ -61,7 +61,8 @@ bool GVAVFoundationIntermediateAudioFile::WriteSamples(const void* samples, doub
     constexpr double kMaxSoundBytes = 4294967295.0 - 64.0;
     if (!((std::max(target, double(fPosition)) + double(frameCount)) * frameBytes <= kMaxSoundBytes))
         return false;
-    const int64_t targetFrame = static_cast<int64_t>(target);
+    // A time before the start (down to minus infinity) appends, like any earlier time.
+    const int64_t targetFrame = target > 0.0 ? static_cast<int64_t>(target) : 0;
     if (fPosition < targetFrame) {
         const uint8_t silence = fSampleBitSize == 16 ? 0 : 0x80;
         const std::vector<uint8_t> block(size_t(kSilenceBlockFrames) * fNumChannels * (fSampleBitSize == 16 ? 2 : 1),

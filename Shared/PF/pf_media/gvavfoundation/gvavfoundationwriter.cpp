@@ -15,8 +15,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +89,7 @@ GVAVFoundationWriter::~GVAVFoundationWriter()
 {
     if (fEncoder)
         fEncoder->Abandon();
+    sws_freeContext(fScaler);
     fAudioFile.reset();
     RemoveStagingFolder();
 }
@@ -131,16 +135,18 @@ bool GVAVFoundationWriter::AddVideoOutputStream(unsigned width, unsigned height,
     fVideoHeight = height;
     fVideoDepth = depth;
     TakeOutputSizeWhereUnset(width, height);
+    fMovieWidth = OutputWidth();
+    fMovieHeight = OutputHeight();
     const FFMPEGWriter::EncoderChoice choice = EncoderFor(fVideoCodec);
     const AVCodec* encoder = avcodec_find_encoder_by_name(choice.videoEncoder.c_str());
     const AVOutputFormat* container = av_guess_format(fContainer, nullptr, nullptr);
     if (!encoder || !container || avformat_query_codec(container, encoder->id, FF_COMPLIANCE_NORMAL) != 1 ||
-        width < 2 || height < 2) {
+        width < 1 || height < 1 || fMovieWidth < 2 || fMovieHeight < 2) {
         std::fprintf(stderr,
                      "AVFoundationWriter::AddVideoOutputStream(): Unable to add video AVAssetWriterInput. The output "
                      "settings might not work with this output format\nSettings: %s %lux%lu\nURL: %s\n",
-                     fVideoCodec.c_str(), static_cast<unsigned long>(width), static_cast<unsigned long>(height), URL().c_str());
-        fVideoWidth = fVideoHeight = 0;
+                     fVideoCodec.c_str(), fMovieWidth, fMovieHeight, URL().c_str());
+        fVideoWidth = fVideoHeight = fMovieWidth = fMovieHeight = 0;
         return false;
     }
     return true;
@@ -179,11 +185,10 @@ void GVAVFoundationWriter::SetFramesPerSecond(double rate)
 
 bool GVAVFoundationWriter::BeginWriting()
 {
-    if (fEncoder || fVideoWidth < 2 || fVideoHeight < 2 || !(fFramesPerSecond > 0.0) || fFramesPerSecond > 1000.0)
+    if (fEncoder || fMovieWidth < 2 || fMovieHeight < 2 || !(fFramesPerSecond > 0.0) || fFramesPerSecond > 1000.0)
         return false;
     fTimeStampRate = fFramesPerSecond;
-    fFrame = std::make_unique<PF_BaseImage>();
-    if (fFrame->Initialize(static_cast<int>(fVideoWidth), static_cast<int>(fVideoHeight), 32) != 0)
+    if (!PrepareFrames())
         return false;
     fVideoTarget = fAudioFile ? fStagingFolder + "/video." + GVAVFoundationLowerExtension(URL()) : URL();
     auto encoder = std::make_unique<FFMPEGWriter>();
@@ -205,10 +210,11 @@ bool GVAVFoundationWriter::WriteFrame(double time, double, void* pixels)
     const auto* source = static_cast<const uint8_t*>(pixels);
     const size_t rowBytes = size_t(fVideoWidth) * 4;
     const bool reverse = (OutputFormat() & eWriteBGRA) != 0;
+    PF_BaseImage& track = fScaler ? *fTrackFrame : *fFrame;
     for (unsigned long row = 0; row < fVideoHeight; ++row) {
         // The frame is turned upside down: its last row is the movie's first.
         const uint8_t* from = source + size_t(fVideoHeight - 1 - row) * rowBytes;
-        uint8_t* to = fFrame->fPixels + size_t(row) * size_t(fFrame->fRowBytes);
+        uint8_t* to = track.fPixels + size_t(row) * size_t(track.fRowBytes);
         if (!reverse) {
             std::memcpy(to, from, rowBytes);
             continue;
@@ -219,6 +225,14 @@ bool GVAVFoundationWriter::WriteFrame(double time, double, void* pixels)
             to[2] = from[1];
             to[3] = from[0];
         }
+    }
+    if (fScaler) {
+        const uint8_t* from[4] = {fTrackFrame->fPixels, nullptr, nullptr, nullptr};
+        const int fromStrides[4] = {fTrackFrame->fRowBytes, 0, 0, 0};
+        uint8_t* to[4] = {fFrame->fPixels, nullptr, nullptr, nullptr};
+        const int toStrides[4] = {fFrame->fRowBytes, 0, 0, 0};
+        if (sws_scale(fScaler, from, fromStrides, 0, fTrackFrame->fHeight, to, toStrides) <= 0)
+            return false;
     }
     const int64_t index = std::llround(time * fTimeStampRate);
     return fEncoder->AddFrameAt(fFrame.get(), index);
@@ -259,6 +273,27 @@ bool GVAVFoundationWriter::EndWriting()
     delete error;
     RemoveStagingFolder();
     return merged;
+}
+
+// The encoder takes frames at the movie's size; frames of another track size are
+// turned upright at their own size first, then scaled.
+bool GVAVFoundationWriter::PrepareFrames()
+{
+    const auto toInt = [](unsigned long value) { return static_cast<int>(std::min<unsigned long>(value, INT_MAX)); };
+    sws_freeContext(fScaler);
+    fScaler = nullptr;
+    fTrackFrame.reset();
+    fFrame = std::make_unique<PF_BaseImage>();
+    if (fFrame->Initialize(toInt(fMovieWidth), toInt(fMovieHeight), 32) != 0)
+        return false;
+    if (fMovieWidth == fVideoWidth && fMovieHeight == fVideoHeight)
+        return true;
+    fTrackFrame = std::make_unique<PF_BaseImage>();
+    if (fTrackFrame->Initialize(toInt(fVideoWidth), toInt(fVideoHeight), 32) != 0)
+        return false;
+    fScaler = sws_getContext(fTrackFrame->fWidth, fTrackFrame->fHeight, AV_PIX_FMT_ARGB, fFrame->fWidth,
+                             fFrame->fHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return fScaler != nullptr;
 }
 
 void GVAVFoundationWriter::RemoveStagingFolder()

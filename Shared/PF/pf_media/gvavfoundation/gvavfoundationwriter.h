@@ -8,6 +8,7 @@
 class FFMPEGWriter;
 class GVAVFoundationIntermediateAudioFile;
 class PF_BaseImage;
+struct SwsContext;
 
 // A movie opened for writing. Frames are encoded as they come (through the movie
 // writer) into a file beside the destination, which takes its place only when
@@ -33,7 +34,8 @@ public:
     void SetFramesPerSecond(double rate) override;
     bool BeginWriting() override;
     // `pixels`: the video's width × height, 4 bytes a pixel in the order of the
-    // file's channel format, rows bottom to top; `time` in seconds.
+    // file's channel format, rows bottom to top; `time` in seconds. Frames are
+    // scaled to the file's output size when it was set to another.
     bool WriteFrame(double time, double duration, void* pixels) override;
     bool WriteSound(double startTime, double endTime, void* samples, long frameCount) override;
     bool EndWriting() override;
@@ -51,6 +53,7 @@ public:
     GVAVFoundationIntermediateAudioFile* IntermediateAudioFile() const { return fAudioFile.get(); }
 
 private:
+    bool PrepareFrames();
     void RemoveStagingFolder();
 
     std::string fVideoCodec = kCodecH264;
@@ -62,7 +65,11 @@ private:
     double fTimeStampRate = 30.0;
     const char* fContainer = "mov";
     std::unique_ptr<FFMPEGWriter> fEncoder;
+    unsigned long fMovieWidth = 0;  // the movie's picture size: the file's output size
+    unsigned long fMovieHeight = 0;
     std::unique_ptr<PF_BaseImage> fFrame;  // the converted frame handed to the encoder
+    std::unique_ptr<PF_BaseImage> fTrackFrame;  // a frame at the track's size, where it is scaled
+    SwsContext* fScaler = nullptr;              // from the track's size to the movie's
     std::unique_ptr<GVAVFoundationIntermediateAudioFile> fAudioFile;
     std::string fStagingFolder;
     std::string fVideoTarget;  // where the encoder puts the video: the destination without sound

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -40,8 +41,10 @@ long GVCoreAudioStream::ReadAudioSamples(long firstFrame, long lastFrame, void* 
         return 0;
     std::memset(buffer, 0, size_t(size));
     const double perSample = double(fSound->FrameRate()) / fSound->SampleRate();
-    const int first = VideoFrameAt(double(firstFrame) * perSample);
-    const int last = VideoFrameAt(double(lastFrame) * perSample);
+    // Rounded down: a sample before the sound lies in a video frame before it,
+    // which holds silence, not the sound's first frame.
+    const int first = VideoFrameAt(std::floor(double(firstFrame) * perSample));
+    const int last = VideoFrameAt(std::floor(double(lastFrame) * perSample));
     const int prepared = fSound->PrepareSamples(first, last);
     if (prepared <= 0 || !fSound->PreparedSamples())
         return 0;

@@ -50,12 +50,13 @@ std::vector<uint8_t> TwoColourFrame(bool bgra)
 
 // Writes `frames` frames at 10 per second, and with `soundAt` >= 0 one second of
 // a 16-bit stereo tone starting there.
-bool WriteMovie(const std::string& path, const char* options, int frames, double soundAt, bool bgra = false)
+bool WriteMovie(const std::string& path, const char* options, int frames, double soundAt, bool bgra = false,
+                unsigned long outputWidth = 0, unsigned long outputHeight = 0)
 {
     FilePointer file(AVFoundationPlugin.OpenFile(path.c_str(), BMediaPlugin::eOpenWrite, 0, options));
     if (!file)
         return false;
-    file->SetPixelFormat(0, 0, 0, bgra ? BMediaFile::eWriteBGRA : BMediaFile::eWriteARGB);
+    file->SetPixelFormat(outputWidth, outputHeight, 0, bgra ? BMediaFile::eWriteBGRA : BMediaFile::eWriteARGB);
     if (!file->AddVideoOutputStream(kWidth, kHeight, 32))
         return false;
     if (soundAt >= 0 && !file->AddAudioOutputStream(44100, 2, 16))
@@ -108,17 +109,25 @@ TEST_F(GVAVFoundationWriterTest, SoundWrittenAtOneSecondLeavesTheMovieSilentBefo
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fScratch.Path()), {}), 1);
 }
 
+// A file whose output size was set to another than the track's scales its frames to it.
 TEST_F(GVAVFoundationWriterTest, FramesAreTurnedUpsideDownInTheChannelOrderGiven)
 {
-    for (bool bgra : {false, true}) {
-        SCOPED_TRACE(bgra);
-        const std::string movie = fScratch / (bgra ? "bgra.mov" : "argb.mov");
-        ASSERT_TRUE(WriteMovie(movie, nullptr, 3, -1, bgra));
+    struct Case {
+        bool bgra;
+        int width, height;  // of the movie; 0 for the track's
+    };
+    for (const Case& c : {Case{false, 0, 0}, Case{true, 0, 0}, Case{false, 64, 48}}) {
+        SCOPED_TRACE(testing::Message() << c.bgra << " " << c.width);
+        const std::string movie = fScratch / ("frames" + std::to_string(c.bgra) + std::to_string(c.width) + ".mov");
+        ASSERT_TRUE(WriteMovie(movie, nullptr, 3, -1, c.bgra, c.width, c.height));
         EXPECT_EQ(Probe(movie, "stream=codec_type"), "video") << "without sound, no merge";
+        const int width = c.width ? c.width : kWidth, height = c.height ? c.height : kHeight;
+        EXPECT_EQ(Probe(movie, "stream=width"), std::to_string(width));
+        EXPECT_EQ(Probe(movie, "stream=height"), std::to_string(height));
         const std::vector<uint8_t> frame = plugin_test::ReferenceFrame(movie, 1);
-        ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
-        const uint8_t* top = &frame[(size_t(2) * kWidth + 16) * 4];
-        const uint8_t* bottom = &frame[(size_t(kHeight - 3) * kWidth + 16) * 4];
+        ASSERT_EQ(frame.size(), size_t(width) * height * 4);
+        const uint8_t* top = &frame[(size_t(2) * width + width / 2) * 4];
+        const uint8_t* bottom = &frame[(size_t(height - 3) * width + width / 2) * 4];
         EXPECT_GT(top[1], 200);  // red at the top
         EXPECT_LT(top[3], 60);
         EXPECT_GT(bottom[3], 200);  // blue at the bottom
@@ -230,20 +239,22 @@ TEST_F(GVAVFoundationWriterTest, SilenceIsWrittenInBlocksUpToTheSoundsTime)
     // 88200 frames: 86 whole blocks and one of 136.
     EXPECT_EQ(file.SilenceBlocks(), 87);
     EXPECT_EQ(file.Position(), 88210);
-    // Sound for an earlier time goes at the end.
+    // Sound for an earlier time goes at the end, also for a time before any.
     ASSERT_TRUE(file.WriteSamples(samples, 1.0, 1.1, 10));
     EXPECT_EQ(file.Position(), 88220);
+    ASSERT_TRUE(file.WriteSamples(samples, -double(INFINITY), 0.0, 10));
+    EXPECT_EQ(file.Position(), 88230);
     // Times and lengths past the 4 GiB a WAVE file holds, or no number, are
     // refused before any silence is written.
     for (const auto& [time, frames] : {std::pair{50000.0, 10L}, {1e300, 10L}, {NAN, 10L}, {3.0, LONG_MAX}}) {
         SCOPED_TRACE(time);
         EXPECT_FALSE(file.WriteSamples(samples, time, time, frames));
-        EXPECT_EQ(file.Position(), 88220);
+        EXPECT_EQ(file.Position(), 88230);
     }
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(Probe(fScratch / "staged.wav", "stream=duration_ts"), "88220");
+    EXPECT_EQ(Probe(fScratch / "staged.wav", "stream=duration_ts"), "88230");
     const std::vector<int16_t> sound = plugin_test::ReferenceSound(fScratch / "staged.wav", 44100, 1);
-    ASSERT_EQ(sound.size(), 88220u);
+    ASSERT_EQ(sound.size(), 88230u);
     EXPECT_EQ(sound[88199], 0);
     EXPECT_EQ(sound[88200], 1000);
     EXPECT_EQ(sound[88219], 10000);

@@ -273,6 +273,9 @@ TEST_F(BSoundTest, StreamsReadAndPlayInSampleFrames)
     // untouched, one past the sound plays a frame from its start.
     EXPECT_EQ(stream.ReadAudioSamples(LONG_MIN, LONG_MAX, buffer.data()), 0);
     EXPECT_EQ(buffer[0], 1470);
+    // Sample frames before the sound are silence, not its first frame.
+    EXPECT_EQ(stream.ReadAudioSamples(-1000, -1, buffer.data()), 0);
+    EXPECT_EQ(buffer[0], 0);
     stream.Play(ULONG_MAX - 5, ULONG_MAX);
     EXPECT_EQ(sound->LoopStart(), 1);
     EXPECT_EQ(sound->LoopEnd(), 1470);
