@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -163,6 +164,34 @@ TEST_F(PF_AudioMixerTest, APlaybackRateSetWhilePlayingTakesEffect)
     const int64_t before = mixer.Position();
     Pull(mixer, 4);
     EXPECT_EQ(mixer.Position(), before + 8);
+}
+
+// A time many hours on (a frame near the end of a long document) is past
+// every sound; its index must not wrap round into one.
+TEST_F(PF_AudioMixerTest, FarTimesAndRunawaySpeedsPlayNothingOfTheSound)
+{
+    std::vector<float> ramp(44100 * 3);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 1e6f;  // never 0
+    const auto sound = Sound(44100, 1, ramp);
+    const struct {
+        const char* name;
+        float seconds, speed;
+    } cases[] = {
+        {"32-bit index wraps to 19904", 97392.0f, 1.0f},
+        {"a frame near the end of the frame range", 2147483646.0f / 24.0f, 1.0f},
+        {"a speed beyond every sound", 0.0f, std::numeric_limits<float>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_AudioMixer mixer;
+        mixer.AddTrack(sound.get(), 0, 1.0f, 0, c.speed, nullptr);
+        mixer.Play();
+        mixer.SetCurTime(c.seconds);
+        const std::vector<float> out = Pull(mixer, 64);
+        for (size_t i = 2; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.0f) << i;
+    }
 }
 
 TEST_F(PF_AudioMixerTest, TrackChangesFromAnotherThreadAreAdoptedWhole)
