@@ -6,9 +6,11 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -113,6 +115,23 @@ bool PF_AudioMixer::AddTrack(const PF_AudioExtractor* source, double startOffset
 void PF_AudioMixer::CommitTracks()
 {
     Publish(Adoption::kKeepTransport);
+}
+
+// The callback takes the new program at the start of its next buffer; until
+// then the buffer it is in may still read the old program's sources. A stream
+// that has stopped reads nothing, and one that no longer calls back (its
+// device gone) is not waited for long.
+void PF_AudioMixer::ReleaseTracks()
+{
+    ClearTracks();
+    CommitTracks();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (fPending.load(std::memory_order_acquire) &&
+           (fRendering.load() || (fStream && Pa_IsStreamActive(fStream) == 1)) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        CollectRetired();  // the callback takes nothing new while a retired program waits here
+        std::this_thread::yield();
+    }
 }
 
 void PF_AudioMixer::CollectRetired()
@@ -230,7 +249,10 @@ void PF_AudioMixer::AdoptPending()
 int PF_AudioMixer::AudioCallback(const void*, void* output, unsigned long frames, const void*, unsigned long,
                                  void* userData)
 {
-    static_cast<PF_AudioMixer*>(userData)->Render(static_cast<float*>(output), frames);
+    auto* mixer = static_cast<PF_AudioMixer*>(userData);
+    mixer->fRendering.store(true);
+    mixer->Render(static_cast<float*>(output), frames);
+    mixer->fRendering.store(false);
     return 0;
 }
 

@@ -225,6 +225,37 @@ TEST_F(PF_AudioMixerTest, TrackChangesFromAnotherThreadAreAdoptedWhole)
     audio.join();
 }
 
+// An undo may free a sound the moment its tracks are released: a buffer the
+// output was mixing from them must have ended by then.
+TEST_F(PF_AudioMixerTest, ReleasedTracksAreReadByNoBufferOnceTheReleaseReturns)
+{
+    const auto sound = Constant(44100, 2, 0.5f, 44100 * 3);
+    PF_AudioMixer mixer;
+    for (int i = 0; i < PF_AudioMixer::kMaxTracks; ++i)
+        mixer.AddTrack(sound.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    mixer.Play();
+    constexpr int kLongFrames = 100000;  // long enough to be mid-way when the release comes
+    std::vector<float> longBuffer(size_t(kLongFrames) * 2);
+    std::atomic<bool> started{false}, stop{false};
+    std::thread audio([&] {
+        started = true;
+        PF_AudioMixer::AudioCallback(nullptr, longBuffer.data(), kLongFrames, nullptr, 0, &mixer);
+        std::vector<float> out(512);
+        while (!stop)
+            PF_AudioMixer::AudioCallback(nullptr, out.data(), 256, nullptr, 0, &mixer);
+    });
+    while (!started)
+        std::this_thread::yield();
+    mixer.ReleaseTracks();
+    const int64_t positionAtReturn = mixer.Position();
+    stop = true;
+    audio.join();
+    if (longBuffer[0] != 0.0f) {  // the long buffer mixed the released tracks
+        EXPECT_GE(positionAtReturn, 2 * kLongFrames);
+    }
+    EXPECT_EQ(Pull(mixer, 4), std::vector<float>(8, 0.0f));
+}
+
 TEST(PF_AudioRecorderTest, HoldsAtMost320SecondsAndShowsTheRecording)
 {
     PF_AudioRecorder recorder;
