@@ -428,6 +428,9 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = At("sound.wav");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // A folder, a pipe where the movie goes: refused before the first frame.
+    ASSERT_EQ(mkdir((folder + ".mp4").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((fifo + ".mp4").c_str(), 0600), 0);
     const struct {
         std::string path;
         std::string soundtrack;
@@ -444,6 +447,8 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
         {At("a.unknownextension"), "", 6601, "could not deduce format from extension"},
         {At("no/such/folder/a.mp4"), "", 6601,
          "could not open video file: '" + At("no/such/folder/a.mp4") + "': " + std::strerror(ENOENT)},
+        {folder + ".mp4", "", 6601, "could not open video file: '" + folder + ".mp4': " + std::strerror(EISDIR)},
+        {fifo + ".mp4", "", 6601, "could not open video file: '" + fifo + ".mp4': not a file"},
         {At("kept.mp4/a.mp4"), "", 6601,
          "could not open video file: '" + At("kept.mp4/a.mp4") + "': " + std::strerror(ENOTDIR)},
         {kept, Tone("mix.wav", 44100, 2, 0.5), 6606, "could not start the sound encoding", true},
@@ -457,12 +462,6 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
         EXPECT_EQ(fLastReason, f.reason);
     }
     EXPECT_EQ(ReadFile(kept), "previous movie");
-    // A folder where the movie should go stays a folder, and the movie says it failed.
-    const std::string movieFolder = At("movie.mp4");
-    ASSERT_EQ(mkdir(movieFolder.c_str(), 0700), 0);
-    EXPECT_TRUE(Write(movieFolder, "Preset|MP4 (MPEG4-AAC)", "", 2) && !fClosed);
-    struct stat status {};
-    EXPECT_TRUE(stat(movieFolder.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
     // A soundtrack cut short gives the sound it holds.
     const std::string cut = Tone("cut.wav", 44100, 2, 1.0);
     std::filesystem::resize_file(cut, 44 + 4 * 22050);
