@@ -337,8 +337,7 @@ void AudioRecordingWnd::HaltMixer()
     if (!fMixer)
         return;
     fMixer->Stop();
-    fMixer->ClearTracks();
-    fMixer->CommitTracks();
+    fMixer->ReleaseTracks();
 }
 
 // --- Recording ---

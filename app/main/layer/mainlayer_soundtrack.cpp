@@ -53,10 +53,8 @@ void StopLibrarySoundPreview(ZavoWnd* window)
 
 void MainLayer::SilenceSoundtrackTracks()
 {
-    if (!fAudioMixer)
-        return;
-    fAudioMixer->ClearTracks();
-    fAudioMixer->CommitTracks();
+    if (fAudioMixer)
+        fAudioMixer->ReleaseTracks();  // the sounds may go as soon as this returns
 }
 
 void MainLayer::StopSoundtrackOutput()

@@ -24,6 +24,8 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kErrFrameData = 6402;
@@ -104,6 +106,16 @@ void KeepDecodingTimeInOrder(AVPacket* packet, int64_t reorder, int64_t& lastDec
     if (!inOrder)
         packet->dts = first ? packet->pts : std::min(lastDecodingTime + 1, packet->pts);
     lastDecodingTime = packet->dts;
+}
+
+// A folder, a pipe or a device where the movie should go would refuse it only
+// once every frame is encoded; null when the target is a file or none yet.
+const char* WhyNoMovieGoesAt(const std::string& target)
+{
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) != 0 || S_ISREG(existing.st_mode))
+        return nullptr;
+    return S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a file";
 }
 
 std::string ErrorText(int code)
@@ -296,6 +308,12 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         return false;
     // The movie is written beside the target and put in place by Close.
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    if (const char* refusal = container->flags & AVFMT_NOFILE ? nullptr : WhyNoMovieGoesAt(fTarget)) {
+        const std::string detail = "'" + std::string(path) + "': " + refusal;
+        SetError(kErrContainer, "could not open video file", "Could not open the video file: %s\n", detail.c_str());
+        Close();
+        return false;
+    }
     fTemporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
     // Why the file beside the target could not be made: a folder gone or a file
     // where the folder should be says so, rather than passing for a permission.

@@ -5,8 +5,12 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -15,11 +19,26 @@ constexpr float kNoPan = 0.000001f;
 
 // A sample index lowered to a whole frame the way the indices have always been:
 // as an unsigned 32-bit number, so that an index before the start stays negative.
+// One beyond 32 bits (a time of many hours, a frame near the end of the frame
+// range) is lowered as it is: wrapped round, it would land inside a sound and
+// play it at a time it does not belong to.
 int64_t LowerToFrame(int64_t index, int channels)
 {
+    if (index < INT32_MIN || index > INT32_MAX)
+        return index - ((index % channels) + channels) % channels;
     uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(index));
     value -= value % static_cast<uint32_t>(channels);
     return static_cast<int32_t>(value);
+}
+
+// A sample position as a whole number: the far ends stay far and not a number
+// (a speed or rate gone bad) counts as before the start, where nothing plays.
+int64_t WholeSamples(double position)
+{
+    constexpr double kFar = 4.0e18;
+    if (std::isnan(position))
+        return -1;
+    return static_cast<int64_t>(std::clamp(position, -kFar, kFar));
 }
 
 int Trampoline(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo,
@@ -54,7 +73,7 @@ PF_AudioMixer::~PF_AudioMixer()
 
 int64_t PF_AudioMixer::MixerIndexOf(double seconds)
 {
-    const int64_t index = std::llround(double(kChannels) * kSampleRate * seconds);
+    const int64_t index = WholeSamples(std::round(double(kChannels) * kSampleRate * seconds));
     return index < 0 ? 0 : index - index % kChannels;
 }
 
@@ -65,7 +84,7 @@ void PF_AudioMixer::PlaceTrack(Track& track, double seconds)
         track.sampleIndex = 0;
     } else {
         const double local = (seconds - track.startOffset) * track.speed;
-        const int64_t index = std::llround(double(source->fChannels) * source->fSampleRate * local);
+        const int64_t index = WholeSamples(std::round(double(source->fChannels) * source->fSampleRate * local));
         track.sampleIndex = LowerToFrame(index, source->fChannels);
     }
     track.fractionalPosition = static_cast<double>(track.sampleIndex);
@@ -96,6 +115,23 @@ bool PF_AudioMixer::AddTrack(const PF_AudioExtractor* source, double startOffset
 void PF_AudioMixer::CommitTracks()
 {
     Publish(Adoption::kKeepTransport);
+}
+
+// The callback takes the new program at the start of its next buffer; until
+// then the buffer it is in may still read the old program's sources. A stream
+// that has stopped reads nothing, and one that no longer calls back (its
+// device gone) is not waited for long.
+void PF_AudioMixer::ReleaseTracks()
+{
+    ClearTracks();
+    CommitTracks();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (fPending.load(std::memory_order_acquire) &&
+           (fRendering.load() || (fStream && Pa_IsStreamActive(fStream) == 1)) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        CollectRetired();  // the callback takes nothing new while a retired program waits here
+        std::this_thread::yield();
+    }
 }
 
 void PF_AudioMixer::CollectRetired()
@@ -213,7 +249,10 @@ void PF_AudioMixer::AdoptPending()
 int PF_AudioMixer::AudioCallback(const void*, void* output, unsigned long frames, const void*, unsigned long,
                                  void* userData)
 {
-    static_cast<PF_AudioMixer*>(userData)->Render(static_cast<float*>(output), frames);
+    auto* mixer = static_cast<PF_AudioMixer*>(userData);
+    mixer->fRendering.store(true);
+    mixer->Render(static_cast<float*>(output), frames);
+    mixer->fRendering.store(false);
     return 0;
 }
 
@@ -260,7 +299,7 @@ void PF_AudioMixer::Render(float* output, unsigned long frames)
             continue;
         program->fractionalPosition += kChannels * program->playbackRate;
         if (program->fractionalPosition >= double(program->position + kChannels)) {
-            const int64_t whole = static_cast<int64_t>(program->fractionalPosition);
+            const int64_t whole = WholeSamples(program->fractionalPosition);
             program->position = whole < 0 ? 0 : whole - whole % kChannels;
         }
         for (Track& track : program->tracks) {
@@ -268,7 +307,7 @@ void PF_AudioMixer::Render(float* output, unsigned long frames)
             track.fractionalPosition += channels * track.speed * track.rateRatio * program->playbackRate;
             if (track.fractionalPosition >= double(track.sampleIndex + channels))
                 track.sampleIndex =
-                    LowerToFrame(static_cast<int64_t>(std::floor(track.fractionalPosition)), channels);
+                    LowerToFrame(WholeSamples(std::floor(track.fractionalPosition)), channels);
         }
     }
     fPlayingShown.store(program->playing, std::memory_order_release);

@@ -40,6 +40,9 @@ public:
     bool AddTrack(const PF_AudioExtractor* source, double startOffset, float volume, float pan, float speed,
                   void* owner);
     void CommitTracks();
+    // Clears the tracks and returns once the callback reads none of the sources
+    // they played, which their owner may then free.
+    void ReleaseTracks();
     int TrackCount() const { return static_cast<int>(fStaged.tracks.size()); }
     // A track of the next program, for a change of its volume, pan or start
     // before CommitTracks; the playing program is never touched.
@@ -103,6 +106,7 @@ private:
     std::atomic<Program*> fRetired{nullptr};
     std::atomic<bool> fPlayingShown{false};
     std::atomic<int64_t> fPositionShown{0};
+    std::atomic<bool> fRendering{false};  // the callback is inside a buffer
     void* fStream = nullptr;  // PaStream; opened once, kept open
     bool fStreamStarted = false;
 };

@@ -27,6 +27,7 @@
 #include <malloc.h>
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -423,6 +424,13 @@ std::thread RefuseThread(std::function<void()>)
 TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
 {
     const std::string kept = WriteFile("kept.mp4", "previous movie");
+    const std::string fifo = At("sound.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = At("sound.wav");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // A folder, a pipe where the movie goes: refused before the first frame.
+    ASSERT_EQ(mkdir((folder + ".mp4").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((fifo + ".mp4").c_str(), 0600), 0);
     const struct {
         std::string path;
         std::string soundtrack;
@@ -431,11 +439,16 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
         bool soundThreadRefused = false;
     } failures[] = {
         {At("a.mp4"), At("missing.wav"), 6608, "soundtrack is unreadable"},
+        {At("a.mp4"), fifo, 6608, "soundtrack is unreadable"},
+        {At("a.mp4"), folder, 6608, "soundtrack is unreadable"},
+        {At("a.mp4"), WriteFile("noise.wav", std::string(5000, '\x7f')), 6608, "soundtrack is unreadable"},
         {At("a.mp4"), Tone("fast.wav", 2000000, 1, 0.001), 6608, "the soundtrack's sample rate is outside 1000 to 768000 Hz"},
         {At("a.mp4"), Tone("slow.wav", 5, 1, 3), 6608, "the soundtrack's sample rate is outside 1000 to 768000 Hz"},
         {At("a.unknownextension"), "", 6601, "could not deduce format from extension"},
         {At("no/such/folder/a.mp4"), "", 6601,
          "could not open video file: '" + At("no/such/folder/a.mp4") + "': " + std::strerror(ENOENT)},
+        {folder + ".mp4", "", 6601, "could not open video file: '" + folder + ".mp4': " + std::strerror(EISDIR)},
+        {fifo + ".mp4", "", 6601, "could not open video file: '" + fifo + ".mp4': not a file"},
         {At("kept.mp4/a.mp4"), "", 6601,
          "could not open video file: '" + At("kept.mp4/a.mp4") + "': " + std::strerror(ENOTDIR)},
         {kept, Tone("mix.wav", 44100, 2, 0.5), 6606, "could not start the sound encoding", true},
@@ -449,6 +462,20 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
         EXPECT_EQ(fLastReason, f.reason);
     }
     EXPECT_EQ(ReadFile(kept), "previous movie");
+    // A soundtrack cut short gives the sound it holds.
+    const std::string cut = Tone("cut.wav", 44100, 2, 1.0);
+    std::filesystem::resize_file(cut, 44 + 4 * 22050);
+    EXPECT_TRUE(Write(At("cut.mp4"), "Preset|MP4 (MPEG4-AAC)", cut, 24) && fClosed);
+    const std::string sound =
+        RunProgram({"ffmpeg", "-v", "error", "-i", At("cut.mp4"), "-f", "s16le", "-ac", "1", "-ar", "1000", "-"});
+    const auto loudest = [&](size_t from, size_t to) {
+        int largest = 0;
+        for (size_t i = from; i + 1 < std::min(to, sound.size()); i += 2)
+            largest = std::max(largest, std::abs(int(int16_t(uint8_t(sound[i]) | uint8_t(sound[i + 1]) << 8))));
+        return largest;
+    };
+    EXPECT_GT(loudest(2 * 100, 2 * 400), 5000);  // milliseconds at 1000 Hz, two bytes each
+    EXPECT_LT(loudest(2 * 600, 2 * 1000), 100);
     // A full disk while the movie is written: Close reports it and the old movie stays.
     const std::string target = WriteFile("keep.avi", "previous movie");
     signal(SIGXFSZ, SIG_IGN);

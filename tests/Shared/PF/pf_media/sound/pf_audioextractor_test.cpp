@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <utility>
 #include <vector>
@@ -173,6 +174,25 @@ TEST_F(PF_AudioExtractorTest, A_ShortReadCountsOnlyTheFramesThatCame)
     EXPECT_EQ(sound.fFramesRead, static_cast<int64_t>(sound.fSampleCount));
     EXPECT_LE(sound.fSampleCount, 4000u);
     EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0, 10), 0.5f);
+}
+
+// What is no sound file gives no samples, and neither blocks nor fails.
+TEST_F(PF_AudioExtractorTest, WhatIsNoSoundFileGivesNoSamples)
+{
+    const std::string fifo = At("sound.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = At("sound.wav");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string header = ReadFile(Wav("header.wav", 8000, 2, {})).substr(0, 30);
+    const std::string noise = WriteFile("noise.mp3", std::string(9000, 'Z'));
+    for (const std::string& path : {fifo, folder, WriteFile("empty.wav", ""), noise, WriteFile("half.wav", header)}) {
+        SCOPED_TRACE(path);
+        PF_AudioExtractor sound(path.c_str(), true);
+        EXPECT_EQ(sound.fSamples, nullptr);
+        EXPECT_EQ(sound.fSampleCount, 0u);
+        EXPECT_EQ(sound.GetRMSAmplitude(0, 1), 0.0f);
+        EXPECT_FALSE(sound.ExportWAVFile(At("out.wav").c_str(), true));
+    }
 }
 
 // The sound read is the file that was found at the path, not one renamed over

@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -165,6 +166,34 @@ TEST_F(PF_AudioMixerTest, APlaybackRateSetWhilePlayingTakesEffect)
     EXPECT_EQ(mixer.Position(), before + 8);
 }
 
+// A time many hours on (a frame near the end of a long document) is past
+// every sound; its index must not wrap round into one.
+TEST_F(PF_AudioMixerTest, FarTimesAndRunawaySpeedsPlayNothingOfTheSound)
+{
+    std::vector<float> ramp(44100 * 3);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 1e6f;  // never 0
+    const auto sound = Sound(44100, 1, ramp);
+    const struct {
+        const char* name;
+        float seconds, speed;
+    } cases[] = {
+        {"32-bit index wraps to 19904", 97392.0f, 1.0f},
+        {"a frame near the end of the frame range", 2147483646.0f / 24.0f, 1.0f},
+        {"a speed beyond every sound", 0.0f, std::numeric_limits<float>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_AudioMixer mixer;
+        mixer.AddTrack(sound.get(), 0, 1.0f, 0, c.speed, nullptr);
+        mixer.Play();
+        mixer.SetCurTime(c.seconds);
+        const std::vector<float> out = Pull(mixer, 64);
+        for (size_t i = 2; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.0f) << i;
+    }
+}
+
 TEST_F(PF_AudioMixerTest, TrackChangesFromAnotherThreadAreAdoptedWhole)
 {
     const auto a = Constant(44100, 2, 0.25f, 44100 * 5);
@@ -194,6 +223,37 @@ TEST_F(PF_AudioMixerTest, TrackChangesFromAnotherThreadAreAdoptedWhole)
     }
     done = true;
     audio.join();
+}
+
+// An undo may free a sound the moment its tracks are released: a buffer the
+// output was mixing from them must have ended by then.
+TEST_F(PF_AudioMixerTest, ReleasedTracksAreReadByNoBufferOnceTheReleaseReturns)
+{
+    const auto sound = Constant(44100, 2, 0.5f, 44100 * 3);
+    PF_AudioMixer mixer;
+    for (int i = 0; i < PF_AudioMixer::kMaxTracks; ++i)
+        mixer.AddTrack(sound.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    mixer.Play();
+    constexpr int kLongFrames = 100000;  // long enough to be mid-way when the release comes
+    std::vector<float> longBuffer(size_t(kLongFrames) * 2);
+    std::atomic<bool> started{false}, stop{false};
+    std::thread audio([&] {
+        started = true;
+        PF_AudioMixer::AudioCallback(nullptr, longBuffer.data(), kLongFrames, nullptr, 0, &mixer);
+        std::vector<float> out(512);
+        while (!stop)
+            PF_AudioMixer::AudioCallback(nullptr, out.data(), 256, nullptr, 0, &mixer);
+    });
+    while (!started)
+        std::this_thread::yield();
+    mixer.ReleaseTracks();
+    const int64_t positionAtReturn = mixer.Position();
+    stop = true;
+    audio.join();
+    if (longBuffer[0] != 0.0f) {  // the long buffer mixed the released tracks
+        EXPECT_GE(positionAtReturn, 2 * kLongFrames);
+    }
+    EXPECT_EQ(Pull(mixer, 4), std::vector<float>(8, 0.0f));
 }
 
 TEST(PF_AudioRecorderTest, HoldsAtMost320SecondsAndShowsTheRecording)
