@@ -154,6 +154,34 @@ TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
     }
 }
 
+// A movie cut short keeps its header's frame count: the frames past the cut
+// are looked up as nothing, and the ones before it still match ffmpeg's.
+TEST_F(FrameCacheTest, AMovieCutShortGivesNothingPastTheCut)
+{
+    const std::string fast = *sScratch / "fast.mp4";
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "10", "-c:v", "libx264", "-g", "24",
+                        "-movflags", "+faststart", fast}));
+    const std::string whole = plugin_test::ReadBytes(fast);
+    const std::string cut = *sScratch / "cut.mp4";
+    plugin_test::WriteBytes(cut, whole.substr(0, whole.size() / 2));
+    const std::vector<std::vector<uint8_t>> references = plugin_test::ReferenceFrames(cut, 32, 24);
+    ASSERT_GT(references.size(), 1u);
+    ASSERT_LT(references.size(), 240u);
+    const int64_t decodable = int64_t(references.size());
+    GVAVFoundationVideoFrameCache cache(cut.c_str());
+    ASSERT_TRUE(cache.IsValid());
+    EXPECT_EQ(cache.TotalNumberOfFrames(), 240);
+    // Past the cut first: the frames before it are still found afterwards.
+    for (int64_t frame : std::vector<int64_t>{239, decodable, INT32_MAX, INT64_MAX})
+        EXPECT_EQ(cache.ImageForFrameNumber(frame), nullptr) << frame;
+    for (int64_t frame : std::vector<int64_t>{decodable - 1, 0}) {
+        SCOPED_TRACE(frame);
+        std::shared_ptr<const PF_BaseImage> image = cache.ImageForFrameNumber(frame);
+        ASSERT_TRUE(image);
+        EXPECT_LT(MeanDifference(*image, references[size_t(frame)]), 2.0);
+    }
+}
+
 TEST(GVSerialQueueTest, TasksRunInOrderAndSyncWaitsForThoseBefore)
 {
     GVSerialQueue queue;
