@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -137,6 +138,18 @@ TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
         EXPECT_EQ(cache.QueuedGenerations(), 0);
         EXPECT_EQ(cache.ImageForFrameNumber(0), nullptr);
     }
+    // A movie replaced by a sound and opened again counts no frames at no rate.
+    const std::string replaced = *sScratch / "replaced.mp4";
+    std::filesystem::copy_file(*sScratch / "four.mp4", replaced, std::filesystem::copy_options::overwrite_existing);
+    GVAVFoundationVideoFrameCache reopened(replaced.c_str());
+    ASSERT_TRUE(reopened.IsValid());
+    std::filesystem::copy_file(*sScratch / "sound.wav", replaced, std::filesystem::copy_options::overwrite_existing);
+    reopened.SetupCache();
+    EXPECT_FALSE(reopened.IsValid());
+    EXPECT_EQ(reopened.TotalNumberOfFrames(), 0);
+    EXPECT_EQ(reopened.FPS(), 0.0f);
+    EXPECT_EQ(reopened.ImageForFrameNumber(0), nullptr);
+
     GVAVFoundationVideoFrameCache cache((*sScratch / "four.mp4").c_str());
     const std::string url = cache.CacheURLForFrameNumber(12);
     EXPECT_EQ(url.substr(url.size() - 11), "_000012.png");
