@@ -3,6 +3,7 @@
 #include "gvavfoundationoutputfiletype.h"
 #include "pf_error.h"
 #include "pf_mediabaseio.h"
+#include "pf_moviefileinput.h"
 #include "pf_siblingtemporaryfile_p.h"
 #include "pf_string.h"
 
@@ -67,10 +68,11 @@ AVSampleFormat SampleFormatFor(const AVCodec* encoder, bool sixteenBits)
     return encoder->sample_fmts[0];
 }
 
-// Opens and probes a file; negative: the library's error.
+// Opens and probes a file; negative: the library's error. The file alone is
+// read: a FIFO, a folder or a playlist naming other files in its place is refused.
 int OpenForReading(AVFormatContext** format, const std::string& path)
 {
-    const int opened = avformat_open_input(format, path.c_str(), nullptr, nullptr);
+    const int opened = PF_MovieFileInput::Open(format, path.c_str());
     return opened < 0 ? opened : avformat_find_stream_info(*format, nullptr);
 }
 
@@ -115,8 +117,8 @@ struct GVAVFoundationVideoAudioMerge::Session {
         av_packet_free(&packet);
         av_frame_free(&decoded);
         av_frame_free(&frame);
-        avformat_close_input(&video);
-        avformat_close_input(&sound);
+        PF_MovieFileInput::Close(&video);
+        PF_MovieFileInput::Close(&sound);
         if (output) {
             if (output->pb)
                 avio_closep(&output->pb);

@@ -38,6 +38,7 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     fImageGenerator.reset();
     fIsValid = false;
     fTotalNumberOfFrames = 0;
+    fFPS = 0.0f;
     fCurrentImage.reset();
     fCurrentFrameNumber = -1;
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -137,6 +138,18 @@ TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
         EXPECT_EQ(cache.QueuedGenerations(), 0);
         EXPECT_EQ(cache.ImageForFrameNumber(0), nullptr);
     }
+    // A movie replaced by a sound and opened again counts no frames at no rate.
+    const std::string replaced = *sScratch / "replaced.mp4";
+    std::filesystem::copy_file(*sScratch / "four.mp4", replaced, std::filesystem::copy_options::overwrite_existing);
+    GVAVFoundationVideoFrameCache reopened(replaced.c_str());
+    ASSERT_TRUE(reopened.IsValid());
+    std::filesystem::copy_file(*sScratch / "sound.wav", replaced, std::filesystem::copy_options::overwrite_existing);
+    reopened.SetupCache();
+    EXPECT_FALSE(reopened.IsValid());
+    EXPECT_EQ(reopened.TotalNumberOfFrames(), 0);
+    EXPECT_EQ(reopened.FPS(), 0.0f);
+    EXPECT_EQ(reopened.ImageForFrameNumber(0), nullptr);
+
     GVAVFoundationVideoFrameCache cache((*sScratch / "four.mp4").c_str());
     const std::string url = cache.CacheURLForFrameNumber(12);
     EXPECT_EQ(url.substr(url.size() - 11), "_000012.png");
@@ -151,6 +164,34 @@ TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
         testing::internal::CaptureStderr();
         EXPECT_EQ(GVAVFoundationVideoFrameCache::CGImageForURL(c.path), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+    }
+}
+
+// A movie cut short keeps its header's frame count: the frames past the cut
+// are looked up as nothing, and the ones before it still match ffmpeg's.
+TEST_F(FrameCacheTest, AMovieCutShortGivesNothingPastTheCut)
+{
+    const std::string fast = *sScratch / "fast.mp4";
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "10", "-c:v", "libx264", "-g", "24",
+                        "-movflags", "+faststart", fast}));
+    const std::string whole = plugin_test::ReadBytes(fast);
+    const std::string cut = *sScratch / "cut.mp4";
+    plugin_test::WriteBytes(cut, whole.substr(0, whole.size() / 2));
+    const std::vector<std::vector<uint8_t>> references = plugin_test::ReferenceFrames(cut, 32, 24);
+    ASSERT_GT(references.size(), 1u);
+    ASSERT_LT(references.size(), 240u);
+    const int64_t decodable = int64_t(references.size());
+    GVAVFoundationVideoFrameCache cache(cut.c_str());
+    ASSERT_TRUE(cache.IsValid());
+    EXPECT_EQ(cache.TotalNumberOfFrames(), 240);
+    // Past the cut first: the frames before it are still found afterwards.
+    for (int64_t frame : std::vector<int64_t>{239, decodable, INT32_MAX, INT64_MAX})
+        EXPECT_EQ(cache.ImageForFrameNumber(frame), nullptr) << frame;
+    for (int64_t frame : std::vector<int64_t>{decodable - 1, 0}) {
+        SCOPED_TRACE(frame);
+        std::shared_ptr<const PF_BaseImage> image = cache.ImageForFrameNumber(frame);
+        ASSERT_TRUE(image);
+        EXPECT_LT(MeanDifference(*image, references[size_t(frame)]), 2.0);
     }
 }
 

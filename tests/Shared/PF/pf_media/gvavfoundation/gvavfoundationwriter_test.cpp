@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -417,6 +418,22 @@ TEST_F(MergeTest, ACancelledOrFailedMergeLeavesTheDestinationAsItWas)
     GVAVFoundationVideoAudioMerge noSound(video, fScratch / "missing.wav");
     EXPECT_FALSE(noSound.MergeWithError(nullptr));
     EXPECT_TRUE(plugin_test::ReadBytes(video) == before);
+    // No sound file but the file itself is read: a FIFO would wait for ever, a
+    // listing would have the library open the files it names.
+    ASSERT_EQ(mkfifo((fScratch / "pipe.wav").c_str(), 0600), 0);
+    std::filesystem::create_directory(fScratch / "folder.wav");
+    plugin_test::WriteBytes(fScratch / "list.wav", "ffconcat version 1.0\nfile 'mono.wav'\n");
+    for (const char* name : {"pipe.wav", "folder.wav", "list.wav"}) {
+        SCOPED_TRACE(name);
+        GVAVFoundationVideoAudioMerge hostile(video, fScratch / name);
+        PF_Error* refused = nullptr;
+        EXPECT_FALSE(hostile.MergeWithError(&refused));
+        ASSERT_NE(refused, nullptr);
+        EXPECT_NE(std::string(refused->Reason().Buffer()).find("soundtrack asset reader"), std::string::npos);
+        delete refused;
+        EXPECT_TRUE(plugin_test::ReadBytes(video) == before);
+        std::filesystem::remove(fScratch / name);
+    }
     // A folder that refuses the final move: the merge tells the system's cause.
     PFi_SiblingTemporaryFile::SetMoveForTesting([](const char*, const char*, bool) {
         errno = EXDEV;
