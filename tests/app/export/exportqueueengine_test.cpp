@@ -384,12 +384,15 @@ TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
     const struct {
         const char* format;
         const char* output;
-        int cause;  // 0 when the output is written
+        std::string cause;  // how the failure's text ends; empty when the output is written
     } kCases[] = {
-        {movie, "file/clip.mp4", ENOTDIR}, {"Image|PNG", "file/seq.png", ENOTDIR},
-        {movie, "gone/clip.mp4", ENOENT},  {"Image|PNG", "gone/seq.png", 0},
-        {movie, "pipe.mp4", ENOTSUP},
-        {"Movie|Animated GIF", "file/a.gif", ENOTDIR}, {"Movie|Animated GIF", "lost/a.gif", ENOENT},
+        {movie, "file/clip.mp4", std::strerror(ENOTDIR)},
+        {"Image|PNG", "file/seq.png", std::strerror(ENOTDIR)},
+        {movie, "gone/clip.mp4", std::strerror(ENOENT)},
+        {"Image|PNG", "gone/seq.png", ""},
+        {movie, "pipe.mp4", "not a file"},
+        {"Movie|Animated GIF", "file/a.gif", std::strerror(ENOTDIR)},
+        {"Movie|Animated GIF", "lost/a.gif", std::strerror(ENOENT)},
     };
     TestQueue queue;
     for (const auto& c : kCases) {
@@ -404,15 +407,14 @@ TEST_F(ExportQueueEngineTest, AnOutputWhoseFolderIsAFileOrGoneSaysWhy)
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const auto& c = kCases[i];
         SCOPED_TRACE(c.output);
-        EXPECT_EQ(queue.fEnded[i], c.cause != 0);
-        if (c.cause == 0)
+        EXPECT_EQ(queue.fEnded[i], !c.cause.empty());
+        if (c.cause.empty())
             continue;
         ASSERT_LT(failure, queue.fFailures.size());
         const std::string& text = queue.fFailures[failure++];
         const std::string folder = At(c.output).substr(0, At(c.output).rfind('/') + 1);
         EXPECT_NE(text.find(folder), std::string::npos) << text;
-        const std::string cause = std::strerror(c.cause);
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), cause.size())), cause) << text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.cause.size())), c.cause) << text;
     }
     EXPECT_EQ(failure, queue.fFailures.size());
     EXPECT_TRUE(std::filesystem::exists(At("gone/seq/seq_00001.png")));
