@@ -172,10 +172,13 @@ void LayerWnd::ConvertContainer(bool toSwitch)
 void LayerWnd::ConvertSequenceToSwitch()
 {
     auto* image = static_cast<ImageLayer*>(fDoc->SelLayer());
-    const int n = static_cast<int>(image->fImageSequence.size());
+    const HeldLayer held(fDoc, image);
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
-    if (!DecodeStills(image->fImageSequence, &decoded))
+    // Floating panels and an undo go on while the stills decode: the sequence
+    // may have been deleted meanwhile, and there is nothing left to convert.
+    if (!DecodeStills(image->fImageSequence, &decoded) || held.Get() != image)
         return;
+    const int n = static_cast<int>(image->fImageSequence.size());
     std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);
     if (!made) {
         ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "

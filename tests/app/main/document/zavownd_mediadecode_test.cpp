@@ -363,6 +363,34 @@ TEST_F(MediaDecodeTest, TheStillsOfAConvertedSequenceDecodeOnceOffTheMainThread)
     }
 }
 
+// The floating layers panel works while the stills decode: a sequence deleted
+// there meanwhile is not converted, and nothing takes its place.
+TEST_F(MediaDecodeTest, ASequenceDeletedWhileItsStillsDecodeIsNotConverted)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"a.png", "b.png"})
+        WriteSettledPicture(At(name));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    doc->AddLayer(sequence);
+    sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str())});
+    doc->SetSelLayer(sequence, false, true);
+    const int layers = doc->CountLayers();
+    bool deleted = false;
+    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+        ASSERT_NE(ShownProgressDialog(), nullptr);
+        panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+        deleted = true;
+    });
+    Post(panel, LayerCommand::kConvertToSwitch);
+    ProcessEvents();
+    ASSERT_TRUE(deleted) << "deleted under the progress";
+    EXPECT_EQ(doc->CountLayers(), layers - 1);
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        EXPECT_NE(doc->Layer(i)->LayerType(), LT_SWITCH);
+}
+
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
 // inserted as objects or chosen by "Select Layers" of an image import, decode
 // behind the window's progress before the dialog shows them.
