@@ -14,6 +14,7 @@
 #include "pf_beep.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
 #include "pf_path.h"
@@ -153,9 +154,13 @@ std::function<void()> LayerWnd::HeldQuitFollower() const
     return [window] { window->PostDeferredQuit(); };
 }
 
-void LayerWnd::FollowQuitHeldByDecodes() const
+// The follower is taken first: the panel may be closed while the command
+// decodes, and the window it follows stays.
+void LayerWnd::DecodingCommand(const std::function<void()>& command)
 {
-    if (const auto follow = HeldQuitFollower())
+    const auto follow = HeldQuitFollower();
+    command();
+    if (follow)
         follow();
 }
 
@@ -371,9 +376,23 @@ void LayerWnd::LayerNew(int type, const char* path)
             return;
     }
     fDoc->PrepUndo(nullptr, parent, false);
+    // A picture or a sound decodes behind the window's progress while the
+    // floating panels go on: this panel may be closed, or the layer the new
+    // one was to stand beside deleted, meanwhile. The new layer is not made then.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    const HeldLayer heldCurrent(fDoc, current);
+    const HeldLayer heldParent(fDoc, parent);
     ZavoLayer* layer = MakeLayer(type, path);
     if (!layer)
         return;
+    // Only a file of its own is read behind the progress; a layer of a layered
+    // file, of which an import makes thousands, is not looked for again.
+    const bool readBehindProgress = path && *path && path[std::strlen(path) - 1] != '*';
+    if (self.Gone() ||
+        (readBehindProgress && (heldCurrent.Get() != current || heldParent.Get() != parent))) {
+        delete layer;
+        return;
+    }
     layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
     if (fAlignNewLayers && ZavoGlobals::AutoCenterNewLayers)
         layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);

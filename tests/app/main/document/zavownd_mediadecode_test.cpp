@@ -363,32 +363,60 @@ TEST_F(MediaDecodeTest, TheStillsOfAConvertedSequenceDecodeOnceOffTheMainThread)
     }
 }
 
-// The floating layers panel works while the stills decode: a sequence deleted
-// there meanwhile is not converted, and nothing takes its place.
-TEST_F(MediaDecodeTest, ASequenceDeletedWhileItsStillsDecodeIsNotConverted)
+// The floating layers panel works while a command of its own decodes behind
+// the window's progress: the panel closed, or the layer the command works on
+// or beside deleted, meanwhile, leaves the command without a layer to make.
+TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNothing)
 {
-    LayerWnd* panel = OpenWithLayersPanel();
-    ASSERT_NE(panel, nullptr);
-    for (const char* name : {"a.png", "b.png"})
-        WriteSettledPicture(At(name));
-    ZavoDoc* doc = Window()->CurrentDocument();
-    auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
-    doc->AddLayer(sequence);
-    sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str())});
-    doc->SetSelLayer(sequence, false, true);
-    const int layers = doc->CountLayers();
-    bool deleted = false;
-    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
-        ASSERT_NE(ShownProgressDialog(), nullptr);
-        panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
-        deleted = true;
-    });
-    Post(panel, LayerCommand::kConvertToSwitch);
-    ProcessEvents();
-    ASSERT_TRUE(deleted) << "deleted under the progress";
-    EXPECT_EQ(doc->CountLayers(), layers - 1);
-    for (int i = 0; i < doc->CountLayers(); ++i)
-        EXPECT_NE(doc->Layer(i)->LayerType(), LT_SWITCH);
+    WriteSettledPicture(At("a.png"));
+    WriteSettledPicture(At("b.png"));
+    const std::string layered = WriteLayeredPhotoshopFile("scene.psd");
+    const struct {
+        const char* command;
+        std::function<void(LayerWnd* panel)> run;
+        bool holdsALayer;  // whether it works on or beside a layer there before
+    } kCommands[] = {
+        {"Convert to Switch", [](LayerWnd* panel) { Post(panel, LayerCommand::kConvertToSwitch); }, true},
+        {"New Image Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewImageLayer, At("b.png")); }, true},
+        {"layers imported one by one",
+         [&](LayerWnd* panel) {
+             AnswerAlert(0);  // individually
+             Post(panel, LayerCommand::kNewImageLayer, layered);
+         },
+         false},
+    };
+    for (const auto& command : kCommands) {
+        for (const bool closePanel : {false, true}) {
+            if (!closePanel && !command.holdsALayer)
+                continue;
+            SCOPED_TRACE(std::string(command.command) + (closePanel ? ": panel closed" : ": layer deleted"));
+            LayerWnd* panel = OpenWithLayersPanel();
+            ASSERT_NE(panel, nullptr);
+            ZavoDoc* doc = Window()->CurrentDocument();
+            auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+            doc->AddLayer(sequence);
+            sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str())});
+            doc->SetSelLayer(sequence, false, true);
+            const int layers = doc->CountLayers();
+            bool done = false;
+            QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+                ASSERT_NE(ShownProgressDialog(), nullptr);
+                if (closePanel)
+                    Send(MainCommand::kWindowLayers);
+                else
+                    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+                done = true;
+            });
+            command.run(panel);
+            ProcessEvents();
+            ASSERT_TRUE(done) << "nothing happened under the progress";
+            ASSERT_EQ(doc->CountLayers(), closePanel ? layers : layers - 1);
+            int images = 0;
+            for (int i = 0; i < doc->CountLayers(); ++i)
+                images += doc->Layer(i)->LayerType() == LT_IMAGE ? 1 : 0;
+            EXPECT_EQ(images, closePanel ? 1 : 0);
+        }
+    }
 }
 
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
