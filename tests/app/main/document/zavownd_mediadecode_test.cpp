@@ -419,6 +419,23 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     }
 }
 
+// So does the question how a layered file comes in: the panel closed while
+// it is up imports nothing.
+TEST_F(MediaDecodeTest, APanelClosedWhileItAsksHowALayeredFileComesInImportsNothing)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int layers = doc->CountLayers();
+    gWhileAlertShows = [this] { Send(MainCommand::kWindowLayers); };
+    AnswerAlert(0);  // individually
+    Post(panel, LayerCommand::kNewImageLayer, WriteLayeredPhotoshopFile("scene.psd"));
+    ProcessEvents();
+    EXPECT_EQ(gWhileAlertShows, nullptr) << "asked";
+    EXPECT_EQ(Window()->fLayerWnd, nullptr);
+    EXPECT_EQ(doc->CountLayers(), layers);
+}
+
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
 // inserted as objects or chosen by "Select Layers" of an image import, decode
 // behind the window's progress before the dialog shows them.
