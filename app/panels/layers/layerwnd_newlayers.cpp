@@ -272,12 +272,21 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         } else {
             // Held while the layer takes its source, which finds it decoded.
             const auto decodePicture = PictureDecoder();
+            const bool importing = fImportingPicture;
+            // The picture and a movie's sound decode behind the window's
+            // progress, while this panel may be closed.
+            const PF_DeletionWatch self(static_cast<PF_View*>(this));
             const std::unique_ptr<PF_CachedImage> picture =
                 decodePicture ? decodePicture(*image, path)
-                              : (fImportingPicture ? image->DecodeSharedPicture(path) : nullptr);
-            image->SetSourceImage(path, NotingCancel(SoundDecoder(), soundCancelled));
+                              : (importing ? image->DecodeSharedPicture(path) : nullptr);
+            if (!self.Gone())
+                image->SetSourceImage(path, NotingCancel(SoundDecoder(), soundCancelled));
+            if (self.Gone()) {
+                delete layer;
+                return nullptr;
+            }
             // An imported file shows as the picture or the movie it is, or not at all.
-            unreadable = fImportingPicture && (image->ReadsSharedPicture(path) ? !picture : !image->fIsMovie);
+            unreadable = importing && (image->ReadsSharedPicture(path) ? !picture : !image->fIsMovie);
         }
         // A movie whose sound import was cancelled adds nothing.
         if (soundCancelled) {
@@ -410,7 +419,7 @@ void LayerWnd::LayerNew(int type, const char* path)
     fDoc->SetDirty();
     if (fNotifyAfterNewLayer)
         SendSyncedSelection();
-    if (type == LayerCommand::kNewPatchLayer && !AskPatchTarget(layer))
+    if (type == LayerCommand::kNewPatchLayer && (!AskPatchTarget(layer) || self.Gone()))
         return;
     if (type == LayerCommand::kNewNoteLayer)
         SendMessage(LayerCommand::kLayerSettings);
@@ -433,10 +442,13 @@ void LayerWnd::LayerNew(int type, const char* path)
 bool LayerWnd::AskPatchTarget(ZavoLayer* patch)
 {
     const HeldLayer held(fDoc, patch);
+    // The panel itself may be closed while the dialog runs: the caller looks.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel &&
         held.Get() == patch)
         return true;
-    SendSyncedSelection();
+    if (!self.Gone())
+        SendSyncedSelection();
     return false;
 }
 

@@ -122,9 +122,12 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
         return;
     }
     auto single = [this, path] {
+        // The picture decodes behind the window's progress, while this panel may be closed.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         fImportingPicture = true;
         SingleImageLayer(path);
-        fImportingPicture = false;
+        if (!self.Gone())
+            fImportingPicture = false;
     };
     if (!(PF_Path(path).Type() == "image/x-photoshop") || (method && *method == 2)) {
         single();

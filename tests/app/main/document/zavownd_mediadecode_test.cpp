@@ -419,9 +419,10 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     }
 }
 
-// So does the question how a layered file comes in: the panel closed while
-// it is up imports nothing.
-TEST_F(MediaDecodeTest, APanelClosedWhileItAsksHowALayeredFileComesInImportsNothing)
+// So do the questions a new layer asks: the panel closed while the one how a
+// layered file comes in is up imports nothing, and while the new patch's
+// target dialog is up the panel is not reached again.
+TEST_F(MediaDecodeTest, APanelClosedWhileANewLayerAsksIsNotReachedAgain)
 {
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
@@ -434,6 +435,23 @@ TEST_F(MediaDecodeTest, APanelClosedWhileItAsksHowALayeredFileComesInImportsNoth
     EXPECT_EQ(gWhileAlertShows, nullptr) << "asked";
     EXPECT_EQ(Window()->fLayerWnd, nullptr);
     EXPECT_EQ(doc->CountLayers(), layers);
+
+    panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    doc = Window()->CurrentDocument();
+    auto* arm = new MeshLayer;
+    doc->AddLayer(arm);
+    doc->SetSelLayer(arm, false, true);
+    bool asked = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Send(MainCommand::kWindowLayers);
+        asked = true;
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Post(panel, LayerCommand::kNewPatchLayer);
+    ProcessEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Window()->fLayerWnd, nullptr);
 }
 
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
