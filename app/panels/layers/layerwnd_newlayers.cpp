@@ -315,8 +315,14 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         break;
     case LayerCommand::kNewAudioLayer: {
         ApplyMovieTiming(layer, path, true);
+        // The sound decodes behind the window's progress, while this panel may be closed.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         const int result = static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr,
                                                                       SoundDecoder());
+        if (self.Gone()) {
+            delete layer;
+            return nullptr;
+        }
         if (result != 0) {
             delete layer;
             if (result == AudioLayer::kDecodeCancelled)

@@ -371,6 +371,7 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     WriteSettledPicture(At("a.png"));
     WriteSettledPicture(At("b.png"));
     const std::string layered = WriteLayeredPhotoshopFile("scene.psd");
+    const bool sound = WriteSettledSound(At("voice.wav"), 440);
     const struct {
         const char* command;
         std::function<void(LayerWnd* panel)> run;
@@ -378,6 +379,7 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     } kCommands[] = {
         {"Convert to Switch", [](LayerWnd* panel) { Post(panel, LayerCommand::kConvertToSwitch); }, true},
         {"New Image Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewImageLayer, At("b.png")); }, true},
+        {"New Audio Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewAudioLayer, At("voice.wav")); }, true},
         {"layers imported one by one",
          [&](LayerWnd* panel) {
              AnswerAlert(0);  // individually
@@ -386,6 +388,8 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
          false},
     };
     for (const auto& command : kCommands) {
+        if (!sound && std::strstr(command.command, "Audio"))
+            continue;  // needs ffmpeg
         for (const bool closePanel : {false, true}) {
             if (!closePanel && !command.holdsALayer)
                 continue;
