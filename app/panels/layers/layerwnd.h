@@ -88,10 +88,11 @@ public:
     // So does the picture an image layer is to take (ZavoWnd::DecodePicture).
     std::function<std::unique_ptr<PF_CachedImage>(const ImageLayer& layer, const char* path)> PictureDecoder() const;
     // Lets a quit the program's window held while a decode ran go ahead; each
-    // command that decodes calls it once its own work, alerts included, is
-    // over. Empty outside the program's window.
+    // command that decodes runs through DecodingCommand, which calls it once
+    // the command's own work, alerts included, is over. Empty outside the
+    // program's window.
     std::function<void()> HeldQuitFollower() const;
-    void FollowQuitHeldByDecodes() const;
+    void DecodingCommand(const std::function<void()>& command);
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
     void CloseLayerSettings() override;

@@ -329,8 +329,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
         // how, and a file that is no picture says so instead of leaving an
         // empty layer.
         if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD")) {
-            NewImageLayer(message->GetString("path").Buffer(), nullptr);
-            FollowQuitHeldByDecodes();
+            const PF_String path = message->GetString("path");
+            DecodingCommand([&] { NewImageLayer(path.Buffer(), nullptr); });
             return;
         }
         if (what == LayerCommand::kNewTextLayer) {
@@ -338,8 +338,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
             return;
         }
         if (message->HasKey("path")) {
-            LayerNew(what, message->GetString("path").Buffer());
-            FollowQuitHeldByDecodes();
+            const PF_String path = message->GetString("path");
+            DecodingCommand([&] { LayerNew(what, path.Buffer()); });
             return;
         }
         const bool image = what == LayerCommand::kNewImageLayer;
@@ -363,8 +363,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
                 this, LayerCommand::kNewImageSequence, ImagePatterns().Buffer(), nullptr, nullptr, true);
             return;
         }
-        NewImageSequence(*message);
-        FollowQuitHeldByDecodes();
+        DecodingCommand([&] { NewImageSequence(*message); });
         return;
     }
     if (what >= LayerCommand::kFirstCompCommand && what < LayerCommand::kFirstCompCommand + LayerCommand::kCompCommandCount) {

@@ -13,6 +13,7 @@
 #include "pf_app.h"
 #include "pf_beep.h"
 #include "pf_cachedimage.h"
+#include "pf_deletionwatch.h"
 #include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_messageids.h"
@@ -172,10 +173,14 @@ void LayerWnd::ConvertContainer(bool toSwitch)
 void LayerWnd::ConvertSequenceToSwitch()
 {
     auto* image = static_cast<ImageLayer*>(fDoc->SelLayer());
-    const int n = static_cast<int>(image->fImageSequence.size());
+    const HeldLayer held(fDoc, image);
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     std::vector<std::unique_ptr<PF_CachedImage>> decoded;
-    if (!DecodeStills(image->fImageSequence, &decoded))
+    // Floating panels and an undo go on while the stills decode: this panel
+    // may have been closed, or the sequence deleted, meanwhile.
+    if (!DecodeStills(image->fImageSequence, &decoded) || self.Gone() || held.Get() != image)
         return;
+    const int n = static_cast<int>(image->fImageSequence.size());
     std::unique_ptr<SwitchLayer> made = SwitchLayerOf(*image);
     if (!made) {
         ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
@@ -376,8 +381,7 @@ bool LayerWnd::HandleConversionCommand(int what)
     case LayerCommand::kConvertToSwitch:
         if (current && current->LayerType() == LT_IMAGE &&
             static_cast<ImageLayer*>(current)->fImageSequence.size() >= 2) {
-            ConvertSequenceToSwitch();
-            FollowQuitHeldByDecodes();
+            DecodingCommand([this] { ConvertSequenceToSwitch(); });
         } else {
             ConvertContainer(true);
         }

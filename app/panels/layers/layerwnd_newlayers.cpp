@@ -14,6 +14,7 @@
 #include "pf_beep.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
 #include "pf_path.h"
@@ -153,9 +154,13 @@ std::function<void()> LayerWnd::HeldQuitFollower() const
     return [window] { window->PostDeferredQuit(); };
 }
 
-void LayerWnd::FollowQuitHeldByDecodes() const
+// The follower is taken first: the panel may be closed while the command
+// decodes, and the window it follows stays.
+void LayerWnd::DecodingCommand(const std::function<void()>& command)
 {
-    if (const auto follow = HeldQuitFollower())
+    const auto follow = HeldQuitFollower();
+    command();
+    if (follow)
         follow();
 }
 
@@ -267,12 +272,21 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         } else {
             // Held while the layer takes its source, which finds it decoded.
             const auto decodePicture = PictureDecoder();
+            const bool importing = fImportingPicture;
+            // The picture and a movie's sound decode behind the window's
+            // progress, while this panel may be closed.
+            const PF_DeletionWatch self(static_cast<PF_View*>(this));
             const std::unique_ptr<PF_CachedImage> picture =
                 decodePicture ? decodePicture(*image, path)
-                              : (fImportingPicture ? image->DecodeSharedPicture(path) : nullptr);
-            image->SetSourceImage(path, NotingCancel(SoundDecoder(), soundCancelled));
+                              : (importing ? image->DecodeSharedPicture(path) : nullptr);
+            if (!self.Gone())
+                image->SetSourceImage(path, NotingCancel(SoundDecoder(), soundCancelled));
+            if (self.Gone()) {
+                delete layer;
+                return nullptr;
+            }
             // An imported file shows as the picture or the movie it is, or not at all.
-            unreadable = fImportingPicture && (image->ReadsSharedPicture(path) ? !picture : !image->fIsMovie);
+            unreadable = importing && (image->ReadsSharedPicture(path) ? !picture : !image->fIsMovie);
         }
         // A movie whose sound import was cancelled adds nothing.
         if (soundCancelled) {
@@ -301,8 +315,14 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         break;
     case LayerCommand::kNewAudioLayer: {
         ApplyMovieTiming(layer, path, true);
+        // The sound decodes behind the window's progress, while this panel may be closed.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         const int result = static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr,
                                                                       SoundDecoder());
+        if (self.Gone()) {
+            delete layer;
+            return nullptr;
+        }
         if (result != 0) {
             delete layer;
             if (result == AudioLayer::kDecodeCancelled)
@@ -371,9 +391,23 @@ void LayerWnd::LayerNew(int type, const char* path)
             return;
     }
     fDoc->PrepUndo(nullptr, parent, false);
+    // A picture or a sound decodes behind the window's progress while the
+    // floating panels go on: this panel may be closed, or the layer the new
+    // one was to stand beside deleted, meanwhile. The new layer is not made then.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    const HeldLayer heldCurrent(fDoc, current);
+    const HeldLayer heldParent(fDoc, parent);
     ZavoLayer* layer = MakeLayer(type, path);
     if (!layer)
         return;
+    // Only a file of its own is read behind the progress; a layer of a layered
+    // file, of which an import makes thousands, is not looked for again.
+    const bool readBehindProgress = path && *path && path[std::strlen(path) - 1] != '*';
+    if (self.Gone() ||
+        (readBehindProgress && (heldCurrent.Get() != current || heldParent.Get() != parent))) {
+        delete layer;
+        return;
+    }
     layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
     if (fAlignNewLayers && ZavoGlobals::AutoCenterNewLayers)
         layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
@@ -391,7 +425,7 @@ void LayerWnd::LayerNew(int type, const char* path)
     fDoc->SetDirty();
     if (fNotifyAfterNewLayer)
         SendSyncedSelection();
-    if (type == LayerCommand::kNewPatchLayer && !AskPatchTarget(layer))
+    if (type == LayerCommand::kNewPatchLayer && (!AskPatchTarget(layer) || self.Gone()))
         return;
     if (type == LayerCommand::kNewNoteLayer)
         SendMessage(LayerCommand::kLayerSettings);
@@ -414,10 +448,13 @@ void LayerWnd::LayerNew(int type, const char* path)
 bool LayerWnd::AskPatchTarget(ZavoLayer* patch)
 {
     const HeldLayer held(fDoc, patch);
+    // The panel itself may be closed while the dialog runs: the caller looks.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel &&
         held.Get() == patch)
         return true;
-    SendSyncedSelection();
+    if (!self.Gone())
+        SendSyncedSelection();
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "imagelayer.h"
 #include "pf_alert.h"
 #include "pf_cachedimage.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_path.h"
 #include "pf_psdlayeridentifier.h"
@@ -121,9 +122,12 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
         return;
     }
     auto single = [this, path] {
+        // The picture decodes behind the window's progress, while this panel may be closed.
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         fImportingPicture = true;
         SingleImageLayer(path);
-        fImportingPicture = false;
+        if (!self.Gone())
+            fImportingPicture = false;
     };
     if (!(PF_Path(path).Type() == "image/x-photoshop") || (method && *method == 2)) {
         single();
@@ -139,8 +143,9 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
     if (choice == 0 && count >= 2) {
         // The answer was for this document: another brought forward meanwhile takes nothing.
         const ZavoDoc* asked = fDoc;
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         choice = AskPsdImport(method);
-        if (fDoc != asked)
+        if (self.Gone() || fDoc != asked)
             return;
     }
     if (count >= 2 && choice == 1) {
@@ -201,7 +206,11 @@ std::vector<std::unique_ptr<PF_CachedImage>> LayerWnd::DecodePixelLayers(const P
 // is visible becomes a switch showing that one; any other folder a group.
 void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
 {
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     const std::vector<std::unique_ptr<PF_CachedImage>> pixels = DecodePixelLayers(reader, path);
+    // The panel may be closed while the layers decode.
+    if (self.Gone())
+        return;
     const int count = reader.fPSD->fLayerCount;
     const std::vector<PF_String> fullNames = reader.FullLayerNames();
     fAlignNewLayers = false;

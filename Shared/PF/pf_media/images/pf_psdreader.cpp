@@ -299,10 +299,14 @@ PF_String PF_PsdReader::LayerName(int index) const
 
 PF_String PF_PsdReader::FullLayerName(int index) const
 {
+    // A negative index, or one past the records, names no layer (and the walk
+    // above the last int would wrap round).
+    if (static_cast<unsigned>(index) >= fPSD->fLayers.size())
+        return PF_String();
     std::string full;
     int depth = 0;
     const int count = static_cast<int>(fPSD->fLayers.size());
-    for (int i = index + 1; i >= 1 && i < count; ++i) {
+    for (int i = index + 1; i < count; ++i) {
         const uint32_t type = fPSD->fLayers[static_cast<size_t>(i)].fSectionType;
         if (type == 3) {
             ++depth;

@@ -363,6 +363,101 @@ TEST_F(MediaDecodeTest, TheStillsOfAConvertedSequenceDecodeOnceOffTheMainThread)
     }
 }
 
+// The floating layers panel works while a command of its own decodes behind
+// the window's progress: the panel closed, or the layer the command works on
+// or beside deleted, meanwhile, leaves the command without a layer to make.
+TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNothing)
+{
+    WriteSettledPicture(At("a.png"));
+    WriteSettledPicture(At("b.png"));
+    const std::string layered = WriteLayeredPhotoshopFile("scene.psd");
+    const bool sound = WriteSettledSound(At("voice.wav"), 440);
+    const struct {
+        const char* command;
+        std::function<void(LayerWnd* panel)> run;
+        bool holdsALayer;  // whether it works on or beside a layer there before
+    } kCommands[] = {
+        {"Convert to Switch", [](LayerWnd* panel) { Post(panel, LayerCommand::kConvertToSwitch); }, true},
+        {"New Image Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewImageLayer, At("b.png")); }, true},
+        {"New Audio Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewAudioLayer, At("voice.wav")); }, true},
+        {"layers imported one by one",
+         [&](LayerWnd* panel) {
+             AnswerAlert(0);  // individually
+             Post(panel, LayerCommand::kNewImageLayer, layered);
+         },
+         false},
+    };
+    for (const auto& command : kCommands) {
+        if (!sound && std::strstr(command.command, "Audio"))
+            continue;  // needs ffmpeg
+        for (const bool closePanel : {false, true}) {
+            if (!closePanel && !command.holdsALayer)
+                continue;
+            SCOPED_TRACE(std::string(command.command) + (closePanel ? ": panel closed" : ": layer deleted"));
+            LayerWnd* panel = OpenWithLayersPanel();
+            ASSERT_NE(panel, nullptr);
+            ZavoDoc* doc = Window()->CurrentDocument();
+            auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+            doc->AddLayer(sequence);
+            sequence->SetSourceSequence({PF_String(At("a.png").c_str()), PF_String(At("b.png").c_str())});
+            doc->SetSelLayer(sequence, false, true);
+            const int layers = doc->CountLayers();
+            bool done = false;
+            QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+                ASSERT_NE(ShownProgressDialog(), nullptr);
+                if (closePanel)
+                    Send(MainCommand::kWindowLayers);
+                else
+                    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kDeleteLayer).get());
+                done = true;
+            });
+            command.run(panel);
+            ProcessEvents();
+            ASSERT_TRUE(done) << "nothing happened under the progress";
+            ASSERT_EQ(doc->CountLayers(), closePanel ? layers : layers - 1);
+            int images = 0;
+            for (int i = 0; i < doc->CountLayers(); ++i)
+                images += doc->Layer(i)->LayerType() == LT_IMAGE ? 1 : 0;
+            EXPECT_EQ(images, closePanel ? 1 : 0);
+        }
+    }
+}
+
+// So do the questions a new layer asks: the panel closed while the one how a
+// layered file comes in is up imports nothing, and while the new patch's
+// target dialog is up the panel is not reached again.
+TEST_F(MediaDecodeTest, APanelClosedWhileANewLayerAsksIsNotReachedAgain)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int layers = doc->CountLayers();
+    gWhileAlertShows = [this] { Send(MainCommand::kWindowLayers); };
+    AnswerAlert(0);  // individually
+    Post(panel, LayerCommand::kNewImageLayer, WriteLayeredPhotoshopFile("scene.psd"));
+    ProcessEvents();
+    EXPECT_EQ(gWhileAlertShows, nullptr) << "asked";
+    EXPECT_EQ(Window()->fLayerWnd, nullptr);
+    EXPECT_EQ(doc->CountLayers(), layers);
+
+    panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    doc = Window()->CurrentDocument();
+    auto* arm = new MeshLayer;
+    doc->AddLayer(arm);
+    doc->SetSelLayer(arm, false, true);
+    bool asked = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Send(MainCommand::kWindowLayers);
+        asked = true;
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Post(panel, LayerCommand::kNewPatchLayer);
+    ProcessEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Window()->fLayerWnd, nullptr);
+}
+
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
 // inserted as objects or chosen by "Select Layers" of an image import, decode
 // behind the window's progress before the dialog shows them.

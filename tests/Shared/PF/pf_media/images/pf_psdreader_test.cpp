@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -121,6 +122,8 @@ TEST_F(PF_PsdReaderTest, GroupsGiveFullNamesAndIdentifiersFindLayersAgain)
     EXPECT_STREQ(reader.FullLayerName(4).Buffer(), "Outer/Inner");
     EXPECT_STREQ(reader.LayerName(6).Buffer(), "Top---?");
     EXPECT_STREQ(reader.LayerName(-1).Buffer(), "");
+    for (int index : {-1, 7, INT32_MAX})
+        EXPECT_STREQ(reader.FullLayerName(index).Buffer(), "") << index;
     EXPECT_EQ(reader.fPSD->fLayers[4].fSectionType, 1u);
 
     const struct {
