@@ -96,6 +96,15 @@ AudioLayer::AudioLayer(const AudioLayer& other)
     fSpatialPositioning = other.fSpatialPositioning;
     fAudioLevel = other.fAudioLevel;
     fJumpToFrame = other.fJumpToFrame;
+    // Documents are copied on the window's thread (a recovery save): the copy
+    // takes the sound held, turned as it is, rather than decoding it again.
+    if (other.HoldsSoundOf(fAudioPath, other.fAudioReversed)) {
+        fAudioExtractor = other.fAudioExtractor->Copy();
+        fAudioReversed = other.fAudioReversed;
+        fAudioModificationDate = other.fAudioModificationDate;
+        fMaxAmplitude = other.fMaxAmplitude;
+        return;
+    }
     SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
 }
 

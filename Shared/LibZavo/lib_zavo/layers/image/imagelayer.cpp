@@ -63,14 +63,17 @@ bool Same(const PF_String& a, const PF_String& b)
     return std::strcmp(a.Buffer(), b.Buffer()) == 0;
 }
 
-// Splits `text` at every occurrence of `separator`.
+// The pieces of `text` between occurrences of `separator`, empty ones left
+// out: no file has an empty name.
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        std::string part = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        if (!part.empty())
+            parts.push_back(std::move(part));
         if (at == std::string::npos)
             return parts;
         start = at + 1;
@@ -179,8 +182,10 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
     const PF_Path remembered = fImagePath;
     if (text.find('|') != std::string::npos && !psdLayer) {
         std::vector<std::string> parts = Split(text, '|');
+        if (parts.empty())
+            return;
         if (parts.size() == 1) {
-            SetSourceImage(parts[0].c_str());
+            SetSourceImage(parts[0].c_str(), decodeSound);
             return;
         }
         fImagePath = PF_Path(parts[0].c_str());

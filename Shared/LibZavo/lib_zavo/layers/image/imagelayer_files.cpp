@@ -8,6 +8,7 @@
 #include "pf_cachedimage.h"
 #include "pf_iostream.h"
 #include "pf_psdlayeridentifier.h"
+#include "pf_regularfile.h"
 #include "pf_secureaccess.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
@@ -83,9 +84,11 @@ void ImageLayer::RebuildPSDIdentifier()
 }
 
 // Another image layer that found the same missing file lends its new path.
+// A folder, a FIFO or a device in the file's place is missing as the search
+// for missing media counts it, so that the user is not asked for it again.
 void ImageLayer::RelocateFromSibling()
 {
-    if (!fDoc || fImagePath.FileExists())
+    if (!fDoc || PF_RegularFile::Exists(fImagePath.Buffer()))
         return;
     std::vector<ZavoLayer*> layers;
     fDoc->GatherImageLayers(layers, nullptr);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -231,37 +232,43 @@ TEST_F(MissingMediaTest, TheUserIsAskedOnTheMainThread)
 
 // Image layers that stored the same missing picture: the user is asked for it
 // once, and every later layer, also one read inside a group, takes the file
-// found for the first, in both document forms.
+// found for the first, in both document forms. A folder or a FIFO in the
+// picture's place is no picture either.
 TEST_F(MissingMediaTest, ImageLayersOfOneMissingPictureAskOnce)
 {
     Locator locator;
     locator.fPick = Touch("picked/pic.png");
     ZavoGlobals::SetMissingMediaHandler(&locator);
-    const std::string json = "{\"type\":\"ImageLayer\",\"image_path\":\"/old/pic.png\"}";
-    const std::string legacy = "layer_type 2\n{\nimage \"/old/pic.png\"\n}\n";
-    const struct {
-        const char* name;
-        std::string text;
-    } kDocuments[] = {
-        {"three.zavoproj",
-         "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,\"layers\":[" + json +
-             "," + json + ",{\"type\":\"GroupLayer\",\"layers\":[" + json + "]}]}"},
-        {"three.orva", "application/x-vnd.pf_zavodoc\nversion 56\n" + legacy + legacy + "layer_type 3\n{\n" + legacy +
-                           "}\n"},
-    };
-    for (const auto& d : kDocuments) {
-        SCOPED_TRACE(d.name);
-        locator.fAsked = 0;
-        const std::string path = Touch(std::string("doc/") + d.name);
-        std::ofstream(path) << d.text;
-        ZavoDoc doc;
-        ASSERT_TRUE(doc.Load(path.c_str(), true, false, nullptr));
-        std::vector<ZavoLayer*> layers;
-        doc.GatherImageLayers(layers, nullptr);
-        ASSERT_EQ(layers.size(), 3u);
-        for (ZavoLayer* layer : layers)
-            EXPECT_EQ(static_cast<ImageLayer*>(layer)->fImagePath.Buffer(), locator.fPick);
-        EXPECT_EQ(locator.fAsked, 1);
+    fs::create_directories(fRoot + "/shelf.png");
+    ASSERT_EQ(mkfifo((fRoot + "/pipe.png").c_str(), 0600), 0);
+    for (const std::string& stored : {std::string("/old/pic.png"), fRoot + "/shelf.png", fRoot + "/pipe.png"}) {
+        SCOPED_TRACE(stored);
+        const std::string json = "{\"type\":\"ImageLayer\",\"image_path\":\"" + stored + "\"}";
+        const std::string legacy = "layer_type 2\n{\nimage \"" + stored + "\"\n}\n";
+        const struct {
+            const char* name;
+            std::string text;
+        } kDocuments[] = {
+            {"three.zavoproj",
+             "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"version\":1040,\"major_version\":1,\"layers\":[" + json +
+                 "," + json + ",{\"type\":\"GroupLayer\",\"layers\":[" + json + "]}]}"},
+            {"three.orva", "application/x-vnd.pf_zavodoc\nversion 56\n" + legacy + legacy + "layer_type 3\n{\n" +
+                               legacy + "}\n"},
+        };
+        for (const auto& d : kDocuments) {
+            SCOPED_TRACE(d.name);
+            locator.fAsked = 0;
+            const std::string path = Touch(std::string("doc/") + d.name);
+            std::ofstream(path) << d.text;
+            ZavoDoc doc;
+            ASSERT_TRUE(doc.Load(path.c_str(), true, false, nullptr));
+            std::vector<ZavoLayer*> layers;
+            doc.GatherImageLayers(layers, nullptr);
+            ASSERT_EQ(layers.size(), 3u);
+            for (ZavoLayer* layer : layers)
+                EXPECT_EQ(static_cast<ImageLayer*>(layer)->fImagePath.Buffer(), locator.fPick);
+            EXPECT_EQ(locator.fAsked, 1);
+        }
     }
 }
 

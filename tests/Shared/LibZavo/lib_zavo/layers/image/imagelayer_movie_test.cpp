@@ -10,6 +10,7 @@
 #include "zavodoclimits.h"
 #include "zavorenderoptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -266,6 +267,37 @@ TEST(ImageLayerMovie, DurationsAndSoundTiming)
     looping.layer->SetSourceImage(ten.c_str());
     looping.layer->fMovieLooping = true;
     EXPECT_FLOAT_EQ(looping.layer->FrameToAudioTime(23, 1.0f / 24.0f), 3.0f / 24.0f);
+}
+
+namespace {
+int gSoundDecodes = 0;
+}  // namespace
+
+// A copy (a recovery save's or a render's, made on the window's thread) takes the
+// sound the layer holds, turned as it is, instead of decoding the file again.
+TEST(ImageLayerMovie, ACopyTakesTheSoundHeldWithoutDecodingIt)
+{
+    ScratchFolder folder;
+    const std::string loud = MakeMovie(folder, "loud.mp4", 10, 25, 2.0);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        MovieScene scene(24.0f);
+        scene.layer->SetSourceImage(loud.c_str());
+        scene.layer->SetReverseMovie(reversed);
+        const PF_AudioExtractor* held = scene.layer->Extractor();
+        ASSERT_NE(held, nullptr);
+        gSoundDecodes = 0;
+        const PF_AudioExtractor::DecodeObserver previous =
+            PF_AudioExtractor::SetDecodeObserver([](const char*) { ++gSoundDecodes; });
+        const std::unique_ptr<ZavoLayer> copy(scene.layer->Clone());
+        PF_AudioExtractor::SetDecodeObserver(previous);
+        EXPECT_EQ(gSoundDecodes, 0);
+        const PF_AudioExtractor* taken = static_cast<ImageLayer*>(copy.get())->Extractor();
+        ASSERT_NE(taken, nullptr);
+        ASSERT_EQ(taken->fSampleCount, held->fSampleCount);
+        EXPECT_NE(taken->fSamples, held->fSamples);
+        EXPECT_TRUE(std::equal(taken->fSamples, taken->fSamples + taken->fSampleCount, held->fSamples));
+    }
 }
 
 // A movie's sound goes with the movie; a sound the layer was given on its own

@@ -158,6 +158,23 @@ TEST(ImageLayer, SourcesAreClassified)
     EXPECT_TRUE(layer.IsImageSequenceLayer());
     EXPECT_EQ(layer.fPSDLayerID, -2);
 
+    // Empty pieces name no file: they neither count as frames nor make a sequence.
+    const struct {
+        const char* source;
+        const char* shown;
+        size_t files;
+    } kPieces[] = {
+        {"/m/a.png||/m/b.png|", "/m/a.png", 2},
+        {"|/m/one.png|", "/m/one.png", 0},
+        {"||", "/m/one.png", 0},  // nothing named: the source stays
+    };
+    for (const auto& c : kPieces) {
+        SCOPED_TRACE(c.source);
+        layer.SetSourceImage(c.source);
+        EXPECT_STREQ(layer.fImagePath.Buffer(), c.shown);
+        EXPECT_EQ(layer.fImageSequence.size(), c.files);
+    }
+
     // A single path ends the sequence that was shown (it used to stay).
     layer.SetSourceImage("/m/still.png");
     EXPECT_TRUE(layer.fImageSequence.empty());
