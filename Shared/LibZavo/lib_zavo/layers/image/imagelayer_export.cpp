@@ -15,6 +15,7 @@
 #include "pf_matrix.h"
 #include "pf_path.h"
 #include "pf_tempfile.h"
+#include "saturatedframe.h"
 #include "svgtext.h"
 #include "zavodoc.h"
 
@@ -137,7 +138,8 @@ void ImageLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     const bool preview = message.GetBool("preview");
     if (!preview)
         fExportedImagePath = PF_Path();
-    const int k = message.GetInt("imageID") + 1;
+    // A running number handed in at the end of the int range stays there.
+    const int k = Saturated(static_cast<long long>(message.GetInt("imageID")) + 1);
     message.Set("imageID", k);
     const bool baked = BakesEffects();
     const PF_image* pixels = fImage.get();

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -268,6 +269,15 @@ TEST(ImageLayerExport, HTML5NamesOnlyFilesWritten)
     EXPECT_NE(text.find("\"imgSrc\":\"images/image2\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"pixelWidth\":0"), std::string::npos) << text;
     EXPECT_FALSE(scene.options.HasKey(ImageLayer::kPictureErrorKey)) << "placing none is no failure";
+
+    // The running number stops at the end of the int range rather than wrapping.
+    scene.options.Set("imageID", std::numeric_limits<int>::max());
+    PF_MemStream last;
+    last.OpenWrite(1024);
+    layer->Export(&last, ET_HTML5, scene.options);
+    const std::string lastText(last.Data(), static_cast<size_t>(last.FileSize()));
+    EXPECT_NE(lastText.find("\"imgSrc\":\"images/image2147483647\""), std::string::npos) << lastText;
+    EXPECT_EQ(scene.options.GetInt("imageID"), std::numeric_limits<int>::max());
 }
 
 // The SVG element: well-formed, the picture as PNG data, and the layer's turn
