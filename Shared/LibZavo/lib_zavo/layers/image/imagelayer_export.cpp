@@ -323,7 +323,14 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     PF_BaseImage copy;
     if (!fImage->fPixels)
         return;
-    const PF_Path temporary(PF_String::StringWithFormat("%s.png", PF_TempFilename().Buffer()).Buffer());
+    const PF_Path unique = PF_TempFilename();
+    // Without a temporary name the picture would go to ".png" in the working
+    // folder, written over and then deleted: a file of the user's.
+    if (unique.IsEmpty()) {
+        NotePictureFailure(message, DisplayName(), "a temporary file");
+        return;
+    }
+    const PF_Path temporary(PF_String::StringWithFormat("%s.png", unique.Buffer()).Buffer());
     if (copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels) {
         NotePictureFailure(message, DisplayName(), temporary.Buffer());
         return;

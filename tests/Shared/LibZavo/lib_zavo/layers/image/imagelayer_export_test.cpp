@@ -337,6 +337,41 @@ TEST(ImageLayerExport, SVGElementEmbedsThePicture)
     EXPECT_EQ(hidden.FileSize(), 0);
 }
 
+// A temporary folder whose path leaves no room for a file name gives no
+// temporary file: the picture is left out, and a ".png" of the working folder
+// is neither written over nor deleted.
+TEST(ImageLayerExport, SVGWithoutATemporaryFileLeavesTheWorkingFolderAlone)
+{
+    ExportScene scene;
+    ImageLayer* layer = scene.AddLayer("Sky", Picture(scene.folder, "a.png", 8, 8, true));
+    std::string deep = scene.folder.Path();
+    while (deep.size() < 2100)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string working = scene.folder.File("working");
+    std::filesystem::create_directory(working);
+    std::ofstream(working + "/.png") << "the user's";
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir ? tmpdir : "";
+    const std::filesystem::path savedWorking = std::filesystem::current_path();
+    setenv("TMPDIR", deep.c_str(), 1);
+    std::filesystem::current_path(working);
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    layer->Export(&stream, ET_SVG, scene.options);
+    std::filesystem::current_path(savedWorking);
+    if (tmpdir)
+        setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(stream.FileSize(), 0);
+    EXPECT_NE(scene.options.GetString(ImageLayer::kPictureErrorKey).Find("\"Sky\""), -1);
+    std::ifstream kept(working + "/.png");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "the user's");
+}
+
 // A still shadow is baked into the exported picture: the layer rendered with
 // its effects, its size that of the cached picture; the run's lists are not used.
 TEST(ImageLayerExport, HTML5BakesStillEffects)
