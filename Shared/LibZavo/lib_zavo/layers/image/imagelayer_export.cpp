@@ -39,8 +39,10 @@ int Nearest(double v)
 }
 
 // The picture's file name from the layer's name: bytes from 128 up dropped, no
-// way out of the media folder ("a/b" and ".." become one plain name), and short
-// enough for the file system with its extension and numbered variants.
+// way out of the media folder ("a/b" and ".." become one plain name), nothing
+// a page's address would cut at or drop (a question mark starts its query,
+// line breaks and tabs are taken out), and short enough for the file system
+// with its extension and numbered variants.
 std::string SafeBaseName(const char* name)
 {
     constexpr size_t kMaxBytes = 100;
@@ -49,7 +51,8 @@ std::string SafeBaseName(const char* name)
         const auto byte = static_cast<unsigned char>(*c);
         if (byte >= 128)
             continue;
-        base += (byte == '/' || byte == '\\') ? '_' : static_cast<char>(byte);
+        const bool replaced = byte == '/' || byte == '\\' || byte == '?' || byte < 0x20 || byte == 0x7F;
+        base += replaced ? '_' : static_cast<char>(byte);
     }
     if (base.empty() || base == "." || base == "..")
         base = "image";

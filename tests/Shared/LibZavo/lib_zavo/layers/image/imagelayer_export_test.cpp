@@ -191,6 +191,8 @@ TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
     const Case cases[] = {
         {"../x", "images/.._x.jpg"}, {"a/b", "images/a_b.jpg"}, {"..", "images/image.jpg"},
         {"\xC3\xA9\xC3\xA9", "images/image_1.jpg"}, {kLongName.c_str(), kLongFile.c_str()},
+        // Nothing the page's address would cut at or drop.
+        {"Who?", "images/Who_.jpg"}, {"a\tb\x7F", "images/a_b_.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +201,7 @@ TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scene.folder.Path()))
         files += entry.is_regular_file() && entry.path().extension() == ".jpg";
-    EXPECT_EQ(files, 5) << "all of them in the media folder";
+    EXPECT_EQ(files, 7) << "all of them in the media folder";
     EXPECT_FALSE(std::filesystem::exists(scene.folder.File("x.jpg")));
 }
 
