@@ -63,9 +63,11 @@ class PreviewFile {
 public:
     PreviewFile(ZavoDoc& doc, bool wanted, PF_BaseImage* image)
     {
-        if (!wanted || !image || !image->HasPixels())
+        PF_Path path = wanted && image && image->HasPixels() ? PF_TempFilename() : PF_Path();
+        // Without a temporary name the preview would be ".jpg" of the working
+        // folder, written over and then deleted: the document goes without one.
+        if (path.IsEmpty())
             return;
-        PF_Path path = PF_TempFilename();
         path += ".jpg";
         const int size = ZavoGlobals::DocumentThumbnailSize;
         if (doc.WriteThumbnail(path.Buffer(), image, size, size, 0, 0) == 0)

@@ -87,6 +87,8 @@ PF_String ZavoDoc::EncodeThumbnailAsBase64(PF_BaseImage* image)
     const int size = ZavoGlobals::DocumentThumbnailSize > 0 ? ZavoGlobals::DocumentThumbnailSize
                                                             : kDefaultThumbnailSize;
     PF_Path file = PF_TempFilename();
+    if (file.IsEmpty())  // not ".jpg" of the working folder, a file of the user's
+        return PF_String();
     file += ".jpg";
     PF_String encoded;
     if (WriteThumbnail(file.Buffer(), image, size, size, 0, 0) == 0 || WriteRenderedThumbnail(file.Buffer(), size)) {

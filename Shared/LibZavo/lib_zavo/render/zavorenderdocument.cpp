@@ -1,6 +1,7 @@
 #include "zavorenderdocument.h"
 
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "layercomp.h"
 #include "pf_error.h"
 #include "pf_memstream.h"
@@ -185,13 +186,20 @@ PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int first, int last, PF_
 
 // The SVG 1.1 file of the document at its current frame, as the document's
 // own export writes it.
-bool ZavoRenderDocument::ExportSVG(ZavoDoc* doc, FILE* file)
+bool ZavoRenderDocument::ExportSVG(ZavoDoc* doc, FILE* file, PF_String* failure)
 {
     if (!doc || !file || !doc->Root())
         return false;
     PF_MemStream stream;
     stream.OpenWrite(4096);
-    doc->Export(&stream, ET_SVG, nullptr);
+    PF_Message options;
+    doc->Export(&stream, ET_SVG, &options);
+    // A frame without one of its pictures is no frame to keep.
+    if (options.HasKey(ImageLayer::kPictureErrorKey)) {
+        if (failure)
+            *failure = options.GetString(ImageLayer::kPictureErrorKey);
+        return false;
+    }
     const size_t size = static_cast<size_t>(stream.FileSize());
     return fwrite(stream.Data(), 1, size, file) == size;
 }

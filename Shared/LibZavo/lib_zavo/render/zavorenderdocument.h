@@ -97,6 +97,7 @@ public:
     // new temporary WAV file that belongs to the caller, who deletes it; empty
     // when there is none, or with *error set (the caller's) when it could not be written.
     virtual PF_Path MixSoundtrack(ZavoDoc* doc, int first, int last, PF_Error** error);
-    // Writes the document at its current frame as SVG; false on failure.
-    virtual bool ExportSVG(ZavoDoc* doc, FILE* file);
+    // Writes the document at its current frame as SVG; false on failure, also
+    // when a picture of the drawing was left out, whose reason goes to *failure.
+    virtual bool ExportSVG(ZavoDoc* doc, FILE* file, PF_String* failure = nullptr);
 };

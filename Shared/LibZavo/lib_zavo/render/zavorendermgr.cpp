@@ -68,12 +68,12 @@ PF_image CropPadding(const PF_image& image, int padding, int width, int height)
 
 // Written beside the target and moved over it once complete; through a link the
 // frame replaces the file the link names, and the link stays.
-bool WriteSvgFrame(ZavoDoc* doc, const char* path)
+bool WriteSvgFrame(ZavoDoc* doc, const char* path, PF_String* failure)
 {
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     PFi_SiblingTemporaryFile temporary(target);
     FILE* file = temporary.IsOpen() ? temporary.OpenStream("w") : nullptr;
-    return file && Documents().ExportSVG(doc, file) && temporary.TakeModeOf(target) && temporary.FlushAndClose() &&
+    return file && Documents().ExportSVG(doc, file, failure) && temporary.TakeModeOf(target) && temporary.FlushAndClose() &&
            temporary.MoveOver(target, true);
 }
 
@@ -596,9 +596,10 @@ void ZavoRenderMgr::WriteFrameFile()
     PF_String cause;
     if (o->outputFormat.IsEqual("Movie|SVG")) {
         errno = 0;
-        written = WriteSvgFrame(o->document, path.Buffer());
+        PF_String pictureFailure;
+        written = WriteSvgFrame(o->document, path.Buffer(), &pictureFailure);
         if (!written)
-            cause = PF_Error::CauseOfErrno(errno);
+            cause = pictureFailure.IsEmpty() ? PF_Error::CauseOfErrno(errno) : pictureFailure;
     } else {
         PF_Error* error = nullptr;
         written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage, &error) == PF_ImageIo::kOK;

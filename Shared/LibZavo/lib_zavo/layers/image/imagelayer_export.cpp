@@ -15,6 +15,7 @@
 #include "pf_matrix.h"
 #include "pf_path.h"
 #include "pf_tempfile.h"
+#include "saturatedframe.h"
 #include "svgtext.h"
 #include "zavodoc.h"
 
@@ -38,8 +39,10 @@ int Nearest(double v)
 }
 
 // The picture's file name from the layer's name: bytes from 128 up dropped, no
-// way out of the media folder ("a/b" and ".." become one plain name), and short
-// enough for the file system with its extension and numbered variants.
+// way out of the media folder ("a/b" and ".." become one plain name), nothing
+// a page's address would cut at or drop (a question mark starts its query,
+// line breaks and tabs are taken out), and short enough for the file system
+// with its extension and numbered variants.
 std::string SafeBaseName(const char* name)
 {
     constexpr size_t kMaxBytes = 100;
@@ -48,7 +51,8 @@ std::string SafeBaseName(const char* name)
         const auto byte = static_cast<unsigned char>(*c);
         if (byte >= 128)
             continue;
-        base += (byte == '/' || byte == '\\') ? '_' : static_cast<char>(byte);
+        const bool replaced = byte == '/' || byte == '\\' || byte == '?' || byte < 0x20 || byte == 0x7F;
+        base += replaced ? '_' : static_cast<char>(byte);
     }
     if (base.empty() || base == "." || base == "..")
         base = "image";
@@ -137,7 +141,8 @@ void ImageLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     const bool preview = message.GetBool("preview");
     if (!preview)
         fExportedImagePath = PF_Path();
-    const int k = message.GetInt("imageID") + 1;
+    // A running number handed in at the end of the int range stays there.
+    const int k = Saturated(static_cast<long long>(message.GetInt("imageID")) + 1);
     message.Set("imageID", k);
     const bool baked = BakesEffects();
     const PF_image* pixels = fImage.get();
@@ -321,7 +326,14 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     PF_BaseImage copy;
     if (!fImage->fPixels)
         return;
-    const PF_Path temporary(PF_String::StringWithFormat("%s.png", PF_TempFilename().Buffer()).Buffer());
+    const PF_Path unique = PF_TempFilename();
+    // Without a temporary name the picture would go to ".png" in the working
+    // folder, written over and then deleted: a file of the user's.
+    if (unique.IsEmpty()) {
+        NotePictureFailure(message, DisplayName(), "a temporary file");
+        return;
+    }
+    const PF_Path temporary(PF_String::StringWithFormat("%s.png", unique.Buffer()).Buffer());
     if (copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels) {
         NotePictureFailure(message, DisplayName(), temporary.Buffer());
         return;

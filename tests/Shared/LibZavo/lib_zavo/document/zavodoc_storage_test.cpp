@@ -183,6 +183,40 @@ TEST(ZavoDocStorage, OpenSaveOpenSaveGivesTheSameBytes)
     }
 }
 
+// A temporary folder whose path leaves no room for a file name gives no
+// temporary file: the document is saved without its preview and thumbnail,
+// and a ".jpg" of the working folder is neither written over nor deleted.
+TEST(ZavoDocStorage, ASaveWithoutATemporaryFileLeavesTheWorkingFolderAlone)
+{
+    Folder folder;
+    std::string deep = folder.File("t");
+    while (deep.size() < 2100)
+        deep += "/" + std::string(200, 'd');
+    fs::create_directories(deep);
+    const std::string working = folder.File("working");
+    fs::create_directory(working);
+    Write(working + "/.jpg", "the user's");
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 36, 32), 0);
+    ZavoDoc doc;
+    Fill(doc);
+    const std::string path = folder.File("doc.zavo");
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir ? tmpdir : "";
+    const fs::path savedWorking = fs::current_path();
+    setenv("TMPDIR", deep.c_str(), 1);
+    fs::current_path(working);
+    const int saved = doc.Save(path.c_str(), kCompressed, nullptr, true, &image, 0, true, false);
+    fs::current_path(savedWorking);
+    if (tmpdir)
+        setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(Entries(path), "Project.zavoproj");
+    EXPECT_EQ(Read(working + "/.jpg"), "the user's");
+}
+
 // The named options write what the same values in the positional form write.
 TEST(ZavoDocStorage, SaveOptionsByNameWriteWhatThePositionalFormWrites)
 {

@@ -4,6 +4,7 @@
 #include "../layers/base/layertestsupport.h"
 #include "../layers/vector/meshlayertestsupport.h"
 #include "bonelayer.h"
+#include "imagelayer.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -338,6 +340,48 @@ TEST(ZavoRenderMgr, SvgFramesStayWholeWhenLayersGoOneByOne)
     EXPECT_FALSE(manager.Failed());
     EXPECT_FALSE(run.options.exportLayersIndividually);
     EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"render_00000.svg", "render_00001.svg"}));
+}
+
+// An SVG frame whose picture cannot be embedded (its temporary PNG meets a full
+// disk) fails the run, naming the layer, instead of leaving a frame without it.
+TEST(ZavoRenderMgr, AnSvgFrameMissingAPictureFailsTheRun)
+{
+    ScratchFolder folder;
+    PF_BaseImage noise;
+    ASSERT_EQ(noise.Initialize(64, 64, 32), 0);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            reinterpret_cast<uint32_t*>(noise.fPixels + static_cast<size_t>(y) * noise.fRowBytes)[x] = seed | 255u;
+        }
+    const std::string picture = folder / "noise.png";
+    ASSERT_EQ(PF_ImageIo::SaveImage(picture.c_str(), &noise), 0);
+    ZavoDoc doc;
+    doc.fWidth = 100;
+    doc.fHeight = 30;
+    auto* layer = new ImageLayer;
+    doc.AddLayer(layer);
+    layer->SetSourceImage(picture.c_str());
+    layer->SetName("Sky");
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "room enough");
+        ScratchFolder out;
+        ImageRun run(&doc, out / "render.svg", 0, 0);
+        run.options.outputFormat = ZavoExportFormat::FromString("Movie|SVG");
+        ZavoRenderMgr manager;
+        {
+            std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(4096) : nullptr);
+            run.Run(manager);
+        }
+        EXPECT_EQ(manager.Failed(), full);
+        EXPECT_EQ(FilesIn(out.Path()), full ? std::set<std::string>{} : std::set<std::string>{"render_00000.svg"});
+        if (full) {
+            ASSERT_NE(manager.Error(), nullptr);
+            EXPECT_NE(std::string(manager.Error()->Reason()).find("\"Sky\""), std::string::npos)
+                << manager.Error()->Reason();
+        }
+    }
 }
 
 // A layer the render does not show at the frame gets no pass and no file of

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -190,6 +191,8 @@ TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
     const Case cases[] = {
         {"../x", "images/.._x.jpg"}, {"a/b", "images/a_b.jpg"}, {"..", "images/image.jpg"},
         {"\xC3\xA9\xC3\xA9", "images/image_1.jpg"}, {kLongName.c_str(), kLongFile.c_str()},
+        // Nothing the page's address would cut at or drop.
+        {"Who?", "images/Who_.jpg"}, {"a\tb\x7F", "images/a_b_.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +201,7 @@ TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scene.folder.Path()))
         files += entry.is_regular_file() && entry.path().extension() == ".jpg";
-    EXPECT_EQ(files, 5) << "all of them in the media folder";
+    EXPECT_EQ(files, 7) << "all of them in the media folder";
     EXPECT_FALSE(std::filesystem::exists(scene.folder.File("x.jpg")));
 }
 
@@ -268,6 +271,15 @@ TEST(ImageLayerExport, HTML5NamesOnlyFilesWritten)
     EXPECT_NE(text.find("\"imgSrc\":\"images/image2\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"pixelWidth\":0"), std::string::npos) << text;
     EXPECT_FALSE(scene.options.HasKey(ImageLayer::kPictureErrorKey)) << "placing none is no failure";
+
+    // The running number stops at the end of the int range rather than wrapping.
+    scene.options.Set("imageID", std::numeric_limits<int>::max());
+    PF_MemStream last;
+    last.OpenWrite(1024);
+    layer->Export(&last, ET_HTML5, scene.options);
+    const std::string lastText(last.Data(), static_cast<size_t>(last.FileSize()));
+    EXPECT_NE(lastText.find("\"imgSrc\":\"images/image2147483647\""), std::string::npos) << lastText;
+    EXPECT_EQ(scene.options.GetInt("imageID"), std::numeric_limits<int>::max());
 }
 
 // The SVG element: well-formed, the picture as PNG data, and the layer's turn
@@ -325,6 +337,41 @@ TEST(ImageLayerExport, SVGElementEmbedsThePicture)
     hidden.OpenWrite(1024);
     layer->Export(&hidden, ET_SVG, scene.options);
     EXPECT_EQ(hidden.FileSize(), 0);
+}
+
+// A temporary folder whose path leaves no room for a file name gives no
+// temporary file: the picture is left out, and a ".png" of the working folder
+// is neither written over nor deleted.
+TEST(ImageLayerExport, SVGWithoutATemporaryFileLeavesTheWorkingFolderAlone)
+{
+    ExportScene scene;
+    ImageLayer* layer = scene.AddLayer("Sky", Picture(scene.folder, "a.png", 8, 8, true));
+    std::string deep = scene.folder.Path();
+    while (deep.size() < 2100)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string working = scene.folder.File("working");
+    std::filesystem::create_directory(working);
+    std::ofstream(working + "/.png") << "the user's";
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir ? tmpdir : "";
+    const std::filesystem::path savedWorking = std::filesystem::current_path();
+    setenv("TMPDIR", deep.c_str(), 1);
+    std::filesystem::current_path(working);
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    layer->Export(&stream, ET_SVG, scene.options);
+    std::filesystem::current_path(savedWorking);
+    if (tmpdir)
+        setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(stream.FileSize(), 0);
+    EXPECT_NE(scene.options.GetString(ImageLayer::kPictureErrorKey).Find("\"Sky\""), -1);
+    std::ifstream kept(working + "/.png");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "the user's");
 }
 
 // A still shadow is baked into the exported picture: the layer rendered with

@@ -409,6 +409,35 @@ TEST(ImageLayerRender, GridRenderIgnoresStaleScratchPixels)
     }
 }
 
+// A frame whose scratch image at four times its size would pass the 2 GB an
+// image may take is anti-aliased at twice its size instead.
+TEST(ImageLayerRender, AScratchTooLargeAtFourTimesIsTakenAtTwice)
+{
+    constexpr int kSide = 5800;
+    Scene scene(40, 30);
+    scene.doc.fWidth = scene.doc.fHeight = kSide;
+    scene.layer->fWidth = 0.04f;  // about 116 x 87 pixels at the centre
+    scene.layer->fHeight = 0.03f;
+    scene.layer->fQualityLevel = 2;
+    PF_BaseImage frame, quality;
+    ASSERT_EQ(frame.Initialize(kSide, kSide, 32), 0);  // transparent black
+    ZavoRenderOptions options;
+    options.antialiasing = true;
+    options.extraImageQuality = true;
+    options.qualityImage = &quality;
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.ResetTransformMatrix();
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+    g.BeginDraw();
+    scene.layer->RenderMe(&scene.doc, &g, &frame, nullptr, 0, &options);
+    g.EndDraw();
+    EXPECT_EQ(quality.fWidth, 2 * kSide);
+    EXPECT_EQ(PixelAt(frame, kSide / 2, kSide / 2) & 255, 255u);
+    EXPECT_EQ(PixelAt(frame, kSide / 2 + 70, kSide / 2), 0u);
+}
+
 // Evaluating the image layer is enough for its smart warp to know it: the
 // (hidden) vector layer is then evaluated with the document and brings the
 // picture along after each of its own frames.
