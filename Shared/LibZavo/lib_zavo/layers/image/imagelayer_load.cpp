@@ -342,13 +342,17 @@ void ImageLayer::PlacePSDLayer(ZavoDoc* doc, const PF_PsdReader& reader, int ind
         const ytPSDLayer& record = file.fLayers[static_cast<size_t>(index)];
         bounds = PF_Rect(record.fLeft, record.fTop, record.fRight, record.fBottom);
     }
+    // A file's record may hold any rectangle, one reaching both ends of the int
+    // range or turned inside out (an empty layer) too: sizes and sums are
+    // taken in 64 bits.
+    const auto side = [](int from, int to) { return std::max(0LL, static_cast<long long>(to) - from); };
     if (visible && index >= 0 && index < count) {
         const PF_Rect& used = *visible;
         const bool point = used.left == used.right && used.top == used.bottom;
-        if (!point && (used.right - used.left != bounds.right - bounds.left ||
-                       used.bottom - used.top != bounds.bottom - bounds.top))
-            bounds = PF_Rect(bounds.left + used.left, bounds.top + used.top, bounds.left + used.right,
-                             bounds.top + used.bottom);
+        if (!point && (side(used.left, used.right) != side(bounds.left, bounds.right) ||
+                       side(used.top, used.bottom) != side(bounds.top, bounds.bottom)))
+            bounds = PF_Rect(Saturated(0LL + bounds.left + used.left), Saturated(0LL + bounds.top + used.top),
+                             Saturated(0LL + bounds.left + used.right), Saturated(0LL + bounds.top + used.bottom));
     }
     fPSDLayerID = fPSDLayer >= 0 && fPSDLayer < count && file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID >= 0
                       ? file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID
@@ -362,8 +366,8 @@ void ImageLayer::PlacePSDLayer(ZavoDoc* doc, const PF_PsdReader& reader, int ind
     fPSDLayerBounds = bounds;
     const float h = static_cast<float>(doc->Height());
     const float canvasW = static_cast<float>(file.fWidth), canvasH = static_cast<float>(file.fHeight);
-    fHeight = 2.0f * static_cast<float>(bounds.bottom - bounds.top) / h;
-    fWidth = 2.0f * static_cast<float>(bounds.right - bounds.left) / h;
+    fHeight = 2.0f * static_cast<float>(side(bounds.top, bounds.bottom)) / h;
+    fWidth = 2.0f * static_cast<float>(side(bounds.left, bounds.right)) / h;
     const float cw = 2.0f * canvasW / h, ch = 2.0f * canvasH / h;
     const PF_Vector2 centre((fWidth - cw) / 2.0f + static_cast<float>(bounds.left) * cw / canvasW,
                             (ch - fHeight) / 2.0f - static_cast<float>(bounds.top) * ch / canvasH);
