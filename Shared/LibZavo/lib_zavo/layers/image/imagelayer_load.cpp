@@ -649,6 +649,12 @@ bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
             }
         }
     }
+    // Another frame is another picture: a preview smooths it and finds its
+    // edges anew, rather than showing the frame it began on.
+    if (fToonPreview) {
+        fToonPreviewEdges.Free();
+        fToonPreviewColor.Free();
+    }
     if (fToonEffect)
         ApplyToonEffect(fImage.get());
     return true;
