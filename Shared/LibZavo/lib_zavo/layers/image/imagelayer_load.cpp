@@ -281,8 +281,10 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     ApplyOrientation(destination, doc);
     if (!fMaskingPoints.empty())
         ApplyMasking(destination);
-    if (fToonEffect)
+    if (fToonEffect) {
+        ForgetToonPreviewPicture();
         ApplyToonEffect(destination);
+    }
     ApplyColourEffects(destination);
     fModificationDate = ModificationTime(fImagePath);
     return 0;
@@ -649,15 +651,21 @@ bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
             }
         }
     }
-    // Another frame is another picture: a preview smooths it and finds its
-    // edges anew, rather than showing the frame it began on.
-    if (fToonPreview) {
-        fToonPreviewEdges.Free();
-        fToonPreviewColor.Free();
-    }
+    ForgetToonPreviewPicture();
     if (fToonEffect)
         ApplyToonEffect(fImage.get());
     return true;
+}
+
+// Another movie frame, another source or the file changed on disk: a running
+// preview smooths the new picture and finds its edges anew, rather than
+// showing the picture it began on.
+void ImageLayer::ForgetToonPreviewPicture()
+{
+    if (!fToonPreview)
+        return;
+    fToonPreviewEdges.Free();
+    fToonPreviewColor.Free();
 }
 
 // ---- Toon effect ----------------------------------------------------------------------------
