@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -458,22 +459,29 @@ void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
         return;
     // A file's metadata may hold any int, the most negative one too.
     const int quarters = static_cast<int>(std::llabs(static_cast<long long>(turns)) % 4);
+    // The size in layer units follows the whole picture's, also when a toon
+    // loaded it smaller: the source size turns with the pixels.
+    auto* cached = dynamic_cast<PF_CachedImage*>(image);
+    const bool known = cached && cached->fLoadedWidth > 0 && cached->fLoadedHeight > 0;
+    int sourceWidth = known ? cached->fLoadedWidth : image->fWidth;
+    int sourceHeight = known ? cached->fLoadedHeight : image->fHeight;
     for (int i = 0; i < quarters; ++i) {
         PF_BaseImage turned;
         if (!QuarterTurn(*image, turned, turns > 0))
             return;
         image->Free();
-        if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
-            cached->fLoadedWidth = turned.fWidth;
-            cached->fLoadedHeight = turned.fHeight;
+        std::swap(sourceWidth, sourceHeight);
+        if (cached) {
+            cached->fLoadedWidth = sourceWidth;
+            cached->fLoadedHeight = sourceHeight;
         }
         if (image->Initialize(turned.fWidth, turned.fHeight, 32) != 0)
             return;
         PF_ImageOps::Blit(&turned, image, 0, 0);
     }
-    if (doc && doc->Height() > 0) {
-        fHeight = 2.0f * static_cast<float>(image->fHeight) / static_cast<float>(doc->Height());
-        fWidth = static_cast<float>(image->fWidth) * fHeight / static_cast<float>(image->fHeight);
+    if (doc && doc->Height() > 0 && sourceHeight > 0) {
+        fHeight = 2.0f * static_cast<float>(sourceHeight) / static_cast<float>(doc->Height());
+        fWidth = static_cast<float>(sourceWidth) * fHeight / static_cast<float>(sourceHeight);
     }
 }
 

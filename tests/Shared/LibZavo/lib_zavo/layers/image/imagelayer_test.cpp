@@ -255,13 +255,22 @@ TEST(ImageLayer, AToonedPictureTakesTheSizeOfTheWholePicture)
     ZavoDoc doc;
     doc.fWidth = 200;
     doc.fHeight = 100;
-    ImageLayer layer;
-    layer.SetDoc(&doc);
-    layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
-    layer.SetSourceImage(path.c_str());
-    EXPECT_EQ(layer.PixelWidth(), 1024);
-    EXPECT_FLOAT_EQ(layer.fHeight, 2.0f);
-    EXPECT_FLOAT_EQ(layer.fWidth, 40.0f);
+    // Turned by its metadata too: the whole picture's turned size.
+    const struct {
+        const char* turns;
+        float width, height;
+    } cases[] = {{"0", 40.0f, 2.0f}, {"1", 2.0f, 40.0f}, {"-1", 2.0f, 40.0f}, {"2", 40.0f, 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turns);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        layer.fMetadata.Set("ssImageOrientation", c.turns);
+        layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
+        layer.SetSourceImage(path.c_str());
+        EXPECT_EQ(std::max(layer.PixelWidth(), layer.PixelHeight()), 1024);
+        EXPECT_FLOAT_EQ(layer.fHeight, c.height);
+        EXPECT_FLOAT_EQ(layer.fWidth, c.width);
+    }
 }
 
 // ---- JSON ----------------------------------------------------------------------------------
