@@ -368,6 +368,7 @@ private:
     // toon conversions. A frame that cannot be had (a deleted sequence file) keeps
     // the pixels shown before; false then.
     bool ReadMovieFrame(int index, bool keepInCache);
+    void ForgetToonPreviewPicture();
     // Frame evaluation (imagelayer_frame.cpp).
     // The skeleton that bends the picture at the document's frame: points go
     // into the bone layer's space (M), through the skeleton and back.

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -281,8 +282,10 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     ApplyOrientation(destination, doc);
     if (!fMaskingPoints.empty())
         ApplyMasking(destination);
-    if (fToonEffect)
+    if (fToonEffect) {
+        ForgetToonPreviewPicture();
         ApplyToonEffect(destination);
+    }
     ApplyColourEffects(destination);
     fModificationDate = ModificationTime(fImagePath);
     return 0;
@@ -342,13 +345,17 @@ void ImageLayer::PlacePSDLayer(ZavoDoc* doc, const PF_PsdReader& reader, int ind
         const ytPSDLayer& record = file.fLayers[static_cast<size_t>(index)];
         bounds = PF_Rect(record.fLeft, record.fTop, record.fRight, record.fBottom);
     }
+    // A file's record may hold any rectangle, one reaching both ends of the int
+    // range or turned inside out (an empty layer) too: sizes and sums are
+    // taken in 64 bits.
+    const auto side = [](int from, int to) { return std::max(0LL, static_cast<long long>(to) - from); };
     if (visible && index >= 0 && index < count) {
         const PF_Rect& used = *visible;
         const bool point = used.left == used.right && used.top == used.bottom;
-        if (!point && (used.right - used.left != bounds.right - bounds.left ||
-                       used.bottom - used.top != bounds.bottom - bounds.top))
-            bounds = PF_Rect(bounds.left + used.left, bounds.top + used.top, bounds.left + used.right,
-                             bounds.top + used.bottom);
+        if (!point && (side(used.left, used.right) != side(bounds.left, bounds.right) ||
+                       side(used.top, used.bottom) != side(bounds.top, bounds.bottom)))
+            bounds = PF_Rect(Saturated(0LL + bounds.left + used.left), Saturated(0LL + bounds.top + used.top),
+                             Saturated(0LL + bounds.left + used.right), Saturated(0LL + bounds.top + used.bottom));
     }
     fPSDLayerID = fPSDLayer >= 0 && fPSDLayer < count && file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID >= 0
                       ? file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID
@@ -362,8 +369,8 @@ void ImageLayer::PlacePSDLayer(ZavoDoc* doc, const PF_PsdReader& reader, int ind
     fPSDLayerBounds = bounds;
     const float h = static_cast<float>(doc->Height());
     const float canvasW = static_cast<float>(file.fWidth), canvasH = static_cast<float>(file.fHeight);
-    fHeight = 2.0f * static_cast<float>(bounds.bottom - bounds.top) / h;
-    fWidth = 2.0f * static_cast<float>(bounds.right - bounds.left) / h;
+    fHeight = 2.0f * static_cast<float>(side(bounds.top, bounds.bottom)) / h;
+    fWidth = 2.0f * static_cast<float>(side(bounds.left, bounds.right)) / h;
     const float cw = 2.0f * canvasW / h, ch = 2.0f * canvasH / h;
     const PF_Vector2 centre((fWidth - cw) / 2.0f + static_cast<float>(bounds.left) * cw / canvasW,
                             (ch - fHeight) / 2.0f - static_cast<float>(bounds.top) * ch / canvasH);
@@ -452,22 +459,29 @@ void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
         return;
     // A file's metadata may hold any int, the most negative one too.
     const int quarters = static_cast<int>(std::llabs(static_cast<long long>(turns)) % 4);
+    // The size in layer units follows the whole picture's, also when a toon
+    // loaded it smaller: the source size turns with the pixels.
+    auto* cached = dynamic_cast<PF_CachedImage*>(image);
+    const bool known = cached && cached->fLoadedWidth > 0 && cached->fLoadedHeight > 0;
+    int sourceWidth = known ? cached->fLoadedWidth : image->fWidth;
+    int sourceHeight = known ? cached->fLoadedHeight : image->fHeight;
     for (int i = 0; i < quarters; ++i) {
         PF_BaseImage turned;
         if (!QuarterTurn(*image, turned, turns > 0))
             return;
         image->Free();
-        if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
-            cached->fLoadedWidth = turned.fWidth;
-            cached->fLoadedHeight = turned.fHeight;
+        std::swap(sourceWidth, sourceHeight);
+        if (cached) {
+            cached->fLoadedWidth = sourceWidth;
+            cached->fLoadedHeight = sourceHeight;
         }
         if (image->Initialize(turned.fWidth, turned.fHeight, 32) != 0)
             return;
         PF_ImageOps::Blit(&turned, image, 0, 0);
     }
-    if (doc && doc->Height() > 0) {
-        fHeight = 2.0f * static_cast<float>(image->fHeight) / static_cast<float>(doc->Height());
-        fWidth = static_cast<float>(image->fWidth) * fHeight / static_cast<float>(image->fHeight);
+    if (doc && doc->Height() > 0 && sourceHeight > 0) {
+        fHeight = 2.0f * static_cast<float>(sourceHeight) / static_cast<float>(doc->Height());
+        fWidth = static_cast<float>(sourceWidth) * fHeight / static_cast<float>(sourceHeight);
     }
 }
 
@@ -645,9 +659,21 @@ bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
             }
         }
     }
+    ForgetToonPreviewPicture();
     if (fToonEffect)
         ApplyToonEffect(fImage.get());
     return true;
+}
+
+// Another movie frame, another source or the file changed on disk: a running
+// preview smooths the new picture and finds its edges anew, rather than
+// showing the picture it began on.
+void ImageLayer::ForgetToonPreviewPicture()
+{
+    if (!fToonPreview)
+        return;
+    fToonPreviewEdges.Free();
+    fToonPreviewColor.Free();
 }
 
 // ---- Toon effect ----------------------------------------------------------------------------

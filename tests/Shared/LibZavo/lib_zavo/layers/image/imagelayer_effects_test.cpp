@@ -251,3 +251,26 @@ TEST(ImageLayerEffects, ToonOfAGrayPictureMatchesTheReference)
         ExpectClose(Pixels(*layer.Image()), Reference(folder, plain, 30, arguments), 0);
     }
 }
+
+// A preview of the toon effect, running when the layer's source changes, shows
+// the new picture as a toon, not the picture it began on.
+TEST(ImageLayerEffects, AToonPreviewFollowsANewSource)
+{
+    ScratchFolder folder;
+    const std::string first = WritePicture(folder, "first.png", 16, 12);
+    const std::string second = WriteSpread(folder, "second.png", 17, 13, false);
+    ImageLayer expected;
+    expected.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+    expected.SetSourceImage(second.c_str());
+    ASSERT_EQ(expected.LoadImage(32, nullptr), 0);
+
+    ImageLayer previewed;
+    previewed.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+    previewed.fToonPreview = true;  // as the layer settings dialog begins one
+    previewed.SetSourceImage(first.c_str());
+    ASSERT_EQ(previewed.LoadImage(32, nullptr), 0);
+    previewed.SetSourceImage(second.c_str());
+    ASSERT_EQ(previewed.LoadImage(32, nullptr), 0);
+    ExpectClose(Pixels(*previewed.Image()), Pixels(*expected.Image()), 0);
+    previewed.EndToonPreview();
+}

@@ -349,6 +349,33 @@ TEST(ImageLayerMovie, SequenceFramesAndADeletedFile)
     EXPECT_EQ(red(), 120u);
 }
 
+// While the layer settings dialog previews the toon effect, each frame is
+// drawn as a toon of its own, not of the frame the preview began on.
+TEST(ImageLayerMovie, AToonPreviewFollowsTheFrames)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    const std::string joined = MakeSequence(folder, 4, files);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(joined.c_str());
+    scene.layer->SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+    ASSERT_EQ(scene.layer->LoadImage(32, &scene.doc), 0);
+    std::vector<uint32_t> drawn;
+    for (int frame = 1; frame <= 4; ++frame) {
+        scene.FrameAt(frame);
+        ASSERT_NE(scene.layer->Image()->fPixels, nullptr);
+        drawn.push_back(PixelAt(*scene.layer->Image(), 4, 4));
+    }
+    ASSERT_NE(drawn[0], drawn[3]);
+    scene.layer->fToonPreview = true;  // as the dialog begins one
+    for (int frame = 1; frame <= 4; ++frame) {
+        SCOPED_TRACE(frame);
+        scene.FrameAt(frame);
+        EXPECT_EQ(PixelAt(*scene.layer->Image(), 4, 4), drawn[static_cast<size_t>(frame - 1)]);
+    }
+    scene.layer->EndToonPreview();
+}
+
 // At the highest document rate a sequence played at the lowest rate lasts
 // past the int range of frames: its length is held at the range's end, and a
 // frame far on still finds a picture of the sequence.

@@ -16,7 +16,10 @@
 
 #include <sys/time.h>
 
+#include <array>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -444,6 +447,56 @@ TEST(ImageLayerPhotoshop, ChangedFilesAreSetUpAgainWhenDecoded)
     ASSERT_EQ(moved->LoadImage(32, &scene.doc), 0);
     EXPECT_EQ(moved->fPSDLayerBounds.left, first.left + 5);
     EXPECT_NEAR(moved->fTranslation.GetValue(12).x, atTwelve.x + 2.0f * 5 / kCanvasHeight, 1e-5);
+}
+
+// The file with layer 0's record rectangle replaced, as top, left, bottom, right.
+std::string WithFirstRectangle(const std::string& good, const std::array<int32_t, 4>& sides)
+{
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t record = bytes.find("8BIMnorm");  // after the rectangle, 4 channels and their lengths
+    EXPECT_NE(record, std::string::npos);
+    size_t at = record - 16 - 2 - 4 * 6;
+    for (const int32_t side : sides)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes[at++] = static_cast<char>((static_cast<uint32_t>(side) >> shift) & 255);
+    return bytes;
+}
+
+// A record's rectangle is read as the file holds it: inside out, or from one
+// end of the int range to the other, it places the layer without wrapping.
+TEST(ImageLayerPhotoshop, RectanglesAtTheEndsOfTheIntRangePlaceTheLayerWithoutWrapping)
+{
+    const struct {
+        const char* name;
+        std::array<int32_t, 4> sides;
+        bool trim;
+        bool placed;
+    } cases[] = {
+        {"inside out, trimmed", {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, true, true},
+        {"inside out, as recorded", {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, false, true},
+        {"end to end", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        const std::string source = LayerSource(scene.path, 0);
+        Overwrite(scene.path, WithFirstRectangle(scene.path, c.sides), -60);
+        ImageLayer* layer = scene.Added();
+        layer->fPSDTrimAlpha = c.trim;
+        layer->SetSourceImage(source.c_str());
+        layer->LoadImage(32, &scene.doc);
+        ASSERT_NE(layer->Image()->fPixels, nullptr);
+        EXPECT_TRUE(std::isfinite(layer->fWidth) && std::isfinite(layer->fHeight));
+        if (c.placed) {  // an empty layer has no size
+            EXPECT_EQ(layer->fWidth, 0.0f);
+            EXPECT_EQ(layer->fHeight, 0.0f);
+        } else {
+            EXPECT_EQ(layer->PixelWidth(), 64);  // the placeholder
+        }
+        const PF_Vector3 at = layer->fTranslation.GetValue(0);
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+    }
 }
 
 // The layer settings and the insert-object dialog name a Photoshop layer as

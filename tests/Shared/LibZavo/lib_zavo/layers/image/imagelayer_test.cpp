@@ -21,11 +21,14 @@
 #include "zavolayerfactory.h"
 #include "zavomessageids.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <ctime>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -200,29 +203,39 @@ TEST(ImageLayer, PlaceholdersCarryTheLoadersCodes)
     ScratchFolder folder;
     const std::string corrupt = folder.File("corrupt.png");
     std::ofstream(corrupt) << "not a picture";
+    const std::string whole = WritePicture(folder, "whole.png", 40, 20);
+    const std::string cut = folder.File("cut.png");
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+    const std::string pipe = folder.File("pipe.png"), moviePipe = folder.File("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(moviePipe.c_str(), 0600), 0);  // no writer: a reader opening it would wait for ever
+    const std::string subfolder = folder.File("folder.png");
+    std::filesystem::create_directory(subfolder);
     struct Case {
         std::string path;
-        int code;
-        uint32_t markPixel;  // the placeholder's pixel (0, 0) against the centre
+        int code;      // the loader's: it reads regular files alone
+        bool missing;  // a cross; a file that is there but unreadable shows a frame
     };
+    const Case cases[] = {{folder.File("missing.png"), -6, true}, {corrupt, -5, false}, {cut, -5, false},
+                          {pipe, -6, false}, {moviePipe, -6, false}, {subfolder, -6, true}};
     ZavoDoc doc;
-    for (const std::string& path : {folder.File("missing.png"), corrupt}) {
-        SCOPED_TRACE(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         ImageLayer layer;
         layer.SetDoc(&doc);
-        layer.fImagePath = PF_Path(path.c_str());
-        const int code = layer.LoadImage(32, &doc);
-        EXPECT_EQ(code, path == corrupt ? -5 : -6);
+        layer.fImagePath = PF_Path(c.path.c_str());
+        EXPECT_EQ(layer.LoadImage(32, &doc), c.code);
         ASSERT_GT(layer.PixelWidth(), 0);
         // A missing file shows a cross, an unreadable one a frame: the centre tells them apart.
         const uint32_t centre = PixelAt(*layer.Image(), layer.PixelWidth() / 2, layer.PixelHeight() / 2);
         const uint32_t edge = PixelAt(*layer.Image(), 2, 30);
-        EXPECT_EQ(centre != PixelAt(*layer.Image(), 10, 30), path != corrupt);
-        EXPECT_EQ(edge != PixelAt(*layer.Image(), 10, 30), path == corrupt);
+        EXPECT_EQ(centre != PixelAt(*layer.Image(), 10, 30), c.missing);
+        EXPECT_EQ(edge != PixelAt(*layer.Image(), 10, 30), !c.missing);
         EXPECT_GT(layer.fHeight, 0.0f);
         EXPECT_TRUE(layer.ShowsPlaceholder());
         // Once the picture can be read the layer shows it, and says so.
-        layer.SetSourceImage(WritePicture(folder, "p.png", 40, 20).c_str());
+        layer.SetSourceImage(whole.c_str());
         EXPECT_EQ(layer.LoadImage(32, &doc), 0);
         EXPECT_EQ(layer.PixelWidth(), 40);
         EXPECT_FALSE(layer.ShowsPlaceholder());
@@ -272,13 +285,22 @@ TEST(ImageLayer, AToonedPictureTakesTheSizeOfTheWholePicture)
     ZavoDoc doc;
     doc.fWidth = 200;
     doc.fHeight = 100;
-    ImageLayer layer;
-    layer.SetDoc(&doc);
-    layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
-    layer.SetSourceImage(path.c_str());
-    EXPECT_EQ(layer.PixelWidth(), 1024);
-    EXPECT_FLOAT_EQ(layer.fHeight, 2.0f);
-    EXPECT_FLOAT_EQ(layer.fWidth, 40.0f);
+    // Turned by its metadata too: the whole picture's turned size.
+    const struct {
+        const char* turns;
+        float width, height;
+    } cases[] = {{"0", 40.0f, 2.0f}, {"1", 2.0f, 40.0f}, {"-1", 2.0f, 40.0f}, {"2", 40.0f, 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turns);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        layer.fMetadata.Set("ssImageOrientation", c.turns);
+        layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
+        layer.SetSourceImage(path.c_str());
+        EXPECT_EQ(std::max(layer.PixelWidth(), layer.PixelHeight()), 1024);
+        EXPECT_FLOAT_EQ(layer.fHeight, c.height);
+        EXPECT_FLOAT_EQ(layer.fWidth, c.width);
+    }
 }
 
 // ---- JSON ----------------------------------------------------------------------------------
