@@ -209,6 +209,7 @@ void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
         fExportedImagePath = PF_Path();
     }
     FreeImage();
+    DropMaskBase();
     fMovie->Close();
     fWidth = -1.0f;
     fHeight = -1.0f;
@@ -247,6 +248,7 @@ void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
     fPSDLayerIdentifier = PF_String();
     fExportedImagePath = PF_Path();
     FreeImage();
+    DropMaskBase();
     fMovie->Close();
     fWidth = -1.0f;
     fHeight = -1.0f;
@@ -376,6 +378,15 @@ void ImageLayer::FreeImage()
     fPreparedWidth = fPreparedHeight = -1;
 }
 
+// The copy the edited masking point starts from shows the picture as it was:
+// once another file or a changed one is shown, a tolerance change must not
+// paint it back. The point then takes effect when the picture is next read.
+void ImageLayer::DropMaskBase()
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fMaskBaseImage.Free();
+}
+
 // An open movie reads the file as it was when opened, even once another is
 // renamed over it: the next load opens it afresh.
 void ImageLayer::CloseChangedMovie()
@@ -499,6 +510,7 @@ void ImageLayer::MediaModifiedAtPath(const PF_Path& path)
     if (!Same(path, fImagePath))
         return;
     FreeImage();
+    DropMaskBase();
     CloseChangedMovie();
 }
 

@@ -360,6 +360,7 @@ private:
     bool PreparePSDLayer(ZavoDoc* doc);
     bool DecodePreparedPSDLayer();
     void FreeImage();
+    void DropMaskBase();
     void DropSoundOfReplacedMovie(const PF_Path& replaced);
     void CloseChangedMovie();
     // The picture and crop of a referenced image layer.

@@ -1,6 +1,7 @@
 // The operations scripts call on image layers and their tracking points:
 // settings, the editing of one masking point, and the tracking-point list.
 #include "imagelayertestsupport.h"
+#include "pf_imagecache.h"
 #include "zavoconsole.h"
 
 #include <string>
@@ -19,12 +20,18 @@ void CollectLine(const char* text)
     ConsoleLines().emplace_back(text);
 }
 
-// Three columns of colours on a 30 x 10 picture: red, a darker red, blue.
-std::string WriteThreeBands(const ScratchFolder& folder)
+constexpr rgb_color kRed{200, 20, 20, 255};
+constexpr rgb_color kDarkerRed{175, 20, 20, 255};
+constexpr rgb_color kGreen{20, 200, 20, 255};
+constexpr rgb_color kBlue{20, 20, 200, 255};
+
+// Three columns of colours on a 30 x 10 picture: red, a darker red, blue, or
+// another middle colour.
+std::string WriteThreeBands(const ScratchFolder& folder, rgb_color middle = kDarkerRed)
 {
     PF_BaseImage image;
     EXPECT_EQ(image.Initialize(30, 10, 32), 0);
-    const rgb_color bands[3] = {{200, 20, 20, 255}, {175, 20, 20, 255}, {20, 20, 200, 255}};
+    const rgb_color bands[3] = {kRed, middle, kBlue};
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 30; ++x)
             reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x] =
@@ -121,6 +128,51 @@ TEST(ImageLayerScript, MaskingToleranceChangesStartFromThePictureWithoutThePoint
     layer.UnloadImage();
     ASSERT_EQ(layer.LoadImage(32, &doc), 0);
     EXPECT_EQ(ClearBands(layer), "T-T");
+}
+
+// The picture the edited point started from goes with its file: once the file
+// changed on disk, or the layer shows another, a tolerance change must not
+// bring the old pixels back.
+TEST(ImageLayerScript, MaskingToleranceAfterTheFileChangedKeepsTheNewPicture)
+{
+    const struct {
+        const char* name;
+        bool sameFile;
+    } kCases[] = {{"changed on disk", true}, {"another file shown", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        ScratchFolder other;
+        ZavoDoc doc;
+        doc.fHeight = 10;
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        const std::string path = WriteThreeBands(folder);
+        layer.SetSourceImage(path.c_str());
+        layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 3, 0.0f), 10, false);
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        layer.FinalizeMaskingPoint();
+        layer.AddMaskingPoint(PF_Vector2(layer.fWidth / 3, 0.0f), 5, false);
+        ASSERT_EQ(ClearBands(layer), "T-T");
+
+        if (c.sameFile) {
+            ASSERT_EQ(WriteThreeBands(folder, kGreen), path);
+            PF_ImageCache::Instance()->Retire(path.c_str());
+            layer.MediaModifiedAtPath(PF_Path(path.c_str()));
+        } else {
+            layer.SetSourceImage(WriteThreeBands(other, kGreen).c_str());
+        }
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        layer.AdjustMaskingPointTolerance(6);
+        EXPECT_EQ(ClearBands(layer), "T-T");
+        EXPECT_EQ(PixelAt(*layer.Image(), 15, 5), PF_image::PixelValue32(kGreen));
+        // The tolerance shows once the picture is read again.
+        layer.FinalizeMaskingPoint();
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        EXPECT_EQ(layer.MaskingPointAt(1).fTolerance, 6);
+        EXPECT_EQ(ClearBands(layer), "T-T");
+        EXPECT_EQ(PixelAt(*layer.Image(), 15, 5), PF_image::PixelValue32(kGreen));
+    }
 }
 
 TEST(ImageLayerScript, TrackingPointsAreAddedNamedFoundAndDeleted)
