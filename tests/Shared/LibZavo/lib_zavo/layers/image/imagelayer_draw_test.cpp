@@ -373,6 +373,24 @@ TEST_F(ImageLayerDraw, PerspectiveUsesTheWarpMesh)
     EXPECT_TRUE(ShowsTexel(canvas.At(60, 40), 20, 20));
 }
 
+// Unwrapped and seen in perspective, the warp mesh is mirrored into the same
+// eight copies as the flat picture, and the picture itself is drawn once: a
+// half-transparent one stays half-transparent.
+TEST_F(ImageLayerDraw, AnUnwrappedWarpMeshIsMirroredAroundIt)
+{
+    Canvas canvas(40, 40);
+    canvas.layer->fRotationY.SetValue(0, 0.3f);
+    canvas.layer->fAlpha.SetValue(0, 0.5f);
+    canvas.Draw(1);
+    const rgb_color single = canvas.At(60, 40);
+    canvas.layer->fUnwrapped = true;
+    canvas.Draw(1);
+    ASSERT_EQ(canvas.layer->WarpMesh().size(), 21u * 21u);
+    EXPECT_LE(Distance(canvas.At(60, 40), single), 1) << "the picture drawn once";
+    for (const PF_Point& p : {PF_Point(20, 40), PF_Point(100, 40), PF_Point(60, 10), PF_Point(60, 70)})
+        EXPECT_FALSE(canvas.At(p.x, p.y) == kWhite) << "a copy at " << p.x << ", " << p.y;
+}
+
 // A movie frame outside the movie draws nothing and gives the matrix back.
 TEST_F(ImageLayerDraw, MovieFrameOutsideTheMovieDrawsNothing)
 {
