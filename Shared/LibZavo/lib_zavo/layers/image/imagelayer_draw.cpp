@@ -42,6 +42,10 @@ constexpr int kFadeAlpha = 192;
 constexpr int kMaxQuadDivisions = 64;
 constexpr float kPixelsPerCell = 24.0f;
 constexpr int kNothingOutside = 2;
+// A file or a script may give a picture any number of tracking points: the
+// overlay marks this many of them, each drawn through eight curves, so that
+// a canvas redraw stays quick.
+constexpr int kMostMarkedTrackingPoints = 256;
 
 bool IsOnion(int mode)
 {
@@ -272,10 +276,13 @@ void ImageLayer::DrawTrackingPoints(XGraphics* g)
     };
     auto distance = [](PF_Vector2 a, PF_Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
     bool first = true;
+    int marked = 0;
     for (const auto& owned : fTrackingPoints) {
         const TrackingPoint& point = *owned;
         if (point.fStartFrame > fCurFrame || fCurFrame > point.fLastFrame)
             continue;
+        if (++marked > kMostMarkedTrackingPoints)
+            break;
         const PF_Vector2 at = point.fAnimPos.value;
         const PF_Vector2 c = toLayer(at);
         const float rc = distance(c, toLayer(PF_Vector2(at.x + static_cast<float>(point.fCompareRadius), at.y)));

@@ -295,6 +295,29 @@ TEST_F(ImageLayerDraw, OverlayShowsBoxOriginAndTrackingPoints)
     EXPECT_EQ(canvas.At(44, 50), kWhite);
 }
 
+// Of a picture with many tracking points the overlay marks the first 256 its
+// frame shows, in list order; a point not shown at the frame takes no place.
+TEST_F(ImageLayerDraw, TheOverlayMarksTheFirstTrackingPointsOnly)
+{
+    Canvas canvas(40, 40);
+    auto add = [&](float x, float y) {
+        TrackingPoint* point = canvas.layer->AddTrackingPoint(PF_Vector2(x, y), 0);
+        point->fCompareRadius = 1;
+        point->fSearchRadius = 3;
+        return point;
+    };
+    add(10.0f, 30.0f)->fStartFrame = 5;
+    for (int i = 0; i < 255; ++i)
+        add(10.0f, 10.0f);
+    add(30.0f, 10.0f);
+    add(30.0f, 30.0f);
+    canvas.Draw(2);
+    EXPECT_FALSE(canvas.At(50, 30) == kWhite) << "the first point";
+    EXPECT_FALSE(canvas.At(70, 30) == kWhite) << "the 256th shown";
+    EXPECT_EQ(canvas.At(70, 50), kWhite) << "the 257th shown";
+    EXPECT_EQ(canvas.At(50, 50), kWhite) << "not shown at this frame";
+}
+
 // Masking: a layer that adds itself to the mask invisibly, then a masked one
 // that shows only inside it.
 TEST_F(ImageLayerDraw, MaskedLayerShowsInsideTheMaskOnly)
