@@ -347,9 +347,10 @@ TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
         ASSERT_EQ(writer.Finish(), 0);
         const std::string info = RunProgram({"gifsicle", "--info", path});
         EXPECT_NE(info.find(c.table), std::string::npos) << info;
-        if (c.transparent)
+        if (c.transparent) {
             EXPECT_NE(info.find("transparent " + std::to_string(writer.TransparentIndex())), std::string::npos)
                 << info;
+        }
         if (c.colors == 2 && !c.transparent) {
             // Opaque red, or magenta, in the a, r, g, b word.
             EXPECT_EQ(writer.Palette().fColors[0], c.text[2] == '3' ? 0xFF00FFFFu : 0x0000FFFFu);
