@@ -398,7 +398,7 @@ private:
     bool DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status);
     bool PrepareCanvasTexture(ZavoDoc* doc, int mode, bool warped);
     bool NeedsCanvasWarpMesh(const XGraphics* g);
-    void DrawCanvasWarpMesh(XGraphics* g, PF_poly& record);
+    void DrawCanvasWarpMesh(XGraphics* g, PF_poly& record, const float* crop);
     void DrawCanvasQuad(XGraphics* g, PF_poly& record, const float* crop);
     void DrawCanvasSmartWarp(ZavoDoc* doc, XGraphics* g, MeshLayer& warp, PF_poly& record);
     bool IsFadedOnCanvas(ZavoDoc* doc) const;

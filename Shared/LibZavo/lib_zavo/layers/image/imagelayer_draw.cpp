@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,10 @@ constexpr int kFadeAlpha = 192;
 constexpr int kMaxQuadDivisions = 64;
 constexpr float kPixelsPerCell = 24.0f;
 constexpr int kNothingOutside = 2;
+// A file or a script may give a picture any number of tracking points: the
+// overlay marks this many of them, each drawn through eight curves, so that
+// a canvas redraw stays quick.
+constexpr int kMostMarkedTrackingPoints = 256;
 
 bool IsOnion(int mode)
 {
@@ -271,10 +276,13 @@ void ImageLayer::DrawTrackingPoints(XGraphics* g)
     };
     auto distance = [](PF_Vector2 a, PF_Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
     bool first = true;
+    int marked = 0;
     for (const auto& owned : fTrackingPoints) {
         const TrackingPoint& point = *owned;
         if (point.fStartFrame > fCurFrame || fCurFrame > point.fLastFrame)
             continue;
+        if (++marked > kMostMarkedTrackingPoints)
+            break;
         const PF_Vector2 at = point.fAnimPos.value;
         const PF_Vector2 c = toLayer(at);
         const float rc = distance(c, toLayer(PF_Vector2(at.x + static_cast<float>(point.fCompareRadius), at.y)));
@@ -369,7 +377,7 @@ bool ImageLayer::DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status)
     if (warped)
         DrawCanvasSmartWarp(doc, g, *warp, record);
     else if (NeedsCanvasWarpMesh(g))
-        DrawCanvasWarpMesh(g, record);
+        DrawCanvasWarpMesh(g, record, crop);
     else
         DrawCanvasQuad(g, record, crop);
     return true;
@@ -397,7 +405,7 @@ bool ImageLayer::NeedsCanvasWarpMesh(const XGraphics* g)
     return false;
 }
 
-void ImageLayer::DrawCanvasWarpMesh(XGraphics* g, PF_poly& record)
+void ImageLayer::DrawCanvasWarpMesh(XGraphics* g, PF_poly& record, const float* crop)
 {
     auto* bones = static_cast<BoneLayer*>(ControllingBoneLayer(true));
     M_Skeleton* skeleton = bones ? &bones->fSkeleton : nullptr;
@@ -407,13 +415,25 @@ void ImageLayer::DrawCanvasWarpMesh(XGraphics* g, PF_poly& record)
     const int n = fWarpMeshDivisions;
     const size_t needed = static_cast<size_t>(n + 1) * static_cast<size_t>(n + 1);
     if (n >= 1 && fWarpMeshVertices.size() >= needed) {
+        // The copies of an unwrapped picture mirror its flat grid about the
+        // crop's edges before the bones bend it, as the final render does.
+        const int passes = fUnwrapped ? 9 : 1;
+        const BoneBend bend = passes > 1 ? BeginBoneBend(fDoc, LayerToDocFrame(fCurFrame)) : BoneBend();
+        const float lx = fWidth * (crop[0] - 0.5f), rx = fWidth * (crop[2] - 0.5f);
+        const float ty = fHeight * (0.5f - crop[1]), by = fHeight * (0.5f - crop[3]);
+        std::vector<PF_Vector2> at(needed);
         record.count = 3;
         auto put = [&](int slot, int r, int c) {
-            const WarpMeshVertex& v = fWarpMeshVertices[static_cast<size_t>(r * (n + 1) + c)];
-            SetVertex(record.pts[slot], PF_Vector2(v.x, v.y), v.u, v.v);
+            const size_t i = static_cast<size_t>(r * (n + 1) + c);
+            SetVertex(record.pts[slot], at[i], fWarpMeshVertices[i].u, fWarpMeshVertices[i].v);
         };
-        const int passes = fUnwrapped ? 9 : 1;
-        for (int pass = 0; pass < passes; ++pass)
+        for (int pass = 0; pass < passes; ++pass) {
+            for (size_t i = 0; i < needed; ++i) {
+                const WarpMeshVertex& v = fWarpMeshVertices[i];
+                const PF_Vector2 flat =
+                    Mirrored(pass, PF_Vector2(fWidth * (v.u - 0.5f), fHeight * (0.5f - v.v)), lx, rx, ty, by);
+                at[i] = pass == 0 ? PF_Vector2(v.x, v.y) : bend.Apply(flat.x, flat.y);
+            }
             for (int r = 0; r < n; ++r)
                 for (int c = 0; c < n; ++c) {
                     put(0, r, c);
@@ -423,6 +443,9 @@ void ImageLayer::DrawCanvasWarpMesh(XGraphics* g, PF_poly& record)
                     put(2, r + 1, c);
                     DrawCopy(g, record);
                 }
+        }
+        if (passes > 1)
+            EndBoneBend(bend);
     }
     if (skeleton)
         skeleton->EnableFlexiBoneSet(nullptr, false);

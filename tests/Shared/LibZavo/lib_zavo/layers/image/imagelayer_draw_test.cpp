@@ -295,6 +295,29 @@ TEST_F(ImageLayerDraw, OverlayShowsBoxOriginAndTrackingPoints)
     EXPECT_EQ(canvas.At(44, 50), kWhite);
 }
 
+// Of a picture with many tracking points the overlay marks the first 256 its
+// frame shows, in list order; a point not shown at the frame takes no place.
+TEST_F(ImageLayerDraw, TheOverlayMarksTheFirstTrackingPointsOnly)
+{
+    Canvas canvas(40, 40);
+    auto add = [&](float x, float y) {
+        TrackingPoint* point = canvas.layer->AddTrackingPoint(PF_Vector2(x, y), 0);
+        point->fCompareRadius = 1;
+        point->fSearchRadius = 3;
+        return point;
+    };
+    add(10.0f, 30.0f)->fStartFrame = 5;
+    for (int i = 0; i < 255; ++i)
+        add(10.0f, 10.0f);
+    add(30.0f, 10.0f);
+    add(30.0f, 30.0f);
+    canvas.Draw(2);
+    EXPECT_FALSE(canvas.At(50, 30) == kWhite) << "the first point";
+    EXPECT_FALSE(canvas.At(70, 30) == kWhite) << "the 256th shown";
+    EXPECT_EQ(canvas.At(70, 50), kWhite) << "the 257th shown";
+    EXPECT_EQ(canvas.At(50, 50), kWhite) << "not shown at this frame";
+}
+
 // Masking: a layer that adds itself to the mask invisibly, then a masked one
 // that shows only inside it.
 TEST_F(ImageLayerDraw, MaskedLayerShowsInsideTheMaskOnly)
@@ -371,6 +394,24 @@ TEST_F(ImageLayerDraw, PerspectiveUsesTheWarpMesh)
     canvas.Draw(1);
     EXPECT_TRUE(canvas.layer->WarpMesh().empty());
     EXPECT_TRUE(ShowsTexel(canvas.At(60, 40), 20, 20));
+}
+
+// Unwrapped and seen in perspective, the warp mesh is mirrored into the same
+// eight copies as the flat picture, and the picture itself is drawn once: a
+// half-transparent one stays half-transparent.
+TEST_F(ImageLayerDraw, AnUnwrappedWarpMeshIsMirroredAroundIt)
+{
+    Canvas canvas(40, 40);
+    canvas.layer->fRotationY.SetValue(0, 0.3f);
+    canvas.layer->fAlpha.SetValue(0, 0.5f);
+    canvas.Draw(1);
+    const rgb_color single = canvas.At(60, 40);
+    canvas.layer->fUnwrapped = true;
+    canvas.Draw(1);
+    ASSERT_EQ(canvas.layer->WarpMesh().size(), 21u * 21u);
+    EXPECT_LE(Distance(canvas.At(60, 40), single), 1) << "the picture drawn once";
+    for (const PF_Point& p : {PF_Point(20, 40), PF_Point(100, 40), PF_Point(60, 10), PF_Point(60, 70)})
+        EXPECT_FALSE(canvas.At(p.x, p.y) == kWhite) << "a copy at " << p.x << ", " << p.y;
 }
 
 // A movie frame outside the movie draws nothing and gives the matrix back.

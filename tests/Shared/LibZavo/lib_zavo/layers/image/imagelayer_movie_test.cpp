@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -738,4 +739,48 @@ TEST(ImageLayerMovie, AKeyFarOffThePictureLosesTheTrack)
         EXPECT_EQ(point->fLastTrackedFrame, 2);
         EXPECT_GT(std::max(std::abs(point->fCurrentPoint.x), std::abs(point->fCurrentPoint.y)), 1000000);
     }
+}
+
+// Frames of a sequence that are no pictures (a pipe nobody writes to, a folder,
+// a file cut short) neither stop playback nor wait: the picture before stays
+// shown, a point tracked across them goes on without a crash, and the next
+// good frame shows again.
+TEST(ImageLayerMovie, SequenceFramesThatAreNoPicturesKeepThePictureBefore)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    std::string joined = MakeSequence(folder, 3, files);
+    const std::string pipe = folder.File("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string directory = folder.File("folder.png");
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    const std::string cut = folder.File("cut.png");
+    std::filesystem::copy_file(files[1], cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    joined = files[0] + "|" + files[1] + "|" + pipe + "|" + directory + "|" + cut + "|" + files[2];
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(joined.c_str());
+    scene.FrameAt(1);
+    TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(4, 4), 1);
+    ASSERT_NE(point, nullptr);
+    scene.layer->fWarpMeshActive = true;
+    XGraphics g;
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(16, 16, 32), 0);
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    const auto red = [&] { return (PixelAt(*scene.layer->Image(), 0, 0) >> 8) & 255; };
+    const unsigned shown[] = {40, 40, 40, 40, 80};
+    for (int frame = 2; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        scene.FrameAt(frame);
+        for (const ZavoLayerDrawMode m : {1, kOverlayMode}) {
+            ZavoLayerDrawMode mode = m;
+            ZavoDrawStatus status = 0;
+            scene.layer->DrawMe(&scene.doc, &g, &target, &mode, scene.layer, &status, nullptr);
+        }
+        EXPECT_EQ(red(), shown[frame - 2]);
+        EXPECT_EQ(scene.layer->WarpMesh().size(), 21u * 21u);
+    }
+    EXPECT_TRUE(scene.layer->IsMissingMedia());
 }
