@@ -460,6 +460,40 @@ TEST(ImageLayerFbx, SmartWarpMeshGivesItsFilledTrianglesOnly)
     EXPECT_NEAR(out->GetControlPoints()[1].x, 2.0, 1e-6);
 }
 
+// A smart warp picks its pieces from the whole picture, crop or none, as the layer is
+// drawn: the texture coordinates do not follow the crop.
+TEST(ImageLayerFbx, ACroppedSmartWarpedPictureMapsWhole)
+{
+    struct Case {
+        float minX, minY, maxX, maxY;
+    };
+    for (const Case crop : {Case{0.0f, 0.0f, 1.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f, 1.0f}, Case{0.25f, 0.25f, 0.75f, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << "crop " << crop.minX << " " << crop.minY << " " << crop.maxX << " " << crop.maxY);
+        FbxRun run;
+        ImageLayer* layer = run.AddImage("warped", Picture(run.folder, "warped.png", 40, 20));
+        layer->fWidth = 4.0f;
+        layer->fHeight = 2.0f;
+        PF_BBox box;
+        box.fMin = PF_Vector3(crop.minX, crop.minY, 0.0f);
+        box.fMax = PF_Vector3(crop.maxX, crop.maxY, 0.0f);
+        layer->SetCroppingBounds(box);
+        MeshLayer* warp = AddPolygonLayer(nullptr, &run.doc, "warp", {{-2, -1}, {2, -1}, {0, 1}}, true);
+        warp->fVisible = false;
+        layer->fDistortionMeshLayer = warp;
+        run.Export(layer);
+
+        FbxMesh* out = MeshOf(run.NodeNamed("warped|0"));
+        ASSERT_NE(out, nullptr);
+        const std::vector<FbxVector2> uvs = UVsOf(out);
+        ASSERT_EQ(uvs.size(), 3u);
+        const double expected[3][2] = {{0.0, 0.0}, {1.0, 0.0}, {0.5, 1.0}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(uvs[size_t(i)].u, expected[i][0], 1e-6) << i;
+            EXPECT_NEAR(uvs[size_t(i)].v, expected[i][1], 1e-6) << i;
+        }
+    }
+}
+
 // A smart-warp layer deleted from the document, with no evaluation since,
 // shapes the export no more: the picture is its plain quad again.
 TEST(ImageLayerFbx, ASmartWarpLayerTakenOutOfTheDocumentShapesNothing)
