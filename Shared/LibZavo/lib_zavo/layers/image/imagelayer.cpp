@@ -675,11 +675,13 @@ bool ImageLayer::HasToonEffect(ToonSettings* settings) const
 
 // ---- Crop ----------------------------------------------------------------------------------
 
+// A side that is not a number (a script's 0/0) stands at the picture's edge.
 void ImageLayer::NormaliseCrop()
 {
     PF_BBox& box = fCroppingBounds;
-    const PF_Vector3 a = box.fMin;
-    const PF_Vector3 b = box.fMax;
+    const auto edgeIfNaN = [](float v, float edge) { return std::isnan(v) ? edge : v; };
+    const PF_Vector3 a(edgeIfNaN(box.fMin.x, 0.0f), edgeIfNaN(box.fMin.y, 0.0f), edgeIfNaN(box.fMin.z, 0.0f));
+    const PF_Vector3 b(edgeIfNaN(box.fMax.x, 1.0f), edgeIfNaN(box.fMax.y, 1.0f), edgeIfNaN(box.fMax.z, 0.0f));
     box.fMin = PF_Vector3(std::min({a.x, b.x, 1000000.0f}), std::min({a.y, b.y, 1000000.0f}),
                           std::min({a.z, b.z, 1000000.0f}));
     box.fMax = PF_Vector3(std::max({a.x, b.x, -1000000.0f}), std::max({a.y, b.y, -1000000.0f}),

@@ -83,8 +83,20 @@ const PF_Path* PlacedPicture(const PF_ArrayList& sources, const PF_ArrayList& de
     return nullptr;
 }
 
+// The whole picture in layer units. The shapes of a warp mesh pick their pieces from
+// all of it, as when the layer is drawn: the crop is left out meanwhile.
+PF_BBox WholePicture(const ImageLayer& layer)
+{
+    const float halfW = std::abs(layer.fWidth) / 2.0f, halfH = std::abs(layer.fHeight) / 2.0f;
+    PF_BBox box;
+    box.fMin = PF_Vector3(-halfW, -halfH, 0.0f);
+    box.fMax = PF_Vector3(halfW, halfH, 0.0f);
+    box.fEmpty = false;
+    return box;
+}
+
 // The warp mesh of a vector layer in this layer's space: one control point per mesh
-// point at its frame-0 position, texture coordinates from the layer's bounds, and the
+// point at its frame-0 position, texture coordinates from the whole picture, and the
 // mesh's filled triangles.
 FbxPictureMesh SmartWarpMesh(ImageLayer& layer, MeshLayer& warp, ZavoDoc* doc)
 {
@@ -93,7 +105,7 @@ FbxPictureMesh SmartWarpMesh(ImageLayer& layer, MeshLayer& warp, ZavoDoc* doc)
     warp.GetFullTransformUpToCommonParent(0, &fromWarp, doc, &layer);
     toImage.Invert();
     toImage.Multiply(fromWarp);
-    const PF_BBox box = layer.Bounds(0, false);
+    const PF_BBox box = WholePicture(layer);
     float bw = box.fMax.x - box.fMin.x, bh = box.fMax.y - box.fMin.y;
     bw = bw < 1e-6f ? 0.01f : bw;
     bh = bh < 1e-6f ? 0.01f : bh;

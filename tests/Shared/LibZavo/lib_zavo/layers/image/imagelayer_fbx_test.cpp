@@ -211,6 +211,46 @@ TEST(ImageLayerFbx, CroppedQuadNamedNodeAndPictureFile)
     EXPECT_EQ(layer->fExportedImagePath.Buffer(), run.Images() + "/Photo.final.jpg");
 }
 
+// A side of the crop that is not a number (a script's 0/0) stands at the picture's edge:
+// the quad and its texture coordinates stay numbers.
+TEST(ImageLayerFbx, ACropSideThatIsNotANumberStandsAtThePicturesEdge)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        PF_Vector3 min, max;
+        double uL, vT, uR, vB;
+    };
+    for (const Case& c : {Case{{nan, 0.25f, 0}, {0.75f, nan, 0}, 0.0, 0.25, 0.75, 1.0},
+                          Case{{0.5f, nan, 0}, {nan, 0.5f, 0}, 0.5, 0.0, 1.0, 0.5},
+                          Case{{nan, nan, nan}, {nan, nan, nan}, 0.0, 0.0, 1.0, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << "expected crop " << c.uL << " " << c.vT << " " << c.uR << " " << c.vB);
+        FbxRun run;
+        ImageLayer* layer = run.AddImage("scripted", Picture(run.folder, "scripted.png", 40, 30));
+        layer->fWidth = 4.0f;
+        layer->fHeight = 3.0f;
+        PF_BBox crop;
+        crop.fMin = c.min;
+        crop.fMax = c.max;
+        layer->SetCroppingBounds(crop);
+        run.Export(layer);
+
+        FbxMesh* mesh = MeshOf(run.NodeNamed("scripted|0"));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetControlPointsCount(), 4);
+        const std::vector<FbxVector2> uvs = UVsOf(mesh);
+        ASSERT_EQ(uvs.size(), 4u);
+        const FbxVector4 topLeft = mesh->GetControlPoints()[0], bottomRight = mesh->GetControlPoints()[2];
+        EXPECT_NEAR(topLeft.x, 4.0 * c.uL - 2.0, 1e-6);
+        EXPECT_NEAR(topLeft.y, 1.5 - 3.0 * c.vT, 1e-6);
+        EXPECT_NEAR(bottomRight.x, 2.0 - (1.0 - c.uR) * 4.0, 1e-6);
+        EXPECT_NEAR(bottomRight.y, 3.0 * (1.0 - c.vB) - 1.5, 1e-6);
+        EXPECT_NEAR(uvs[0].u, c.uL, 1e-6);
+        EXPECT_NEAR(uvs[0].v, 1.0 - c.vT, 1e-6);
+        EXPECT_NEAR(uvs[2].u, c.uR, 1e-6);
+        EXPECT_NEAR(uvs[2].v, 1.0 - c.vB, 1e-6);
+    }
+}
+
 TEST(ImageLayerFbx, PicturesArePlacedOncePerSourceInsideTheImageFolder)
 {
     FbxRun run;
@@ -458,6 +498,40 @@ TEST(ImageLayerFbx, SmartWarpMeshGivesItsFilledTrianglesOnly)
     EXPECT_NEAR(uvs[2].u, 0.5, 1e-6);
     EXPECT_NEAR(uvs[2].v, 1.0, 1e-6);
     EXPECT_NEAR(out->GetControlPoints()[1].x, 2.0, 1e-6);
+}
+
+// A smart warp picks its pieces from the whole picture, crop or none, as the layer is
+// drawn: the texture coordinates do not follow the crop.
+TEST(ImageLayerFbx, ACroppedSmartWarpedPictureMapsWhole)
+{
+    struct Case {
+        float minX, minY, maxX, maxY;
+    };
+    for (const Case crop : {Case{0.0f, 0.0f, 1.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f, 1.0f}, Case{0.25f, 0.25f, 0.75f, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << "crop " << crop.minX << " " << crop.minY << " " << crop.maxX << " " << crop.maxY);
+        FbxRun run;
+        ImageLayer* layer = run.AddImage("warped", Picture(run.folder, "warped.png", 40, 20));
+        layer->fWidth = 4.0f;
+        layer->fHeight = 2.0f;
+        PF_BBox box;
+        box.fMin = PF_Vector3(crop.minX, crop.minY, 0.0f);
+        box.fMax = PF_Vector3(crop.maxX, crop.maxY, 0.0f);
+        layer->SetCroppingBounds(box);
+        MeshLayer* warp = AddPolygonLayer(nullptr, &run.doc, "warp", {{-2, -1}, {2, -1}, {0, 1}}, true);
+        warp->fVisible = false;
+        layer->fDistortionMeshLayer = warp;
+        run.Export(layer);
+
+        FbxMesh* out = MeshOf(run.NodeNamed("warped|0"));
+        ASSERT_NE(out, nullptr);
+        const std::vector<FbxVector2> uvs = UVsOf(out);
+        ASSERT_EQ(uvs.size(), 3u);
+        const double expected[3][2] = {{0.0, 0.0}, {1.0, 0.0}, {0.5, 1.0}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(uvs[size_t(i)].u, expected[i][0], 1e-6) << i;
+            EXPECT_NEAR(uvs[size_t(i)].v, expected[i][1], 1e-6) << i;
+        }
+    }
 }
 
 // A smart-warp layer deleted from the document, with no evaluation since,
