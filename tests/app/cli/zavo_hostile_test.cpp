@@ -393,6 +393,14 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // Each glyph of a text is built on its own, not against all before it.
         {"text-of-many-glyphs",
          HostileDocument("{\"type\":\"TextLayer\",\"text\":\"" + std::string(6000, 'W') + "\"}"), 0},
+        // Spacing, line distance and size at the ends of the int range, lines and
+        // a font name in fontconfig's pattern syntax.
+        {"text-spaced-at-the-ends-of-the-int-range",
+         HostileDocument("{\"type\":\"TextLayer\",\"text\":\"W\\nA\\r\\rB  x\",\"font\":\"Sans:style=Bold-12\","
+                         "\"kerning\":2147483647,\"leading\":-2147483648,\"textsize\":2147483647,"
+                         "\"justification\":-2147483648},{\"type\":\"TextLayer\",\"text\":\"Hi\\nHi\","
+                         "\"kerning\":-2147483648,\"leading\":2147483647,\"textsize\":-2147483648}"),
+         0},
         // Each solve recomputes its chain of at most 32 bones, not the skeleton.
         {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
         // A picture far larger than the int range of pixels (a sanitizer build stops at any overflow).

@@ -95,8 +95,9 @@ bool DecodeText(const char* text, size_t length, std::vector<UTF32>& codes)
 
 }  // namespace
 
+// A scale that is not a finite number would put every point at NaN or at infinity.
 TextObj::TextObj(M_Mesh* mesh, int frame, float scale)
-    : fScale(scale <= kMinScale ? kDefaultScale : scale), fFrame(frame), fMesh(mesh)
+    : fScale(scale > kMinScale && std::isfinite(scale) ? scale : kDefaultScale), fFrame(frame), fMesh(mesh)
 {
     fControlPoints.reserve(kInitialControls);
 }

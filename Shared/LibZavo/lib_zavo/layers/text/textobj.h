@@ -25,7 +25,7 @@ class TextObj {
 public:
     using Progress = std::function<void(bool done, float fraction)>;
 
-    // A scale at or below 0.000001 becomes 2^-12.
+    // A scale at or below 0.000001, or not a finite number, becomes 2^-12.
     TextObj(M_Mesh* mesh, int frame, float scale);
 
     // Lays out `params.Text` in `params.FontName` (the fallback of TextFont when

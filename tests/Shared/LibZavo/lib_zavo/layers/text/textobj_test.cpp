@@ -122,6 +122,8 @@ TEST_F(TextObjTest, ConicsScalesAndEmptyContours)
     M_Mesh mesh;
     EXPECT_EQ(TextObj(&mesh, 0, 0.0f).Scale(), kScale);
     EXPECT_EQ(TextObj(&mesh, 0, -3.0f).Scale(), kScale);
+    EXPECT_EQ(TextObj(&mesh, 0, std::nanf("")).Scale(), kScale);
+    EXPECT_EQ(TextObj(&mesh, 0, INFINITY).Scale(), kScale);
 
     TextObj text(&mesh, 0, 1.0f);
     text.StartContour(PF_Vector2(1, 1));
