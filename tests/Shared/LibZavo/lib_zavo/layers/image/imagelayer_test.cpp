@@ -473,7 +473,8 @@ TEST(ImageLayerLegacy, HostileValuesFailOrAreHeld)
 {
     ImageLayer layer;
     const std::string good = LayerLegacy(layer, 56);
-    const size_t at = good.find("\tavi_alpha");
+    // After the written values, so that the damaged ones are the last read.
+    const size_t at = good.find("\t### audio layer values");
     const struct {
         const char* line;
         bool reads;
@@ -507,6 +508,15 @@ TEST(ImageLayerLegacy, HostileValuesFailOrAreHeld)
             EXPECT_TRUE(ReadLayerLegacy(saved, LayerLegacy(again, 56), 56, &error)) << error;
         }
     }
+    // A seed that is no number floods nothing, and must not flood from the
+    // centre once the document is opened again.
+    ImageLayer seeded;
+    seeded.AddMaskingPoint(PF_Vector2(std::nanf(""), 0.0f), 255, false);
+    ImageLayer reopened;
+    ASSERT_TRUE(ReadLayerLegacy(reopened, LayerLegacy(seeded, 56), 56));
+    ASSERT_EQ(reopened.CountMaskingPoints(), 1);
+    EXPECT_GT(std::fabs(reopened.MaskingPointAt(0).fSeedPoint.x), 1e30f);
+
     ImageLayer cut;
     EXPECT_FALSE(ReadLayerLegacy(cut, good.substr(0, good.size() / 2), 56));
     EXPECT_FALSE(ReadLayerLegacy(cut, good.substr(0, at) + "\timage \"never closed\n", 56));
