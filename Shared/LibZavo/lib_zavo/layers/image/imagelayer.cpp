@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -347,9 +348,14 @@ void ImageLayer::SetMovieFps(float fps)
 
 float ImageLayer::HeldMovieFps(float fps)
 {
-    if (std::isnan(fps))
+    if (std::isnan(fps) || fps < -std::numeric_limits<float>::max())
         return -1.0f;
     return fps > 0.0f ? std::clamp(fps, kLowestMovieFps, ZavoDocLimits::kHighestFps) : fps;
+}
+
+float ImageLayer::HeldExtent(float extent)
+{
+    return std::isfinite(extent) ? extent : -1.0f;
 }
 
 int ImageLayer::RoundedFrames(float frames)
@@ -713,6 +719,11 @@ void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
 {
     // The points and the pixels they mask are read by drawing under the lock.
     std::lock_guard<std::recursive_mutex> hold(fLock);
+    const auto finite = [](float value) {
+        constexpr float kFarthest = std::numeric_limits<float>::max();
+        return std::isnan(value) ? kFarthest : std::clamp(value, -kFarthest, kFarthest);
+    };
+    seed = PF_Vector2(finite(seed.x), finite(seed.y));
     fMaskingPoints.push_back(MaskingPoint{seed, tolerance, reverse});
     fSelectedMaskingPoint = CountMaskingPoints() - 1;
     fMaskBaseImage.Free();

@@ -117,9 +117,12 @@ public:
     void SetMovieFps(float fps);
     // A rate to play the movie at as the layer keeps it: not above 0 (the
     // movie's own rate) or between these, the dialog's smallest step and the
-    // highest document rate; not a number is the movie's own.
+    // highest document rate; not a number, or below every number, is the movie's own.
     static constexpr float kLowestMovieFps = 0.001f;
     static float HeldMovieFps(float fps);
+    // A stored width or height as the layer keeps it: a value past every
+    // number is none (-1, taken from the picture), as a file could not hold it.
+    static float HeldExtent(float extent);
     // A count of frames a rate conversion gave, rounded half away from 0 and
     // held within the int range.
     static int RoundedFrames(float frames);
@@ -225,6 +228,8 @@ public:
     // Masking points (seed in layer units) and tracking points. The point added
     // last stays selected: its tolerance can be changed, each change starting
     // again from the picture as it was before the point, until it is finalized.
+    // A seed past every number stands off the picture at the largest one, so
+    // that it floods nothing and is stored as a number.
     void AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse);
     void AdjustMaskingPointTolerance(int tolerance);
     void FinalizeMaskingPoint();

@@ -286,6 +286,8 @@ bool ImageLayer::LoadSelf(const ZavoDocReader& reader)
     reader.readValue("psd_layer_translation", fPSDLayerTranslation, false);
     reader.readValue("width", fWidth, false);
     reader.readValue("height", fHeight, false);
+    fWidth = HeldExtent(fWidth);
+    fHeight = HeldExtent(fHeight);
     bool cropped = false;
     reader.readValue("image_cropped", cropped, false);
     PF_Vector3 low, high;
@@ -465,9 +467,13 @@ bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* h
                 ChannelTextIo::ReadInt(stream, &fPSDLayerBounds.right) &&
                 ChannelTextIo::ReadInt(stream, &fPSDLayerBounds.bottom)) ||
                fail(__LINE__);
-    if (is("shape"))
-        return (ChannelTextIo::ReadFloat(stream, &fWidth) && ChannelTextIo::ReadFloat(stream, &fHeight)) ||
-               fail(__LINE__);
+    if (is("shape")) {
+        if (!ChannelTextIo::ReadFloat(stream, &fWidth) || !ChannelTextIo::ReadFloat(stream, &fHeight))
+            return fail(__LINE__);
+        fWidth = HeldExtent(fWidth);
+        fHeight = HeldExtent(fHeight);
+        return true;
+    }
     if (is("num_masking_points")) {
         int count = 0;  // a count below 1 lists none
         if (!ChannelTextIo::ReadInt(stream, &count))

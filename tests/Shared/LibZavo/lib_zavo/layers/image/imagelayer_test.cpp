@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
@@ -502,6 +503,90 @@ TEST(ImageLayerLegacy, BadBlocksFailWithTheirLine)
     wrong.replace(good.find("quality_level 1"), 15, "quality_level x");
     EXPECT_FALSE(ReadLayerLegacy(badValue, wrong, 56, &error));
     EXPECT_EQ(error.rfind("Read error at line ", 0), 0u) << error;
+}
+
+// Damaged numbers and counts fail the block with a read error or are held to
+// what the layer can use and write again; none crashes or leaves a count
+// without its points.
+TEST(ImageLayerLegacy, HostileValuesFailOrAreHeld)
+{
+    ImageLayer layer;
+    const std::string good = LayerLegacy(layer, 56);
+    // After the written values, so that the damaged ones are the last read.
+    const size_t at = good.find("\t### audio layer values");
+    const struct {
+        const char* line;
+        bool reads;
+    } cases[] = {
+        {"shape nan nan\n", false},
+        {"shape 1e39 -1e39\n", true},
+        {"interpreted_fps 1e39\n", true},
+        {"interpreted_fps -1e39\n", true},
+        {"psd_layer_bounds -99999999999 0 99999999999 2147483648\n", true},
+        {"num_masking_points 2147483647\n", false},
+        {"num_masking_points 1\n\t\tnan 0 0 false\n", false},
+        {"num_masking_points 1\n\t\t1e39 -1e39 2147483647 true\n", true},
+        {"num_tracking_points 2147483647\n", false},
+        {"psd_layer 99999999999\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string block = good;
+        block.insert(at, std::string("\t") + c.line);
+        ImageLayer again;
+        std::string error;
+        EXPECT_EQ(ReadLayerLegacy(again, block, 56, &error), c.reads) << error;
+        if (!c.reads) {
+            EXPECT_EQ(error.rfind("Read error at line ", 0), 0u) << error;
+        }
+        EXPECT_EQ(again.CountTrackingPoints(), 0);
+        EXPECT_TRUE(std::isfinite(again.fWidth) && std::isfinite(again.fHeight)) << again.fWidth;
+        EXPECT_TRUE(std::isfinite(again.fInterpretedFps));
+        ImageLayer saved;
+        if (c.reads) {
+            EXPECT_TRUE(ReadLayerLegacy(saved, LayerLegacy(again, 56), 56, &error)) << error;
+        }
+    }
+    // A seed that is no number floods nothing, and must not flood from the
+    // centre once the document is opened again.
+    ImageLayer seeded;
+    seeded.AddMaskingPoint(PF_Vector2(std::nanf(""), 0.0f), 255, false);
+    ImageLayer reopened;
+    ASSERT_TRUE(ReadLayerLegacy(reopened, LayerLegacy(seeded, 56), 56));
+    ASSERT_EQ(reopened.CountMaskingPoints(), 1);
+    EXPECT_GT(std::fabs(reopened.MaskingPointAt(0).fSeedPoint.x), 1e30f);
+
+    ImageLayer cut;
+    EXPECT_FALSE(ReadLayerLegacy(cut, good.substr(0, good.size() / 2), 56));
+    EXPECT_FALSE(ReadLayerLegacy(cut, good.substr(0, at) + "\timage \"never closed\n", 56));
+    EXPECT_FALSE(ReadLayerLegacy(cut, std::string(300, 'k') + "\n", 56));
+}
+
+// A block without the text keeps what the layer held; two layers that stored
+// the same missing file find it through the first one relocated.
+TEST(ImageLayerLegacy, AbsentTextStaysAndARelocatedFileServesItsSibling)
+{
+    AudioLayer sound;
+    sound.SetAudioText("before");
+    std::string block = LayerLegacy(sound, 56);
+    block.erase(block.find("\taudio_text"), std::string("\taudio_text \n\"before\"").size());
+    ASSERT_TRUE(ReadLayerLegacy(sound, block, 56)) << block;
+    EXPECT_STREQ(sound.AudioText(), "before");
+
+    ScratchFolder folder;
+    const std::string found = WritePicture(folder, "found.png", 4, 4);
+    const std::string gone = folder.File("gone/art.png");
+    ZavoDoc doc;
+    auto* first = new ImageLayer;
+    doc.AddLayer(first);
+    first->fImagePath = PF_Path(found.c_str());
+    first->fMissingImagePath = PF_Path(gone.c_str());
+    ImageLayer stored;
+    stored.fImagePath = PF_Path(gone.c_str());
+    auto* second = new ImageLayer;
+    doc.AddLayer(second);
+    ASSERT_TRUE(ReadLayerLegacy(*second, LayerLegacy(stored, 56), 56));
+    EXPECT_STREQ(second->fImagePath.Buffer(), found.c_str());
 }
 
 // ---- Channels, tracking records and media ---------------------------------------------------
