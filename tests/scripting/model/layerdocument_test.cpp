@@ -6,6 +6,7 @@
 #include "bonelayer.h"
 #include "layercomp.h"
 #include "m_bone.h"
+#include "m_mesh.h"
 #include "m_style.h"
 #include "meshlayer.h"
 #include "notelayer.h"
@@ -137,6 +138,33 @@ TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
     EXPECT_EQ(Numbers("(function() local n = ZAVO.ZavoLayer:new()  local b = n:Bounds(0)  n:delete()  "
                       "return b.fMin.x, b.fMax.y end)()"),
               (std::vector<double>{-0.5, 0.5}));
+}
+
+// Only a document can tell when a followed or distorting layer goes, and a
+// curve is followed only on the layer that holds it.
+TEST_F(LayerBindingTest, LayersFollowAndDistortOnlyWithinTheirDocument)
+{
+    M_Mesh& takeMesh = static_cast<MeshLayer*>(fTake)->fMesh;
+    PF_Vector2 start(0, 0), end(1, 0);
+    takeMesh.AddLonePoint(start, 0);
+    takeMesh.AppendPoint(end, 0);
+    ASSERT_EQ(takeMesh.CountCurves(), 1);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), takeMesh.Curve(0), "M_Curve");
+        lua_setglobal(State(), "takeCurve");
+    }
+    ASSERT_EQ(Run("loose = ZAVO.ZavoLayer:new()  gone = ZAVO.ZavoLayer:new()  loose:SetFollowingCurve(gone, nil, 0.5)  "
+                  "gone:delete()  loose:SetFollowingCurve(layer3)  loose:SetDistortionMeshLayer(layer3)  "
+                  "layer3:SetFollowingCurve(loose)  layer3:SetDistortionMeshLayer(loose)"),
+              "");
+    EXPECT_EQ(Numbers("loose:GetFollowingLayer(), loose:GetDistortionMeshLayer(), layer3:GetFollowingLayer(), "
+                      "layer3:GetDistortionMeshLayer()"),
+              (std::vector<double>{kNil, kNil, kNil, kNil}));
+    ASSERT_EQ(Run("arm:SetFollowingCurve(layer3, takeCurve, 0.5)  layer3:SetFollowingCurve(take, takeCurve, 0.5)"), "");
+    EXPECT_EQ(Texts("arm:GetFollowingLayer():Name(), arm:GetFollowingCurve(), tolua.type(layer3:GetFollowingCurve())"),
+              (std::vector<std::string>{"Layer 3", "<nil>", "M_Curve"}));
+    EXPECT_EQ(Run("loose:delete()"), "");
 }
 
 // The document's camera and markers share the layer's channel table, but their

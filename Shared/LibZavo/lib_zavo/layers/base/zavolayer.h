@@ -670,14 +670,15 @@ public:
     const char* HsvImage(PF_SecureAccess** access) const;
     void SetHsvImage(const char* path);
     // Makes the layer follow `curve` of `layer` from `position` on (null: follow
-    // nothing); refused for itself, a layer that follows this one and, for a
-    // group, a layer inside it.
+    // nothing); refused for itself, a layer that follows this one, a layer
+    // outside this layer's document and, for a group, a layer inside it. A
+    // curve that is not one of the layer's own is taken as none.
     void SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float position, bool bending);
     // The followed layer and curve, looked up again first.
     ZavoLayer* GetFollowingLayer();
     M_Curve* GetFollowingCurve();
-    // Null clears it; a layer that is not a vector layer, this layer, or one
-    // distorted by this layer is refused.
+    // Null clears it; a layer that is not a vector layer, this layer, one
+    // outside this layer's document, or one distorted by this layer is refused.
     void SetDistortionMeshLayer(ZavoLayer* layer);
     // Physics acts on the layer at `frame` (negative: at any key), and the
     // group whose physics does.

@@ -313,7 +313,8 @@ void ZavoLayer::SetHsvImage(const char* path)
 
 void ZavoLayer::SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float position, bool bending)
 {
-    if (layer == this)
+    // Only the document can tell whether a followed layer still lives.
+    if (layer == this || (layer && !IsInDocument(layer)))
         return;
     if (layer) {
         layer->UpdateFollowingCurve();
@@ -322,6 +323,9 @@ void ZavoLayer::SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float positi
     }
     if (layer && IsGroupType() && IsMyChild(layer))
         return;
+    // A curve of some other layer would outlive its check in the getters.
+    if (!layer || layer->LayerType() != LT_VECTOR || static_cast<MeshLayer*>(layer)->Mesh()->CurveID(curve) < 0)
+        curve = nullptr;
     if (curve && !curve->fClosed)
         position = std::clamp(position, 0.0f, 1.0f);
     if (!layer || layer != fFollowingLayer || curve != fFollowingCurve)
@@ -349,7 +353,8 @@ M_Curve* ZavoLayer::GetFollowingCurve()
 
 void ZavoLayer::SetDistortionMeshLayer(ZavoLayer* layer)
 {
-    if (layer && (layer == this || layer->LayerType() != LT_VECTOR || layer->GetDistortionMeshLayer() == this))
+    if (layer && (layer == this || layer->LayerType() != LT_VECTOR || !IsInDocument(layer)
+                  || layer->GetDistortionMeshLayer() == this))
         return;
     fDistortionMeshLayer = layer;
     fDistortionLayerUUID = PF_String();
