@@ -493,6 +493,20 @@ TEST_F(DocumentBindingTest, CompsTakeInChildrenAsTheirFlagsSay)
     EXPECT_EQ(Numbers("comp:CountLayers(), comp:ContainsLayer(group)"), (std::vector<double>{0, 0}));
 }
 
+// Comps know their layers by id: one deleted stays counted until the comp list
+// is cleaned, and the script's own reference to it is no layer any more.
+TEST_F(DocumentBindingTest, ACompCountsADeletedMemberUntilCleaned)
+{
+    ASSERT_EQ(Run("comp = doc:AddLayerCompWithName('arm')  comp:AddLayer(arm)  comp:AddLayer(arm)  comp:AddLayer(take)"),
+              "");
+    EXPECT_EQ(Numbers("comp:CountLayers()"), (std::vector<double>{2}));
+    delete fGroup->RemoveLayer(0);
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:ContainsLayer(take)"), (std::vector<double>{2, 1}));
+    EXPECT_NE(Run("comp:ContainsLayer(arm)").find("deleted object"), std::string::npos);
+    ASSERT_EQ(Run("doc:CleanLayerComps()"), "");
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:ContainsLayer(take)"), (std::vector<double>{1, 1}));
+}
+
 TEST_F(DocumentBindingTest, KeyInterpolationGoesIntoAndOutOfRecords)
 {
     ASSERT_EQ(Run("a = layer3.fAlpha  a:SetValue(10, 0.5)  r = ZAVO.InterpSetting:new()  r.interpMode = ZAVO.INTERP_STEP  "

@@ -510,10 +510,36 @@ TEST_F(RigBindingsTest, GroupMasksOrderingAndSorting)
     EXPECT_EQ(Console().back(), "GroupLayer:LayerByDepth - out of range");
 }
 
+// A script may keep the channels and skeleton a layer lends it after an undo
+// or another script deletes the layer: each use is then a script error.
+TEST_F(RigBindingsTest, WhatADeletedLayerLentIsCutLoose)
+{
+    ASSERT_EQ(Run("kept = {mouth:SwitchValues(), bones.fWindDirection, bones.fWindTurbulentFrequency, "
+                  "particles:RunningTrack(), group:GetLayerOrdering()}  held = group:Layer(0)"),
+              "");
+    ZavoLayer* arm = fGroup->Layer(0);
+    fGroup->RemoveLayer(arm, true);
+    delete arm;
+    ZavoLayer* const gone[] = {fSwitch, fBones, fParticles, fGroup};
+    for (ZavoLayer* layer : gone) {
+        fDoc->Root()->RemoveLayer(layer, true);
+        delete layer;
+    }
+    const char* const uses[] = {
+        "kept[1]:SetValue(3, 'Mouth 2')", "kept[2]:SetValue(3, 1)", "kept[3]:CountKeys()",
+        "kept[4]:SetValue(3, true)",      "kept[5]:CountKeys()",    "sk:CountBones()",
+        "held:Name()",                    "mouth:GetValue(0)",      "particles:SetNumParticles(5, 5)",
+    };
+    for (const char* use : uses)
+        EXPECT_NE(Run(use).find("deleted object"), std::string::npos) << use;
+}
+
 TEST_F(RigBindingsTest, ParticleSettings)
 {
     EXPECT_EQ(Numbers("(function() particles:SetNumParticles(100, 500)  return particles:GetNumParticles() end)()"),
               (std::vector<double>{100, 100}));
+    EXPECT_EQ(Numbers("(function() particles:SetNumParticles(-5, -7)  return particles:GetNumParticles() end)()"),
+              (std::vector<double>{0, 0}));
     EXPECT_EQ(Numbers("(function() particles:SetVelocity(3, 0.5)  particles:SetLifetime(12)  "
                       "local v, s = particles:GetVelocity(7, 7)  return v, s, particles:Lifetime() end)()"),
               (std::vector<double>{3, 0.5, 12}));

@@ -136,7 +136,8 @@ int KeyFrame(long long frame, int offset)
 }
 
 // The entries after the magic line, in file order; false for a file of
-// another kind or of too many entries.
+// another kind, of too many entries, or that could not be read to its end
+// (the entries before the fault are not the file's).
 bool ReadEntries(FILE* file, std::vector<Entry>& entries)
 {
     std::rewind(file);
@@ -150,7 +151,7 @@ bool ReadEntries(FILE* file, std::vector<Entry>& entries)
         entries.push_back(std::move(entry));
         entry = Entry();
     }
-    return true;
+    return !std::ferror(file);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +56,25 @@ Keys ReadInto(const std::string& bytes, int offset)
     s->SetSourceFile(folder.Write("lips.txt", bytes).c_str(), offset);
     EXPECT_FALSE(s->fSourceFile.IsEmpty());
     return KeysOf(*s);
+}
+
+// A stream that gives `text` and then fails as a disk or network fault does.
+struct FailingRead {
+    std::string text;
+    size_t at = 0;
+};
+
+ssize_t ReadThenFail(void* cookie, char* buffer, size_t size)
+{
+    auto* source = static_cast<FailingRead*>(cookie);
+    if (source->at == source->text.size()) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t n = std::min(size, source->text.size() - source->at);
+    std::memcpy(buffer, source->text.data() + source->at, n);
+    source->at += n;
+    return static_cast<ssize_t>(n);
 }
 
 }  // namespace
@@ -130,6 +153,20 @@ TEST(SwitchData, MissingAndSpecialFilesChangeNothing)
     }
     s->SetSourceFile(nullptr, 0);
     EXPECT_TRUE(s->fSourceFile.IsEmpty());
+}
+
+// Entries read up to a fault are not the file's: the keys stay as they were.
+TEST(SwitchData, AFileThatFailsPartWayChangesNothing)
+{
+    auto s = Mouth({"rest", "O"});
+    s->fSwitchValues.SetValue(4, "rest");
+    const Keys before = KeysOf(*s);
+    FailingRead source{"ZavoSwitch1\n0 O\n10 rest\n"};
+    FILE* file = fopencookie(&source, "r", cookie_io_functions_t{ReadThenFail, nullptr, nullptr, nullptr});
+    ASSERT_NE(file, nullptr);
+    s->SetSourceFile("lips.txt", file, 0);
+    std::fclose(file);
+    EXPECT_EQ(KeysOf(*s), before);
 }
 
 TEST(SwitchData, SubVariantsAreChosenEvenly)
