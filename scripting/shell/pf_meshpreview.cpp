@@ -162,6 +162,9 @@ void PF_MeshPreview::AutoZoom()
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             PF_Vector2 p = mesh->Point(i)->fPos;
             m.Transform(p);
+            // A point far out (or at infinity) still gives a finite frame.
+            p.x = std::clamp(p.x, -kLargest, kLargest);
+            p.y = std::clamp(p.y, -kLargest, kLargest);
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
