@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -48,6 +49,16 @@ kind = tolua.type(preview))");
     EXPECT_STREQ(preview->PreviewText().Buffer(), "Sample");
     EXPECT_STREQ(preview->FontName().Buffer(), "");
     preview->Refresh();  // in no window: nothing to draw into
+
+    Give("preview", preview.get(), "PF_FontPreview");
+    Run(R"(
+preview:SetPreviewText(12)
+preview:SetFontName("DejaVu Sans")
+preview:SetFontName({}))");
+    EXPECT_STREQ(preview->PreviewText().Buffer(), "12");
+    EXPECT_STREQ(preview->FontName().Buffer(), "");
+    Run("preview:SetPreviewText(true)");
+    EXPECT_STREQ(preview->PreviewText().Buffer(), "");
 }
 
 // One selected segment makes no filled shape but an outline; a new shape
@@ -88,6 +99,25 @@ TEST_F(PreviewsTest, MeshPreviewsMakeShapesAndFrameTheirDrawing)
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewOffset().x, 0.0f);
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewOffset().y, 0.0f);
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewRotation(), 0.0f);
+}
+
+// Points far out still frame the drawing with a finite pan and zoom; a
+// point that is not a number is passed over.
+TEST_F(PreviewsTest, FarPointsFrameTheDrawingFinitely)
+{
+    Run("preview = ZAVO.MeshPreview(100, 50)");
+    const auto preview = Take<PF_MeshPreview>("preview");
+    ASSERT_NE(preview, nullptr);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(100, 50, 32), PF_BaseImage::kOK);
+    preview->Graphics()->AttachToImage(&image);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    AddCurve(*preview->Mesh(), {{3e38f, 0}, {2e38f, 2}, {nan, nan}}, false, {});
+    preview->AutoZoom();
+    const PF_Vector2 offset = preview->Graphics()->ViewOffset();
+    EXPECT_FLOAT_EQ(offset.x, -1e30f);
+    EXPECT_FLOAT_EQ(offset.y, -1.0f);
+    EXPECT_FLOAT_EQ(preview->Graphics()->ViewZoom(), 0.9f);  // no width left
 }
 
 // A dialog that goes takes its preview with it, and the preview its drawing:
