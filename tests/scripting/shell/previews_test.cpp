@@ -139,13 +139,15 @@ ok, message = pcall(function() return mesh:CountPoints() end))");
     EXPECT_NE(Text("message").find("CountPoints"), std::string::npos) << Text("message");
 }
 
-// Keys reach the main window only within the timeline's ids; texts fall back
+// Keys reach the main window only within the timeline's ids, also for
+// numbers beyond the int range; texts fall back
 // to what follows "=" in their key.
 TEST_F(PreviewsTest, ModuleFunctions)
 {
     Run(R"(
 ZAVO.Redraw()
-ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
+ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134.9) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
+ZAVO.NewKeyframe(2^32 + 10001) ZAVO.NewKeyframe(0/0)
 text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. "]"
 key = ZAVO.BindingKeyName())");
     EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews, 10000, 10134}));
