@@ -125,10 +125,10 @@ bool PF_MeshPreview::CreateShape(bool filled)
         for (int s = 0; s < curve->CountSegments(); ++s) {
             if (!SegmentSelected(curve, s))
                 continue;
+            // Outside a mesh the shape keeps its edges in the order added,
+            // so the new one is the last: no search over the others.
             shape->AddEdge(c, s);
-            for (int i = 0; i < shape->CountEdges(); ++i)
-                if (shape->fEdgeCurveIDs[i] == c && shape->fEdgeSegments[i] == s)
-                    shape->fEdgeFlags[i] = DeadEnd(curve, s) ? 1 : 0;
+            shape->fEdgeFlags[shape->CountEdges() - 1] = DeadEnd(curve, s) ? 1 : 0;
         }
     }
     if (shape->CountEdges() == 0) {

@@ -78,6 +78,8 @@ TEST_F(PreviewsTest, MeshPreviewsMakeShapesAndFrameTheirDrawing)
     ASSERT_EQ(mesh->CountShapes(), 1);
     EXPECT_FALSE(mesh->Shape(0)->fHasFill);
     EXPECT_TRUE(mesh->Shape(0)->fHasOutline);
+    ASSERT_EQ(mesh->Shape(0)->CountEdges(), 1);
+    EXPECT_EQ(mesh->Shape(0)->fEdgeFlags[0], 1);  // it starts at the curve's open end
     mesh->Shape(0)->fSelected = true;
     AddCurve(*mesh, {{2, 0}, {3, 0}, {3, 1}}, true, {0, 1, 2});
     for (int i = 0; i < 3; ++i)
