@@ -150,7 +150,7 @@ TEST_F(PreviewsTest, ModuleFunctions)
 ZAVO.Redraw()
 ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134.9) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
 ZAVO.NewKeyframe(2^32 + 10001) ZAVO.NewKeyframe(0/0)
-text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. "]"
+text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. ZAVO.Localize({}) .. "]"
 key = ZAVO.BindingKeyName())");
     EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews, 10000, 10134}));
     EXPECT_EQ(Text("text"), "enter[]");
