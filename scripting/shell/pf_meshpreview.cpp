@@ -9,6 +9,7 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_matrix.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -67,7 +68,11 @@ void InPixels(XGraphics& g, Draw draw)
 PF_MeshPreview::PF_MeshPreview(int width, int height)
     : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fDoc(std::make_unique<ZavoDoc>()), fGraphics(std::make_unique<XGraphics>())
 {
-    fDoc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    // The user's sources are the main thread's, which changes them unlocked:
+    // a preview a render worker's script makes, and no dialog shows, goes
+    // without them.
+    if (PF_MainThreadHandoff::IsMainThread())
+        fDoc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     fGraphics->SetViewMode(kDrawingViewMode);
     SetShape(width, height);
     fDoc->SetShape(width, height);

@@ -9,7 +9,10 @@
 #include "pf_fontpreview.h"
 #include "pf_meshpreview.h"
 #include "xgraphics.h"
+#include "meshlayer.h"
 #include "zavocommands.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavoscripthost.h"
 
@@ -17,6 +20,7 @@
 
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -120,6 +124,23 @@ TEST_F(PreviewsTest, FarPointsFrameTheDrawingFinitely)
     EXPECT_FLOAT_EQ(offset.x, -1e30f);
     EXPECT_FLOAT_EQ(offset.y, -1.0f);
     EXPECT_FLOAT_EQ(preview->Graphics()->ViewZoom(), 0.9f);  // no width left
+}
+
+// Brushes and images resolve as in the user's documents; a preview that a
+// render worker's script makes never reads the sources the main thread edits.
+TEST_F(PreviewsTest, MeshPreviewsTakeTheUsersSourcesOnTheMainThreadOnly)
+{
+    ZavoDocPathResolver& shared = ZavoDocController::sharedController()->fPathResolver;
+    const char* const folder = "/previews-test-source";
+    shared.addSource(folder, ZavoDocPathResolver::kCustom, nullptr);
+    const auto madeOnMain = std::make_unique<PF_MeshPreview>(10, 10);
+    std::unique_ptr<PF_MeshPreview> madeOnWorker;
+    std::thread([&] { madeOnWorker = std::make_unique<PF_MeshPreview>(10, 10); }).join();
+    shared.removeSource(folder, ZavoDocPathResolver::kCustom, nullptr);
+    EXPECT_TRUE(madeOnMain->PreviewLayer()->Doc()->fPathSources.sourceExists(folder, ZavoDocPathResolver::kCustom,
+                                                                               nullptr));
+    EXPECT_FALSE(madeOnWorker->PreviewLayer()->Doc()->fPathSources.sourceExists(
+        folder, ZavoDocPathResolver::kCustom, nullptr));
 }
 
 // A dialog that goes takes its preview with it, and the preview its drawing:
