@@ -9,6 +9,7 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_matrix.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -67,7 +68,11 @@ void InPixels(XGraphics& g, Draw draw)
 PF_MeshPreview::PF_MeshPreview(int width, int height)
     : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fDoc(std::make_unique<ZavoDoc>()), fGraphics(std::make_unique<XGraphics>())
 {
-    fDoc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    // The user's sources are the main thread's, which changes them unlocked:
+    // a preview a render worker's script makes, and no dialog shows, goes
+    // without them.
+    if (PF_MainThreadHandoff::IsMainThread())
+        fDoc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     fGraphics->SetViewMode(kDrawingViewMode);
     SetShape(width, height);
     fDoc->SetShape(width, height);
@@ -125,10 +130,10 @@ bool PF_MeshPreview::CreateShape(bool filled)
         for (int s = 0; s < curve->CountSegments(); ++s) {
             if (!SegmentSelected(curve, s))
                 continue;
+            // Outside a mesh the shape keeps its edges in the order added,
+            // so the new one is the last: no search over the others.
             shape->AddEdge(c, s);
-            for (int i = 0; i < shape->CountEdges(); ++i)
-                if (shape->fEdgeCurveIDs[i] == c && shape->fEdgeSegments[i] == s)
-                    shape->fEdgeFlags[i] = DeadEnd(curve, s) ? 1 : 0;
+            shape->fEdgeFlags[shape->CountEdges() - 1] = DeadEnd(curve, s) ? 1 : 0;
         }
     }
     if (shape->CountEdges() == 0) {
@@ -162,6 +167,9 @@ void PF_MeshPreview::AutoZoom()
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             PF_Vector2 p = mesh->Point(i)->fPos;
             m.Transform(p);
+            // A point far out (or at infinity) still gives a finite frame.
+            p.x = std::clamp(p.x, -kLargest, kLargest);
+            p.y = std::clamp(p.y, -kLargest, kLargest);
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }

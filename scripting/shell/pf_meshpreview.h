@@ -15,8 +15,8 @@ class ZavoDoc;
 // vector layer, which scripts fill through the mesh and frame with AutoZoom.
 class PF_MeshPreview : public PF_View {
 public:
-    // The document takes the path sources of the user's documents and the
-    // preview's size as its frame.
+    // The document takes the path sources of the user's documents (on the
+    // main thread only) and the preview's size as its frame.
     PF_MeshPreview(int width, int height);
     ~PF_MeshPreview() override;
     // What a preview of that size holds from the start: its document, layer,

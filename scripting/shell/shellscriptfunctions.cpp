@@ -10,6 +10,7 @@
 #include "zavocommands.h"
 #include "zavoglobals.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -43,12 +44,13 @@ void Redraw()
     }
 }
 
-void NewKeyframe(int id)
+void NewKeyframe(double id)
 {
     PF_Handler* window = MainWindow();
-    if (window && id >= 10000 && id <= 10134) {
+    const double command = std::trunc(id);
+    if (window && command >= 10000 && command <= 10134) {
         M_Skeleton::CloseKeptSlots();  // the timeline lists every bone's channels
-        window->SendMessage(id);
+        window->SendMessage(static_cast<int>(command));
     }
 }
 

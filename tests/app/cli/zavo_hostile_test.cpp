@@ -1017,6 +1017,12 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 20000 do mesh:AppendPoint(p, 0) end\n"
          "  for i = 1, 1e9 do mesh:SelectInverse() mesh:PrepMovePoints() mesh:TranslatePoints(p) end\nend\n",
          "the script ran too long and was stopped\n"},
+        {"previewed",
+         "function LayerScript(si)\n  local preview = ZAVO.MeshPreview(10, 10)\n  local mesh = preview:Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 20000 do p:Set(i, i % 7) mesh:AppendPoint(p, 0) end\n"
+         "  for i = 1, 1e9 do preview:CreateShape(true) preview:AutoZoom() end\nend\n",
+         "the script ran too long and was stopped\n"},
         {"keys", "function LayerScript(si)\n  local a = si.layer.fAlpha\n  for f = 1, 3e7 do a:SetValue(f, 0.5) end\nend\n",
          "the script ran too long and was stopped\n"},
         {"strings",

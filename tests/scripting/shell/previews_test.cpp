@@ -9,13 +9,18 @@
 #include "pf_fontpreview.h"
 #include "pf_meshpreview.h"
 #include "xgraphics.h"
+#include "meshlayer.h"
 #include "zavocommands.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavoscripthost.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -48,6 +53,16 @@ kind = tolua.type(preview))");
     EXPECT_STREQ(preview->PreviewText().Buffer(), "Sample");
     EXPECT_STREQ(preview->FontName().Buffer(), "");
     preview->Refresh();  // in no window: nothing to draw into
+
+    Give("preview", preview.get(), "PF_FontPreview");
+    Run(R"(
+preview:SetPreviewText(12)
+preview:SetFontName("DejaVu Sans")
+preview:SetFontName({}))");
+    EXPECT_STREQ(preview->PreviewText().Buffer(), "12");
+    EXPECT_STREQ(preview->FontName().Buffer(), "");
+    Run("preview:SetPreviewText(true)");
+    EXPECT_STREQ(preview->PreviewText().Buffer(), "");
 }
 
 // One selected segment makes no filled shape but an outline; a new shape
@@ -67,6 +82,8 @@ TEST_F(PreviewsTest, MeshPreviewsMakeShapesAndFrameTheirDrawing)
     ASSERT_EQ(mesh->CountShapes(), 1);
     EXPECT_FALSE(mesh->Shape(0)->fHasFill);
     EXPECT_TRUE(mesh->Shape(0)->fHasOutline);
+    ASSERT_EQ(mesh->Shape(0)->CountEdges(), 1);
+    EXPECT_EQ(mesh->Shape(0)->fEdgeFlags[0], 1);  // it starts at the curve's open end
     mesh->Shape(0)->fSelected = true;
     AddCurve(*mesh, {{2, 0}, {3, 0}, {3, 1}}, true, {0, 1, 2});
     for (int i = 0; i < 3; ++i)
@@ -90,6 +107,42 @@ TEST_F(PreviewsTest, MeshPreviewsMakeShapesAndFrameTheirDrawing)
     EXPECT_FLOAT_EQ(empty->Graphics()->ViewRotation(), 0.0f);
 }
 
+// Points far out still frame the drawing with a finite pan and zoom; a
+// point that is not a number is passed over.
+TEST_F(PreviewsTest, FarPointsFrameTheDrawingFinitely)
+{
+    Run("preview = ZAVO.MeshPreview(100, 50)");
+    const auto preview = Take<PF_MeshPreview>("preview");
+    ASSERT_NE(preview, nullptr);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(100, 50, 32), PF_BaseImage::kOK);
+    preview->Graphics()->AttachToImage(&image);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    AddCurve(*preview->Mesh(), {{3e38f, 0}, {2e38f, 2}, {nan, nan}}, false, {});
+    preview->AutoZoom();
+    const PF_Vector2 offset = preview->Graphics()->ViewOffset();
+    EXPECT_FLOAT_EQ(offset.x, -1e30f);
+    EXPECT_FLOAT_EQ(offset.y, -1.0f);
+    EXPECT_FLOAT_EQ(preview->Graphics()->ViewZoom(), 0.9f);  // no width left
+}
+
+// Brushes and images resolve as in the user's documents; a preview that a
+// render worker's script makes never reads the sources the main thread edits.
+TEST_F(PreviewsTest, MeshPreviewsTakeTheUsersSourcesOnTheMainThreadOnly)
+{
+    ZavoDocPathResolver& shared = ZavoDocController::sharedController()->fPathResolver;
+    const char* const folder = "/previews-test-source";
+    shared.addSource(folder, ZavoDocPathResolver::kCustom, nullptr);
+    const auto madeOnMain = std::make_unique<PF_MeshPreview>(10, 10);
+    std::unique_ptr<PF_MeshPreview> madeOnWorker;
+    std::thread([&] { madeOnWorker = std::make_unique<PF_MeshPreview>(10, 10); }).join();
+    shared.removeSource(folder, ZavoDocPathResolver::kCustom, nullptr);
+    EXPECT_TRUE(madeOnMain->PreviewLayer()->Doc()->fPathSources.sourceExists(folder, ZavoDocPathResolver::kCustom,
+                                                                               nullptr));
+    EXPECT_FALSE(madeOnWorker->PreviewLayer()->Doc()->fPathSources.sourceExists(
+        folder, ZavoDocPathResolver::kCustom, nullptr));
+}
+
 // A dialog that goes takes its preview with it, and the preview its drawing:
 // a script that kept the preview's mesh gets a script error, not freed memory.
 TEST_F(PreviewsTest, APreviewsMeshGoesWithItsDialog)
@@ -109,14 +162,16 @@ ok, message = pcall(function() return mesh:CountPoints() end))");
     EXPECT_NE(Text("message").find("CountPoints"), std::string::npos) << Text("message");
 }
 
-// Keys reach the main window only within the timeline's ids; texts fall back
+// Keys reach the main window only within the timeline's ids, also for
+// numbers beyond the int range; texts fall back
 // to what follows "=" in their key.
 TEST_F(PreviewsTest, ModuleFunctions)
 {
     Run(R"(
 ZAVO.Redraw()
-ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
-text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. "]"
+ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134.9) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
+ZAVO.NewKeyframe(2^32 + 10001) ZAVO.NewKeyframe(0/0)
+text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. ZAVO.Localize({}) .. "]"
 key = ZAVO.BindingKeyName())");
     EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews, 10000, 10134}));
     EXPECT_EQ(Text("text"), "enter[]");
