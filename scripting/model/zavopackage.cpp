@@ -81,6 +81,7 @@ int luaopen_pkg_zavo(lua_State* state)
     tolua_boxhook(state, "M_PointGroup", MarkHandedOut<M_PointGroup>);
     tolua_boxhook(state, "M_Bone", MarkHandedOut<M_Bone>);
     tolua_boxhook(state, "M_BoneGroup", MarkHandedOut<M_BoneGroup>);
+    tolua_boxhook(state, "M_Skeleton", MarkHandedOut<M_Skeleton>);
     tolua_boxhook(state, "TrackingPoint", MarkHandedOut<TrackingPoint>);
     tolua_boxhook(state, "M_Material3D", MarkHandedOut<M_Material3D>);
     tolua_boxhook(state, "M_Face3D", MarkFacesHandedOut);

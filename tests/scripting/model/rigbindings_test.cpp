@@ -269,6 +269,25 @@ TEST_F(RigBindingsTest, DeletedBonesCutTheirScriptValuesLoose)
     EXPECT_EQ(Run("a.fLength = 3"), "");
 }
 
+// A skeleton reached through a layer it controls dies with its bone layer even
+// when scripts never held that layer, as when the layer is deleted in the
+// layers panel or by an undo between two runs of a tool.
+TEST_F(RigBindingsTest, ASkeletonReachedThroughABoundLayerDiesWithItsBoneLayer)
+{
+    auto* rig = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    auto* bound = new MeshLayer();
+    rig->AddLayer(bound);
+    rig->fSkeleton.AddBone(0);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), bound, "ZavoLayer");
+        lua_setglobal(State(), "bound");
+    }
+    ASSERT_EQ(Run("held = bound:ControllingSkeleton()  held:AddBone(0)"), "");
+    delete rig;
+    EXPECT_NE(Run("held:AddBone(0)"), "");
+}
+
 // Ids at the ends of the int range, and NaN where a number is a place, reach
 // no bone or group that is not there, and a held group dies with its place.
 TEST_F(RigBindingsTest, HostileIdsStayWithinTheSkeleton)

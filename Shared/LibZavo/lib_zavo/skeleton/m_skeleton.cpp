@@ -130,6 +130,7 @@ M_Skeleton::M_Skeleton()
 M_Skeleton::~M_Skeleton()
 {
     ForgetKeptSlots(this);
+    fScriptMark.Release(this, sizeof(*this));
 }
 
 M_Skeleton& M_Skeleton::operator=(const M_Skeleton& other)

@@ -172,6 +172,9 @@ public:
     int fFlexiSingleBone = -1;
     bool fIKArcSolving = false;  // set while an arc solution runs
     BoneLayer* fOwnerLayer = nullptr;  // the layer that holds the skeleton; null for a free copy
+    // Set once scripts were handed the skeleton: they reach it through layers it
+    // controls and the script interface, which need not hand them its layer.
+    ZavoScriptMark fScriptMark;
 
 private:
     int ParentID(int id) const;  // -1 for a root and for a parent outside the list
