@@ -130,8 +130,10 @@ bool PF_Slider::OptionHeld() const
 int PF_Slider::SnappedValue(int value) const
 {
     const long long range = Range();
+    // An empty or inverted range has no ticks; clamping again would flip a
+    // value at one end of an inverted range to the other.
     if (range <= 0)
-        return Clamped(value);
+        return value;
     const long long intervals = fNumTicks > 0 && fNumTicks <= range ? fNumTicks : range;
     const double step = static_cast<double>(range) / static_cast<double>(intervals);
     const double steps = std::round(static_cast<double>(static_cast<long long>(value) - fMinimum) / step);

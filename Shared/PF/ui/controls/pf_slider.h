@@ -45,7 +45,7 @@ public:
     // The value a press at `where` gives, clamped to the range.
     int ValueAtPoint(PF_Point where) const;
     // The value on the tick grid nearest to `value`, counted from the minimum
-    // and clamped to the range.
+    // and clamped to the range; `value` itself without ticks to snap to.
     int SnappedValue(int value) const;
 
     static PF_String SliderMinValueKey;  // "SliderMinValueKey"

@@ -4,7 +4,10 @@
 
 #include "pf_controls_fixture.h"
 
+#include "pf_number.h"
+
 #include <climits>
+#include <cmath>
 
 using PF_SliderTest = PF_ControlsTest;
 
@@ -222,4 +225,24 @@ TEST_F(PF_SliderTest, TheWidestRangeDrawsTracksAndSnapsWithoutOverflowing)
     slider->SetNumTicks(-3);
     slider->SetValue(7, true, true);
     EXPECT_GE(slider->Value(), INT_MIN);
+}
+
+TEST_F(PF_SliderTest, AnInvertedRangeOrANaNNumberDrawsAndTracksAtTheMinimum)
+{
+    auto* slider = Add(new PF_Slider(200, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetSnapToTicks(true);
+    PF_Message inverted;
+    inverted.Set("SliderMinValueKey", 50);
+    inverted.Set("SliderMaxValueKey", 0);
+    inverted.Set("WidgetValue", 20);
+    slider->TakeObjectValueFrom(&inverted, true, true);
+    EXPECT_EQ(slider->Value(), 50) << "below the minimum, and not snapped over to the other end";
+    for (int x : {0, 100, slider->Width() - 1}) {
+        ClickAt(InWindow(slider, x, 5));
+        EXPECT_TRUE(slider->Value() == 0 || slider->Value() == 50) << x;
+    }
+    slider->SetRange(0, 10);
+    PF_Number notANumber(std::nan(""));
+    slider->TakeObjectValueFrom(&notANumber, true, true);
+    EXPECT_EQ(slider->Value(), 0);
 }
