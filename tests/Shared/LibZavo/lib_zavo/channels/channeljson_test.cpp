@@ -372,6 +372,28 @@ TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
     EXPECT_LT(levels, 100);
 }
 
+// Actions made inside actions (as a script can, without end) stop at a depth
+// the readers also keep to, instead of nesting until editing the channel runs
+// out of stack.
+TEST(ChannelJSON, ActionsNestOnlyAsDeepAsTheReadersGo)
+{
+    AnimVal ch;
+    AnimChannel* level = &ch;
+    for (int i = 0; i < 300000; ++i) {
+        level->SetActivePose("inner");
+        if (!level->ActionByName("inner"))
+            break;
+        level = level->ActionByName("inner");
+    }
+    EXPECT_EQ(level->fActiveAction, nullptr);  // the refused level shows its own keys
+    ch.SetValue(3, 2.0f);
+    EXPECT_FLOAT_EQ(ch.GetValue(3), 2.0f);
+    int made = 0;
+    for (AnimChannel* at = &ch; at->CountActions() > 0; at = at->ActionAt(0))
+        ++made;
+    EXPECT_EQ(made, 32);
+}
+
 // A channel with actions whose first key an edit changes: each action's first key
 // must follow at once, so that neither evaluating the pose keys (which borrow the
 // action's first key) nor saving (which copies the channel's first value into the
