@@ -82,6 +82,7 @@ AnimChannel::AnimChannel(const AnimChannel& other)
     : fName(other.fName),
       fMaxKeys(other.fMaxKeys),
       fRefClean(other.fRefClean),
+      fActionDepth(other.fActionDepth),
       fFirstInterp(other.fNumKeys == 1 ? other.fInterp[0] : InterpSetting()),
       fWhen(&fFirstWhen),
       fInterp(&fFirstInterp),
@@ -917,11 +918,13 @@ void AnimChannel::SetActivePose(const char* name)
         action = ActionAt(index);
     } else {
         const int type = ChannelType();
-        if (type < CHANNEL_VAL || type > CHANNEL_VEC3) {
+        if (type < CHANNEL_VAL || type > CHANNEL_VEC3 || fActionDepth >= kMaxActionNesting) {
             fRefClean = clean;
+            SetCurFrame(fCurFrame, kMuteHonoured);
             return;
         }
         action = MakeFresh();
+        action->fActionDepth = static_cast<uint8_t>(fActionDepth + 1);
         action->fName = name;
         fActions.push_back(action);
     }
@@ -1059,6 +1062,7 @@ bool AnimChannel::ReadLegacyActions(PF_IoStream* stream)
         return CHANNEL_READ_ERROR(stream);
     for (int i = 0; i < count; ++i) {
         AnimChannel* action = MakeFresh();
+        action->fActionDepth = static_cast<uint8_t>(std::min(fActionDepth + 1, kMaxActionNesting));
         PrepareAction(action);
         fActions.push_back(action);
         if (!stream->ReadQuoteString(&action->fName))

@@ -5,6 +5,7 @@
 #include "zavoscripthost.h"  // the mark, held by value
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -200,6 +201,10 @@ public:
     std::vector<AnimChannel*> fActions;
     int fMaxKeys;  // the capacity the key arrays grow by (see KeysInline)
     bool fRefClean;
+    // How many actions this channel lies inside: 0 for a layer's own channel.
+    // Actions nest no deeper than the readers read them, so that the calls
+    // that follow the chain of active actions stay within the stack.
+    uint8_t fActionDepth = 0;
     // Set once scripts were handed the channel: the model deletes actions and
     // dimension channels that scripts may still hold. Each class's destructor
     // cuts them loose from its whole object.

@@ -190,6 +190,7 @@ void AnimChannel::LoadActions(const ZavoDocReader& reader)
     reader.readArray("actions", false, [&](unsigned int) {
         reader.readObject(true, [&] {
             std::unique_ptr<AnimChannel> action(MakeFresh());
+            action->fActionDepth = static_cast<uint8_t>(std::min(fActionDepth + 1, kMaxActionNesting));
             PrepareAction(action.get());
             reader.readValue("name", action->fName, false);
             const bool posed = reader.readObject("pose", false, [&] { action->Load(reader, false, false); });

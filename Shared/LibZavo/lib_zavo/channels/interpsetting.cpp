@@ -181,6 +181,16 @@ float InterpSetting::LimitPercentage(float percentage)
     return p < 1.0f ? p : 1.0f;
 }
 
+void InterpSetting::LimitHandles()
+{
+    for (int d = 0; d < 3; ++d) {
+        bezierOutAngle[d] = LimitAngle(bezierOutAngle[d]);
+        bezierInAngle[d] = LimitAngle(bezierInAngle[d]);
+        bezierOutPercentage[d] = LimitPercentage(bezierOutPercentage[d]);
+        bezierInPercentage[d] = LimitPercentage(bezierInPercentage[d]);
+    }
+}
+
 int InterpSetting::Nearest(float v)
 {
     const double d = v;
@@ -273,6 +283,7 @@ bool InterpSetting::Load(PF_IoStream* stream, int dimensions)
                 !ChannelTextIo::ReadFloat(stream, &bezierInPercentage[d]))
                 return CHANNEL_READ_ERROR(stream);
         }
+        LimitHandles();
     }
     if (version >= kVersionInterval && !ChannelTextIo::ReadInt(stream, &interval))
         return CHANNEL_READ_ERROR(stream);
@@ -381,6 +392,7 @@ void InterpSetting::Load(const ZavoDocReader& reader)
                 reader.readValue("pi", bezierInPercentage[i], false);
             });
         });
+        LimitHandles();
     }
     reader.readValue("in", interval, false);
     reader.readValue("h", hold, false);

@@ -53,6 +53,8 @@ public:
 
     static float LimitAngle(float angle);
     static float LimitPercentage(float percentage);
+    // Every handle brought into those limits, as a read from a file needs.
+    void LimitHandles();
     // A key parameter taken to an integer: nearest, halves away from zero,
     // saturating at the int range (NaN gives 0).
     static int Nearest(float v);

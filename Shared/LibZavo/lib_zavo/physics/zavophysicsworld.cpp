@@ -86,7 +86,9 @@ ZavoPhysicsJoint* ZavoPhysicsWorld::CreatePivotJoint(ZavoPhysicsBody* body, PF_V
     def.Initialize(fEngine->ground, body->Engine(), ToEngine(anchor));
     def.enableMotor = motor;
     def.motorSpeed = speed;
-    def.maxMotorTorque = torque;
+    // The engine clamps its impulse between minus and plus this: below zero the
+    // motor would push one way for ever, whatever its speed.
+    def.maxMotorTorque = std::max(0.0f, torque);
     fJoints.push_back(
         std::make_unique<ZavoPhysicsJoint>(static_cast<b2RevoluteJoint*>(fEngine->world.CreateJoint(&def))));
     return fJoints.back().get();

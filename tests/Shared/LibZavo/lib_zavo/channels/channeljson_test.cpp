@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -295,6 +296,33 @@ TEST(ChannelJSON, PartialMembersKeepWhatTheSlotsHeld)
     EXPECT_FALSE(val.IsKeySelectedByID(0));  // files never restore selection
 }
 
+// Handles beyond what the editors store (a damaged or foreign file) read back
+// limited as the editors limit them, so the motion between the keys stays a number.
+TEST(ChannelJSON, DamagedBezierHandlesReadLimited)
+{
+    const struct {
+        const char* handle;
+        float outAngle, inAngle, outPercentage, inPercentage;
+    } cases[] = {
+        {R"({"ao":1e39,"ai":-1e39,"po":0.5,"pi":0.5})", 1.5707964f, -1.5707964f, 0.5f, 0.5f},
+        {R"({"ao":0.25,"ai":0.25,"po":1e39,"pi":-1e39})", 0.25f, 0.25f, 1.0f, 1.0f},
+        {R"({"ao":40.0,"ai":0.0,"po":-0.4,"pi":7.0})", 1.5707964f, 0.0f, 0.4f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        AnimVal ch;
+        LoadText(ch, std::string(R"({"when":[0,10],"val":[0.0,1.0],"interp":[{"im":9,"b":[)") + c.handle +
+                         R"(]},{"im":0}]})",
+                 true);
+        const InterpSetting& s = ch.fInterp[0];
+        EXPECT_EQ(s.bezierOutAngle[0], c.outAngle);
+        EXPECT_EQ(s.bezierInAngle[0], c.inAngle);
+        EXPECT_FLOAT_EQ(s.bezierOutPercentage[0], c.outPercentage);
+        EXPECT_FLOAT_EQ(s.bezierInPercentage[0], c.inPercentage);
+        EXPECT_TRUE(std::isfinite(ch.GetValue(5)));
+    }
+}
+
 TEST(ChannelJSON, ActionFlagsAndActionEntries)
 {
     AnimVal ch;
@@ -342,6 +370,28 @@ TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
         ++levels;
     EXPECT_GT(levels, 1);
     EXPECT_LT(levels, 100);
+}
+
+// Actions made inside actions (as a script can, without end) stop at a depth
+// the readers also keep to, instead of nesting until editing the channel runs
+// out of stack.
+TEST(ChannelJSON, ActionsNestOnlyAsDeepAsTheReadersGo)
+{
+    AnimVal ch;
+    AnimChannel* level = &ch;
+    for (int i = 0; i < 300000; ++i) {
+        level->SetActivePose("inner");
+        if (!level->ActionByName("inner"))
+            break;
+        level = level->ActionByName("inner");
+    }
+    EXPECT_EQ(level->fActiveAction, nullptr);  // the refused level shows its own keys
+    ch.SetValue(3, 2.0f);
+    EXPECT_FLOAT_EQ(ch.GetValue(3), 2.0f);
+    int made = 0;
+    for (AnimChannel* at = &ch; at->CountActions() > 0; at = at->ActionAt(0))
+        ++made;
+    EXPECT_EQ(made, 32);
 }
 
 // A channel with actions whose first key an edit changes: each action's first key

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -216,6 +217,18 @@ TEST(ChannelLegacyText, BezierHandlesFromVersion37)
     EXPECT_EQ(old.fInterp[0].bezierOutAngle[2], 0.0f);
     EXPECT_EQ(old.fInterp[0].bezierInPercentage[2], 0.25f);
     EXPECT_EQ(old.fVals[0].y, 2.0f);
+}
+
+// A damaged file's handles read back limited, so the motion stays a number.
+TEST(ChannelLegacyText, DamagedBezierHandlesReadLimited)
+{
+    AnimVal ch;
+    ASSERT_TRUE(LoadFromDisk(ch, "[ keys 2 0 9 0.1 0.5 1e39 -40 1e39 -3 1 0 0 0 0 10 0 0.1 0.5 1 0 0 0 1 ]", 56));
+    EXPECT_EQ(ch.fInterp[0].bezierOutAngle[0], 1.5707964f);
+    EXPECT_EQ(ch.fInterp[0].bezierInAngle[0], -1.5707964f);
+    EXPECT_EQ(ch.fInterp[0].bezierOutPercentage[0], 1.0f);
+    EXPECT_EQ(ch.fInterp[0].bezierInPercentage[0], 1.0f);
+    EXPECT_TRUE(std::isfinite(ch.GetValue(5)));
 }
 
 TEST(ChannelLegacyText, OldCyclesCountTheirStartDifferently)

@@ -112,3 +112,18 @@ TEST(ZavoPhysics, RevoluteJointsRefuseBadValuesAndOrderTheirLimits)
     EXPECT_EQ(world.CreateRevoluteJoint(a, a, PF_Vector2(0.5f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
     EXPECT_EQ(world.CreateRevoluteJoint(nullptr, b, PF_Vector2(0.5f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
 }
+
+// A motor may brake the pivot up to its torque; one given below none (from a
+// script or a damaged file) brakes nothing instead of spinning the body ever faster.
+TEST(ZavoPhysics, PivotMotorsTakeNoTorqueBelowNone)
+{
+    ZavoPhysicsWorld world(PF_Vector2(0.0f, 0.0f));
+    ZavoPhysicsBody* body = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, false);
+    ASSERT_TRUE(body->AddCircle(PF_Vector2(0.0f, 0.0f), 0.5f, 1.0f, 0.3f, 0.5f));
+    ZavoPhysicsJoint* joint = world.CreatePivotJoint(body, PF_Vector2(0.0f, 0.0f), true, 0.0f, -1000.0f);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->MaxMotorTorque(), 0.0f);
+    for (int i = 0; i < 30; ++i)
+        world.Step(1.0f / 30.0f);
+    EXPECT_EQ(body->AngularVelocity(), 0.0f);
+}
