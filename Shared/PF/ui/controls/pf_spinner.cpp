@@ -44,6 +44,15 @@ PF_BaseWidget* PF_Spinner::Clone()
     static_cast<PF_AnimatedWidget&>(*clone) = *this;
     clone->fColor = fColor;
     clone->fDrawWhenIdle = fDrawWhenIdle;
+    // The geometry is this spinner's, not one worked out anew from the font of
+    // now: the copy keeps this spinner's frame and must fill it the same way.
+    clone->fTurnsPerSecond = fTurnsPerSecond;
+    clone->fStepInterval = fStepInterval;
+    clone->fPenWidth = fPenWidth;
+    clone->fInnerRadius = fInnerRadius;
+    clone->fOuterRadius = fOuterRadius;
+    clone->fRadius = fRadius;
+    clone->fSpokes = fSpokes;
     clone->fIntensities = fIntensities;
     return clone;
 }

@@ -114,6 +114,14 @@ TEST_F(PF_AnimatedWidgetTest, SpinnerGeometryFollowsItsSizeAndTheFont)
     PF_Spinner spinner(1, false);
     for (int i = 0; i < PF_Spinner::kSpokes; ++i)
         EXPECT_NEAR(spinner.Intensities()[static_cast<size_t>(i)], rounded[i], 0.0005f) << i;
+
+    // A copy made after the interface font grew keeps the spinner's own geometry.
+    PF_PinnedInterfaceFonts large(true);
+    std::unique_ptr<PF_BaseWidget> clone(spinner.Clone());
+    const auto& copy = static_cast<const PF_Spinner&>(*clone);
+    EXPECT_EQ(PF_Point(copy.Width(), copy.Height()), PF_Point(20, 20));
+    EXPECT_FLOAT_EQ(copy.InnerRadius(), 5);
+    EXPECT_NEAR(copy.OuterRadius(), 7.69f, 0.005f);
 }
 
 TEST_F(PF_AnimatedWidgetTest, TicksStayWithTheWidgetWhenAMessageTargetIsSet)
