@@ -5,8 +5,11 @@
 #include "bindingruntime.h"
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
+#include "pf_baseimage.h"
 #include "pf_secureaccess.h"
 #include "scriptlock.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
@@ -309,3 +312,53 @@ TEST_F(Mesh3DBindingsTest, ACubesCountsAndNormals)
 }
 
 }  // namespace
+
+// Face fields a script sets to any number: the edges, normals, drawing and
+// the saved file stay within the mesh's lists.
+TEST_F(Mesh3DBindingsTest, FaceFieldsAtTheEndsOfTheIntRangeKeepTheMeshWhole)
+{
+    AddPoints(4);
+    for (const char* value : {"2^31 - 1", "-2^31", "0/0", "5", "-1"})
+        for (const char* field : {"numP", "p1", "p2", "p3", "p4", "n1", "n2", "n3", "n4", "t1", "t2", "t3", "t4",
+                                  "matID", "groupTag"}) {
+            SCOPED_TRACE(std::string(field) + " = " + value);
+            ASSERT_EQ(Run(std::string("m3:AddFace(0, 1, 2, 3)  m3:AddNormal(V3(0, 0, 1))  "
+                                      "m3:AddTexturePoint(PF.Vector2:new_local())  m3:Face(m3:CountFaces() - 1).") +
+                          field + " = " + value),
+                      "");
+        }
+    ASSERT_EQ(Run("m3:RebuildEdgeList()  m3:RebuildNormals(false)  m3:ScaleToRadius(1)"), "");
+    for (int i = 0; i < Mesh().CountEdges(); ++i)
+        EXPECT_TRUE(Mesh().Edge(i)->face1 < Mesh().CountFaces() && Mesh().Edge(i)->face2 < Mesh().CountFaces());
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(64, 48, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    const auto drawInEveryMode = [&] {
+        for (const ZavoLayerDrawMode mode : {1, 2, 5, 8, 9}) {
+            ZavoLayerDrawMode drawn = mode;
+            ZavoDrawStatus status = 0;
+            f3D->DrawMe(fDoc.get(), &g, &target, &drawn, f3D, &status, nullptr);
+        }
+    };
+    drawInEveryMode();
+    const std::string path = testing::TempDir() + "/hostile_faces.zavo";
+    ASSERT_EQ(fDoc->Save(path.c_str(), 1, ZavoDoc::SaveOptions{}), 0);
+    ZavoDoc reopened;
+    ASSERT_TRUE(reopened.Load(path.c_str(), false, false, nullptr));
+    std::remove(path.c_str());
+    ASSERT_EQ(reopened.Root()->CountLayers(), fDoc->Root()->CountLayers());
+    const M_Mesh3D& mesh = *static_cast<Mesh3DLayer*>(reopened.Root()->Layer(reopened.Root()->CountLayers() - 1))->Mesh();
+    EXPECT_GT(mesh.CountFaces(), 0);
+    for (const M_Face3D& face : mesh.fFaces) {
+        ASSERT_TRUE(face.numP == 3 || face.numP == 4);
+        for (int k = 0; k < face.numP; ++k)
+            EXPECT_TRUE(face.Point(k) >= 0 && face.Point(k) < mesh.CountPoints()) << face.Point(k);
+    }
+    ASSERT_EQ(Run("m3:RebuildNormals(true)  m3:RemovePoint(0)  m3:RemoveNormal(0)  m3:RemoveTexturePoint(0)  "
+                  "m3:RemoveMaterial(0)"),
+              "");
+    drawInEveryMode();
+}

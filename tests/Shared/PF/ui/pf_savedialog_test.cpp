@@ -5,10 +5,15 @@
 #include "pf_qtapplication_fixture.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -142,17 +147,27 @@ TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
 
 TEST_F(PF_SaveDialogTest, CancelLeavesNoPathAndStartFoldersThatAreNoFolderAreIgnored)
 {
-    auto dialog = Dialog({{"Scene", "zavo", 1}}, 0, "Walk.zavo");
-    dialog->fChosenPath = "/old/choice.zavo";
-    dialog->fStartFolder = (fFolder + "/missing").c_str();
-    QString folder;
-    AnswerNextPanel("save", [&](QFileDialog* panel) {
-        folder = panel->directory().absolutePath();
-        panel->reject();
-    });
-    EXPECT_FALSE(dialog->runModal());
-    EXPECT_STREQ(dialog->fChosenPath, "");
-    EXPECT_NE(folder.toStdString(), fFolder + "/missing");
+    const std::string file = fFolder + "/plain.zavo", pipe = fFolder + "/pipe";
+    std::ofstream(file) << "x";
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& start : {fFolder + "/missing", file, pipe}) {
+        SCOPED_TRACE(start);
+        auto dialog = Dialog({{"Scene", "zavo", 1}}, 0, "Walk.zavo");
+        dialog->fChosenPath = "/old/choice.zavo";
+        dialog->fStartFolder = start.c_str();
+        QString folder;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            folder = panel->directory().absolutePath();
+            panel->reject();
+        });
+        EXPECT_FALSE(dialog->runModal());
+        EXPECT_STREQ(dialog->fChosenPath, "");
+        EXPECT_NE(folder.toStdString(), start);
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    }
+    std::remove(pipe.c_str());
+    std::remove(file.c_str());
 }
 
 }  // namespace
