@@ -198,6 +198,12 @@ TEST_F(DocumentBindingTest, DuplicatesTakeTheNextNumber)
         {"Layer", "layer3", "Layer 2"},
         {"Shot -1", "layer3", "Shot 0"},
         {"Shot 2147483647", "layer3", "Shot 2147483648"},
+        {"Shot 99999999999999999999", "layer3", "Shot 100000000000000000000"},
+        {"Shot -2147483649", "layer3", "Shot -2147483648"},
+        {"Shot +007x", "layer3", "Shot 8"},
+        {"Shot -0", "layer3", "Shot 1"},
+        {"Shot -1000", "layer3", "Shot -999"},
+        {"Shot -", "layer3", "Shot - 2"},
         {"", "arm", "Arm left 2"},
         {"", "take", "Take 3"},
     };
