@@ -630,6 +630,25 @@ TEST_F(DocumentBindingTest, ADeletedLayerIsNoStandInForTheWholeDocument)
     EXPECT_TRUE(fLayer3->IsVisible());
 }
 
+// Messages nested in a document's or a layer's messages live apart from it,
+// but go when it goes: scripts holding one are cut loose with it.
+TEST_F(DocumentBindingTest, NestedMessagesGoWithTheirDocumentAndLayer)
+{
+    ASSERT_EQ(Run("local outer = PF.GUI.PF_Message:new()  outer:Set('inner', PF.GUI.PF_Message:new())  "
+                  "doc:Metadata():Set('outer', outer)  inDoc = doc:Metadata():GetMessage('outer'):GetMessage('inner')  "
+                  "arm:ScriptData():Set('m', PF.GUI.PF_Message:new())  inArm = arm:ScriptData():GetMessage('m')  "
+                  "arm:Metadata():Set('m', PF.GUI.PF_Message:new())  inArmMeta = arm:Metadata():GetMessage('m')"),
+              "");
+    for (int i = 0; i < fGroup->CountLayers(); ++i)
+        if (fGroup->Layer(i) == fArm)
+            delete fGroup->RemoveLayer(i);
+    EXPECT_NE(Run("inArm:CountKeys()").find("deleted object"), std::string::npos);
+    EXPECT_NE(Run("inArmMeta:CountKeys()").find("deleted object"), std::string::npos);
+    EXPECT_EQ(Run("inDoc:CountKeys()"), "");
+    fDoc.reset();
+    EXPECT_NE(Run("inDoc:CountKeys()").find("deleted object"), std::string::npos);
+}
+
 // A group may be sorted once with another document's camera; it goes on
 // sorting with its own, and the other document may close meanwhile.
 TEST_F(DocumentBindingTest, AnotherDocumentsCameraSortsAGroupOnce)

@@ -271,6 +271,7 @@ ZavoDoc::~ZavoDoc()
             host->ReleaseObject(this, sizeof(ZavoDoc));
             host->ReleaseObject(fGlobalRenderStyle.get(), sizeof(ZavoRenderStyle));
             host->ReleaseObject(fSecureAccess.get(), sizeof(PF_SecureAccess));
+            host->ReleaseNestedMessages(fMetadata);
         }
     fSelLayer = nullptr;
     for (int i = CountLayers() - 1; i >= 0; --i)
