@@ -645,6 +645,9 @@ TEST_F(DocumentBindingTest, NestedMessagesGoWithTheirDocumentAndLayer)
     EXPECT_NE(Run("inArm:CountKeys()").find("deleted object"), std::string::npos);
     EXPECT_NE(Run("inArmMeta:CountKeys()").find("deleted object"), std::string::npos);
     EXPECT_EQ(Run("inDoc:CountKeys()"), "");
+    ASSERT_EQ(Run("doc:PrepUndo(nil)  doc:Undo()"), "");
+    EXPECT_NE(Run("inDoc:CountKeys()").find("deleted object"), std::string::npos) << "an undo reads the metadata anew";
+    ASSERT_EQ(Run("inDoc = doc:Metadata():GetMessage('outer')"), "");
     fDoc.reset();
     EXPECT_NE(Run("inDoc:CountKeys()").find("deleted object"), std::string::npos);
 }

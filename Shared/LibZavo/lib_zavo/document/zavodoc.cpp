@@ -154,6 +154,13 @@ ZavoDoc::ZavoDoc(const ZavoDoc& src, bool withLayers)
     ChooseCurrentLayerAfterCopy(src);
 }
 
+void ZavoDoc::CutScriptsLooseFromMetadata() const
+{
+    if (fHandedToScripts.load(std::memory_order_acquire))
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseNestedMessages(fMetadata);
+}
+
 void ZavoDoc::CopySettings(const ZavoDoc& src)
 {
     fDocUUID = src.fDocUUID;
@@ -271,8 +278,8 @@ ZavoDoc::~ZavoDoc()
             host->ReleaseObject(this, sizeof(ZavoDoc));
             host->ReleaseObject(fGlobalRenderStyle.get(), sizeof(ZavoRenderStyle));
             host->ReleaseObject(fSecureAccess.get(), sizeof(PF_SecureAccess));
-            host->ReleaseNestedMessages(fMetadata);
         }
+    CutScriptsLooseFromMetadata();
     fSelLayer = nullptr;
     for (int i = CountLayers() - 1; i >= 0; --i)
         delete fRoot->RemoveLayer(i);
