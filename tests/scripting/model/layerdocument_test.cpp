@@ -226,6 +226,12 @@ TEST_F(DocumentBindingTest, DuplicatesTakeTheNextNumber)
         {"Layer", "layer3", "Layer 2"},
         {"Shot -1", "layer3", "Shot 0"},
         {"Shot 2147483647", "layer3", "Shot 2147483648"},
+        {"Shot 99999999999999999999", "layer3", "Shot 100000000000000000000"},
+        {"Shot -2147483649", "layer3", "Shot -2147483648"},
+        {"Shot +007x", "layer3", "Shot 8"},
+        {"Shot -0", "layer3", "Shot 1"},
+        {"Shot -1000", "layer3", "Shot -999"},
+        {"Shot -", "layer3", "Shot - 2"},
         {"", "arm", "Arm left 2"},
         {"", "take", "Take 3"},
     };
@@ -664,6 +670,28 @@ TEST_F(DocumentBindingTest, ADeletedLayerIsNoStandInForTheWholeDocument)
     EXPECT_TRUE(fLayer3->fSecondarySelection);
     EXPECT_FALSE(fDoc->IsUndoable());
     EXPECT_TRUE(fLayer3->IsVisible());
+}
+
+// Messages nested in a document's or a layer's messages live apart from it,
+// but go when it goes: scripts holding one are cut loose with it.
+TEST_F(DocumentBindingTest, NestedMessagesGoWithTheirDocumentAndLayer)
+{
+    ASSERT_EQ(Run("local outer = PF.GUI.PF_Message:new()  outer:Set('inner', PF.GUI.PF_Message:new())  "
+                  "doc:Metadata():Set('outer', outer)  inDoc = doc:Metadata():GetMessage('outer'):GetMessage('inner')  "
+                  "arm:ScriptData():Set('m', PF.GUI.PF_Message:new())  inArm = arm:ScriptData():GetMessage('m')  "
+                  "arm:Metadata():Set('m', PF.GUI.PF_Message:new())  inArmMeta = arm:Metadata():GetMessage('m')"),
+              "");
+    for (int i = 0; i < fGroup->CountLayers(); ++i)
+        if (fGroup->Layer(i) == fArm)
+            delete fGroup->RemoveLayer(i);
+    EXPECT_NE(Run("inArm:CountKeys()").find("deleted object"), std::string::npos);
+    EXPECT_NE(Run("inArmMeta:CountKeys()").find("deleted object"), std::string::npos);
+    EXPECT_EQ(Run("inDoc:CountKeys()"), "");
+    ASSERT_EQ(Run("doc:PrepUndo(nil)  doc:Undo()"), "");
+    EXPECT_NE(Run("inDoc:CountKeys()").find("deleted object"), std::string::npos) << "an undo reads the metadata anew";
+    ASSERT_EQ(Run("inDoc = doc:Metadata():GetMessage('outer')"), "");
+    fDoc.reset();
+    EXPECT_NE(Run("inDoc:CountKeys()").find("deleted object"), std::string::npos);
 }
 
 // A group may be sorted once with another document's camera; it goes on

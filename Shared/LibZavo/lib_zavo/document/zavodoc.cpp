@@ -154,6 +154,13 @@ ZavoDoc::ZavoDoc(const ZavoDoc& src, bool withLayers)
     ChooseCurrentLayerAfterCopy(src);
 }
 
+void ZavoDoc::CutScriptsLooseFromMetadata() const
+{
+    if (fHandedToScripts.load(std::memory_order_acquire))
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseNestedMessages(fMetadata);
+}
+
 void ZavoDoc::CopySettings(const ZavoDoc& src)
 {
     fDocUUID = src.fDocUUID;
@@ -272,6 +279,7 @@ ZavoDoc::~ZavoDoc()
             host->ReleaseObject(fGlobalRenderStyle.get(), sizeof(ZavoRenderStyle));
             host->ReleaseObject(fSecureAccess.get(), sizeof(PF_SecureAccess));
         }
+    CutScriptsLooseFromMetadata();
     fSelLayer = nullptr;
     for (int i = CountLayers() - 1; i >= 0; --i)
         delete fRoot->RemoveLayer(i);

@@ -761,6 +761,9 @@ public:
 private:
     void CommonInitialization();
     void CopySettings(const ZavoDoc& src);
+    // Scripts holding messages nested in the metadata let go of them before
+    // the metadata is replaced or destroyed.
+    void CutScriptsLooseFromMetadata() const;
     void CopyLayers(const ZavoDoc& src);
     // Points the copied shapes at this document's copies of the source's styles.
     void TakeOverStyleLinks(const std::unordered_map<const M_Style*, M_Style*>& copies, ZavoLayer* layer);

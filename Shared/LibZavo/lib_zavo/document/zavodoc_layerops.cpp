@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,19 +22,54 @@
 
 namespace {
 
-// The name of a copy: the number after the last space raised by one (read
-// as "%d" reads it, so "2b" counts as 2; the largest int goes on to the next
-// number rather than wrapping round), else the name with " 2".
+// The decimal digits of a magnitude one up or one down (`digits` without
+// leading zeros, and at least 1 when stepping down).
+std::string StepDigits(std::string digits, bool up)
+{
+    size_t k = digits.size();
+    while (k > 0 && digits[k - 1] == (up ? '9' : '0'))
+        digits[--k] = up ? '0' : '9';
+    if (k == 0)
+        return "1" + digits;
+    digits[k - 1] = static_cast<char>(digits[k - 1] + (up ? 1 : -1));
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+// The integer at the start of `text` raised by one, read as "%d" reads it
+// (white space, a sign, the digits; what follows ignored) but with no bound
+// on its digits, so that a number past an int goes on to the next one rather
+// than wrapping round; empty when the text starts with no number.
+std::string NextNumber(const char* text)
+{
+    while (*text != '\0' && std::strchr(" \t\n\v\f\r", *text))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    std::string digits;
+    while (*text >= '0' && *text <= '9')
+        digits += *text++;
+    if (digits.empty())
+        return {};
+    const size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    if (!negative || digits == "0")
+        return StepDigits(digits, true);
+    const std::string magnitude = StepDigits(digits, false);
+    return magnitude == "0" ? magnitude : "-" + magnitude;
+}
+
+// The name of a copy: the number after the last space raised by one (so "2b"
+// counts as 2), else the name with " 2".
 std::string NextCopyName(const char* name)
 {
     const std::string text = name ? name : "";
     const size_t space = text.rfind(' ');
-    int number = 0;
-    if (space != std::string::npos && space + 1 < text.size()
-        && std::sscanf(text.c_str() + space + 1, "%d", &number) == 1) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number) + 1);
-        return text.substr(0, space + 1) + digits;
+    if (space != std::string::npos) {
+        const std::string number = NextNumber(text.c_str() + space + 1);
+        if (!number.empty())
+            return text.substr(0, space + 1) + number;
     }
     return text + " 2";
 }

@@ -199,6 +199,7 @@ void ZavoDoc::SaveDocUndoableProperties(ZavoDocWriter& writer)
 void ZavoDoc::LoadDocUndoableProperties(const ZavoDocReader& reader, bool keepStyles)
 {
     ReadProjectData(reader, false);
+    CutScriptsLooseFromMetadata();
     fMetadata = PF_Message();
     reader.readValue("metadata", fMetadata, false);
     ReadAnimatedValues(reader);

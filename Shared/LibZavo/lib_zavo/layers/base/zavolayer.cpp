@@ -401,6 +401,8 @@ ZavoLayer::~ZavoLayer()
             // Scripts reach the grants through the layer's HsvImage and LayerScript.
             host->ReleaseObject(fHsvImageBookmark.get(), sizeof(PF_SecureAccess));
             host->ReleaseObject(fLayerScriptBookmark.get(), sizeof(PF_SecureAccess));
+            host->ReleaseNestedMessages(fMetadata);
+            host->ReleaseNestedMessages(fScriptData);
         }
 }
 

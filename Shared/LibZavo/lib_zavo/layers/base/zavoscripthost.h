@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
+class PF_Message;
 class ZavoDoc;
 class ZavoLayer;
 
@@ -34,6 +35,9 @@ public:
     // member of it they reached: the [object, object + size) range. Objects
     // that were handed to scripts call it from their destructors.
     virtual void ReleaseObject(const void* object, std::size_t size) = 0;
+    // Cuts scripts loose from the messages nested in `message`, however deep:
+    // they live apart from its bytes, and go when it goes.
+    void ReleaseNestedMessages(const PF_Message& message);
 
     // The application's host; null until the application makes one at
     // start-up, and in programs without scripts. The installed host must
