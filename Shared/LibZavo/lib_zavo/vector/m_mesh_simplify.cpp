@@ -165,7 +165,8 @@ void Subdivide(M_Mesh& mesh, int c, int frame, float step)
         const float length = curve.SegmentLength(s);
         if (length <= step || !At(curve, s)->fSelected || !At(curve, s + 1)->fSelected)
             continue;
-        const int k = std::min(static_cast<int>(length / step) + 1, kMostInsertedPerSegment);
+        // Capped as a float: a step tiny beside the segment gives a quotient past the int range.
+        const int k = static_cast<int>(std::min(length / step + 1.0f, static_cast<float>(kMostInsertedPerSegment)));
         PF_Vector2 controls[4];
         curve.GetControlPoints(s, controls, false, true);
         for (int j = k; j >= 1; --j) {
