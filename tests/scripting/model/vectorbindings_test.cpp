@@ -361,6 +361,33 @@ TEST_F(VectorBindingsTest, ShapeNamesAndPointLists)
     EXPECT_EQ(Numbers("s:GetEdge(1)"), (std::vector<double>{0, 1}));
 }
 
+// A segment index at the top of the int range wraps like any other: its
+// next point is the one after it, not an index that overflowed.
+TEST_F(VectorBindingsTest, EdgesAtTheTopOfTheIntRangeWrap)
+{
+    Polyline({{0, 0}, {10, 0}, {10, 10}}, true);
+    AddShape("E", 0);
+    ASSERT_EQ(Run("s = m:Shape(0)  s:AddEdge(0, 2147483647)"), "");  // segment 1 of three
+    EXPECT_EQ(Numbers("s:CountPoints(), s:GetPoint(0), s:GetPoint(1)"), (std::vector<double>{2, 1, 2}));
+    ASSERT_EQ(Run("m:SelectNone()  m:Point(1).fSelected = true"), "");
+    EXPECT_EQ(Numbers("s:AllPointsSelected() and 1 or 0"), (std::vector<double>{0}));
+    ASSERT_EQ(Run("m:Point(2).fSelected = true"), "");
+    EXPECT_EQ(Numbers("s:AllPointsSelected() and 1 or 0"), (std::vector<double>{1}));
+}
+
+// A subdivision step tiny beside a long curve asks for far more points than
+// the curve can take one by one: a bounded number is spread over it, and the
+// reduction then still thins the curve out.
+TEST_F(VectorBindingsTest, ATinySubdivisionStepStillSimplifiesALongCurve)
+{
+    ASSERT_EQ(Run("m:AddLonePoint(V(0, 0), 0)  for i = 1, 2000 do m:AppendPoint(V(i, math.sin(i)), 0) end  m:SelectAll()"),
+              "");
+    ASSERT_EQ(Mesh().CountPoints(), 2001);
+    ASSERT_EQ(Run("m:AdvancedCurveSimplification(0, 0, 0.000001, 0.000001, 1.5e-10)"), "");
+    EXPECT_LT(Mesh().CountPoints(), 2001);
+    EXPECT_GT(Mesh().CountPoints(), 2);
+}
+
 // A shape inherits document styles only: another shape's own style would
 // be left behind, freed, when that shape is deleted.
 TEST_F(VectorBindingsTest, OnlyADocumentStyleIsInherited)

@@ -19,6 +19,7 @@ constexpr float kTiny = 0.000001f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kCornerAngle = 0.034906585f;  // two degrees
 constexpr int kMostInsertedPerSegment = 64;
+constexpr double kMostInsertedPerCurve = 4096.0;
 
 PF_Vector2 Bezier(const PF_Vector2* c, float t)
 {
@@ -157,15 +158,28 @@ void M_Mesh::SimplifyCurve(int c, float angle)
 
 namespace {
 
-// Inserts points into the long selected segments so that none is longer than `step`.
+// Inserts points into the long selected segments so that none is longer than
+// `step`. Each insertion renumbers the mesh, so a step tiny beside a long
+// curve spreads a bounded number of points over the segments in proportion.
 void Subdivide(M_Mesh& mesh, int c, int frame, float step)
 {
     M_Curve& curve = *mesh.fCurves[c];
-    for (int s = curve.CountSegments() - 1; s >= 0; --s) {
-        const float length = curve.SegmentLength(s);
-        if (length <= step || !At(curve, s)->fSelected || !At(curve, s + 1)->fSelected)
+    std::vector<float> wanted(static_cast<size_t>(std::max(curve.CountSegments(), 0)), 0.0f);
+    double total = 0.0;
+    for (size_t s = 0; s < wanted.size(); ++s) {
+        const int segment = static_cast<int>(s);
+        const float length = curve.SegmentLength(segment);
+        if (length <= step || !At(curve, segment)->fSelected || !At(curve, segment + 1)->fSelected)
             continue;
-        const int k = std::min(static_cast<int>(length / step) + 1, kMostInsertedPerSegment);
+        // Capped as a float: a step tiny beside the segment gives a quotient past the int range.
+        wanted[s] = std::min(std::floor(length / step) + 1.0f, static_cast<float>(kMostInsertedPerSegment));
+        total += wanted[s];
+    }
+    const double share = total > kMostInsertedPerCurve ? kMostInsertedPerCurve / total : 1.0;
+    for (int s = static_cast<int>(wanted.size()) - 1; s >= 0; --s) {
+        const int k = static_cast<int>(wanted[static_cast<size_t>(s)] * share);
+        if (k < 1)
+            continue;
         PF_Vector2 controls[4];
         curve.GetControlPoints(s, controls, false, true);
         for (int j = k; j >= 1; --j) {

@@ -359,8 +359,9 @@ int M_Shape::GetNumPoints()
             continue;
         }
         const int n = curve->fNumPoints;
-        const int ids[2] = {curve->fPointIDs[Wrapped(fEdgeSegments[i], n)],
-                            curve->fPointIDs[Wrapped(fEdgeSegments[i] + 1, n)]};
+        // Wrapping first keeps the next index from overflowing at the top of the int range.
+        const int start = Wrapped(fEdgeSegments[i], n);
+        const int ids[2] = {curve->fPointIDs[start], curve->fPointIDs[Wrapped(start + 1, n)]};
         for (int id : ids) {
             if (id < 0 || id >= fMesh->fNumPoints || seen[id])
                 continue;
@@ -422,8 +423,9 @@ bool M_Shape::AllPointsSelected() const
         const M_Curve* curve = fMesh->Curve(fEdgeCurveIDs[e]);
         if (!curve || curve->fNumPoints <= 0)
             continue;
-        const M_Point* a = curve->Point(fEdgeSegments[e]);
-        const M_Point* b = curve->Point(fEdgeSegments[e] + 1);
+        const int start = Wrapped(fEdgeSegments[e], curve->fNumPoints);
+        const M_Point* a = curve->Point(start);
+        const M_Point* b = curve->Point(start + 1);
         if (!a || !b || !a->fSelected || !b->fSelected)
             return false;
     }
