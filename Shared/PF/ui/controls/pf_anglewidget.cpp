@@ -1,6 +1,7 @@
 #include "pf_anglewidget.h"
 
 #include "pf_angleknob.h"
+#include "pf_deletionwatch.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
@@ -106,8 +107,10 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
         degrees = std::clamp(degrees, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
         angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
     }
+    const PF_DeletionWatch self(this);  // an observer of the angle may rebuild the panel
     SetAngle(angle, true, true, fromField ? typed.Buffer() : nullptr);
-    SendOwnMessage(fMessageId);
+    if (!self.Gone())
+        SendOwnMessage(fMessageId);
 }
 
 PF_BaseWidget* PF_AngleWidget::Clone()
