@@ -231,16 +231,17 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         RedrawWidget();  // the part looks released while the pointer is off it
         return;
     }
-    int step;
+    // Wide enough that a step of INT_MIN can be turned round.
+    long long step;
     switch (fTrackingPart) {
     case kDecrement:
-        step = -fLineStep;
+        step = -static_cast<long long>(fLineStep);
         break;
     case kIncrement:
         step = fLineStep;
         break;
     case kPageBefore:
-        step = -fPageStep;
+        step = -static_cast<long long>(fPageStep);
         break;
     case kPageAfter:
         step = fPageStep;
@@ -248,7 +249,7 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
     default:
         return;
     }
-    SetValueAndSend(Clamped(static_cast<long long>(fValue) + step));
+    SetValueAndSend(Clamped(fValue + step));
 }
 
 void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)

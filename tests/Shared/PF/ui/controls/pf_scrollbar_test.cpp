@@ -243,6 +243,11 @@ TEST_F(PF_ScrollBarTest, StepsAtTheEndsOfTheWidestRangeStopThere)
     MoveHeld(InWindow(fBar, 5, 100));
     EXPECT_NEAR(static_cast<double>(fBar->Value()), 0.0, 3e7);
     Up(InWindow(fBar, 5, 100));
+    // Taking away a step of INT_MIN adds 2^31.
+    fBar->SetStepSize(INT_MIN, INT_MIN);
+    fBar->SetValue(0, true, false);
+    ClickAt(InWindow(fBar, 5, 5));
+    EXPECT_EQ(fBar->Value(), INT_MAX);
 }
 
 TEST_F(PF_ScrollBarTest, SquareEndsSquareTheOuterCornersOfTheArrows)
