@@ -217,7 +217,10 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         PF_BaseWidget::HandleMessage(message);
         return;
     }
-    if (!IsEnabled())
+    // The handler may ask a question, and the loop that waits for the answer
+    // runs the repeat timer too: its ticks then do nothing, so that questions
+    // do not pile up one per tick.
+    if (!IsEnabled() || fStepping)
         return;  // disabled while held: the bar no longer steps
     const int part = PickTarget(fLastPointer);
     bool onPart;
@@ -249,7 +252,11 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
     default:
         return;
     }
+    const PF_DeletionWatch self(this);
+    fStepping = true;
     SetValueAndSend(Clamped(fValue + step));
+    if (!self.Gone())
+        fStepping = false;
 }
 
 void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)

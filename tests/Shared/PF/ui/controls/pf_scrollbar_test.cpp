@@ -6,6 +6,7 @@
 #include "pf_controls_fixture.h"
 
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -182,6 +183,39 @@ TEST_F(PF_ScrollBarTest, ABarReplacedByItsFirstStepLeavesItsReplacementAlone)
     AdvanceTo(0.5);
     EXPECT_EQ(fBar->Value(), 0);
     Up(InWindow(fBar, 5, 195));
+}
+
+// A handler whose message at the first repeat tick asks a question: the loop
+// runs on, with the bar's repeat timer, until it is answered 0.4 seconds later.
+TEST_F(PF_ScrollBarTest, ABarTakesNoStepsWhileItsLastStepIsStillHandled)
+{
+    struct Asking : public PF_Handler {
+        explicit Asking(std::function<void()> ask) : fAsk(std::move(ask)) {}
+        void HandleMessage(PF_Message* message) override
+        {
+            fCodes.push_back(message->fWhat);
+            fDeepest = std::max(fDeepest, ++fDepth);
+            if (fCodes.size() == 2)
+                fAsk();
+            --fDepth;
+        }
+        std::function<void()> fAsk;
+        std::vector<int> fCodes;
+        int fDeepest = 0;
+        int fDepth = 0;
+    } handler([this] {
+        for (int i = 0; i < 4; ++i)
+            Advance(0.1);
+    });
+    fBar->fMessageTarget = &handler;
+    Down(InWindow(fBar, 5, 195));
+    Advance(0.12);
+    EXPECT_EQ(fBar->Value(), 10) << "no steps while the question was up";
+    EXPECT_EQ(handler.fCodes.size(), 2u);
+    Advance(0.05);
+    EXPECT_EQ(fBar->Value(), 15) << "answered: the repeat goes on";
+    Up(InWindow(fBar, 5, 195));
+    EXPECT_EQ(handler.fDeepest, 1);
 }
 
 TEST_F(PF_ScrollBarTest, ABarWhoseMessageIsTheRepeatTicksStepsOnceAPress)
