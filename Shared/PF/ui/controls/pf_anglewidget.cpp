@@ -102,7 +102,8 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
         // Typed text is read in the C locale, as the field writes it.
         typed = fField->Value();
         float degrees = PF_NumberText::ParseFloat(typed.Buffer(), nullptr);
-        if (!std::isfinite(degrees))
+        // Too many digits read as infinity, which the limit keeps to a million.
+        if (std::isnan(degrees))
             degrees = 0;
         degrees = std::clamp(degrees, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
         angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);

@@ -94,11 +94,13 @@ TEST_F(PF_AngleTest, TypingInTheFieldTurnsTheKnobAndTheFieldShowsTheWrappedAngle
     fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
     EXPECT_EQ(fWidget->Value(), 0.0f);
     EXPECT_STREQ(field->Value(), "0");
-    field->SetValue("1e9", false, false);
-    fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
     // Kept to a million degrees: the float nearest that many radians, wrapped as
-    // Python's math.fmod(v, 2 * math.pi) wraps it.
-    EXPECT_NEAR(Degrees(fWidget->Value()), 280.0257f, 1e-3) << "kept to a million degrees";
+    // Python's math.fmod(v, 2 * math.pi) wraps it. Forty digits read as infinity.
+    for (const std::string& typed : {std::string("1e9"), "1" + std::string(40, '0')}) {
+        field->SetValue(typed.c_str(), false, false);
+        fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
+        EXPECT_NEAR(Degrees(fWidget->Value()), 280.0257f, 1e-3) << typed << ": kept to a million degrees";
+    }
 }
 
 // The field is rewritten as the user types only where the typed text does not
