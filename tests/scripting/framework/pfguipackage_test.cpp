@@ -170,6 +170,8 @@ TEST_F(PFGuiPackageTest, ExtremeIntsMakeColoursAndWidgets)
              "w = PF.GUI.ImageTextList(-2^31, 2^31, 0)",
              "w = PF.GUI.Slider(2^31, false, false, 0)",
              "w = PF.GUI.ScrollBar(2^31, true, 0)",
+             "w = PF.GUI.ScrollBar(100, true, 0) w:SetStepSize(-2^31, 2^31) w:SetValueWithMessage(0/0)",
+             "w = PF.GUI.AngleWidget(2^31, true) w:SetValue(0/0) w:SetValue(-1/0) w:SetValue(2^128)",
          }) {
         EXPECT_EQ(Run(call), "") << call;
         ScriptLock lock;

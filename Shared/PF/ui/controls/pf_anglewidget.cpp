@@ -1,6 +1,7 @@
 #include "pf_anglewidget.h"
 
 #include "pf_angleknob.h"
+#include "pf_deletionwatch.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
@@ -101,13 +102,16 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
         // Typed text is read in the C locale, as the field writes it.
         typed = fField->Value();
         float degrees = PF_NumberText::ParseFloat(typed.Buffer(), nullptr);
-        if (!std::isfinite(degrees))
+        // Too many digits read as infinity, which the limit keeps to a million.
+        if (std::isnan(degrees))
             degrees = 0;
         degrees = std::clamp(degrees, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
         angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
     }
+    const PF_DeletionWatch self(this);  // an observer of the angle may rebuild the panel
     SetAngle(angle, true, true, fromField ? typed.Buffer() : nullptr);
-    SendOwnMessage(fMessageId);
+    if (!self.Gone())
+        SendOwnMessage(fMessageId);
 }
 
 PF_BaseWidget* PF_AngleWidget::Clone()

@@ -217,7 +217,10 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         PF_BaseWidget::HandleMessage(message);
         return;
     }
-    if (!IsEnabled())
+    // The handler may ask a question, and the loop that waits for the answer
+    // runs the repeat timer too: its ticks then do nothing, so that questions
+    // do not pile up one per tick.
+    if (!IsEnabled() || fStepping)
         return;  // disabled while held: the bar no longer steps
     const int part = PickTarget(fLastPointer);
     bool onPart;
@@ -231,16 +234,17 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
         RedrawWidget();  // the part looks released while the pointer is off it
         return;
     }
-    int step;
+    // Wide enough that a step of INT_MIN can be turned round.
+    long long step;
     switch (fTrackingPart) {
     case kDecrement:
-        step = -fLineStep;
+        step = -static_cast<long long>(fLineStep);
         break;
     case kIncrement:
         step = fLineStep;
         break;
     case kPageBefore:
-        step = -fPageStep;
+        step = -static_cast<long long>(fPageStep);
         break;
     case kPageAfter:
         step = fPageStep;
@@ -248,7 +252,11 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
     default:
         return;
     }
-    SetValueAndSend(Clamped(static_cast<long long>(fValue) + step));
+    const PF_DeletionWatch self(this);
+    fStepping = true;
+    SetValueAndSend(Clamped(fValue + step));
+    if (!self.Gone())
+        fStepping = false;
 }
 
 void PF_ScrollBar::OnMouseMove(PF_Point where, unsigned int, PF_Message*)

@@ -64,6 +64,7 @@ private:
     int fHoverPart = kNoPart;
     PF_Point fLastPointer;
     unsigned int fRepeatTimer = 0;
+    bool fStepping = false;  // a step's message is being handled
     int fMessageId;
     int fMinimum = 0;
     int fMaximum = 100;

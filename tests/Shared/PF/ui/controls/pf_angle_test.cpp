@@ -94,11 +94,13 @@ TEST_F(PF_AngleTest, TypingInTheFieldTurnsTheKnobAndTheFieldShowsTheWrappedAngle
     fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
     EXPECT_EQ(fWidget->Value(), 0.0f);
     EXPECT_STREQ(field->Value(), "0");
-    field->SetValue("1e9", false, false);
-    fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
     // Kept to a million degrees: the float nearest that many radians, wrapped as
-    // Python's math.fmod(v, 2 * math.pi) wraps it.
-    EXPECT_NEAR(Degrees(fWidget->Value()), 280.0257f, 1e-3) << "kept to a million degrees";
+    // Python's math.fmod(v, 2 * math.pi) wraps it. Forty digits read as infinity.
+    for (const std::string& typed : {std::string("1e9"), "1" + std::string(40, '0')}) {
+        field->SetValue(typed.c_str(), false, false);
+        fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
+        EXPECT_NEAR(Degrees(fWidget->Value()), 280.0257f, 1e-3) << typed << ": kept to a million degrees";
+    }
 }
 
 // The field is rewritten as the user types only where the typed text does not
@@ -286,4 +288,45 @@ TEST_F(PF_AngleTest, ACopyOfADisabledWidgetIgnoresThePointerToo)
     fWindow->OnMouseWheel(1, right, 0, nullptr);
     EXPECT_NEAR(clone->Value(), kPi / 2, 1e-6);
     EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+// A panel that rebuilds itself when the angle changes deletes the widget from
+// inside the change it is making, by the knob or by typing.
+TEST_F(PF_AngleTest, AWidgetDeletedByAnObserverOfItsAngleSendsNothingMore)
+{
+    struct Closer {
+        static void Notify(PF_Object* object, const char*, void* context, PF_Message* change)
+        {
+            if (change->GetBool(PFKeyValueChangeNotificationIsPriorKey))
+                return;
+            auto* self = static_cast<Closer*>(context);
+            object->RemoveKeyValueObserver(Notify, "WidgetValue", self);
+            self->fPanel->RemoveChild(static_cast<PF_View*>(object));
+            delete object;
+            self->fClosed = true;
+        }
+        PF_View* fPanel;
+        bool fClosed = false;
+    };
+    for (const bool byWheel : {true, false}) {
+        SCOPED_TRACE(byWheel ? "wheel" : "typed");
+        PF_TextControl* field = fWidget->NumberField();
+        if (!byWheel) {
+            ClickAt(InWindow(field, field->Width() - 5, 5));
+            ASSERT_TRUE(field->HasFocus());
+        }
+        Closer closer{fPanel};
+        fWidget->AddKeyValueObserver(Closer::Notify, PFKeyValueObservingOptionPrior, "WidgetValue", &closer);
+        PF_MessageLog target;
+        fWidget->fMessageTarget = &target;
+        if (byWheel)
+            fWindow->OnMouseWheel(1, OnKnob(0, 5), 0, nullptr);
+        else
+            field->OnKeyDown('7', 0, '7');
+        EXPECT_TRUE(closer.fClosed);
+        EXPECT_EQ(target.fCodes, std::vector<int>()) << "no message from a widget that is gone";
+        fWidget = Add(new PF_AngleWidget(kAngleMessage, true));
+        fWidget->DoLayout();
+        fWidget->InitBackground();
+    }
 }

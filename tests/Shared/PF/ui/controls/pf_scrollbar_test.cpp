@@ -6,6 +6,7 @@
 #include "pf_controls_fixture.h"
 
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -184,6 +185,39 @@ TEST_F(PF_ScrollBarTest, ABarReplacedByItsFirstStepLeavesItsReplacementAlone)
     Up(InWindow(fBar, 5, 195));
 }
 
+// A handler whose message at the first repeat tick asks a question: the loop
+// runs on, with the bar's repeat timer, until it is answered 0.4 seconds later.
+TEST_F(PF_ScrollBarTest, ABarTakesNoStepsWhileItsLastStepIsStillHandled)
+{
+    struct Asking : public PF_Handler {
+        explicit Asking(std::function<void()> ask) : fAsk(std::move(ask)) {}
+        void HandleMessage(PF_Message* message) override
+        {
+            fCodes.push_back(message->fWhat);
+            fDeepest = std::max(fDeepest, ++fDepth);
+            if (fCodes.size() == 2)
+                fAsk();
+            --fDepth;
+        }
+        std::function<void()> fAsk;
+        std::vector<int> fCodes;
+        int fDeepest = 0;
+        int fDepth = 0;
+    } handler([this] {
+        for (int i = 0; i < 4; ++i)
+            Advance(0.1);
+    });
+    fBar->fMessageTarget = &handler;
+    Down(InWindow(fBar, 5, 195));
+    Advance(0.12);
+    EXPECT_EQ(fBar->Value(), 10) << "no steps while the question was up";
+    EXPECT_EQ(handler.fCodes.size(), 2u);
+    Advance(0.05);
+    EXPECT_EQ(fBar->Value(), 15) << "answered: the repeat goes on";
+    Up(InWindow(fBar, 5, 195));
+    EXPECT_EQ(handler.fDeepest, 1);
+}
+
 TEST_F(PF_ScrollBarTest, ABarWhoseMessageIsTheRepeatTicksStepsOnceAPress)
 {
     fPanel->RemoveChild(fBar);
@@ -243,6 +277,11 @@ TEST_F(PF_ScrollBarTest, StepsAtTheEndsOfTheWidestRangeStopThere)
     MoveHeld(InWindow(fBar, 5, 100));
     EXPECT_NEAR(static_cast<double>(fBar->Value()), 0.0, 3e7);
     Up(InWindow(fBar, 5, 100));
+    // Taking away a step of INT_MIN adds 2^31.
+    fBar->SetStepSize(INT_MIN, INT_MIN);
+    fBar->SetValue(0, true, false);
+    ClickAt(InWindow(fBar, 5, 5));
+    EXPECT_EQ(fBar->Value(), INT_MAX);
 }
 
 TEST_F(PF_ScrollBarTest, SquareEndsSquareTheOuterCornersOfTheArrows)
