@@ -132,6 +132,7 @@ PF_BaseWidget* PF_Button::Clone()
     clone->fDisabledTextColor = fDisabledTextColor;
     if (fImage == &fOwnImage) {
         clone->KeepCopyOf(&fOwnImage);
+        clone->fOwnImageScaled = fOwnImageScaled;
     } else {
         clone->fImage = fImage;
     }
@@ -158,7 +159,7 @@ void PF_Button::AdjustSize()
 
 void PF_Button::SetImage(const PF_image* image, int width, int height, bool redraw)
 {
-    const bool reuseSize = width == 0 && height == 0 && fOwnImage.HasPixels();
+    const bool reuseSize = width == 0 && height == 0 && fOwnImageScaled && fOwnImage.HasPixels();
     if (reuseSize) {
         width = fOwnImage.fWidth;
         height = fOwnImage.fHeight;
@@ -169,6 +170,7 @@ void PF_Button::SetImage(const PF_image* image, int width, int height, bool redr
             PF_ImageOps::StretchBlit(image, &scaled, 0, 0, width, height, true);
             fOwnImage.Free();
             fOwnImage = scaled;
+            fOwnImageScaled = true;
             fImage = &fOwnImage;
         } else {
             fImage = image;
@@ -216,6 +218,7 @@ void PF_Button::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
 
 void PF_Button::KeepCopyOf(const PF_image* image)
 {
+    fOwnImageScaled = false;
     if (!image || !image->HasPixels()) {
         fImage = nullptr;
         return;

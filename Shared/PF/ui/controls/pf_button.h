@@ -73,6 +73,7 @@ private:
     // The button's own copy: an image scaled by SetImage, or one named by a
     // value message, whose sender may free it before the button draws.
     PF_BaseImage fOwnImage;
+    bool fOwnImageScaled = false;  // only a scaled copy lends its size to the next SetImage
     int fMessageId;
     int fAlternateMessageId;
     bool fValue = false;

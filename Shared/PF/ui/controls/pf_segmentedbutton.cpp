@@ -91,16 +91,22 @@ int PF_SegmentedButton::SegmentLeft(int index) const
     return left;
 }
 
-int PF_SegmentedButton::SegmentAt(int x) const
+int PF_SegmentedButton::SegmentIndexAt(int x) const
 {
     int left = 0;
     for (int i = 0; i < fCount; ++i) {
         const int right = left + fWidths[i];
         if (x < right)
-            return fSegmentEnabled[i] ? i : -1;  // left of 0 counts as the first segment
+            return i;  // left of 0 counts as the first segment
         left = right;
     }
     return -1;
+}
+
+int PF_SegmentedButton::SegmentAt(int x) const
+{
+    const int segment = SegmentIndexAt(x);
+    return segment >= 0 && fSegmentEnabled[segment] ? segment : -1;
 }
 
 void PF_SegmentedButton::SetValue(int value, bool redraw, bool notify)
@@ -113,10 +119,13 @@ void PF_SegmentedButton::SetValue(int value, bool redraw, bool notify)
     DidChangeValue(announced);
 }
 
+// The pressed segment is forgotten first: a pointer resting over the control
+// would otherwise be drawn as the choice, and an observer told of the value
+// may delete the control.
 void PF_SegmentedButton::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
 {
-    SetValue(IntFromObject(value), redraw, notify);
     fPressedSegment = -1;
+    SetValue(IntFromObject(value), redraw, notify);
 }
 
 void PF_SegmentedButton::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
@@ -132,8 +141,9 @@ void PF_SegmentedButton::OnMouseDown(PF_Point where, int, unsigned int, PF_Messa
 
 void PF_SegmentedButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
 {
+    // A disabled segment still names itself.
     if (!IsMouseButtonHeld() && Window()) {
-        const int segment = SegmentAt(where.x);
+        const int segment = SegmentIndexAt(where.x);
         if (segment >= 0 && fTexts[segment].Length() > 0) {
             SetToolTip(fTexts[segment]);
             _DisplayToolTipIfNeeded(where);

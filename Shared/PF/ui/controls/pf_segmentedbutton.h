@@ -42,6 +42,8 @@ public:
 private:
     void SetValue(int value, bool redraw, bool notify);
     int SegmentLeft(int index) const;
+    // The segment whose columns hold x, enabled or not; -1 past the last.
+    int SegmentIndexAt(int x) const;
 
     int fValue = 0;
     int fPressedSegment = -1;

@@ -148,6 +148,10 @@ TEST_F(PF_ButtonTest, AnImageNamedByAMessageIsCopiedAndOutlivesItsSender)
     EXPECT_EQ(PixelOf(button, 8, 8), Opaque(green)) << "the sender's image changed and went";
     std::unique_ptr<PF_BaseWidget> clone(button->Clone());
     EXPECT_EQ(ImagePixel(*static_cast<PF_Button*>(clone.get())->Image(), 8, 8), Opaque(green));
+    SolidImage small(8, PF_ColorOps::Red);
+    static_cast<PF_Button*>(clone.get())->SetImage(&small, 0, 0, false);
+    EXPECT_EQ(static_cast<PF_Button*>(clone.get())->Image(), &small) << "a copy that was not scaled lends no size";
+    EXPECT_EQ(clone->Width(), 8);
 
     PF_Message none;
     none.SetPtr(PF_Button::ImageKey, static_cast<PF_image*>(nullptr));

@@ -71,7 +71,8 @@ TEST_F(PF_SegmentedButtonTest, TheToolTipOfferedIsTheTextOfTheSegmentUnderThePoi
     const struct {
         int x;
         const char* tip;
-    } moves[] = {{5, "list"}, {40, "grid"}, {90, "tree"}, {10, "list"}};
+    } moves[] = {{5, "list"}, {40, "grid"}, {90, "tree"}, {10, "list"}, {40, "grid"}};
+    named->fSegmentEnabled[1] = false;  // still names itself
     for (const auto& move : moves) {
         fWindow->OnMouseMove(InWindow(named, move.x, 5), 0, nullptr);
         ASSERT_NE(named->ToolTipLayer(), nullptr);
@@ -126,4 +127,9 @@ TEST_F(PF_SegmentedButtonTest, TheSelectedOrPressedSegmentIsTintedWithTheSelecti
     fButton->TakeObjectValueFrom(&outside, true, false);
     for (int x : {15, 55, 95})
         EXPECT_LT(blueness(x), 10) << "no segment highlighted for a value outside the segments";
+    fWindow->OnMouseMove(InWindow(fButton, 95, 5), 0, nullptr);
+    PF_String one("1");
+    fButton->TakeObjectValueFrom(&one, true, false);
+    EXPECT_GT(blueness(55), 100) << "the program's choice, not the segment under the resting pointer";
+    EXPECT_LT(blueness(95), 10);
 }
