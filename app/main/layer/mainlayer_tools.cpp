@@ -572,10 +572,10 @@ void MainLayer::ReloadToolsAndBrushes()
 {
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
     ScriptManager* scripts = Scripts();
+    if (!app || !scripts)
+        return;
     // A drag keeps its tool (see ActivateTool), which a reload would free
     // under the drag: the reload is not made while a button is held.
-    if (!app || !scripts || ViewHoldsMouse())
-        return;
     if (ViewHoldsMouse()) {
         PF_Beep();
         return;
