@@ -442,11 +442,13 @@ bool PF_Lua::Index(int object, const char* key, int handler)
 {
     object = lua_absindex(fState, object);
     if (lua_type(fState, object) == LUA_TTABLE && key) {
-        lua_pushstring(fState, key);
-        lua_rawget(fState, object);
-        if (!lua_isnil(fState, -1) || !lua_getmetatable(fState, object))
+        if (PushOwnField(object, key))
             return true;
-        lua_pop(fState, 2);
+        if (!lua_getmetatable(fState, object)) {
+            lua_pushnil(fState);
+            return true;
+        }
+        lua_pop(fState, 1);
     }
     lua_pushcfunction(fState, LookUp);
     lua_pushvalue(fState, object);
@@ -463,13 +465,27 @@ bool PF_Lua::Index(int object, const char* key, int handler)
     return false;
 }
 
+// table[key] as the table itself holds it, pushed; false, with nothing
+// pushed, when it holds none. `table`: an absolute index. Tool calls take
+// this path for nearly every lookup, so it stays a few API calls long.
+bool PF_Lua::PushOwnField(int table, const char* key)
+{
+    lua_pushstring(fState, key);
+    lua_rawget(fState, table);
+    if (!lua_isnil(fState, -1))
+        return true;
+    lua_pop(fState, 1);
+    return false;
+}
+
 // A script may give its globals a metatable (one that refuses names never
 // assigned, say): the global is looked up as the script itself would.
 bool PF_Lua::GetGlobalValue(const char* name, int handler)
 {
     lua_rawgeti(fState, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    const bool found = Index(-1, name, handler);
-    lua_remove(fState, found ? -2 : -1);
+    const int globals = lua_gettop(fState);
+    const bool found = PushOwnField(globals, name) || Index(globals, name, handler);
+    lua_remove(fState, globals);
     return found;
 }
 
@@ -497,25 +513,29 @@ int PF_Lua::Prepare(const char* object, const char* name)
     }
     PreparedCall call{lua_gettop(fState), 0, 0};
     lua_pushcfunction(fState, AlertOnError);
-    call.errFuncIndex = lua_gettop(fState);
-    bool ready = false;
-    if (!object) {
-        ready = GetGlobalValue(name ? name : "", call.errFuncIndex) && lua_isfunction(fState, -1);
-    } else if (GetGlobalValue(object, call.errFuncIndex)) {
-        const int type = lua_type(fState, -1);
-        const int self = lua_gettop(fState);
-        ready = (type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) &&
-                Index(self, name, call.errFuncIndex) && lua_isfunction(fState, -1);
-        if (ready) {
-            // The object stays under the method: the call's end drops it.
-            lua_pushvalue(fState, self);
-            call.numArgs = 1;
-        }
+    call.errFuncIndex = call.savedTop + 1;
+    // The globals stay under the call: its end drops them with the rest.
+    lua_rawgeti(fState, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    const int globals = call.errFuncIndex + 1;
+    const char* global = object ? object : (name ? name : "");
+    const int handler = call.errFuncIndex;
+    bool found = PushOwnField(globals, global) || Index(globals, global, handler);
+    const int self = globals + 1;
+    if (found && object) {
+        const int type = lua_type(fState, self);
+        found = (type == LUA_TTABLE && name && PushOwnField(self, name)) ||
+                ((type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) &&
+                 Index(self, name, handler));
     }
-    if (!ready) {
+    if (!found || !lua_isfunction(fState, -1)) {
         lua_settop(fState, call.savedTop);
         ScriptLock::Release();
         return kCannotPrepare;
+    }
+    if (object) {
+        // The object stays under the method: the call's end drops it.
+        lua_pushvalue(fState, self);
+        call.numArgs = 1;
     }
     fCalls.push_back(call);
     return 0;

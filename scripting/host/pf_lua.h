@@ -100,6 +100,7 @@ protected:
     // script's own indexing would find it; false, with nothing pushed, when
     // the lookup failed. `handler`: the message handler's index, or 0.
     bool Index(int object, const char* key, int handler);
+    bool PushOwnField(int table, const char* key);
     bool GetGlobalValue(const char* name, int handler);
     // Pops the value on top into the global `name` itself: a name the host
     // owns is set without running the script's "__newindex", which may

@@ -347,7 +347,7 @@ TEST_F(PF_LuaTest, PreparedCallsNestToAnyDepth)
     for (int level = kDepth; level >= 1; --level) {
         fLua.PushNumberArg(level);
         fLua.CompleteCall();
-        EXPECT_EQ(lua_gettop(fLua.State()), 3 * (level - 1));  // handler, function, argument per level
+        EXPECT_EQ(lua_gettop(fLua.State()), 4 * (level - 1));  // handler, globals, function, argument per level
     }
     EXPECT_EQ(Global("sum"), kDepth * (kDepth + 1) * (2 * kDepth + 1) / 6);
     bool free = false;
