@@ -1,6 +1,7 @@
 #include "pf_dynamictext.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -260,7 +261,11 @@ void PF_DynamicText::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 void PF_DynamicText::SetValue(const char* text, bool redraw, bool notify)
 {
     fPreviousValue = fValue;
+    // An observer told before the change may delete this text.
+    const PF_DeletionWatch self(this);
     const bool announced = WillChangeValue(notify);
+    if (self.Gone())
+        return;
     fValue = text;
     if (redraw)
         RedrawWidget();

@@ -112,9 +112,14 @@ void PF_TabBar::SetTabLabel(int index, const char* label)
     Repaint();
 }
 
+// An observer may answer a change with a new bar, deleting this one: nothing
+// of it is touched after that.
 void PF_TabBar::ActivateTab(int index)
 {
+    const PF_DeletionWatch self(this);
     WillChangeValueForKey(ActiveTabKey.Buffer());
+    if (self.Gone())
+        return;
     fPreviousActiveTab = fActiveTab;
     fActiveTab = std::max(0, std::min(index, TabCount() - 1));
     Repaint();
@@ -126,15 +131,20 @@ void PF_TabBar::MoveTab(int from, int to)
     const int count = TabCount();
     // The bar never asks for a place past the end; such a place means the end.
     to = std::min(to, count - 1);
+    // The owner or an observer may answer a new order with a new bar,
+    // deleting this one.
+    const PF_DeletionWatch self(this);
     if (from != to && from >= 0 && to >= 0 && from < count) {
         WillChangeValueForKey(TabOrderChangedKey.Buffer());
+        if (self.Gone())
+            return;
         const Tab moved = fTabs[static_cast<size_t>(from)];
         fTabs.erase(fTabs.begin() + from);
         fTabs.insert(fTabs.begin() + to, moved);
         DidChangeValueForKey(TabOrderChangedKey.Buffer());
+        if (self.Gone())
+            return;
         if (fReorderMessage != 0) {
-            // The owner may answer a new order with a new bar, deleting this one.
-            const PF_DeletionWatch self(this);
             PF_Message message(fReorderMessage);
             message.SetPtr("tabbar", this);
             SendMessage(&message);

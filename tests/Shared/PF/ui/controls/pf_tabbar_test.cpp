@@ -55,6 +55,27 @@ struct KeyCounter {
     int fBefore = 0, fAfter = 0;
 };
 
+// Deletes the bar from the first notification of its key, before or after
+// the change as asked.
+struct BarDeleter {
+    BarDeleter(PF_TabBar*& bar, const char* key, bool prior) : fBar(bar), fPrior(prior)
+    {
+        bar->AddKeyValueObserver(Notify, prior ? PFKeyValueObservingOptionPrior : 0, key, this);
+    }
+    static void Notify(PF_Object*, const char*, void* context, PF_Message* change)
+    {
+        auto* self = static_cast<BarDeleter*>(context);
+        if (!self->fBar || change->GetInt(PFKeyValueChangeKindKey) == PFKeyValueChangeDestruction ||
+            change->GetBool(PFKeyValueChangeNotificationIsPriorKey) != self->fPrior)
+            return;
+        self->fBar->Parent()->RemoveChild(self->fBar);
+        delete self->fBar;
+        self->fBar = nullptr;
+    }
+    PF_TabBar*& fBar;
+    bool fPrior;
+};
+
 int Bold(const char* label)
 {
     return PF_App::gBoldFont->StringWidth(label, false);
@@ -259,6 +280,34 @@ TEST_F(PF_TabBarTest, ABarDeletedByItsOwnMessageEndsItsEventThere)
         }
         EXPECT_EQ(bar, nullptr);
         EXPECT_EQ(fRecorder->Codes().back(), c.deletingMessage);
+        fPanel->RemoveChild(fRecorder);
+        delete fRecorder;
+    }
+}
+
+// An observer of the order or of the active tab may delete the bar; the
+// move ends there and sends nothing more.
+TEST_F(PF_TabBarTest, ABarDeletedByItsObserverEndsTheMoveThere)
+{
+    const struct {
+        const char* key;
+        bool prior;
+        std::vector<int> sent;
+    } cases[] = {
+        {PF_TabBar::TabOrderChangedKey.Buffer(), true, {}},
+        {PF_TabBar::TabOrderChangedKey.Buffer(), false, {}},
+        {PF_TabBar::ActiveTabKey.Buffer(), true, {kReorder}},
+        {PF_TabBar::ActiveTabKey.Buffer(), false, {kReorder}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.prior ? " before" : " after"));
+        PF_TabBar* bar = Bar({"One", "Two", "Three"});
+        bar->ActivateTab(1);
+        bar->fReorderMessage = kReorder;
+        BarDeleter deleter(bar, c.key, c.prior);
+        bar->MoveTab(2, 0);
+        EXPECT_EQ(bar, nullptr);
+        EXPECT_EQ(fRecorder->Codes(), c.sent);
         fPanel->RemoveChild(fRecorder);
         delete fRecorder;
     }

@@ -129,6 +129,34 @@ TEST_F(PF_TextsTest, ADynamicTextTellsItsObserversOfEverySetAndFormatsNumbers)
     EXPECT_EQ(static_cast<PF_DynamicText*>(clone.get())->PreviousValue(), PF_String(""));
 }
 
+// An observer of the read-out may delete it, before the change or after it:
+// the new value then goes nowhere.
+TEST_F(PF_TextsTest, ADynamicTextDeletedByItsObserverTakesNoValue)
+{
+    struct Deleter {
+        PF_DynamicText* text;
+        bool prior;
+        static void Notify(PF_Object*, const char*, void* context, PF_Message* change)
+        {
+            auto* self = static_cast<Deleter*>(context);
+            if (!self->text || change->GetInt(PFKeyValueChangeKindKey) == PFKeyValueChangeDestruction ||
+                change->GetBool(PFKeyValueChangeNotificationIsPriorKey) != self->prior)
+                return;
+            self->text->Parent()->RemoveChild(self->text);
+            delete self->text;
+            self->text = nullptr;
+        }
+    };
+    for (bool prior : {true, false}) {
+        SCOPED_TRACE(prior ? "before" : "after");
+        Deleter deleter{Add(new PF_DynamicText("old", 120, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP)), prior};
+        deleter.text->AddKeyValueObserver(Deleter::Notify, prior ? PFKeyValueObservingOptionPrior : 0,
+                                          PF_BaseWidget::WidgetValueKey.Buffer(), &deleter);
+        deleter.text->SetValue("a new value that is longer than the old one", true, true);
+        EXPECT_EQ(deleter.text, nullptr);
+    }
+}
+
 TEST_F(PF_TextsTest, ADynamicTextSendsItsClickMessageOnlyWhenAsked)
 {
     auto* text = Add(new PF_DynamicText("click", 0, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP));
