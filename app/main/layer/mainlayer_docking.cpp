@@ -288,7 +288,7 @@ int MainLayer::LayersColumnBottom(const DockedPanels& docked, int layerHeight) c
 {
     if (docked.timeline)
         return ZavoGlobals::TopStatusBar ? layerHeight - 1 : fStatusBar->Frame().top;
-    return ZavoGlobals::ShowPlayContolsAndViewSettings ? fBottomBar->Frame().top : layerHeight - 1;
+    return BottomBarShown() ? fBottomBar->Frame().top : layerHeight - 1;
 }
 
 // The left column reaches down to the viewports' bottom.
@@ -299,7 +299,7 @@ void MainLayer::FitToolColumn()
     int bottom;
     if (fViews[0])
         bottom = fViews[0]->Frame().bottom - 1;
-    else if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+    else if (BottomBarShown())
         bottom = fBottomBar->Frame().top - 2;
     else
         bottom = fBottomBar->Frame().bottom - 1;
