@@ -149,8 +149,7 @@ void MainLayer::DockView(PF_DockingView*)
         Resize(docked.tabs, W, docked.tabs->Height());
     }
     Place(fTopBar, 0, docked.tabs ? docked.tabs->Frame().bottom + 1 : underMenuBar);
-    if (ZavoGlobals::TopStatusBar)
-        Place(fStatusBar, 0, fTopBar->Frame().bottom + 1);
+    PlaceStatusBar();  // at the top or bottom as the setting, which scripts may change, says now
     const int top = (ZavoGlobals::TopStatusBar ? fStatusBar : static_cast<PF_View*>(fTopBar))->Frame().bottom;
 
     for (PF_TabView* group : {fToolGroupTabs, fStyleGroupTabs, fLayerGroupTabs}) {

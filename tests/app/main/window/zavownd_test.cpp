@@ -1434,6 +1434,32 @@ TEST_F(ZavoWndTest, TheBottomBarIsShownOnceWhateverAScriptMadeOfItsSetting)
     ZavoGlobals::ShowPlayContolsAndViewSettings = true;
 }
 
+// A script may move the status bar's setting either way: the next layout
+// puts the bar where the setting says and the bottom bar beside it.
+TEST_F(ZavoWndTest, TheLayoutPutsTheStatusBarWhereItsSettingSaysNow)
+{
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top);
+        ZavoGlobals::TopStatusBar = !top;
+        OpenWindow();
+        ZavoGlobals::TopStatusBar = top;  // ZAVO.ZavoGlobals in a script
+        Layer()->DockView(nullptr);
+        const PF_Rect status = Layer()->fStatusBar->Frame();
+        const PF_Rect bottom = Layer()->fBottomBar->Frame();
+        if (top) {
+            EXPECT_EQ(status.top, Layer()->fTopBar->Frame().bottom + 1);
+            EXPECT_EQ(bottom.bottom, Layer()->Height() - 2);
+        } else {
+            EXPECT_EQ(status.bottom, Layer()->Height() - 1);
+            EXPECT_EQ(bottom.bottom, status.top - 1);
+        }
+        Window()->OnClose();
+        delete fWindow;
+        fWindow = nullptr;
+    }
+    ZavoGlobals::TopStatusBar = false;
+}
+
 TEST_F(ZavoWndTest, DockingGroupsBringPanelsToTheFront)
 {
     MainLayer layer(PF_Rect(0, 0, 799, 599));
