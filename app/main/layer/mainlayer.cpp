@@ -187,8 +187,7 @@ MainLayer::~MainLayer()
         Window()->KillTimer(fPlayTimerID);
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
-    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
-        RemoveChild(fBottomBar);
+    ShowBottomBar(false);
     delete fBottomBar;
     if (fMenuBar && std::find(Views().begin(), Views().end(), fMenuBar) != Views().end())
         RemoveChild(fMenuBar);
@@ -267,8 +266,7 @@ void MainLayer::BuildBottomBar()
 {
     const int u = ControlUnit();
     fBottomBar = new CtrlView(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM, false, false);
-    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
-        AddChild(fBottomBar);
+    ShowBottomBar(ZavoGlobals::ShowPlayContolsAndViewSettings);
     const int height = u + 4;
     const int top = ZavoGlobals::TopStatusBar ? Height() - height - 1 : fStatusBar->Frame().top - height;
     fBottomBar->MoveTo(0, top);

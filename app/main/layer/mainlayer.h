@@ -338,6 +338,9 @@ public:
     PF_Button* fLibraryButton = nullptr;
     StatusBar* fStatusBar = nullptr;
     CtrlView* fBottomBar = nullptr;  // owned; a child only while the bar is shown
+    // Whether the bottom bar is a child now: scripts may set the setting that
+    // asks for it at any time, so the layout follows the layer, not the setting.
+    bool BottomBarShown() const;
     PF_PopupDialog* fQualityButton = nullptr;
     PF_StaticPicture* fCurvesPicture = nullptr;
     PF_CheckBox* fShowCurvesCheck = nullptr;
@@ -579,6 +582,7 @@ private:
     void FlipQualityBit(int bit);
     void ReleaseDocumentTextures();
     void TogglePlayViewControls();
+    void ShowBottomBar(bool show);
     void ToggleDesignMode();
     void ReturnToMainline();
 

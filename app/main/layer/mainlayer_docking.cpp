@@ -149,8 +149,7 @@ void MainLayer::DockView(PF_DockingView*)
         Resize(docked.tabs, W, docked.tabs->Height());
     }
     Place(fTopBar, 0, docked.tabs ? docked.tabs->Frame().bottom + 1 : underMenuBar);
-    if (ZavoGlobals::TopStatusBar)
-        Place(fStatusBar, 0, fTopBar->Frame().bottom + 1);
+    PlaceStatusBar();  // at the top or bottom as the setting, which scripts may change, says now
     const int top = (ZavoGlobals::TopStatusBar ? fStatusBar : static_cast<PF_View*>(fTopBar))->Frame().bottom;
 
     for (PF_TabView* group : {fToolGroupTabs, fStyleGroupTabs, fLayerGroupTabs}) {
@@ -288,7 +287,7 @@ int MainLayer::LayersColumnBottom(const DockedPanels& docked, int layerHeight) c
 {
     if (docked.timeline)
         return ZavoGlobals::TopStatusBar ? layerHeight - 1 : fStatusBar->Frame().top;
-    return ZavoGlobals::ShowPlayContolsAndViewSettings ? fBottomBar->Frame().top : layerHeight - 1;
+    return BottomBarShown() ? fBottomBar->Frame().top : layerHeight - 1;
 }
 
 // The left column reaches down to the viewports' bottom.
@@ -299,7 +298,7 @@ void MainLayer::FitToolColumn()
     int bottom;
     if (fViews[0])
         bottom = fViews[0]->Frame().bottom - 1;
-    else if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+    else if (BottomBarShown())
         bottom = fBottomBar->Frame().top - 2;
     else
         bottom = fBottomBar->Frame().bottom - 1;

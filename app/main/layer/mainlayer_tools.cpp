@@ -348,7 +348,7 @@ void MainLayer::FitDockedPalette()
     PF_View* palette = window->fToolWnd->View();
     PF_View* timeline = IsDocked(window->fTimelineWnd, this) ? window->fTimelineWnd->View() : nullptr;
     const int statusHeight = ZavoGlobals::TopStatusBar ? 0 : fStatusBar->Height();
-    const int barHeight = ZavoGlobals::ShowPlayContolsAndViewSettings ? fBottomBar->Height() : 0;
+    const int barHeight = BottomBarShown() ? fBottomBar->Height() : 0;
     const int needed = palette->LayerFrame().bottom + 5 + (timeline ? timeline->Height() : 0) + barHeight + statusHeight;
     const int excess = needed - Height();
     if (excess <= 0)
@@ -363,7 +363,7 @@ void MainLayer::FitDockedPalette()
         fToolGroupTabs->UpdateActiveTabPosition();
     }
     const int paletteBottom = palette->LayerFrame().bottom;
-    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+    if (BottomBarShown())
         fBottomBar->MoveTo(0, paletteBottom);
     if (timeline) {
         timeline->MoveTo(0, paletteBottom + barHeight + 5);

@@ -18,6 +18,7 @@
 #include "zavoview.h"
 #include "zavownd.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace {
@@ -224,13 +225,26 @@ void MainLayer::ReleaseDocumentTextures()
 void MainLayer::TogglePlayViewControls()
 {
     ZavoGlobals::ShowPlayContolsAndViewSettings = !ZavoGlobals::ShowPlayContolsAndViewSettings;
-    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
-        AddChild(fBottomBar);
-    else
-        RemoveChild(fBottomBar);
+    ShowBottomBar(ZavoGlobals::ShowPlayContolsAndViewSettings);
     DockView(nullptr);
     InitBackground();
     RefreshWhole();
+}
+
+// Added once and removed once: a bar listed twice would be deleted twice.
+void MainLayer::ShowBottomBar(bool show)
+{
+    if (show == BottomBarShown())
+        return;
+    if (show)
+        AddChild(fBottomBar);
+    else
+        RemoveChild(fBottomBar);
+}
+
+bool MainLayer::BottomBarShown() const
+{
+    return std::find(Views().begin(), Views().end(), fBottomBar) != Views().end();
 }
 
 // Frame 0 and back: the frame left is remembered, and never forgotten.

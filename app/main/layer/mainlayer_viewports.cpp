@@ -83,7 +83,7 @@ PF_Rect MainLayer::ViewportBounds() const
 {
     PF_Rect b(0, 0, Width() - 1, Height() - 1);
     b.top = (ZavoGlobals::TopStatusBar ? fStatusBar : static_cast<PF_View*>(fTopBar))->Frame().bottom + 1;
-    b.bottom = ZavoGlobals::ShowPlayContolsAndViewSettings ? fBottomBar->Frame().top - 1 : fBottomBar->Frame().bottom;
+    b.bottom = BottomBarShown() ? fBottomBar->Frame().top - 1 : fBottomBar->Frame().bottom;
     if (HasTabs(fToolGroupTabs))
         b.left = fToolGroupTabs->Frame().right + 1;
     if (HasTabs(fLayerGroupTabs))
@@ -307,7 +307,7 @@ PF_Rect MainLayer::LayerResizeBounds() const
     if (layers && window && IsDocked(window->fTimelineWnd, this))
         strip.bottom = ZavoGlobals::TopStatusBar ? Height() - 1 : fStatusBar->Frame().top - 1;
     else
-        strip.bottom = ZavoGlobals::ShowPlayContolsAndViewSettings ? fBottomBar->Frame().top - 1 : fBottomBar->Frame().bottom;
+        strip.bottom = BottomBarShown() ? fBottomBar->Frame().top - 1 : fBottomBar->Frame().bottom;
     return strip;
 }
 

@@ -1410,6 +1410,56 @@ TEST_F(ZavoWndTest, TheStatusBarSitsAtTheTopOrTheBottom)
     ZavoGlobals::ShowPlayContolsAndViewSettings = true;
 }
 
+// Scripts may set the setting behind View > Show Play & View Controls at any
+// time: the bar is still shown once, laid out as shown, and deleted once.
+TEST_F(ZavoWndTest, TheBottomBarIsShownOnceWhateverAScriptMadeOfItsSetting)
+{
+    OpenWindow();
+    const auto listed = [this] {
+        return std::count(Layer()->Views().begin(), Layer()->Views().end(), Layer()->fBottomBar);
+    };
+    ZavoGlobals::ShowPlayContolsAndViewSettings = false;  // ZAVO.ZavoGlobals in a script
+    SendToLayer(MainCommand::kViewShowPlayViewControls);
+    EXPECT_EQ(listed(), 1);
+    ZavoGlobals::ShowPlayContolsAndViewSettings = true;
+    SendToLayer(MainCommand::kViewShowPlayViewControls);
+    EXPECT_EQ(listed(), 0);
+    Send(MainCommand::kFileNew);
+    EXPECT_EQ(Layer()->fViews[0]->Frame().bottom, Layer()->fBottomBar->Frame().bottom) << "no gap for a hidden bar";
+    SendToLayer(MainCommand::kViewShowPlayViewControls);
+    ZavoGlobals::ShowPlayContolsAndViewSettings = false;
+    Window()->OnClose();
+    delete fWindow;  // the bar, still a child, goes with the layer and no second time
+    fWindow = nullptr;
+    ZavoGlobals::ShowPlayContolsAndViewSettings = true;
+}
+
+// A script may move the status bar's setting either way: the next layout
+// puts the bar where the setting says and the bottom bar beside it.
+TEST_F(ZavoWndTest, TheLayoutPutsTheStatusBarWhereItsSettingSaysNow)
+{
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top);
+        ZavoGlobals::TopStatusBar = !top;
+        OpenWindow();
+        ZavoGlobals::TopStatusBar = top;  // ZAVO.ZavoGlobals in a script
+        Layer()->DockView(nullptr);
+        const PF_Rect status = Layer()->fStatusBar->Frame();
+        const PF_Rect bottom = Layer()->fBottomBar->Frame();
+        if (top) {
+            EXPECT_EQ(status.top, Layer()->fTopBar->Frame().bottom + 1);
+            EXPECT_EQ(bottom.bottom, Layer()->Height() - 2);
+        } else {
+            EXPECT_EQ(status.bottom, Layer()->Height() - 1);
+            EXPECT_EQ(bottom.bottom, status.top - 1);
+        }
+        Window()->OnClose();
+        delete fWindow;
+        fWindow = nullptr;
+    }
+    ZavoGlobals::TopStatusBar = false;
+}
+
 TEST_F(ZavoWndTest, DockingGroupsBringPanelsToTheFront)
 {
     MainLayer layer(PF_Rect(0, 0, 799, 599));
