@@ -354,6 +354,8 @@ TEST_F(PF_TextControlTest, TheWheelStepsByTypeAndModifiers)
         field->OnMouseWheel(c.steps, PF_Point(5, 5), c.modifiers, &details);
         EXPECT_STREQ(field->Value(), c.after);
         EXPECT_EQ(fLayer->fCodes.size(), std::strcmp(c.before, c.after) == 0 ? 0u : 1u);
+        // A panel around a number field, the timeline's, leaves the wheel to it.
+        EXPECT_EQ(details.GetBool("HandledMouseWheel"), field->IsNumberLike());
     }
 }
 
