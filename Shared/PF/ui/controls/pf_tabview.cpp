@@ -226,6 +226,14 @@ void PF_TabView::OnMouseDown(PF_Point where, int button, unsigned int modifiers,
         SendMessage(fMessage);
 }
 
+// --- Focus ---
+
+PF_View* PF_TabView::AdvanceFocus(bool backward)
+{
+    PF_View* shown = ActiveView();
+    return shown && shown->Parent() == this ? shown->AdvanceFocus(backward) : nullptr;
+}
+
 // --- Drawing ---
 
 int PF_TabView::CornerRadius() const

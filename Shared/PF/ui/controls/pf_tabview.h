@@ -26,6 +26,8 @@ public:
     void DoLayout() override;
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void InitBackground() override;
+    // Only the shown tab's view takes the focus by Tab: the kept ones are out of sight.
+    PF_View* AdvanceFocus(bool backward) override;
 
     // Puts a tab at *index (null: after the last); takes ownership of `view`.
     // Nothing is redrawn.

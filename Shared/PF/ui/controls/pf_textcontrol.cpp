@@ -796,9 +796,11 @@ void PF_TextControl::TakeFocus()
     PF_Layer* layer = Layer();
     if (!layer || !IsEnabled() || HasFocus())
         return;
+    const PF_DeletionWatch self(this);
     fClickFocus = true;
     layer->SetFocus(this);
-    fClickFocus = false;
+    if (!self.Gone())  // gone when the field that gave up the focus rebuilt this panel as it committed
+        fClickFocus = false;
 }
 
 void PF_TextControl::GiveUpFocus()
@@ -915,8 +917,10 @@ void PF_TextControl::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Mess
         if (dx >= -kDragDeadZone && dx <= kDragDeadZone)
             return;
         fDragged = true;
+        const PF_DeletionWatch self(this);  // the step commits, and its handler may rebuild the panel
         OnMouseWheel(static_cast<float>(dx / kDragStep), where, modifiers, details);
-        fMouseDownPoint = where;
+        if (!self.Gone())
+            fMouseDownPoint = where;
     } else if (primary) {
         fCaret = FindPos(where);
         RedrawWidget();
@@ -926,9 +930,12 @@ void PF_TextControl::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Mess
 void PF_TextControl::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 {
     if (IsEnabled() && !HasFocus() && !fDragged) {
+        const PF_DeletionWatch self(this);
         fClickFocus = true;
         if (PF_Layer* layer = Layer(); layer && AcceptsFocus())
             layer->SetFocus(this);
+        if (self.Gone())
+            return;  // the field that gave up the focus committed, and its handler rebuilt this panel
         fClickFocus = false;
     }
     fDragged = false;

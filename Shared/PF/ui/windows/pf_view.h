@@ -145,7 +145,8 @@ public:
         return button == 1 ? fButton1Down : (button == 2 ? fButton2Down : (button == 4 && fButton4Down));
     }
     bool ContainsFocus() const;
-    PF_View* AdvanceFocus(bool backward);
+    // The next view after the focus, in this view's tree, that takes it by Tab; null for none.
+    virtual PF_View* AdvanceFocus(bool backward);
     void DefocusChildren();
     void Enable(bool enable);
     virtual void OnEnable(bool enabled);

@@ -586,3 +586,36 @@ TEST_F(PF_TabBarMenuTest, AHiddenTabWithoutALabelIsListedAsUntitled)
     EXPECT_FALSE(last->fText.IsEmpty()) << "an empty item is a separator";
     EXPECT_TRUE(last->fEnabled);
 }
+
+// A changed document's tab carries the pencil after its label, and only
+// there; the mark goes with the change.
+TEST_F(PF_TabBarMenuTest, ADirtyTabShowsThePencilAfterItsLabel)
+{
+    auto* bar = new PF_TabBar(kActivate, FOLLOW_LEFT | FOLLOW_TOP, kClose, 0, true);
+    bar->AddTab("One", 1);
+    bar->AddTab("Two", 2);
+    fRecorder->AddChild(bar);
+    bar->DoLayout();
+    const PF_image* pencil = fApp->ResourceImage("pf_widgets/pencil", false, nullptr);
+    ASSERT_NE(pencil, nullptr);
+    ASSERT_EQ(bar->Layer()->PixelScale(), 1);
+    // An inactive tab reaches from y = 1 to the tab height + 2; its label starts after the close box.
+    const int left = bar->TabLeft(1) + bar->TabOverlap() + 20 + bar->LabelWidth(1) - 8;
+    const int top = 1 + (bar->TabHeight() + 2) / 2 - pencil->fHeight / 2;
+    const PF_Rect mark(left, top, left + pencil->fWidth - 1, top + pencil->fHeight - 1);
+    const auto pixels = [&](bool inMark) {
+        std::vector<PF_TestPixel> found;
+        const PF_Rect frame = bar->LayerFrame();
+        for (int y = 0; y < bar->Height(); ++y)
+            for (int x = 0; x < bar->Width(); ++x)
+                if (mark.Contains(PF_Point(x, y)) == inMark)
+                    found.push_back(ImagePixel(bar->Layer()->Image(), frame.left + x, frame.top + y));
+        return found;
+    };
+    const std::vector<PF_TestPixel> cleanMark = pixels(true), cleanRest = pixels(false);
+    bar->SetTabIsDirty(2, true);
+    EXPECT_NE(pixels(true), cleanMark);
+    EXPECT_EQ(pixels(false), cleanRest);
+    bar->SetTabIsDirty(2, false);
+    EXPECT_EQ(pixels(true), cleanMark);
+}

@@ -6,6 +6,8 @@
 #include "pf_baseimage.h"
 #include "pf_controls_fixture.h"
 #include "pf_font.h"
+#include "pf_textcontrol.h"
+#include "tabbinglayer.h"
 
 #include <functional>
 
@@ -268,4 +270,35 @@ TEST_F(PF_TabViewTest, IconTabsAreAsWideAsTheWidestLabelAndFadeWhenDisabled)
     EXPECT_GT(faded.r, 0) << "the background shows through";
     EXPECT_LT(faded.r, PF_ColorOps::WindowBackground.r);
     EXPECT_EQ(view->TabAt(PF_Point(view->TabWidth(0) + 1, 10)), 1) << "the icon cells do not overlap";
+}
+
+// Tab moves the focus through what shows: the field of a tab that is not
+// shown, kept as a child out of sight, is passed over both ways.
+TEST_F(PF_TabViewTest, TabPassesOverTheFieldsOfKeptViewsOutOfSight)
+{
+    auto* layer = new TabbingLayer(FOLLOW_LEFT | FOLLOW_TOP);
+    layer->SetShape(400, 300);
+    fWindow->AddLayer(layer);
+    auto* view = new PF_TabView(FOLLOW_LEFT | FOLLOW_TOP, 0, kSwitched);
+    view->fKeepViews = true;
+    layer->AddChild(view);
+    PF_TextControl* fields[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* content = new Content(100, 40);
+        fields[i] = new PF_TextControl(60, "1", 0, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+        content->AddChild(fields[i]);
+        view->InsertTab(i == 0 ? "Second" : "First", content, 0, nullptr);
+    }
+    view->DoLayout();
+    ASSERT_EQ(view->Children().size(), 2u);
+    auto* after = new PF_TextControl(60, "2", 0, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+    layer->AddChild(after);
+    after->MoveTo(10, 250);
+    for (const unsigned int modifiers : {0u, 1u}) {
+        for (int press = 0; press < 4; ++press) {
+            layer->OnKeyDown(-3, modifiers, -3);
+            EXPECT_FALSE(fields[0]->HasFocus()) << "the hidden second tab, press " << press;
+            EXPECT_TRUE(fields[1]->HasFocus() || after->HasFocus()) << press;
+        }
+    }
 }

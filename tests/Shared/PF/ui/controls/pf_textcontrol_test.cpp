@@ -213,6 +213,79 @@ TEST_F(PF_TextControlTest, AFieldDeletedByTheHandlerOfItsCommitEndsTheKey)
     }
 }
 
+// A panel that deletes a field as a message reaches it, as a panel rebuilt
+// on a field's message does.
+namespace {
+struct FieldDeletingPanel : PF_Handler {
+    using PF_Handler::SendMessage;
+    void SendMessage(int what) override
+    {
+        fCodes.push_back(what);
+        if (fField) {
+            fField->Parent()->RemoveChild(fField);
+            delete fField;
+            fField = nullptr;
+        }
+    }
+    PF_TextControl* fField = nullptr;
+    std::vector<int> fCodes;
+};
+}  // namespace
+
+// The step of a drag commits; the panel rebuilt on it deletes the dragged
+// field, and the drag goes on without it.
+TEST_F(PF_TextControlTest, AFieldDeletedByTheMessageOfItsDragStepEndsTheMove)
+{
+    FieldDeletingPanel panel;
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "10");
+    field->fMessageTarget = &panel;
+    panel.fField = field;
+    const PF_Point start = InWindow(field, 20, 5);
+    Down(start);
+    MoveHeld(PF_Point(start.x + 9, start.y));
+    EXPECT_EQ(panel.fField, nullptr);
+    EXPECT_EQ(panel.fCodes, std::vector<int>({40}));
+    MoveHeld(PF_Point(start.x + 30, start.y));
+    Up(PF_Point(start.x + 30, start.y));
+    EXPECT_EQ(panel.fCodes.size(), 1u);
+}
+
+// A click on a number field takes the focus from a field of another layer,
+// which commits; the panel rebuilt on that deletes the clicked field.
+TEST_F(PF_TextControlTest, AFieldDeletedAsTheFocusItTakesCommitsAnotherEndsTheClick)
+{
+    FieldDeletingPanel panel;
+    PF_TextControl* editing = Field(PF_TextControl::FIELD_INT, "1", 41);
+    editing->fMessageTarget = &panel;
+    Focus(editing);
+    ASSERT_TRUE(editing->HasFocus());
+    Type(editing, "5");
+    auto* lower = new PF_LoggingLayer(300, 40);
+    lower->SetLocation(0, 70);
+    auto* lowerPanel = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+    lowerPanel->SetShape(300, 40);
+    lower->AddChild(lowerPanel);
+    fWindow->AddLayer(lower);
+    auto* clicked = new PF_TextControl(80, "10", 40, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+    lowerPanel->AddChild(clicked);
+    clicked->MoveTo(10, 10);
+    panel.fField = clicked;
+    ClickAt(PF_Point(10 + clicked->Width() - 5, 70 + 15));
+    EXPECT_EQ(panel.fCodes, std::vector<int>({41}));
+    EXPECT_EQ(panel.fField, nullptr);
+    EXPECT_FALSE(editing->HasFocus());
+    EXPECT_EQ(lower->FocusView(), nullptr);
+    // Called by a command, the same focusing.
+    PF_TextControl* again =
+        Add(new PF_TextControl(80, "3", 40, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP), 10, 40);
+    Focus(editing);
+    Type(editing, "6");
+    panel.fField = again;
+    again->TakeFocus();
+    EXPECT_EQ(panel.fCodes, std::vector<int>({41, 41}));
+    EXPECT_EQ(panel.fField, nullptr);
+}
+
 TEST_F(PF_TextControlTest, AClonedFieldKeepsItsLabelColumnAndStartsCommitted)
 {
     PF_TextControlConfig config;
@@ -281,6 +354,8 @@ TEST_F(PF_TextControlTest, TheWheelStepsByTypeAndModifiers)
         field->OnMouseWheel(c.steps, PF_Point(5, 5), c.modifiers, &details);
         EXPECT_STREQ(field->Value(), c.after);
         EXPECT_EQ(fLayer->fCodes.size(), std::strcmp(c.before, c.after) == 0 ? 0u : 1u);
+        // A panel around a number field, the timeline's, leaves the wheel to it.
+        EXPECT_EQ(details.GetBool("HandledMouseWheel"), field->IsNumberLike());
     }
 }
 
