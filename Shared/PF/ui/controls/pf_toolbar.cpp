@@ -279,7 +279,8 @@ void PF_ToolBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, P
         return;
     const int pressed = fPressedButton;
     fPressedButton = -1;
-    if (SelectButton(where) == pressed)
+    // A button disabled while it was held (its tool no longer applies) does not act.
+    if (SelectButton(where) == pressed && fButtons[pressed].fEnabled)
         Complete(pressed);
     else
         RedrawWidget();

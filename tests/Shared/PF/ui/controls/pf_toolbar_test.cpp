@@ -140,6 +140,15 @@ TEST_F(PF_ToolBarTest, ADisabledButtonShowsTheDisabledPictureAndIgnoresClicks)
     EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
 }
 
+TEST_F(PF_ToolBarTest, AButtonDisabledWhileHeldDoesNotActOnTheRelease)
+{
+    MakeBar(false);
+    Down(InWindow(fBar, 12, 10));
+    fBar->SetButtonEnabled(11, false);
+    Up(InWindow(fBar, 12, 10));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
 TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
 {
     MakeBar(true);
