@@ -252,7 +252,10 @@ const char* PF_TextControl::Value()
         if (text != fText.Buffer()) {
             const PF_String sent = fSentText;
             fSyncingFromNative = true;
+            const PF_DeletionWatch self(this);
             SetValue(text.Buffer(), false, true);
+            if (self.Gone())
+                return "";  // an observer of the text (a table's source) rebuilt the field's panel
             fSyncingFromNative = false;
             fSentText = sent;  // taking the text in is no commit
         }
@@ -374,7 +377,10 @@ PF_BaseWidget* PF_TextControl::Clone()
 
 void PF_TextControl::SendMessageIfTextChanged()
 {
+    const PF_DeletionWatch self(this);
     Value();
+    if (self.Gone())
+        return;
     if (fText != fSentText.Buffer()) {
         fSentText = fText;
         SetValueChanged(true);
@@ -1022,7 +1028,10 @@ bool PF_TextControl::Accepts(char c) const
 void PF_TextControl::EditText(const PF_String& text, int caret)
 {
     const PF_String sent = fSentText;
+    const PF_DeletionWatch self(this);
     SetValue(text.Buffer(), false, true);
+    if (self.Gone())
+        return;  // an observer of the text (a table's source) rebuilt the field's panel
     fSentText = sent;
     fCaret = fAnchor = std::clamp(caret, 0, fText.Length());
     fBlinkCounter = 0;
@@ -1096,8 +1105,10 @@ void PF_TextControl::Paste()
             return;
         }
     }
+    const PF_DeletionWatch self(this);
     ReplaceSelection(pasted.Buffer());
-    SendMessageIfTextChanged();
+    if (!self.Gone())
+        SendMessageIfTextChanged();
 }
 
 bool PF_TextControl::FocusedFieldTakesCommandKey(int key)
