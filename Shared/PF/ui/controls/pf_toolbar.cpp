@@ -255,6 +255,8 @@ void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     if (under >= 0 && !fButtons[under].fToolTip.IsEmpty()) {
         SetToolTip(fButtons[under].fToolTip.Buffer());
         _DisplayToolTipIfNeeded(where);
+    } else if (!ToolTip().IsEmpty()) {
+        SetToolTip(nullptr);  // a gap or an untitled button shows no other button's tip
     }
 }
 
