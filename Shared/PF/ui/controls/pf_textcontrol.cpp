@@ -245,11 +245,18 @@ PF_String PF_TextControl::NativeText() const
     return text.c_str();
 }
 
+PF_String PF_TextControl::EditedText() const
+{
+    const PF_String text = NativeText();
+    return text == fNativeShownText ? fText : text;
+}
+
 const char* PF_TextControl::Value()
 {
     if (fNativeField && !fSyncingFromNative) {
         const PF_String text = NativeText();
-        if (text != fText.Buffer()) {
+        if (text != fNativeShownText) {
+            fNativeShownText = text;
             const PF_String sent = fSentText;
             fSyncingFromNative = true;
             const PF_DeletionWatch self(this);
@@ -271,9 +278,10 @@ void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
     fSentText = fText;
     fCaret = fAnchor = fText.Length();
     UpdateTextTruncation();
-    if (fNativeField && !fSyncingFromNative)
+    if (fNativeField && !fSyncingFromNative) {
         fNativeField->SetText(fText.Buffer());
-    else if (redraw)
+        fNativeShownText = NativeText();
+    } else if (redraw)
         RedrawWidget();
     DidChangeValue(announced);
 }
@@ -320,7 +328,7 @@ PF_Message* PF_TextControl::ValueForKey(const char* key)
 {
     if (!IsValueKey(key))
         return nullptr;
-    return ValueMessage(fNativeField ? NativeText().Buffer() : fText.Buffer());  // read, not stored
+    return ValueMessage(fNativeField ? EditedText().Buffer() : fText.Buffer());  // read, not stored
 }
 
 PF_Message* PF_TextControl::PreviousValueForKey(const char* key)
@@ -733,6 +741,7 @@ void PF_TextControl::StartNativeEditing()
     fNativeField = PFi_MakeNativeTextField(*this, *window, rect, style);
     if (!fNativeField)
         return;
+    fNativeShownText = NativeText();
     if (fEditable && fConstantMessages)
         fPollTimer = window->SetTimer(0.1f, this, kPollCode, DeliverPoll);
     gFocusedTextControl = gFocusedNativeTextControl = this;
