@@ -154,13 +154,16 @@ const std::vector<ToolScript*>& ToolWnd::Shown(const ToolWndLists& lists) const
     return ZavoGlobals::BeginnerMode ? lists.beginner : lists.palette;
 }
 
-// Runs of equal group names; equal names apart make groups of their own.
+// Runs of equal group names; equal names apart make groups of their own. A
+// run longer than a tool bar holds goes on in a group of the same name, so
+// that no tool is drawn without a button.
 std::vector<ToolWnd::Group> ToolWnd::Groups(const std::vector<ToolScript*>& shown) const
 {
     std::vector<Group> groups;
     for (size_t i = 0; i < shown.size(); ++i) {
         const PF_String& name = shown[i]->fGroupDisplayName;
-        if (groups.empty() || !(groups.back().name == name))
+        if (groups.empty() || !(groups.back().name == name) ||
+            groups.back().count == static_cast<size_t>(PF_ToolBar::kMaxButtons))
             groups.push_back(Group{name, i, 0});
         ++groups.back().count;
     }

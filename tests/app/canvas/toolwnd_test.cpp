@@ -136,6 +136,20 @@ TEST_F(ToolWndTest, GroupsAreRunsOfOneName)
     }
 }
 
+// A tool bar holds 128 buttons: the tools of a longer group go on in a second
+// bar of the same name instead of showing in the first without a button.
+TEST_F(ToolWndTest, AGroupLongerThanABarHoldsGoesOnInASecondBar)
+{
+    for (int i = 0; i < PF_ToolBar::kMaxButtons + 2; ++i)
+        Tool(("tool" + std::to_string(i)).c_str(), "A");
+    Build();
+    ASSERT_EQ(fPalette->fToolBars.size(), 2u);
+    EXPECT_EQ(fPalette->fToolBars[0]->ButtonMessageId(PF_ToolBar::kMaxButtons - 1),
+              21400 + PF_ToolBar::kMaxButtons - 1);
+    EXPECT_EQ(Commands(fPalette->fToolBars[1]),
+              std::vector<int>({21400 + PF_ToolBar::kMaxButtons, 21400 + PF_ToolBar::kMaxButtons + 1, 0, 0}));
+}
+
 // Beginner mode sizes the cells by the screen: below 768 pixels small cells
 // in eight columns, otherwise large cells in four; the description adds 128.
 TEST_F(ToolWndTest, BeginnerCellsFollowTheScreen)

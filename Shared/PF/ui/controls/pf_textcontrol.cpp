@@ -245,14 +245,24 @@ PF_String PF_TextControl::NativeText() const
     return text.c_str();
 }
 
+PF_String PF_TextControl::EditedText() const
+{
+    const PF_String text = NativeText();
+    return text == fNativeShownText ? fText : text;
+}
+
 const char* PF_TextControl::Value()
 {
     if (fNativeField && !fSyncingFromNative) {
         const PF_String text = NativeText();
-        if (text != fText.Buffer()) {
+        if (text != fNativeShownText) {
+            fNativeShownText = text;
             const PF_String sent = fSentText;
             fSyncingFromNative = true;
+            const PF_DeletionWatch self(this);
             SetValue(text.Buffer(), false, true);
+            if (self.Gone())
+                return "";  // an observer of the text (a table's source) rebuilt the field's panel
             fSyncingFromNative = false;
             fSentText = sent;  // taking the text in is no commit
         }
@@ -268,9 +278,10 @@ void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
     fSentText = fText;
     fCaret = fAnchor = fText.Length();
     UpdateTextTruncation();
-    if (fNativeField && !fSyncingFromNative)
+    if (fNativeField && !fSyncingFromNative) {
         fNativeField->SetText(fText.Buffer());
-    else if (redraw)
+        fNativeShownText = NativeText();
+    } else if (redraw)
         RedrawWidget();
     DidChangeValue(announced);
 }
@@ -317,7 +328,7 @@ PF_Message* PF_TextControl::ValueForKey(const char* key)
 {
     if (!IsValueKey(key))
         return nullptr;
-    return ValueMessage(fNativeField ? NativeText().Buffer() : fText.Buffer());  // read, not stored
+    return ValueMessage(fNativeField ? EditedText().Buffer() : fText.Buffer());  // read, not stored
 }
 
 PF_Message* PF_TextControl::PreviousValueForKey(const char* key)
@@ -374,7 +385,10 @@ PF_BaseWidget* PF_TextControl::Clone()
 
 void PF_TextControl::SendMessageIfTextChanged()
 {
+    const PF_DeletionWatch self(this);
     Value();
+    if (self.Gone())
+        return;
     if (fText != fSentText.Buffer()) {
         fSentText = fText;
         SetValueChanged(true);
@@ -727,6 +741,7 @@ void PF_TextControl::StartNativeEditing()
     fNativeField = PFi_MakeNativeTextField(*this, *window, rect, style);
     if (!fNativeField)
         return;
+    fNativeShownText = NativeText();
     if (fEditable && fConstantMessages)
         fPollTimer = window->SetTimer(0.1f, this, kPollCode, DeliverPoll);
     gFocusedTextControl = gFocusedNativeTextControl = this;
@@ -1029,7 +1044,10 @@ bool PF_TextControl::Accepts(char c) const
 void PF_TextControl::EditText(const PF_String& text, int caret)
 {
     const PF_String sent = fSentText;
+    const PF_DeletionWatch self(this);
     SetValue(text.Buffer(), false, true);
+    if (self.Gone())
+        return;  // an observer of the text (a table's source) rebuilt the field's panel
     fSentText = sent;
     fCaret = fAnchor = std::clamp(caret, 0, fText.Length());
     fBlinkCounter = 0;
@@ -1103,8 +1121,10 @@ void PF_TextControl::Paste()
             return;
         }
     }
+    const PF_DeletionWatch self(this);
     ReplaceSelection(pasted.Buffer());
-    SendMessageIfTextChanged();
+    if (!self.Gone())
+        SendMessageIfTextChanged();
 }
 
 bool PF_TextControl::FocusedFieldTakesCommandKey(int key)

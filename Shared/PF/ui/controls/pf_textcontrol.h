@@ -171,6 +171,9 @@ private:
     void GiveUpFocus();
     bool IsDeactivationOfMyWindow(const PF_Message& message);
     PF_String NativeText() const;
+    // The text as the user left it in the native editor: the field's own while
+    // the editor still shows it as it was given.
+    PF_String EditedText() const;
     void ReplaceSelection(const char* text);
     void DeleteBackward();
     void DeleteForward();
@@ -233,6 +236,9 @@ private:
     rgb_color fDisabledTextColor {};
     PF_String fDescription;
     std::unique_ptr<PFi_NativeTextField> fNativeField;  // while a text field is edited natively
+    // How the native editor shows fText: bytes that are not UTF-8 come back
+    // from it as replacement characters, which are no edit of the user's.
+    PF_String fNativeShownText;
     unsigned int fPollTimer = 0;
     bool fSyncingFromNative = false;
     bool fSingleLineNative = false;

@@ -255,6 +255,8 @@ void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     if (under >= 0 && !fButtons[under].fToolTip.IsEmpty()) {
         SetToolTip(fButtons[under].fToolTip.Buffer());
         _DisplayToolTipIfNeeded(where);
+    } else if (!ToolTip().IsEmpty()) {
+        SetToolTip(nullptr);  // a gap or an untitled button shows no other button's tip
     }
 }
 
@@ -279,7 +281,8 @@ void PF_ToolBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, P
         return;
     const int pressed = fPressedButton;
     fPressedButton = -1;
-    if (SelectButton(where) == pressed)
+    // A button disabled while it was held (its tool no longer applies) does not act.
+    if (SelectButton(where) == pressed && fButtons[pressed].fEnabled)
         Complete(pressed);
     else
         RedrawWidget();

@@ -80,6 +80,42 @@ private:
     std::vector<std::string>* fLog;
 };
 
+// A table's data source that rebuilds its rows on a cell's change: deletes
+// the observed view at the first change of its "WidgetValue".
+class PF_ViewDeletingObserver {
+public:
+    explicit PF_ViewDeletingObserver(PF_View* view) : fView(view)
+    {
+        view->AddKeyValueObserver(Notify, PFKeyValueObservingOptionNew, "WidgetValue", this);
+    }
+    ~PF_ViewDeletingObserver()
+    {
+        if (fView)
+            fView->RemoveKeyValueObserver(Notify, "WidgetValue", this);
+    }
+    PF_ViewDeletingObserver(const PF_ViewDeletingObserver&) = delete;
+    PF_ViewDeletingObserver& operator=(const PF_ViewDeletingObserver&) = delete;
+    bool Deleted() const { return fView == nullptr; }
+
+private:
+    static void Notify(PF_Object* object, const char* key, void* context, PF_Message* change)
+    {
+        auto* self = static_cast<PF_ViewDeletingObserver*>(context);
+        PF_View* view = self->fView;
+        self->fView = nullptr;
+        if (!view || change->GetInt(PFKeyValueChangeKindKey) == PFKeyValueChangeDestruction) {
+            object->RemoveKeyValueObserver(Notify, key, context);
+            return;
+        }
+        object->RemoveKeyValueObserver(Notify, key, context);
+        if (view->Parent())
+            view->Parent()->RemoveChild(view);
+        delete view;
+    }
+
+    PF_View* fView;
+};
+
 // Collects the what codes that reach it.
 class PF_MessageLog : public PF_Handler {
 public:

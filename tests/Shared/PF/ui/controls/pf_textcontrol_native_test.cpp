@@ -172,6 +172,47 @@ TEST_F(PF_NativeTextFieldTest, AFieldDeletedByTheHandlerOfItsCommitTakesItsEdito
     ClickAt(PF_Point(300, 150));
 }
 
+// Taking the editor's text in tells the field's observers, and a table's data
+// source may rebuild its rows on it: the commit of a deleted field ends there.
+TEST_F(PF_NativeTextFieldTest, AFieldDeletedByAnObserverOfTheTextTakenInSendsNothing)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    QPointer<QWidget> editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    PF_ViewDeletingObserver source(field);
+    ClickAt(PF_Point(300, 150));
+    EXPECT_TRUE(source.Deleted());
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "no editor stays behind";
+    ClickAt(PF_Point(300, 150));
+}
+
+// A name from an old document or a file name need not be UTF-8, and a note
+// typed in place breaks its lines with carriage returns; the editor shows
+// both its own way, which an untouched field must not commit.
+TEST_F(PF_NativeTextFieldTest, AnUntouchedFieldCommitsNothingTheEditorShowsItsOwnWay)
+{
+    const struct {
+        unsigned int type;
+        const char* text;
+    } cases[] = {{PF_TextControl::FIELD_TEXT, "Caf\xe9"}, {PF_TextControl::FIELD_MULTILINE, "one\rtwo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PF_TextControl* field = Field(c.type, c.text);
+        ClickAt(PF_Point(30, 25));
+        ASSERT_NE(Editor(field), nullptr);
+        ClickAt(PF_Point(300, 150));
+        EXPECT_TRUE(fLayer->fCodes.empty());
+        EXPECT_STREQ(field->Value(), c.text);
+        fPanel->RemoveChild(field);
+        delete field;
+    }
+}
+
 // Focusing the field that is being edited again selects the whole text
 // again, as a dialog that puts the focus back on a refused entry expects.
 TEST_F(PF_NativeTextFieldTest, FocusingTheEditedFieldAgainSelectsItsWholeText)

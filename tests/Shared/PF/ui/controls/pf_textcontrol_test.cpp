@@ -175,6 +175,31 @@ TEST_F(PF_TextControlTest, OnlyUserChangesCommitAndAnUntouchedFieldSendsNothing)
     EXPECT_EQ(fLayer->fCodes.back(), 41) << "the same text again";
 }
 
+// A table hands every change of a cell's text to its data source, which may
+// rebuild its rows on it: the field deleted under its own edit ends the key.
+TEST_F(PF_TextControlTest, AFieldDeletedByAnObserverOfItsTextEndsTheKey)
+{
+    const struct {
+        const char* name;
+        int key;
+        unsigned int modifiers;
+    } cases[] = {{"typed digit", '5', 0}, {"Backspace", kBackspace, 0}, {"paste", 'v', kCommand}};
+    PFi_SetClipboardText("7");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "12");
+        field->SetConstantMessages(true);
+        Focus(field);
+        ASSERT_TRUE(field->HasFocus());
+        PF_ViewDeletingObserver source(field);
+        fWindow->OnKeyDown(c.key, c.modifiers, c.key);
+        EXPECT_TRUE(source.Deleted());
+        EXPECT_EQ(gFocusedTextControl, nullptr);
+        fWindow->OnKeyDown('7', 0, '7');  // the window still takes keys
+        ClickAt(PF_Point(200, 100));
+    }
+}
+
 // A table's cells are clones of a template field: a clone keeps the template's
 // label column and, made from its text, has nothing to commit.
 // A panel rebuilt on a field's message deletes the very field whose key

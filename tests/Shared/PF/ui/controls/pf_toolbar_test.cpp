@@ -140,6 +140,15 @@ TEST_F(PF_ToolBarTest, ADisabledButtonShowsTheDisabledPictureAndIgnoresClicks)
     EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
 }
 
+TEST_F(PF_ToolBarTest, AButtonDisabledWhileHeldDoesNotActOnTheRelease)
+{
+    MakeBar(false);
+    Down(InWindow(fBar, 12, 10));
+    fBar->SetButtonEnabled(11, false);
+    Up(InWindow(fBar, 12, 10));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
 TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
 {
     MakeBar(true);
@@ -160,7 +169,11 @@ TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
     fWindow->OnMouseMove(InWindow(fBar, 35, 5), 0, nullptr);
     EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
     EXPECT_EQ(log.fEntries, std::vector<int>({11, -1}));
-    EXPECT_EQ(fBar->ToolTip(), "push") << "the tip follows the button under the pointer";
+    EXPECT_EQ(fBar->ToolTip(), "") << "a gap shows no button's tip";
+    fWindow->OnMouseMove(InWindow(fBar, 60, 5), 0, nullptr);
+    EXPECT_EQ(fBar->ToolTip(), "second radio") << "the tip follows the button under the pointer";
+    fWindow->OnMouseMove(InWindow(fBar, 90, 5), 0, nullptr);
+    EXPECT_EQ(fBar->ToolTip(), "") << "nor does a button without a tip";
 }
 
 TEST_F(PF_ToolBarTest, AShownBarRedrawsWhenItsGridOrAButtonsKindChanges)
