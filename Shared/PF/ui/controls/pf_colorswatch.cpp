@@ -370,9 +370,12 @@ void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 
 // The picker reports every colour through SendMessage, which the swatch takes
 // and passes up; with modal messages the receiver then sees the start colour
-// restored and the final colour as one change.
+// restored and the final colour as one change. A swatch in a floating panel
+// can be clicked while its picker is up: it keeps that one picker.
 void PF_ColorSwatch::OpenPicker()
 {
+    if (fPickerOpen)
+        return;
     const PF_DeletionWatch self(this);
     fPickerOpen = true;
     RunPicker(self);

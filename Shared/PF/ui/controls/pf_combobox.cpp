@@ -160,14 +160,18 @@ void PF_ComboBox::SetMenuItems(PF_StringList& items)
     FillMenu(menu, items, fEmptyMenuText);
 }
 
+// A message that carries only new menu items leaves the text as it is.
 void PF_ComboBox::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
 {
     if (value && value->IsSubClassOf("PF_Message")) {
-        if (const PF_Message* nested = static_cast<PF_Message*>(value)->GetMessage(MenuItemsKey.Buffer())) {
+        const auto* message = static_cast<PF_Message*>(value);
+        if (const PF_Message* nested = message->GetMessage(MenuItemsKey.Buffer())) {
             PF_StringList items;
             for (int i = 0; i < nested->CountKeys(); ++i)
                 items.Add(nested->TextAt(i));
             SetMenuItems(items);
+            if (!message->HasKey(WidgetValueKey))
+                return;
         }
     }
     if (fField)

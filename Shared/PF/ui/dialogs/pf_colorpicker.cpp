@@ -36,9 +36,6 @@ namespace {
 constexpr int kFollowLeftTop = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kSquare = 250;
 constexpr int kSliderWidth = 20;
-// The largest float below 256: channels scaled by it and truncated map 0..1
-// onto 0..255 with 1.0 reaching 255.
-constexpr float kChannelScale = 255.99998474121094f;
 
 int Round(double value)
 {

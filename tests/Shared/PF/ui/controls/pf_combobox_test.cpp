@@ -129,6 +129,16 @@ TEST_F(PF_ComboBoxTest, TheMenuItemsTravelAsAValue)
     EXPECT_EQ(menu->ItemAt(1)->fText, PF_String("y"));
     EXPECT_STREQ(other->TextField()->Value(), "chosen text");
     EXPECT_NE(std::string(box->Description()).find("\"text\""), std::string::npos);
+
+    // New items alone keep the text.
+    PF_Message itemsOnly;
+    auto* fewer = new PF_Message;
+    fewer->Set("1", "z");
+    itemsOnly.Set(PF_ComboBox::MenuItemsKey.Buffer(), fewer);
+    other->TakeObjectValueFrom(&itemsOnly, true, true);
+    ASSERT_EQ(menu->CountItems(), 1);
+    EXPECT_EQ(menu->ItemAt(0)->fText, PF_String("z"));
+    EXPECT_STREQ(other->TextField()->Value(), "chosen text");
 }
 
 TEST_F(PF_ComboBoxTest, TheFieldFillsAllButTheButtonAndTwoPixelsUnderIt)

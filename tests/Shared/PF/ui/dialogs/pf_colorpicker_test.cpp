@@ -523,3 +523,40 @@ TEST_F(PF_ColorPickerTest, TheEyedropperShowsItsCursorFromPressToRelease)
     EXPECT_EQ(fWindow->ViewCursor(), nullptr);
     PF_Cursor::eyedropperCursor = saved;
 }
+
+// A swatch in a floating panel can be clicked again while its picker is up
+// (a second run would find no answer here): it keeps that one picker, which
+// is told when the swatch is deleted afterwards.
+TEST_F(PF_ColorPickerTest, ASwatchClickedAgainWhileItsPickerIsUpOpensNoSecond)
+{
+    PF_Wnd window;
+    auto* layer = new SwatchDroppingLayer(200, 100);
+    auto* swatch = new PF_ColorSwatch(rgb_color {10, 20, 30, 255}, kSwatchId, false);
+    swatch->SetConstantMessages(true);
+    layer->AddChild(swatch);
+    layer->fSwatch = swatch;
+    swatch->MoveTo(10, 10);
+    window.AddLayer(layer);
+    swatch->InitBackground();
+    const PF_Rect area = swatch->ColorArea();
+    const PF_Point inside(10 + area.left + 3, 10 + area.top + 3);
+    auto clickSwatch = [&window, inside] {
+        window.OnMouseDown(inside, 1, 0, nullptr);
+        window.OnMouseUp(inside, 1, 0, nullptr);
+    };
+    Answer(PF_ModalAnswer::Callback("dialog", [&, this](PF_ModalRun&) {
+        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        ASSERT_NE(picker, nullptr);
+        clickSwatch();
+        ProcessEvents();
+        layer->DropSwatch();
+        Type(picker->HexField(), "0000ff");
+        PF_Message ok(PF_Dialog::kOK);
+        picker->fDefaultButton->SendMessage(&ok);
+    }));
+    clickSwatch();
+    ProcessEvents();
+    EXPECT_EQ(layer->fSwatch, nullptr);
+    EXPECT_EQ(std::count(layer->fCodes.begin(), layer->fCodes.end(), kSwatchId), 0)
+        << "nothing came up through the deleted swatch";
+}
