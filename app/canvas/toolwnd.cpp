@@ -405,8 +405,8 @@ void ToolWnd::InitBackground()
             g->FrameRoundedRect(band, 0);
         }
     }
-    DrawBeginnerDescription(false, -1);
-    PF_View::InitBackground();
+    if (DrawBeginnerDescription(false, -1))
+        PF_View::InitBackground();
 }
 
 // --- Messages ---
