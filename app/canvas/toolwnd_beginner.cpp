@@ -140,6 +140,7 @@ bool ToolWnd::DrawBeginnerDescription(bool refresh, int index)
 // than the area, none otherwise.
 void ToolWnd::LayOutDescription()
 {
+    const PF_DeletionWatch self(this);  // redrawn, the current tool's answer may close the palette
     if (ZavoGlobals::BeginnerMode && !fToolBars.empty()) {
         const PF_Rect r = BeginnerDescriptionRect();
         const PF_Rect text = Inset(r, kTextInset);
@@ -160,12 +161,16 @@ void ToolWnd::LayOutDescription()
             fDescriptionScrollBar->SetValue(0, true, true);
             fDescriptionScrollBar->RedrawWidget();
             InitBackground();
+            if (self.Gone())
+                return;
             PF_View::Refresh();
         } else if (fDescriptionScrollBar) {
             RemoveChild(fDescriptionScrollBar);
             delete fDescriptionScrollBar;
             fDescriptionScrollBar = nullptr;
             InitBackground();
+            if (self.Gone())
+                return;
             PF_View::Refresh();
         }
     }

@@ -457,6 +457,13 @@ TEST_F(ToolWndBeginnerTest, AnAnswerThatDrawsTheBarsOrClosesThePaletteLeavesTheD
             fPalette->fRolloverIndex = 0;
             fPalette->OnMouseMove(PF_Point(2, fPalette->Height() - 40), 0, nullptr);
         },
+        [this] {
+            std::string longText;
+            for (int i = 0; i < 80; ++i)
+                longText += "words that wrap ";
+            fTools[0]->fBeginnerDescription = longText.c_str();
+            ToPalette(21400);  // the choice lays the area out for the long text
+        },
     };
     for (const auto& redraw : redraws) {
         Lua("closing = false");
