@@ -118,6 +118,8 @@ private:
     ToolWndLists DefaultLists() const;
     // Beginner mode.
     void LayOutDescription();
+    bool FitDescriptionScrollBar();
+    void DropDescriptionScrollBar();
     void Rollover(PF_Message* message);
     void OpenVideo();
     int ScrollBarWidth() const;

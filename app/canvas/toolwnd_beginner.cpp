@@ -141,40 +141,52 @@ bool ToolWnd::DrawBeginnerDescription(bool refresh, int index)
 void ToolWnd::LayOutDescription()
 {
     const PF_DeletionWatch self(this);  // redrawn, the current tool's answer may close the palette
-    if (ZavoGlobals::BeginnerMode && !fToolBars.empty()) {
-        const PF_Rect r = BeginnerDescriptionRect();
-        const PF_Rect text = Inset(r, kTextInset);
-        const ToolWndLists lists = fLists();
-        int needed = 1000;
-        if (lists.current && ViewGraphics())
-            needed = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->StringHeightWithWordWrap(
-                                                     lists.current->fBeginnerDescription.Buffer(), r.right - r.left - 7, false)
-                                               : 0;
-        if (text.bottom - text.top + 1 < needed) {
-            if (!fDescriptionScrollBar) {
-                fDescriptionScrollBar = new PF_ScrollBar(r.bottom - r.top + 1, true, kDescriptionScrolled, 3);
-                fDescriptionScrollBar->MoveTo(r.right - ScrollBarWidth() + 1, r.top);
-                AddChild(fDescriptionScrollBar);
-            }
-            const int line = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->LineToLineHeight() : 0;
-            fDescriptionScrollBar->SetRange(0, needed + r.top + line - r.bottom + 31);
-            fDescriptionScrollBar->SetValue(0, true, true);
-            fDescriptionScrollBar->RedrawWidget();
-            InitBackground();
-            if (self.Gone())
-                return;
-            PF_View::Refresh();
-        } else if (fDescriptionScrollBar) {
-            RemoveChild(fDescriptionScrollBar);
-            delete fDescriptionScrollBar;
-            fDescriptionScrollBar = nullptr;
-            InitBackground();
-            if (self.Gone())
-                return;
-            PF_View::Refresh();
-        }
+    if (ZavoGlobals::BeginnerMode && !fToolBars.empty() && FitDescriptionScrollBar()) {
+        InitBackground();
+        if (self.Gone())
+            return;
+        PF_View::Refresh();
     }
     DrawBeginnerDescription(true, -1);
+}
+
+// Makes, places and ranges the scroll bar, or removes it, as the current
+// tool's description needs; nothing is drawn but the bar. False when there
+// was no bar and none is needed.
+bool ToolWnd::FitDescriptionScrollBar()
+{
+    const PF_Rect r = BeginnerDescriptionRect();
+    const PF_Rect text = Inset(r, kTextInset);
+    const ToolWndLists lists = fLists();
+    int needed = 1000;
+    if (lists.current && ViewGraphics())
+        needed = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->StringHeightWithWordWrap(
+                                                 lists.current->fBeginnerDescription.Buffer(), r.right - r.left - 7, false)
+                                           : 0;
+    if (text.bottom - text.top + 1 >= needed) {
+        const bool had = fDescriptionScrollBar != nullptr;
+        DropDescriptionScrollBar();
+        return had;
+    }
+    if (!fDescriptionScrollBar) {
+        fDescriptionScrollBar = new PF_ScrollBar(r.bottom - r.top + 1, true, kDescriptionScrolled, 3);
+        fDescriptionScrollBar->MoveTo(r.right - ScrollBarWidth() + 1, r.top);
+        AddChild(fDescriptionScrollBar);
+    }
+    const int line = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->LineToLineHeight() : 0;
+    fDescriptionScrollBar->SetRange(0, needed + r.top + line - r.bottom + 31);
+    fDescriptionScrollBar->SetValue(0, true, true);
+    fDescriptionScrollBar->RedrawWidget();
+    return true;
+}
+
+void ToolWnd::DropDescriptionScrollBar()
+{
+    if (!fDescriptionScrollBar)
+        return;
+    RemoveChild(fDescriptionScrollBar);
+    delete fDescriptionScrollBar;
+    fDescriptionScrollBar = nullptr;
 }
 
 void ToolWnd::Rollover(PF_Message* message)

@@ -7,6 +7,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_keys.h"
+#include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
@@ -415,6 +416,33 @@ TEST_F(ToolWndBeginnerTest, LongDescriptionsScroll)
     PF_Message other(21400);
     fPalette->HandleMessage(&other);
     EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+}
+
+// A rebuilt palette's description scroll bar lies along the rebuilt area, and
+// leaving beginner mode takes it away with the area.
+TEST_F(ToolWndBeginnerTest, ARebuildFitsTheDescriptionsScrollBarToTheNewArea)
+{
+    std::string longText;
+    for (int i = 0; i < 80; ++i)
+        longText += "words that wrap ";
+    fTools[0]->fBeginnerDescription = longText.c_str();
+    ToPalette(21400);
+    ASSERT_NE(fPalette->fDescriptionScrollBar, nullptr);
+    const PF_Rect before = fPalette->fDescriptionScrollBar->Frame();
+    fPalette->fScreenHeight = [] { return 600; };  // smaller cells
+    fPalette->SetupToolbars();
+    ASSERT_NE(fPalette->fDescriptionScrollBar, nullptr);
+    const PF_Rect area = fPalette->BeginnerDescriptionRect(), bar = fPalette->fDescriptionScrollBar->Frame();
+    EXPECT_NE(bar.top, before.top);
+    EXPECT_EQ(bar.top, area.top);
+    EXPECT_EQ(bar.bottom, area.bottom);
+    EXPECT_LE(bar.right, area.right);
+
+    ZavoGlobals::BeginnerMode = false;
+    fPalette->SetupToolbars();
+    EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+    for (const PF_View* child : fPalette->Children())
+        EXPECT_EQ(dynamic_cast<const PF_ScrollBar*>(child), nullptr);
 }
 
 namespace {
