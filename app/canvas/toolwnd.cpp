@@ -215,6 +215,10 @@ void ToolWnd::SetupToolbars()
     }
     fToolBars.clear();
     PurgeToolLists();
+    // The description's scroll bar goes with the area it scrolled; in
+    // beginner mode a new one is fitted to the rebuilt area below.
+    const bool scrolled = fDescriptionScrollBar != nullptr;
+    DropDescriptionScrollBar();
     SetTitle(Localized(ZavoGlobals::BeginnerMode ? kBeginnerTitle : kTitle).Buffer());
     if (ZavoGlobals::BeginnerMode) {
         fCellSize = fSmallScreen ? kSmallCell : kLargeCell;
@@ -238,6 +242,8 @@ void ToolWnd::SetupToolbars()
         height += kDescriptionHeight;
     SetShape(width, height);
     PlaceVideoButton();
+    if (scrolled && ZavoGlobals::BeginnerMode && !fToolBars.empty())
+        FitDescriptionScrollBar();
 }
 
 void ToolWnd::BuildGroup(const ToolWndLists& lists, const Group& group, int top, int scale)
@@ -408,8 +414,8 @@ void ToolWnd::InitBackground()
             g->FrameRoundedRect(band, 0);
         }
     }
-    DrawBeginnerDescription(false, -1);
-    PF_View::InitBackground();
+    if (DrawBeginnerDescription(false, -1))
+        PF_View::InitBackground();
 }
 
 // --- Messages ---

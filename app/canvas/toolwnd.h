@@ -66,8 +66,9 @@ public:
 
     // --- Beginner mode (toolwnd_beginner.cpp) ---
     // The description of the tool at `index` of the full list, or of the
-    // current tool for a negative index.
-    void DrawBeginnerDescription(bool refresh, int index);
+    // current tool for a negative index. False when the tool's answer closed
+    // the palette.
+    bool DrawBeginnerDescription(bool refresh, int index);
     PF_Rect BeginnerDescriptionRect() const;
 
     // Opens the maker's video page of a tool (the code of the table of
@@ -117,7 +118,11 @@ private:
     ToolWndLists DefaultLists() const;
     // Beginner mode.
     void LayOutDescription();
+    bool FitDescriptionScrollBar();
+    void DropDescriptionScrollBar();
     void Rollover(PF_Message* message);
     void OpenVideo();
     int ScrollBarWidth() const;
+    bool DescriptionShown();
+    ToolScript* DescribedTool(int index) const;
 };

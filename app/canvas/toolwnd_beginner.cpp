@@ -5,6 +5,7 @@
 #include "launchproducturl.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -70,12 +71,39 @@ int ToolWnd::ScrollBarWidth() const
     return static_cast<int>(std::round(a * 0.889));
 }
 
-void ToolWnd::DrawBeginnerDescription(bool refresh, int index)
+bool ToolWnd::DescriptionShown()
 {
-    PF_Graphics* g = ZavoGlobals::BeginnerMode && !fToolBars.empty() ? ViewGraphics() : nullptr;
-    if (!g)
-        return;
+    return ZavoGlobals::BeginnerMode && !fToolBars.empty() && ViewGraphics();
+}
+
+ToolScript* ToolWnd::DescribedTool(int index) const
+{
+    const ToolWndLists lists = fLists();
+    if (index < 0)
+        return lists.current;
+    return static_cast<size_t>(index) < lists.full.size() ? lists.full[static_cast<size_t>(index)] : nullptr;
+}
+
+// The tool answers before anything is drawn: while it does, its script may
+// close the palette, or rebuild and redraw the bars, which takes the
+// palette's graphics to another view.
+bool ToolWnd::DrawBeginnerDescription(bool refresh, int index)
+{
+    if (!DescriptionShown())
+        return true;
+    ToolScript* asked = DescribedTool(index);
+    bool enabled = false;
+    if (asked && fDoc) {
+        const PF_DeletionWatch self(this);
+        enabled = Answers(asked, "IsEnabled");
+        if (self.Gone())
+            return false;
+        if (!DescriptionShown())
+            return true;
+    }
     fRolloverIndex = index;
+    ToolScript* tool = DescribedTool(index);
+    PF_Graphics* g = ViewGraphics();
     PF_Rect r = BeginnerDescriptionRect();
     if (fDescriptionScrollBar)
         r.right -= ScrollBarWidth();
@@ -84,19 +112,15 @@ void ToolWnd::DrawBeginnerDescription(bool refresh, int index)
     const PF_Rect text = Inset(r, kTextInset);
     g->SetColor(PF_ColorOps::Text);
     g->fFont = PF_App::gRegularSmallFont;
-    const ToolWndLists lists = fLists();
-    ToolScript* tool = index < 0 ? lists.current
-                                 : (static_cast<size_t>(index) < lists.full.size() ? lists.full[static_cast<size_t>(index)]
-                                                                                   : nullptr);
-    if (tool && g->fFont) {
-        const bool enabled = fDoc && Answers(tool, "IsEnabled");
+    // A tool that went from the lists while it answered is not described.
+    if (tool && tool == asked && g->fFont) {
         const int scrolled = enabled && fDescriptionScrollBar ? fDescriptionScrollBar->Value() : 0;
         g->SetClipRect(text);
         g->DrawString((enabled ? tool->fBeginnerDescription : tool->fBeginnerDisabledDescription).Buffer(),
                       PF_Rect(text.left, text.top - scrolled, text.right, text.bottom), TEXT_WRAP, TEXT_TOP);
         g->SetClipRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
     }
-    const bool currentShown = tool == lists.current;
+    const bool currentShown = tool == fLists().current;
     const bool japanese = PF_App::gApp && std::strcmp(PF_App::gApp->Locale(), "JA") == 0;
     if (currentShown && !japanese) {
         if (fVideoButton->Parent() != this)
@@ -109,42 +133,60 @@ void ToolWnd::DrawBeginnerDescription(bool refresh, int index)
         fDescriptionScrollBar->RedrawWidget();
     if (refresh)
         PF_View::Refresh();
+    return true;
 }
 
 // After a tool choice: a scroll bar when the current tool's text is taller
 // than the area, none otherwise.
 void ToolWnd::LayOutDescription()
 {
-    if (ZavoGlobals::BeginnerMode && !fToolBars.empty()) {
-        const PF_Rect r = BeginnerDescriptionRect();
-        const PF_Rect text = Inset(r, kTextInset);
-        const ToolWndLists lists = fLists();
-        int needed = 1000;
-        if (lists.current && ViewGraphics())
-            needed = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->StringHeightWithWordWrap(
-                                                     lists.current->fBeginnerDescription.Buffer(), r.right - r.left - 7, false)
-                                               : 0;
-        if (text.bottom - text.top + 1 < needed) {
-            if (!fDescriptionScrollBar) {
-                fDescriptionScrollBar = new PF_ScrollBar(r.bottom - r.top + 1, true, kDescriptionScrolled, 3);
-                fDescriptionScrollBar->MoveTo(r.right - ScrollBarWidth() + 1, r.top);
-                AddChild(fDescriptionScrollBar);
-            }
-            const int line = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->LineToLineHeight() : 0;
-            fDescriptionScrollBar->SetRange(0, needed + r.top + line - r.bottom + 31);
-            fDescriptionScrollBar->SetValue(0, true, true);
-            fDescriptionScrollBar->RedrawWidget();
-            InitBackground();
-            PF_View::Refresh();
-        } else if (fDescriptionScrollBar) {
-            RemoveChild(fDescriptionScrollBar);
-            delete fDescriptionScrollBar;
-            fDescriptionScrollBar = nullptr;
-            InitBackground();
-            PF_View::Refresh();
-        }
+    const PF_DeletionWatch self(this);  // redrawn, the current tool's answer may close the palette
+    if (ZavoGlobals::BeginnerMode && !fToolBars.empty() && FitDescriptionScrollBar()) {
+        InitBackground();
+        if (self.Gone())
+            return;
+        PF_View::Refresh();
     }
     DrawBeginnerDescription(true, -1);
+}
+
+// Makes, places and ranges the scroll bar, or removes it, as the current
+// tool's description needs; nothing is drawn but the bar. False when there
+// was no bar and none is needed.
+bool ToolWnd::FitDescriptionScrollBar()
+{
+    const PF_Rect r = BeginnerDescriptionRect();
+    const PF_Rect text = Inset(r, kTextInset);
+    const ToolWndLists lists = fLists();
+    int needed = 1000;
+    if (lists.current && ViewGraphics())
+        needed = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->StringHeightWithWordWrap(
+                                                 lists.current->fBeginnerDescription.Buffer(), r.right - r.left - 7, false)
+                                           : 0;
+    if (text.bottom - text.top + 1 >= needed) {
+        const bool had = fDescriptionScrollBar != nullptr;
+        DropDescriptionScrollBar();
+        return had;
+    }
+    if (!fDescriptionScrollBar) {
+        fDescriptionScrollBar = new PF_ScrollBar(r.bottom - r.top + 1, true, kDescriptionScrolled, 3);
+        fDescriptionScrollBar->MoveTo(r.right - ScrollBarWidth() + 1, r.top);
+        AddChild(fDescriptionScrollBar);
+    }
+    const int line = PF_App::gRegularSmallFont ? PF_App::gRegularSmallFont->LineToLineHeight() : 0;
+    fDescriptionScrollBar->SetRange(0, needed + r.top + line - r.bottom + 31);
+    fDescriptionScrollBar->SetValue(0, true, true);
+    fDescriptionScrollBar->RedrawWidget();
+    return true;
+}
+
+void ToolWnd::DropDescriptionScrollBar()
+{
+    if (!fDescriptionScrollBar)
+        return;
+    RemoveChild(fDescriptionScrollBar);
+    delete fDescriptionScrollBar;
+    fDescriptionScrollBar = nullptr;
 }
 
 void ToolWnd::Rollover(PF_Message* message)
@@ -168,8 +210,11 @@ void ToolWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* de
     for (PF_View* child : Children())
         overChild = overChild || child->Frame().Contains(where);
     if (!overChild && fRolloverIndex != -1) {
+        const PF_DeletionWatch self(this);  // the current tool's answer may close the palette
         PF_Message rollover(kRollover);
         HandleMessage(&rollover);
+        if (self.Gone())
+            return;
     }
     PF_View::OnMouseMove(where, modifiers, details);
 }

@@ -7,6 +7,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_keys.h"
+#include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -428,6 +430,91 @@ TEST_F(ToolWndBeginnerTest, LongDescriptionsScroll)
     PF_Message other(21400);
     fPalette->HandleMessage(&other);
     EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+}
+
+// A rebuilt palette's description scroll bar lies along the rebuilt area, and
+// leaving beginner mode takes it away with the area.
+TEST_F(ToolWndBeginnerTest, ARebuildFitsTheDescriptionsScrollBarToTheNewArea)
+{
+    std::string longText;
+    for (int i = 0; i < 80; ++i)
+        longText += "words that wrap ";
+    fTools[0]->fBeginnerDescription = longText.c_str();
+    ToPalette(21400);
+    ASSERT_NE(fPalette->fDescriptionScrollBar, nullptr);
+    const PF_Rect before = fPalette->fDescriptionScrollBar->Frame();
+    fPalette->fScreenHeight = [] { return 600; };  // smaller cells
+    fPalette->SetupToolbars();
+    ASSERT_NE(fPalette->fDescriptionScrollBar, nullptr);
+    const PF_Rect area = fPalette->BeginnerDescriptionRect(), bar = fPalette->fDescriptionScrollBar->Frame();
+    EXPECT_NE(bar.top, before.top);
+    EXPECT_EQ(bar.top, area.top);
+    EXPECT_EQ(bar.bottom, area.bottom);
+    EXPECT_LE(bar.right, area.right);
+
+    ZavoGlobals::BeginnerMode = false;
+    fPalette->SetupToolbars();
+    EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+    for (const PF_View* child : fPalette->Children())
+        EXPECT_EQ(dynamic_cast<const PF_ScrollBar*>(child), nullptr);
+}
+
+namespace {
+
+// redrawBar(): the palette's first bar draws itself again, as a rebuild does.
+int RedrawPaletteBar(lua_State*)
+{
+    (*gPaletteOfTheTest)->fToolBars[0]->RedrawWidget();
+    return 0;
+}
+
+}  // namespace
+
+// The described tool's answer may draw the bars, or close the palette, from
+// any of the description's redraws: the description still lands in its own
+// area, and a closed palette is left alone.
+TEST_F(ToolWndBeginnerTest, AnAnswerThatDrawsTheBarsOrClosesThePaletteLeavesTheDescriptionWhole)
+{
+    gPaletteOfTheTest = &fPalette;
+    lua_register(fScripts.State(), "rebuild", RebuildOrClosePalette);
+    lua_register(fScripts.State(), "redrawBar", RedrawPaletteBar);
+    Lua("PF_PanW = {} function PF_PanW:IsEnabled(si) if closing then rebuild(true) else redrawBar() end "
+        "return true end");
+    Lua("closing = false");
+    fPalette->InitBackground();
+    const PF_Rect area = fPalette->BeginnerDescriptionRect();
+    PF_Graphics g;
+    ASSERT_EQ(g.AttachToImage(fPalette->ViewImage()), 0);
+    const uint32_t word = g.PixelColor(area.left + 1, area.bottom - 1, true);
+    const rgb_color fill = PF_ColorOps::WidgetFill;
+    EXPECT_EQ((std::vector<int>{static_cast<int>(word & 255), static_cast<int>((word >> 8) & 255),
+                                static_cast<int>((word >> 16) & 255)}),
+              (std::vector<int>{fill.r, fill.g, fill.b}));
+
+    const std::function<void()> redraws[] = {
+        [this] { fPalette->InitBackground(); },
+        [this] { ToPalette(ToolWnd::kDescriptionScrolled); },
+        [this] { ToPalette(ToolWnd::kRollover); },
+        [this] {
+            fPalette->fRolloverIndex = 0;
+            fPalette->OnMouseMove(PF_Point(2, fPalette->Height() - 40), 0, nullptr);
+        },
+        [this] {
+            std::string longText;
+            for (int i = 0; i < 80; ++i)
+                longText += "words that wrap ";
+            fTools[0]->fBeginnerDescription = longText.c_str();
+            ToPalette(21400);  // the choice lays the area out for the long text
+        },
+    };
+    for (const auto& redraw : redraws) {
+        Lua("closing = false");
+        Build(1024, Window()->CurrentDocument());
+        fPalette->Float();
+        Lua("closing = true");
+        redraw();
+        EXPECT_EQ(fPalette, nullptr);
+    }
 }
 
 // Video is never shown under a Japanese interface, and outside beginner
