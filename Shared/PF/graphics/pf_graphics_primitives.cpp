@@ -280,10 +280,15 @@ void PF_Graphics::RoundedGradientFill(PF_Rect r, int radius, bool vertical, rgb_
     constexpr uint32_t kMarkerPixel = 0x000000FF;
     SetSmoothing(false);
     SetColor(kMarker);
-    if (radius != 0)
-        FillRoundedRect(r, radius);
-    else
-        FillRect(r);
+    {
+        // The cell rasteriser smooths every edge: its blends of the marker
+        // would stay near-black at the corners, never recoloured.
+        FlagOff builtIn(fExternalRaster);
+        if (radius != 0)
+            FillRoundedRect(r, radius);
+        else
+            FillRect(r);
+    }
 
     const PF_Point a = MapCorner(static_cast<float>(r.left), static_cast<float>(r.top));
     const PF_Point b = MapCorner(static_cast<float>(r.right), static_cast<float>(r.bottom));

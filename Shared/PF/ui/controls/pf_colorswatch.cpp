@@ -274,13 +274,19 @@ void PF_ColorSwatch::ApplyCursor(bool eyedropper)
     window->ShowViewCursorNow();
 }
 
+// The press ends the edit of a field anywhere in the window first, whose
+// commit may close what holds the swatch.
 void PF_ColorSwatch::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    const PF_DeletionWatch self(this);
     PF_BaseWidget::OnMouseDown(where, button, modifiers, details);
-    if (!IsEnabled())
+    if (self.Gone() || !IsEnabled())
         return;
-    if (PF_TextControl* field = gFocusedTextControl)
+    if (PF_TextControl* field = gFocusedTextControl) {
         PF_View::LoseFocus(field);
+        if (self.Gone())
+            return;
+    }
     if (fHasEyedropper && fEyedropper && fEyedropperRect.Contains(where)) {
         fColorBeforeDrag = fValue;
         fTracking = true;

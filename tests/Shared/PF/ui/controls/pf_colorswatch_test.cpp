@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kColour = 300, kBegin = 301, kEnd = 302;
+constexpr int kColour = 300, kBegin = 301, kEnd = 302, kTyped = 303;
 
 // Every message that climbs out of the swatch, as text.
 class Receiver : public PF_View {
@@ -30,12 +30,20 @@ public:
     Receiver() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) { SetShape(200, 100); }
     void HandleMessage(PF_Message* message) override
     {
-        std::string entry = message->fWhat == kBegin ? "begin" : message->fWhat == kEnd ? "end" : "color";
+        std::string entry = message->fWhat == kBegin ? "begin"
+                            : message->fWhat == kEnd ? "end"
+                            : message->fWhat == kTyped ? "typed"
+                                                       : "color";
         if (message->fWhat == kColour)
             entry += " " + std::to_string(message->GetColor("color").r);
         fLog.push_back(entry);
         if (message->fWhat == kBegin && fCloseOnBegin)
             CloseChild();
+        if (message->fWhat == kTyped && fCloses) {
+            fCloses->Parent()->RemoveChild(fCloses);
+            delete fCloses;
+            fCloses = nullptr;
+        }
     }
     // Deletes the child as closing what holds it would.
     void CloseChild()
@@ -47,6 +55,7 @@ public:
     }
     std::vector<std::string> fLog;
     bool fCloseOnBegin = false;
+    PF_View* fCloses = nullptr;  // deleted by the next typed text
 };
 
 // What the picker does while it is open, for one test.
@@ -451,4 +460,39 @@ TEST_F(PF_ColorSwatchTest, AnEyedropperReleasedWhereTheScreenCannotBeReadTakesNo
     EXPECT_FALSE(swatch->IsTracking());
     EXPECT_EQ(swatch->Value(), (rgb_color {200, 10, 10, 90})) << "the preview was never sent";
     EXPECT_TRUE(fReceiver->fLog.empty());
+}
+
+// A press on the swatch ends the edit of a field in another panel of the
+// window, whose message may close what holds the swatch: the press then
+// starts nothing.
+TEST_F(PF_ColorSwatchTest, ASwatchClosedByTheFieldItTakesTheKeyboardFromStartsNoDrag)
+{
+    auto* panel = new PF_Layer(FOLLOW_LEFT | FOLLOW_TOP);
+    panel->SetShape(300, 40);
+    panel->SetLocation(0, 200);
+    fWindow->AddLayer(panel);
+    auto* other = new Receiver();
+    panel->AddChild(other);
+    for (const bool onEyedropper : {true, false}) {
+        SCOPED_TRACE(onEyedropper ? "pressed on the eyedropper" : "pressed on the colour");
+        PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+        auto* field = new PF_TextControl(40, "1", kTyped, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        field->SetNoNativeEditing(true);
+        other->AddChild(field);
+        PF_View::GainFocus(field);
+        ASSERT_EQ(gFocusedTextControl, field);
+        panel->OnKeyDown('2', 0, '2');
+        other->fCloses = swatch;
+        const PF_Rect dropper = swatch->EyedropperRect();
+        const PF_Point at = onEyedropper ? InWindow(swatch, dropper.left, dropper.top) : InWindow(swatch, 5, 5);
+        Down(at);
+        EXPECT_EQ(other->fLog, std::vector<std::string>({"typed"}));
+        EXPECT_TRUE(fReceiver->Children().empty()) << "the swatch has gone";
+        EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+        Up(at);
+        EXPECT_EQ(gPickerRuns, 0);
+        EXPECT_TRUE(fReceiver->fLog.empty());
+        other->fLog.clear();
+        other->CloseChild();
+    }
 }

@@ -413,3 +413,26 @@ TEST_F(PF_TextsTest, ASpaceIsFlexibleAndDrawsNothing)
     column.DoLayout();
     EXPECT_EQ(column.PreferredSize(), PF_Point(21, 21));
 }
+
+// The shaded fill is smoothed nowhere: its rounded corners hold no pixel
+// darker than the colours the box is drawn in.
+TEST_F(PF_TextsTest, ABoxsRoundedCornersShowNoDarkPixels)
+{
+    PF_ColorOps::BoxOutline = PF_ColorOps::RgbColor(120, 120, 120);
+    PF_ColorOps::BoxGradient1 = PF_ColorOps::RgbColor(220, 220, 220);
+    PF_ColorOps::BoxGradient2 = PF_ColorOps::RgbColor(200, 200, 200);
+    const int darkest = std::min<int>(PF_ColorOps::WindowBackground.r, PF_ColorOps::BoxOutline.r);
+    for (const char* title : {"", "T"}) {
+        SCOPED_TRACE(*title ? "titled" : "untitled");
+        auto* box = Add(new PF_Box(title, 0));
+        box->SetShape(80, 50);
+        box->InitBackground();
+        // Below the title: the sides and both lower corners.
+        for (int y = 20; y < box->Height(); ++y) {
+            for (int x = 0; x < box->Width(); ++x)
+                ASSERT_GE(static_cast<int>(PixelOf(box, x, y).r), darkest) << x << ", " << y;
+        }
+        fPanel->RemoveChild(box);
+        delete box;
+    }
+}
