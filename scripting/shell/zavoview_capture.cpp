@@ -96,7 +96,7 @@ void ZavoView::CapturePixels(PF_BaseImage& image, bool)
             return;
         }
     }
-    if (fPassDrawn && fDoc && !fDoc->IsOutsideViewEnabled() && image.fPixels) {
+    if (fPassDrawn && fDoc && !InOutsideView() && image.fPixels) {
         const float aspect = fDoc->AspectRatio();
         const bool software = !fGraphics->OpenGLMode();
         if (software)
