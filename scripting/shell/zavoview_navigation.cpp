@@ -125,10 +125,13 @@ void ZavoView::ZoomMoved(PF_Point pt)
     DrawMe();
 }
 
+// The canvas shows the box's zoom, and the box drawn over it goes.
 void ZavoView::ZoomUp(PF_Point)
 {
-    if (ZavoGlobals::ZoomBox)
-        ApplyZoomBox();
+    if (!ZavoGlobals::ZoomBox)
+        return;
+    ApplyZoomBox();
+    DrawMe();
 }
 
 // The box's diagonal (from the press to the last move) fills the view's height.

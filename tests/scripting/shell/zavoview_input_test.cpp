@@ -512,7 +512,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
 
 // Tools drive the same drags through their view: a zoom drag of 100 pixels
 // in an 800-pixel view from zoom 1 gives 1.375 or 0.8125, an unmoved zoom
-// box 10000; Shift at the press snaps a turn of 50 degrees to 45 even when
+// box 10000, each shown on the canvas; Shift at the press snaps a turn of 50 degrees to 45 even when
 // released during the drag; an orbit upwards by the whole height stops short
 // of a right angle.
 TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
@@ -536,8 +536,10 @@ TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
         SCOPED_TRACE(c.drag);
         fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);
         ZavoGlobals::ZoomBox = c.box;
+        const int passes = fView->PassesDrawn();
         run(c.drag);
         EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
+        EXPECT_GT(fView->PassesDrawn(), passes) << "the canvas shows the new zoom";
     }
     ZavoGlobals::ZoomBox = false;
 
