@@ -281,6 +281,9 @@ public:
     // Set by the pointer input while a tool or a navigation drag runs.
     bool fToolMouseDown = false;
     bool fPanDrag = false, fZoomDrag = false, fRotateDrag = false, fOrbitDrag = false;
+    // A zoom box under way that the OpenGL canvas's passes draw, from
+    // fDragStartPt to fDragLastPt.
+    bool fZoomBoxShown = false;
     int fGridLinesDrawn = 0;  // lines of the last pass's grid
     PF_BaseImage fScratchImage;
     PF_BaseImage fStereoImage;

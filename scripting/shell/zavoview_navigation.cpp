@@ -93,20 +93,33 @@ void ZavoView::PanMoved(PF_Point pt)
     DrawMe();
 }
 
+// In the view's picture the box is drawn by inverting: drawing it again
+// takes it away. An OpenGL canvas draws over that picture at every pass, so
+// its passes draw the box instead, until the box is applied.
 void ZavoView::ZoomDown(PF_Point pt)
 {
     fDragStartPt = fDragLastPt = pt;
     fDragStartValue = Zoom();
-    if (ZavoGlobals::ZoomBox) {
-        PrepGraphicsObject();
-        fGraphics->SelectionRect(PF_Rect(pt.x, pt.y, pt.x, pt.y), false);
+    if (!ZavoGlobals::ZoomBox)
+        return;
+    if (NativeView()) {
+        fZoomBoxShown = true;
+        DrawMe();
+        return;
     }
+    PrepGraphicsObject();
+    fGraphics->SelectionRect(PF_Rect(pt.x, pt.y, pt.x, pt.y), false);
 }
 
 void ZavoView::ZoomMoved(PF_Point pt)
 {
+    if (ZavoGlobals::ZoomBox && NativeView()) {
+        fDragLastPt = pt;
+        fZoomBoxShown = true;
+        DrawMe();
+        return;
+    }
     if (ZavoGlobals::ZoomBox) {
-        // The box is drawn by inverting: drawing it again takes it away.
         PrepGraphicsObject();
         fGraphics->SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, fDragLastPt.x, fDragLastPt.y), false);
         fDragLastPt = pt;
@@ -137,6 +150,8 @@ void ZavoView::ZoomUp(PF_Point)
 // The box's diagonal (from the press to the last move) fills the view's height.
 void ZavoView::ApplyZoomBox()
 {
+    fZoomBoxShown = false;
+    fZoomBoxShown = false;
     const PF_Vector2 a = World(fDragStartPt), b = World(fDragLastPt);
     const PF_Vector2 centre = (a + b) * 0.5f;
     SetPanIfFinite(centre * -1.0f);
