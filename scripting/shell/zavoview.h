@@ -337,6 +337,8 @@ private:
     void SetRotationIfFinite(float radians);
     void ApplyZoomBox();
     void NavigateTouches(const PF_Message& state);
+    // The world point under a view pixel; asked during a pass, it leaves the
+    // pass's drawing context as it is.
     PF_Vector2 World(PF_Point pt);
     // --- Picking ---
     class PickScope;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -66,14 +67,21 @@ bool HasPoints(ZavoLayer* layer)
 
 }  // namespace
 
-// The drawing context on the view's own picture, whatever the last pass
-// left it on.
+// The world point under a view pixel, through the drawing context's base
+// transform: on the view's own picture, whatever the last pass left it on.
+// A pass under way (a tool's marks asking as they draw) has the context set
+// up for its own target, with its transforms and masks pushed: it is only
+// read then.
 PF_Vector2 ZavoView::World(PF_Point pt)
 {
-    PrepGraphicsObject();
-    fGraphics->BeginDraw();
+    if (!fDrawing) {
+        PrepGraphicsObject();
+        fGraphics->BeginDraw();
+    }
+    const int32_t pushed = std::exchange(fGraphics->fMatrixIndex, 0);
     PF_Vector2 world;
     fGraphics->ScreenToWorld(pt, world);
+    fGraphics->fMatrixIndex = pushed;
     return world;
 }
 
