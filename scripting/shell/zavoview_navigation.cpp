@@ -227,6 +227,7 @@ void ZavoView::OrbitMoved(PF_Point pt)
         fDoc->fOutsideViewYaw[slot] = fOrbitStart[1] + Span(fDragStartPt.x, pt.x) * -2.0f * kPi / width;
     }
     fDoc->DepthSort();
+    DiscardSavedCanvas();
     DrawMe();
 }
 

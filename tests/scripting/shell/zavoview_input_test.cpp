@@ -252,6 +252,21 @@ TEST_F(ZavoViewInputTest, SpaceOrbitDragsTurnOrMoveTheOutsideView)
     EXPECT_TRUE(Calls().empty());
 }
 
+// The snapshot a tool keeps of the canvas shows the view as it was: an orbit
+// drag, turning the outside view or changing its distance, drops it as the
+// other navigation does.
+TEST_F(ZavoViewInputTest, OrbitDragsDropTheToolsSnapshotOfTheCanvas)
+{
+    for (const bool distance : {false, true}) {
+        SCOPED_TRACE(distance);
+        fView->OrbitDown(PF_Point(100, 300), distance);
+        ASSERT_EQ(fView->fSavedCanvas.Initialize(4, 4, 32), PF_BaseImage::kOK);
+        fView->fSavedCanvasTool = fDoc.fCurrentTool;
+        fView->OrbitMoved(PF_Point(150, 200));
+        EXPECT_EQ(fView->fSavedCanvas.fPixels, nullptr);
+    }
+}
+
 // A tool that moves to another frame at the release makes the view tell its
 // layer (1004); a tool that changed the current layer tells the main window.
 TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
