@@ -123,7 +123,6 @@ void ZavoView::ZoomMoved(PF_Point pt)
 {
     if (ZavoGlobals::ZoomBox && NativeView()) {
         fDragLastPt = pt;
-        fZoomBoxShown = true;
         DrawMe();
         return;
     }
@@ -158,7 +157,6 @@ void ZavoView::ZoomUp(PF_Point)
 // The box's diagonal (from the press to the last move) fills the view's height.
 void ZavoView::ApplyZoomBox()
 {
-    fZoomBoxShown = false;
     fZoomBoxShown = false;
     const PF_Vector2 a = World(fDragStartPt), b = World(fDragLastPt);
     const PF_Vector2 centre = (a + b) * 0.5f;
