@@ -350,10 +350,7 @@ void ZavoView::ResetView(int mode)
 
 PF_Vector2 ZavoView::Point2Vec(PF_Point pt, const PF_Matrix* m)
 {
-    PrepGraphicsObject();
-    fGraphics->BeginDraw();
-    PF_Vector2 s;
-    fGraphics->ScreenToWorld(pt, s);
+    const PF_Vector2 s = World(pt);
     PF_Matrix layerMatrix;  // the identity without a current layer
     if (m)
         layerMatrix = *m;

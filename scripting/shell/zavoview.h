@@ -281,6 +281,9 @@ public:
     // Set by the pointer input while a tool or a navigation drag runs.
     bool fToolMouseDown = false;
     bool fPanDrag = false, fZoomDrag = false, fRotateDrag = false, fOrbitDrag = false;
+    // A zoom box under way that the OpenGL canvas's passes draw, from
+    // fDragStartPt to fDragLastPt.
+    bool fZoomBoxShown = false;
     int fGridLinesDrawn = 0;  // lines of the last pass's grid
     PF_BaseImage fScratchImage;
     PF_BaseImage fStereoImage;
@@ -334,6 +337,8 @@ private:
     void SetRotationIfFinite(float radians);
     void ApplyZoomBox();
     void NavigateTouches(const PF_Message& state);
+    // The world point under a view pixel; asked during a pass, it leaves the
+    // pass's drawing context as it is.
     PF_Vector2 World(PF_Point pt);
     // --- Picking ---
     class PickScope;

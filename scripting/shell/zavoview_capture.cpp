@@ -66,8 +66,9 @@ void MakeOpaque(PF_BaseImage& image)
 
 void ZavoView::CapturePixels(PF_BaseImage& image, bool)
 {
-    // The tool's script runs in the waiting pass and may rebuild the canvas
-    // (a new document made): this view is then gone and gives no picture.
+    // The tool's script runs in the waiting pass, and in the pass the native
+    // view draws to be read back, and may rebuild the canvas (a new document
+    // made): this view is then gone and gives no picture.
     const PF_DeletionWatch self(this);
     DrawPendingPass();
     if (self.Gone()) {
@@ -80,6 +81,10 @@ void ZavoView::CapturePixels(PF_BaseImage& image, bool)
         if (NativeView() && IsContextCurrent()) {
             fCaptureImage.Free();
             read = GrabFramebuffer(image, Width(), Height());
+            if (self.Gone()) {
+                image.Free();
+                return;
+            }
         }
     }
     if (!read) {
@@ -96,7 +101,7 @@ void ZavoView::CapturePixels(PF_BaseImage& image, bool)
             return;
         }
     }
-    if (fPassDrawn && fDoc && !fDoc->IsOutsideViewEnabled() && image.fPixels) {
+    if (fPassDrawn && fDoc && !InOutsideView() && image.fPixels) {
         const float aspect = fDoc->AspectRatio();
         const bool software = !fGraphics->OpenGLMode();
         if (software)

@@ -621,7 +621,12 @@ bool ZavoView::OverlappedByOtherLayer() const
     return false;
 }
 
+// The view's own slot, not the one that took input last: the views of a
+// split layout orbit or show the frame each by itself. A view without a slot
+// takes one with the outside view off.
 bool ZavoView::InOutsideView() const
 {
-    return fDoc->IsOutsideViewEnabled();
+    const auto& views = fDoc->fViewportViews;
+    const auto own = std::find(views.begin(), views.end(), this);
+    return own != views.end() && fDoc->fOutsideViewEnabled[static_cast<size_t>(own - views.begin())];
 }

@@ -391,6 +391,8 @@ void ZavoView::DrawPixelOverlays()
         FrameRectLines(o, 0, 0, w - 1, h - 1);
         FrameRectLines(o, 1, 1, w - 2, h - 2);
     }
+    if (fZoomBoxShown && NativeView())
+        o.SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, fDragLastPt.x, fDragLastPt.y), false);
     if (HasFocus() && fShowFocusFrame)
         DrawFocusFrame();
     if (fHighlightEdges)

@@ -143,6 +143,7 @@ void ZavoView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
     fMouseDownFrame = fDoc->CurrentFrame();
     TakeViewSlot();
     fModifiers = fDownModifiers = modifiers;
+    fZoomBoxShown = false;  // a box a tool began and never applied
     if (IsNavigationPress(button)) {
         StartNavigation(where, modifiers);
         return;

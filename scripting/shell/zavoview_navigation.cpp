@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -66,14 +67,21 @@ bool HasPoints(ZavoLayer* layer)
 
 }  // namespace
 
-// The drawing context on the view's own picture, whatever the last pass
-// left it on.
+// The world point under a view pixel, through the drawing context's base
+// transform: on the view's own picture, whatever the last pass left it on.
+// A pass under way (a tool's marks asking as they draw) has the context set
+// up for its own target, with its transforms and masks pushed: it is only
+// read then.
 PF_Vector2 ZavoView::World(PF_Point pt)
 {
-    PrepGraphicsObject();
-    fGraphics->BeginDraw();
+    if (!fDrawing) {
+        PrepGraphicsObject();
+        fGraphics->BeginDraw();
+    }
+    const int32_t pushed = std::exchange(fGraphics->fMatrixIndex, 0);
     PF_Vector2 world;
     fGraphics->ScreenToWorld(pt, world);
+    fGraphics->fMatrixIndex = pushed;
     return world;
 }
 
@@ -93,20 +101,32 @@ void ZavoView::PanMoved(PF_Point pt)
     DrawMe();
 }
 
+// In the view's picture the box is drawn by inverting: drawing it again
+// takes it away. An OpenGL canvas draws over that picture at every pass, so
+// its passes draw the box instead, until the box is applied.
 void ZavoView::ZoomDown(PF_Point pt)
 {
     fDragStartPt = fDragLastPt = pt;
     fDragStartValue = Zoom();
-    if (ZavoGlobals::ZoomBox) {
-        PrepGraphicsObject();
-        fGraphics->SelectionRect(PF_Rect(pt.x, pt.y, pt.x, pt.y), false);
+    if (!ZavoGlobals::ZoomBox)
+        return;
+    if (NativeView()) {
+        fZoomBoxShown = true;
+        DrawMe();
+        return;
     }
+    PrepGraphicsObject();
+    fGraphics->SelectionRect(PF_Rect(pt.x, pt.y, pt.x, pt.y), false);
 }
 
 void ZavoView::ZoomMoved(PF_Point pt)
 {
+    if (ZavoGlobals::ZoomBox && NativeView()) {
+        fDragLastPt = pt;
+        DrawMe();
+        return;
+    }
     if (ZavoGlobals::ZoomBox) {
-        // The box is drawn by inverting: drawing it again takes it away.
         PrepGraphicsObject();
         fGraphics->SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, fDragLastPt.x, fDragLastPt.y), false);
         fDragLastPt = pt;
@@ -125,15 +145,19 @@ void ZavoView::ZoomMoved(PF_Point pt)
     DrawMe();
 }
 
+// The canvas shows the box's zoom, and the box drawn over it goes.
 void ZavoView::ZoomUp(PF_Point)
 {
-    if (ZavoGlobals::ZoomBox)
-        ApplyZoomBox();
+    if (!ZavoGlobals::ZoomBox)
+        return;
+    ApplyZoomBox();
+    DrawMe();
 }
 
 // The box's diagonal (from the press to the last move) fills the view's height.
 void ZavoView::ApplyZoomBox()
 {
+    fZoomBoxShown = false;
     const PF_Vector2 a = World(fDragStartPt), b = World(fDragLastPt);
     const PF_Vector2 centre = (a + b) * 0.5f;
     SetPanIfFinite(centre * -1.0f);
@@ -201,6 +225,7 @@ void ZavoView::OrbitMoved(PF_Point pt)
         fDoc->fOutsideViewYaw[slot] = fOrbitStart[1] + Span(fDragStartPt.x, pt.x) * -2.0f * kPi / width;
     }
     fDoc->DepthSort();
+    DiscardSavedCanvas();
     DrawMe();
 }
 

@@ -99,6 +99,28 @@ TEST_F(ZavoViewCaptureTest, AFrameNotWhollyInViewGivesTheWholeView)
     }
 }
 
+// Each view of a split layout is in the outside view or not by its own slot,
+// whichever view took input last: a view of the frame beside an orbiting one
+// still shows the frame on the document's colour and reads back cropped.
+TEST_F(ZavoViewCaptureTest, AViewOfTheFrameBesideAnOutsideViewKeepsItsFrame)
+{
+    fDoc->SetShape(1280, 720);
+    fDoc->SetBackCol(rgb_color{30, 140, 220, 255});
+    fView->ResetView(2);
+    fView->DrawPendingPass();
+    ZavoView orbiting(PF_Rect(0, 0, kViewWidth - 1, kViewHeight - 1), fDoc.get(), 0, true);
+    orbiting.SetOutsideView(0.1f, 0.2f, nullptr, nullptr);
+    orbiting.DrawPendingPass();
+    for (const bool redrawn : {false, true}) {
+        if (redrawn)
+            fView->DrawMe();
+        PF_BaseImage image;
+        fView->CapturePixels(image, false);
+        EXPECT_NEAR(image.fHeight, std::lround(0.9 * kViewHeight) + 1, 1) << redrawn;
+        EXPECT_EQ(At(image, image.fWidth / 4, image.fHeight / 4), fDoc->BackCol()) << redrawn;
+    }
+}
+
 // A transparent canvas and document colour still read back opaque.
 TEST_F(ZavoViewCaptureTest, EveryPixelComesBackOpaque)
 {

@@ -252,6 +252,21 @@ TEST_F(ZavoViewInputTest, SpaceOrbitDragsTurnOrMoveTheOutsideView)
     EXPECT_TRUE(Calls().empty());
 }
 
+// The snapshot a tool keeps of the canvas shows the view as it was: an orbit
+// drag, turning the outside view or changing its distance, drops it as the
+// other navigation does.
+TEST_F(ZavoViewInputTest, OrbitDragsDropTheToolsSnapshotOfTheCanvas)
+{
+    for (const bool distance : {false, true}) {
+        SCOPED_TRACE(distance);
+        fView->OrbitDown(PF_Point(100, 300), distance);
+        ASSERT_EQ(fView->fSavedCanvas.Initialize(4, 4, 32), PF_BaseImage::kOK);
+        fView->fSavedCanvasTool = fDoc.fCurrentTool;
+        fView->OrbitMoved(PF_Point(150, 200));
+        EXPECT_EQ(fView->fSavedCanvas.fPixels, nullptr);
+    }
+}
+
 // A tool that moves to another frame at the release makes the view tell its
 // layer (1004); a tool that changed the current layer tells the main window.
 TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
@@ -512,7 +527,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
 
 // Tools drive the same drags through their view: a zoom drag of 100 pixels
 // in an 800-pixel view from zoom 1 gives 1.375 or 0.8125, an unmoved zoom
-// box 10000; Shift at the press snaps a turn of 50 degrees to 45 even when
+// box 10000, each shown on the canvas; Shift at the press snaps a turn of 50 degrees to 45 even when
 // released during the drag; an orbit upwards by the whole height stops short
 // of a right angle.
 TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
@@ -536,8 +551,10 @@ TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
         SCOPED_TRACE(c.drag);
         fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);
         ZavoGlobals::ZoomBox = c.box;
+        const int passes = fView->PassesDrawn();
         run(c.drag);
         EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
+        EXPECT_GT(fView->PassesDrawn(), passes) << "the canvas shows the new zoom";
     }
     ZavoGlobals::ZoomBox = false;
 

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QOpenGLWidget>
 
+#include <algorithm>
+
 namespace {
 
 QOpenGLWidget* Native(const ZavoView* view)
@@ -80,4 +82,34 @@ TEST_F(ZavoWndTest, TheNextDocumentsCanvasReusesTheNativeView)
     Send(MainCommand::kFileNew);
     EXPECT_EQ(Native(Layer()->fViews[0]), first);
     EXPECT_TRUE(first->isVisible());
+}
+
+// A drag with the zoom box on shows its box over an OpenGL canvas too, whose
+// passes draw over whatever the view's own picture holds: a pass drawn while
+// the box is dragged shows it, darker than the frame's colour under it.
+TEST_F(ZavoWndTest, TheZoomBoxShowsOnAnOpenGLCanvas)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    ZavoGlobals::OpenGLEnabled = true;
+    const bool zoomBox = ZavoGlobals::ZoomBox;
+    ZavoGlobals::ZoomBox = true;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoView* view = Layer()->fViews[0];
+    ASSERT_NE(Native(view), nullptr);
+    view->fGPUMode = true;
+    const int w = view->Width(), h = view->Height();
+    const auto darkest = [&] {
+        const QImage image = Native(view)->grabFramebuffer();
+        int value = 255;
+        for (int y = h / 4 - 1; y <= h / 4 + 1; ++y)
+            value = std::min(value, image.pixelColor(3 * w / 8, y).value());
+        return value;
+    };
+    const int before = darkest();
+    view->ZoomDown(PF_Point(w / 4, h / 4));
+    view->ZoomMoved(PF_Point(w / 2, h / 2));
+    EXPECT_LT(darkest(), before - 20) << "the box's top edge";
+    view->ZoomUp(PF_Point(w / 2, h / 2));
+    ZavoGlobals::ZoomBox = zoomBox;
 }
