@@ -693,6 +693,37 @@ TEST_F(ZavoWndLifeTest, AMoviesSoundDecodesBehindAProgressDialogAndCancelOpensNo
     EXPECT_TRUE(gAlerts.empty());
 }
 
+// A document handed over while a picture or a movie's sound decodes behind its
+// progress dialog opens once the new document is in, and not later.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileAPictureOrMovieDecodesOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(At("walk.png")), "PNG"));
+    const bool movie = WriteSettledMovie(At("clip.mp4"));
+    const struct {
+        const char* file;
+        const char* name;
+    } kCases[] = {{"walk.png", "walk.zavo"}, {"clip.mp4", "clip.zavo"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.file);
+        if (!movie && std::strcmp(entry.file, "clip.mp4") == 0)
+            GTEST_SKIP() << "needs ffmpeg";
+        QTimer::singleShot(0, [&] { Window()->OnFileOpen(other.c_str(), false); });
+        Window()->OnFileOpen(At(entry.file).c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 2);
+        EXPECT_EQ(Names(), (std::vector<std::string>{entry.name, "other.zavo"}));
+        for (int i = 0; i < Window()->DocumentCount(); ++i)
+            Window()->DocumentAt(i)->fDirty = false;
+        while (Window()->DocumentCount() > 0)
+            Window()->OnFileClose();
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)
 {
     EXPECT_EQ(std::string(ZavoWnd::OpenPanelPatterns().Buffer()),
