@@ -202,6 +202,9 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
         PF_Message import(MainCommand::kImportImage);
         import.Set("path", argument);
         HandleMessage(&import);
+        // A close asked for while the layers were read is done once they are in.
+        if (!IsOpenDocument(opened))
+            return;
     }
     BeginWatchingDocumentPaths(opened);
 }

@@ -22,6 +22,7 @@
 #include "meshlayer.h"
 #include "pf_error.h"
 #include "pf_layer.h"
+#include "pf_notificationcenter.h"
 #include "pf_wnd.h"
 #include "ss_texture2.h"
 #include "zavocommands.h"
@@ -371,6 +372,35 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     // window asks for first (here a stand-in that makes none).
     EXPECT_EQ(layersPanelsAskedFor, 1);
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+}
+
+// A document made from a Photoshop file may be closed from its tab while the
+// file's layers are read into it: it closes once they are, and the open does
+// nothing more with it.
+TEST_F(ZavoWndLifeTest, APhotoshopDocumentClosedWhileItsLayersAreReadClosesAfter)
+{
+    Open();
+    if (system(("convert -size 8x6 xc:blue '" + At("walk.psd") + "'").c_str()) != 0)
+        GTEST_SKIP() << "needs ImageMagick";
+    ZavoDoc* closed = nullptr;
+    QTimer closeFromTab;
+    QObject::connect(&closeFromTab, &QTimer::timeout, [&] {
+        ZavoDoc* doc = Window()->CurrentDocument();
+        if (closed || !doc || !ShownProgressDialog())
+            return;
+        closed = doc;
+        PF_Message notice(AppNotice::kDocumentClosed);
+        notice.SetPtr("ZavoDoc", doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    });
+    closeFromTab.start(0);
+    PF_SetAlertHook([](PF_AlertInfo& info) {
+        return info.fMessage.BeginsWith("Save changes") ? 1 : info.fDefaultButton;  // Don't Save
+    });
+    Window()->OnFileOpen(At("walk.psd").c_str(), false);
+    closeFromTab.stop();
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
 // A frame beyond a document's limit could be saved but not read again.
