@@ -161,6 +161,15 @@ TEST_F(ZavoWndLifeTest, SixtyFourDocumentsOpenAndTheSixtyFifthIsRefused)
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fMessage, "The document walk.zavo could not be opened");
     EXPECT_EQ(gAlerts[0].fExplanation, "The maximum number of supported documents are open.");
+    // New is refused too, and the document in front stays.
+    gAlerts.clear();
+    ZavoDoc* front = Window()->CurrentDocument();
+    Send(MainCommand::kFileNew);
+    EXPECT_EQ(Window()->DocumentCount(), 64);
+    EXPECT_EQ(Window()->CurrentDocument(), front);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "A new document could not be created.");
+    EXPECT_EQ(gAlerts[0].fExplanation, "The maximum number of supported documents are open.");
 }
 
 TEST_F(ZavoWndLifeTest, ALegacyFileOpensUntitledModifiedWithTheNewExtensionOutsideTheRecentFiles)
