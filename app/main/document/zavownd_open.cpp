@@ -206,12 +206,11 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
     } else if (extension == "lua") {
         OpenScriptFile(file);
     } else {
-        {
-            const BusyScope busy(fBusy);
-            OpenDocumentFile(file, asTemplate, previous);
-        }
-        OpenDeferredFiles();
+        const BusyScope busy(fBusy);
+        OpenDocumentFile(file, asTemplate, previous);
     }
+    // Files handed over while this one was read, on any road, open after it.
+    OpenDeferredFiles();
 }
 
 void ZavoWnd::OpenDeferredFiles()

@@ -38,8 +38,6 @@ constexpr const char* kPhotoshopType = "image/x-photoshop";
 constexpr int kUnknownMovieSide = 32;
 constexpr float kUnknownMovieFps = 30.0f;
 
-PF_String gLuaScriptPath;
-
 void OpenAlert(PF_Wnd* window, const char* message, const char* explanation)
 {
     PF_DoAlert(window, 1, AppText(message), AppText(explanation), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
@@ -202,6 +200,9 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
         PF_Message import(MainCommand::kImportImage);
         import.Set("path", argument);
         HandleMessage(&import);
+        // A close asked for while the layers were read is done once they are in.
+        if (!IsOpenDocument(opened))
+            return;
     }
     BeginWatchingDocumentPaths(opened);
 }
@@ -211,42 +212,46 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
 void ZavoWnd::OpenScriptFile(const PF_Path& path)
 {
     AskToTrustScriptFile(path.Buffer());
-    ForgetOpenedScript();
+    // Files handed over during the question may have filled the window.
+    const int before = DocumentCount();
     OnFileNew();
-    gLuaScriptPath = path.Buffer();
-    fLuaScriptDoc = fDoc;
+    if (DocumentCount() == before)
+        return;
+    fOpenedScripts.emplace_back(fDoc, path);
+    if (fLuaScriptTimer)
+        KillTimer(fLuaScriptTimer);
     fLuaScriptTimer = SetTimer(kScriptRunDelay, this, MainCommand::kRunOpenedScript, nullptr);
 }
 
-// The file runs at most once, on its own document's current viewport: while
+// Each file runs at most once, on its own document's current viewport: while
 // another document is in front it waits.
 void ZavoWnd::RunOpenedScript()
 {
-    if (!fDoc || fDoc != fLuaScriptDoc || gLuaScriptPath.IsEmpty())
+    const auto waiting = std::find_if(fOpenedScripts.begin(), fOpenedScripts.end(),
+                                      [this](const auto& script) { return fDoc && script.first == fDoc; });
+    if (waiting == fOpenedScripts.end())
         return;
+    const PF_String path = waiting->second;
+    ForgetOpenedScript(fDoc);
     auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     // The file may have gone, or a pipe taken its place, in the two seconds:
     // that is said in the console as a script that fails is.
-    FILE* file = PF_RegularFile::OpenForReading(gLuaScriptPath.Buffer());
+    FILE* file = PF_RegularFile::OpenForReading(path.Buffer());
     if (!file) {
-        PF_Lua::PrintError((std::string("cannot open ") + gLuaScriptPath.Buffer()).c_str());
-        ForgetOpenedScript();
+        PF_Lua::PrintError((std::string("cannot open ") + path.Buffer()).c_str());
         return;
     }
     std::fclose(file);
-    if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
-        scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
-        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(),
-                                   fMainLayer ? fMainLayer->fCurView : nullptr);
-    ForgetOpenedScript();
+    if (scripts && scripts->DoFile(path.Buffer()) == 0 && scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
+        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(), fMainLayer ? fMainLayer->fCurView : nullptr);
 }
 
-// The path is forgotten and the timer stops.
-void ZavoWnd::ForgetOpenedScript()
+// The document's file is forgotten; the timer stops once no file waits.
+void ZavoWnd::ForgetOpenedScript(const ZavoDoc* doc)
 {
-    gLuaScriptPath = PF_String();
-    fLuaScriptDoc = nullptr;
-    if (fLuaScriptTimer)
+    std::erase_if(fOpenedScripts, [doc](const auto& script) { return script.first == doc; });
+    if (fOpenedScripts.empty() && fLuaScriptTimer) {
         KillTimer(fLuaScriptTimer);
-    fLuaScriptTimer = 0;
+        fLuaScriptTimer = 0;
+    }
 }

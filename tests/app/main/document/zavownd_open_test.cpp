@@ -22,6 +22,7 @@
 #include "meshlayer.h"
 #include "pf_error.h"
 #include "pf_layer.h"
+#include "pf_notificationcenter.h"
 #include "pf_wnd.h"
 #include "ss_texture2.h"
 #include "zavocommands.h"
@@ -159,6 +160,15 @@ TEST_F(ZavoWndLifeTest, SixtyFourDocumentsOpenAndTheSixtyFifthIsRefused)
     EXPECT_EQ(Window()->DocumentCount(), 64);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fMessage, "The document walk.zavo could not be opened");
+    EXPECT_EQ(gAlerts[0].fExplanation, "The maximum number of supported documents are open.");
+    // New is refused too, and the document in front stays.
+    gAlerts.clear();
+    ZavoDoc* front = Window()->CurrentDocument();
+    Send(MainCommand::kFileNew);
+    EXPECT_EQ(Window()->DocumentCount(), 64);
+    EXPECT_EQ(Window()->CurrentDocument(), front);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "A new document could not be created.");
     EXPECT_EQ(gAlerts[0].fExplanation, "The maximum number of supported documents are open.");
 }
 
@@ -371,6 +381,35 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     // window asks for first (here a stand-in that makes none).
     EXPECT_EQ(layersPanelsAskedFor, 1);
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+}
+
+// A document made from a Photoshop file may be closed from its tab while the
+// file's layers are read into it: it closes once they are, and the open does
+// nothing more with it.
+TEST_F(ZavoWndLifeTest, APhotoshopDocumentClosedWhileItsLayersAreReadClosesAfter)
+{
+    Open();
+    if (system(("convert -size 8x6 xc:blue '" + At("walk.psd") + "'").c_str()) != 0)
+        GTEST_SKIP() << "needs ImageMagick";
+    ZavoDoc* closed = nullptr;
+    QTimer closeFromTab;
+    QObject::connect(&closeFromTab, &QTimer::timeout, [&] {
+        ZavoDoc* doc = Window()->CurrentDocument();
+        if (closed || !doc || !ShownProgressDialog())
+            return;
+        closed = doc;
+        PF_Message notice(AppNotice::kDocumentClosed);
+        notice.SetPtr("ZavoDoc", doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    });
+    closeFromTab.start(0);
+    PF_SetAlertHook([](PF_AlertInfo& info) {
+        return info.fMessage.BeginsWith("Save changes") ? 1 : info.fDefaultButton;  // Don't Save
+    });
+    Window()->OnFileOpen(At("walk.psd").c_str(), false);
+    closeFromTab.stop();
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }
 
 // A frame beyond a document's limit could be saved but not read again.
@@ -691,6 +730,37 @@ TEST_F(ZavoWndLifeTest, AMoviesSoundDecodesBehindAProgressDialogAndCancelOpensNo
         ProcessEvents();
     }
     EXPECT_TRUE(gAlerts.empty());
+}
+
+// A document handed over while a picture or a movie's sound decodes behind its
+// progress dialog opens once the new document is in, and not later.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverWhileAPictureOrMovieDecodesOpensAfterIt)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    Window()->OnFileClose();
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(At("walk.png")), "PNG"));
+    const bool movie = WriteSettledMovie(At("clip.mp4"));
+    const struct {
+        const char* file;
+        const char* name;
+    } kCases[] = {{"walk.png", "walk.zavo"}, {"clip.mp4", "clip.zavo"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.file);
+        if (!movie && std::strcmp(entry.file, "clip.mp4") == 0)
+            GTEST_SKIP() << "needs ffmpeg";
+        QTimer::singleShot(0, [&] { Window()->OnFileOpen(other.c_str(), false); });
+        Window()->OnFileOpen(At(entry.file).c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 2);
+        EXPECT_EQ(Names(), (std::vector<std::string>{entry.name, "other.zavo"}));
+        for (int i = 0; i < Window()->DocumentCount(); ++i)
+            Window()->DocumentAt(i)->fDirty = false;
+        while (Window()->DocumentCount() > 0)
+            Window()->OnFileClose();
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
 TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)

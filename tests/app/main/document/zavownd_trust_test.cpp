@@ -265,3 +265,27 @@ TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileRunsOnlyOnTheDocumentMadeForIt)
         EXPECT_EQ(fitted(), fittedBefore + (c.waits ? 1 : 0));
     }
 }
+
+// Script files opened one after the other each run on the document made for
+// them: the later one at once, the earlier once its document is in front.
+TEST_F(ZavoWndQuestionTest, ScriptFilesOpenedTogetherEachRunOnTheirOwnDocument)
+{
+    ZavoWnd& window = *Window();
+    std::vector<ZavoDoc*> made;
+    for (const char* name : {"first", "second"}) {
+        const std::string script = At(std::string(name) + ".lua");
+        Write(script, std::string("function ZavoScript(si) si.layer:SetName('") + name + "') end\n");
+        AnswerAlert(0);
+        window.OnFileOpen(script.c_str(), false);
+        made.push_back(window.CurrentDocument());
+    }
+    ASSERT_EQ(window.DocumentCount(), 2);
+    Advance(2.1);
+    EXPECT_STREQ(made[1]->Layer(0)->Name(), "second");
+    EXPECT_STRNE(made[0]->Layer(0)->Name(), "first");
+    window.OnFileActivate(0, false);
+    Advance(2.1);
+    EXPECT_STREQ(made[0]->Layer(0)->Name(), "first");
+    EXPECT_STREQ(made[1]->Layer(0)->Name(), "second");
+    EXPECT_EQ(window.fLuaScriptTimer, 0u);
+}
