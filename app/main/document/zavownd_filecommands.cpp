@@ -267,6 +267,8 @@ bool ZavoWnd::ConfirmRevert()
     return true;
 }
 
+// Only a document never saved becomes a new untitled one: one whose file is
+// gone or a folder now has nothing to go back to, and its changes stay.
 void ZavoWnd::RevertCurrentDocument()
 {
     int tab = -1;
@@ -274,7 +276,7 @@ void ZavoWnd::RevertCurrentDocument()
         tab = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
     const PF_Path path = fDoc->Path();
     std::unique_ptr<ZavoDoc> reread;
-    if (path.FileExists() && !(reread = ReadDocumentAgain(path)))
+    if (!path.IsEmpty() && !(reread = ReadDocumentAgain(path)))
         return;
     fDoc->fDirty = false;
     if (!OnFileClose()) {

@@ -640,6 +640,11 @@ TEST_F(ZavoWndLifeTest, RevertKeepsTheDocumentWhenItsFileCanNoLongerBeRead)
              std::filesystem::remove(path);
              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
          }},
+        {"gone", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"a folder now", [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         }},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.damage);
