@@ -548,6 +548,39 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWhileNoTimerRuns)
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
+// A document handed over while an export's panel is up opens after the
+// export, which writes the document the panel was opened for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnEarlierVersionsPanelIsUpOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    const struct {
+        int command;
+        const char* written;
+    } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine.orva"},
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva"},
+                  {MainCommand::kFileExportAsVersion11File, "eleven.orvia"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.written);
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->SetShape(321, 240);
+        bool openedUnderThePanel = true;
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            Window()->OnFileOpen(other.c_str(), false);
+            openedUnderThePanel = Window()->DocumentCount() > 1;
+            run.fChoosePath(At(entry.written).c_str());
+        }));
+        Send(entry.command);
+        EXPECT_FALSE(openedUnderThePanel);
+        ZavoDoc written;
+        ASSERT_TRUE(written.Load(At(entry.written).c_str(), true, false, nullptr));
+        EXPECT_EQ(written.Width(), 321);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Untitled.zavo", "other.zavo"}));
+        EXPECT_EQ(CurrentName(), "other.zavo");
+        Send(MainCommand::kFileCloseAll);
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 TEST_F(ZavoWndFilesTest, EarlierVersionsRefuseAnOpenDocumentsFileAndReportFailures)
 {
     const std::string open = SavedDocument("open.orva");
