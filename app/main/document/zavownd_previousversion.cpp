@@ -54,13 +54,13 @@ int WriteLegacyDocument(ZavoDoc& doc, const PF_Path& path, const PF_String& crea
 }
 
 // The file the user chooses in the panel, empty when it is closed without one.
-PF_String ChosenLegacyPath(const ZavoDoc& doc, bool version9)
+PF_String ChosenLegacyPath(PF_Wnd* window, const ZavoDoc& doc, bool version9)
 {
     const PF_Path base = doc.Path().IsEmpty() ? PF_Path(doc.Name()) : doc.Path();
     const PF_Path corrected = LegacyPath(base);
     const PF_String name = corrected.Name().IsEmpty() ? PF_String(corrected) : corrected.Name();
     OpenFileHandler chosen;
-    PF_App::SaveFileDialog(nullptr,
+    PF_App::SaveFileDialog(window,
                            AppText(version9 ? "/Windows/Main/ExportAsVersion9File=Export As Version 9 File"
                                             : "/Windows/Main/ExportAsVersion10File=Export As Version 10 File"),
                            &chosen, OpenFileHandler::kChosenPath, name.Buffer(), corrected.Parent().Buffer());
@@ -108,14 +108,16 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     const int version = version9 ? kLegacyVersion9 : kLegacyVersion10;
     const PF_String creator = CreatorText();
     ++fBusy;
-    const PF_String chosen = message->HasKey("path") ? message->GetString("path") : ChosenLegacyPath(*doc, version9);
+    const PF_String chosen =
+        message->HasKey("path") ? message->GetString("path") : ChosenLegacyPath(this, *doc, version9);
     const PF_Path path = LegacyPath(chosen);
     if (!chosen.IsEmpty() && DocumentIsOpen(path.Buffer()) >= 0) {
         ShowInUseAlert(path);
     } else if (!chosen.IsEmpty()) {
         PF_Error* rawError = nullptr;
-        const int written = WriteBehindProgress(
-            [doc, &path, &creator, &rawError, version] { return WriteLegacyDocument(*doc, path, creator, version, &rawError); });
+        const int written = WriteBehindProgress([doc, &path, &creator, &rawError, version] {
+            return WriteLegacyDocument(*doc, path, creator, version, &rawError);
+        });
         const std::unique_ptr<PF_Error> failure(rawError);
         if (written == 0)
             ShowFailedSaveAlert(path, failure.get());
