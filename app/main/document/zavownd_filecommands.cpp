@@ -119,8 +119,9 @@ void ZavoWnd::OpenCommand(PF_Message* message)
         std::vector<std::string> paths;
         for (int i = 0; i < files->CountKeys(); ++i)
             paths.emplace_back(files->GetKeyName(i));
-        for (const std::string& path : paths)
-            OpenFile(path.c_str(), false);
+        const int refused = fRefusedForLimit;
+        for (size_t i = 0; i < paths.size() && fRefusedForLimit == refused; ++i)
+            OpenFile(paths[i].c_str(), false);
         return;
     }
     if (message->HasKey("path")) {
