@@ -119,8 +119,9 @@ void ZavoWnd::OpenCommand(PF_Message* message)
         std::vector<std::string> paths;
         for (int i = 0; i < files->CountKeys(); ++i)
             paths.emplace_back(files->GetKeyName(i));
-        for (const std::string& path : paths)
-            OpenFile(path.c_str(), false);
+        const int refused = fRefusedForLimit;
+        for (size_t i = 0; i < paths.size() && fRefusedForLimit == refused; ++i)
+            OpenFile(paths[i].c_str(), false);
         return;
     }
     if (message->HasKey("path")) {
@@ -267,6 +268,8 @@ bool ZavoWnd::ConfirmRevert()
     return true;
 }
 
+// Only a document never saved becomes a new untitled one: one whose file is
+// gone or a folder now has nothing to go back to, and its changes stay.
 void ZavoWnd::RevertCurrentDocument()
 {
     int tab = -1;
@@ -274,7 +277,7 @@ void ZavoWnd::RevertCurrentDocument()
         tab = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
     const PF_Path path = fDoc->Path();
     std::unique_ptr<ZavoDoc> reread;
-    if (path.FileExists() && !(reread = ReadDocumentAgain(path)))
+    if (!path.IsEmpty() && !(reread = ReadDocumentAgain(path)))
         return;
     fDoc->fDirty = false;
     if (!OnFileClose()) {

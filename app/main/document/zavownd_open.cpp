@@ -177,6 +177,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
         return;
     }
     if (DocumentCount() >= kMaxDocuments) {
+        ++fRefusedForLimit;
         PF_String message(AppText("/Windows/Main/CouldNotOpenDocument=The document %s could not be opened"));
         message.ReplaceString("%s", file.Name().Buffer());
         PF_DoAlert(this, 1, message.Buffer(),

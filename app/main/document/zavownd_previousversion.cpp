@@ -3,6 +3,7 @@
 #include "zavownd.h"
 
 #include "apptext.h"
+#include "openfilehandler.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
@@ -42,6 +43,39 @@ PF_Path LegacyPath(const PF_String& chosen)
     return path;
 }
 
+// Runs on a worker; answers 1 when the whole file was written.
+int WriteLegacyDocument(ZavoDoc& doc, const PF_Path& path, const PF_String& creator, int version, PF_Error** error)
+{
+    PF_FileStream stream;
+    const bool opened = stream.Open(path.Buffer(), "w+") == 0;
+    if (opened)
+        doc.SaveToStream(&stream, creator.Buffer(), false, nullptr, version);
+    return stream.Close(error) && opened ? 1 : 0;
+}
+
+// The file the user chooses in the panel, empty when it is closed without one.
+PF_String ChosenLegacyPath(PF_Wnd* window, const ZavoDoc& doc, bool version9)
+{
+    const PF_Path base = doc.Path().IsEmpty() ? PF_Path(doc.Name()) : doc.Path();
+    const PF_Path corrected = LegacyPath(base);
+    const PF_String name = corrected.Name().IsEmpty() ? PF_String(corrected) : corrected.Name();
+    OpenFileHandler chosen;
+    PF_App::SaveFileDialog(window,
+                           AppText(version9 ? "/Windows/Main/ExportAsVersion9File=Export As Version 9 File"
+                                            : "/Windows/Main/ExportAsVersion10File=Export As Version 10 File"),
+                           &chosen, OpenFileHandler::kChosenPath, name.Buffer(), corrected.Parent().Buffer());
+    return chosen.fPath;
+}
+
+PF_Path ChosenVersion11Path(const ZavoDoc& doc)
+{
+    std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
+    panel->fFormatType = kVersion11Type;
+    panel->fFileName = PF_DocumentFormat::CorrectPathForType(doc.Name().Buffer(), kVersion11Type);
+    panel->fStartFolder = doc.Path().Parent();
+    return panel->runModal() ? PF_Path(panel->fChosenPath) : PF_Path();
+}
+
 }  // namespace
 
 // A big document takes seconds to write: the write runs on a worker behind
@@ -63,69 +97,60 @@ int ZavoWnd::WriteBehindProgress(const std::function<int()>& write, const char* 
 
 // The legacy file goes through a temporary file renamed over the target, so
 // a failed write keeps what was there; the path checked is the one written.
+// A file handed over while the panel or an alert is up opens after the
+// export, which writes the document it was asked for.
 void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
 {
     ZavoDoc* doc = fDoc;
     if (!doc)
         return;
     const bool version9 = message->fWhat == MainCommand::kFileExportAsVersion9File;
-    if (!message->HasKey("path")) {
-        const PF_Path base = doc->Path().IsEmpty() ? PF_Path(doc->Name()) : doc->Path();
-        const PF_Path corrected = LegacyPath(base);
-        const PF_String name = corrected.Name().IsEmpty() ? PF_String(corrected) : corrected.Name();
-        PF_App::SaveFileDialog(this,
-                               AppText(version9 ? "/Windows/Main/ExportAsVersion9File=Export As Version 9 File"
-                                                : "/Windows/Main/ExportAsVersion10File=Export As Version 10 File"),
-                               this, message->fWhat, name.Buffer(), corrected.Parent().Buffer());
-        return;
-    }
-    const PF_Path path = LegacyPath(message->GetString("path"));
-    if (DocumentIsOpen(path.Buffer()) >= 0) {
-        ShowInUseAlert(path);
-        return;
-    }
-    PF_Error* rawError = nullptr;
     const int version = version9 ? kLegacyVersion9 : kLegacyVersion10;
     const PF_String creator = CreatorText();
-    const bool written = WriteBehindProgress([doc, &path, &creator, &rawError, version] {
-        PF_FileStream stream;
-        const bool opened = stream.Open(path.Buffer(), "w+") == 0;
-        if (opened)
-            doc->SaveToStream(&stream, creator.Buffer(), false, nullptr, version);
-        return stream.Close(&rawError) && opened ? 1 : 0;
-    }) != 0;
-    const std::unique_ptr<PF_Error> failure(rawError);
-    if (!written)
-        ShowFailedSaveAlert(path, failure.get());
+    ++fBusy;
+    const PF_String chosen =
+        message->HasKey("path") ? message->GetString("path") : ChosenLegacyPath(this, *doc, version9);
+    const PF_Path path = LegacyPath(chosen);
+    if (!chosen.IsEmpty() && DocumentIsOpen(path.Buffer()) >= 0) {
+        ShowInUseAlert(path);
+    } else if (!chosen.IsEmpty()) {
+        PF_Error* rawError = nullptr;
+        const int written = WriteBehindProgress([doc, &path, &creator, &rawError, version] {
+            return WriteLegacyDocument(*doc, path, creator, version, &rawError);
+        });
+        const std::unique_ptr<PF_Error> failure(rawError);
+        if (written == 0)
+            ShowFailedSaveAlert(path, failure.get());
+    }
+    --fBusy;
+    OpenDeferredFiles();
 }
 
+// As with the earlier versions, a file handed over meanwhile opens after it.
 void ZavoWnd::ExportVersion11Command()
 {
     ZavoDoc* doc = fDoc;
     if (!doc)
         return;
-    std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
-    panel->fFormatType = kVersion11Type;
-    panel->fFileName = PF_DocumentFormat::CorrectPathForType(doc->Name().Buffer(), kVersion11Type);
-    panel->fStartFolder = doc->Path().Parent();
-    if (!panel->runModal())
-        return;
-    const PF_Path path(panel->fChosenPath);
-    if (DocumentIsOpen(path.Buffer()) >= 0) {
+    ++fBusy;
+    const PF_Path path = ChosenVersion11Path(*doc);
+    if (!path.IsEmpty() && DocumentIsOpen(path.Buffer()) >= 0) {
         ShowInUseAlert(path);
-        return;
+    } else if (!path.IsEmpty()) {
+        const PF_Path ownPath = doc->Path();
+        const PF_String ownName = doc->Name();
+        const bool wasDirty = doc->fDirty;
+        PF_Error* rawError = nullptr;
+        const int failed = WriteBehindProgress([doc, &path, &rawError] {
+            return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
+        });
+        const std::unique_ptr<PF_Error> failure(rawError);
+        doc->SetPath(ownPath.Buffer());
+        doc->SetName(ownName.Buffer());
+        doc->fDirty = wasDirty;
+        if (failed != 0)
+            ShowFailedSaveAlert(path, failure.get());
     }
-    const PF_Path ownPath = doc->Path();
-    const PF_String ownName = doc->Name();
-    const bool wasDirty = doc->fDirty;
-    PF_Error* rawError = nullptr;
-    const int failed = WriteBehindProgress([doc, &path, &rawError] {
-        return doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{}, &rawError);
-    });
-    const std::unique_ptr<PF_Error> failure(rawError);
-    doc->SetPath(ownPath.Buffer());
-    doc->SetName(ownName.Buffer());
-    doc->fDirty = wasDirty;
-    if (failed != 0)
-        ShowFailedSaveAlert(path, failure.get());
+    --fBusy;
+    OpenDeferredFiles();
 }

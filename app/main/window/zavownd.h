@@ -579,6 +579,9 @@ private:
     int fBusy = 0;
     std::vector<std::pair<std::string, bool>> fDeferredOpens;
     bool fQuitDeferred = false;
+    // Files refused because the most documents are open: a list of files
+    // stops at the first, rather than asking about each of the rest.
+    int fRefusedForLimit = 0;
     // Closes and reverts (the notice and its document) asked for meanwhile.
     std::vector<std::pair<int, ZavoDoc*>> fDeferredRequests;
     bool fDoingDeferredRequests = false;

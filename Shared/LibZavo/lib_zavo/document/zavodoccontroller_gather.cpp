@@ -3,6 +3,7 @@
 #include "zavodoccontroller.h"
 
 #include "pf_error.h"
+#include "pf_fileidentity.h"
 #include "zavodoc.h"
 #include "zavodoccontrollerhost.h"
 #include "zavodocsavefile.h"
@@ -27,6 +28,11 @@ public:
 private:
     bool fWas;
 };
+
+bool IsOwnFile(const ZavoDoc& doc, const PF_Path& path)
+{
+    return !doc.Path().IsEmpty() && PF_FileIdentity(doc.Path().Buffer()) == PF_FileIdentity(path.Buffer());
+}
 
 }  // namespace
 
@@ -91,6 +97,13 @@ bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_
             target.Append(name.Buffer());
         }
         newFolder = true;
+    }
+    // Another open document's file would get the copy under a document that
+    // saves its own content over it; the document's own file is gathered again.
+    if (!IsOwnFile(*doc, target) && IsOpenPath(target)) {
+        ShowSaveRefusedAlert(parent, target);
+        SetError(error, kErrCancelled, Host().Text("/Windows/Gather/GatherCanceled=The gather was canceled."));
+        return false;
     }
     if (!target.IsWritablePath())
         return false;

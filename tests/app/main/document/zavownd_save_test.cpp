@@ -593,6 +593,26 @@ TEST_F(ZavoWndLifeTest, OpenTakesThePanelsFilesInOrderOrTheMessagesPaths)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
+// With the most documents open, files chosen together are refused once: the
+// rest are not asked about one by one.
+TEST_F(ZavoWndLifeTest, FilesChosenPastTheDocumentLimitAreRefusedOnce)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    for (int i = 1; i < ZavoWnd::kMaxDocuments; ++i)
+        Send(MainCommand::kFileNew);
+    for (const char* copy : {"c1.zavo", "c2.zavo", "c3.zavo"})
+        std::filesystem::copy_file(walk, At(copy));
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        panel->setDirectory(QString::fromStdString(At("")));
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"c1.zavo\" \"c2.zavo\" \"c3.zavo\"");
+        static_cast<QDialog*>(panel)->accept();
+    });
+    Send(PF_MessageId::kFileOpen);
+    EXPECT_EQ(Window()->DocumentCount(), ZavoWnd::kMaxDocuments);
+    EXPECT_EQ(Messages(), "The document c1.zavo could not be opened");
+}
+
 TEST_F(ZavoWndLifeTest, RevertReloadsTheFileOrLeavesANewUntitledDocument)
 {
     Open();
@@ -639,6 +659,11 @@ TEST_F(ZavoWndLifeTest, RevertKeepsTheDocumentWhenItsFileCanNoLongerBeRead)
         {"a FIFO", [](const std::string& path) {
              std::filesystem::remove(path);
              ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+        {"gone", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"a folder now", [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
          }},
     };
     for (const auto& entry : kCases) {

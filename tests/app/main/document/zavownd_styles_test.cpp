@@ -10,9 +10,12 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cerrno>
@@ -51,6 +54,19 @@ QStringList FilterPatterns(const QStringList& filters)
         patterns += filter.split(' ', Qt::SkipEmptyParts);
     }
     return patterns;
+}
+
+// The panel's choice of an existing file, with its question whether to
+// replace it answered Yes.
+PF_ModalAnswer ReplacingAnswer(const std::string& path)
+{
+    return PF_ModalAnswer::Callback("save", [path](PF_ModalRun& run) {
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        run.fChoosePath(path.c_str());
+    });
 }
 
 }  // namespace
@@ -489,6 +505,38 @@ TEST_F(ZavoWndFilesTest, AGatherOnAFullDiskIsReported)
     EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
 }
 
+// A gather into an earlier gather's folder writes over the file it names:
+// that of an open document is refused as Save As refuses it; the document's
+// own file is gathered again.
+TEST_F(ZavoWndFilesTest, AGatherOntoAnotherOpenDocumentsFileIsRefused)
+{
+    PF_App::gApp->fPrefs.Set("OpenNewGathers", "1");
+    Send(MainCommand::kFileNew);
+    Answer(PF_ModalAnswer::Path("save", At("first.zavo").c_str()));
+    Send(MainCommand::kFileGatherMedia);
+    const std::string gathered = At("first/first.zavo");
+    ASSERT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()), gathered);
+    const std::string before = Read(gathered);
+    Send(MainCommand::kFileNew);
+    Window()->CurrentDocument()->SetShape(321, 240);
+    const std::string other = CurrentName();
+    Answer(ReplacingAnswer(gathered));
+    Send(MainCommand::kFileGatherMedia);
+    EXPECT_EQ(Messages(), "This document could not be saved!");
+    EXPECT_TRUE(Read(gathered) == before);  // a zip: its bytes are not worth printing
+    EXPECT_EQ(Names(), (std::vector<std::string>{"first.zavo", other}));
+
+    gAlerts.clear();
+    Window()->OnFileActivate(0, false);
+    Window()->CurrentDocument()->SetShape(123, 240);
+    Answer(ReplacingAnswer(gathered));
+    Send(MainCommand::kFileGatherMedia);
+    ZavoDoc again;
+    ASSERT_TRUE(again.Load(gathered.c_str(), true, false, nullptr));
+    EXPECT_EQ(again.Width(), 123);
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
 {
     Send(MainCommand::kFileNew);
@@ -544,6 +592,39 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWhileNoTimerRuns)
         EXPECT_TRUE(std::filesystem::exists(At(entry.written)));
         ProcessEvents();
         EXPECT_TRUE(fired);
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+// A document handed over while an export's panel is up opens after the
+// export, which writes the document the panel was opened for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverWhileAnEarlierVersionsPanelIsUpOpensAfterIt)
+{
+    const std::string other = StyleDocument("other.zavo", {});
+    const struct {
+        int command;
+        const char* written;
+    } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine.orva"},
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva"},
+                  {MainCommand::kFileExportAsVersion11File, "eleven.orvia"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.written);
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->SetShape(321, 240);
+        bool openedUnderThePanel = true;
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            Window()->OnFileOpen(other.c_str(), false);
+            openedUnderThePanel = Window()->DocumentCount() > 1;
+            run.fChoosePath(At(entry.written).c_str());
+        }));
+        Send(entry.command);
+        EXPECT_FALSE(openedUnderThePanel);
+        ZavoDoc written;
+        ASSERT_TRUE(written.Load(At(entry.written).c_str(), true, false, nullptr));
+        EXPECT_EQ(written.Width(), 321);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Untitled.zavo", "other.zavo"}));
+        EXPECT_EQ(CurrentName(), "other.zavo");
+        Send(MainCommand::kFileCloseAll);
     }
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
