@@ -128,6 +128,18 @@ void ZavoWnd::GetAutosaveFiles(PF_StringList& files) const
         AppendAutosaveFiles(fFormerAutosaveDir, files);
 }
 
+bool ZavoWnd::IsAutosaveFile(const PF_Path& file) const
+{
+    PF_StringList files;
+    GetAutosaveFiles(files);
+    const PF_Path resolved = file.OriginalFile();
+    for (int i = 0; i < files.Count(); ++i) {
+        if (PF_Path(files[i]).OriginalFile() == resolved)
+            return true;
+    }
+    return false;
+}
+
 void ZavoWnd::AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files)
 {
     const PF_Path single(folder + SaveTypeExtension());

@@ -299,7 +299,9 @@ void ZavoWnd::JoinReadDocument(std::unique_ptr<ZavoDoc> doc, const PF_Path& path
     if (PF_App::gApp && PF_App::gApp->fPrefs.GetBool("SaveViewportState"))
         RestoreDocumentState(fCurDocIndex);
     if (!asTemplate && !converted) {
-        AddToRecentFiles(path.Buffer());
+        // Recovery opens the editor's own copies: the user opened none of them.
+        if (!IsAutosaveFile(path))
+            AddToRecentFiles(path.Buffer());
         fLastDocPath = path;
     }
     BeginWatchingDocumentPaths(opened);

@@ -199,6 +199,8 @@ public:
     // longer run; then the same of the former autosave folder. Those of running
     // editors, this one's included, are theirs.
     void GetAutosaveFiles(PF_StringList& files) const;
+    // Whether `file` is one of those, however it is named.
+    bool IsAutosaveFile(const PF_Path& file) const;
     static void AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files);
     PF_Path BackupsFolder() const;
     // The backups, with those older than the kept days gone.

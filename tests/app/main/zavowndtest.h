@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -259,6 +260,12 @@ protected:
     std::string Title() const
     {
         return static_cast<QWidget*>(fWindow->fSystemWindow)->windowTitle().toStdString();
+    }
+    // The title as the window system is given it to show.
+    std::string ShownTitle() const
+    {
+        const QWindow* shown = static_cast<QWidget*>(fWindow->fSystemWindow)->windowHandle();
+        return shown ? shown->title().toStdString() : std::string();
     }
     std::string MarkerFolder() const
     {

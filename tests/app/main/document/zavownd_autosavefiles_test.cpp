@@ -63,6 +63,13 @@ protected:
         close(elsewhere);
         ASSERT_EQ(lost, 1);
     }
+    std::vector<std::string> RecentPaths() const
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < Window()->fRecentFiles.Count(); ++i)
+            paths.emplace_back(Window()->fRecentFiles[i]);
+        return paths;
+    }
     static void Touch(const std::string& path, const char* when)
     {
         bool ok = false;
@@ -325,6 +332,37 @@ TEST_F(ZavoWndAutosaveFilesTest, WorkRecoveredByAnEditorKilledBeforeItsNextAutos
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(fs::path(At(listed[0])).parent_path(), fs::path(Window()->AutosavePath().Parent().Buffer()));
     EXPECT_EQ(Read(At(listed[0])), Read(Backups() + "/Autosave_walk_1.zavo"));
+}
+
+// Recovery opens the autosaves as files, but they are the editor's copies,
+// not files the user opened: the recent files stay as they were, none pushed
+// out of a full list.
+TEST_F(ZavoWndAutosaveFilesTest, RecoveredWorkLeavesTheRecentFilesAsTheyWere)
+{
+    for (int i = 1; i <= 25; ++i) {
+        const std::string path = At("file" + std::to_string(i) + ".zavo");
+        Write(path, "x");
+        Window()->AddToRecentFiles(path.c_str());
+    }
+    const std::vector<std::string> before = RecentPaths();
+    ASSERT_EQ(before.size(), 25u);
+    const std::string crashed = Folder() + "/Editor-k1ll3d";
+    fs::create_directories(crashed);
+    for (const std::string& autosave : {crashed + "/Autosave_walk_1.zavo", Folder() + "/Autosave_run_2.zavo"}) {
+        SCOPED_TRACE(autosave);
+        Send(MainCommand::kFileNew);
+        ASSERT_TRUE(SaveCurrentDocument(autosave));
+        Window()->CurrentDocument()->fDirty = false;
+        Send(MainCommand::kFileClose);
+        // What recovery does with the autosave (Zavo::RecoverAutosaves).
+        Window()->OpenFile(autosave.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        Window()->RenameCurrentDocument("walk.zavo", true);
+        Window()->KeepRecoveredAutosave(autosave.c_str());
+        EXPECT_EQ(RecentPaths(), before);
+        Window()->CurrentDocument()->fDirty = false;
+        Send(MainCommand::kFileClose);
+    }
 }
 
 // An editor killed in the middle of an autosave leaves the save's temporary

@@ -309,6 +309,24 @@ TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu
     EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
 }
 
+// Saved under a new name, the document shows that name whole in the window's
+// title, as the window system is given it, and on its tab: the toolkit's own
+// mark for unsaved changes is a name's own text here.
+TEST_F(DocumentTabWndTest, ADocumentSavedUnderANewNameShowsItInTheTitleAndOnItsTab)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"walk.zavo", "take[*].zavo", "[*][*]run.zavo", "a[*]b[*][*][*].zavo"}) {
+        SCOPED_TRACE(name);
+        SendWithPath(MainCommand::kFileSaveAs, At(name));
+        EXPECT_EQ(Window()->Title(), PF_String((std::string(name) + " - Zavo").c_str()));
+        EXPECT_EQ(ShownTitle(), std::string(name) + " - Zavo");
+        EXPECT_EQ(Labels(*panel), std::vector<std::string>{name});
+    }
+}
+
 // Closing a document shows the document whose tab moves into the closed
 // tab's place, or the one left of it when the last tab closed, whatever order
 // the tabs were dragged into.

@@ -180,6 +180,21 @@ void PF_Wnd::PlatformKillAllTimers()
 
 namespace {
 
+// The toolkit takes "[*]" in a window title for its mark of unsaved changes
+// and drops it; doubled, it shows as written. A title is the window's own text.
+constexpr const char kChangesMark[] = "[*]";
+constexpr const char kWrittenMark[] = "[*][*]";
+
+QString ShownTitle(const char* title)
+{
+    return QString::fromUtf8(title ? title : "").replace(QLatin1String(kChangesMark), QLatin1String(kWrittenMark));
+}
+
+QString WrittenTitle(QString shown)
+{
+    return shown.replace(QLatin1String(kWrittenMark), QLatin1String(kChangesMark));
+}
+
 // Asks the window manager, as a pager would, to give the window the keyboard:
 // a request it grants whichever application the user works in. Elsewhere than
 // on X11 the toolkit's own activation is all there is.
@@ -245,7 +260,7 @@ void PF_Wnd::PlatformCreate(const char* title, PF_Rect contentRect)
         return;
     QWidget* parent = fParent ? View(fParent->fSystemWindow) : nullptr;
     auto* view = new PFi_ContentView(this, fKind, fResizable, parent);
-    view->setWindowTitle(QString::fromUtf8(title ? title : ""));
+    view->setWindowTitle(ShownTitle(title));
     const int width = std::max(1, contentRect.right - contentRect.left + 1);
     const int height = std::max(1, contentRect.bottom - contentRect.top + 1);
     const QPoint origin = PFi_MainScreenOrigin();
@@ -466,13 +481,13 @@ void PF_Wnd::PlatformSetFullScreen(bool fullScreen)
 void PF_Wnd::PlatformSetTitle(const char* title)
 {
     if (PFi_ContentView* view = View(fSystemWindow))
-        view->setWindowTitle(QString::fromUtf8(title));
+        view->setWindowTitle(ShownTitle(title));
 }
 
 PF_String PF_Wnd::Title() const
 {
     PFi_ContentView* view = View(fSystemWindow);
-    return view ? PF_String(view->windowTitle().toUtf8().constData()) : PF_String();
+    return view ? PF_String(WrittenTitle(view->windowTitle()).toUtf8().constData()) : PF_String();
 }
 
 void PF_Wnd::PlatformClose()
