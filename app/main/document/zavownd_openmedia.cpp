@@ -234,6 +234,10 @@ void ZavoWnd::RunOpenedScript()
         return;
     }
     std::fclose(file);
+    // The function an earlier opened file left among the globals is not this
+    // file's: a file without its own calls nothing.
+    if (scripts)
+        scripts->ForgetGlobal("ZavoScript");
     if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
         scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
         scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(),

@@ -265,3 +265,31 @@ TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileRunsOnlyOnTheDocumentMadeForIt)
         EXPECT_EQ(fitted(), fittedBefore + (c.waits ? 1 : 0));
     }
 }
+
+// A script file without "ZavoScript" of its own calls nothing, even after an
+// earlier opened file defined one: that earlier function, perhaps a restricted
+// one, does not run again, let alone with every library.
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWithoutItsFunctionCallsNoneLeftByAnother)
+{
+    const struct {
+        const char* what;
+        int firstAnswer;  // 0 Trust, 1 Don't Trust
+    } kCases[] = {{"after a trusted file", 0}, {"after a restricted file", 1}};
+    int run = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = At("first" + std::to_string(++run) + ".lua");
+        const std::string second = At("second" + std::to_string(run) + ".lua");
+        Write(first, "function ZavoScript(si) si.layer:SetName('first') end\n");
+        Write(second, "marker = 1\n");
+        AnswerAlert(c.firstAnswer);
+        Window()->OnFileOpen(first.c_str(), false);
+        Advance(2.1);
+        ASSERT_STREQ(Window()->CurrentDocument()->Layer(0)->Name(), "first");
+        AnswerAlert(0);
+        Window()->OnFileOpen(second.c_str(), false);
+        Advance(2.1);
+        EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+        EXPECT_STRNE(Window()->CurrentDocument()->Layer(0)->Name(), "first");
+    }
+}
