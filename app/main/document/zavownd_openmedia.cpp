@@ -38,8 +38,6 @@ constexpr const char* kPhotoshopType = "image/x-photoshop";
 constexpr int kUnknownMovieSide = 32;
 constexpr float kUnknownMovieFps = 30.0f;
 
-PF_String gLuaScriptPath;
-
 void OpenAlert(PF_Wnd* window, const char* message, const char* explanation)
 {
     PF_DoAlert(window, 1, AppText(message), AppText(explanation), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
@@ -207,30 +205,36 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
 }
 
 // A script file runs on a new document two seconds later, once the user has
-// said whether it may use every library.
+// said whether it may use every library. Files opened together each wait for
+// their own document; the newest gets its two seconds.
 void ZavoWnd::OpenScriptFile(const PF_Path& path)
 {
     AskToTrustScriptFile(path.Buffer());
-    ForgetOpenedScript();
     OnFileNew();
-    gLuaScriptPath = path.Buffer();
-    fLuaScriptDoc = fDoc;
+    if (!fDoc)
+        return;
+    fOpenedScripts.emplace_back(fDoc, path.Buffer());
+    if (fLuaScriptTimer)
+        KillTimer(fLuaScriptTimer);
     fLuaScriptTimer = SetTimer(kScriptRunDelay, this, MainCommand::kRunOpenedScript, nullptr);
 }
 
-// The file runs at most once, on its own document's current viewport: while
+// Each file runs at most once, on its own document's current viewport: while
 // another document is in front it waits.
 void ZavoWnd::RunOpenedScript()
 {
-    if (!fDoc || fDoc != fLuaScriptDoc || gLuaScriptPath.IsEmpty())
+    const auto waiting = std::find_if(fOpenedScripts.begin(), fOpenedScripts.end(),
+                                      [this](const auto& script) { return fDoc && script.first == fDoc; });
+    if (waiting == fOpenedScripts.end())
         return;
+    const std::string path = waiting->second;
+    ForgetOpenedScripts(fDoc);
     auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     // The file may have gone, or a pipe taken its place, in the two seconds:
     // that is said in the console as a script that fails is.
-    FILE* file = PF_RegularFile::OpenForReading(gLuaScriptPath.Buffer());
+    FILE* file = PF_RegularFile::OpenForReading(path.c_str());
     if (!file) {
-        PF_Lua::PrintError((std::string("cannot open ") + gLuaScriptPath.Buffer()).c_str());
-        ForgetOpenedScript();
+        PF_Lua::PrintError(("cannot open " + path).c_str());
         return;
     }
     std::fclose(file);
@@ -238,19 +242,16 @@ void ZavoWnd::RunOpenedScript()
     // file's: a file without its own calls nothing.
     if (scripts)
         scripts->ForgetGlobal("ZavoScript");
-    if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
-        scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
-        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(),
-                                   fMainLayer ? fMainLayer->fCurView : nullptr);
-    ForgetOpenedScript();
+    if (scripts && scripts->DoFile(path.c_str()) == 0 && scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
+        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(), fMainLayer ? fMainLayer->fCurView : nullptr);
 }
 
-// The path is forgotten and the timer stops.
-void ZavoWnd::ForgetOpenedScript()
+// The document's file is forgotten; the timer stops once none waits.
+void ZavoWnd::ForgetOpenedScripts(ZavoDoc* doc)
 {
-    gLuaScriptPath = PF_String();
-    fLuaScriptDoc = nullptr;
-    if (fLuaScriptTimer)
+    std::erase_if(fOpenedScripts, [doc](const auto& script) { return script.first == doc; });
+    if (fOpenedScripts.empty() && fLuaScriptTimer) {
         KillTimer(fLuaScriptTimer);
-    fLuaScriptTimer = 0;
+        fLuaScriptTimer = 0;
+    }
 }

@@ -291,7 +291,8 @@ public:
     PF_String fAutosavedDocID;  // the document whose time that is
     bool fPreviewRunning = false;
     unsigned int fLuaScriptTimer = 0;
-    ZavoDoc* fLuaScriptDoc = nullptr;  // the document made for an opened script file; not owned
+    // Opened script files waiting for the documents made for them (not owned).
+    std::vector<std::pair<ZavoDoc*, std::string>> fOpenedScripts;
     int fUntitledCount = 0;
     unsigned int fAutosaveTimer = 0;
     // Receives what later parts handle (tests record it); not owned.
@@ -484,7 +485,7 @@ private:
     void DoDeferredDocumentRequests();
     bool HandleMissingFileMessage(PF_Message* message);
     void RunOpenedScript();
-    void ForgetOpenedScript();
+    void ForgetOpenedScripts(ZavoDoc* doc);
     // --- Opening ---
     void OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous);
     std::unique_ptr<ZavoDoc> ReadDocumentFile(const PF_Path& path);

@@ -293,3 +293,28 @@ TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWithoutItsFunctionCallsNoneLeftByA
         EXPECT_STRNE(Window()->CurrentDocument()->Layer(0)->Name(), "first");
     }
 }
+
+// Script files opened together each run once on the document made for it, as
+// that document comes to the front; a later one does not cancel an earlier.
+TEST_F(ZavoWndQuestionTest, ScriptFilesOpenedTogetherEachRunOnTheirOwnDocument)
+{
+    const std::string first = At("a.lua"), second = At("b.lua");
+    Write(first, "function ZavoScript(si) si.layer:SetName('a') end\n");
+    Write(second, "function ZavoScript(si) si.layer:SetName('b') end\n");
+    AnswerAlert(0);
+    AnswerAlert(0);
+    Window()->OnFileOpen(first.c_str(), false);
+    ZavoDoc* madeFirst = Window()->CurrentDocument();
+    Window()->OnFileOpen(second.c_str(), false);
+    ZavoDoc* madeSecond = Window()->CurrentDocument();
+    ASSERT_EQ(Window()->DocumentCount(), 2);
+    Advance(2.1);
+    EXPECT_STREQ(madeSecond->Layer(0)->Name(), "b");
+    EXPECT_NE(Window()->fLuaScriptTimer, 0u);
+    Window()->OnFileActivate(0, false);
+    ASSERT_EQ(Window()->CurrentDocument(), madeFirst);
+    Advance(2.1);
+    EXPECT_STREQ(madeFirst->Layer(0)->Name(), "a");
+    EXPECT_STREQ(madeSecond->Layer(0)->Name(), "b");
+    EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+}
