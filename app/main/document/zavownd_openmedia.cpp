@@ -16,6 +16,7 @@
 #include "pf_moviereader.h"
 #include "pf_regularfile.h"
 #include "scriptmanager.h"
+#include "scriptwatch.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -220,9 +221,13 @@ void ZavoWnd::OpenScriptFile(const PF_Path& path)
 }
 
 // Each file runs at most once, on its own document's current viewport: while
-// another document is in front it waits.
+// another document is in front it waits, and so it does while another
+// script's call lets the loop run (its dialog, its progress window), which
+// would refuse the file's call.
 void ZavoWnd::RunOpenedScript()
 {
+    if (ScriptWatch::Watching())
+        return;
     const auto waiting = std::find_if(fOpenedScripts.begin(), fOpenedScripts.end(),
                                       [this](const auto& script) { return fDoc && script.first == fDoc; });
     if (waiting == fOpenedScripts.end())

@@ -11,6 +11,7 @@
 #include "imagelayer.h"
 #include "pf_messageids.h"
 #include "scriptmanager.h"
+#include "scriptwatch.h"
 #include "pf_mainthreadhandoff_qt.h"
 #include "zavocommands.h"
 
@@ -316,5 +317,30 @@ TEST_F(ZavoWndQuestionTest, ScriptFilesOpenedTogetherEachRunOnTheirOwnDocument)
     Advance(2.1);
     EXPECT_STREQ(madeFirst->Layer(0)->Name(), "a");
     EXPECT_STREQ(madeSecond->Layer(0)->Name(), "b");
+    EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+}
+
+// Another script's call that lets the window's loop run (its dialog, its
+// progress window) is not interrupted by an opened script file: the file
+// waits for the call to end and then runs, rather than being dropped unrun.
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWaitsForAnotherScriptsCallToEnd)
+{
+    const std::string script = At("fit.lua");
+    Write(script, "function ZavoScript(si) si.layer:SetName('fitted') end\n");
+    AnswerAlert(0);
+    Window()->OnFileOpen(script.c_str(), false);
+    ZavoDoc* made = Window()->CurrentDocument();
+    {
+        // The call runs on past its moment: its progress window turns the loop.
+        const ScriptWatch running(fScripts.State());
+        for (int step = 0; step < 30; ++step) {
+            fClock.Advance(0.1);
+            (void)ScriptWatch::ServeWhileWaiting();
+        }
+        EXPECT_STRNE(made->Layer(0)->Name(), "fitted");
+        EXPECT_NE(Window()->fLuaScriptTimer, 0u);
+    }
+    Advance(2.1);
+    EXPECT_STREQ(made->Layer(0)->Name(), "fitted");
     EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
 }
