@@ -245,7 +245,7 @@ void ZavoWnd::RemoveDocument(int index)
     std::erase_if(fDeferredRequests, [&doc](const auto& request) { return request.second == doc.get(); });
     std::erase_if(fHeldWatchedChanges, [&doc](const auto& change) { return change.first == doc.get(); });
     ForgetPreviewDocument(doc.get());
-    ForgetOpenedScript(doc.get());
+    ForgetOpenedScripts(doc.get());
     fDocStates.erase(fDocStates.begin() + index);
     if (fMainLayer)
         fMainLayer->HandleDocumentRemoved(index, DocumentCount());

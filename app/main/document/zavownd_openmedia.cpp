@@ -16,6 +16,7 @@
 #include "pf_moviereader.h"
 #include "pf_regularfile.h"
 #include "scriptmanager.h"
+#include "scriptwatch.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -208,7 +209,8 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
 }
 
 // A script file runs on a new document two seconds later, once the user has
-// said whether it may use every library.
+// said whether it may use every library. Files opened together each wait for
+// their own document; the newest gets its two seconds.
 void ZavoWnd::OpenScriptFile(const PF_Path& path)
 {
     AskToTrustScriptFile(path.Buffer());
@@ -217,37 +219,45 @@ void ZavoWnd::OpenScriptFile(const PF_Path& path)
     OnFileNew();
     if (DocumentCount() == before)
         return;
-    fOpenedScripts.emplace_back(fDoc, path);
+    fOpenedScripts.emplace_back(fDoc, path.Buffer());
     if (fLuaScriptTimer)
         KillTimer(fLuaScriptTimer);
     fLuaScriptTimer = SetTimer(kScriptRunDelay, this, MainCommand::kRunOpenedScript, nullptr);
 }
 
 // Each file runs at most once, on its own document's current viewport: while
-// another document is in front it waits.
+// another document is in front it waits, and so it does while another
+// script's call lets the loop run (its dialog, its progress window), which
+// would refuse the file's call.
 void ZavoWnd::RunOpenedScript()
 {
+    if (ScriptWatch::Watching())
+        return;
     const auto waiting = std::find_if(fOpenedScripts.begin(), fOpenedScripts.end(),
                                       [this](const auto& script) { return fDoc && script.first == fDoc; });
     if (waiting == fOpenedScripts.end())
         return;
-    const PF_String path = waiting->second;
-    ForgetOpenedScript(fDoc);
+    const std::string path = waiting->second;
+    ForgetOpenedScripts(fDoc);
     auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     // The file may have gone, or a pipe taken its place, in the two seconds:
     // that is said in the console as a script that fails is.
-    FILE* file = PF_RegularFile::OpenForReading(path.Buffer());
+    FILE* file = PF_RegularFile::OpenForReading(path.c_str());
     if (!file) {
-        PF_Lua::PrintError((std::string("cannot open ") + path.Buffer()).c_str());
+        PF_Lua::PrintError(("cannot open " + path).c_str());
         return;
     }
     std::fclose(file);
-    if (scripts && scripts->DoFile(path.Buffer()) == 0 && scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
+    // The function an earlier opened file left among the globals is not this
+    // file's: a file without its own calls nothing.
+    if (scripts)
+        scripts->ForgetGlobal("ZavoScript");
+    if (scripts && scripts->DoFile(path.c_str()) == 0 && scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
         scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(), fMainLayer ? fMainLayer->fCurView : nullptr);
 }
 
-// The document's file is forgotten; the timer stops once no file waits.
-void ZavoWnd::ForgetOpenedScript(const ZavoDoc* doc)
+// The document's file is forgotten; the timer stops once none waits.
+void ZavoWnd::ForgetOpenedScripts(const ZavoDoc* doc)
 {
     std::erase_if(fOpenedScripts, [doc](const auto& script) { return script.first == doc; });
     if (fOpenedScripts.empty() && fLuaScriptTimer) {

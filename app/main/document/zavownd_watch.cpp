@@ -310,6 +310,15 @@ bool ZavoWnd::TakeExternalChanges(ZavoDoc* doc)
 // it, which finds those files up to date, and every action file is read again.
 void ZavoWnd::TakeAllMedia(ZavoDoc* doc)
 {
+    // The layered files behind groups are looked at whatever their times say;
+    // first, so that a layer a file no longer has is not read again. The look
+    // deletes such layers, never a group.
+    std::vector<GroupLayer*> groups;
+    for (ZavoLayer* layer : LayersOf(doc))
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            groups.push_back(group);
+    for (GroupLayer* group : groups)
+        group->LoadNewPSDLayers(true, true);
     std::vector<std::string> files;
     for (ZavoLayer* layer : LayersOf(doc)) {
         if (auto* image = dynamic_cast<ImageLayer*>(layer)) {

@@ -293,8 +293,8 @@ public:
     PF_String fAutosavedDocID;  // the document whose time that is
     bool fPreviewRunning = false;
     unsigned int fLuaScriptTimer = 0;
-    // Opened script files waiting to run, each on the document made for it (not owned).
-    std::vector<std::pair<ZavoDoc*, PF_String>> fOpenedScripts;
+    // Opened script files waiting for the documents made for them (not owned).
+    std::vector<std::pair<ZavoDoc*, std::string>> fOpenedScripts;
     int fUntitledCount = 0;
     unsigned int fAutosaveTimer = 0;
     // Receives what later parts handle (tests record it); not owned.
@@ -487,7 +487,7 @@ private:
     void DoDeferredDocumentRequests();
     bool HandleMissingFileMessage(PF_Message* message);
     void RunOpenedScript();
-    void ForgetOpenedScript(const ZavoDoc* doc);
+    void ForgetOpenedScripts(const ZavoDoc* doc);
     // --- Opening ---
     void OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous);
     std::unique_ptr<ZavoDoc> ReadDocumentFile(const PF_Path& path);

@@ -1221,6 +1221,40 @@ TEST_F(MediaDecodeTest, RefreshMediaDecodesEachFileOnceOffTheMainThread)
         EXPECT_TRUE(sound->Extractor() && sound->Extractor()->fSampleCount > 0);
 }
 
+// Refresh Media looks at the layered file behind a group whatever its time
+// says: one saved again within the same second, or copied with its time, still
+// loses the layer it no longer has.
+TEST_F(MediaDecodeTest, RefreshMediaLooksAtALayeredFileWhateverItsTime)
+{
+    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    AnswerAlert(0);  // the layered file's layers one by one
+    const std::string path = WriteLayeredPhotoshopFile("scene.psd");
+    SendWithPath(MainCommand::kImportImage, path);
+    ProcessEvents();
+    std::vector<ImageLayer*> shown;
+    const std::function<void(ZavoLayer*)> collect = [&](ZavoLayer* layer) {
+        if (auto* image = dynamic_cast<ImageLayer*>(layer); image && image->IsPSDImage())
+            shown.push_back(image);
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            for (int i = 0; i < group->CountLayers(); ++i)
+                collect(group->Layer(i));
+    };
+    const auto photoshopLayers = [&] {
+        shown.clear();
+        for (int i = 0; i < doc->CountLayers(); ++i)
+            collect(doc->Layer(i));
+        return shown.size();
+    };
+    ASSERT_EQ(photoshopLayers(), 2u);
+    const auto time = std::filesystem::last_write_time(path);
+    WriteLayeredPhotoshopFile("scene.psd", false);  // without its hidden layer
+    std::filesystem::last_write_time(path, time);
+    Send(MainCommand::kFileRefreshMedia);
+    ProcessEvents();
+    EXPECT_EQ(photoshopLayers(), 1u);
+}
+
 // The layers panel floats and works while the progress shows: a layer that
 // shows the file being read again may be deleted there meanwhile, and the
 // other layers showing that file still take it.

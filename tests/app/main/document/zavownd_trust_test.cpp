@@ -11,6 +11,7 @@
 #include "imagelayer.h"
 #include "pf_messageids.h"
 #include "scriptmanager.h"
+#include "scriptwatch.h"
 #include "pf_mainthreadhandoff_qt.h"
 #include "zavocommands.h"
 
@@ -266,26 +267,80 @@ TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileRunsOnlyOnTheDocumentMadeForIt)
     }
 }
 
-// Script files opened one after the other each run on the document made for
-// them: the later one at once, the earlier once its document is in front.
+// A script file without "ZavoScript" of its own calls nothing, even after an
+// earlier opened file defined one: that earlier function, perhaps a restricted
+// one, does not run again, let alone with every library.
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWithoutItsFunctionCallsNoneLeftByAnother)
+{
+    const struct {
+        const char* what;
+        int firstAnswer;  // 0 Trust, 1 Don't Trust
+    } kCases[] = {{"after a trusted file", 0}, {"after a restricted file", 1}};
+    int run = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = At("first" + std::to_string(++run) + ".lua");
+        const std::string second = At("second" + std::to_string(run) + ".lua");
+        Write(first, "function ZavoScript(si) si.layer:SetName('first') end\n");
+        Write(second, "marker = 1\n");
+        AnswerAlert(c.firstAnswer);
+        Window()->OnFileOpen(first.c_str(), false);
+        Advance(2.1);
+        ASSERT_STREQ(Window()->CurrentDocument()->Layer(0)->Name(), "first");
+        AnswerAlert(0);
+        Window()->OnFileOpen(second.c_str(), false);
+        Advance(2.1);
+        EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+        EXPECT_STRNE(Window()->CurrentDocument()->Layer(0)->Name(), "first");
+    }
+}
+
+// Script files opened together each run once on the document made for it, as
+// that document comes to the front; a later one does not cancel an earlier.
 TEST_F(ZavoWndQuestionTest, ScriptFilesOpenedTogetherEachRunOnTheirOwnDocument)
 {
-    ZavoWnd& window = *Window();
-    std::vector<ZavoDoc*> made;
-    for (const char* name : {"first", "second"}) {
-        const std::string script = At(std::string(name) + ".lua");
-        Write(script, std::string("function ZavoScript(si) si.layer:SetName('") + name + "') end\n");
-        AnswerAlert(0);
-        window.OnFileOpen(script.c_str(), false);
-        made.push_back(window.CurrentDocument());
+    const std::string first = At("a.lua"), second = At("b.lua");
+    Write(first, "function ZavoScript(si) si.layer:SetName('a') end\n");
+    Write(second, "function ZavoScript(si) si.layer:SetName('b') end\n");
+    AnswerAlert(0);
+    AnswerAlert(0);
+    Window()->OnFileOpen(first.c_str(), false);
+    ZavoDoc* madeFirst = Window()->CurrentDocument();
+    Window()->OnFileOpen(second.c_str(), false);
+    ZavoDoc* madeSecond = Window()->CurrentDocument();
+    ASSERT_EQ(Window()->DocumentCount(), 2);
+    Advance(2.1);
+    EXPECT_STREQ(madeSecond->Layer(0)->Name(), "b");
+    EXPECT_NE(Window()->fLuaScriptTimer, 0u);
+    Window()->OnFileActivate(0, false);
+    ASSERT_EQ(Window()->CurrentDocument(), madeFirst);
+    Advance(2.1);
+    EXPECT_STREQ(madeFirst->Layer(0)->Name(), "a");
+    EXPECT_STREQ(madeSecond->Layer(0)->Name(), "b");
+    EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+}
+
+// Another script's call that lets the window's loop run (its dialog, its
+// progress window) is not interrupted by an opened script file: the file
+// waits for the call to end and then runs, rather than being dropped unrun.
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWaitsForAnotherScriptsCallToEnd)
+{
+    const std::string script = At("fit.lua");
+    Write(script, "function ZavoScript(si) si.layer:SetName('fitted') end\n");
+    AnswerAlert(0);
+    Window()->OnFileOpen(script.c_str(), false);
+    ZavoDoc* made = Window()->CurrentDocument();
+    {
+        // The call runs on past its moment: its progress window turns the loop.
+        const ScriptWatch running(fScripts.State());
+        for (int step = 0; step < 30; ++step) {
+            fClock.Advance(0.1);
+            (void)ScriptWatch::ServeWhileWaiting();
+        }
+        EXPECT_STRNE(made->Layer(0)->Name(), "fitted");
+        EXPECT_NE(Window()->fLuaScriptTimer, 0u);
     }
-    ASSERT_EQ(window.DocumentCount(), 2);
     Advance(2.1);
-    EXPECT_STREQ(made[1]->Layer(0)->Name(), "second");
-    EXPECT_STRNE(made[0]->Layer(0)->Name(), "first");
-    window.OnFileActivate(0, false);
-    Advance(2.1);
-    EXPECT_STREQ(made[0]->Layer(0)->Name(), "first");
-    EXPECT_STREQ(made[1]->Layer(0)->Name(), "second");
-    EXPECT_EQ(window.fLuaScriptTimer, 0u);
+    EXPECT_STREQ(made->Layer(0)->Name(), "fitted");
+    EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
 }
