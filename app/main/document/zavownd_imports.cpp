@@ -599,7 +599,8 @@ void ZavoWnd::ShowLockedFileAlert()
 }
 
 // The document's import passes over a file it cannot open in silence; a
-// missing file, a folder or a pipe is said as the SVG import says it.
+// missing file, a folder or a pipe is said as the SVG import says it. The
+// drawing comes in as a new layer: a document at its layer bound takes none.
 void ZavoWnd::ImportIllustratorFile(const char* path)
 {
     PF_FileStream stream;
@@ -608,6 +609,10 @@ void ZavoWnd::ImportIllustratorFile(const char* path)
         return;
     }
     stream.Close();
+    if (!HasRoomBeside(*fDoc, fDoc->SelLayer())) {
+        PF_Beep();
+        return;
+    }
     fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, GenericProgressProc,
                             false);
 }

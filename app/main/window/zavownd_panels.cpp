@@ -259,7 +259,9 @@ void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
     }
 }
 
-// A panel that is not open opens in the opposite of its stored docking.
+// A panel that is not open opens in the opposite of its stored docking. Its
+// comps or keyframe panel, floated first when docked, stays open through the
+// move; one that the move took is shown again.
 void ZavoWnd::TogglePanelDocking(WindowPanel panel, PF_Message* message)
 {
     DropClosedFloater(panel);
@@ -284,9 +286,9 @@ void ZavoWnd::TogglePanelDocking(WindowPanel panel, PF_Message* message)
     }
     StoreDocking(panel, !docked);
 
-    if (hadComps)
+    if (hadComps && fLayerWnd && !fLayerWnd->LayerCompsPanel())
         SendPanelCommand(MainCommand::kWindowLayerComps, false, true);
-    if (hadKeyframes)
+    if (hadKeyframes && fTimelineWnd && !fTimelineWnd->KeyframePanel())
         SendMessage(MainCommand::kWindowKeyframe);
 }
 

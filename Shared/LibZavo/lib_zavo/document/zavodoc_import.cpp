@@ -12,6 +12,7 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -31,9 +32,12 @@ ZavoLayer* ImportTarget(ZavoLayer* current, int frame)
 
 // Scales and centres every point of the mesh into the square from -1 to 1.
 // Points that all coincide have no size to scale by: they are only centred.
+// The box starts empty, so a drawing lying wholly beyond a million units is
+// boxed by its own points.
 void FitIntoUnitSquare(M_Mesh& mesh)
 {
-    double lowX = 1000000.0, lowY = 1000000.0, highX = -1000000.0, highY = -1000000.0;
+    constexpr double kHuge = std::numeric_limits<double>::max();
+    double lowX = kHuge, lowY = kHuge, highX = -kHuge, highY = -kHuge;
     for (int i = 0; i < mesh.CountPoints(); ++i) {
         const PF_Vector2 p = mesh.Point(i)->fPos;
         lowX = std::min(lowX, static_cast<double>(p.x));

@@ -998,6 +998,34 @@ TEST_F(FileCommandsTest, AModelPastTheDocumentsLayerBoundAddsNoLayer)
     PF_SetBeepHook(previous);
 }
 
+// So does a vector drawing: an Illustrator, EPS or SVG file that would be one
+// layer more adds none, with the alert sound.
+TEST_F(FileCommandsTest, AVectorDrawingPastTheDocumentsLayerBoundAddsNoLayer)
+{
+    static int beeps = 0;
+    beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    ZavoDoc* doc = NewDocument();
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    doc->AddLayer(group);
+    const size_t layers = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
+    for (size_t i = layers; i < ZavoDocLimits::kMaxLayers - 1; ++i)
+        group->AddLayer(ZavoLayer::CreateLayer(1), false);
+    doc->FullDepthSort();
+    const std::string outline = "0 0 m\n100 0 l\n100 50 l\nf\n";
+    const std::string svg = R"~(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0,0 L9,0 L9,9 Z"/></svg>)~";
+    PF_Message outlines(MainCommand::kImportIllustratorFile);
+    PathList(outlines, {WriteFile("last.ai", outline), WriteFile("past.eps", outline)});
+    fWindow->HandleMessage(&outlines);
+    SendWithPath(MainCommand::kImportSVGFile, WriteFile("past.svg", svg));
+    EXPECT_NE(doc->Root()->LayerByName("last.ai"), nullptr);
+    EXPECT_EQ(doc->Root()->LayerByName("past.eps"), nullptr);
+    EXPECT_EQ(doc->Root()->LayerByName("past.svg"), nullptr);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(doc->ReasonAFileWouldNotReopen(false).IsEmpty());
+    PF_SetBeepHook(previous);
+}
+
 // A model is read on a worker behind a progress dialog that names it; a file
 // handed over meanwhile opens once the import is done. The dialog's Cancel
 // adds no layer and ends the import there.

@@ -267,6 +267,37 @@ TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
     EXPECT_TRUE(Prefs().GetBool("LayerCompsView_Docked"));
 }
 
+// Docking or floating the timeline or the layers panel keeps its keyframe or
+// comps panel open; a docked one is floated first.
+TEST_F(ZavoWndWindowMenuTest, ADockingToggleKeepsTheKeyframeAndCompsPanelsOpen)
+{
+    Window()->fParts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* {
+        return new LayerWnd(window, doc);
+    };
+    const struct {
+        const char* name;
+        int toggle, showOwn, dockOwn;
+        ZavoPanel* (*own)(const ZavoWnd&);
+    } cases[] = {
+        {"timeline", MainCommand::kWindowDockingTimeline, MainCommand::kWindowKeyframe,
+         MainCommand::kWindowDockingKeyframe, [](const ZavoWnd& w) { return w.fTimelineWnd->KeyframePanel(); }},
+        {"layers", MainCommand::kWindowDockingLayers, MainCommand::kWindowLayerComps,
+         MainCommand::kWindowDockingLayerComps, [](const ZavoWnd& w) { return w.fLayerWnd->LayerCompsPanel(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(c.toggle);  // opens it floating
+        Send(c.showOwn);
+        ASSERT_EQ(StateOf(c.own(*Window())), "floating");
+        Send(c.toggle);
+        EXPECT_EQ(StateOf(c.own(*Window())), "floating") << "docking the panel kept it";
+        Send(c.dockOwn);
+        ASSERT_EQ(StateOf(c.own(*Window())), "docked");
+        Send(c.toggle);
+        EXPECT_EQ(StateOf(c.own(*Window())), "floating") << "floating the panel floated it";
+    }
+}
+
 TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandsWithoutATimelineOpenItAndShowTheKeyframePanel)
 {
     // The timeline hands its keyframe panel requests on to the window, which

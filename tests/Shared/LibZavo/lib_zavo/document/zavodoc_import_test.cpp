@@ -169,6 +169,28 @@ TEST_F(DocumentImport, IntoTheCurrentVectorLayer)
     EXPECT_NEAR(high.y, 0.25f, 1e-6f);
 }
 
+// The same 400 by 200 drawing fits the unit square wherever it lies, also
+// wholly beyond a million units on either side.
+TEST_F(DocumentImport, FitCentresADrawingFarFromTheOriginAsANearOne)
+{
+    for (const double offset : {0.0, 5e6, -5e6}) {
+        SCOPED_TRACE(offset);
+        const auto at = [offset](double v) { return std::to_string(static_cast<long long>(v + offset)); };
+        const std::string drawing = at(100) + " " + at(50) + " m\n" + at(500) + " " + at(50) + " l\n" + at(500) +
+                                    " " + at(250) + " l\n" + at(100) + " " + at(250) + " l\nf\n";
+        ZavoDoc fresh;
+        const std::string path = Write("far.ai", drawing);
+        fresh.ImportIllustrator(path.c_str(), true, nullptr, false, true, nullptr, false);
+        ASSERT_EQ(fresh.CountLayers(), 1);
+        PF_Vector2 low, high;
+        Bounds(static_cast<MeshLayer*>(fresh.Layer(0))->fMesh, &low, &high);
+        EXPECT_NEAR(low.x, -1.0f, 1e-5f);
+        EXPECT_NEAR(high.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(low.y, -0.5f, 1e-5f);
+        EXPECT_NEAR(high.y, 0.5f, 1e-5f);
+    }
+}
+
 // Points that all coincide have no size: the fit centres them without a
 // division by zero.
 TEST_F(DocumentImport, FittingCoincidentPointsLeavesThemUnscaled)
