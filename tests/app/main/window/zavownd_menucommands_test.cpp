@@ -8,6 +8,7 @@
 #include "imagelayer.h"
 #include "documenttabwnd.h"
 #include "launchproducturl.h"
+#include "layerwnd.h"
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
@@ -18,6 +19,7 @@
 #include "pf_pathlist.h"
 #include "pf_progressdialog.h"
 #include "pf_smartalertlayer.h"
+#include "pf_table.h"
 #include "zavocommands.h"
 #include "zavowndpanelstandins.h"
 
@@ -256,6 +258,29 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
     Send(MainCommand::kFileRemoveCommentsAndTags);
     EXPECT_EQ(gBeeps, 1) << "without a document only the beep";
     EXPECT_EQ(gShown.size(), 1u);
+}
+
+// The layers panel lists layers by their tags: once they are removed, a
+// layer no longer passes a tags filter it passed before.
+TEST_F(ZavoWndMenuCommandsTest, TheLayersPanelFollowsTheRemovedTags)
+{
+    Window()->fParts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* {
+        return new LayerWnd(window, doc);
+    };
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->Layer(0)->SetUserTags("limb");
+    Send(MainCommand::kWindowLayers);
+    auto* panel = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(panel, nullptr);
+    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kTagsContain).get());
+    panel->SetSearchContextValue("limb", false);
+    ASSERT_EQ(panel->Table()->CountVisibleRows(), 1);
+    AnswerAlertWith(3);  // Remove Tags
+    Send(MainCommand::kFileRemoveCommentsAndTags);
+    EXPECT_EQ(panel->Table()->CountVisibleRows(), 0);
+    doc->fDirty = false;
+    Window()->OnFileClose();
 }
 
 // A floating tab bar takes clicks while a dialog or an alert runs; a close
