@@ -513,6 +513,49 @@ TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Layer 1");
 }
 
+// A template may bring its project already, and a workspace may go into a
+// folder that holds one: the document there, or the one a link there names,
+// is opened as it is, never saved over with an empty one.
+TEST_F(ZavoWndWorkspaceTest, AProjectAlreadyInTheWorkspaceIsOpenedNotReplaced)
+{
+    const auto saveStarter = [this](const std::string& path) {
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->Layer(0)->SetName("Cover");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        Window()->CurrentDocument()->fDirty = false;
+        Window()->OnFileClose();
+    };
+    saveStarter(At("starter.zavo"));
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> place;  // the starter at this path
+        bool linked;  // opened as the file the link names
+    } cases[] = {
+        {"a document", saveStarter, false},
+        {"a link", [this](const std::string& path) { std::filesystem::create_symlink(At("starter.zavo"), path); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("Comic with ") + c.name;
+        const std::string brought = fTemplate + "/" + folder + ".zavo";
+        c.place(brought);
+        ChooseInDialog(-1007, true);
+        Answer(PF_ModalAnswer::Path("save", At(folder).c_str()));
+        Send(MainCommand::kFileNewWorkspace);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()),
+                  c.linked ? At("starter.zavo") : At(folder + "/" + folder + ".zavo"));
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Cover");
+        Window()->OnFileClose();
+        SendWithPath(PF_MessageId::kFileOpen, At("starter.zavo"));
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Cover") << "the linked file stays";
+        Window()->OnFileClose();
+        std::filesystem::remove(brought);
+    }
+}
+
 // --- Script installation ---
 
 TEST_F(ZavoWndMenuCommandsTest, WithoutAContentFolderTheInstallerNeverAsksForAPackage)
