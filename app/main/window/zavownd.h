@@ -468,6 +468,8 @@ private:
     bool HandleWorkspaceCommand(PF_Message* message);
     void OpenContentFolderCommand();
     void NewWorkspaceCommand();
+    // Saves a new document with one vector layer at `project`; a failure is reported and gives false.
+    bool SaveNewProject(const PF_Path& project);
     // --- Script installation (zavownd_scripts.cpp) ---
     bool HandleScriptCommand(PF_Message* message);
     void InstallScriptCommand(PF_Message* message);

@@ -154,7 +154,10 @@ void ZavoWnd::RemoveCommentsAndTagsCommand()
         fDoc->StripUserTags();
         break;
     default:
-        break;
+        OpenDeferredFiles();
+        return;
     }
+    // The layers panel shows and filters layers by their tags and comments.
+    SendMessage(AppMessage::kRefreshPanels);
     OpenDeferredFiles();
 }

@@ -18,6 +18,8 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -56,6 +58,16 @@ bool IsWithin(const PF_Path& place, const PF_Path& folder)
     return rest == outside.end();
 }
 
+// Anything at the path, a link too, even one that names nothing: a template
+// may bring its project, and the chosen folder may hold one already. That
+// document is opened as it is, never saved over with an empty one, nor
+// written through a link to a file outside the workspace.
+bool IsTaken(const PF_Path& path)
+{
+    struct stat status;
+    return lstat(path.Buffer(), &status) == 0;
+}
+
 }  // namespace
 
 bool ZavoWnd::HandleWorkspaceCommand(PF_Message* message)
@@ -80,7 +92,8 @@ void ZavoWnd::OpenContentFolderCommand()
 }
 
 // A failed copy or project save is reported; a copy that failed part way
-// may leave part of the workspace behind.
+// may leave part of the workspace behind. A project already at the
+// project's path is opened in place of a new one.
 void ZavoWnd::NewWorkspaceCommand()
 {
     WorkspaceChoice choice;
@@ -115,6 +128,15 @@ void ZavoWnd::NewWorkspaceCommand()
     if (!choice.createProject)
         return;
     const PF_Path project = ProjectPathIn(workspace);
+    if (!IsTaken(project) && !SaveNewProject(project))
+        return;
+    PF_Message open(PF_MessageId::kFileOpen);
+    open.Set("path", project.Buffer());
+    HandleMessage(&open);
+}
+
+bool ZavoWnd::SaveNewProject(const PF_Path& project)
+{
     auto doc = std::make_unique<ZavoDoc>();
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     doc->SetName(project.Name().Buffer());
@@ -125,10 +147,7 @@ void ZavoWnd::NewWorkspaceCommand()
         PF_DoAlert(this, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
                    project.Buffer(), failure ? failure->Reason().Buffer() : nullptr, AppText("/Strings/OK=OK"), nullptr,
                    nullptr);
-        return;
+        return false;
     }
-    doc.reset();
-    PF_Message open(PF_MessageId::kFileOpen);
-    open.Set("path", project.Buffer());
-    HandleMessage(&open);
+    return true;
 }

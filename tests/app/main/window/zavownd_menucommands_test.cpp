@@ -8,6 +8,7 @@
 #include "imagelayer.h"
 #include "documenttabwnd.h"
 #include "launchproducturl.h"
+#include "layerwnd.h"
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
@@ -18,6 +19,7 @@
 #include "pf_pathlist.h"
 #include "pf_progressdialog.h"
 #include "pf_smartalertlayer.h"
+#include "pf_table.h"
 #include "zavocommands.h"
 #include "zavowndpanelstandins.h"
 
@@ -258,6 +260,29 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
     EXPECT_EQ(gShown.size(), 1u);
 }
 
+// The layers panel lists layers by their tags: once they are removed, a
+// layer no longer passes a tags filter it passed before.
+TEST_F(ZavoWndMenuCommandsTest, TheLayersPanelFollowsTheRemovedTags)
+{
+    Window()->fParts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* {
+        return new LayerWnd(window, doc);
+    };
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->Layer(0)->SetUserTags("limb");
+    Send(MainCommand::kWindowLayers);
+    auto* panel = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(panel, nullptr);
+    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kTagsContain).get());
+    panel->SetSearchContextValue("limb", false);
+    ASSERT_EQ(panel->Table()->CountVisibleRows(), 1);
+    AnswerAlertWith(3);  // Remove Tags
+    Send(MainCommand::kFileRemoveCommentsAndTags);
+    EXPECT_EQ(panel->Table()->CountVisibleRows(), 0);
+    doc->fDirty = false;
+    Window()->OnFileClose();
+}
+
 // A floating tab bar takes clicks while a dialog or an alert runs; a close
 // from it must not take the document the question is about. It is asked once
 // the question has ended, and refused here at its save question.
@@ -486,6 +511,49 @@ TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)
     ASSERT_EQ(Window()->DocumentCount(), 1);
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()), project);
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Layer 1");
+}
+
+// A template may bring its project already, and a workspace may go into a
+// folder that holds one: the document there, or the one a link there names,
+// is opened as it is, never saved over with an empty one.
+TEST_F(ZavoWndWorkspaceTest, AProjectAlreadyInTheWorkspaceIsOpenedNotReplaced)
+{
+    const auto saveStarter = [this](const std::string& path) {
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->Layer(0)->SetName("Cover");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        Window()->CurrentDocument()->fDirty = false;
+        Window()->OnFileClose();
+    };
+    saveStarter(At("starter.zavo"));
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> place;  // the starter at this path
+        bool linked;  // opened as the file the link names
+    } cases[] = {
+        {"a document", saveStarter, false},
+        {"a link", [this](const std::string& path) { std::filesystem::create_symlink(At("starter.zavo"), path); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("Comic with ") + c.name;
+        const std::string brought = fTemplate + "/" + folder + ".zavo";
+        c.place(brought);
+        ChooseInDialog(-1007, true);
+        Answer(PF_ModalAnswer::Path("save", At(folder).c_str()));
+        Send(MainCommand::kFileNewWorkspace);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()),
+                  c.linked ? At("starter.zavo") : At(folder + "/" + folder + ".zavo"));
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Cover");
+        Window()->OnFileClose();
+        SendWithPath(PF_MessageId::kFileOpen, At("starter.zavo"));
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Cover") << "the linked file stays";
+        Window()->OnFileClose();
+        std::filesystem::remove(brought);
+    }
 }
 
 // --- Script installation ---
