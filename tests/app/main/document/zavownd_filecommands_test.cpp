@@ -448,6 +448,26 @@ TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhos
     EXPECT_EQ(Joined(gLog), "");
 }
 
+// Without overwriting, each repeat of a range that starts past frame 1 renders
+// under a name of its own: the sequence the previous repeat renamed stays.
+TEST_F(FileCommandsTest, RepeatingAnExportWithoutOverwritingKeepsThePreviousRenamedSequence)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 50;
+    options.endFrame = 60;
+    options.overwriteExistingFiles = false;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    for (const char* rendered : {"out/frame_00050.png", "out/frame_1_00050.png"})
+        std::ofstream(At(rendered)) << "x";
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "render " + At("out/frame_2.png"));
+}
+
 // An output in the link's place of the user's keeps the link and the file it
 // names: the export replaces that file through the link.
 TEST_F(FileCommandsTest, RepeatingAnExportKeepsALinkInTheOutputsPlace)
