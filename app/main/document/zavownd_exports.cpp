@@ -18,7 +18,6 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
-#include "zavoexportformat.h"
 #include "zavoexporttype.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -79,16 +78,14 @@ void DeleteUnlessLink(const PF_Path& file)
         (void)file.DeleteFile();
 }
 
-// The existing output of an export that overwrites: every frame file of the
-// range at the step for image and SVG sequences, else the one file. A cancel
-// stops it between frames.
+// The existing frame files of an image or SVG sequence that the export
+// overwrites: those of the range at the step. A movie or a GIF stays: the
+// render puts the new one in its place once it is whole, and keeps the old
+// one when it is cancelled or fails. A cancel stops it between frames.
 void DeleteExistingOutput(const ZavoRenderOptions& options, const std::atomic<bool>& cancel)
 {
-    const int kind = options.outputFormat.fType;
-    if (kind != EXPORT_FORMAT_IMAGE && kind != EXPORT_FORMAT_SVG) {
-        DeleteUnlessLink(options.savePath);
+    if (!ZavoExport::IsPerFrameOutput(options))
         return;
-    }
     (void)ZavoExport::AnyFramePath(options, [&cancel](const PF_Path& file) {
         if (file.FileExists() && !IsFolder(file))
             DeleteUnlessLink(file);

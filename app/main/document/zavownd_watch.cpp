@@ -15,6 +15,7 @@
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_moviereader.h"
+#include "zavoactiondocument.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -333,9 +334,13 @@ void ZavoWnd::TakeAllMedia(ZavoDoc* doc)
     for (const std::string& file : files)
         TakeChangedMedia(doc, PF_Path(file.c_str()));
     (void)doc->UpdateExternalDependencies(false);
-    const std::vector<ActionExternalRef> references = doc->fActionRefs;  // a reload may change the list
-    for (const ActionExternalRef& reference : references)
-        doc->ActionModifiedAtPath(reference);
+    std::vector<std::string> actions;  // a reload may change the references
+    for (const ActionExternalRef& reference : doc->fActionRefs)
+        actions.emplace_back(reference.fActionFile.Buffer());
+    std::sort(actions.begin(), actions.end());
+    actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
+    for (const std::string& file : actions)
+        TakeChangedActions(doc, PF_Path(file.c_str()));
 }
 
 void ZavoWnd::TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers)
@@ -434,6 +439,29 @@ void ZavoWnd::TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vec
     }
 }
 
+// The action file is read once, on a worker behind the window's progress, as
+// the actions panel reads one: a long file or a slow share takes seconds. Each
+// reference to it then takes the action into its layer.
+void ZavoWnd::TakeChangedActions(ZavoDoc* doc, const PF_Path& path)
+{
+    std::vector<ActionExternalRef> users;
+    for (const ActionExternalRef& reference : doc->fActionRefs)
+        if (Same(reference.fActionFile, path))
+            users.push_back(reference);
+    if (users.empty())
+        return;
+    ZavoActionDocument action;
+    bool read = false;
+    RunBehindModalProgress(AppText("/Windows/Actions/ImportingAction=Importing Action"), path.Buffer(), [&] {
+        read = ZavoDoc::ReadActionFile(path.Buffer(), &action);
+        return 0;
+    });
+    if (!read)
+        return;
+    for (const ActionExternalRef& reference : users)
+        doc->TakeChangedAction(reference, action);
+}
+
 void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
 {
     if (!message->HasKey("UserData"))
@@ -454,11 +482,7 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
         return;
     }
     TakeChangedMedia(doc, path);
-    const std::vector<ActionExternalRef> references = doc->fActionRefs;
-    for (const ActionExternalRef& reference : references) {
-        if (std::strcmp(reference.fActionFile.Buffer(), path.Buffer()) == 0)
-            doc->ActionModifiedAtPath(reference);
-    }
+    TakeChangedActions(doc, path);
     if (fLibraryView)
         fLibraryView->MediaFileChanged(doc, path.Buffer());
     if (doc == fDoc)

@@ -533,6 +533,7 @@ private:
     void TakeChangedPicture(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
     void TakeChangedSound(const PF_Path& path, const std::vector<AudioLayer*>& layers);
     void TakeChangedMovie(ZavoDoc* doc, const PF_Path& path, const std::vector<ImageLayer*>& layers);
+    void TakeChangedActions(ZavoDoc* doc, const PF_Path& path);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
     // The styles of `source` (the document file `name`) the current document lacks.

@@ -14,6 +14,7 @@
 #include "zavolayerchannel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr unsigned kNewestVersion = 1;
+std::atomic<ZavoActionDocument::ReadObserver> sReadObserver{nullptr};
 constexpr int kFirstBoneRowID = 10053;
 constexpr int kLastBoneRowID = 10105;
 // The rows every layer class shares sit at the end of its list; only they pair
@@ -104,8 +106,15 @@ ZavoActionDocument::ZavoActionDocument()
 
 ZavoActionDocument::~ZavoActionDocument() = default;
 
+ZavoActionDocument::ReadObserver ZavoActionDocument::SetReadObserver(ReadObserver observer)
+{
+    return sReadObserver.exchange(observer);
+}
+
 bool ZavoActionDocument::load(const char* path, PF_Error** error)
 {
+    if (const ReadObserver observer = sReadObserver.load(); observer && path)
+        observer(path);
     PF_DocumentWrapper wrapper;
     if (!wrapper.load(path, error))
         return false;

@@ -30,6 +30,10 @@ public:
     // JSON kind throws the reader's exception; other failures give false and,
     // when `error` is given, a record the caller owns.
     [[nodiscard]] bool load(const char* path, PF_Error** error);
+    // Told of each file as its reading starts, on the thread that reads it, so
+    // a caller can see where reads run; returns the previous one.
+    using ReadObserver = void (*)(const char* path);
+    static ReadObserver SetReadObserver(ReadObserver observer);
     // Copies the keys of the action's layer into `layer`, by channel rows shared
     // by both layers' classes; `relative` keeps the target's current values as
     // the base of the copied motion. Keys at frame 0 are never copied.

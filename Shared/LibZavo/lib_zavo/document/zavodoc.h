@@ -41,6 +41,7 @@ class PF_UndoJSONAdapter;
 class AnimChannel;
 class ChannelRestorePoint;
 class AudioLayer;
+class ZavoActionDocument;
 class ZavoDocReader;
 class ZavoDocWriter;
 class ZavoLayer;
@@ -620,6 +621,10 @@ public:
     // Rebuilds the reference's action in its layer from the action file; nothing
     // happens when the layer or a readable file is missing.
     void ActionModifiedAtPath(const ActionExternalRef& reference);
+    // The two halves of that: the file read (on any thread; false when it cannot
+    // be), and its action rebuilt in the reference's layer, if it is still there.
+    static bool ReadActionFile(const char* path, ZavoActionDocument* action);
+    void TakeChangedAction(const ActionExternalRef& reference, ZavoActionDocument& action);
 
     // Identity, file and status.
     PF_String fDocUUID;

@@ -32,17 +32,28 @@ PF_Path ZavoDoc::DeleteActionReference(const char* name)
 
 void ZavoDoc::ActionModifiedAtPath(const ActionExternalRef& reference)
 {
+    if (!fRoot->LayerByUUID(reference.fLayerUUID.Buffer(), true))
+        return;
+    ZavoActionDocument action;
+    if (ReadActionFile(reference.fActionFile.Buffer(), &action))
+        TakeChangedAction(reference, action);
+}
+
+bool ZavoDoc::ReadActionFile(const char* path, ZavoActionDocument* action)
+{
+    try {
+        return action->load(path, nullptr);
+    } catch (...) {
+        // A file of the wrong JSON kinds changes nothing, like one that cannot be read.
+        return false;
+    }
+}
+
+void ZavoDoc::TakeChangedAction(const ActionExternalRef& reference, ZavoActionDocument& action)
+{
     ZavoLayer* layer = fRoot->LayerByUUID(reference.fLayerUUID.Buffer(), true);
     if (!layer)
         return;
-    ZavoActionDocument action;
-    try {
-        if (!action.load(reference.fActionFile.Buffer(), nullptr))
-            return;
-    } catch (...) {
-        // A file of the wrong JSON kinds changes nothing, like one that cannot be read.
-        return;
-    }
     const PF_String remembered = layer->fCurrentAction;
     const char* name = reference.fActionName.Buffer();
     if (std::find(layer->fActions.begin(), layer->fActions.end(), reference.fActionName) != layer->fActions.end())

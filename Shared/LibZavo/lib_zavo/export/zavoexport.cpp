@@ -65,14 +65,18 @@ bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options)
     return AnyFramePath(options, FileExistsAt);
 }
 
+// A name is taken by frame 1 of a sequence there, and by the first frame of
+// this range: a sequence renamed by an earlier render of the range starts
+// there, and rendering over it would replace it.
 PF_Path ZavoExport::RenameExportPath(const ZavoRenderOptions& options)
 {
     if (!IsPerFrameOutput(options))
         return options.savePath.RenameOnConflict("_");
+    const int first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
     PF_Path candidate;
     for (int n = 1; n <= 10000; ++n) {
         candidate = options.savePath.AddFileNameSuffix(n, "_");
-        if (!AnythingAt(FramePathForPath(candidate, 1)))
+        if (!AnythingAt(FramePathForPath(candidate, 1)) && !AnythingAt(FramePathForPath(candidate, first)))
             return candidate;
     }
     return candidate;

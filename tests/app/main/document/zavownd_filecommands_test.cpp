@@ -448,6 +448,49 @@ TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhos
     EXPECT_EQ(Joined(gLog), "");
 }
 
+// Overwriting, the movie or GIF of the previous export stays until the render
+// puts the new one in its place: a render that is cancelled or fails keeps it.
+TEST_F(FileCommandsTest, RepeatingAnExportThatOverwritesAMovieLeavesTheOldOneToTheRender)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.startFrame = 1;
+    options.endFrame = 10;
+    options.overwriteExistingFiles = true;
+    doc->fExportSettings.fLoaded = true;
+    for (const char* format : {"Preset|MP4 (MPEG4-AAC)", "Movie|Animated GIF"}) {
+        SCOPED_TRACE(format);
+        options.outputFormat = ZavoExportFormat::FromString(format);
+        const std::string earlier = WriteFile(std::string("walk.") + options.outputFormat.Extension().Buffer(), "earlier");
+        options.savePath = PF_Path(earlier.c_str());
+        Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+        ASSERT_FALSE(gLog.empty());
+        EXPECT_EQ(gLog.back(), "render " + earlier);
+        std::ifstream in(earlier);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    }
+}
+
+// Without overwriting, each repeat of a range that starts past frame 1 renders
+// under a name of its own: the sequence the previous repeat renamed stays.
+TEST_F(FileCommandsTest, RepeatingAnExportWithoutOverwritingKeepsThePreviousRenamedSequence)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 50;
+    options.endFrame = 60;
+    options.overwriteExistingFiles = false;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    for (const char* rendered : {"out/frame_00050.png", "out/frame_1_00050.png"})
+        std::ofstream(At(rendered)) << "x";
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "render " + At("out/frame_2.png"));
+}
+
 // An output in the link's place of the user's keeps the link and the file it
 // names: the export replaces that file through the link.
 TEST_F(FileCommandsTest, RepeatingAnExportKeepsALinkInTheOutputsPlace)

@@ -19,6 +19,7 @@
 #include "pf_modalanswers.h"
 #include "pf_path.h"
 #include "psd_builder.h"
+#include "zavoactiondocument.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayerref.h"
@@ -572,6 +573,43 @@ TEST_F(MediaDecodeTest, AChangedMediaFileDecodesOnceOffTheMainThread)
             EXPECT_FALSE(decode.second) << decode.first << " decoded on the main thread";
         }
         c.check();
+    }
+}
+
+// An action file saved again, reported by the watcher or found by Refresh
+// Media, is read once behind the window's progress, as the actions panel reads
+// one, and each layer that took an action from it takes the action again.
+TEST_F(MediaDecodeTest, AChangedActionFileIsReadOnceOffTheMainThread)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->CountLayers(), 0);
+    const std::string action = At("wave.zavoaction");
+    std::ofstream(action) << R"({"version":1,"action":"wave","type":1})";
+    ZavoLayer* layer = doc->Layer(0);
+    doc->AddActionReference(action.c_str(), "wave", layer->fUUID.Buffer(), 0.0);
+    doc->AddActionReference(action.c_str(), "wave", layer->fUUID.Buffer(), 0.0);
+    const std::function<void()> kWays[] = {
+        [&] {
+            PF_Message notice(MainCommand::kWatchedFileChanged);
+            notice.Set("path", action.c_str());
+            notice.SetPtr("UserData", doc);
+            Window()->HandleMessage(&notice);
+        },
+        [&] { Send(MainCommand::kFileRefreshMedia); },
+    };
+    for (const auto& way : kWays) {
+        layer->DeletePose("wave");
+        const std::vector<Decode> reads = DecodesOf(
+            [&] {
+                way();
+                ProcessEvents();
+            },
+            ZavoActionDocument::SetReadObserver);
+        EXPECT_EQ(reads, (std::vector<Decode>{{"wave.zavoaction", false}}));
+        EXPECT_NE(std::find(layer->fActions.begin(), layer->fActions.end(), PF_String("wave")), layer->fActions.end());
     }
 }
 

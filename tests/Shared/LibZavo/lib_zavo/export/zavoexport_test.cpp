@@ -109,8 +109,9 @@ TEST(ZavoExport, FreeNamesTestFrameOneOfEachCandidate)
     options.endFrame = 60;
     std::ofstream(folder / "r_1_00001.png") << "x";
     mkdir((folder / "r_2_00001.png").c_str(), 0700);
-    std::ofstream(folder / "r_3_00050.png") << "x";  // the start frame does not count
-    EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / "r_3.png");
+    std::ofstream(folder / "r_3_00050.png") << "x";  // an earlier render of this range renamed
+    std::ofstream(folder / "r_4_00055.png") << "x";  // only the range's first frame counts
+    EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / "r_4.png");
 
     options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
     options.savePath = PF_Path((folder / "g.gif").c_str());
