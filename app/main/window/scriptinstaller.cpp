@@ -121,11 +121,12 @@ bool MakeParentFolders(const std::string& path, InstallTrail& trail)
 // A folder item, a link to one included, arrives with its contents as the
 // program copies folders (hidden sub-folders such as ".git" left out), and a
 // linked file as the file it names, so a relative link cannot dangle once
-// installed. A link that names nothing is no file to copy.
-bool CopyItem(const std::string& source, const std::string& destination)
+// installed. A link that names nothing is no file to copy. A folder may be a
+// big tree: a cancel ends its copy between two of its entries.
+bool CopyItem(const std::string& source, const std::string& destination, const std::atomic<bool>* cancel)
 {
     if (IsFolder(source))
-        return PF_FileOp::CopyDirectory(source.c_str(), destination.c_str());
+        return PF_FileOp::CopyDirectory(source.c_str(), destination.c_str(), cancel);
     std::error_code error;
     const fs::path named = fs::canonical(source, error);
     PF_Path file(error ? source.c_str() : named.c_str());
@@ -236,8 +237,8 @@ int CopyItems(const std::vector<std::string>& items, const std::vector<std::stri
         if (Exists(destinations[i]) || !MakeParentFolders(destinations[i], trail))
             return ScriptInstaller::kFailed;
         trail.Made(destinations[i]);
-        if (!CopyItem(items[i], destinations[i]))
-            return ScriptInstaller::kFailed;
+        if (!CopyItem(items[i], destinations[i], cancel))
+            return cancel && cancel->load() ? ScriptInstaller::kCancelled : ScriptInstaller::kFailed;
     }
     return ScriptInstaller::kInstalled;
 }

@@ -263,6 +263,39 @@ TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
     EXPECT_TRUE(Tree(fScripts).empty()) << "no half-written script is left";
 }
 
+namespace {
+
+std::atomic<bool> gCancelled{false};
+
+void CancelInstall(int)
+{
+    gCancelled = true;
+}
+
+}  // namespace
+
+// The user's Cancel may come while a folder of resources is being copied:
+// here it comes with the signal of a file too big to write. The install ends
+// as cancelled, with nothing to report, and the script copied before it goes.
+TEST_F(ScriptInstallerTest, ACancelDuringAFoldersCopyEndsTheInstallAsCancelled)
+{
+    File("pkg/tool/pen.lua");
+    File("pkg/ScriptResources/Pictures/big.png", std::string(64 * 1024, 'x'));
+    gCancelled = false;
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, CancelInstall);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = Install("pkg", false, &gCancelled);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(gCancelled.load());
+    EXPECT_EQ(result, ScriptInstaller::kCancelled);
+    EXPECT_TRUE(Tree(fScripts).empty());
+}
+
 // An item that cannot be copied (a pipe, which is never waited on) ends
 // the install after others were copied, as a cancel does: the scripts
 // folder is left as it was, the items moved aside included, and the install
