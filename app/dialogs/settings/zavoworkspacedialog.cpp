@@ -18,6 +18,7 @@
 #include "pf_popupmenu.h"
 #include "pf_space.h"
 #include "pf_statictext.h"
+#include "pf_table.h"
 #include "pf_wnd.h"
 #include "zavocommands.h"
 
@@ -201,8 +202,11 @@ void ZavoWorkspaceDialog::displayHierarchy(int index)
 {
     if (index < 0 || index >= static_cast<int>(fTemplates.size()))
         return;
-    while (fPreview->CountItems() > 0)
-        fPreview->RemoveItem(0);
+    // The rows are dropped and added in one go: row by row, a template with
+    // many entries would hold the window for as long as the square of their count.
+    fPreview->DisposeImageTextInfos();
+    fPreview->Table()->ReloadData();
+    fPreview->HoldRows(true);
     const PF_Path& folder = fTemplates[static_cast<size_t>(index)];
     PF_FileLister lister(folder.Buffer(), false);
     while (const char* name = lister.GetNextFile()) {
@@ -218,6 +222,8 @@ void ZavoWorkspaceDialog::displayHierarchy(int index)
         if (auto* row = static_cast<PreviewInfo*>(fPreview->AddItem(document.Buffer(), false)))
             row->fIsFile = true;
     }
+    fPreview->HoldRows(false);
+    fPreview->Table()->ReloadData();
     fPreview->RedrawWidget();
 }
 

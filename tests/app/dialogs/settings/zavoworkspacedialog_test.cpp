@@ -9,6 +9,8 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
+#include "pf_table.h"
+#include "pf_tabledatasource.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,55 @@ TEST_F(ZavoWorkspaceDialogTest, OnlyVisibleSubFoldersAreTemplates)
     dialog.ProjectBox()->SetValue(false, false, false);
     Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
     EXPECT_EQ(dialog.Preview()->CountItems(), 3);
+}
+
+namespace {
+
+// Stands between the preview's table and its list and counts how often the
+// table asks for the list's rows.
+class RowCountingSource : public PF_TableDataSource {
+public:
+    explicit RowCountingSource(PF_TableDataSource& list) : fList(list) {}
+    int NumChildrenOfItem(PF_Table* table, PF_Object* item) override
+    {
+        fAsked += item == nullptr;
+        return fList.NumChildrenOfItem(table, item);
+    }
+    PF_Object* ChildOfItem(PF_Table* table, int index, PF_Object* item) override
+    {
+        return fList.ChildOfItem(table, index, item);
+    }
+    PF_Object* ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override
+    {
+        return fList.ObjectValueForColumnItem(table, column, item);
+    }
+    int fAsked = 0;
+
+private:
+    PF_TableDataSource& fList;
+};
+
+}  // namespace
+
+// The window must not wait on a template with many entries: its rows are
+// made in one go, not merged into the table one at a time.
+TEST_F(ZavoWorkspaceDialogTest, ATemplateWithManyEntriesFillsThePreviewInOneGo)
+{
+    MakeTemplate("Crowded", {"Scenes/"});
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(fTemplates + "/Crowded/shot" + std::to_string(i) + ".zavo") << "x";
+    ZavoWorkspaceDialog dialog(nullptr, nullptr);
+    PreviewList* preview = dialog.Preview();
+    ASSERT_EQ(preview->CountItems(), kFiles + 1);
+    RowCountingSource counter(*preview);
+    preview->Table()->SetDataSource(&counter);
+    dialog.ProjectBox()->SetValue(true, false, false);
+    Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
+    EXPECT_LE(counter.fAsked, 4) << "the table is rebuilt for every row";
+    EXPECT_EQ(preview->CountItems(), kFiles + 2);
+    EXPECT_EQ(preview->Table()->CountRows(), kFiles + 2);
+    preview->Table()->SetDataSource(preview);
 }
 
 TEST_F(ZavoWorkspaceDialogTest, OKFillsTheChoiceAndCancelLeavesItAlone)
