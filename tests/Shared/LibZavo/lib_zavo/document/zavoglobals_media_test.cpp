@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,27 @@ TEST_F(MissingMediaTest, TheUserIsAskedOnTheMainThread)
     ZavoGlobals::AdditionalSearchPaths = 1;
     EXPECT_EQ(Located("/old/c.psd", nullptr), "/old/c.psd");
     EXPECT_EQ(locator.fAsked, 3);
+}
+
+// The window that was there when a worker asked may be gone before the main
+// thread gets to the question: nobody is asked then, and the path stays.
+TEST_F(MissingMediaTest, AQuestionWaitingWhileItsWindowGoesAsksNobody)
+{
+    Locator gone;
+    gone.fPick = Touch("picked/e.png");
+    ZavoGlobals::SetMissingMediaHandler(&gone);
+    std::promise<void> asked;
+    PF_MainThreadQueue queue([&asked] { asked.set_value(); });
+    PF_MainThreadHandoff::Install(&queue);
+    std::string result;
+    std::thread worker([&] { result = Located("/old/e.png", nullptr); });
+    asked.get_future().wait();
+    ZavoGlobals::SetMissingMediaHandler(nullptr);  // as the window's end does
+    queue.Drain();
+    worker.join();
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(gone.fAsked, 0);
+    EXPECT_EQ(result, "/old/e.png");
 }
 
 // Image layers that stored the same missing picture: the user is asked for it
