@@ -10,9 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,12 +239,25 @@ TEST_F(MissingMediaTest, AQuestionWaitingWhileItsWindowGoesAsksNobody)
     Locator gone;
     gone.fPick = Touch("picked/e.png");
     ZavoGlobals::SetMissingMediaHandler(&gone);
-    std::promise<void> asked;
-    PF_MainThreadQueue queue([&asked] { asked.set_value(); });
+    std::mutex lock;
+    std::condition_variable changed;
+    bool handedOver = false, finished = false;
+    const auto note = [&](bool& what) {
+        const std::lock_guard<std::mutex> guard(lock);
+        what = true;
+        changed.notify_all();
+    };
+    PF_MainThreadQueue queue([&] { note(handedOver); });
     PF_MainThreadHandoff::Install(&queue);
     std::string result;
-    std::thread worker([&] { result = Located("/old/e.png", nullptr); });
-    asked.get_future().wait();
+    std::thread worker([&] {
+        result = Located("/old/e.png", nullptr);
+        note(finished);
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return handedOver || finished; });
+    }
     ZavoGlobals::SetMissingMediaHandler(nullptr);  // as the window's end does
     queue.Drain();
     worker.join();
