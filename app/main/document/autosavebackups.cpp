@@ -39,6 +39,14 @@ std::string NumberedName(const std::string& name, int n)
     return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
 }
 
+// A backup's thirty days count from when it was kept: the autosave's own time
+// may be older than that already, after a long break from a crashed editor.
+void MarkKeptNow(const PF_Path& backup)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    (void)utimensat(AT_FDCWD, backup.Buffer(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 }  // namespace
 
 bool AutosaveBackups::Create() const
@@ -95,8 +103,10 @@ bool AutosaveBackups::Keep(const PF_Path& file) const
     for (int n = 1;; ++n) {
         PF_Path target(fFolder);
         target.Append(NumberedName(name, n).c_str());
-        if (link(file.Buffer(), target.Buffer()) == 0)
+        if (link(file.Buffer(), target.Buffer()) == 0) {
+            MarkKeptNow(target);
             return unlink(file.Buffer()) == 0 || errno == ENOENT;
+        }
         if (errno == EEXIST)
             continue;
         // A folder on a file system without hard links: a copy, then the original goes.
@@ -106,6 +116,9 @@ bool AutosaveBackups::Keep(const PF_Path& file) const
         if (lstat(target.Buffer(), &info) == 0)
             continue;
         PF_Path source(file);
-        return source.CopyFile(target.Buffer()) && unlink(file.Buffer()) == 0;
+        if (!source.CopyFile(target.Buffer()))
+            return false;
+        MarkKeptNow(target);
+        return unlink(file.Buffer()) == 0;
     }
 }

@@ -20,8 +20,9 @@ public:
     // new. Folders and hidden names stay.
     void Prune() const;
     // Moves `file` into the folder under its own name, or its base name with
-    // "_2", "_3" and so on when that is taken; never replaces a backup. False,
-    // with the file still where it was, when it could not be moved.
+    // "_2", "_3" and so on when that is taken; never replaces a backup. The
+    // backup's days count from now. False, with the file still where it was,
+    // when it could not be moved.
     bool Keep(const PF_Path& file) const;
 
     const PF_Path& Folder() const { return fFolder; }

@@ -128,26 +128,30 @@ void MarkModified(ZavoDoc* doc)
 
 // Hands the request to the registered handler on the main thread and waits
 // until it has been handled; nobody is asked without a handler or main loop.
+// The handler is looked up when the main thread gets to the request: the
+// window that was registered when a worker asked may have gone meanwhile.
 class MissingMediaRequest : public PF_MainThreadTask {
 public:
-    MissingMediaRequest(PF_Handler* handler, PF_Message& request) : fHandler(handler), fRequest(request) {}
-    void Run() override { fHandler->HandleMessage(&fRequest); }
+    explicit MissingMediaRequest(PF_Message& request) : fRequest(request) {}
+    void Run() override
+    {
+        if (PF_Handler* handler = gMissingMediaHandler.load())
+            handler->HandleMessage(&fRequest);
+    }
 
 private:
-    PF_Handler* fHandler;
     PF_Message& fRequest;
 };
 
 void AskTheUser(PF_Path& base, PF_Path& path, const PF_String& tag)
 {
-    PF_Handler* handler = gMissingMediaHandler.load();
-    if (!handler)
+    if (!gMissingMediaHandler.load())
         return;
     PF_Message request(ZavoMessageId::kLocateMissingMediaRequest);
     request.Set("suffix", tag.Buffer());
     request.SetPtr("path", &base);
     request.SetPtr("locatePath", &path);
-    MissingMediaRequest task(handler, request);
+    MissingMediaRequest task(request);
     if (PF_MainThreadHandoff::IsMainThread()) {
         task.Run();
         return;

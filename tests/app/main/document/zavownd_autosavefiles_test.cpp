@@ -162,6 +162,19 @@ TEST_F(ZavoWndAutosaveFilesTest, BackupsOlderThanThirtyDaysGo)
     EXPECT_TRUE(fs::is_directory(Backups()));
 }
 
+// Work left by an editor that crashed before a long break is kept for thirty
+// days from the start that declined or recovered it, not pruned at once for
+// the age of its last autosave.
+TEST_F(ZavoWndAutosaveFilesTest, AnOldAutosaveIsKeptThirtyDaysFromItsBackup)
+{
+    Write(Folder() + "/Autosave_x_u.zavo", "work");
+    Touch(Folder() + "/Autosave_x_u.zavo", "40 days ago");
+    Window()->DeleteAutosaves(true);
+    Window()->DeleteAutosaves(false);  // the end of that run, or the next start
+    EXPECT_EQ(Names(Backups()), std::vector<std::string>{"Autosave_x_u.zavo"});
+    EXPECT_EQ(Read(Backups() + "/Autosave_x_u.zavo"), "work");
+}
+
 // The folders that hold autosaves are this user's alone: made so, and an
 // open one left by an older run narrowed again.
 TEST_F(ZavoWndAutosaveFilesTest, AutosaveFoldersArePrivate)

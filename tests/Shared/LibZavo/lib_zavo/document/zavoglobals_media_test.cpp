@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +230,40 @@ TEST_F(MissingMediaTest, TheUserIsAskedOnTheMainThread)
     ZavoGlobals::AdditionalSearchPaths = 1;
     EXPECT_EQ(Located("/old/c.psd", nullptr), "/old/c.psd");
     EXPECT_EQ(locator.fAsked, 3);
+}
+
+// The window that was there when a worker asked may be gone before the main
+// thread gets to the question: nobody is asked then, and the path stays.
+TEST_F(MissingMediaTest, AQuestionWaitingWhileItsWindowGoesAsksNobody)
+{
+    Locator gone;
+    gone.fPick = Touch("picked/e.png");
+    ZavoGlobals::SetMissingMediaHandler(&gone);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool handedOver = false, finished = false;
+    const auto note = [&](bool& what) {
+        const std::lock_guard<std::mutex> guard(lock);
+        what = true;
+        changed.notify_all();
+    };
+    PF_MainThreadQueue queue([&] { note(handedOver); });
+    PF_MainThreadHandoff::Install(&queue);
+    std::string result;
+    std::thread worker([&] {
+        result = Located("/old/e.png", nullptr);
+        note(finished);
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return handedOver || finished; });
+    }
+    ZavoGlobals::SetMissingMediaHandler(nullptr);  // as the window's end does
+    queue.Drain();
+    worker.join();
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(gone.fAsked, 0);
+    EXPECT_EQ(result, "/old/e.png");
 }
 
 // Image layers that stored the same missing picture: the user is asked for it
