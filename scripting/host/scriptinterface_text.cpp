@@ -137,8 +137,11 @@ void ScriptInterface::ImportEPS(const char* path)
     if (!fDoc || !path)
         return;
     // Only an import that made its layer selects it: a file that gave nothing
-    // leaves the script on the layer it was working on.
+    // leaves the script on the layer it was working on. The drawing comes in
+    // beside that layer, which a document at its bound has no room for.
     const ZavoLayer* before = fDoc->SelLayer();
+    if (!fDoc->MayTakeLayers(1, 1, before ? ZavoDoc::LevelOf(*before) : 1, "ScriptInterface:ImportEPS"))
+        return;
     fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr, false);
     if (fDoc->SelLayer() != before)
         fLayer = fDrawingLayer = fDoc->SelLayer();

@@ -341,12 +341,15 @@ TEST_F(ScriptLayersTest, CallsThatWouldOutgrowADocumentAreRefused)
     Give("top", top, "ZavoLayer");
     Give("pair", pair, "ZavoLayer");
     Give("deepest", deepest, "ZavoLayer");
+    const std::string drawing = std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/import/drawing.ai";
+    const std::string importDrawing = "si:ImportEPS('" + drawing + "')";
     struct Case {
         const char* call;
         const char* refusal;
     };
     const Case cases[] = {
         {"si:CreateNewLayer(ZAVO.LT_VECTOR)", "ScriptInterface:CreateNewLayer - a document holds at most 20000 layers"},
+        {importDrawing.c_str(), "ScriptInterface:ImportEPS - a document holds at most 20000 layers"},
         {"si:DuplicateLayer(top)", "ScriptInterface:DuplicateLayer - a document holds at most 20000 layers"},
         {"si.document:DuplicateLayer(top)", "DuplicateLayer - a document holds at most 20000 layers"},
         {"si:PlaceLayerInGroup(top, deepest)",
