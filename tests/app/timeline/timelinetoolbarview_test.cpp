@@ -143,6 +143,21 @@ TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksThePreviousFrameOnlyWhenNone
     EXPECT_EQ(fDoc->fOnionFrames[0], INT_MIN);
 }
 
+// A relative mark that the frame carried back past every frame leaves its
+// slot free: turning onion skins on marks the previous frame again.
+TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksAgainOnceTheOnlyMarkWasCarriedOff)
+{
+    fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+    fDoc->fOnionsRelative = true;
+    fDoc->SetCurFrame(200000, false, kMuteHonoured);
+    fDoc->fOnionFrames[0] = 5;
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    MakePanel();
+    fPanel->HandleCommand(TimelineCommand::kEnableOnionSkins);
+    EXPECT_TRUE(fDoc->fOnionsEnabled);
+    EXPECT_EQ(fDoc->fOnionFrames[0], 9);
+}
+
 TEST_F(TimelineToolbarTest, TheIntervalMenuIsOffWhileNewKeysCopyThePreviousOne)
 {
     MakePanel();

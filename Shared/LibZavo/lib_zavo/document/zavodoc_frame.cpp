@@ -74,11 +74,11 @@ PF_Vector3 OrbitOffset(float pitch, float yaw, float radius)
 }
 
 // A relative onion slot moved with the frame, held within the frames an int
-// can name however far apart the frames are.
+// can name however far apart the frames are. A slot moved onto or past the
+// unset mark is free again, so that a new mark can take it.
 int ShiftedOnion(int onion, int64_t by)
 {
-    return static_cast<int>(std::clamp<int64_t>(onion + by, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<int64_t>(onion + by, ZavoDoc::kOnionUnset, std::numeric_limits<int>::max()));
 }
 
 }  // namespace

@@ -250,8 +250,11 @@ void ZavoDoc::ReadOnionSkins(const ZavoDocReader& reader)
     }
     for (const auto& [key, flag] : OnionFlags())
         reader.readValue(key, *flag, false);
-    for (int i = 0; i < kOnionFrames; ++i)
+    // A frame below the unset mark names no frame: its slot is read as free.
+    for (int i = 0; i < kOnionFrames; ++i) {
         reader.readValue(("onions_frame" + std::to_string(i)).c_str(), fOnionFrames[i], false);
+        fOnionFrames[i] = std::max(fOnionFrames[i], kOnionUnset);
+    }
 }
 
 std::array<std::pair<const char*, bool*>, 6> ZavoDoc::OnionFlags()

@@ -72,6 +72,19 @@ TEST(ZavoDocFrame, OnionFramesMoveWithRelativeOnions)
     EXPECT_EQ(doc.fOnionFrames[0], 12);
 }
 
+// A relative mark moved back past the unset mark names no frame any more:
+// its slot is free for the next mark, and moving forward again leaves it free.
+TEST(ZavoDocFrame, ARelativeOnionMovedPastTheUnsetMarkFreesItsSlot)
+{
+    ZavoDoc doc;
+    doc.SetCurFrame(200000, false, kMuteHonoured);
+    doc.fOnionFrames[0] = 5;
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_EQ(doc.fOnionFrames[0], ZavoDoc::kOnionUnset);
+    doc.SetCurFrame(200000, false, kMuteHonoured);
+    EXPECT_EQ(doc.fOnionFrames[0], ZavoDoc::kOnionUnset);
+}
+
 TEST(ZavoDocFrame, NotifiesOnlyWhenTheFrameChanges)
 {
     ZavoDoc doc;

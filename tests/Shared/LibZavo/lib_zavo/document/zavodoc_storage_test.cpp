@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -680,6 +681,25 @@ TEST(ZavoDocStorage, ProjectDataDefaultsAndPartialColours)
     PF_String thumbnail;
     EXPECT_FALSE(doc.fMetadata.Get("DocumentThumbnail", &thumbnail));
     EXPECT_EQ(doc.fSaveTime, 12);
+}
+
+// A damaged file may hold onion frames below the unset mark: they name no
+// frame, and their slots read as free for the next mark.
+TEST(ZavoDocStorage, OnionFramesBelowTheUnsetMarkReadAsFreeSlots)
+{
+    const bool saved = ZavoGlobals::SaveOnionSkins;
+    ZavoGlobals::SaveOnionSkins = true;
+    Folder folder;
+    const std::string path = folder.File("onions.zavoproj");
+    Write(path, R"({"mime_type":"application/x-vnd.pf_zavodoc","version":1040,"onions_enabled":true,)"
+                R"("onions_frame0":-500000,"onions_frame1":-2147483648,"onions_frame2":-100000,)"
+                R"("onions_frame3":-99999,"onions_frame4":7,"layers":[{"type":"MeshLayer"}]})");
+    ZavoDoc doc;
+    ASSERT_EQ(LoadInto(doc, path), nullptr);
+    ZavoGlobals::SaveOnionSkins = saved;
+    const int unset = ZavoDoc::kOnionUnset;
+    const std::array<int, ZavoDoc::kOnionFrames> expected = {unset, unset, unset, -99999, 7, unset, unset, unset};
+    EXPECT_EQ(doc.fOnionFrames, expected);
 }
 
 namespace {
