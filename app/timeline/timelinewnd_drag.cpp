@@ -265,7 +265,9 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
         }
         return text;
     }
-    if (where.x < k.left || where.x > k.right || where.y < k.top || where.y > k.bottom || !data.fInfo.isMarkers)
+    // The sequencer's rows are layers, not the channel rows picked here.
+    if (fMode == 3 || where.x < k.left || where.x > k.right || where.y < k.top || where.y > k.bottom ||
+        !data.fInfo.isMarkers)
         return "";
     const int frame = PickFrame(where);
     AnimChannel* channel = data.Channel(0, fDoc, true);
