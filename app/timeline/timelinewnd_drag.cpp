@@ -716,8 +716,12 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
     fHoverFrame = PickFrame(where);
     fDragHoverFrame = -1000;
     if (fPanning && std::abs(where.x - fPressPoint.x) <= 15 && std::abs(where.y - fPressPoint.y) <= 15) {
+        // The press again, for the key menu: a refresh held back during the
+        // click still comes below.
+        const bool refreshPending = fRefreshPending;
         OnMouseDown(fPressPoint, button, modifiers, message);
         fMouseDown = false;
+        fRefreshPending = fRefreshPending || refreshPending;
     }
     if (fScrubbing) {
         SendToWindow(MainCommand::kPlayStop);
