@@ -9,6 +9,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_labellayercolor.h"
+#include "pf_string.h"
 #include "saturatedframe.h"
 #include "timelinecanvas.h"
 #include "timelinekeyglyphs.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
+constexpr int kLongestShownName = 1000;
 
 rgb_color Average(rgb_color a, rgb_color b, int weightA, uint8_t alpha)
 {
@@ -53,6 +55,17 @@ rgb_color RowColor(const ZavoLayerChannel& info)
         return Average(bg, PF_ColorOps::Text, 3, bg.a);
     const uint8_t alpha = bone == 1 ? 255 : (bone <= 6 ? 128 : PF_LabelLayerColor::Shared()->ColorAt(bone).a);
     return Average(bg, TimelineKeyGlyphs::LabelColor(bone), 1, alpha);
+}
+
+// A layer's name as its header shows it: a name of any length (a damaged
+// file's, a script's) is cut far past any panel's width, an ellipsis marking
+// the cut, so that the rows are not laid out at every redraw of a drag.
+PF_String ShownName(const char* name)
+{
+    PF_String shown(name);
+    if (shown.VisibleCharLength() > kLongestShownName)
+        shown.TruncateVisibleCharsToLength(kLongestShownName, true, PFTextTruncationEnd);
+    return shown;
 }
 
 }  // namespace
@@ -115,7 +128,8 @@ void TimelineWnd::DrawStandardMode(PF_image* image, bool)
 void TimelineWnd::DrawLayerHeader(TimelineCanvas& canvas, TimelineChannelData& row, int y)
 {
     PF_Font* italic = PF_App::gItalicLargeFont;
-    const char* name = row.fOwner->Name();
+    const PF_String shown = ShownName(row.fOwner->Name());
+    const char* name = shown.Buffer();
     const int lineHeight = italic ? italic->LineToLineHeight() : 12;
     const int nameWidth = italic ? italic->StringWidth(name, false) : 0;
     const PF_Rect r(21, y - 10 - lineHeight, 24 + nameWidth + 3, y - 4);

@@ -265,7 +265,9 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
         }
         return text;
     }
-    if (where.x < k.left || where.x > k.right || where.y < k.top || where.y > k.bottom || !data.fInfo.isMarkers)
+    // The sequencer's rows are layers, not the channel rows picked here.
+    if (fMode == 3 || where.x < k.left || where.x > k.right || where.y < k.top || where.y > k.bottom ||
+        !data.fInfo.isMarkers)
         return "";
     const int frame = PickFrame(where);
     AnimChannel* channel = data.Channel(0, fDoc, true);
@@ -714,8 +716,12 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
     fHoverFrame = PickFrame(where);
     fDragHoverFrame = -1000;
     if (fPanning && std::abs(where.x - fPressPoint.x) <= 15 && std::abs(where.y - fPressPoint.y) <= 15) {
+        // The press again, for the key menu: a refresh held back during the
+        // click still comes below.
+        const bool refreshPending = fRefreshPending;
         OnMouseDown(fPressPoint, button, modifiers, message);
         fMouseDown = false;
+        fRefreshPending = fRefreshPending || refreshPending;
     }
     if (fScrubbing) {
         SendToWindow(MainCommand::kPlayStop);

@@ -767,6 +767,11 @@ TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected
     for (int i = 0; i < fPanel->RowCount(); ++i)
         headers += fPanel->Row(i)->fRect.right > fPanel->Row(i)->fRect.left;
     EXPECT_EQ(headers, 2);
+    // A name of any length (a damaged file's, a script's) is cut far past
+    // the panel's width: the whole would be laid out at every redraw of a drag.
+    second->SetName(std::string(200000, 'n').c_str());
+    Redraw();
+    EXPECT_EQ(Texts().count(std::string(999, 'n') + "\xE2\x80\xA6"), 1u);
 }
 
 TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)

@@ -617,8 +617,11 @@ TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
         EXPECT_EQ(fPanel->HoverText(c.where, &wrap), c.text);
         EXPECT_EQ(wrap, c.wrap);
     }
-    fPanel->MuteChannel(blur, true);
     int wrap = 0;
+    fPanel->fMode = 3;  // the sequencer's rows are layers: no marker lies under its blocks
+    EXPECT_EQ(fPanel->HoverText(KeyPoint(markers, 5), &wrap), "");
+    fPanel->fMode = 1;
+    fPanel->MuteChannel(blur, true);
     EXPECT_EQ(fPanel->HoverText(PF_Point(fPanel->LabelWidth() - 4, y), &wrap), "Un-Mute Channel");
     MeshLayer* second = AddVectorLayer("Layer 2");
     second->SetShownOnTimeline(true);

@@ -175,17 +175,23 @@ TEST_F(TimelineRowOpsTest, SelectKeysToRightAddsTheLaterKeysOfTheMenusRow)
 
 TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
 {
-    const int row = KeyBlur({10}, {});
-    Press(KeyPoint(row, 25));
-    fLayer->fBlur.SetValue(40, 4.0f);
-    PF_Message refresh(AppMessage::kRefreshPanels);
-    refresh.Set("kBoneGroupChangedNotification", true);
-    fPanel->HandleMessage(&refresh);
-    EXPECT_TRUE(fPanel->fRefreshPending);
-    EXPECT_FALSE(fPanel->Row(row)->fKeys.HasKey(40));
-    Release(KeyPoint(row, 25));
-    EXPECT_FALSE(fPanel->fRefreshPending);
-    EXPECT_TRUE(fPanel->Row(RowIndex(kBlur))->fKeys.HasKey(40));
+    KeyBlur({10}, {});
+    // A secondary click that does not travel is pressed again at its release
+    // (to open the key menu): the refresh still comes.
+    for (int button : {1, 2}) {
+        SCOPED_TRACE(button);
+        const int row = RowIndex(kBlur), frame = 40 + button;
+        Press(KeyPoint(row, 25), button);
+        fLayer->fBlur.SetValue(frame, 4.0f);
+        PF_Message refresh(AppMessage::kRefreshPanels);
+        refresh.Set("kBoneGroupChangedNotification", true);
+        fPanel->HandleMessage(&refresh);
+        EXPECT_TRUE(fPanel->fRefreshPending);
+        EXPECT_FALSE(fPanel->Row(row)->fKeys.HasKey(frame));
+        Release(KeyPoint(row, 25), button);
+        EXPECT_FALSE(fPanel->fRefreshPending);
+        EXPECT_TRUE(fPanel->Row(RowIndex(kBlur))->fKeys.HasKey(frame));
+    }
 }
 
 // A script or an undo may free a listed layer while the channel menu is up
