@@ -714,3 +714,29 @@ TEST_F(TimelineCommandsTest, AKeyMenuChosenAfterItsLayerWasFreedLeavesItAlone)
             EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
     }
 }
+
+// A file may give several layers one UUID: each listed layer still gets back
+// its own keys, never those of the other.
+TEST_F(TimelineCommandsTest, ListedLayersSharingAUUIDEachGetTheirOwnKeysPasted)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    MeshLayer* third = AddVectorLayer("Layer 3");
+    for (MeshLayer* layer : {fLayer, second, third})
+        layer->SetShownOnTimeline(true);
+    second->fUUID = third->fUUID;
+    fDoc->SetSelLayer(fLayer, false, true);
+    fLayer->fBlur.SetValue(8, 1.0f);
+    fLayer->fBlur.SetKeySelected(8, true);
+    second->fBlur.SetValue(8, 2.0f);
+    second->fBlur.SetKeySelected(8, true);
+    third->fBlur.SetValue(8, 3.0f);
+    third->fBlur.SetKeySelected(8, true);
+    MakePanel();
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(30), 1.0f);
+    EXPECT_FLOAT_EQ(second->fBlur.GetValue(30), 2.0f);
+    EXPECT_FLOAT_EQ(third->fBlur.GetValue(30), 3.0f);
+}
