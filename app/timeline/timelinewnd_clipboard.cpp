@@ -51,9 +51,12 @@ void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int 
         for (int i = 0; i < 4; ++i)
             shift.n[i] -= base.n[i];
     }
+    // A marker track's placeholder key stays where it is: moved, it would
+    // show as a marker without a name.
+    const bool markers = keys->ChannelType() == CHANNEL_STRING;
     std::vector<int> selected;
     for (int id = 0; id < keys->CountKeys(); ++id) {
-        if (keys->IsKeySelectedByID(id))
+        if (keys->IsKeySelectedByID(id) && !(markers && keys->GetKeyWhen(id) == ZavoDoc::kMarkerHiddenFrame))
             selected.push_back(id);
     }
     if (relative && !selected.empty())

@@ -740,3 +740,18 @@ TEST_F(TimelineCommandsTest, ListedLayersSharingAUUIDEachGetTheirOwnKeysPasted)
     EXPECT_FLOAT_EQ(second->fBlur.GetValue(30), 2.0f);
     EXPECT_FLOAT_EQ(third->fBlur.GetValue(30), 3.0f);
 }
+
+// A file or a script may leave the markers' placeholder key selected: a paste
+// leaves it alone, as a copy does, rather than making a nameless marker of it.
+TEST_F(TimelineCommandsTest, APasteLeavesTheMarkersPlaceholderKeyAlone)
+{
+    fDoc->fTimelineMarkers.SetKeySelected(ZavoDoc::kMarkerHiddenFrame, true);
+    fLayer->fTimelineMarkers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);
+    KeyBlur({10}, {10});
+    fPanel->CopyKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(fDoc->fTimelineMarkers), (std::vector<int>{ZavoDoc::kMarkerHiddenFrame}));
+    EXPECT_EQ(Frames(fLayer->fTimelineMarkers), (std::vector<int>{ZavoLayer::kMarkerDefaultFrame}));
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 30}));
+}
