@@ -51,9 +51,12 @@ void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int 
         for (int i = 0; i < 4; ++i)
             shift.n[i] -= base.n[i];
     }
+    // A marker track's placeholder key stays where it is: moved, it would
+    // show as a marker without a name.
+    const bool markers = keys->ChannelType() == CHANNEL_STRING;
     std::vector<int> selected;
     for (int id = 0; id < keys->CountKeys(); ++id) {
-        if (keys->IsKeySelectedByID(id))
+        if (keys->IsKeySelectedByID(id) && !(markers && keys->GetKeyWhen(id) == ZavoDoc::kMarkerHiddenFrame))
             selected.push_back(id);
     }
     if (relative && !selected.empty())
@@ -248,6 +251,25 @@ std::vector<ZavoLayer*> ClipboardLayers(ZavoDoc* doc)
     return layers;
 }
 
+// The name under which each listed layer other than `current` is kept in the
+// snapshot: its UUID, with the layer's rank among those sharing it appended
+// when a file gave several layers one UUID, so that each still gets its own keys.
+std::vector<std::string> SnapshotNames(const std::vector<ZavoLayer*>& layers, ZavoLayer* current)
+{
+    std::vector<std::string> uuids, names;
+    for (ZavoLayer* layer : layers) {
+        if (layer == current) {
+            names.emplace_back();
+            continue;
+        }
+        const std::string uuid = layer->UUID();
+        const auto rank = std::count(uuids.begin(), uuids.end(), uuid);
+        uuids.push_back(uuid);
+        names.push_back(rank == 0 ? uuid : uuid + "#" + std::to_string(rank + 1));
+    }
+    return names;
+}
+
 // The earliest selected key of a layer's channels, in the current layer's
 // time; the document channels carry no layer offset. None when no key counts.
 std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
@@ -310,11 +332,12 @@ void TimelineWnd::CopyKeys()
             w.writeKey(key);
             channel->Save(w, true, false);
         }
-        for (ZavoLayer* layer : layers) {
-            if (layer == current)
+        const std::vector<std::string> names = SnapshotNames(layers, current);
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (layers[i] == current)
                 continue;
-            w.writeValue(("type_" + std::string(layer->UUID())).c_str(), layer->LayerType());
-            layer->Save(w, ("layer_" + std::string(layer->UUID())).c_str());
+            w.writeValue(("type_" + names[i]).c_str(), layers[i]->LayerType());
+            layers[i]->Save(w, ("layer_" + names[i]).c_str());
         }
     });
 }
@@ -341,11 +364,12 @@ void TimelineWnd::PasteKeys(bool relative)
     if (!current || fKeyClipboard.isEmpty())
         return;
     DropRowsOfRemovedLayers();  // their owners take the undo step
+    const std::vector<ZavoLayer*> targets = ClipboardLayers(fDoc);
+    const std::vector<std::string> names = SnapshotNames(targets, current);
     DocumentChannels documentChannels;
     std::unique_ptr<ZavoLayer> sourceLayer;
-    std::vector<std::unique_ptr<ZavoLayer>> others;
+    std::vector<std::unique_ptr<ZavoLayer>> others(targets.size());  // by target
     PF_String pose;
-    const std::vector<ZavoLayer*> targets = ClipboardLayers(fDoc);
     const int F = fDoc->CurrentFrame();
     const bool read = fKeyClipboard.read([&](const ZavoDocReader& r) {
         int type = 0;
@@ -360,17 +384,16 @@ void TimelineWnd::PasteKeys(bool relative)
             return false;
         for (const auto& [key, channel] : documentChannels.Entries())
             r.readObject(key, false, [&r, channel = channel] { channel->Load(r, true, false); });
-        for (ZavoLayer* target : targets) {
-            if (target == current)
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (targets[i] == current)
                 continue;
-            r.readValue(("type_" + std::string(target->UUID())).c_str(), type, false);
+            r.readValue(("type_" + names[i]).c_str(), type, false);
             std::unique_ptr<ZavoLayer> layer(ZavoLayer::CreateLayer(type));
             bool found = false, ok = true;
             if (layer)
-                found = r.readObject(("layer_" + std::string(target->UUID())).c_str(), false,
-                                     [&] { ok = layer->Load(r); });
+                found = r.readObject(("layer_" + names[i]).c_str(), false, [&] { ok = layer->Load(r); });
             if (layer && found && ok)
-                others.push_back(std::move(layer));
+                others[i] = std::move(layer);
         }
         return true;
     });
@@ -382,18 +405,9 @@ void TimelineWnd::PasteKeys(bool relative)
     fDoc->SetDirty();
     const int o = LayerOffset(current);
     const int P = Saturated(static_cast<long long>(F) + o);
-    for (ZavoLayer* target : targets) {
-        ZavoLayer* source = nullptr;
-        if (target == current) {
-            source = sourceLayer.get();
-        } else {
-            for (auto& other : others) {
-                if (std::strcmp(other->UUID(), target->UUID()) == 0) {
-                    source = other.get();
-                    break;
-                }
-            }
-        }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        ZavoLayer* target = targets[i];
+        ZavoLayer* source = target == current ? sourceLayer.get() : others[i].get();
         if (!source)
             continue;
         PasteChannelTables(source, target, fCopyStartFrame, P, relative);

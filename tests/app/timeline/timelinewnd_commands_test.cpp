@@ -714,3 +714,44 @@ TEST_F(TimelineCommandsTest, AKeyMenuChosenAfterItsLayerWasFreedLeavesItAlone)
             EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
     }
 }
+
+// A file may give several layers one UUID: each listed layer still gets back
+// its own keys, never those of the other.
+TEST_F(TimelineCommandsTest, ListedLayersSharingAUUIDEachGetTheirOwnKeysPasted)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    MeshLayer* third = AddVectorLayer("Layer 3");
+    for (MeshLayer* layer : {fLayer, second, third})
+        layer->SetShownOnTimeline(true);
+    second->fUUID = third->fUUID;
+    fDoc->SetSelLayer(fLayer, false, true);
+    fLayer->fBlur.SetValue(8, 1.0f);
+    fLayer->fBlur.SetKeySelected(8, true);
+    second->fBlur.SetValue(8, 2.0f);
+    second->fBlur.SetKeySelected(8, true);
+    third->fBlur.SetValue(8, 3.0f);
+    third->fBlur.SetKeySelected(8, true);
+    MakePanel();
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(30), 1.0f);
+    EXPECT_FLOAT_EQ(second->fBlur.GetValue(30), 2.0f);
+    EXPECT_FLOAT_EQ(third->fBlur.GetValue(30), 3.0f);
+}
+
+// A file or a script may leave the markers' placeholder key selected: a paste
+// leaves it alone, as a copy does, rather than making a nameless marker of it.
+TEST_F(TimelineCommandsTest, APasteLeavesTheMarkersPlaceholderKeyAlone)
+{
+    fDoc->fTimelineMarkers.SetKeySelected(ZavoDoc::kMarkerHiddenFrame, true);
+    fLayer->fTimelineMarkers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);
+    KeyBlur({10}, {10});
+    fPanel->CopyKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(fDoc->fTimelineMarkers), (std::vector<int>{ZavoDoc::kMarkerHiddenFrame}));
+    EXPECT_EQ(Frames(fLayer->fTimelineMarkers), (std::vector<int>{ZavoLayer::kMarkerDefaultFrame}));
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 30}));
+}
