@@ -762,6 +762,12 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
             fDoc->CancelPreview(true);
             fMouseDown = false;
             PrepTimelineUndo(true);
+        } else if (fMode == 2) {
+            // No step of the drag began a preview: the release scales once,
+            // as in the other views, and no preview is left open.
+            fUndoPending = false;
+            fDoc->SetDirty();
+            PrepTimelineUndo(true);
         }
         ScaleKeys(fScaleStart, PickFrame(where), fScalePivot, true);
         fScalingKeys = false;

@@ -507,7 +507,8 @@ TEST_F(TimelineMoveKeysTest, DraggingAKeyRunsNoBoneDynamicsUntilTheRelease)
 
 // A scale drag in the motion graph works on a preview at every step: every
 // step scales the keys from where they were, and the release keeps the
-// result as one undo step, along the frames and in the values alike.
+// result as one undo step, along the frames and in the values alike, also
+// when no step came before it; no preview is left open.
 TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoStep)
 {
     const int row = KeyBlur({10, 20}, {10, 20});
@@ -518,13 +519,15 @@ TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoS
     const struct {
         const char* name;
         std::vector<PF_Point> steps;
+        PF_Point release;
         std::vector<int> frames;
         float low, high;
     } cases[] = {
-        {"along the frames", {PF_Point(FrameX(25), 200), PF_Point(FrameX(30), 201)}, {0, 10, 30}, 10.0f, 20.0f},
-        {"in the values", {PF_Point(FrameX(20) + 1, 200 - fifth / 2), PF_Point(FrameX(20) + 1, 200 - fifth)},
+        {"along the frames", {PF_Point(FrameX(25), 200)}, PF_Point(FrameX(30), 201), {0, 10, 30}, 10.0f, 20.0f},
+        {"in the values", {PF_Point(FrameX(20) + 1, 200 - fifth / 2)}, PF_Point(FrameX(20) + 1, 200 - fifth),
          {0, 10, 20}, 15.0f - 5.0f * (fifth * 5.0f / (k.bottom - k.top + 1) + 1.0f),
          15.0f + 5.0f * (fifth * 5.0f / (k.bottom - k.top + 1) + 1.0f)},
+        {"released without a step", {}, PF_Point(FrameX(30), 201), {0, 10, 30}, 10.0f, 20.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,8 +539,12 @@ TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoS
         fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(20), 200);
         for (const PF_Point& step : c.steps)
             Move(step);
-        EXPECT_EQ(Frames(fLayer->fBlur), c.frames);
-        Release(c.steps.back());
+        if (!c.steps.empty()) {
+            Move(c.release);
+            EXPECT_EQ(Frames(fLayer->fBlur), c.frames);
+        }
+        Release(c.release);
+        EXPECT_EQ(fDoc->fPreviewTop, -1);
         EXPECT_EQ(Frames(fLayer->fBlur), c.frames);
         const int high = c.frames.back();
         EXPECT_NEAR(fLayer->fBlur.GetValue(10), c.low, 1e-3f);
@@ -549,3 +556,4 @@ TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoS
         fPanel->UpdatePalette(false);
     }
 }
+
