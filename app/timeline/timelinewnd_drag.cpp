@@ -761,7 +761,18 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
     fDraggingHandle = false;
     if (fScalingKeys) {
         if (fMode == 2 && !fUndoPending) {
+            // The cancelled preview asks for a refresh, which would rebuild
+            // the rows, and the snapshot of the keys with them, before the
+            // scale is made for good: it waits for the end of the release.
+            fMouseDown = true;
             fDoc->CancelPreview(true);
+            fMouseDown = false;
+            PrepTimelineUndo(true);
+        } else if (fMode == 2) {
+            // No step of the drag began a preview: the release scales once,
+            // as in the other views, and no preview is left open.
+            fUndoPending = false;
+            fDoc->SetDirty();
             PrepTimelineUndo(true);
         }
         ScaleKeys(fScaleStart, PickFrame(where), fScalePivot, true);

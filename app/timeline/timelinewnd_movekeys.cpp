@@ -505,20 +505,23 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
             if (!anyUnselected && !selected.empty())
                 selected.front() = 0;
             RemoveMarkedKeys(&track, selected);
-            if (!commit) {
-                for (int x : row.fScratchFrames) {
-                    const int to = scale(x);
-                    track.SetValue(to, track.GetValue(to));
-                    InterpSetting s;
-                    track.GetKeyInterp(to, s);
-                    s.interpMode = INTERP_SMOOTH;
-                    s.val1 = s.val2 = 0.0f;
-                    s.hold = 0;
-                    s.flags |= KEY_SELECTED;
-                    track.SetKeyInterp(to, s);
-                }
-                continue;
+            // The row shows the scaled keys, selected, also when the channels
+            // are scaled at each step (the motion graph): a row left without
+            // them is hidden from the next step, and the release would find
+            // no selected key to record the undo step for.
+            for (int x : row.fScratchFrames) {
+                const int to = scale(x);
+                track.SetValue(to, track.GetValue(to));
+                InterpSetting s;
+                track.GetKeyInterp(to, s);
+                s.interpMode = INTERP_SMOOTH;
+                s.val1 = s.val2 = 0.0f;
+                s.hold = 0;
+                s.flags |= KEY_SELECTED;
+                track.SetKeyInterp(to, s);
             }
+            if (!commit)
+                continue;
             std::vector<int> frames = row.fScratchFrames;
             std::sort(frames.begin(), frames.end());
             if (current >= start)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -313,9 +314,10 @@ void TimelineWnd::SelectedKeysNoiseValues(float& amplitude, float& period)
         !MeanParameters(INTERP_NOISY, [](const InterpSetting&) { return true; }, &a, &b, &rates))
         return;
     amplitude = static_cast<float>(a);
-    // Noisy keys keep the rate, the period's reciprocal; a zero rate has no
-    // finite period, so the default stands.
-    if (rates != 0.0)
+    // Noisy keys keep the rate, the period's reciprocal; a zero rate, or one
+    // too small for a period a float holds, has no finite period, so the
+    // default stands.
+    if (rates != 0.0 && std::fabs(1.0 / b) <= std::numeric_limits<float>::max())
         period = static_cast<float>(1.0 / b);
 }
 

@@ -192,10 +192,12 @@ TEST_F(TimelineCommandsTest, SelectedKeyQueriesAverageAndFallBackToDefaults)
     s.interval = 3;
     fLayer->fBlur.SetKeyInterp(20, s);
     EXPECT_EQ(fPanel->SelectedKeysIntervalValues(), 3);  // 2.5 rounds up
+    const float kTinyRate = 2.0f * std::numeric_limits<float>::min();
     const struct {
         std::vector<float> val2;
         float period;
-    } noisy[] = {{{0.25f, 0.25f}, 4.0f}, {{0.5f, 0.5f}, 2.0f}, {{0.0f, 0.0f}, 2.0f}};  // no rate: the default
+    } noisy[] = {{{0.25f, 0.25f}, 4.0f}, {{0.5f, 0.5f}, 2.0f}, {{0.0f, 0.0f}, 2.0f},  // no rate: the default
+                 {{kTinyRate, -std::nextafter(kTinyRate, 0.0f)}, 2.0f}};  // nor rates whose mean no float period matches
     for (const auto& c : noisy) {
         SCOPED_TRACE(c.period);
         fLayer->fBlur.SetKeyInterp(10, INTERP_NOISY, 1.0f, c.val2[0]);

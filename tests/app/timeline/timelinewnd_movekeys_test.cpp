@@ -504,3 +504,56 @@ TEST_F(TimelineMoveKeysTest, DraggingAKeyRunsNoBoneDynamicsUntilTheRelease)
     EXPECT_EQ(rig->fDynamicsStepCount, 0);
     EXPECT_TRUE(fDoc->fEnableBoneDynamics);
 }
+
+// A scale drag in the motion graph works on a preview at every step: every
+// step scales the keys from where they were, and the release keeps the
+// result as one undo step, along the frames and in the values alike, also
+// when no step came before it; no preview is left open.
+TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoStep)
+{
+    const int row = KeyBlur({10, 20}, {10, 20});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int fifth = (k.bottom - k.top + 1) / 5;
+    const struct {
+        const char* name;
+        std::vector<PF_Point> steps;
+        PF_Point release;
+        std::vector<int> frames;
+        float low, high;
+    } cases[] = {
+        {"along the frames", {PF_Point(FrameX(25), 200)}, PF_Point(FrameX(30), 201), {0, 10, 30}, 10.0f, 20.0f},
+        {"in the values", {PF_Point(FrameX(20) + 1, 200 - fifth / 2)}, PF_Point(FrameX(20) + 1, 200 - fifth),
+         {0, 10, 20}, 15.0f - 5.0f * (fifth * 5.0f / (k.bottom - k.top + 1) + 1.0f),
+         15.0f + 5.0f * (fifth * 5.0f / (k.bottom - k.top + 1) + 1.0f)},
+        {"released without a step", {}, PF_Point(FrameX(30), 201), {0, 10, 30}, 10.0f, 20.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fPanel->Row(row)->fScratchFrames = {10, 20};
+        const int steps = fDoc->fUndoCount;
+        fPanel->fMouseDown = fPanel->fScalingKeys = fPanel->fUndoPending = true;
+        fPanel->fScaleStart = 20;
+        fPanel->fScalePivot = 10;
+        fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(20), 200);
+        for (const PF_Point& step : c.steps)
+            Move(step);
+        if (!c.steps.empty()) {
+            Move(c.release);
+            EXPECT_EQ(Frames(fLayer->fBlur), c.frames);
+        }
+        Release(c.release);
+        EXPECT_EQ(fDoc->fPreviewTop, -1);
+        EXPECT_EQ(Frames(fLayer->fBlur), c.frames);
+        const int high = c.frames.back();
+        EXPECT_NEAR(fLayer->fBlur.GetValue(10), c.low, 1e-3f);
+        EXPECT_NEAR(fLayer->fBlur.GetValue(high), c.high, 1e-3f);
+        ASSERT_EQ(fDoc->fUndoCount, steps + 1);
+        fDoc->Undo();
+        EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
+        fPanel->UpdatePalette(false);
+    }
+}
+
