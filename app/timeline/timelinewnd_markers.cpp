@@ -14,6 +14,10 @@
 void TimelineWnd::EditMarker(PF_Message* message)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    // A double click names the layer of the markers row it hit: with several
+    // layers on the timeline that need not be the current one.
+    if (layer && message->HasKey("layer"))
+        layer = fDoc->LayerByUUID(message->GetString("layer").Buffer());
     if (!layer)
         return;
     int layerFrame = Saturated(static_cast<long long>(fDoc->CurrentFrame()) + layer->TotalTimingOffset());

@@ -592,6 +592,8 @@ void TimelineWnd::AddKeysByDoubleClick(int r, int frame)
                 fPendingMarker = std::make_unique<PF_Message>(TimelineCommand::kAddMarker);
                 fPendingMarker->Set("frame", at);
                 fPendingMarker->Set("global_marker", id == kDocumentMarkersID);
+                if (id == kLayerMarkersID)
+                    fPendingMarker->Set("layer", owner->UUID());
                 continue;
             }
             static_cast<AnimString*>(c)->SetValue(at, "");

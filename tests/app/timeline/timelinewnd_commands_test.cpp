@@ -489,6 +489,62 @@ TEST_F(TimelineCommandsTest, MarkersAreAddedAndEditedThroughTheirDialog)
     EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(5) && std::string(fDoc->fTimelineMarkers.GetValue(5)) == "cancelled");
 }
 
+// What the dialog shows and where the answer goes, from the toolbar button
+// and from a double click on either markers row, with both kinds of marker
+// on one frame or only the document's.
+TEST_F(TimelineCommandsTest, AMarkerIsEditedOnTheRowItWasOpenedFrom)
+{
+    enum From { kToolbar, kDocumentRow, kLayerRow };
+    const struct {
+        const char* name;
+        From from;
+        bool layerMarker;
+        const char* shown;
+        const char* docAfter;
+        const char* layerAfter;  // null: no layer marker
+    } cases[] = {
+        {"the layer's marker wins", kToolbar, true, "layer", "doc", "edited"},
+        {"the document's row edits its own", kDocumentRow, true, "doc", "edited", "layer"},
+        {"the layer's row gets one of its own", kLayerRow, false, "doc", "doc", "edited"},
+    };
+    MakePanel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+        fDoc->fTimelineMarkers.SetValue(5, "doc");
+        InterpSetting s;
+        fDoc->fTimelineMarkers.GetKeyInterp(5, s);
+        s.tags = (s.tags & ~15) | 6;
+        fDoc->fTimelineMarkers.SetKeyInterp(5, s);
+        if (c.layerMarker)
+            fLayer->fTimelineMarkers.SetValue(5, "layer");
+        else
+            fLayer->fTimelineMarkers.DeleteKey(5);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            MarkerDlog* dialog = MarkerDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_STREQ(dialog->TextField()->Value(), c.shown);
+            EXPECT_EQ(dialog->DocumentWideBox() != nullptr, c.from == kToolbar);
+            if (dialog->DocumentWideBox())
+                EXPECT_FALSE(dialog->DocumentWideBox()->Value());
+            dialog->TextField()->SetValue("edited", false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->Window()->HandleMessage(&ok);
+        }));
+        PF_Message open(TimelineCommand::kAddMarker);
+        if (c.from != kToolbar) {
+            open.Set("frame", 5);
+            open.Set("global_marker", c.from == kDocumentRow);
+        }
+        fPanel->HandleMessage(&open);
+        EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(5), c.docAfter);
+        fDoc->fTimelineMarkers.GetKeyInterp(5, s);
+        EXPECT_EQ(s.tags & 15, 6);  // an edited marker keeps its label
+        ASSERT_TRUE(fLayer->fTimelineMarkers.HasKey(5));
+        EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(5), c.layerAfter);
+    }
+}
+
 // Floating panels keep working while the marker dialog runs: a layer deleted
 // meanwhile gets no marker, while a document marker is still stored.
 TEST_F(TimelineCommandsTest, AMarkerOfALayerDeletedUnderItsDialogIsDropped)

@@ -571,6 +571,38 @@ TEST_F(TimelinePointerTest, DoubleClicksInvertABoolKeyAndOpenAMarkersDialog)
     EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(5), "intro");
 }
 
+// With several layers on the timeline, a double click edits the marker of
+// the layer whose row was clicked, not one of the current layer.
+TEST_F(TimelinePointerTest, ADoubleClickedMarkerOfAnotherListedLayerIsTheOneEdited)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    second->fTimelineMarkers.SetValue(5, "theirs");
+    fDoc->SetSelLayer(fLayer, false, true);
+    MakePanel();
+    int markers = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->ChannelID() == kLayerMarkers && fPanel->Row(i)->fOwner == second)
+            markers = i;
+    }
+    ASSERT_GE(markers, 0);
+    bool opened = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        MarkerDlog* dialog = MarkerDlog::Current();
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
+        EXPECT_STREQ(dialog->TextField()->Value(), "theirs");
+        dialog->TextField()->SetValue("edited", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->Window()->HandleMessage(&ok);
+    }));
+    Press(KeyPoint(markers, 5), 1, 0, true);
+    Release(KeyPoint(markers, 5));
+    EXPECT_TRUE(opened);
+    EXPECT_STREQ(second->fTimelineMarkers.GetValue(5), "edited");
+    EXPECT_FALSE(fLayer->fTimelineMarkers.HasKey(5));
+}
+
 TEST_F(TimelinePointerTest, ABezierHandleNeverGetsSteeperThanEightyNineDegrees)
 {
     const int row = KeyBlur({10, 20}, {});
