@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -506,11 +507,15 @@ void TimelineWnd::DrawDocumentMarkers(TimelineCanvas& canvas, const PF_Rect& k, 
             continue;
         const int target = s.val2 > -0.000001f ? InterpSetting::Nearest(s.val2)
                                                : Saturated(int64_t{m} - InterpSetting::Nearest(s.val1));
+        // A marker repeats where the cycle comes back to it, not at every
+        // frame that goes on showing it (its hold, or a cycle onto itself).
+        int showing = m;
         for (int g = m + 1; g <= last; ++g) {
             if (markers.HasKey(g))
                 break;
             const int v = markers.VirtualTime(g, m, target);
-            if (!markers.HasKey(v))
+            const bool repeats = v != std::exchange(showing, v);
+            if (!repeats || !markers.HasKey(v))
                 continue;
             InterpSetting repeated;
             markers.GetKeyInterp(v, repeated);
@@ -561,11 +566,13 @@ void TimelineWnd::DrawLayerMarkers(TimelineCanvas& canvas, const PF_Rect& k, int
                                                : Saturated(int64_t{channelFrame} - InterpSetting::Nearest(s.val1));
         // The repeats stop where the channel's frames end, whatever the offset.
         const int lastRepeat = static_cast<int>(std::min<int64_t>(last, int64_t{INT_MAX} - o));
+        int showing = channelFrame;
         for (int g = m + 1; g <= lastRepeat; ++g) {
             if (markers.HasKey(g + o))
                 break;
             const int v = markers.VirtualTime(g + o, channelFrame, target);
-            if (!markers.HasKey(v))
+            const bool repeats = v != std::exchange(showing, v);
+            if (!repeats || !markers.HasKey(v))
                 continue;
             InterpSetting repeated;
             markers.GetKeyInterp(v, repeated);

@@ -327,6 +327,50 @@ TEST_F(TimelineDrawTest, ACycledDocumentMarkerRepeatsUpToTheLastVisibleFrame)
     EXPECT_LE(*xs.rbegin(), fPanel->LabelWidth() + fPanel->fFrameWidth * (last + 1) + 1);
 }
 
+// A cycled marker comes back once per cycle: not again at each frame of its
+// own hold, nor at every frame when the cycle leads back onto itself.
+TEST_F(TimelineDrawTest, ACycledMarkerWithAHoldRepeatsOncePerCycle)
+{
+    const struct {
+        const char* name;
+        bool layerMarker;
+        float val1, val2;
+        std::set<int> starts;  // among frames 0 .. 30
+    } cases[] = {
+        {"document, four frames back", false, 4.0f, -1.0f, {4, 12, 17, 22, 27}},
+        {"layer, four frames back", true, 4.0f, -1.0f, {4, 12, 17, 22, 27}},
+        {"document, onto itself", false, 0.0f, 4.0f, {4}},
+        {"layer, onto itself", true, 0.0f, 4.0f, {4}},
+    };
+    rgb_color faint = PF_LabelLayerColor::Shared()->ColorAt(2);
+    faint.a = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc->fTimelineMarkers.Clear(-1000000);
+        fLayer->fTimelineMarkers.Clear(-1000000);
+        AnimString& markers = c.layerMarker ? fLayer->fTimelineMarkers : fDoc->fTimelineMarkers;
+        markers.SetValue(4, "Loop");
+        InterpSetting setting;
+        markers.GetKeyInterp(4, setting);
+        setting.tags = 2;
+        setting.hold = 3;
+        setting.interpMode = INTERP_CYCLE;
+        setting.val1 = c.val1;
+        setting.val2 = c.val2;
+        markers.SetKeyInterp(4, setting);
+        MakePanel();
+        Redraw();
+        const int fw = fPanel->fFrameWidth;
+        std::set<int> starts;
+        for (const auto& words : Entries("fill")) {
+            const int x = Int(words[1]) - fPanel->LabelWidth();
+            if (words.back() == Hex(faint) && x % fw == 0 && x / fw - 1 <= 30)
+                starts.insert(x / fw - 1);
+        }
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
 TEST_F(TimelineDrawTest, HiddenFramesAreTintedOnlyWhereTheLayerIsOff)
 {
     const struct {
@@ -853,3 +897,4 @@ TEST_F(TimelineDrawTest, ChannelIconsTakeTheKeySelectionColourOnSelectedRowsOnly
     PF_ColorOps::HighlightColor = savedHighlight;
     PF_ColorOps::ColorizeIcons = savedColorize;
 }
+
