@@ -292,7 +292,8 @@ void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF
     if (column->fIdentifier == "Name") {
         if (!message->HasKey(PF_StaticPicture::LabelKey.Buffer()))
             return;
-        const PF_String name = message->GetString(PF_StaticPicture::LabelKey.Buffer());
+        // A text that loses everything to the cleaning would leave the layer nameless.
+        const PF_String name = ZavoLayer::CleanedName(message->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
         if (name.IsEmpty() || name == layer->Name())
             return;
         fDoc->PrepUndo(nullptr, layer, false);

@@ -378,7 +378,18 @@ private:
     void ConvertFromWindow(PF_Point& where) const;
     void MakeDragImage(PF_DragData* data, PF_Point where, int count);
     bool AutoScrollStep(int y);
+    // The data source's answer when the drop was released, with the position
+    // it may have moved the drop to: the drop goes there.
+    struct ValidatedDrop {
+        bool fAsked = false;
+        PF_Point fWhere;
+        int fAnswer = 0;
+        PF_Object* fParent = nullptr;
+        PF_Object* fReference = nullptr;
+        bool fBefore = false;
+    };
     int AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsigned modifiers, bool validate);
+    bool DropWhereValidated(const ValidatedDrop& validated, const PFDragItemInfo& item, unsigned flags);
     void SetDropHighlight(int operation, PF_TableItem* item, PF_TableItem* parent);
     void ClearDropHighlight();
 
@@ -484,4 +495,5 @@ private:
     PF_TableItem* fDropItem = nullptr;
     PF_TableItem* fDropParent = nullptr;
     PF_BaseImage fDragImage;
+    ValidatedDrop fValidatedDrop;
 };

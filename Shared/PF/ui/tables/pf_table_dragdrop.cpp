@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -305,6 +306,8 @@ void PF_Table::ClearDropHighlight()
 // window asks so once more when the drag leaves it.
 int PF_Table::AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsigned modifiers, bool validate)
 {
+    if (validate)
+        fValidatedDrop = ValidatedDrop {true, where};
     PF_TableItem *next = nullptr, *previous = nullptr;
     int operation = kNoDrop;
     if (!fDataSource || info.fOperations == 0 || !fFilter.IsEmpty() || !fRowsArea.Contains(where) ||
@@ -323,6 +326,8 @@ int PF_Table::AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsign
     fRowsReloaded = false;
     const int answer = validate ? fDataSource->ValidateDrop(this, where, modifiers, &parentObject, &referenceObject, before, info)
                                 : fDataSource->DragOpForItem(this, where, modifiers, &parentObject, &referenceObject, before, info);
+    if (validate)
+        fValidatedDrop = ValidatedDrop {true, where, answer, parentObject, referenceObject, before};
     if (answer <= 0) {
         ClearDropHighlight();
         return answer;
@@ -372,6 +377,9 @@ bool PF_Table::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsi
 {
     ConvertFromWindow(where);
     fDropItem = nullptr;
+    const ValidatedDrop validated = std::exchange(fValidatedDrop, ValidatedDrop {});
+    if (validated.fAsked && validated.fWhere.x == where.x && validated.fWhere.y == where.y)
+        return DropWhereValidated(validated, item, flags);
     PF_TableItem *next = nullptr, *previous = nullptr;
     int operation = kNoDrop;
     if (!fDataSource || !fFilter.IsEmpty() || !fRowsArea.Contains(where) ||
@@ -384,6 +392,19 @@ bool PF_Table::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsi
     _GetDropTargetInfo(operation, where, next, previous, &reference, &parent, before);
     const bool accepted = fDataSource->AcceptDrop(this, where, flags, parent ? parent->fObject : nullptr,
                                                   reference ? reference->fObject : nullptr, before, item);
+    ClearDropHighlight();
+    return accepted;
+}
+
+// A refused drop is not taken; an accepted one lands where the data source
+// left it, unless its rows went away meanwhile.
+bool PF_Table::DropWhereValidated(const ValidatedDrop& validated, const PFDragItemInfo& item, unsigned flags)
+{
+    const bool live = (!validated.fParent || ItemForObject(validated.fParent)) &&
+                      (!validated.fReference || ItemForObject(validated.fReference));
+    const bool accepted = fDataSource && validated.fAnswer > 0 && live &&
+                          fDataSource->AcceptDrop(this, validated.fWhere, flags, validated.fParent,
+                                                  validated.fReference, validated.fBefore, item);
     ClearDropHighlight();
     return accepted;
 }

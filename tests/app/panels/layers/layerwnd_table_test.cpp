@@ -1027,6 +1027,44 @@ TEST_F(LayerTableTest, ANameTypedForALayerTakenOutMeanwhileRenamesNothing)
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Back"}));
 }
 
+// A name typed in place loses its double quotes and any second line; a text
+// left with nothing, or with the name the layer has, renames nothing.
+TEST_F(LayerTableTest, ANameTypedThatCleansToNothingOrToTheSameNameRenamesNothing)
+{
+    MeshLayer* layer = AddVectorLayer("Arm");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    fPanel->EditLayerName(layer);
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    PF_TextControl* editor = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == table->RowForItem(layer))
+            if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                editor = picture->TextField();
+    ASSERT_NE(editor, nullptr);
+    struct Case {
+        const char* typed;
+        const char* named;
+        bool renames;
+    };
+    const Case cases[] = {
+        {"\"", "Arm", false},
+        {"\"\"\nLeg", "Arm", false},
+        {"\"Arm\"", "Arm", false},
+        {"\"Leg\"", "Leg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int undoCount = fDoc->fUndoCount;
+        fDoc->fDirty = false;
+        editor->SetValue(c.typed, false, true);
+        EXPECT_EQ(std::string(layer->Name()), c.named);
+        EXPECT_EQ(fDoc->fUndoCount != undoCount, c.renames);
+        EXPECT_EQ(fDoc->fDirty, c.renames);
+    }
+}
+
 // Each row shows the icon of its kind, and a faint copy of it while the layer
 // does not show in the editing view, its own flag or a group's hiding it.
 TEST_F(LayerTableTest, ARowShowsTheIconOfItsKindFaintWhileTheLayerIsHidden)

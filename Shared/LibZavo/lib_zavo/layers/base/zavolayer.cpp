@@ -109,21 +109,6 @@ const char* TypeWord(int type)
     return type >= 1 && type <= 11 ? kWords[type] : kWords[0];
 }
 
-// The name without double quotes and without a second line.
-PF_String CleanName(const char* name)
-{
-    std::string text;
-    for (const char* c = name ? name : ""; *c; ++c)
-        if (*c != '"')
-            text += *c;
-    for (char end : {'\n', '\r'}) {
-        const size_t cut = text.find(end);
-        if (cut != std::string::npos)
-            text.resize(cut);
-    }
-    return PF_String(text.c_str());
-}
-
 void ReplaceTextKeys(AnimString* channel, const PF_String& from, const char* to)
 {
     for (int id = 0; id < channel->fNumKeys; ++id)
@@ -479,10 +464,24 @@ bool ZavoLayer::IsMyChild(ZavoLayer*)
     return false;
 }
 
+PF_String ZavoLayer::CleanedName(const char* name)
+{
+    std::string text;
+    for (const char* c = name ? name : ""; *c; ++c)
+        if (*c != '"')
+            text += *c;
+    for (char end : {'\n', '\r'}) {
+        const size_t cut = text.find(end);
+        if (cut != std::string::npos)
+            text.resize(cut);
+    }
+    return PF_String(text.c_str());
+}
+
 void ZavoLayer::SetName(const char* name)
 {
     // The switch is keyed by the name the layer ends up with, quotes and line ends taken out.
-    const PF_String cleaned = CleanName(name);
+    const PF_String cleaned = CleanedName(name);
     if (fParent && fParent->LayerType() == LT_SWITCH)
         if (AnimString* keys = fParent->SwitchKeys())
             ReplaceSwitchValues(keys, fName, cleaned.Buffer());

@@ -171,6 +171,8 @@ public:
 
     const char* Name() const { return fName.Buffer(); }
     virtual void SetName(const char* name);
+    // The name SetName gives: without double quotes and without a second line.
+    static PF_String CleanedName(const char* name);
     const char* UUID() const { return fUUID.Buffer(); }
 
     // Duplication: a copy with new UUIDs for itself and every descendant, whose

@@ -452,6 +452,42 @@ TEST_F(PF_TableTest, ANegativeDropAnswerIsPassedOnWithoutAHighlight)
     EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kNoDrop);
 }
 
+// The drop released goes where the data source's last answer put it, and a
+// drop it refused is not taken.
+TEST_F(PF_TableTest, ADropLandsWhereTheSourceMovedItAndNotWhereItWasRefused)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    const PF_Point where(50, table->RectForRow(2).top + 2);
+    struct Case {
+        const char* what;
+        std::function<int(PF_Object**, PF_Object**, bool&)> validate;
+        bool dropped;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases {
+        {"moved before r0",
+         [this](PF_Object** parent, PF_Object** item, bool& before) {
+             *parent = nullptr;
+             *item = Node("r0");
+             before = true;
+             return 1;
+         },
+         true,
+         {"drop - r0 before"}},
+        {"refused", [](PF_Object**, PF_Object**, bool&) { return 0; }, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fSource.fValidate = c.validate;
+        EXPECT_EQ(table->DropTargetValidateDrop(AnyDrag(), where, 0), c.dropped);
+        fSource.fLog.clear();
+        EXPECT_EQ(table->DropTargetDoDrop(AnyDrag(), where, 0), c.dropped);
+        EXPECT_EQ(fSource.fLog, c.log);
+    }
+    fSource.fValidate = nullptr;
+}
+
 TEST_F(PF_TableTest, RowsMovedWithTheirParentAreMovedOnceWhereverTheyAreListed)
 {
     Fill({"a", "a/a1", "b", "c"});

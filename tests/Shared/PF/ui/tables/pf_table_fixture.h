@@ -67,6 +67,12 @@ public:
         Inside("op", nullptr);
         return fDropOperation;
     }
+    // The answer when the drop is released; without fValidate: refused.
+    int ValidateDrop(PF_Table*, PF_Point, unsigned int, PF_Object** parent, PF_Object** item, bool& before,
+                     const PFDragItemInfo&) override
+    {
+        return fValidate ? fValidate(parent, item, before) : 0;
+    }
     bool AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, PF_Object* item, bool before,
                     const PFDragItemInfo&) override
     {
@@ -163,6 +169,7 @@ public:
     std::vector<PF_Object*> fOpened;
     // Runs inside the named calls, as a source that changes its rows from there would.
     std::function<void(const std::string& call, PF_Object* item)> fInside;
+    std::function<int(PF_Object** parent, PF_Object** item, bool& before)> fValidate;
 };
 
 class PF_TableTest : public PF_QtApplicationTest {
