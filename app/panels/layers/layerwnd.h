@@ -1,4 +1,5 @@
 #pragma once
+#include "heldlayer.h"
 #include "layerfilterterms.h"
 #include "pf_baseimage.h"
 #include "pf_dockingview.h"
@@ -237,6 +238,7 @@ public:
     void StepSwitchChild(bool forward);
     void StepActiveBone(bool forward);
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
+    ZavoLayer* MenuSwitch();
     void SetAllLayersVisible(bool visible);
     void ExportAudio(const PF_Message& message);
     void WriteSound(ZavoLayer* layer, const PF_String& path);
@@ -488,6 +490,10 @@ private:
     int fVisibilityDragAnchor = 0;
     PF_Menu* fLayerOptionsMenu = nullptr;  // owned
     ZavoLayer* fContextLayer = nullptr;    // not owned
+    // The switch whose children the last options menu listed, and its
+    // document: a chosen child belongs to it, even when another layer is current.
+    HeldLayer fMenuSwitch;
+    ZavoDoc* fMenuSwitchDoc = nullptr;  // not owned
     unsigned int fRenameTimer = 0;
     unsigned int fWindowRefreshTimer = 0;  // a refresh of the window's panels waits for it
     PF_PopupMenu* fFilterPopup = nullptr;  // children of the panel

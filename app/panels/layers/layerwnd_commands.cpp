@@ -137,6 +137,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
     }
     if (what >= LayerCommand::kFirstSwitchValue && what < LayerCommand::kFirstSwitchValue + LayerCommand::kSwitchValueCount) {
         auto* layer = static_cast<ZavoLayer*>(message->GetPtr("SwitchLayer"));
+        if (!layer)
+            layer = MenuSwitch();
         if (!layer && fDoc && fDoc->SelLayer() && fDoc->SelLayer()->LayerType() == LT_SWITCH)
             layer = fDoc->SelLayer();
         if (layer)
@@ -568,6 +570,17 @@ void LayerWnd::StepSwitchChild(bool forward)
     if (found >= 0)
         index = forward ? (found + 1) % count : (found - 1 + count) % count;
     ChangeSwitchLayerValue(layer, index);
+}
+
+// The menu's items are numbered by the children of the switch it was built
+// for, which a right click on a selected row leaves other than the current
+// layer. Its answer is taken once; a later bare command goes to the current layer.
+ZavoLayer* LayerWnd::MenuSwitch()
+{
+    ZavoLayer* layer = fMenuSwitchDoc == fDoc ? fMenuSwitch.Get() : nullptr;
+    fMenuSwitch = HeldLayer();
+    fMenuSwitchDoc = nullptr;
+    return layer;
 }
 
 void LayerWnd::ChangeSwitchLayerValue(ZavoLayer* layer, int childIndex)

@@ -89,6 +89,8 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     auto* layer = static_cast<ZavoLayer*>(item);
     PF_Menu* menu = fLayerOptionsMenu;
     menu->RemoveAllItems();
+    fMenuSwitch = HeldLayer();
+    fMenuSwitchDoc = nullptr;
     if (!fDoc || !layer)
         return nullptr;
     auto add = [menu](const char* text, int command) { menu->AddItem(text, 0, command, 0, nullptr); };
@@ -131,6 +133,8 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     if (layer->LayerType() == LT_SWITCH && static_cast<GroupLayer*>(layer)->CountLayers() > 0) {
         auto* switchLayer = static_cast<SwitchLayer*>(layer);
         ZavoLayer* active = switchLayer->ActiveChild(fDoc->CurrentFrame());
+        fMenuSwitch = HeldLayer(fDoc, switchLayer);
+        fMenuSwitchDoc = fDoc;
         for (int i = std::min(switchLayer->CountLayers(), 200) - 1; i >= 0; --i) {
             // An item without text is a separator: a child without a name
             // (a nameless Photoshop layer, say) would be one that cannot be chosen.

@@ -99,6 +99,32 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     EXPECT_FALSE(menu->IsChecked(5146));
 }
 
+// A right click on a selected row leaves another layer current: the child
+// chosen from the menu belongs to the switch the menu listed, and only once.
+TEST_F(LayerContextMenuTest, AChildChosenFromTheMenuGoesToTheSwitchItListed)
+{
+    SwitchLayer* switches[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        switches[i] = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        switches[i]->SetName(i == 0 ? "Current" : "Clicked");
+        fDoc->AddLayer(switches[i]);
+        for (const char* name : {"a", "b"})
+            AddVectorLayer(name, switches[i]);
+        switches[i]->SetValue(0, "b");
+    }
+    fDoc->SetSelLayer(switches[1], false, true);
+    fDoc->SetSelLayer(switches[0], true, false);
+    ASSERT_EQ(fDoc->SelLayer(), switches[0]);
+    MakePanel();
+    ASSERT_TRUE(Has(fPanel->ContextMenuForItem(fPanel->Table(), switches[1], nullptr), LayerCommand::kFirstSwitchValue));
+    PF_Message chosen(LayerCommand::kFirstSwitchValue);
+    fPanel->HandleMessage(&chosen);
+    EXPECT_EQ(switches[1]->ActiveChild(0), switches[1]->Layer(0));
+    EXPECT_EQ(switches[0]->ActiveChild(0), switches[0]->Layer(1)) << "the current switch keeps its child";
+    fPanel->HandleMessage(&chosen);
+    EXPECT_EQ(switches[0]->ActiveChild(0), switches[0]->Layer(0)) << "a later bare command: the current switch";
+}
+
 // A child without a name still has an item that can be chosen and checked,
 // not a separator.
 TEST_F(LayerContextMenuTest, ANamelessSwitchChildKeepsAnItem)
