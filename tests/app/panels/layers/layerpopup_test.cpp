@@ -237,6 +237,28 @@ TEST_F(LayerPopupTest, ThePatchNameTakesNoKeyboardAndAnyOtherNameDoes)
     }
 }
 
+// The comp pop-up shows its comp's name in a field that takes no typing,
+// since Done applies the settings only and a typed name would be lost.
+TEST_F(LayerPopupTest, TheCompPopupShowsItsNameInAFieldThatTakesNoTyping)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    auto* comp = new LayerComp;
+    comp->SetName("Pose");
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
+    LayerPopupComps popup;
+    popup.SetComp(fDoc.get(), comp);
+    popup.DoPopup(fPanel->Layer()->Window(), PF_Point(10, 10), false);
+    ASSERT_NE(popup.Window(), nullptr);
+    EXPECT_STREQ(popup.NameField()->Value(), "Pose");
+    EXPECT_FALSE(popup.NameField()->IsEnabled());
+    EXPECT_FALSE(popup.NameField()->HasFocus());
+    popup.DismissDialog();
+    ProcessEvents();
+}
+
 // Cancel closes either pop-up and leaves the layer as it was.
 TEST_F(LayerPopupTest, CancelClosesEitherPopupWithoutApplying)
 {
