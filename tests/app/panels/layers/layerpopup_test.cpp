@@ -6,6 +6,7 @@
 #include "layercomp.h"
 #include "layerpopup.h"
 #include "layerpopupcomps.h"
+#include "notelayer.h"
 #include "patchlayer.h"
 #include "pf_beep.h"
 #include "pf_box.h"
@@ -140,6 +141,29 @@ TEST_F(LayerPopupTest, APhotoshopLayersNameShowsAndAnUnchangedDismissalKeepsFoll
     popup.UpdateData(true);
     EXPECT_FALSE(fDoc->IsUndoable());
     EXPECT_TRUE(image->fName.IsEmpty());
+}
+
+// A note shows its text in the name field: another setting changed there
+// leaves the note's own name as it was.
+TEST_F(LayerPopupTest, ANoteKeepsItsOwnNameWhenAnotherSettingChanges)
+{
+    std::unique_ptr<ZavoLayer> made(NoteLayer::newNoteLayer());
+    auto* note = static_cast<NoteLayer*>(made.release());
+    note->SetName("Reminder");
+    note->SetNoteText("Fix the arm");
+    fDoc->AddLayer(note);
+    fDoc->SetSelLayer(note, false, true);
+    MakePanel();
+    fPanel->ShowLayerPopup(PF_Point(10, 10));
+    LayerPopup* popup = fPanel->QuickSettingsPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_STREQ(popup->NameField()->Value(), "Fix the arm");
+    popup->VisibleBox()->SetValue(false, false, false);
+    popup->DismissDialog();
+    ProcessEvents();
+    EXPECT_FALSE(note->fVisibility.value);
+    EXPECT_STREQ(note->Name(), "Reminder");
+    EXPECT_STREQ(note->NoteText(), "Fix the arm");
 }
 
 TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)
