@@ -217,7 +217,10 @@ void LayerPopup::UpdateData(bool save)
                 if (ZavoLayer* other = fDoc->GetSelectedLayer(i); other && other != layer)
                     CopyChanges(other, *layer, name.Buffer(), visible, quality, label);
         }
-        layer->SetName(name.Buffer());
+        // The field shows what the layer goes by (a note's text, a patch's
+        // target), so only a name typed there becomes the layer's own.
+        if (!(name == ImageLayer::NameOf(*layer)))
+            layer->SetName(name.Buffer());
         if (visible != VisibleValue(*layer))
             SetVisibleValue(layer, visible);
         layer->SetRenderOnly(fHiddenInEditingBox->Value());

@@ -69,6 +69,8 @@ LayerPopupComps::LayerPopupComps() : PF_Dialog(AppText("/Popups/LayerPopupComps/
     column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(AppText("/Popups/LayerPopupComps/Name=Layer comp name:"), TEXT_LEFT, kFollow));
     fNameField = new PF_TextControl(120, "", 0, PF_TextControl::FIELD_TEXT, kFollow);
+    // The name is shown only: the comps table renames, so no typed name is lost here.
+    fNameField->Enable(false);
     column->AddChild(fNameField);
     column->Pop();
     fVisibleBox = Box("/Popups/Layer/Visible=Visible");

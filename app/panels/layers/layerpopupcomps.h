@@ -31,6 +31,7 @@ public:
     void SetComp(ZavoDoc* doc, LayerComp* comp);
     // The comp being edited, or none when the document no longer has it.
     LayerComp* Comp() const;
+    PF_TextControl* NameField() const { return fNameField; }
     PF_TriStateCheckbox* VisibleBox() const { return fVisibleBox; }
     PF_TriStateCheckbox* DetailBox(int i) const { return fDetailBoxes[static_cast<size_t>(i)]; }
     PF_PopupMenu* LabelPopup() const { return fLabelPopup; }

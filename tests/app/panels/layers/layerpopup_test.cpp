@@ -6,6 +6,7 @@
 #include "layercomp.h"
 #include "layerpopup.h"
 #include "layerpopupcomps.h"
+#include "notelayer.h"
 #include "patchlayer.h"
 #include "pf_beep.h"
 #include "pf_box.h"
@@ -142,6 +143,29 @@ TEST_F(LayerPopupTest, APhotoshopLayersNameShowsAndAnUnchangedDismissalKeepsFoll
     EXPECT_TRUE(image->fName.IsEmpty());
 }
 
+// A note shows its text in the name field: another setting changed there
+// leaves the note's own name as it was.
+TEST_F(LayerPopupTest, ANoteKeepsItsOwnNameWhenAnotherSettingChanges)
+{
+    std::unique_ptr<ZavoLayer> made(NoteLayer::newNoteLayer());
+    auto* note = static_cast<NoteLayer*>(made.release());
+    note->SetName("Reminder");
+    note->SetNoteText("Fix the arm");
+    fDoc->AddLayer(note);
+    fDoc->SetSelLayer(note, false, true);
+    MakePanel();
+    fPanel->ShowLayerPopup(PF_Point(10, 10));
+    LayerPopup* popup = fPanel->QuickSettingsPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_STREQ(popup->NameField()->Value(), "Fix the arm");
+    popup->VisibleBox()->SetValue(false, false, false);
+    popup->DismissDialog();
+    ProcessEvents();
+    EXPECT_FALSE(note->fVisibility.value);
+    EXPECT_STREQ(note->Name(), "Reminder");
+    EXPECT_STREQ(note->NoteText(), "Fix the arm");
+}
+
 TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)
 {
     MeshLayer* a = AddVectorLayer("a");
@@ -235,6 +259,28 @@ TEST_F(LayerPopupTest, ThePatchNameTakesNoKeyboardAndAnyOtherNameDoes)
         popup->DismissDialog();
         ProcessEvents();
     }
+}
+
+// The comp pop-up shows its comp's name in a field that takes no typing,
+// since Done applies the settings only and a typed name would be lost.
+TEST_F(LayerPopupTest, TheCompPopupShowsItsNameInAFieldThatTakesNoTyping)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    auto* comp = new LayerComp;
+    comp->SetName("Pose");
+    comp->AddLayer(*layer);
+    fDoc->AddLayerComp(comp);
+    LayerPopupComps popup;
+    popup.SetComp(fDoc.get(), comp);
+    popup.DoPopup(fPanel->Layer()->Window(), PF_Point(10, 10), false);
+    ASSERT_NE(popup.Window(), nullptr);
+    EXPECT_STREQ(popup.NameField()->Value(), "Pose");
+    EXPECT_FALSE(popup.NameField()->IsEnabled());
+    EXPECT_FALSE(popup.NameField()->HasFocus());
+    popup.DismissDialog();
+    ProcessEvents();
 }
 
 // Cancel closes either pop-up and leaves the layer as it was.
