@@ -304,7 +304,11 @@ void GroupLayerSelectionWindow::ChooseChild()
     ZavoLayer* child = fSwitchLayer->Layer(index);
     const PF_String name(child->Name());
     const int frame = fDoc->CurrentFrame();
-    if (!fGestureOpen)
+    // The frame may have moved under a held button (playback): the live
+    // steps at the old frame are taken back before the gesture follows it.
+    if (fGestureOpen && frame != fGestureFrame)
+        PutValueBefore(fGestureFrame);
+    if (!fGestureOpen || frame != fGestureFrame)
         RememberValueBefore(frame);
     fSwitchLayer->SetValue(frame, name.Buffer());
     ShowInPreview(child);
@@ -322,6 +326,7 @@ void GroupLayerSelectionWindow::ChooseChild()
 // The frame may have had no key of its own, which the live steps added.
 void GroupLayerSelectionWindow::RememberValueBefore(int frame)
 {
+    fGestureFrame = frame;
     fKeyedBefore = fSwitchLayer->SwitchValues()->HasKey(fSwitchLayer->DocToLayerFrame(frame));
     fValueBefore = fSwitchLayer->GetValue(frame);
 }

@@ -86,6 +86,7 @@ private:
     // its first live step; the gesture is open while the button is held.
     bool fGestureOpen = false;
     bool fKeyedBefore = false;
+    int fGestureFrame = 0;
     PF_String fValueBefore;
     PF_String fMessage;
     PF_View* fSelectionView = nullptr;      // owned; a child while shown

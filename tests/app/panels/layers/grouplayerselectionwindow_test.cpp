@@ -118,6 +118,22 @@ TEST_F(SwitchWindowTest, UndoingAChoiceGivesTheDocumentBeforeItAndRedoTheOneAfte
     }
 }
 
+// Playback may move the frame while the button is held: the release
+// leaves nothing of the live steps at the frame the drag began on.
+TEST_F(SwitchWindowTest, ADragWhileTheFrameMovesIsUndoneWhole)
+{
+    Slide(1, true);
+    GoToFrame(5);
+    Slide(2, true);
+    Slide(2, false);
+    EXPECT_EQ(std::string(fSwitch->GetValue(5)), "c");
+    fDoc->Undo();
+    auto* restored = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(std::string(restored->GetValue(0)), "a") << "no live step stays at the frame the drag began on";
+    EXPECT_EQ(restored->SwitchValues()->CountKeys(), 1);
+}
+
 TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)
 {
     fDoc->SetSelLayer(fSwitch->Layer(0), false, true);
