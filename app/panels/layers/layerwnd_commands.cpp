@@ -22,6 +22,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_columnheaderbar.h"
+#include "pf_deletionwatch.h"
 #include "pf_imageio.h"
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
@@ -806,9 +807,11 @@ void LayerWnd::StepActiveBone(bool forward)
 void LayerWnd::NewTextLayer()
 {
     CloseLayerSettings();
-    // The text was asked for this document: another brought forward meanwhile takes nothing.
+    // The text was asked for this document: another brought forward meanwhile
+    // takes nothing, nor does a panel closed under the dialog.
     const ZavoDoc* asked = fDoc;
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     auto* dialog = new TextDlog(fDoc, Layer() ? Layer()->Window() : nullptr, true, false);
-    if (dialog->DoModal() == PF_Dialog::kOK && fDoc == asked)
+    if (dialog->DoModal() == PF_Dialog::kOK && !self.Gone() && fDoc == asked)
         LayerNew(LayerCommand::kNewTextLayer, nullptr);
 }

@@ -390,10 +390,11 @@ void LayerWnd::LayerNew(int type, const char* path)
         if (!hasVector)
             return;
     }
-    fDoc->PrepUndo(nullptr, parent, false);
     // A picture or a sound decodes behind the window's progress while the
     // floating panels go on: this panel may be closed, or the layer the new
     // one was to stand beside deleted, meanwhile. The new layer is not made then.
+    // The undo step is taken once the layer is sure to go in, so a file that
+    // is not read leaves no step that undoes nothing.
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
     const HeldLayer heldCurrent(fDoc, current);
     const HeldLayer heldParent(fDoc, parent);
@@ -408,6 +409,7 @@ void LayerWnd::LayerNew(int type, const char* path)
         delete layer;
         return;
     }
+    fDoc->PrepUndo(nullptr, parent, false);
     layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
     if (fAlignNewLayers && ZavoGlobals::AutoCenterNewLayers)
         layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);

@@ -399,6 +399,27 @@ TEST_F(NewLayerTest, ATextAskedForOneDocumentGoesToNoOtherBroughtForward)
     fPanel->SetDoc(fDoc.get(), true);
 }
 
+// A panel closed while its text dialog is open adds nothing when the dialog
+// is then accepted.
+TEST_F(NewLayerTest, ATextDialogAcceptedAfterItsPanelClosedAddsNothing)
+{
+    fDoc->SetSelLayer(AddVectorLayer("Back"), false, true);
+    MakePanel();
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<TextDlog*>(window->LayerAt(window->LayerCount() - 1));
+        ASSERT_NE(dialog, nullptr);
+        PF_Message end(PF_Dialog::kOK);
+        dialog->Options()->HandleMessage(&end);
+    }));
+    LayerWnd* panel = fPanel;
+    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewTextLayer).get());
+    EXPECT_EQ(fDoc->CountLayers(), 1);
+}
+
 // The sequence panel lets several files be chosen; one chosen file starts the
 // run of numbered files after it.
 TEST_F(NewLayerTest, OneFileChosenInTheSequencePanelStartsItsNumberedRun)

@@ -288,6 +288,7 @@ TEST_F(PsdImportTest, AFileThatIsNoPictureOrMovieAddsNothingAndNamesItself)
             fPanel->NewImageLayer(path.c_str(), nullptr);
         }
         EXPECT_EQ(fDoc->Root()->CountLayers(), before);
+        EXPECT_FALSE(fDoc->IsUndoable()) << "an undo step that would undo nothing";
         EXPECT_EQ(sExplanations, std::vector<std::string>({"Could not open file. " + path}));
     }
     for (const std::string& path : garbage)
