@@ -188,8 +188,6 @@ void LayerWnd::ConvertSequenceToSwitch()
                      nullptr);
         return;
     }
-    fDoc->SetDirty();
-    fDoc->PrepUndo(nullptr, image->Parent(), false);
     SwitchLayer* switchLayer = made.release();
     switchLayer->SetDoc(fDoc);
     // Keyed in the time it runs in where it takes the sequence's place: the
@@ -258,6 +256,17 @@ void LayerWnd::ConvertSequenceToSwitch()
     } else if (!image->fPersistLastFrame && end <= INT_MAX)
         switchLayer->fVisibility.SetValue(own(static_cast<int>(end)), false);
     fDoc->SetCurFrame(remembered, true, kMuteHonoured);
+    // The stills stand a level below where the sequence stood, one layer
+    // each: past the document's bounds its file could not be opened again.
+    if (!fDoc->HasRoomForLayers(static_cast<size_t>(switchLayer->CountLayers()), 2, ZavoDoc::LevelOf(*image))) {
+        delete switchLayer;
+        ConsumeError(AppText("/Windows/Layers/SwitchConversionFailure=The selected layer failed to be converted to a "
+                             "switch layer."),
+                     nullptr);
+        return;
+    }
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, image->Parent(), false);
     GroupLayer* container = image->Parent() ? image->Parent() : fDoc->Root();
     container->InsertLayer(switchLayer, image, true, true);
     if (!image->Parent())

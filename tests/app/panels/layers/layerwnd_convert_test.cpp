@@ -5,6 +5,8 @@
 
 #include "imagelayer.h"
 #include "particlelayer.h"
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_messageids.h"
@@ -13,6 +15,7 @@
 #include "textlayer.h"
 #include "zavolayerfactory.h"
 #include "zavocommands.h"
+#include "zavodoclimits.h"
 #include "zavolayerref.h"
 
 #include <QColor>
@@ -649,4 +652,33 @@ TEST_F(LayerConvertTest, ASequenceAtTheEndOfTheFrameRangeKeepsTheImagesThatFit)
         DropPanel();
         fDoc = std::make_unique<ZavoDoc>();
     }
+}
+
+// A sequence at the deepest level a document opens has no room for the
+// switch's stills below it: it stays as it was, and the user is told.
+TEST_F(LayerConvertTest, ASequenceAtTheDeepestLevelStaysASequence)
+{
+    std::vector<GroupLayer*> chain = {AddGroup("D")};
+    while (chain.size() < ZavoDocLimits::kMaxLayerDepth - 1)
+        chain.push_back(AddGroup(("D" + std::to_string(chain.size())).c_str(), chain.back()));
+    ImageLayer* sequence = AddSequence({"f1.png", "f2.png"}, chain.back());
+    MakePanel();
+    fDoc->fDirty = false;
+    const int steps = fDoc->fUndoCount;
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    int told = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&told](PF_ModalRun& run) {
+        ++told;
+        run.fPressButton(0);
+    }));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kConvertToSwitch).get());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(fDoc->SelLayer(), sequence);
+    EXPECT_EQ(chain.back()->Layer(0), sequence);
+    EXPECT_FALSE(fDoc->fDirty);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
 }

@@ -148,6 +148,26 @@ TEST_F(LayerTableTest, ShowingAColumnAppendsOrInsertsItAndSavesTheOrder)
     EXPECT_EQ(ColumnIDs().size(), 5u);
 }
 
+// The header's column menu hides a shown column and brings a hidden one back
+// at its own place, remembering the choice.
+TEST_F(LayerTableTest, TheColumnMenuHidesAColumnAndBringsItBackInItsPlace)
+{
+    MakePanel();
+    const int visibility = LayerCommand::kVisibilityColumn;
+    const int label = LayerCommand::kLabelColumn;
+    fPanel->HandleMessage(std::make_unique<PF_Message>(visibility).get());
+    EXPECT_EQ(ColumnIDs(), (std::vector<std::string>{"TimelineVisibility", "Name", "QuickSettings", "Kind"}));
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerVisibilityColumn"));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(visibility).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(label).get());
+    EXPECT_EQ(ColumnIDs(),
+              (std::vector<std::string>{"Visibility", "TimelineVisibility", "Name", "Label", "QuickSettings", "Kind"}));
+    EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowLayerVisibilityColumn"));
+    EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowLayerLabelColumn"));
+    MakePanel();
+    EXPECT_EQ(ColumnIDs()[3], "Label") << "the choice holds at the next start";
+}
+
 // What each column's tool tip shows follows its preference, missing ones
 // meaning the tags; every line break, CR LF too, is one space.
 TEST_F(LayerTableTest, ToolTipsShowTheChosenTextOnOneLine)
