@@ -500,7 +500,7 @@ void MainLayer::KeyTrackingPointsAt(int frame)
 void MainLayer::ShowAnimatedStyleColours(ZavoWnd* window)
 {
     auto* panel = window ? dynamic_cast<StyleWnd*>(window->fStyleWnd) : nullptr;
-    const M_Style* style = panel ? panel->CurStyle() : nullptr;
+    const M_Style* style = panel ? panel->EditedStyle() : nullptr;
     if (style && (style->fFillCol.CountKeys() > 1 || style->fLineCol.CountKeys() > 1))
         panel->UpdateControls();
 }

@@ -350,6 +350,10 @@ void StyleWnd::ShowTitle()
 
 void StyleWnd::UpdateControls()
 {
+    // The main window calls this on its own, after a script may have deleted
+    // what the panel shows. Without a document the defaults stay shown.
+    if (fDoc)
+        ValidateTarget();
     if (PF_Layer* layer = Layer()) {
         PF_View* focus = layer->FocusView();
         if (focus && !IsLayersPanelField(focus))

@@ -1419,6 +1419,22 @@ TEST_F(StylePanelTest, CommandsAfterTheEditedShapeWasDeletedTouchNoShape)
     EXPECT_EQ(kept->fMyStyle.fFillStyle, nullptr);
 }
 
+// The main window refreshes the controls on its own while frames change: a
+// shape a script deleted since is no longer read.
+TEST_F(StylePanelTest, ControlsRefreshedAfterTheEditedShapeWasDeletedShowNoShape)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "gone", true);
+    StyleWnd* panel = MakePanel();
+    M_Shape* gone = layer->Mesh()->Shape(0);
+    ASSERT_EQ(panel->CurShape(), gone);
+    layer->Mesh()->DeleteShape(0);
+    panel->UpdateControls();
+    EXPECT_NE(panel->CurShape(), gone);
+    EXPECT_EQ(panel->EditedStyle(), nullptr);
+    EXPECT_STREQ(panel->fLineWidthText->Value(), "1");
+}
+
 // A material removed from the 3D layer before the refresh takes no edit.
 TEST_F(StylePanelTest, CommandsAfterTheEditedMaterialWasRemovedTouchNoMaterial)
 {
