@@ -281,7 +281,8 @@ void StyleWnd::Pick(PF_Point where, unsigned int modifiers, int button)
         SendMessage(&points);
         return;
     }
-    const bool line = modifiers != 0 || button == 2;
+    // The secondary button held beside the primary one still picks the line.
+    const bool line = modifiers != 0 || button == 2 || IsButtonHeld(2);
     // Without a modifier only the primary button picks the fill colour.
     if (!line && button != 1)
         return;

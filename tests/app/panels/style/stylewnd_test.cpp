@@ -1082,6 +1082,25 @@ TEST_F(StyleSwatchTest, PicksClampAtTheEdgesAndModifiersChooseTheTarget)
     EXPECT_EQ(layer->Mesh()->Point(0)->fColor.value, (rgb_color{5, 6, 7, 255}));
 }
 
+// With both buttons down, pressed in either order, a press or a drag picks the line.
+TEST_F(StyleSwatchTest, BothButtonsDownPickTheLineColour)
+{
+    AddShape(AddVectorLayer(), "shape", true);
+    StyleWnd* panel = MakePanel();
+    SetPalette(16, 16);
+    const PF_Rect r = panel->PaletteRect();
+    const rgb_color fill = panel->fFillSwatch->Value(), line = panel->fLineSwatch->Value();
+
+    panel->_OnMouseDown(PF_Point(r.left + 2, r.top + 3), 2, 0, nullptr);
+    panel->_OnMouseDown(PF_Point(r.left + 4, r.top + 5), 1, 0, nullptr);
+    EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{4, 5, 7, line.a})) << "primary pressed while secondary held";
+    panel->_OnMouseMove(PF_Point(r.left + 6, r.top + 7), 0, nullptr);
+    EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{6, 7, 7, line.a})) << "dragging with both held";
+    panel->_OnMouseUp(PF_Point(r.left + 6, r.top + 7), 1, 0, nullptr);
+    panel->_OnMouseUp(PF_Point(r.left + 6, r.top + 7), 2, 0, nullptr);
+    EXPECT_EQ(panel->fFillSwatch->Value(), fill);
+}
+
 TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
 {
     const std::string content = TempFolder();
