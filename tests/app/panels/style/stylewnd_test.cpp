@@ -1282,6 +1282,28 @@ TEST_F(StyleSwatchTest, TheSwatchMenuShowsTheSwatchPutBack)
     EXPECT_TRUE(shown == ShownPixels(*popup)) << "the menu still showed the custom item";
 }
 
+// A picture in the working folder named like a listed swatch is not the
+// document's custom picture: the listed swatch stays chosen.
+TEST_F(StyleSwatchTest, AListedSwatchNameIsNotLookedUpInTheWorkingFolder)
+{
+    const std::string content = ResourcesWithOwnSwatches();
+    QImage sea(4, 4, QImage::Format_ARGB32), decoy(6, 6, QImage::Format_ARGB32);
+    sea.fill(qRgb(20, 90, 200));
+    decoy.fill(qRgb(200, 10, 10));
+    ASSERT_TRUE(sea.save(QString::fromStdString(content + "/Support/Swatches/Sea.png"), "PNG"));
+    const std::string working = TempFolder();
+    ASSERT_TRUE(decoy.save(QString::fromStdString(working + "/Sea.png"), "PNG"));
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(working);
+    fDoc->SetSwatchName("Sea.png");
+    StyleWnd* panel = MakePanel();
+    panel->AddSwatchesToSwatchesMenu(true);
+    std::filesystem::current_path(was);
+    EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
+    EXPECT_GT(StyleWnd::fSwatchMenu->FirstCheckedMsg(), StyleCommand::kNoSwatch);
+    EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, 4) << "the listed swatch, not the working folder's picture";
+}
+
 // Each window's panel opens on its document's own swatch, which the document
 // keeps, and the one menu's check mark is drawn in every window's pop-up.
 TEST_F(StyleSwatchTest, EveryWindowShowsTheSharedSwatchMenusCheckMark)
