@@ -1302,6 +1302,14 @@ TEST_F(StyleSwatchTest, AListedSwatchNameIsNotLookedUpInTheWorkingFolder)
     EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
     EXPECT_GT(StyleWnd::fSwatchMenu->FirstCheckedMsg(), StyleCommand::kNoSwatch);
     EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, 4) << "the listed swatch, not the working folder's picture";
+
+    std::filesystem::current_path(working);
+    PF_Message custom(StyleCommand::kCustomSwatch);
+    custom.Set("path", "Sea.png");
+    panel->SendMessage(&custom);
+    std::filesystem::current_path(was);
+    EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, 6);
+    EXPECT_EQ(std::string(fDoc->SwatchName().Buffer()), working + "/Sea.png") << "a custom picture keeps its full path";
 }
 
 // Each window's panel opens on its document's own swatch, which the document
