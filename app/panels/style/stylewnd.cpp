@@ -363,7 +363,7 @@ void StyleWnd::RestoreDocumentSwatch()
             return;
         }
     }
-    if (!IsSwatchPictureFile(name.Buffer()))
+    if (!IsCustomSwatchName(name))
         return;
     PF_Message custom(StyleCommand::kCustomSwatch);
     custom.Set("path", name.Buffer());

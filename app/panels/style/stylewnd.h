@@ -249,6 +249,7 @@ private:
     void CheckSwatchItem(int command);
     bool LoadSwatch(const char* path);
     static bool IsSwatchPictureFile(const char* path);
+    static bool IsCustomSwatchName(const PF_String& name);
 
     // The document's drawing layer and meshes (null when absent).
     ZavoLayer* DrawingLayer() const;

@@ -28,6 +28,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -461,6 +462,11 @@ void StyleWnd::ChooseCustomSwatch(PF_Message* message)
                                types.Buffer(), nullptr, nullptr, false);
         return;
     }
+    // The document keeps the full path: a bare name would not be found again.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path.Buffer(), error);
+    if (!error)
+        path = full.c_str();
     if (IsSwatchPictureFile(path.Buffer()) && LoadSwatch(path.Buffer())) {
         CheckSwatchItem(StyleCommand::kCustomSwatch);
         if (fDoc)

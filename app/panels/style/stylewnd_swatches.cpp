@@ -63,6 +63,13 @@ bool StyleWnd::IsSwatchPictureFile(const char* path)
     return PF_Path(path).Supertype() == "image";
 }
 
+// A document names a listed swatch by its file name and a custom picture by
+// its full path: a bare name never resolves against the working folder.
+bool StyleWnd::IsCustomSwatchName(const PF_String& name)
+{
+    return name.Buffer() && name.Buffer()[0] == '/' && IsSwatchPictureFile(name.Buffer());
+}
+
 // The picture goes into the shared palette image; a picture that does not load
 // leaves the palette as it was.
 bool StyleWnd::LoadSwatch(const char* path)
@@ -101,7 +108,7 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
 {
     bool hideFactory = PreferenceBool("StyleWnd_HideFactorySwatches");
     const PF_String swatchName = fDoc ? fDoc->SwatchName() : PF_String();
-    const bool custom = IsSwatchPictureFile(swatchName.Buffer());
+    const bool custom = IsCustomSwatchName(swatchName);
     fSwatchMenu->RemoveAllItems();
 
     std::vector<PF_Path> factory;
@@ -281,7 +288,8 @@ void StyleWnd::Pick(PF_Point where, unsigned int modifiers, int button)
         SendMessage(&points);
         return;
     }
-    const bool line = modifiers != 0 || button == 2;
+    // The secondary button held beside the primary one still picks the line.
+    const bool line = modifiers != 0 || button == 2 || IsButtonHeld(2);
     // Without a modifier only the primary button picks the fill colour.
     if (!line && button != 1)
         return;

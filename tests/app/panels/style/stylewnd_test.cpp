@@ -1082,6 +1082,25 @@ TEST_F(StyleSwatchTest, PicksClampAtTheEdgesAndModifiersChooseTheTarget)
     EXPECT_EQ(layer->Mesh()->Point(0)->fColor.value, (rgb_color{5, 6, 7, 255}));
 }
 
+// With both buttons down, pressed in either order, a press or a drag picks the line.
+TEST_F(StyleSwatchTest, BothButtonsDownPickTheLineColour)
+{
+    AddShape(AddVectorLayer(), "shape", true);
+    StyleWnd* panel = MakePanel();
+    SetPalette(16, 16);
+    const PF_Rect r = panel->PaletteRect();
+    const rgb_color fill = panel->fFillSwatch->Value(), line = panel->fLineSwatch->Value();
+
+    panel->_OnMouseDown(PF_Point(r.left + 2, r.top + 3), 2, 0, nullptr);
+    panel->_OnMouseDown(PF_Point(r.left + 4, r.top + 5), 1, 0, nullptr);
+    EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{4, 5, 7, line.a})) << "primary pressed while secondary held";
+    panel->_OnMouseMove(PF_Point(r.left + 6, r.top + 7), 0, nullptr);
+    EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{6, 7, 7, line.a})) << "dragging with both held";
+    panel->_OnMouseUp(PF_Point(r.left + 6, r.top + 7), 1, 0, nullptr);
+    panel->_OnMouseUp(PF_Point(r.left + 6, r.top + 7), 2, 0, nullptr);
+    EXPECT_EQ(panel->fFillSwatch->Value(), fill);
+}
+
 TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
 {
     const std::string content = TempFolder();
@@ -1261,6 +1280,36 @@ TEST_F(StyleSwatchTest, TheSwatchMenuShowsTheSwatchPutBack)
     ASSERT_FALSE(shown.empty());
     popup->RedrawWidget();
     EXPECT_TRUE(shown == ShownPixels(*popup)) << "the menu still showed the custom item";
+}
+
+// A picture in the working folder named like a listed swatch is not the
+// document's custom picture: the listed swatch stays chosen.
+TEST_F(StyleSwatchTest, AListedSwatchNameIsNotLookedUpInTheWorkingFolder)
+{
+    const std::string content = ResourcesWithOwnSwatches();
+    QImage sea(4, 4, QImage::Format_ARGB32), decoy(6, 6, QImage::Format_ARGB32);
+    sea.fill(qRgb(20, 90, 200));
+    decoy.fill(qRgb(200, 10, 10));
+    ASSERT_TRUE(sea.save(QString::fromStdString(content + "/Support/Swatches/Sea.png"), "PNG"));
+    const std::string working = TempFolder();
+    ASSERT_TRUE(decoy.save(QString::fromStdString(working + "/Sea.png"), "PNG"));
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(working);
+    fDoc->SetSwatchName("Sea.png");
+    StyleWnd* panel = MakePanel();
+    panel->AddSwatchesToSwatchesMenu(true);
+    std::filesystem::current_path(was);
+    EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
+    EXPECT_GT(StyleWnd::fSwatchMenu->FirstCheckedMsg(), StyleCommand::kNoSwatch);
+    EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, 4) << "the listed swatch, not the working folder's picture";
+
+    std::filesystem::current_path(working);
+    PF_Message custom(StyleCommand::kCustomSwatch);
+    custom.Set("path", "Sea.png");
+    panel->SendMessage(&custom);
+    std::filesystem::current_path(was);
+    EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, 6);
+    EXPECT_EQ(std::string(fDoc->SwatchName().Buffer()), working + "/Sea.png") << "a custom picture keeps its full path";
 }
 
 // Each window's panel opens on its document's own swatch, which the document
