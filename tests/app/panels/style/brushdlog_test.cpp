@@ -539,6 +539,39 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
     }
 }
 
+// The brush pad opens the settings only for a click that both began and ended
+// on it: a press that slid onto the pad from beside it opens nothing.
+TEST_F(BrushDlogTest, OnlyAClickBegunOnTheBrushPadOpensTheSettings)
+{
+    const struct {
+        int pressAbove;
+        int opened;
+    } cases[] = {{0, 1}, {3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressAbove);
+        fDoc = std::make_unique<ZavoDoc>();
+        AddShape(AddVectorLayer(), "shape", true);
+        StyleWnd* panel = MakePanel();
+        ASSERT_NE(panel->CurStyle(), nullptr);
+        int opened = 0;
+        if (c.opened)
+            Answer(PF_ModalAnswer::Callback("dialog", [&opened](PF_ModalRun& run) {
+                ++opened;
+                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+                PF_Message cancel(-1008);
+                static_cast<BrushDlog*>(window->LayerAt(0))->HandleMessage(&cancel);
+            }));
+        const PF_Rect pad = panel->fBrushPad->LayerFrame();
+        const PF_Rect frame = panel->LayerFrame();
+        const PF_Point centre((pad.left + pad.right) / 2 - frame.left, (pad.top + pad.bottom) / 2 - frame.top);
+        const PF_Point press(centre.x, pad.top - frame.top - c.pressAbove);
+        panel->OnMouseDown(press, 1, 0, nullptr);
+        panel->OnMouseUp(centre, 1, 0, nullptr);
+        EXPECT_EQ(opened, c.opened);
+        DropPanel();
+    }
+}
+
 // "Reload Brushes" after a save into the content folder ends the dialog as OK
 // does: the style takes every setting shown, the boxes that send no message too.
 TEST_F(BrushDlogTest, ReloadingAfterASaveKeepsEverySettingShown)
