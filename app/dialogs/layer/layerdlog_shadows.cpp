@@ -103,7 +103,6 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         const int f = layer->CurFrame();
         EffectShown& s = fShadowShown;
         s.on = layer->fLayerShadow.GetValue(f);
-        s.degrees = Degrees(layer->fShadowAngle.GetValue(f));
         s.offset = Nearest(layer->fShadowOffset.GetValue(f) * height);
         s.blur = std::clamp(layer->fShadowBlur.GetValue(f) * height, 0.0f, 256.0f);
         s.expansion = std::clamp(Nearest(layer->fShadowExpansion.GetValue(f) * height), 0, 30);
@@ -111,6 +110,7 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         s.threshold = layer->fShadowThreshold.GetValue(f);
         fShadow.on->SetValue(s.on, false, false);
         fShadow.direction->SetValue(layer->fShadowAngle.GetValue(f), false, false);
+        s.degrees = Degrees(fShadow.direction->Value());
         fShadow.offset->SetValue(s.offset, false, false);
         fShadow.blur->SetValue(s.blur, false, false);
         fShadow.expansion->SetValue(s.expansion, false, false);
@@ -122,7 +122,6 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         const float offset = layer->fShadingOffset.GetValue(f);
         d.on = layer->fLayerShading.GetValue(f);
         d.extra = offset < -0.000001f;
-        d.degrees = Degrees(layer->fShadingAngle.GetValue(f));
         d.offset = Nearest(std::fabs(offset) * height);
         d.blur = std::clamp(layer->fShadingBlur.GetValue(f) * height, 0.0f, 256.0f);
         d.expansion = std::clamp(Nearest(layer->fShadingContraction.GetValue(f) * height), 0, 30);
@@ -131,6 +130,7 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         fShading.on->SetValue(d.on, false, false);
         fShading.extra->SetValue(d.extra, false, false);
         fShading.direction->SetValue(layer->fShadingAngle.GetValue(f), false, false);
+        d.degrees = Degrees(fShading.direction->Value());
         fShading.offset->SetValue(d.offset, false, false);
         fShading.blur->SetValue(d.blur, false, false);
         fShading.expansion->SetValue(d.expansion, false, false);

@@ -386,6 +386,9 @@ TEST_F(LayerDlogTest, AnApplyWithoutEditsLeavesEveryKindOfLayerUnchanged)
         layer->fBlur.SetValue(0, 0.7f);             // 336 pixels: shown clamped to 256
         layer->fOutlineWidth.SetValue(0, 0.1f);     // 48 pixels: shown as 30
         layer->fShadingOffset.SetValue(0, -0.01f);  // inverted
+        layer->fShadowAngle.SetValue(0, -0.5f);     // the dial shows it within one turn
+        layer->fShadingAngle.SetValue(0, 7.0f);
+        layer->fMotionBlurFramePercentage.SetValue(0, 0.123456789f);
         fDoc->AddLayer(layer);
         Select({layer});
         fDoc->SetCurFrame(0, false, kMuteHonoured);
