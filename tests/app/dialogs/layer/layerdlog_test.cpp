@@ -419,6 +419,30 @@ TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
     EXPECT_NEAR(fLayers[0]->fShadingOffset.GetValue(0), -0.01f, 1e-6f) << "the shading box stays the layer's";
 }
 
+// Motion blur: one changed value writes all nine channels, as the dialog
+// shows them, to every selected layer.
+TEST_F(LayerDlogApplyTest, AChangedBlurRadiusWritesTheWholeMotionBlurBox)
+{
+    MeshLayer* reference = fLayers[2];
+    reference->fMotionBlur.SetValue(0, true);
+    reference->fMotionBlurFrames.SetValue(0, 5.0f);
+    reference->fMotionBlurAlphaStart.SetValue(0, 0.3f);
+    fLayers[0]->fMotionBlurFrames.SetValue(0, 9.0f);
+    fLayers[0]->fShadowOffset.SetValue(0, 0.02f);
+    OpenDialog();
+    ASSERT_EQ(fDialog->ReferenceLayer(), reference);
+    Type(LayerDlog::kMotionBlurTab, "Blur radius", "12");
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_TRUE(layer->fMotionBlur.GetValue(0));
+        EXPECT_FLOAT_EQ(layer->fMotionBlurFrames.GetValue(0), 5.0f);
+        EXPECT_NEAR(layer->fMotionBlurAlphaStart.GetValue(0), 0.3f, 1e-6f);
+        EXPECT_NEAR(layer->fMotionBlurRadius.GetValue(0), 12.0f / 480.0f, 1e-6f);
+    }
+    EXPECT_NEAR(fLayers[0]->fShadowOffset.GetValue(0), 0.02f, 1e-6f) << "the Shadows tab stays the layer's";
+}
+
 // The colour swatches keep their 64 x 32 pixels in the laid-out dialog.
 TEST_F(LayerDlogTest, ColourSwatchesAreSixtyFourByThirtyTwoPixels)
 {
