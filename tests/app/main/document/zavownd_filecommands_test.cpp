@@ -1015,6 +1015,21 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
     EXPECT_EQ(doc->Root()->CountLayers(), before);
 }
 
+namespace {
+
+// Gives `doc` a group of layers that leaves room for one layer more.
+void FillToOneLayerShortOfTheBound(ZavoDoc* doc)
+{
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    doc->AddLayer(group);
+    const size_t layers = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
+    for (size_t i = layers; i < ZavoDocLimits::kMaxLayers - 1; ++i)
+        group->AddLayer(ZavoLayer::CreateLayer(1), false);
+    doc->FullDepthSort();
+}
+
+}  // namespace
+
 // A document holds at most so many layers, beyond which it would not save: a
 // model that would be one more adds no layer, with the alert sound, and the
 // import ends there.
@@ -1024,12 +1039,7 @@ TEST_F(FileCommandsTest, AModelPastTheDocumentsLayerBoundAddsNoLayer)
     beeps = 0;
     const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
     ZavoDoc* doc = NewDocument();
-    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
-    doc->AddLayer(group);
-    const size_t layers = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
-    for (size_t i = layers; i < ZavoDocLimits::kMaxLayers - 1; ++i)
-        group->AddLayer(ZavoLayer::CreateLayer(1), false);
-    doc->FullDepthSort();
+    FillToOneLayerShortOfTheBound(doc);
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     PF_Message message(MainCommand::kImport3DModel);
     PathList(message, {WriteFile("last.obj", triangle), WriteFile("past.obj", triangle)});
@@ -1049,12 +1059,7 @@ TEST_F(FileCommandsTest, AVectorDrawingPastTheDocumentsLayerBoundAddsNoLayer)
     beeps = 0;
     const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
     ZavoDoc* doc = NewDocument();
-    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
-    doc->AddLayer(group);
-    const size_t layers = ZavoDoc::MeasureLayerTree(*doc->Root()).count - 1;
-    for (size_t i = layers; i < ZavoDocLimits::kMaxLayers - 1; ++i)
-        group->AddLayer(ZavoLayer::CreateLayer(1), false);
-    doc->FullDepthSort();
+    FillToOneLayerShortOfTheBound(doc);
     const std::string outline = "0 0 m\n100 0 l\n100 50 l\nf\n";
     const std::string svg = R"~(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0,0 L9,0 L9,9 Z"/></svg>)~";
     PF_Message outlines(MainCommand::kImportIllustratorFile);
