@@ -200,44 +200,6 @@ TEST_F(PF_TextControlTest, AFieldDeletedByAnObserverOfItsTextEndsTheKey)
     }
 }
 
-// A table's cells are clones of a template field: a clone keeps the template's
-// label column and, made from its text, has nothing to commit.
-// A panel rebuilt on a field's message deletes the very field whose key
-// committed it: the key ends there, and the window goes on.
-TEST_F(PF_TextControlTest, AFieldDeletedByTheHandlerOfItsCommitEndsTheKey)
-{
-    struct Deleting : PF_Handler {
-        using PF_Handler::SendMessage;
-        void SendMessage(int what) override
-        {
-            fCodes.push_back(what);
-            if (fField) {
-                fField->Parent()->RemoveChild(fField);
-                delete fField;
-                fField = nullptr;
-            }
-        }
-        PF_TextControl* fField = nullptr;
-        std::vector<int> fCodes;
-    };
-    for (const int key : {kReturn, kTab}) {
-        SCOPED_TRACE(key);
-        Deleting panel;
-        PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "12");
-        field->fMessageTarget = &panel;
-        Focus(field);
-        ASSERT_TRUE(field->HasFocus());
-        Type(field, "5");
-        panel.fField = field;
-        fWindow->OnKeyDown(key, 0, 0);
-        EXPECT_EQ(panel.fCodes, std::vector<int>({40}));
-        EXPECT_EQ(panel.fField, nullptr);
-        EXPECT_EQ(gFocusedTextControl, nullptr);
-        fWindow->OnKeyDown('7', 0, '7');  // the window still takes keys
-        ClickAt(PF_Point(200, 100));
-    }
-}
-
 // A panel that deletes a field as a message reaches it, as a panel rebuilt
 // on a field's message does.
 namespace {
@@ -256,6 +218,29 @@ struct FieldDeletingPanel : PF_Handler {
     std::vector<int> fCodes;
 };
 }  // namespace
+
+// A panel rebuilt on a field's message deletes the very field whose key
+// committed it: the key ends there, and the window goes on.
+TEST_F(PF_TextControlTest, AFieldDeletedByTheHandlerOfItsCommitEndsTheKey)
+{
+    for (const int key : {kReturn, kTab}) {
+        SCOPED_TRACE(key);
+        FieldDeletingPanel panel;
+        PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "12");
+        field->fMessageTarget = &panel;
+        Focus(field);
+        ASSERT_TRUE(field->HasFocus());
+        Type(field, "5");
+        panel.fField = field;
+        fWindow->OnKeyDown(key, 0, 0);
+        EXPECT_EQ(panel.fCodes, std::vector<int>({40}));
+        EXPECT_EQ(panel.fField, nullptr);
+        EXPECT_EQ(gFocusedTextControl, nullptr);
+        fWindow->OnKeyDown('7', 0, '7');  // the window still takes keys
+        ClickAt(PF_Point(200, 100));
+    }
+}
+
 
 // The step of a drag commits; the panel rebuilt on it deletes the dragged
 // field, and the drag goes on without it.
@@ -311,6 +296,8 @@ TEST_F(PF_TextControlTest, AFieldDeletedAsTheFocusItTakesCommitsAnotherEndsTheCl
     EXPECT_EQ(panel.fField, nullptr);
 }
 
+// A table's cells are clones of a template field: a clone keeps the template's
+// label column and, made from its text, has nothing to commit.
 TEST_F(PF_TextControlTest, AClonedFieldKeepsItsLabelColumnAndStartsCommitted)
 {
     PF_TextControlConfig config;
