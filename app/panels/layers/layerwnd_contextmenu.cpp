@@ -95,7 +95,14 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         return nullptr;
     auto add = [menu](const char* text, int command) { menu->AddItem(text, 0, command, 0, nullptr); };
     auto separator = [&] { add("", 0); };
-    if (column && column->fIdentifier == "Visibility") {
+    const bool labelMenu = column && column->fIdentifier == "Visibility";
+    if (!labelMenu && layer != fDoc->SelLayer() && layer->SecondarySelection()) {
+        // The layer commands act on the current layer: the row clicked, among
+        // others selected, becomes it, and the selection stays.
+        fDoc->SetSelLayer(layer, true, false);
+        SendSyncedSelection();
+    }
+    if (labelMenu) {
         fContextLayer = layer;
         fContextLayerInSelection = layer->SecondarySelection();
         PF_LabelLayerColor::AddLabelColorsToMenu(menu, LayerCommand::kFirstLabelColor);

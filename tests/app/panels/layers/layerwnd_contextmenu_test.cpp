@@ -99,8 +99,32 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     EXPECT_FALSE(menu->IsChecked(5146));
 }
 
-// A right click on a selected row leaves another layer current: the child
-// chosen from the menu belongs to the switch the menu listed, and only once.
+// A right click on a selected row that is not the current layer makes it
+// current, keeping the selection: the menu's commands act on the row clicked.
+TEST_F(LayerContextMenuTest, ARightClickedSelectedRowBecomesCurrentAndTheSelectionStays)
+{
+    MeshLayer* current = AddVectorLayer("current");
+    GroupLayer* clicked = AddGroup("clicked");
+    fDoc->SetSelLayer(clicked, false, true);
+    fDoc->SetSelLayer(current, true, false);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    fPanel->ContextMenuForItem(table, clicked, table->ColumnWithID("Visibility"));
+    EXPECT_EQ(fDoc->SelLayer(), current) << "the label colours act on the selection as it is";
+    ASSERT_TRUE(Has(fPanel->ContextMenuForItem(table, clicked, table->ColumnWithID("Name")),
+                    LayerCommand::kConvertToBone));
+    EXPECT_EQ(fDoc->SelLayer(), clicked);
+    EXPECT_TRUE(current->SecondarySelection());
+    EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    PF_Message convert(LayerCommand::kConvertToBone);
+    fPanel->HandleMessage(&convert);
+    ASSERT_NE(fDoc->SelLayer(), nullptr);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_BONE) << "the group clicked was converted";
+    EXPECT_EQ(fDoc->SelLayer()->Name(), std::string("clicked"));
+}
+
+// The child chosen from the menu belongs to the switch the menu listed, even
+// when another layer became current while the menu was up, and only once.
 TEST_F(LayerContextMenuTest, AChildChosenFromTheMenuGoesToTheSwitchItListed)
 {
     SwitchLayer* switches[2] = {};
@@ -117,6 +141,7 @@ TEST_F(LayerContextMenuTest, AChildChosenFromTheMenuGoesToTheSwitchItListed)
     ASSERT_EQ(fDoc->SelLayer(), switches[0]);
     MakePanel();
     ASSERT_TRUE(Has(fPanel->ContextMenuForItem(fPanel->Table(), switches[1], nullptr), LayerCommand::kFirstSwitchValue));
+    fDoc->SetSelLayer(switches[0], true, false);
     PF_Message chosen(LayerCommand::kFirstSwitchValue);
     fPanel->HandleMessage(&chosen);
     EXPECT_EQ(switches[1]->ActiveChild(0), switches[1]->Layer(0));
