@@ -272,7 +272,7 @@ public:
     int CountStyles() const { return static_cast<int>(fStyles.size()); }
     M_Style* Style(int i) const { return fStyles[i].get(); }
     void AddStyle(M_Style* style);  // takes ownership
-    // Takes back a style that RemoveStyle detached from the whole document;
+    // Takes back a style that RemoveScriptStyle detached from the whole document;
     // false, changing nothing, for any other style (one another owner holds).
     bool AdoptDetachedStyle(M_Style* style);
     int CountLayerComps() const { return static_cast<int>(fLayerComps.size()); }
@@ -286,7 +286,11 @@ public:
     M_Style* Style(const char* key) const;
     // Takes the style out of the document (null layer) and clears its uses in the
     // subtree of `layer` (every layer when null); the caller owns the style then.
-    void RemoveStyle(M_Style* style, ZavoLayer* layer);
+    // True when the document held the style and gave it away.
+    bool RemoveStyle(M_Style* style, ZavoLayer* layer);
+    // RemoveStyle for a script, which holds on to what it took out and may
+    // give it back through AdoptDetachedStyle.
+    void RemoveScriptStyle(M_Style* style, ZavoLayer* layer);
     // Rewrites the style keys equal to `oldKey` (null `newKey`: empty keys) in the
     // subtree, or the whole document; the style's own name is the caller's.
     void RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer);
@@ -679,7 +683,7 @@ public:
     // Content.
     std::vector<std::unique_ptr<M_Style>> fStyles;
     std::vector<std::unique_ptr<LayerComp>> fLayerComps;  // sorted by name after loading
-    std::vector<M_Style*> fDetachedStyles;  // given to RemoveStyle's caller; not owned
+    std::vector<M_Style*> fDetachedStyles;  // given to a script by RemoveScriptStyle; not owned
     std::vector<ActionExternalRef> fActionRefs;
     PF_Message fMetadata;
     PF_String fUserComments;

@@ -206,16 +206,18 @@ void ZavoDoc::RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restore
         ConvertOldWidths(mesh);
 }
 
-void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
+bool ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
 {
+    bool givenAway = false;
     if (!layer) {
         for (int i = 0; i < CountLayers(); ++i)
             RemoveStyle(style, Layer(i));
         const auto owned = std::find_if(fStyles.begin(), fStyles.end(), [&](const auto& s) { return s.get() == style; });
         if (owned != fStyles.end()) {
             (*owned)->fHolder = nullptr;
-            fDetachedStyles.push_back(owned->release());  // the caller owns the style from now on
+            owned->release();  // the caller owns the style from now on
             fStyles.erase(owned);
+            givenAway = true;
             // The caller may delete it: the panels and channels must not reach it.
             if (gSelectedStyle == style)
                 gSelectedStyle = nullptr;
@@ -234,6 +236,15 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
         ForEachShape(mesh, [&](M_Shape* shape) { shape->ForgetInheritedStyle(style); });
     }
     PostStyleNotification(this, ZavoMessageId::kStylesChanged);
+    return givenAway;
+}
+
+// Only a script's styles wait to be taken back: the program's own callers
+// delete theirs, and a freed address must never pass for a detached style.
+void ZavoDoc::RemoveScriptStyle(M_Style* style, ZavoLayer* layer)
+{
+    if (RemoveStyle(style, layer))
+        fDetachedStyles.push_back(style);
 }
 
 void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer)

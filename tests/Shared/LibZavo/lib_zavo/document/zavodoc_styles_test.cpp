@@ -169,6 +169,26 @@ TEST(ZavoDocStyles, RemovingAndRenaming)
     EXPECT_STREQ(red->fName.Buffer(), "Red");
 }
 
+// Only a style a script took out is taken back: the program deletes the
+// styles it takes out, and a freed address must not pass for a detached style.
+TEST(ZavoDocStyles, OnlyAStyleAScriptTookOutIsTakenBack)
+{
+    ZavoDoc doc;
+    auto* programs = new M_Style(0);
+    auto* scripts = new M_Style(0);
+    doc.AddStyle(programs);
+    doc.AddStyle(scripts);
+    EXPECT_TRUE(doc.RemoveStyle(programs, nullptr));
+    std::unique_ptr<M_Style> owned(programs);
+    EXPECT_FALSE(doc.RemoveStyle(programs, nullptr)) << "the document no longer holds it";
+    EXPECT_FALSE(doc.AdoptDetachedStyle(programs));
+    doc.RemoveScriptStyle(scripts, nullptr);
+    EXPECT_EQ(doc.CountStyles(), 0);
+    EXPECT_TRUE(doc.AdoptDetachedStyle(scripts));
+    EXPECT_FALSE(doc.AdoptDetachedStyle(scripts)) << "taken back once";
+    EXPECT_EQ(doc.CountStyles(), 1);
+}
+
 TEST(ZavoDocComps, CleaningRemovesVanishedLayersAndTheirDescendants)
 {
     ZavoDoc doc;
