@@ -157,13 +157,23 @@ PF_StringList ZavoWnd::AutosaveFiles()
     return files;
 }
 
-// The backups are pruned before today's are added. An autosave whose backup
-// could not be made stays where it is, to be offered again next time.
 void ZavoWnd::DeleteAutosaves(bool keepBackups)
 {
-    const AutosaveBackups backups = PrunedBackups();
     PF_StringList files;
     GetAutosaveFiles(files);
+    RemoveAutosaves(files, keepBackups);
+}
+
+void ZavoWnd::BackUpAutosaves(const PF_StringList& files)
+{
+    RemoveAutosaves(files, true);
+}
+
+// The backups are pruned before today's are added. An autosave whose backup
+// could not be made stays where it is, to be offered again next time.
+void ZavoWnd::RemoveAutosaves(const PF_StringList& files, bool keepBackups)
+{
+    const AutosaveBackups backups = PrunedBackups();
     for (int i = 0; i < files.Count(); ++i) {
         const PF_Path file(files[i]);
         if (keepBackups ? !backups.Keep(file) : !file.DeleteFile())

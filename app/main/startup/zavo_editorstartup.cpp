@@ -112,11 +112,17 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
             fEditor->DeleteAutosaves(true);
         return false;
     }
+    PF_StringList tried;
     for (int i = 0; i < files.Count(); ++i) {
         // An autosave that does not open leaves the document recovered before
         // it current: that one keeps its name and path.
         const int opened = fEditor->DocumentCount();
         fEditor->OpenFile(files[i], false);
+        // Past the documents' limit, the open's alert has said so once: the
+        // rest stay where they are, to be offered at the next start.
+        if (opened >= ZavoEditorWindow::kMaxDocuments)
+            break;
+        tried.Add(files[i]);
         if (fEditor->DocumentCount() == opened) {
             if (!fEditor->HasCurrentDocument())
                 fEditor->NewFile();
@@ -132,7 +138,7 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
         fEditor->RenameCurrentDocument(name.Buffer(), true);
         fEditor->KeepRecoveredAutosave(files[i]);
     }
-    fEditor->DeleteAutosaves(true);
+    fEditor->BackUpAutosaves(tried);
     if (startupPath && *startupPath)
         fEditor->OpenFile(startupPath, false);
     return true;

@@ -10,6 +10,8 @@ class PF_Wnd;
 // then the program's plain main window has no documents, and tests record.
 class ZavoEditorWindow {
 public:
+    static constexpr int kMaxDocuments = 64;  // open at once
+
     virtual ~ZavoEditorWindow() = default;
 
     virtual PF_Wnd* Window() = 0;
@@ -18,6 +20,8 @@ public:
     // Removes them; with `keepBackups` each goes into the "Backups" folder,
     // which drops what is older than thirty days first.
     virtual void DeleteAutosaves(bool keepBackups) = 0;
+    // Moves only these of them into the "Backups" folder.
+    virtual void BackUpAutosaves(const PF_StringList& files) = 0;
     // File Open; with `reopen`, a document already open under the path opens again.
     virtual void OpenFile(const char* path, bool reopen) = 0;
     virtual void NewFile() = 0;

@@ -47,7 +47,6 @@ class ZavoView;
 // one permanent content layer is the MainLayer. One per process; main thread.
 class ZavoWnd : public PF_Wnd, public ZavoEditorWindow {
 public:
-    static constexpr int kMaxDocuments = 64;
     // The marker that begins the open-files data another process hands over.
     static constexpr const char* kOpenFilesMarker = "6F1D2C55-8E0B-4B7A-9C3E-5A2D7B1E0F94";
 
@@ -205,6 +204,8 @@ public:
     PF_Path BackupsFolder() const;
     // The backups, with those older than the kept days gone.
     AutosaveBackups PrunedBackups() const;
+    // Deletes these autosaves, or moves them into the backups, with their side files.
+    void RemoveAutosaves(const PF_StringList& files, bool keepBackups);
     // The folder of this window's own autosaves, claimed on first use; empty
     // when it cannot be made.
     PF_Path OwnAutosaveFolder();
@@ -247,6 +248,7 @@ public:
     PF_Wnd* Window() override { return this; }
     PF_StringList AutosaveFiles() override;
     void DeleteAutosaves(bool keepBackups) override;
+    void BackUpAutosaves(const PF_StringList& files) override;
     void OpenFile(const char* path, bool reopen) override;
     void NewFile() override { OnFileNew(); }
     bool HasCurrentDocument() override { return fDoc != nullptr; }

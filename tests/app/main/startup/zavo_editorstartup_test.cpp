@@ -57,7 +57,8 @@ TEST_F(ZavoEditorStartup, RecoveredAutosavesAreNamedAfterTheSaveFormat)
         EXPECT_EQ(Start(At("docs/start.zavo").c_str()),
                   Log({"open " + At("auto/a.zavo"), "name Recovered File" + e + " modified",
                        "keep " + At("auto/a.zavo"), "open " + At("auto/b.zavo"),
-                       "name Recovered File2" + e + " modified", "keep " + At("auto/b.zavo"), "delete autosaves",
+                       "name Recovered File2" + e + " modified", "keep " + At("auto/b.zavo"),
+                       "back up " + At("auto/a.zavo"), "back up " + At("auto/b.zavo"),
                        "open " + At("docs/start.zavo")}));
         EXPECT_TRUE(fWindows.fEditor.fAutosaves.empty());
         fApp.reset();
@@ -76,7 +77,8 @@ TEST_F(ZavoEditorStartup, RecoveredAutosavesOfNamedDocumentsTakeTheirNamesBack)
     Answer(PF_ModalAnswer::Button("alert", 0));
     EXPECT_EQ(Start(nullptr), Log({"open " + named, "name walk_cycle 2.zavo modified", "keep " + named,
                                    "open " + At("auto/Autosave.zavo"), "name Recovered File2.zavo modified",
-                                   "keep " + At("auto/Autosave.zavo"), "delete autosaves"}));
+                                   "keep " + At("auto/Autosave.zavo"), "back up " + named,
+                                   "back up " + At("auto/Autosave.zavo")}));
 }
 
 // An autosave that does not open (damaged, or gone since it was listed) takes
@@ -92,9 +94,11 @@ TEST_F(ZavoEditorStartup, AnAutosaveThatDoesNotOpenLeavesTheOthersAsRecovered)
         Log expected;
     } kCases[] = {
         {{good, bad},
-         {"open " + good, "name Recovered File.zavo modified", "keep " + good, "open " + bad, "delete autosaves"}},
+         {"open " + good, "name Recovered File.zavo modified", "keep " + good, "open " + bad, "back up " + good,
+          "back up " + bad}},
         {{bad, good},
-         {"open " + bad, "new", "open " + good, "name Recovered File2.zavo modified", "keep " + good, "delete autosaves"}},
+         {"open " + bad, "new", "open " + good, "name Recovered File2.zavo modified", "keep " + good,
+          "back up " + bad, "back up " + good}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.files.front());
@@ -103,6 +107,26 @@ TEST_F(ZavoEditorStartup, AnAutosaveThatDoesNotOpenLeavesTheOthersAsRecovered)
         EXPECT_EQ(Start(), c.expected);
         fApp.reset();
     }
+}
+
+// Past the limit of open documents recovery stops, after one alert: the
+// autosaves it did not open stay where they are, offered at the next start.
+TEST_F(ZavoEditorStartup, AutosavesPastTheDocumentLimitWaitForTheNextStart)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < ZavoEditorWindow::kMaxDocuments + 2; ++i) {
+        files.push_back(At("auto/" + std::to_string(i) + ".zavo"));
+        Write(files.back(), "a");
+    }
+    fWindows.fEditor.fAutosaves = files;
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    const Log log = Start();
+    const auto count = [&](const std::string& start) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("open "), ZavoEditorWindow::kMaxDocuments + 1) << "the first past the limit is refused, once";
+    EXPECT_EQ(count("back up "), ZavoEditorWindow::kMaxDocuments);
+    EXPECT_EQ(fWindows.fEditor.fAutosaves, std::vector<std::string>(files.end() - 2, files.end()));
 }
 
 TEST_F(ZavoEditorStartup, DecliningRecoveryDeletesTheAutosavesAndOpensTheStartupDocument)

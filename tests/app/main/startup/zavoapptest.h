@@ -46,7 +46,8 @@ public:
 };
 
 // The main window's start-up services as a log of calls; documents "open"
-// when their file exists, and a file that does not leaves the current one.
+// when their file exists and fewer than the limit are open, and a file that
+// does not leaves the current one.
 class RecordingEditor final : public ZavoEditorWindow {
 public:
     PF_Wnd* Window() override { return &fWindow; }
@@ -62,10 +63,17 @@ public:
         fAutosaves.clear();
         fLog.push_back("delete autosaves");
     }
+    void BackUpAutosaves(const PF_StringList& files) override
+    {
+        for (int i = 0; i < files.Count(); ++i) {
+            fLog.push_back(std::string("back up ") + files[i]);
+            std::erase(fAutosaves, std::string(files[i]));
+        }
+    }
     void OpenFile(const char* path, bool reopen) override
     {
         fLog.push_back(std::string("open ") + path + (reopen ? " again" : ""));
-        if (std::filesystem::exists(path))
+        if (std::filesystem::exists(path) && fDocuments < kMaxDocuments)
             NewDocument();
     }
     void NewFile() override
