@@ -90,6 +90,15 @@ PF_Path TakeLayersReference(ZavoDoc& doc, const char* name, const ZavoLayer& lay
     return path;
 }
 
+// A renamed action keeps following its action file under its new name.
+void RenameLayersReference(ZavoDoc& doc, const PF_String& old, const PF_String& name, const ZavoLayer& layer)
+{
+    for (ActionExternalRef& reference : doc.fActionRefs) {
+        if (reference.fActionName == old && reference.fLayerUUID == layer.UUID())
+            reference.fActionName = name;
+    }
+}
+
 }  // namespace
 
 ActionWnd::ActionWnd(PF_Wnd* owner, ZavoDoc* doc)
@@ -576,6 +585,7 @@ void ActionWnd::RenameSelected()
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, layer, false);
     layer->RenamePose(old.Buffer(), name.Buffer());
+    RenameLayersReference(*fDoc, old, name, *layer);
     fDoc->SetCurrentDocAction(layer->CurrentAction());
     StorePoseKey(layer, name.Buffer(), poseKey);
     SendOwner(AppMessage::kRefreshPanels);

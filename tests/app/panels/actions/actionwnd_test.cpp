@@ -680,6 +680,31 @@ TEST_F(ActionWndTest, DeletingAnActionKeepsTheFileReferenceOfAnotherLayersNamesa
     EXPECT_TRUE(fDoc->fActionRefs.empty());
 }
 
+// An action kept from an action file and renamed takes the file's changes
+// under its new name; its old name does not come back.
+TEST_F(ActionWndTest, ARenamedActionFollowsItsFileUnderTheNewName)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    MeshLayer* other = AddVectorLayer("Other");
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path((scratch.fPath + "/walk.zavoaction").c_str()), other, false));
+
+    fDoc->SetSelLayer(other, false, true);
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    std::string proposed;
+    AcceptName(&proposed, "run");
+    Send(ActionCommand::kRename);
+    ASSERT_EQ(Actions(other), (std::vector<std::string>{"run"}));
+    ASSERT_EQ(fDoc->fActionRefs.size(), 1u);
+    fDoc->ActionModifiedAtPath(fDoc->fActionRefs[0]);
+    EXPECT_EQ(Actions(other), (std::vector<std::string>{"run"}));
+}
+
 // The panel closed while the duplicate name dialog of an import is up: the
 // import stops there.
 TEST_F(ActionWndTest, ClosingThePanelWhileAnImportAsksForANameImportsNothing)
