@@ -75,6 +75,30 @@ PF_Button* ImageButton(const ButtonSpec& spec)
 
 bool HasText(const char* text) { return text && *text; }
 
+// Layers may each have an action of one name: only this layer's reference
+// to an action file goes. Its path, empty when it had none.
+PF_Path TakeLayersReference(ZavoDoc& doc, const char* name, const ZavoLayer& layer)
+{
+    std::vector<ActionExternalRef>& references = doc.fActionRefs;
+    const auto found = std::find_if(references.begin(), references.end(), [&](const ActionExternalRef& reference) {
+        return reference.fActionName == name && reference.fLayerUUID == layer.UUID();
+    });
+    if (found == references.end())
+        return PF_Path();
+    PF_Path path = found->fActionFile;
+    references.erase(found);
+    return path;
+}
+
+// A renamed action keeps following its action file under its new name.
+void RenameLayersReference(ZavoDoc& doc, const PF_String& old, const PF_String& name, const ZavoLayer& layer)
+{
+    for (ActionExternalRef& reference : doc.fActionRefs) {
+        if (reference.fActionName == old && reference.fLayerUUID == layer.UUID())
+            reference.fActionName = name;
+    }
+}
+
 }  // namespace
 
 ActionWnd::ActionWnd(PF_Wnd* owner, ZavoDoc* doc)
@@ -452,7 +476,7 @@ void ActionWnd::DeleteAction(const char* name, ZavoLayer* layer)
     layer->DeletePose(name);
     if (!fDoc)
         return;
-    const PF_Path path = fDoc->DeleteActionReference(name);
+    const PF_Path path = TakeLayersReference(*fDoc, name, *layer);
     if (!path.IsEmpty())
         PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(path.Buffer());
 }
@@ -561,6 +585,7 @@ void ActionWnd::RenameSelected()
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, layer, false);
     layer->RenamePose(old.Buffer(), name.Buffer());
+    RenameLayersReference(*fDoc, old, name, *layer);
     fDoc->SetCurrentDocAction(layer->CurrentAction());
     StorePoseKey(layer, name.Buffer(), poseKey);
     SendOwner(AppMessage::kRefreshPanels);

@@ -651,6 +651,60 @@ TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
     EXPECT_TRUE(other->HasAction("walk again"));
 }
 
+// Two layers with an action of one name, one of them kept from an action
+// file: deleting the other's leaves the file's connection where it is.
+TEST_F(ActionWndTest, DeletingAnActionKeepsTheFileReferenceOfAnotherLayersNamesake)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    MeshLayer* other = AddVectorLayer("Other");
+    const PF_Path file((scratch.fPath + "/walk.zavoaction").c_str());
+    ASSERT_TRUE(Panel()->ImportAction(file, other, false));
+
+    fDoc->SetSelLayer(fLayer, false, true);
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    Send(ActionCommand::kDelete);
+    EXPECT_FALSE(fLayer->HasAction("walk"));
+    ASSERT_EQ(fDoc->fActionRefs.size(), 1u);
+    EXPECT_EQ(fDoc->fActionRefs[0].fLayerUUID, other->UUID());
+
+    fDoc->SetSelLayer(other, false, true);
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    Send(ActionCommand::kDelete);
+    EXPECT_TRUE(fDoc->fActionRefs.empty());
+}
+
+// An action kept from an action file and renamed takes the file's changes
+// under its new name; its old name does not come back.
+TEST_F(ActionWndTest, ARenamedActionFollowsItsFileUnderTheNewName)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    MeshLayer* other = AddVectorLayer("Other");
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path((scratch.fPath + "/walk.zavoaction").c_str()), other, false));
+
+    fDoc->SetSelLayer(other, false, true);
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    std::string proposed;
+    AcceptName(&proposed, "run");
+    Send(ActionCommand::kRename);
+    ASSERT_EQ(Actions(other), (std::vector<std::string>{"run"}));
+    ASSERT_EQ(fDoc->fActionRefs.size(), 1u);
+    fDoc->ActionModifiedAtPath(fDoc->fActionRefs[0]);
+    EXPECT_EQ(Actions(other), (std::vector<std::string>{"run"}));
+}
+
 // The panel closed while the duplicate name dialog of an import is up: the
 // import stops there.
 TEST_F(ActionWndTest, ClosingThePanelWhileAnImportAsksForANameImportsNothing)
