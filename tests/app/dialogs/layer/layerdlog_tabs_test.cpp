@@ -1045,6 +1045,40 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
 }
 
+// Angles a script gave outside one turn show within it; editing another value
+// leaves every selected layer's own direction, spread and acceleration alone.
+TEST_F(LayerDlogTabsTest, AnUntouchedKnobKeepsAnAngleGivenOutsideOneTurn)
+{
+    ParticleLayer* layers[2];
+    for (int i = 0; i < 2; ++i) {
+        layers[i] = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+        layers[i]->SetDirection(-kPi / 2, 0.2f * static_cast<float>(i + 1));
+        layers[i]->SetAcceleration(-1.0f, 3.0f * static_cast<float>(i + 1));
+        fDoc->AddLayer(layers[i]);
+    }
+    Select({layers[0], layers[1]});
+    OpenDialog();
+    const std::string ids[] = {layers[0]->UUID(), layers[1]->UUID()};  // the apply may renew the layers
+    Type(LayerDlog::kParticleTab, "Velocity", "7");
+    Press(LayerDlog::kApply);
+    int i = 0;
+    for (const auto& id : ids) {
+        SCOPED_TRACE(i);
+        auto* layer = static_cast<ParticleLayer*>(fDoc->LayerByUUID(id.c_str()));
+        ASSERT_NE(layer, nullptr);
+        float velocity = 0, velocitySpread = 0, direction = 0, spread = 0, angle = 0, rate = 0;
+        layer->GetVelocity(&velocity, &velocitySpread);
+        layer->GetDirection(&direction, &spread);
+        layer->GetAcceleration(&angle, &rate);
+        EXPECT_FLOAT_EQ(velocity, 7.0f);
+        EXPECT_FLOAT_EQ(direction, -kPi / 2);
+        EXPECT_FLOAT_EQ(spread, 0.2f * static_cast<float>(i + 1));
+        EXPECT_FLOAT_EQ(angle, -1.0f);
+        EXPECT_FLOAT_EQ(rate, 3.0f * static_cast<float>(i + 1));
+        ++i;
+    }
+}
+
 // Any damping typed is stored, however small the change; an untouched field
 // keeps a damping finer than it shows.
 TEST_F(LayerDlogTabsTest, DampingTakesAnyTypedChangeAndKeepsAnUntouchedValue)
