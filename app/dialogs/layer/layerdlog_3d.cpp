@@ -224,13 +224,16 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
         clockwise = c.clockwise->Value();
         warping = c.boneWarping->Value();
     }
+    // The extension is compared as its field showed it, whole: a finer stored
+    // one, untouched, is no change to copy to the other layers.
     const Mesh3DOptions& r = *OptionsOf(other);
     const bool same = shown.fShadingMode == r.fShadingMode && SameBytes(shown.fShadingColor, r.fShadingColor) &&
                       std::fabs(static_cast<float>(shown.fShadingDensity - r.fShadingDensity)) < 0.001f &&
                       shown.fSilhouetteEdges == r.fSilhouetteEdges && shown.fMaterialEdges == r.fMaterialEdges &&
                       shown.fCreaseEdges == r.fCreaseEdges &&
                       std::fabs(shown.fCreaseAngle - r.fCreaseAngle) < 0.001f &&
-                      std::fabs(r.fEdgeExtension * 400.0f - RealOf(c.extension)) < 0.001f &&
+                      std::fabs(static_cast<float>(Nearest(r.fEdgeExtension * 400.0f)) - RealOf(c.extension)) <
+                          0.001f &&
                       shown.fResetZ == r.fResetZ &&
                       (vector || (clockwise == static_cast<Mesh3DLayer*>(other)->Mesh()->Clockwise() &&
                                   shown.fBackfaceRemoval == r.fBackfaceRemoval &&

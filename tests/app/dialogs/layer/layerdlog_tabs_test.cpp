@@ -934,6 +934,30 @@ TEST_F(LayerDlogTabsTest, ThreeDModesWithoutAnItemStayUntilOneIsPicked)
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
 }
 
+// An edge extension finer than its whole-number field, left untouched, is no
+// change: neither layer takes the other's 3D options.
+TEST_F(LayerDlogTabsTest, AnUntouchedFineEdgeExtensionCopiesNoThreeDOptions)
+{
+    std::string ids[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* layer = new Mesh3DLayer;
+        layer->f3DOptions.fEdgeExtension = 0.0123f;
+        layer->f3DOptions.fSilhouetteEdges = i == 0;
+        fDoc->AddLayer(layer);
+        ids[i] = layer->UUID();
+    }
+    Select({fDoc->LayerByUUID(ids[0].c_str()), fDoc->LayerByUUID(ids[1].c_str())});
+    OpenDialog();
+    Press(LayerDlog::kApply);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* layer = static_cast<Mesh3DLayer*>(fDoc->LayerByUUID(ids[i].c_str()));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_FLOAT_EQ(layer->f3DOptions.fEdgeExtension, 0.0123f);
+        EXPECT_EQ(layer->f3DOptions.fSilhouetteEdges, i == 0);
+    }
+}
+
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
 {
     auto* note = ZavoLayerFactory::createObject("NoteLayer");
