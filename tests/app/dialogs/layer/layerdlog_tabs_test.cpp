@@ -727,6 +727,34 @@ TEST_F(LayerDlogImageTest, PlayingBackwardsDecodesTheTurnedSoundThroughTheWindow
     EXPECT_NE(fImage->Extractor(), nullptr);
 }
 
+// A movie put in place of another plays its own sound: the Audio tab of an
+// image layer chooses no sound, so it gives back none of the old movie's.
+TEST_F(LayerDlogImageTest, AChosenMoviePlaysItsOwnSound)
+{
+    const auto movieWithSound = [this](const char* name, int hertz) {
+        const std::string path = At(name);
+        const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi "
+                                    "-i sine=frequency=" + std::to_string(hertz) +
+                                    ":sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" + path +
+                                    "' 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? path : std::string();
+    };
+    const std::string first = movieWithSound("first.mp4", 440);
+    const std::string second = movieWithSound("second.mp4", 880);
+    if (first.empty() || second.empty())
+        GTEST_SKIP() << "no movie without ffmpeg";
+    fImage->SetSourceImage(first.c_str());
+    ASSERT_STREQ(fImage->AudioFile().Buffer(), first.c_str());
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kAudioTab), 0);
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", second.c_str());
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->AudioFile().Buffer(), second.c_str());
+    EXPECT_NE(fImage->Extractor(), nullptr);
+}
+
 // Only a movie's toon settings carry the note on speed, with the information sign.
 TEST_F(LayerDlogImageTest, AMoviesToonSettingsNoteTheSlowEffectBesideTheInformationSign)
 {
