@@ -94,11 +94,13 @@ void LayerDlog::Build3DTab(ZavoLayer* layer)
     c.materials = AddCheckBox(edges, "/Dialogs/LayerSettings/3DTab/Materials=Materials", k3DEdges);
     edges->PushH(ALIGN_LEFT, 8);
     c.creases = AddCheckBox(edges, "/Dialogs/LayerSettings/3DTab/Creases=Creases", k3DEdges);
+    // These fields are checked as the apply reads them, as real numbers: read
+    // whole, "1e5" or "inf" would pass as 1 or as nothing and be stored huge.
     c.threshold = AddNumberField(edges, "/Dialogs/LayerSettings/3DTab/Threshold=Threshold",
-                                 PF_TextControl::FIELD_UFLOAT, {nullptr, true, 0, 90}, 0, 60);
+                                 PF_TextControl::FIELD_UFLOAT, {nullptr, false, 0, 90}, 0, 60);
     edges->Pop();
     c.extension = AddNumberField(edges, "/Dialogs/LayerSettings/3DTab/EdgeExtension=Edge extension",
-                                 PF_TextControl::FIELD_UINT, {nullptr, true, 0, 100});
+                                 PF_TextControl::FIELD_UINT, {nullptr, false, 0, 100});
     auto* edgesBox = new PF_Box(AppText("/Dialogs/LayerSettings/3DTab/Edges=Edges"), kFollow);
     edgesBox->AddChild(edges);
     page->AddChild(edgesBox);
@@ -114,7 +116,7 @@ void LayerDlog::Build3DTab(ZavoLayer* layer)
     c.shading = AddPopup(shading, "/Dialogs/LayerSettings/3DTab/Shading=Shading", 96, shadings);
     c.color = AddSwatch(shading, "/Dialogs/LayerSettings/3DTab/ShadingColor=Shading color");
     c.density = AddNumberField(shading, "/Dialogs/LayerSettings/3DTab/ShadingDensity=Shading density",
-                               PF_TextControl::FIELD_UINT, {nullptr, true, 0, 100});
+                               PF_TextControl::FIELD_UINT, {nullptr, false, 0, 100});
     auto* shadingBox = new PF_Box(AppText("/Dialogs/LayerSettings/3DTab/Shading=Shading"), kFollow);
     shadingBox->AddChild(shading);
     page->AddChild(shadingBox);

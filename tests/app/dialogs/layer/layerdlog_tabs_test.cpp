@@ -917,6 +917,37 @@ TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
     EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, "Shading density")->Value(), "100");
 }
 
+// What validation lets through is what the apply stores: a number written
+// with an exponent, an infinity or a fraction below the range is brought to
+// its bound like any other.
+TEST_F(LayerDlogTabsTest, ThreeDFieldsOutOfRangeInAnyWritingAreBroughtToTheirBound)
+{
+    const struct {
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {"Shading density", "1e3", "100"}, {"Shading density", "-inf", "0"}, {"Threshold", "inf", "90"},
+        {"Threshold", "-0.5", "0"},        {"Edge extension", "1e5", "100"},
+    };
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    Select({layer});
+    OpenDialog();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.label) + " " + row.typed);
+        Type(LayerDlog::k3DTab, row.label, row.typed);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, row.label)->Value(), row.shown);
+        Press(LayerDlog::kApply);
+        EXPECT_GE(layer->f3DOptions.fShadingDensity, 0);
+        EXPECT_LE(layer->f3DOptions.fShadingDensity, 100);
+        EXPECT_GE(layer->f3DOptions.fCreaseAngle, 0.0f);
+        EXPECT_LE(layer->f3DOptions.fCreaseAngle, kPi / 2);
+        EXPECT_LE(layer->f3DOptions.fEdgeExtension, 0.25f);
+    }
+}
+
 // A 3D layer has no extrusion: a stored side-colour shading shows and stays as Toon.
 TEST_F(LayerDlogTabsTest, AThreeDLayersSideColourShadingShowsAsToon)
 {
