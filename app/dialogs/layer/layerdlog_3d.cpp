@@ -94,11 +94,13 @@ void LayerDlog::Build3DTab(ZavoLayer* layer)
     c.materials = AddCheckBox(edges, "/Dialogs/LayerSettings/3DTab/Materials=Materials", k3DEdges);
     edges->PushH(ALIGN_LEFT, 8);
     c.creases = AddCheckBox(edges, "/Dialogs/LayerSettings/3DTab/Creases=Creases", k3DEdges);
+    // These fields are checked as the apply reads them, as real numbers: read
+    // whole, "1e5" or "inf" would pass as 1 or as nothing and be stored huge.
     c.threshold = AddNumberField(edges, "/Dialogs/LayerSettings/3DTab/Threshold=Threshold",
-                                 PF_TextControl::FIELD_UFLOAT, {nullptr, true, 0, 90}, 0, 60);
+                                 PF_TextControl::FIELD_UFLOAT, {nullptr, false, 0, 90}, 0, 60);
     edges->Pop();
     c.extension = AddNumberField(edges, "/Dialogs/LayerSettings/3DTab/EdgeExtension=Edge extension",
-                                 PF_TextControl::FIELD_UINT, {nullptr, true, 0, 100});
+                                 PF_TextControl::FIELD_UINT, {nullptr, false, 0, 100});
     auto* edgesBox = new PF_Box(AppText("/Dialogs/LayerSettings/3DTab/Edges=Edges"), kFollow);
     edgesBox->AddChild(edges);
     page->AddChild(edgesBox);
@@ -114,7 +116,7 @@ void LayerDlog::Build3DTab(ZavoLayer* layer)
     c.shading = AddPopup(shading, "/Dialogs/LayerSettings/3DTab/Shading=Shading", 96, shadings);
     c.color = AddSwatch(shading, "/Dialogs/LayerSettings/3DTab/ShadingColor=Shading color");
     c.density = AddNumberField(shading, "/Dialogs/LayerSettings/3DTab/ShadingDensity=Shading density",
-                               PF_TextControl::FIELD_UINT, {nullptr, true, 0, 100});
+                               PF_TextControl::FIELD_UINT, {nullptr, false, 0, 100});
     auto* shadingBox = new PF_Box(AppText("/Dialogs/LayerSettings/3DTab/Shading=Shading"), kFollow);
     shadingBox->AddChild(shading);
     page->AddChild(shadingBox);
@@ -224,13 +226,16 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
         clockwise = c.clockwise->Value();
         warping = c.boneWarping->Value();
     }
+    // The extension is compared as its field showed it, whole: a finer stored
+    // one, untouched, is no change to copy to the other layers.
     const Mesh3DOptions& r = *OptionsOf(other);
     const bool same = shown.fShadingMode == r.fShadingMode && SameBytes(shown.fShadingColor, r.fShadingColor) &&
                       std::fabs(static_cast<float>(shown.fShadingDensity - r.fShadingDensity)) < 0.001f &&
                       shown.fSilhouetteEdges == r.fSilhouetteEdges && shown.fMaterialEdges == r.fMaterialEdges &&
                       shown.fCreaseEdges == r.fCreaseEdges &&
                       std::fabs(shown.fCreaseAngle - r.fCreaseAngle) < 0.001f &&
-                      std::fabs(r.fEdgeExtension * 400.0f - RealOf(c.extension)) < 0.001f &&
+                      std::fabs(static_cast<float>(Nearest(r.fEdgeExtension * 400.0f)) - RealOf(c.extension)) <
+                          0.001f &&
                       shown.fResetZ == r.fResetZ &&
                       (vector || (clockwise == static_cast<Mesh3DLayer*>(other)->Mesh()->Clockwise() &&
                                   shown.fBackfaceRemoval == r.fBackfaceRemoval &&

@@ -131,7 +131,10 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!reference || layer->LayerType() != other->LayerType())
         return;
     const bool copyAll = CopyAll(fCopyAll[kAudioTab]);
-    if (fPendingAudioPath != reference->AudioFile() && fPendingAudioPath != sound->AudioFile())
+    // An image layer's tab chooses no sound: its sound is its movie's, which the
+    // Image tab may just have replaced.
+    if (layer->LayerType() == LT_AUDIO && fPendingAudioPath != reference->AudioFile() &&
+        fPendingAudioPath != sound->AudioFile())
         sound->SetAudioFile(fPendingAudioPath.Buffer(), false, false, nullptr, [&](const char* path, bool reversed) {
             // The other selected layers come first and take copies of the chosen
             // sound's one decode; the reference layer, last, takes the decode.

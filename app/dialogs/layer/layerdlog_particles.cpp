@@ -2,6 +2,7 @@
 #include "layerdlog.h"
 
 #include "apptext.h"
+#include "pf_angleknob.h"
 #include "pf_anglewidget.h"
 #include "pf_box.h"
 #include "pf_checkbox.h"
@@ -160,12 +161,15 @@ void LayerDlog::WriteParticleNumbers(ParticleLayer* layer, ParticleLayer* refere
         layer->SetVelocity(RealOf(c.velocity), RealOf(c.velocitySpread));
     if (copyAll || RealOf(c.damping) != AsShown(reference->Damping()))
         layer->SetDamping(RealOf(c.damping));
+    // The knobs show a stored angle within one turn, so an angle a script or a
+    // file gave outside it is compared as shown: untouched, it is not rewritten.
     const float newDirection = InTurn(c.direction->Value());
     const float newSpread = RealOf(c.spread) / 2.0f * kPi / 180.0f;
-    if (copyAll || std::fabs(newDirection - direction) >= 1e-6f || Differs(newSpread, spread))
+    if (copyAll || std::fabs(newDirection - PF_AngleKnob::WrapAngle(direction)) >= 1e-6f ||
+        Differs(newSpread, spread))
         layer->SetDirection(newDirection, newSpread);
     const float newAngle = InTurn(c.acceleration->Value());
-    if (copyAll || Differs(newAngle, angle) || Differs(RealOf(c.rate), rate))
+    if (copyAll || Differs(newAngle, PF_AngleKnob::WrapAngle(angle)) || Differs(RealOf(c.rate), rate))
         layer->SetAcceleration(newAngle, RealOf(c.rate));
 }
 

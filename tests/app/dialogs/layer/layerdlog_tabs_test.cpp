@@ -727,6 +727,34 @@ TEST_F(LayerDlogImageTest, PlayingBackwardsDecodesTheTurnedSoundThroughTheWindow
     EXPECT_NE(fImage->Extractor(), nullptr);
 }
 
+// A movie put in place of another plays its own sound: the Audio tab of an
+// image layer chooses no sound, so it gives back none of the old movie's.
+TEST_F(LayerDlogImageTest, AChosenMoviePlaysItsOwnSound)
+{
+    const auto movieWithSound = [this](const char* name, int hertz) {
+        const std::string path = At(name);
+        const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi "
+                                    "-i sine=frequency=" + std::to_string(hertz) +
+                                    ":sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" + path +
+                                    "' 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? path : std::string();
+    };
+    const std::string first = movieWithSound("first.mp4", 440);
+    const std::string second = movieWithSound("second.mp4", 880);
+    if (first.empty() || second.empty())
+        GTEST_SKIP() << "no movie without ffmpeg";
+    fImage->SetSourceImage(first.c_str());
+    ASSERT_STREQ(fImage->AudioFile().Buffer(), first.c_str());
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kAudioTab), 0);
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", second.c_str());
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->AudioFile().Buffer(), second.c_str());
+    EXPECT_NE(fImage->Extractor(), nullptr);
+}
+
 // Only a movie's toon settings carry the note on speed, with the information sign.
 TEST_F(LayerDlogImageTest, AMoviesToonSettingsNoteTheSlowEffectBesideTheInformationSign)
 {
@@ -889,6 +917,37 @@ TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
     EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, "Shading density")->Value(), "100");
 }
 
+// What validation lets through is what the apply stores: a number written
+// with an exponent, an infinity or a fraction below the range is brought to
+// its bound like any other.
+TEST_F(LayerDlogTabsTest, ThreeDFieldsOutOfRangeInAnyWritingAreBroughtToTheirBound)
+{
+    const struct {
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {"Shading density", "1e3", "100"}, {"Shading density", "-inf", "0"}, {"Threshold", "inf", "90"},
+        {"Threshold", "-0.5", "0"},        {"Edge extension", "1e5", "100"},
+    };
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    Select({layer});
+    OpenDialog();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.label) + " " + row.typed);
+        Type(LayerDlog::k3DTab, row.label, row.typed);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, row.label)->Value(), row.shown);
+        Press(LayerDlog::kApply);
+        EXPECT_GE(layer->f3DOptions.fShadingDensity, 0);
+        EXPECT_LE(layer->f3DOptions.fShadingDensity, 100);
+        EXPECT_GE(layer->f3DOptions.fCreaseAngle, 0.0f);
+        EXPECT_LE(layer->f3DOptions.fCreaseAngle, kPi / 2);
+        EXPECT_LE(layer->f3DOptions.fEdgeExtension, 0.25f);
+    }
+}
+
 // A 3D layer has no extrusion: a stored side-colour shading shows and stays as Toon.
 TEST_F(LayerDlogTabsTest, AThreeDLayersSideColourShadingShowsAsToon)
 {
@@ -932,6 +991,30 @@ TEST_F(LayerDlogTabsTest, ThreeDModesWithoutAnItemStayUntilOneIsPicked)
     Press(LayerDlog::kApply);
     EXPECT_EQ(layer->f3DMode, 2);
     EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
+}
+
+// An edge extension finer than its whole-number field, left untouched, is no
+// change: neither layer takes the other's 3D options.
+TEST_F(LayerDlogTabsTest, AnUntouchedFineEdgeExtensionCopiesNoThreeDOptions)
+{
+    std::string ids[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* layer = new Mesh3DLayer;
+        layer->f3DOptions.fEdgeExtension = 0.0123f;
+        layer->f3DOptions.fSilhouetteEdges = i == 0;
+        fDoc->AddLayer(layer);
+        ids[i] = layer->UUID();
+    }
+    Select({fDoc->LayerByUUID(ids[0].c_str()), fDoc->LayerByUUID(ids[1].c_str())});
+    OpenDialog();
+    Press(LayerDlog::kApply);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* layer = static_cast<Mesh3DLayer*>(fDoc->LayerByUUID(ids[i].c_str()));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_FLOAT_EQ(layer->f3DOptions.fEdgeExtension, 0.0123f);
+        EXPECT_EQ(layer->f3DOptions.fSilhouetteEdges, i == 0);
+    }
 }
 
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
@@ -1043,6 +1126,40 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     Tick(LayerDlog::kParticleTab, "On at start", false);
     Press(LayerDlog::kOnAtStart);
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
+}
+
+// Angles a script gave outside one turn show within it; editing another value
+// leaves every selected layer's own direction, spread and acceleration alone.
+TEST_F(LayerDlogTabsTest, AnUntouchedKnobKeepsAnAngleGivenOutsideOneTurn)
+{
+    ParticleLayer* layers[2];
+    for (int i = 0; i < 2; ++i) {
+        layers[i] = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+        layers[i]->SetDirection(-kPi / 2, 0.2f * static_cast<float>(i + 1));
+        layers[i]->SetAcceleration(-1.0f, 3.0f * static_cast<float>(i + 1));
+        fDoc->AddLayer(layers[i]);
+    }
+    Select({layers[0], layers[1]});
+    OpenDialog();
+    const std::string ids[] = {layers[0]->UUID(), layers[1]->UUID()};  // the apply may renew the layers
+    Type(LayerDlog::kParticleTab, "Velocity", "7");
+    Press(LayerDlog::kApply);
+    int i = 0;
+    for (const auto& id : ids) {
+        SCOPED_TRACE(i);
+        auto* layer = static_cast<ParticleLayer*>(fDoc->LayerByUUID(id.c_str()));
+        ASSERT_NE(layer, nullptr);
+        float velocity = 0, velocitySpread = 0, direction = 0, spread = 0, angle = 0, rate = 0;
+        layer->GetVelocity(&velocity, &velocitySpread);
+        layer->GetDirection(&direction, &spread);
+        layer->GetAcceleration(&angle, &rate);
+        EXPECT_FLOAT_EQ(velocity, 7.0f);
+        EXPECT_FLOAT_EQ(direction, -kPi / 2);
+        EXPECT_FLOAT_EQ(spread, 0.2f * static_cast<float>(i + 1));
+        EXPECT_FLOAT_EQ(angle, -1.0f);
+        EXPECT_FLOAT_EQ(rate, 3.0f * static_cast<float>(i + 1));
+        ++i;
+    }
 }
 
 // Any damping typed is stored, however small the change; an untouched field
