@@ -109,6 +109,22 @@ TEST_F(EditDialogsTest, CopyFrameReadsAndKeysInTheLayersOwnTime)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// Layers of a damaged file may share a UUID: the copy keys the layer the
+// dialog was opened on, not the first layer holding its id.
+TEST_F(EditDialogsTest, CopyFrameKeysItsOwnLayerAmongLayersSharingAUUID)
+{
+    MeshLayer* shown = AddVectorLayer("Shown");
+    shown->fUUID = fLayer->fUUID;
+    ASSERT_EQ(fDoc->LayerByUUID(shown->UUID()), fLayer);
+    shown->fBlur.SetValue(0, 4.0f);
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), shown);
+    dialog->RowBox(RowOf(shown, kBlur))->SetValue(true, false, false);
+    dialog->TargetField()->SetValue("20", false, false);
+    dialog->UpdateData(true);
+    EXPECT_TRUE(shown->fBlur.HasKey(20));
+    EXPECT_FALSE(fLayer->fBlur.HasKey(20));
+}
+
 // A damaged file's timing offset near the int's limit reads and keys at that
 // limit, never at a frame wrapped round below zero.
 TEST_F(EditDialogsTest, CopyFrameKeepsFramesOfAnOffsetNearTheLimitAtTheLimit)
