@@ -5,7 +5,7 @@
 #include "zavolayer.h"
 
 HeldLayer::HeldLayer(ZavoDoc* doc, const ZavoLayer* layer)
-    : fDoc(layer ? doc : nullptr), fDocWasOpen(OpenDocuments::IsOpen(fDoc))
+    : fDoc(layer ? doc : nullptr), fLayer(layer), fDocWasOpen(OpenDocuments::IsOpen(fDoc))
 {
     if (layer)
         fUUID = layer->UUID();
@@ -15,5 +15,9 @@ ZavoLayer* HeldLayer::Get() const
 {
     if (!fDoc || !Holds() || (fDocWasOpen && !OpenDocuments::IsOpen(fDoc)))
         return nullptr;
+    // Layers of a damaged file may share a UUID: the one held comes first
+    // while it is still in the document under that id.
+    if (fDoc->IsLayerValid(fLayer) && fUUID == fLayer->UUID())
+        return const_cast<ZavoLayer*>(fLayer);
     return fDoc->LayerByUUID(fUUID.Buffer());
 }

@@ -22,6 +22,7 @@ public:
 
 private:
     ZavoDoc* fDoc = nullptr;  // not owned
+    const ZavoLayer* fLayer = nullptr;  // its address, trusted only while the document holds it
     bool fDocWasOpen = false;  // in a window when held: it is freed once it closes
     PF_String fUUID;
 };

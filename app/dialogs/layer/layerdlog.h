@@ -647,6 +647,7 @@ private:
     } f3D;
     PF_PopupMenu* fPatchTarget = nullptr;
     std::vector<ListedLayer> fPatchTargets;  // the layers behind the target items, in order
+    int fPatchShownChoice = -1;              // the target item checked by the last fill
 
     struct VectorControls {
         PF_LayoutView* page = nullptr;

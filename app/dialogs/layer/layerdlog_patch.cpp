@@ -52,8 +52,9 @@ void LayerDlog::FillPatchTargets(PatchLayer* patch)
             checked = id;
         fPatchTargets.push_back({sibling, sibling->UUID()});
     }
+    fPatchShownChoice = fPatchTargets.empty() ? -1 : checked >= 0 ? checked : kFirstPatchTarget;
     if (!fPatchTargets.empty())
-        menu->SetChecked(checked >= 0 ? checked : kFirstPatchTarget, true);
+        menu->SetChecked(fPatchShownChoice, true);
     fPatchTarget->SetMenu(menu);
     fPatchTarget->Refresh();
 }
@@ -67,12 +68,18 @@ void LayerDlog::Update_PatchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         FillPatchTargets(patch);
         return;
     }
-    const int index = fPatchTarget->Menu()->FirstCheckedMsg() - kFirstPatchTarget;
+    const int checked = fPatchTarget->Menu()->FirstCheckedMsg();
+    const int index = checked - kFirstPatchTarget;
     if (!AsPatch(other) || index < 0 || index >= static_cast<int>(fPatchTargets.size()))
+        return;
+    const bool copyAll = CopyAll(fCopyAll[kPatchTab]);
+    // Another selected patch keeps its own target unless the user chose one
+    // (or copies all): the dialog's siblings may lie in another group.
+    if (!copyAll && layer != other && checked == fPatchShownChoice)
         return;
     ZavoLayer* target = Resolve(fPatchTargets[static_cast<size_t>(index)]);
     patch->UpdateTargetLayer();
-    if (!target || (!CopyAll(fCopyAll[kPatchTab]) && patch->TargetLayer() == target))
+    if (!target || (!copyAll && patch->TargetLayer() == target))
         return;
     patch->SetTargetLayer(target);  // refuses itself and layers other than vector layers
 }

@@ -109,6 +109,22 @@ TEST_F(EditDialogsTest, CopyFrameReadsAndKeysInTheLayersOwnTime)
     EXPECT_TRUE(fDoc->IsUndoable());
 }
 
+// Layers of a damaged file may share a UUID: the copy keys the layer the
+// dialog was opened on, not the first layer holding its id.
+TEST_F(EditDialogsTest, CopyFrameKeysItsOwnLayerAmongLayersSharingAUUID)
+{
+    MeshLayer* shown = AddVectorLayer("Shown");
+    shown->fUUID = fLayer->fUUID;
+    ASSERT_EQ(fDoc->LayerByUUID(shown->UUID()), fLayer);
+    shown->fBlur.SetValue(0, 4.0f);
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), shown);
+    dialog->RowBox(RowOf(shown, kBlur))->SetValue(true, false, false);
+    dialog->TargetField()->SetValue("20", false, false);
+    dialog->UpdateData(true);
+    EXPECT_TRUE(shown->fBlur.HasKey(20));
+    EXPECT_FALSE(fLayer->fBlur.HasKey(20));
+}
+
 // A damaged file's timing offset near the int's limit reads and keys at that
 // limit, never at a frame wrapped round below zero.
 TEST_F(EditDialogsTest, CopyFrameKeepsFramesOfAnOffsetNearTheLimitAtTheLimit)
@@ -296,6 +312,65 @@ TEST_F(EditDialogsTest, CopyFrameLeavesOutGatheringSelectionAndPerColourRows)
         SCOPED_TRACE(testing::Message() << c.info->channelID << " entire " << c.entire << " ticked " << c.ticked
                                         << " previous " << c.previousTicked);
         EXPECT_EQ(CopyFrameDlog::CopiesRow(*c.info, 3, c.entire, c.ticked, c.previousTicked), c.copied);
+    }
+}
+
+// Ticking "Copy entire document" greys every channel box, unticking gives them back.
+TEST_F(EditDialogsTest, CopyFrameEntireDocumentBoxGreysTheChannelBoxes)
+{
+    PF_Wnd window;
+    auto* dialog = new CopyFrameDlog(nullptr, fDoc.get(), fLayer);  // the window deletes it
+    dialog->DoLayout();
+    window.AddLayer(dialog);
+    ASSERT_NE(dialog->RowBox(0), nullptr);
+    const PF_Rect box = dialog->EntireDocumentBox()->LayerFrame();
+    const PF_Point at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    for (const bool entire : {true, false}) {
+        SCOPED_TRACE(entire);
+        window.OnMouseDown(at, 1, 0, nullptr);
+        window.OnMouseUp(at, 1, 0, nullptr);
+        ASSERT_EQ(dialog->EntireDocumentBox()->Value(), entire);
+        for (int i = 0; dialog->RowBox(i); ++i)
+            EXPECT_EQ(dialog->RowBox(i)->IsEnabled(), !entire) << "row " << i;
+    }
+}
+
+// On a skeleton: the whole document keys every bone's angle through the
+// all-bones row; the selected-bones row alone keys only the selected bone.
+TEST_F(EditDialogsTest, CopyFrameKeysBoneAnglesOfAllOrOfTheSelectedBones)
+{
+    auto* rig = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    rig->SetName("Rig");
+    fDoc->AddLayer(rig);
+    M_Bone* red = rig->Skeleton()->AddBone(0);
+    M_Bone* chosen = rig->Skeleton()->AddBone(0);
+    red->fTags = 1;
+    chosen->fSelected = true;
+    red->fAnimAngle.SetValue(10, 0.25f);
+    chosen->fAnimAngle.SetValue(10, 0.5f);
+    fDoc->SetSelLayer(rig, false, true);
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    const struct {
+        bool entire;
+        int tickedRow;  // an id, or 0 for none
+        bool redKeyed, chosenKeyed;
+    } cases[] = {{true, 0, true, true}, {false, 10054, false, true}, {false, 10053, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entire " << c.entire << " row " << c.tickedRow);
+        red->fAnimAngle.DeleteKey(20);
+        chosen->fAnimAngle.DeleteKey(20);
+        auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), rig);
+        dialog->EntireDocumentBox()->SetValue(c.entire, false, true);
+        if (c.tickedRow) {
+            ASSERT_NE(dialog->RowBox(RowOf(rig, c.tickedRow)), nullptr);
+            dialog->RowBox(RowOf(rig, c.tickedRow))->SetValue(true, false, false);
+        }
+        dialog->TargetField()->SetValue("20", false, false);
+        ASSERT_TRUE(dialog->ValidateData());
+        dialog->UpdateData(true);
+        EXPECT_EQ(red->fAnimAngle.HasKey(20), c.redKeyed);
+        EXPECT_EQ(chosen->fAnimAngle.HasKey(20), c.chosenKeyed);
+        EXPECT_FLOAT_EQ(chosen->fAnimAngle.GetValue(20), 0.5f);
     }
 }
 

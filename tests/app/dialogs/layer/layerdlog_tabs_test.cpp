@@ -1111,6 +1111,52 @@ TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
     EXPECT_STREQ(patch->TargetLayer()->Name(), "Arm");
 }
 
+// A second selected patch in another group keeps its target when other
+// settings are applied; it takes the dialog's choice when the user made one
+// or copies all.
+TEST_F(LayerDlogTabsTest, AnotherPatchTakesTheTargetOnlyWhenChosenOrCopied)
+{
+    const struct {
+        const char* chosen;  // null: the menu is left alone
+        bool copyAll;
+        const char* otherTarget;
+        const char* ownTarget;
+    } cases[] = {{nullptr, false, "Torso", "Leg"}, {"Arm", false, "Arm", "Arm"}, {nullptr, true, "Leg", "Leg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.chosen ? c.chosen : "untouched") << " copy all " << c.copyAll);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        AddVectorLayer("Arm");
+        MeshLayer* leg = AddVectorLayer("Leg");
+        GroupLayer* body = AddGroup("Body");
+        MeshLayer* torso = AddVectorTo(body, "Torso");
+        auto* other = static_cast<PatchLayer*>(ZavoLayerFactory::createObject("PatchLayer"));
+        body->AddLayer(other);
+        other->SetTargetLayer(torso);
+        auto* own = static_cast<PatchLayer*>(ZavoLayerFactory::createObject("PatchLayer"));
+        fDoc->AddLayer(own);
+        own->SetTargetLayer(leg);
+        Select({other, own});
+        OpenDialog();
+        fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kPatchTab));
+        ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kPatchTab), nullptr);
+        fDialog->CopyAllBox(LayerDlog::kPatchTab)->SetValue(c.copyAll, false, true);
+        PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kPatchTab, "Target:");
+        ASSERT_NE(popup, nullptr);
+        for (int i = 0; c.chosen && i < popup->Menu()->CountItems(); ++i)
+            if (popup->Menu()->ItemAt(i)->fText == c.chosen) {
+                PF_Message chosen(popup->Menu()->ItemAt(i)->fCommand);
+                popup->HandleMessage(&chosen);
+            }
+        Press(LayerDlog::kApply);
+        ASSERT_NE(other->TargetLayer(), nullptr);
+        ASSERT_NE(own->TargetLayer(), nullptr);
+        EXPECT_STREQ(other->TargetLayer()->Name(), c.otherTarget);
+        EXPECT_STREQ(own->TargetLayer()->Name(), c.ownTarget);
+        CloseDialog();
+    }
+}
+
 TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
 {
     auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));

@@ -21,9 +21,11 @@
 #include "patchlayer.h"
 #include "textlayer.h"
 #include "textoptionspage.h"
+#include "textoptionsview.h"
 #include "zavomessageids.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -989,6 +991,76 @@ TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
         EXPECT_TRUE(LayerJSON(fDoc->Layer(0)) == before) << "font now \""
                                                        << static_cast<TextLayer*>(fDoc->Layer(0))->TextParams().FontName.Buffer()
                                                        << "\"";
+    }
+    LayerDlog::sMakeTextPage = savedMaker;
+}
+
+// Three text layers: an edit reaches every one and leaves them their own
+// texts; a typed text reaches every one; "Copy all" brings every other
+// setting of the dialog's layer but not its text.
+TEST_F(LayerDlogTest, TheTextTabMergesEditsIntoEverySelectedTextLayer)
+{
+    PF_Font::BuildFontTables(nullptr);
+    const auto savedMaker = LayerDlog::sMakeTextPage;
+    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+        return std::make_unique<TextOptionsPage>(doc, layer);
+    };
+    const auto findView = [](PF_View* view, const auto& self) -> TextOptionsView* {
+        if (auto* found = dynamic_cast<TextOptionsView*>(view))
+            return found;
+        for (PF_View* child : view->Children())
+            if (TextOptionsView* found = self(child, self))
+                return found;
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<void(TextOptionsView*)> edit;
+        bool copyAll;
+        const char* othersText;  // null: each keeps its own
+        bool stroke;
+        int othersSize;
+    } cases[] = {
+        {"stroke ticked", [](TextOptionsView* v) { v->StrokeBox()->SetValue(true, false, true); }, false, nullptr,
+         true, 60},
+        {"text typed", [](TextOptionsView* v) { v->TextEntry()->SetValue("New", false, true); }, false, "New", false,
+         60},
+        {"copy all, text untouched", [](TextOptionsView*) {}, true, nullptr, false, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        std::vector<TextLayer*> layers;
+        for (const char* text : {"One", "Two", "Three"}) {
+            auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+            InsertTextParams params;
+            params.Text = text;
+            params.TextSize = layers.size() == 2 ? 90 : 60;
+            layer->SetTextParams(&params);
+            fDoc->AddLayer(layer);
+            layers.push_back(layer);
+        }
+        Select({layers[0], layers[1], layers[2]});
+        ASSERT_EQ(fDoc->SelLayer(), layers[2]);
+        OpenDialog();
+        TextOptionsView* view = findView(fDialog->TabView(), findView);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kTextTab), nullptr);
+        fDialog->CopyAllBox(LayerDlog::kTextTab)->SetValue(c.copyAll, false, true);
+        c.edit(view);
+        Press(LayerDlog::kApply);
+        CloseDialog();
+        const char* const own[] = {"One", "Two"};
+        for (int i = 0; i < 2; ++i) {
+            const InsertTextParams& params = layers[static_cast<size_t>(i)]->TextParams();
+            EXPECT_STREQ(params.Text.Buffer(), c.othersText ? c.othersText : own[i]) << "layer " << i;
+            EXPECT_EQ(params.Stroke, c.stroke) << "layer " << i;
+            EXPECT_EQ(params.TextSize, c.othersSize) << "layer " << i;
+        }
+        EXPECT_STREQ(layers[2]->TextParams().Text.Buffer(), c.othersText ? c.othersText : "Three");
+        EXPECT_EQ(layers[2]->TextParams().Stroke, c.stroke);
+        EXPECT_EQ(layers[2]->TextParams().TextSize, 90);
     }
     LayerDlog::sMakeTextPage = savedMaker;
 }
