@@ -141,8 +141,7 @@ void PrefsDlog::FillLayers()
     for (size_t i = 2; i < std::size(kDefaultSwitches); ++i)
         fLayerDefaultBoxes[i + 2]->SetValue(*kDefaultSwitches[i].fSetting, true, false);
     fLayerDefaultBoxes.back()->SetValue(ZavoGlobals::InlineLayerNaming, true, false);
-    fStrokeWidth->SetValue(ZavoGlobals::LineWidth * static_cast<float>(ZavoGlobals::ProjHeight), true, false);
-    fStrokeWidthShown = fStrokeWidth->Value();
+    ShowStrokeWidth();
     ShowSwatchTargets();
     fCompsIncludeSwitchChildren->SetValue(prefs.GetBool("NewCompsAutoIncludeSwitchChildren"), true, false);
     fNameColumnAutosizes->SetValue(prefs.GetBool("NameColumnAutosizes"), true, false);
@@ -159,6 +158,12 @@ void PrefsDlog::FillLayers()
     fCommentsTooltips->SetValue(ReadBool(prefs, "LayerCommentsColumnDisplaysTooltip", true), true, false);
     PF_Message follow(kNameTooltips);
     HandleMessage(&follow);
+}
+
+void PrefsDlog::ShowStrokeWidth()
+{
+    fStrokeWidth->SetValue(ZavoGlobals::LineWidth * static_cast<float>(ZavoGlobals::ProjHeight), true, false);
+    fStrokeWidthShown = fStrokeWidth->Value();
 }
 
 void PrefsDlog::StoreLayers()
