@@ -144,7 +144,8 @@ void PrefsDlog::FillLayers()
     ShowStrokeWidth();
     ShowSwatchTargets();
     fCompsIncludeSwitchChildren->SetValue(prefs.GetBool("NewCompsAutoIncludeSwitchChildren"), true, false);
-    fNameColumnAutosizes->SetValue(prefs.GetBool("NameColumnAutosizes"), true, false);
+    // The layers panel autosizes its Name column until told not to.
+    fNameColumnAutosizes->SetValue(ReadBool(prefs, "NameColumnAutosizes", true), true, false);
     fSearchShowsParents->SetValue(!ReadBool(prefs, "LayerWndSearchFilterShowMatchingOnly", true), true, false);
     for (size_t i = 0; i < std::size(kColumns); ++i)
         fColumnBoxes[i]->SetValue(!ReadBool(prefs, kColumns[i].fKey, kColumns[i].fMissingHidden), true, false);

@@ -481,6 +481,14 @@ TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
     PrefsDlog::sLayersPanelFollowsPrefs = nullptr;
 }
 
+// Without the key the layers panel autosizes its Name column; OK keeps it so.
+TEST_F(PrefsDlogTest, OKKeepsTheNameColumnAutosizingWhenNoKeyIsStored)
+{
+    fApp->fPrefs.Remove("NameColumnAutosizes");
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NameColumnAutosizes"));
+}
+
 TEST_F(PrefsDlogTest, StartupFileAndLanguage)
 {
     ZavoGlobals::StartupFile = "/home/me/start.zavo";
