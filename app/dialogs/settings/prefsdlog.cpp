@@ -214,8 +214,8 @@ void PrefsDlog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 void PrefsDlog::UpdateData(bool save)
 {
     if (!save) {
-        // The later passes (Reset, Brightness) keep the lightness of the
-        // opening and the tool layout edits made since.
+        // A later pass keeps the lightness of the opening and the tool
+        // layout edits made since.
         const bool firstPass = !fLightnessSaved;
         if (firstPass) {
             fSavedLightness = ZavoGlobals::UILightness;

@@ -192,6 +192,7 @@ private:
     void ChooseContentFolder(const char* path);
     void CopySwatchesToTargets();
     void ShowSwatchTargets();
+    void ShowStrokeWidth();
     void ResetEditorColors();
     void BrightnessChanged();
     void ApplyLightGray();

@@ -258,7 +258,9 @@ void PrefsDlog::ResetEditorColors()
         *color.fColor = color.fValue;
     ZavoGlobals::LineWidth = 4.0f / static_cast<float>(std::max(ZavoGlobals::ProjHeight, 1));
     fColorsChanged = true;
-    UpdateData(false);
+    // Only what was reset is shown again: what was typed on the other tabs stays.
+    ShowSwatchTargets();
+    ShowStrokeWidth();
     Redraw();
 }
 
@@ -270,7 +272,7 @@ void PrefsDlog::BrightnessChanged()
     PF_ColorOps::SetUILightness(ZavoGlobals::UILightness);
     if ((old < 0.5f) != (ZavoGlobals::UILightness < 0.5f))
         RecolorImages();
-    UpdateData(false);
+    ShowSwatchTargets();
     Redraw();
     fColorsChanged = true;
 }

@@ -141,11 +141,11 @@ void PrefsDlog::FillLayers()
     for (size_t i = 2; i < std::size(kDefaultSwitches); ++i)
         fLayerDefaultBoxes[i + 2]->SetValue(*kDefaultSwitches[i].fSetting, true, false);
     fLayerDefaultBoxes.back()->SetValue(ZavoGlobals::InlineLayerNaming, true, false);
-    fStrokeWidth->SetValue(ZavoGlobals::LineWidth * static_cast<float>(ZavoGlobals::ProjHeight), true, false);
-    fStrokeWidthShown = fStrokeWidth->Value();
+    ShowStrokeWidth();
     ShowSwatchTargets();
     fCompsIncludeSwitchChildren->SetValue(prefs.GetBool("NewCompsAutoIncludeSwitchChildren"), true, false);
-    fNameColumnAutosizes->SetValue(prefs.GetBool("NameColumnAutosizes"), true, false);
+    // The layers panel autosizes its Name column until told not to.
+    fNameColumnAutosizes->SetValue(ReadBool(prefs, "NameColumnAutosizes", true), true, false);
     fSearchShowsParents->SetValue(!ReadBool(prefs, "LayerWndSearchFilterShowMatchingOnly", true), true, false);
     for (size_t i = 0; i < std::size(kColumns); ++i)
         fColumnBoxes[i]->SetValue(!ReadBool(prefs, kColumns[i].fKey, kColumns[i].fMissingHidden), true, false);
@@ -159,6 +159,12 @@ void PrefsDlog::FillLayers()
     fCommentsTooltips->SetValue(ReadBool(prefs, "LayerCommentsColumnDisplaysTooltip", true), true, false);
     PF_Message follow(kNameTooltips);
     HandleMessage(&follow);
+}
+
+void PrefsDlog::ShowStrokeWidth()
+{
+    fStrokeWidth->SetValue(ZavoGlobals::LineWidth * static_cast<float>(ZavoGlobals::ProjHeight), true, false);
+    fStrokeWidthShown = fStrokeWidth->Value();
 }
 
 void PrefsDlog::StoreLayers()

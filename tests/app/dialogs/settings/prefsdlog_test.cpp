@@ -251,6 +251,37 @@ TEST_F(PrefsDlogTest, CancelRestoresEveryLiveColourTheLightnessAndTheStrokeWidth
     EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, lineWidth);
 }
 
+// The live colour controls put back only what they change: what was typed on
+// the other tabs waits for OK or Cancel.
+TEST_F(PrefsDlogTest, ColourControlsKeepWhatWasTypedOnTheOtherTabs)
+{
+    ZavoGlobals::ProjHeight = 1000;
+    ZavoGlobals::FillCol = {10, 20, 30, 255};
+    auto dialog = MakeDialog();
+    dialog->StrokeWidthField()->SetValue("50", false, false);
+    dialog->FrameIntervalField()->SetValue("7", false, false);
+    dialog->ColumnBoxes()[5]->SetValue(true, false, false);
+    dialog->BrightnessSlider()->SetValue(700, false, false);
+    Send(*dialog, PrefsDlog::kBrightness);
+    Send(*dialog, PrefsDlog::kHighlightsDefault);
+    EXPECT_STREQ(dialog->StrokeWidthField()->Value(), "50");
+    EXPECT_STREQ(dialog->FrameIntervalField()->Value(), "7");
+    EXPECT_TRUE(dialog->ColumnBoxes()[5]->Value());
+
+    // Reset puts back the default stroke width it resets, and only that field.
+    Send(*dialog, PrefsDlog::kResetEditorColors);
+    EXPECT_FLOAT_EQ(dialog->StrokeWidthField()->FloatValue(), 4.0f);
+    EXPECT_TRUE(SameColor(ZavoGlobals::FillCol, {255, 255, 255, 255}));
+    auto fill = std::find_if(dialog->Swatches().begin(), dialog->Swatches().end(),
+                             [](const PrefsSwatchEntry& e) { return e.fTarget == &ZavoGlobals::FillCol; });
+    ASSERT_NE(fill, dialog->Swatches().end());
+    EXPECT_TRUE(SameColor(fill->fSwatch->Value(), {255, 255, 255, 255}));
+    dialog->UpdateData(true);
+    EXPECT_EQ(ZavoGlobals::TimelineFrameInterval, 7);
+    EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowLayerTagsColumn"));
+    EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, 0.004f);
+}
+
 // A swatch that edits no transparency must not take away the transparency a
 // colour came with, its own or another swatch's.
 TEST_F(PrefsDlogTest, ChangingOneSwatchKeepsEveryColoursTransparency)
@@ -448,6 +479,14 @@ TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
     EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, 0.05f);
     EXPECT_EQ(panelCalls, (std::vector<bool>{false, true}));
     PrefsDlog::sLayersPanelFollowsPrefs = nullptr;
+}
+
+// Without the key the layers panel autosizes its Name column; OK keeps it so.
+TEST_F(PrefsDlogTest, OKKeepsTheNameColumnAutosizingWhenNoKeyIsStored)
+{
+    fApp->fPrefs.Remove("NameColumnAutosizes");
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NameColumnAutosizes"));
 }
 
 TEST_F(PrefsDlogTest, StartupFileAndLanguage)
