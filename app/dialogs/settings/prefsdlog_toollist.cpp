@@ -92,16 +92,20 @@ std::vector<PrefsInstalledTool> ToolsOfTheApplication()
 
 // The Other group is not stored: its tools are the ones no group places, and
 // the palette puts them there again on every load. Written without the header
-// they would join the group above. Only its own rows are left out, so groups
-// that a layout names below it are kept.
-ToolList ListWithoutOtherGroup(const ToolList& list, int otherGroup)
+// they would join the group above. Only the rows of groups of that name are
+// left out, so groups that a layout names below one are kept.
+ToolList ListWithoutOtherGroups(const ToolList& list)
 {
+    const PF_String other = AppText(kOtherGroupKey);
     ToolList kept = list;
-    if (otherGroup < 0)
-        return kept;
-    auto& entries = kept.fEntries;
-    const auto header = entries.begin() + otherGroup;
-    entries.erase(header, std::find_if(header + 1, entries.end(), IsGroup));
+    kept.fEntries.clear();
+    bool inOther = false;
+    for (const ToolListEntry& entry : list.fEntries) {
+        if (IsGroup(entry))
+            inOther = entry.name == other;
+        if (!inOther)
+            kept.fEntries.push_back(entry);
+    }
     return kept;
 }
 
@@ -612,7 +616,7 @@ void PrefsDlog::FillToolLayout()
 void PrefsDlog::StoreToolLayout()
 {
     if (!fToolEditingUnavailable && fUserToolList && fToolListChanged)
-        (void)ListWithoutOtherGroup(*fUserToolList, OtherToolsGroupIndex()).Write();
+        (void)ListWithoutOtherGroups(*fUserToolList).Write();
     ZavoGlobals::AutoUpdateToolList = fAutoUpdateTools->Value();
     if (!fToolListChanged)
         return;

@@ -857,31 +857,37 @@ TEST_F(PrefsDlogTest, UngroupedToolsStayUnderOtherAfterOK)
 }
 
 // A layout may name a group "Other" above others: only that group's rows are
-// left out of the file, the groups below it are kept.
+// left out of the file, whether or not the Other group at the end holds tools
+// too, and the groups below it are kept.
 TEST_F(PrefsDlogTest, GroupsBelowAnOtherGroupOfTheLayoutAreKept)
 {
-    MakeToolFolders("group Draw\ntool pen\n");
-    std::filesystem::create_directories(At("content/Scripts/Tool"));
-    std::ofstream(At("content/Scripts/Tool/_tool_list.txt"))
-        << "group Draw\ntool pen\ngroup Other\ntool stray\ngroup Edit\ntool move\n";
-    InstallTool("pen", "Draw");
-    InstallTool("stray", "Other");
-    InstallTool("move", "Edit");
-    RunDialog(
-        [](PrefsDlog& dialog) {
-            ASSERT_EQ(dialog.OtherToolsGroupIndex(), 2);
-            dialog.ToolListView()->SelectOnlyEntry(1);
-            Send(dialog, PrefsDlog::kToolAddSpacer);
-        },
-        PF_Dialog::kOK);
-    ToolList written;
-    written.fPath = PF_Path(At("content/Scripts/Tool/_tool_list.txt").c_str());
-    ASSERT_TRUE(written.Read());
-    EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{{TOOLLIST_GROUP, "Draw"},
-                                                            {TOOLLIST_TOOL, "pen"},
-                                                            {TOOLLIST_SPACER, "spacer"},
-                                                            {TOOLLIST_GROUP, "Edit"},
-                                                            {TOOLLIST_TOOL, "move"}}));
+    for (const bool looseTool : {false, true}) {
+        SCOPED_TRACE(looseTool ? "a tool no group places" : "every tool placed");
+        fTools.clear();
+        MakeToolFolders("group Draw\ntool pen\n");
+        std::filesystem::create_directories(At("content/Scripts/Tool"));
+        std::ofstream(At("content/Scripts/Tool/_tool_list.txt"))
+            << "group Draw\ntool pen\ngroup Other\ntool stray\ngroup Edit\ntool move\n";
+        InstallTool("pen", "Draw");
+        InstallTool("stray", "Other");
+        InstallTool("move", "Edit");
+        if (looseTool)
+            InstallTool("loose", "Other");
+        RunDialog(
+            [](PrefsDlog& dialog) {
+                dialog.ToolListView()->SelectOnlyEntry(1);
+                Send(dialog, PrefsDlog::kToolAddSpacer);
+            },
+            PF_Dialog::kOK);
+        ToolList written;
+        written.fPath = PF_Path(At("content/Scripts/Tool/_tool_list.txt").c_str());
+        ASSERT_TRUE(written.Read());
+        EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{{TOOLLIST_GROUP, "Draw"},
+                                                                {TOOLLIST_TOOL, "pen"},
+                                                                {TOOLLIST_SPACER, "spacer"},
+                                                                {TOOLLIST_GROUP, "Edit"},
+                                                                {TOOLLIST_TOOL, "move"}}));
+    }
 }
 
 // With every tool in a group there is no Other row, but its name stays taken:
