@@ -35,15 +35,6 @@ PF_TextControl* PercentField()
     return field;
 }
 
-// The key frame of the drawing layer: the frame the current layer shows (the
-// document frame in its own time, its rest frame at frame 0), or frame 0
-// inside a frame-by-frame switch layer.
-int KeyFrame(ZavoDoc* doc, ZavoLayer* target)
-{
-    ZavoLayer* current = doc->SelLayer();
-    return target == current ? current->DocToLayerFrame(doc->CurrentFrame()) : 0;
-}
-
 }  // namespace
 
 float RandomThickness::gMin = 0.5f;
@@ -70,7 +61,8 @@ RandomThickness::RandomThickness(PF_Wnd* owner, ZavoDoc* doc)
     : PF_Dialog(AppText("/Dialogs/RandomLineWidth/Title=Random Line Width"), owner),
       fDoc(doc),
       fTarget(doc, TargetLayer(doc)),
-      fSeed(gSeedSource())
+      fSeed(gSeedSource()),
+      fKeyedInLayerTime(fTarget.Get() && fTarget.Get() == doc->SelLayer())
 {
     fWindowName = "RandomThicknessDlog";
     if (ZavoLayer* target = fTarget.Get()) {
@@ -160,7 +152,7 @@ void RandomThickness::Apply()
     const float z = static_cast<float>(static_cast<double>(random()) * std::ldexp(1.0, -31));
     const float centre = (low + high) / 2;
     const float halfRange = (high - low) / 2;
-    const int frame = KeyFrame(fDoc, target);
+    const int frame = KeyFrame(target);
     for (int i = 0; i < mesh->CountPoints(); ++i) {
         M_Point* point = mesh->Point(i);
         if (!point->fSelected)
@@ -173,6 +165,13 @@ void RandomThickness::Apply()
     }
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     TellOwner(AppMessage::kRedrawViews);
+}
+
+// The frame the drawing layer shows: the document frame in its own time (its
+// rest frame at frame 0), or frame 0 inside a frame-by-frame switch layer.
+int RandomThickness::KeyFrame(ZavoLayer* target) const
+{
+    return fKeyedInLayerTime ? target->DocToLayerFrame(fDoc->CurrentFrame()) : 0;
 }
 
 // A corrected field is applied as a typed one is, so the canvas shows the

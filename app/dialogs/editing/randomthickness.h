@@ -41,6 +41,7 @@ public:
 
 private:
     void Apply();
+    int KeyFrame(ZavoLayer* target) const;
     // Brings the fields into range; false when one had to change.
     bool CorrectRange();
     void TellOwner(int what);
@@ -54,4 +55,7 @@ private:
     PF_TextControl* fMaximum = nullptr;
     uint32_t fSeed;
     bool fPreviewing = false;  // the dialog opened a preview of its target
+    // The target was the current layer itself, not a frame-by-frame switch
+    // layer's child: it stays so when another layer is made current meanwhile.
+    bool fKeyedInLayerTime;
 };

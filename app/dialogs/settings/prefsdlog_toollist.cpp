@@ -90,15 +90,23 @@ std::vector<PrefsInstalledTool> ToolsOfTheApplication()
     return tools;
 }
 
-// The file ends at the Other group's header: its tools are the ones no group
-// places, and the palette puts them there again on every load. Written without
-// the header they would join the group above.
-ToolList ListAboveOtherGroup(const ToolList& list, int otherGroup)
+// The Other group is not stored: its tools are the ones no group places, and
+// the palette puts them there again on every load. Written without the header
+// they would join the group above. Only the rows of groups of that name are
+// left out, so groups that a layout names below one are kept.
+ToolList ListWithoutOtherGroups(const ToolList& list)
 {
-    ToolList above = list;
-    if (otherGroup >= 0)
-        above.fEntries.resize(static_cast<size_t>(otherGroup));
-    return above;
+    const PF_String other = AppText(kOtherGroupKey);
+    ToolList kept = list;
+    kept.fEntries.clear();
+    bool inOther = false;
+    for (const ToolListEntry& entry : list.fEntries) {
+        if (IsGroup(entry))
+            inOther = entry.name == other;
+        if (!inOther)
+            kept.fEntries.push_back(entry);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -447,7 +455,9 @@ bool PrefsDlog::AcceptGroupName(const PF_String& name)
         SetFocus(fGroupName);
         return false;
     }
-    if (ToolGroupNameExists(name)) {
+    // The Other group's name is taken even while no tool is ungrouped: a group
+    // of that name would be taken for the Other group and not stored.
+    if (ToolGroupNameExists(name) || name == AppText(kOtherGroupKey)) {
         (void)PF_SmartAlert::QuickAlert(
             OwnerOfDialog(),
             Formatted("/Dialogs/Preferences/ToolPrefs/GroupExists=A group with the name %s already exists.",
@@ -606,7 +616,7 @@ void PrefsDlog::FillToolLayout()
 void PrefsDlog::StoreToolLayout()
 {
     if (!fToolEditingUnavailable && fUserToolList && fToolListChanged)
-        (void)ListAboveOtherGroup(*fUserToolList, OtherToolsGroupIndex()).Write();
+        (void)ListWithoutOtherGroups(*fUserToolList).Write();
     ZavoGlobals::AutoUpdateToolList = fAutoUpdateTools->Value();
     if (!fToolListChanged)
         return;

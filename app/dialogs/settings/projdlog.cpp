@@ -619,6 +619,9 @@ void ProjDlog::RestoreDefaults()
     fNoise->SetValue(ZavoGlobals::ProjNoise, true, false);
     fPixelation->SetValue(ZavoGlobals::ProjPixelation, true, false);
     ShowRenderStyle(0, 0, 0);
+    // The preview shows what the swatch and the style menus now hold.
+    PreviewBackground();
+    PreviewRenderStyle();
     SelectStereo(0, -1.0f);
     fDepthSort->SetValue(ZavoGlobals::ProjDepthSort, true, false);
     fDistanceSort->SetValue(ZavoGlobals::ProjDistanceSort, true, false);

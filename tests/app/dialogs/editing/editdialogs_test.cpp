@@ -990,9 +990,10 @@ TEST_F(RandomWidthTest, EqualBoundsChangeNothing)
 
 // The widths are keyed at the frame the layer shows: the document frame in
 // the layer's own time (its rest frame at frame 0), or frame 0 inside a
-// frame-by-frame switch layer.
+// frame-by-frame switch layer; also once another layer was made current.
 TEST_F(RandomWidthTest, WidthsAreKeyedAtTheFrameTheLayerShows)
 {
+    MeshLayer* bystander = AddVectorLayer("Layer 2");
     auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
     fDoc->AddLayer(switcher);
     auto* drawing = new MeshLayer;
@@ -1009,10 +1010,13 @@ TEST_F(RandomWidthTest, WidthsAreKeyedAtTheFrameTheLayerShows)
         ZavoLayer* current;
         MeshLayer* drawing;
         int offset, frame, keyed;
+        ZavoLayer* currentMeanwhile;
     } kCases[] = {
-        {"offset layer at frame 10", fLayer, fLayer, 5, 10, 15},
-        {"offset layer at frame 0", fLayer, fLayer, 5, 0, 0},
-        {"frame-by-frame child", switcher, drawing, 0, 10, 0},
+        {"offset layer at frame 10", fLayer, fLayer, 5, 10, 15, nullptr},
+        {"offset layer at frame 0", fLayer, fLayer, 5, 0, 0, nullptr},
+        {"frame-by-frame child", switcher, drawing, 0, 10, 0, nullptr},
+        {"another layer made current", fLayer, fLayer, 5, 10, 15, bystander},
+        {"a child, the switch layer no longer current", switcher, drawing, 0, 10, 0, bystander},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -1020,6 +1024,8 @@ TEST_F(RandomWidthTest, WidthsAreKeyedAtTheFrameTheLayerShows)
         fDoc->SetSelLayer(c.current, false, true);
         fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
         auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+        if (c.currentMeanwhile)
+            fDoc->SetSelLayer(c.currentMeanwhile, false, true);
         dialog->UpdateData(false);
         const AnimVal& width = c.drawing->Mesh()->Point(1)->fWidth;
         EXPECT_TRUE(width.HasKey(c.keyed));

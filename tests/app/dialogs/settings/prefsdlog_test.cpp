@@ -895,6 +895,66 @@ TEST_F(PrefsDlogTest, UngroupedToolsStayUnderOtherAfterOK)
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "2 spacer", "1 Other", "3 stray"}));
 }
 
+// A layout may name a group "Other" above others: only that group's rows are
+// left out of the file, whether or not the Other group at the end holds tools
+// too, and the groups below it are kept.
+TEST_F(PrefsDlogTest, GroupsBelowAnOtherGroupOfTheLayoutAreKept)
+{
+    for (const bool looseTool : {false, true}) {
+        SCOPED_TRACE(looseTool ? "a tool no group places" : "every tool placed");
+        fTools.clear();
+        MakeToolFolders("group Draw\ntool pen\n");
+        std::filesystem::create_directories(At("content/Scripts/Tool"));
+        std::ofstream(At("content/Scripts/Tool/_tool_list.txt"))
+            << "group Draw\ntool pen\ngroup Other\ntool stray\ngroup Edit\ntool move\n";
+        InstallTool("pen", "Draw");
+        InstallTool("stray", "Other");
+        InstallTool("move", "Edit");
+        if (looseTool)
+            InstallTool("loose", "Other");
+        RunDialog(
+            [](PrefsDlog& dialog) {
+                dialog.ToolListView()->SelectOnlyEntry(1);
+                Send(dialog, PrefsDlog::kToolAddSpacer);
+            },
+            PF_Dialog::kOK);
+        ToolList written;
+        written.fPath = PF_Path(At("content/Scripts/Tool/_tool_list.txt").c_str());
+        ASSERT_TRUE(written.Read());
+        EXPECT_EQ(written.fEntries, (std::vector<ToolListEntry>{{TOOLLIST_GROUP, "Draw"},
+                                                                {TOOLLIST_TOOL, "pen"},
+                                                                {TOOLLIST_SPACER, "spacer"},
+                                                                {TOOLLIST_GROUP, "Edit"},
+                                                                {TOOLLIST_TOOL, "move"}}));
+    }
+}
+
+// With every tool in a group there is no Other row, but its name stays taken:
+// a group of that name would be the Other group, and the file would end there.
+TEST_F(PrefsDlogTest, NoGroupTakesTheOtherGroupsName)
+{
+    MakeToolFolders("group Draw\ntool pen\ngroup Edit\ntool move\n");
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    const std::vector<std::string> layout{"1 Draw", "1 Mine", "3 pen", "1 Edit", "3 move"};
+    for (const int edit : {PrefsDlog::kToolAddGroup, PrefsDlog::kToolRename}) {
+        SCOPED_TRACE(edit);
+        fAlerts.clear();
+        auto dialog = MakeDialog();
+        dialog->ToolListView()->SelectOnlyEntry(0);
+        dialog->GroupNameField()->SetValue("Mine", false, false);
+        Send(*dialog, PrefsDlog::kToolAddGroup);
+        ASSERT_EQ(Entries(*dialog), layout);
+        dialog->GroupNameField()->SetValue("Other", false, false);
+        AnswerAlert(0);
+        Send(*dialog, edit);
+        ASSERT_EQ(fAlerts.size(), 1u);
+        EXPECT_EQ(fAlerts[0].rfind("A group with the name Other already exists.", 0), 0u);
+        EXPECT_EQ(Entries(*dialog), layout);
+        EXPECT_EQ(dialog->OtherToolsGroupIndex(), -1);
+    }
+}
+
 // The tools can be reloaded while the preferences are up (a floating panel's
 // dialog asks for it): the rows keep showing icons of their own.
 TEST_F(PrefsDlogTest, ToolRowsKeepTheirIconsWhenTheToolsGo)

@@ -484,6 +484,22 @@ TEST_F(ProjDlogStylePreviewTest, TheShippedDocumentTakesTheStyleAndBackgroundBut
     EXPECT_EQ(fDoc->GlobalRenderStyle()->fFillStyle, 4);
 }
 
+TEST_F(ProjDlogStylePreviewTest, RestoredDefaultsShowInThePreview)
+{
+    Ship(At("resources"));
+    fDoc->GlobalRenderStyle()->fFillStyle = 4;
+    fDoc->GlobalRenderStyle()->fLayerStyle = 2;
+    fDoc->SetBackCol(rgb_color{10, 20, 30, 255});
+    auto dialog = MakeDialog();
+    ZavoDoc* preview = dialog->StylePreviewDocument();
+    ASSERT_NE(preview, nullptr);
+    Send(*dialog, ProjDlog::kRestoreDefaults);
+    EXPECT_EQ(preview->BackCol().r, 234);
+    EXPECT_EQ(preview->GlobalRenderStyle()->fFillStyle, 0);
+    EXPECT_EQ(preview->GlobalRenderStyle()->fLayerStyle, 0);
+    EXPECT_EQ(fDoc->BackCol().r, 10);
+}
+
 TEST_F(ProjDlogStylePreviewTest, TheUsersOwnCopyComesFirstAndAMissingOrBrokenFileShowsNothing)
 {
     EXPECT_EQ(std::string(ProjDlog::StylePreviewPath().Buffer()), At("resources") + "/" + kRelative);
