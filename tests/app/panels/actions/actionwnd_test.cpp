@@ -698,6 +698,38 @@ TEST_F(ActionWndTest, ConvertingAnActionImportedUnderAnotherNameKeepsItsName)
     EXPECT_EQ(std::string(ActionWnd::ReferencePath(fDoc.get(), "walk again").Buffer()), fActionFile);
 }
 
+// Two layers each hold an action "walk"; only the other layer's came from a
+// file. The current layer's walk is not connected: its commands leave the
+// other layer's connection to the file alone.
+TEST_F(ActionWndTest, AnActionsFileConnectionBelongsToTheLayerThatImportedIt)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    MeshLayer* other = AddVectorLayer("Other");
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path(file.c_str()), other, false));
+
+    ActionList* list = Panel()->List();
+    ASSERT_TRUE(list->SetSelItem("walk"));
+    PF_Menu* menu = list->ContextMenuForItem(list->Table(), list->Items()[1], nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->IsEnabled(ActionCommand::kConvertToRelative));
+    EXPECT_FALSE(menu->IsEnabled(ActionCommand::kRemoveExternalConnection));
+    for (int command : {ActionCommand::kRemoveExternalConnection, ActionCommand::kConvertToRelative,
+                        ActionCommand::kDelete}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(list->SetSelItem("walk"));
+        Send(command);
+        ASSERT_EQ(fDoc->fActionRefs.size(), 1u);
+        EXPECT_EQ(std::string(fDoc->fActionRefs[0].fActionFile.Buffer()), file);
+    }
+    EXPECT_FALSE(fLayer->HasAction("walk"));
+}
+
 TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
 {
     ScratchFolder scratch;
