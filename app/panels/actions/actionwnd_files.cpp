@@ -153,11 +153,18 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         return false;
     const std::vector<PF_String> names = SelectedActionNames();
     bool wrote = false;
-    // The panel may be closed while a question or an error report is up.
+    // The panel may be closed while a question or an error report is up, and
+    // the layer deleted or another made current: the file is of the layer the
+    // rows showed, or none is written.
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(CurrentLayer() ? CurrentLayer()->UUID() : "");
     for (const PF_String& name : names) {
         const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());
         if (path.IsEmpty() || self.Gone())
+            break;
+        ZavoLayer* layer = LayerAfterModal(doc, uuid);
+        if (!layer || layer != CurrentLayer() || !layer->HasAction(name.Buffer()))
             break;
         ZavoActionDocument document;
         PF_Error* error = nullptr;

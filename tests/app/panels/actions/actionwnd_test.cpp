@@ -886,6 +886,26 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 
 // A file where the content folder's Actions folder belongs: the alert names
 // the folder and the system's reason, and nothing is written.
+// The layer deleted while the export asks where to save: no file holds an
+// action the layer now current does not have.
+TEST_F(ActionWndTest, ALayerDeletedWhileTheExportAsksWhereWritesNothing)
+{
+    ScratchFolder scratch;
+    fSecond = AddVectorLayer("Layer 2");
+    fDoc->SetSelLayer(fLayer, false, true);
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    const std::string chosen = scratch.fPath + "/chosen.zavoaction";
+    Answer(PF_ModalAnswer::Callback("alert", [this](PF_ModalRun& run) {
+        DeleteFirstLayer();
+        run.fPressButton(2);
+    }));
+    Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    EXPECT_FALSE(fs::exists(chosen));
+}
+
 TEST_F(ActionWndTest, AnActionsFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     ScratchFolder content;
