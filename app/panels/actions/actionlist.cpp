@@ -401,7 +401,9 @@ PF_Menu* ActionList::ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColu
             fMenu->AddItem("", 0, 0, 0, nullptr);  // a separator
         }
         const char* name = item ? static_cast<ImageTextInfo*>(item)->fText.Buffer() : "";
-        const bool connected = actionRow && !ActionWnd::ReferencePath(fDoc, name).IsEmpty();
+        ZavoLayer* layer = CurrentLayer();
+        const bool connected =
+            actionRow && layer && !ActionWnd::ReferencePath(fDoc, name, layer->UUID()).IsEmpty();
         AddMenuItem("/Windows/Actions/MakeActive=Make Active", ActionCommand::kActivate, !IsActiveItem(item));
         AddMenuItem("/Windows/Actions/InsertReference=Insert Reference", ActionCommand::kInsertReference, fPanel && fPanel->IsButtonEnabled(ActionCommand::kInsertReference));
         AddMenuItem("/Windows/Actions/InsertCopy=Insert Copy", ActionCommand::kInsertCopy, fPanel && fPanel->IsButtonEnabled(ActionCommand::kInsertCopy));

@@ -75,21 +75,6 @@ PF_Button* ImageButton(const ButtonSpec& spec)
 
 bool HasText(const char* text) { return text && *text; }
 
-// Layers may each have an action of one name: only this layer's reference
-// to an action file goes. Its path, empty when it had none.
-PF_Path TakeLayersReference(ZavoDoc& doc, const char* name, const ZavoLayer& layer)
-{
-    std::vector<ActionExternalRef>& references = doc.fActionRefs;
-    const auto found = std::find_if(references.begin(), references.end(), [&](const ActionExternalRef& reference) {
-        return reference.fActionName == name && reference.fLayerUUID == layer.UUID();
-    });
-    if (found == references.end())
-        return PF_Path();
-    PF_Path path = found->fActionFile;
-    references.erase(found);
-    return path;
-}
-
 // A renamed action keeps following its action file under its new name.
 void RenameLayersReference(ZavoDoc& doc, const PF_String& old, const PF_String& name, const ZavoLayer& layer)
 {
@@ -250,15 +235,38 @@ bool ActionWnd::IsButtonEnabled(int message) const
     return false;
 }
 
-PF_String ActionWnd::ReferencePath(ZavoDoc* doc, const char* name)
+namespace {
+
+// Layers share action names: a reference answers for its own layer's action
+// only; one naming no layer answers for every layer's.
+std::vector<ActionExternalRef>::iterator FindReference(ZavoDoc* doc, const char* name, const char* layerUUID)
+{
+    return std::find_if(doc->fActionRefs.begin(), doc->fActionRefs.end(), [&](const ActionExternalRef& reference) {
+        return reference.fActionName == name &&
+               (!layerUUID || reference.fLayerUUID.IsEmpty() || reference.fLayerUUID == layerUUID);
+    });
+}
+
+}  // namespace
+
+PF_String ActionWnd::ReferencePath(ZavoDoc* doc, const char* name, const char* layerUUID)
 {
     if (!doc || !name)
         return PF_String("");
-    for (const ActionExternalRef& reference : doc->fActionRefs) {
-        if (reference.fActionName == name)
-            return reference.fActionFile;
-    }
-    return PF_String("");
+    const auto found = FindReference(doc, name, layerUUID);
+    return found == doc->fActionRefs.end() ? PF_String("") : PF_String(found->fActionFile.Buffer());
+}
+
+PF_Path ActionWnd::DeleteReference(ZavoDoc* doc, const char* name, const char* layerUUID)
+{
+    if (!doc || !name)
+        return PF_Path();
+    const auto found = FindReference(doc, name, layerUUID);
+    if (found == doc->fActionRefs.end())
+        return PF_Path();
+    PF_Path path = found->fActionFile;
+    doc->fActionRefs.erase(found);
+    return path;
 }
 
 void ActionWnd::UpdateButtons()
@@ -476,7 +484,7 @@ void ActionWnd::DeleteAction(const char* name, ZavoLayer* layer)
     layer->DeletePose(name);
     if (!fDoc)
         return;
-    const PF_Path path = TakeLayersReference(*fDoc, name, *layer);
+    const PF_Path path = DeleteReference(fDoc, name, layer->UUID());
     if (!path.IsEmpty())
         PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(path.Buffer());
 }

@@ -51,8 +51,11 @@ public:
     bool HasExportableSelection() const;
     // Merges the action of an action file into `layer`; true when merged.
     bool ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative);
-    // The path of the document's external reference for an action; empty for none.
-    static PF_String ReferencePath(ZavoDoc* doc, const char* name);
+    // The path of the document's external reference for an action (of that
+    // layer when one is given); empty for none.
+    static PF_String ReferencePath(ZavoDoc* doc, const char* name, const char* layerUUID = nullptr);
+    // Removes that reference; its path, empty when there was none.
+    static PF_Path DeleteReference(ZavoDoc* doc, const char* name, const char* layerUUID);
     // The file an action exports to inside a folder: its trimmed, sanitised
     // name (or "Action"), numbered while the name is taken.
     static PF_Path ExportPathInFolder(const PF_Path& folder, const char* name);

@@ -153,11 +153,18 @@ bool ActionWnd::HandleExport(PF_Path* folder)
         return false;
     const std::vector<PF_String> names = SelectedActionNames();
     bool wrote = false;
-    // The panel may be closed while a question or an error report is up.
+    // The panel may be closed while a question or an error report is up, and
+    // the layer deleted or another made current: the file is of the layer the
+    // rows showed, or none is written.
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    ZavoDoc* doc = fDoc;
+    const PF_String uuid(CurrentLayer() ? CurrentLayer()->UUID() : "");
     for (const PF_String& name : names) {
         const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());
         if (path.IsEmpty() || self.Gone())
+            break;
+        ZavoLayer* layer = LayerAfterModal(doc, uuid);
+        if (!layer || layer != CurrentLayer() || !layer->HasAction(name.Buffer()))
             break;
         ZavoActionDocument document;
         PF_Error* error = nullptr;
@@ -273,8 +280,11 @@ void ActionWnd::ImportPaths(PF_Message* message)
 std::vector<PF_String> ActionWnd::SelectedReferencedNames() const
 {
     std::vector<PF_String> names;
+    ZavoLayer* layer = CurrentLayer();
+    if (!layer)
+        return names;
     for (int i = 0; i < fList->NumSelectedItems(); ++i)
-        if (!ReferencePath(fDoc, fList->GetSelItem(i)).IsEmpty())
+        if (!ReferencePath(fDoc, fList->GetSelItem(i), layer->UUID()).IsEmpty())
             names.emplace_back(fList->GetSelItem(i));
     return names;
 }
@@ -294,7 +304,7 @@ void ActionWnd::ConvertToRelative()
     for (const PF_String& name : names) {
         // The action goes only once its file has been read again: one that
         // can no longer be read keeps the action as it is.
-        const PF_Path path(ReferencePath(fDoc, name.Buffer()).Buffer());
+        const PF_Path path(ReferencePath(fDoc, name.Buffer(), uuid.Buffer()).Buffer());
         ZavoActionDocument document;
         const PF_DeletionWatch self(static_cast<PF_View*>(this));
         const bool read = ReadActionFile(path, document);
@@ -322,9 +332,10 @@ void ActionWnd::RemoveExternalConnection()
     const std::vector<PF_String> names = SelectedReferencedNames();
     if (names.empty())
         return;
-    fDoc->PrepUndo(nullptr, CurrentLayer(), false);
+    ZavoLayer* layer = CurrentLayer();
+    fDoc->PrepUndo(nullptr, layer, false);
     fDoc->SetDirty();
     for (const PF_String& name : names)
         PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(
-            fDoc->DeleteActionReference(name.Buffer()).Buffer());
+            DeleteReference(fDoc, name.Buffer(), layer->UUID()).Buffer());
 }

@@ -752,6 +752,38 @@ TEST_F(ActionWndTest, ConvertingAnActionImportedUnderAnotherNameKeepsItsName)
     EXPECT_EQ(std::string(ActionWnd::ReferencePath(fDoc.get(), "walk again").Buffer()), fActionFile);
 }
 
+// Two layers each hold an action "walk"; only the other layer's came from a
+// file. The current layer's walk is not connected: its commands leave the
+// other layer's connection to the file alone.
+TEST_F(ActionWndTest, AnActionsFileConnectionBelongsToTheLayerThatImportedIt)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    const std::string file = scratch.fPath + "/walk.zavoaction";
+    MeshLayer* other = AddVectorLayer("Other");
+    ASSERT_TRUE(Panel()->ImportAction(PF_Path(file.c_str()), other, false));
+
+    ActionList* list = Panel()->List();
+    ASSERT_TRUE(list->SetSelItem("walk"));
+    PF_Menu* menu = list->ContextMenuForItem(list->Table(), list->Items()[1], nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->IsEnabled(ActionCommand::kConvertToRelative));
+    EXPECT_FALSE(menu->IsEnabled(ActionCommand::kRemoveExternalConnection));
+    for (int command : {ActionCommand::kRemoveExternalConnection, ActionCommand::kConvertToRelative,
+                        ActionCommand::kDelete}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(list->SetSelItem("walk"));
+        Send(command);
+        ASSERT_EQ(fDoc->fActionRefs.size(), 1u);
+        EXPECT_EQ(std::string(fDoc->fActionRefs[0].fActionFile.Buffer()), file);
+    }
+    EXPECT_FALSE(fLayer->HasAction("walk"));
+}
+
 TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
 {
     ScratchFolder scratch;
@@ -908,6 +940,26 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 
 // A file where the content folder's Actions folder belongs: the alert names
 // the folder and the system's reason, and nothing is written.
+// The layer deleted while the export asks where to save: no file holds an
+// action the layer now current does not have.
+TEST_F(ActionWndTest, ALayerDeletedWhileTheExportAsksWhereWritesNothing)
+{
+    ScratchFolder scratch;
+    fSecond = AddVectorLayer("Layer 2");
+    fDoc->SetSelLayer(fLayer, false, true);
+    AddAction(fLayer, "walk", {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+    const std::string chosen = scratch.fPath + "/chosen.zavoaction";
+    Answer(PF_ModalAnswer::Callback("alert", [this](PF_ModalRun& run) {
+        DeleteFirstLayer();
+        run.fPressButton(2);
+    }));
+    Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    EXPECT_FALSE(fs::exists(chosen));
+}
+
 TEST_F(ActionWndTest, AnActionsFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     ScratchFolder content;
