@@ -128,6 +128,8 @@ void TimelineWnd::EditSelectedSettings(const std::function<void(InterpSetting&)>
     if (!fDoc)
         return;
     DropRowsOfRemovedLayers();
+    if (CountSelectedKeys() == 0)
+        return;
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int, int, AnimChannel* channel, int f) {
@@ -171,6 +173,8 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
     const long long offered = v - TimelineCommand::kFirstLabel;
     const int label = offered > 0 && offered < TimelineCommand::kLabelCount ? static_cast<int>(offered) : 0;
     DropRowsOfRemovedLayers();
+    if (CountSelectedKeys() == 0)
+        return;
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int r, int F, AnimChannel* channel, int f) {

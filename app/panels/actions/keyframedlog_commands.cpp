@@ -329,6 +329,9 @@ void KeyframeDlog::CommitModeField(PF_View* view)
 // its own channel.
 void KeyframeDlog::CommitHold()
 {
+    // A hold typed while keys were selected may arrive after they were not.
+    if (fTimeline->CountSelectedKeys() == 0)
+        return;
     const int hold = FieldNumbers::IntOf(fControls.hold);
     fTimeline->PrepTimelineUndo(true);
     fDoc->SetDirty();

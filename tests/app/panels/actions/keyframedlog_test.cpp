@@ -472,3 +472,29 @@ TEST_F(KeyframeDlogTest, APanelOpenedBesideAFloatingTimelineOutlivesTheTimelines
     ASSERT_FALSE(document.fCodes.empty());
     EXPECT_EQ(document.fCodes.back(), KeyframeDlog::kIntervalBase + 7);
 }
+
+// A value typed while keys were selected may be committed once none is: the
+// document stays as it was, not even marked changed.
+TEST_F(KeyframeDlogTest, CommandsWithoutASelectedKeyLeaveTheDocumentUnchanged)
+{
+    const struct {
+        int what;
+        PF_TextControl* KeyframeDlog::Controls::*field;
+    } cases[] = {
+        {KeyframeCommand::kHold, &KeyframeDlog::Controls::hold},
+        {KeyframeCommand::kInterval, &KeyframeDlog::Controls::interval},
+        {KeyframeCommand::kStagger, nullptr},
+        {KeyframeDlog::kLabelBase + 2, nullptr},
+        {KeyframeDlog::kIntervalBase + 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show({10, 20}, {});
+        fDoc->fDirty = false;
+        if (c.field)
+            (Parts().*c.field)->SetValue("7", false, false);
+        Send(c.what);
+        EXPECT_FALSE(fDoc->fDirty);
+        EXPECT_FALSE(fDoc->IsUndoable());
+    }
+}
