@@ -167,6 +167,7 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
     dialog->DecodeSoundsWith(panel->SoundDecoder());
     dialog->DecodePicturesWith(panel->PictureDecoder());
     dialog->FollowHeldQuitWith(panel->HeldQuitFollower());
+    dialog->ReadBehind(panel->OwnerWindow());
     panel->RememberLayerSettings(dialog);
     dialog->DoModeless(false);
 }

@@ -113,8 +113,9 @@ public:
     };
 
     // Asks which layer of a layered Photoshop file an image layer shows;
-    // false keeps the whole file. Empty: the whole file.
-    static std::function<bool(const char* path, PF_String* identifier)> sPickPsdLayer;
+    // false keeps the whole file. Empty: the whole file. `window` is the main
+    // window whose progress shows while the file is read (null: none).
+    static std::function<bool(PF_Wnd* window, const char* path, PF_String* identifier)> sPickPsdLayer;
     // Runs the mouth-shape tool with its argument vector (the program first)
     // and answers its exit status, -1 when it could not run or was stopped.
     // While the tool works it asks `goOn` again and again, a few times a
@@ -141,6 +142,8 @@ public:
     void DecodePicturesWith(PictureDecoder decode) { fDecodePicture = std::move(decode); }
     // What lets a quit held while those decoded go ahead, once the step that decoded is over; empty: nothing.
     void FollowHeldQuitWith(std::function<void()> follow) { fFollowHeldQuit = std::move(follow); }
+    // The main window the dialog edits for, whose progress shows the long reads it asks for.
+    void ReadBehind(PF_Wnd* mainWindow) { fMainWindow = mainWindow; }
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
@@ -585,6 +588,7 @@ private:
     } fImage;
     PF_Path fPendingImagePath;
     PictureDecoder fDecodePicture;
+    PF_Wnd* fMainWindow = nullptr;  // not owned; it outlives the dialogs over it
 
     struct SwitchControls {
         PF_LayoutView* page = nullptr;

@@ -75,7 +75,7 @@ const PF_image* InformationIcon()
 
 }  // namespace
 
-std::function<bool(const char* path, PF_String* identifier)> LayerDlog::sPickPsdLayer;
+std::function<bool(PF_Wnd* window, const char* path, PF_String* identifier)> LayerDlog::sPickPsdLayer;
 
 void LayerDlog::BuildImageTab(ZavoLayer* layer)
 {
@@ -326,7 +326,7 @@ void LayerDlog::ChooseSourceImage(PF_Message* message)
         fGeneral.name->SetValue(chosen.Name().Buffer(), true, false);
     fPendingImagePath = chosen;
     PF_String identifier;
-    if (chosen.Type() == "image/x-photoshop" && sPickPsdLayer && sPickPsdLayer(chosen.Buffer(), &identifier))
+    if (chosen.Type() == "image/x-photoshop" && sPickPsdLayer && sPickPsdLayer(fMainWindow, chosen.Buffer(), &identifier))
         fPendingImagePath = PF_Path((PF_String(chosen.Buffer()) + "*" + identifier + "*").Buffer());
     const bool movie = chosen.Supertype() == "video";
     EnableMovieBoxes(movie);

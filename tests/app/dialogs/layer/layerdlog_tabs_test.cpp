@@ -820,7 +820,7 @@ TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
-    LayerDlog::sPickPsdLayer = [](const char*, PF_String* identifier) {
+    LayerDlog::sPickPsdLayer = [](PF_Wnd*, const char*, PF_String* identifier) {
         *identifier = "12";
         return true;
     };

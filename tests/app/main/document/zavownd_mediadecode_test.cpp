@@ -460,20 +460,41 @@ TEST_F(MediaDecodeTest, APanelClosedWhileANewLayerAsksIsNotReachedAgain)
 }
 
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
-// inserted as objects or chosen by "Select Layers" of an image import, decode
-// behind the window's progress before the dialog shows them.
+// inserted as objects, chosen by "Select Layers" of an image import or picked
+// as an image layer's source in the layer settings, decode behind the
+// window's progress before the dialog shows them.
 TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThread)
 {
-    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
     const std::string path = WriteLayeredPhotoshopFile("scene.psd");
+    ZavoDoc* doc = Window()->CurrentDocument();
+    // The layer settings pick the layer an image layer shows from the same dialog.
+    LayerDlog* settings = nullptr;
+    const auto openSettings = [&] {
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        doc->AddLayer(image);
+        doc->SetSelLayer(image, false, true);
+        Post(panel, LayerCommand::kLayerSettings);
+        ProcessEvents();
+        settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    };
+    const auto chooseSource = [&] {
+        ASSERT_NE(settings, nullptr);
+        Post(settings, LayerDlog::kSetSourceImage, path);
+        Post(panel, LayerCommand::kCloseLayerSettings);
+    };
     const struct {
         const char* way;
-        int command;
+        std::function<void()> prepare, bring;
         int alertAnswer;  // to the question how to import, or none
-    } kWays[] = {{"Insert Object", MainCommand::kImportZavoObject, -1},
-                 {"Select Layers", MainCommand::kImportImage, 2}};
+    } kWays[] = {{"Insert Object", [] {}, [&] { SendWithPath(MainCommand::kImportZavoObject, path); }, -1},
+                 {"Select Layers", [] {}, [&] { SendWithPath(MainCommand::kImportImage, path); }, 2},
+                 {"Set Source Image", openSettings, chooseSource, -1}};
     for (const auto& way : kWays) {
         SCOPED_TRACE(way.way);
+        way.prepare();
         if (way.alertAnswer >= 0)
             AnswerAlert(way.alertAnswer);
         int offered = 0;
@@ -484,7 +505,7 @@ TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThr
             dialog->HandleMessage(&ok);
         }));
         const std::vector<Decode> decodes = DecodesOf([&] {
-            SendWithPath(way.command, path);
+            way.bring();
             ProcessEvents();
             Window()->RedrawViews();
         });
