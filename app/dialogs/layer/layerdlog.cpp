@@ -990,10 +990,14 @@ void LayerDlog::HandleMessage(PF_Message* message)
     case kPhysics:
         EnablePhysics();
         return;
-    case kSetSourceImage:
+    case kSetSourceImage: {
+        // Taken first: the dialog may be closed under the Photoshop layer question.
+        const std::function<void()> followHeldQuit = fFollowHeldQuit;
         ChooseSourceImage(message);
-        FollowQuitHeldByDecodes();
+        if (followHeldQuit)
+            followHeldQuit();
         return;
+    }
     case kToonEffect:
     case kToonLevel:
         PreviewToon();

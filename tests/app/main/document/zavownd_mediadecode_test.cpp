@@ -516,6 +516,35 @@ TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThr
     }
 }
 
+// The layer settings closed while they ask which Photoshop layer an image layer
+// shows are not reached again when the question ends.
+TEST_F(MediaDecodeTest, LayerSettingsClosedUnderThePhotoshopLayerQuestionAreLeftAlone)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    const std::string path = WriteLayeredPhotoshopFile("scene.psd");
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* image = new ImageLayer();
+    image->SetDoc(doc);
+    doc->AddLayer(image);
+    doc->SetSelLayer(image, false, true);
+    Post(panel, LayerCommand::kLayerSettings);
+    ProcessEvents();
+    auto* settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ASSERT_NE(settings, nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        auto* question = static_cast<PF_Dialog*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        Post(panel, LayerCommand::kCloseLayerSettings);
+        ProcessEvents();
+        EXPECT_FALSE(panel->IsLayerSettingsOpen());
+        PF_Message ok(PF_Dialog::kOK);
+        question->HandleMessage(&ok);
+    }));
+    Post(settings, LayerDlog::kSetSourceImage, path);
+    ProcessEvents();
+    EXPECT_TRUE(image->SourceImage().IsEmpty());
+}
+
 // A picture or sound that changed on disk decodes once, behind the window's
 // progress, and every layer showing it takes that decode: the canvas does not
 // decode it again on the main thread.
