@@ -270,6 +270,7 @@ private:
     void Load(ZavoLayer* layer, bool tabInitialisation);
     void FillTabs(ZavoLayer* layer);
     void Apply();
+    void ApplyToSelection();
     void WriteTabs(ZavoLayer* layer, ZavoLayer* other);
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
@@ -426,7 +427,8 @@ private:
     // What would make the dialog follow another layer or document while the
     // tool works, followed once it is done, on the timer's tick.
     std::vector<PF_Message> fHeldNotices;
-    bool fDismissHeld = false;  // a dismissal asked for while the tool worked
+    bool fDismissHeld = false;  // a dismissal asked for while the tool worked or an apply ran
+    bool fApplying = false;     // an apply, whose pictures and sounds decode behind a progress, is under way
     unsigned int fHeldNoticesTimer = 0;
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;

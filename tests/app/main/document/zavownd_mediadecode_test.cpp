@@ -545,6 +545,39 @@ TEST_F(MediaDecodeTest, LayerSettingsClosedUnderThePhotoshopLayerQuestionAreLeft
     EXPECT_TRUE(image->SourceImage().IsEmpty());
 }
 
+// Closed while an applied picture decodes, the layer settings end the apply
+// and close once it is over.
+TEST_F(MediaDecodeTest, LayerSettingsClosedWhileTheirPictureDecodesCloseAfterTheApply)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    WriteSettledPicture(At("chosen.png"));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* image = new ImageLayer();
+    image->SetDoc(doc);
+    doc->AddLayer(image);
+    doc->SetSelLayer(image, false, true);
+    Post(panel, LayerCommand::kLayerSettings);
+    ProcessEvents();
+    auto* settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ASSERT_NE(settings, nullptr);
+    Post(settings, LayerDlog::kSetSourceImage, At("chosen.png"));
+    int closed = 0;
+    QTimer whileDecoding;  // the progress's first pass of the loop
+    whileDecoding.setSingleShot(true);
+    QObject::connect(&whileDecoding, &QTimer::timeout, [&] {
+        ++closed;
+        Post(panel, LayerCommand::kCloseLayerSettings);
+        ProcessEvents();
+    });
+    whileDecoding.start(0);
+    Post(settings, LayerDlog::kApply);
+    EXPECT_EQ(closed, 1);
+    ProcessEvents();
+    EXPECT_FALSE(panel->IsLayerSettingsOpen());
+    EXPECT_TRUE(image->SourceImage().IsEmpty()) << "the apply ended with the dialog";
+}
+
 // A picture or sound that changed on disk decodes once, behind the window's
 // progress, and every layer showing it takes that decode: the canvas does not
 // decode it again on the main thread.
