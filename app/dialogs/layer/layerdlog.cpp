@@ -167,6 +167,7 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
     dialog->DecodeSoundsWith(panel->SoundDecoder());
     dialog->DecodePicturesWith(panel->PictureDecoder());
     dialog->FollowHeldQuitWith(panel->HeldQuitFollower());
+    dialog->ReadBehind(panel->OwnerWindow());
     panel->RememberLayerSettings(dialog);
     dialog->DoModeless(false);
 }
@@ -636,7 +637,17 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
 
 // Every other selected layer first, compared with the reference layer's old
 // values; the reference layer last. A locked reference layer is not written.
+// The window goes on while a picture or a sound decodes: a dismissal then
+// lets go of the document, the apply ends, and the dialog closes after it.
 void LayerDlog::Apply()
+{
+    fApplying = true;
+    ApplyToSelection();
+    fApplying = false;
+    FollowHeldNoticesSoon();
+}
+
+void LayerDlog::ApplyToSelection()
 {
     ZavoLayer* reference = ReferenceLayer();
     if (!reference || reference->IsLocked())
@@ -660,8 +671,8 @@ void LayerDlog::Apply()
         if (layer && layer != reference)
             others.push_back(layer);
     }
-    // A dismissal while the mouth-shape tool worked lets go of the document
-    // (it may be gone): the apply ends there.
+    // A dismissal while the mouth-shape tool worked or a picture decoded lets
+    // go of the document (it may be gone): the apply ends there.
     for (ZavoLayer* layer : others) {
         if (!StillHeld(reference))
             return;
@@ -897,7 +908,7 @@ void LayerDlog::DismissDialog()
     GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
-    fDismissHeld = fToolProgress != nullptr;
+    fDismissHeld = fToolProgress != nullptr || fApplying;
     if (!fDismissHeld)
         PF_Dialog::DismissDialog();
 }
@@ -989,10 +1000,14 @@ void LayerDlog::HandleMessage(PF_Message* message)
     case kPhysics:
         EnablePhysics();
         return;
-    case kSetSourceImage:
+    case kSetSourceImage: {
+        // Taken first: the dialog may be closed under the Photoshop layer question.
+        const std::function<void()> followHeldQuit = fFollowHeldQuit;
         ChooseSourceImage(message);
-        FollowQuitHeldByDecodes();
+        if (followHeldQuit)
+            followHeldQuit();
         return;
+    }
     case kToonEffect:
     case kToonLevel:
         PreviewToon();

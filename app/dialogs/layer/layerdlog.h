@@ -113,8 +113,9 @@ public:
     };
 
     // Asks which layer of a layered Photoshop file an image layer shows;
-    // false keeps the whole file. Empty: the whole file.
-    static std::function<bool(const char* path, PF_String* identifier)> sPickPsdLayer;
+    // false keeps the whole file. Empty: the whole file. `window` is the main
+    // window whose progress shows while the file is read (null: none).
+    static std::function<bool(PF_Wnd* window, const char* path, PF_String* identifier)> sPickPsdLayer;
     // Runs the mouth-shape tool with its argument vector (the program first)
     // and answers its exit status, -1 when it could not run or was stopped.
     // While the tool works it asks `goOn` again and again, a few times a
@@ -141,6 +142,8 @@ public:
     void DecodePicturesWith(PictureDecoder decode) { fDecodePicture = std::move(decode); }
     // What lets a quit held while those decoded go ahead, once the step that decoded is over; empty: nothing.
     void FollowHeldQuitWith(std::function<void()> follow) { fFollowHeldQuit = std::move(follow); }
+    // The main window the dialog edits for, whose progress shows the long reads it asks for.
+    void ReadBehind(PF_Wnd* mainWindow) { fMainWindow = mainWindow; }
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
@@ -267,6 +270,7 @@ private:
     void Load(ZavoLayer* layer, bool tabInitialisation);
     void FillTabs(ZavoLayer* layer);
     void Apply();
+    void ApplyToSelection();
     void WriteTabs(ZavoLayer* layer, ZavoLayer* other);
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
@@ -423,7 +427,8 @@ private:
     // What would make the dialog follow another layer or document while the
     // tool works, followed once it is done, on the timer's tick.
     std::vector<PF_Message> fHeldNotices;
-    bool fDismissHeld = false;  // a dismissal asked for while the tool worked
+    bool fDismissHeld = false;  // a dismissal asked for while the tool worked or an apply ran
+    bool fApplying = false;     // an apply, whose pictures and sounds decode behind a progress, is under way
     unsigned int fHeldNoticesTimer = 0;
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;
@@ -585,6 +590,7 @@ private:
     } fImage;
     PF_Path fPendingImagePath;
     PictureDecoder fDecodePicture;
+    PF_Wnd* fMainWindow = nullptr;  // not owned; it outlives the dialogs over it
 
     struct SwitchControls {
         PF_LayoutView* page = nullptr;

@@ -11,6 +11,7 @@
 #include "pf_button.h"
 #include "pf_cachedimage.h"
 #include "pf_checkbox.h"
+#include "pf_deletionwatch.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -75,7 +76,7 @@ const PF_image* InformationIcon()
 
 }  // namespace
 
-std::function<bool(const char* path, PF_String* identifier)> LayerDlog::sPickPsdLayer;
+std::function<bool(PF_Wnd* window, const char* path, PF_String* identifier)> LayerDlog::sPickPsdLayer;
 
 void LayerDlog::BuildImageTab(ZavoLayer* layer)
 {
@@ -322,11 +323,23 @@ void LayerDlog::ChooseSourceImage(PF_Message* message)
         return;
     }
     const PF_Path chosen(message->GetString("path").Buffer());
-    if (fGeneral.name && PF_String(fGeneral.name->Value()) == FileOfSource(image->SourceImage()).Name())
+    const PF_String shownName = FileOfSource(image->SourceImage()).Name();
+    PF_String identifier;
+    bool picked = false;
+    if (chosen.Type() == "image/x-photoshop" && sPickPsdLayer) {
+        // The window goes on under the question: the dialog may be closed and
+        // deleted meanwhile, or show another layer.
+        const PF_DeletionWatch self(static_cast<PF_Layer*>(this));
+        const ZavoDoc* asked = fDoc;
+        const PF_String askedUUID = fReferenceUUID;
+        picked = sPickPsdLayer(fMainWindow, chosen.Buffer(), &identifier);
+        if (self.Gone() || !fDoc || fDoc != asked || fReferenceUUID != askedUUID)
+            return;
+    }
+    if (fGeneral.name && PF_String(fGeneral.name->Value()) == shownName)
         fGeneral.name->SetValue(chosen.Name().Buffer(), true, false);
     fPendingImagePath = chosen;
-    PF_String identifier;
-    if (chosen.Type() == "image/x-photoshop" && sPickPsdLayer && sPickPsdLayer(chosen.Buffer(), &identifier))
+    if (picked)
         fPendingImagePath = PF_Path((PF_String(chosen.Buffer()) + "*" + identifier + "*").Buffer());
     const bool movie = chosen.Supertype() == "video";
     EnableMovieBoxes(movie);

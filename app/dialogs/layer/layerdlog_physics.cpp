@@ -146,8 +146,8 @@ void LayerDlog::Update_PhysicsTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     if (c.group)
         WriteGroupPhysics(static_cast<GroupLayer*>(layer), static_cast<GroupLayer*>(other));
-    else if (layer->LayerType() != LT_SWITCH && WantsPhysicsTab(layer))
-        WriteBodyPhysics(layer, other);
+    else if (WantsPhysicsTab(layer))
+        WriteBodyPhysics(layer, other);  // a switch layer too: the world simulates it as it does a bone layer
 }
 
 bool LayerDlog::GroupPhysicsShown(GroupLayer* group) const

@@ -44,14 +44,15 @@ ZavoPanel* OpenAudioRecording(ZavoWnd* window, PF_Point where)
     return recording;
 }
 
-// The layer settings dialog's image tab asks which layer of a PSD file to show.
-bool PickPsdLayer(const char* path, PF_String* identifier)
+// The layer settings dialog's image tab asks which layer of a PSD file to show;
+// the file is read and its layers decoded behind the main window's progress.
+bool PickPsdLayer(PF_Wnd* window, const char* path, PF_String* identifier)
 {
     InsertLayerOptions options;
     options.path = path;
     options.pick = true;
     options.multiple = false;
-    InsertLayerDlog::Run(nullptr, options);
+    InsertLayerDlog::Run(dynamic_cast<ZavoWnd*>(window), options);
     if (options.result.IsEmpty())
         return false;
     *identifier = options.result;

@@ -336,6 +336,25 @@ TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
     EXPECT_NEAR(fBody->fPhysicsOptions.fMotorSpeed.GetValue(fBody->CurFrame()), kPi / 2, 1e-5f);
 }
 
+// The world builds bodies of bone and switch layers alike, from their options.
+TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
+{
+    fGroup->EnablePhysics(0, true);
+    for (const char* kind : {"BoneLayer", "SwitchLayer"}) {
+        SCOPED_TRACE(kind);
+        auto* body = static_cast<GroupLayer*>(ZavoLayerFactory::createObject(kind));
+        fGroup->AddLayer(body);
+        Select({body});
+        OpenDialog();
+        ASSERT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0);
+        Tick(LayerDlog::kPhysicsTab, "Enable physics", true);
+        Type(LayerDlog::kPhysicsTab, "Friction", "2");
+        Press(LayerDlog::kApply);
+        EXPECT_TRUE(body->fPhysicsOptions.fPhysicsEnabled);
+        EXPECT_NEAR(body->fPhysicsOptions.fFriction, 2.0f, 1e-5f);
+    }
+}
+
 TEST_F(LayerDlogPhysicsTest, ValidationCoversBothVariants)
 {
     fGroup->EnablePhysics(0, true);
@@ -848,7 +867,7 @@ TEST_F(LayerDlogImageTest, ALayerDeletedWhileItsPictureDecodesIsLeftAlone)
 // A layer of a layered file is stored as the file, "*", its identifier and "*".
 TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
 {
-    LayerDlog::sPickPsdLayer = [](const char*, PF_String* identifier) {
+    LayerDlog::sPickPsdLayer = [](PF_Wnd*, const char*, PF_String* identifier) {
         *identifier = "12";
         return true;
     };

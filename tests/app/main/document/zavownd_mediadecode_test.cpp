@@ -460,20 +460,41 @@ TEST_F(MediaDecodeTest, APanelClosedWhileANewLayerAsksIsNotReachedAgain)
 }
 
 // The layers of a Photoshop file offered in the insert-layer dialog, whether
-// inserted as objects or chosen by "Select Layers" of an image import, decode
-// behind the window's progress before the dialog shows them.
+// inserted as objects, chosen by "Select Layers" of an image import or picked
+// as an image layer's source in the layer settings, decode behind the
+// window's progress before the dialog shows them.
 TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThread)
 {
-    ASSERT_NE(OpenWithLayersPanel(), nullptr);
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
     const std::string path = WriteLayeredPhotoshopFile("scene.psd");
+    ZavoDoc* doc = Window()->CurrentDocument();
+    // The layer settings pick the layer an image layer shows from the same dialog.
+    LayerDlog* settings = nullptr;
+    const auto openSettings = [&] {
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        doc->AddLayer(image);
+        doc->SetSelLayer(image, false, true);
+        Post(panel, LayerCommand::kLayerSettings);
+        ProcessEvents();
+        settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    };
+    const auto chooseSource = [&] {
+        ASSERT_NE(settings, nullptr);
+        Post(settings, LayerDlog::kSetSourceImage, path);
+        Post(panel, LayerCommand::kCloseLayerSettings);
+    };
     const struct {
         const char* way;
-        int command;
+        std::function<void()> prepare, bring;
         int alertAnswer;  // to the question how to import, or none
-    } kWays[] = {{"Insert Object", MainCommand::kImportZavoObject, -1},
-                 {"Select Layers", MainCommand::kImportImage, 2}};
+    } kWays[] = {{"Insert Object", [] {}, [&] { SendWithPath(MainCommand::kImportZavoObject, path); }, -1},
+                 {"Select Layers", [] {}, [&] { SendWithPath(MainCommand::kImportImage, path); }, 2},
+                 {"Set Source Image", openSettings, chooseSource, -1}};
     for (const auto& way : kWays) {
         SCOPED_TRACE(way.way);
+        way.prepare();
         if (way.alertAnswer >= 0)
             AnswerAlert(way.alertAnswer);
         int offered = 0;
@@ -484,7 +505,7 @@ TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThr
             dialog->HandleMessage(&ok);
         }));
         const std::vector<Decode> decodes = DecodesOf([&] {
-            SendWithPath(way.command, path);
+            way.bring();
             ProcessEvents();
             Window()->RedrawViews();
         });
@@ -493,6 +514,68 @@ TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThr
         for (const Decode& decode : decodes)
             EXPECT_FALSE(decode.second) << decode.first;
     }
+}
+
+// The layer settings closed while they ask which Photoshop layer an image layer
+// shows are not reached again when the question ends.
+TEST_F(MediaDecodeTest, LayerSettingsClosedUnderThePhotoshopLayerQuestionAreLeftAlone)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    const std::string path = WriteLayeredPhotoshopFile("scene.psd");
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* image = new ImageLayer();
+    image->SetDoc(doc);
+    doc->AddLayer(image);
+    doc->SetSelLayer(image, false, true);
+    Post(panel, LayerCommand::kLayerSettings);
+    ProcessEvents();
+    auto* settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ASSERT_NE(settings, nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        auto* question = static_cast<PF_Dialog*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        Post(panel, LayerCommand::kCloseLayerSettings);
+        ProcessEvents();
+        EXPECT_FALSE(panel->IsLayerSettingsOpen());
+        PF_Message ok(PF_Dialog::kOK);
+        question->HandleMessage(&ok);
+    }));
+    Post(settings, LayerDlog::kSetSourceImage, path);
+    ProcessEvents();
+    EXPECT_TRUE(image->SourceImage().IsEmpty());
+}
+
+// Closed while an applied picture decodes, the layer settings end the apply
+// and close once it is over.
+TEST_F(MediaDecodeTest, LayerSettingsClosedWhileTheirPictureDecodesCloseAfterTheApply)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    WriteSettledPicture(At("chosen.png"));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* image = new ImageLayer();
+    image->SetDoc(doc);
+    doc->AddLayer(image);
+    doc->SetSelLayer(image, false, true);
+    Post(panel, LayerCommand::kLayerSettings);
+    ProcessEvents();
+    auto* settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ASSERT_NE(settings, nullptr);
+    Post(settings, LayerDlog::kSetSourceImage, At("chosen.png"));
+    int closed = 0;
+    QTimer whileDecoding;  // the progress's first pass of the loop
+    whileDecoding.setSingleShot(true);
+    QObject::connect(&whileDecoding, &QTimer::timeout, [&] {
+        ++closed;
+        Post(panel, LayerCommand::kCloseLayerSettings);
+        ProcessEvents();
+    });
+    whileDecoding.start(0);
+    Post(settings, LayerDlog::kApply);
+    EXPECT_EQ(closed, 1);
+    ProcessEvents();
+    EXPECT_FALSE(panel->IsLayerSettingsOpen());
+    EXPECT_TRUE(image->SourceImage().IsEmpty()) << "the apply ended with the dialog";
 }
 
 // A picture or sound that changed on disk decodes once, behind the window's
