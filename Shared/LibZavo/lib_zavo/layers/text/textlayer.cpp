@@ -110,8 +110,11 @@ void TextLayer::UpdateMesh()
     const bool balloon = PF_WordBalloon::CreateBalloon(fTextParams, mesh, box);
     const int balloonPoints = mesh->CountPoints();
     const int firstShape = mesh->CountShapes();
-    fTextParams.OneFill = false;  // one shape per glyph
-    text.CreateTextObject(fTextParams, Doc()->Height(), 0, {});
+    // One shape per glyph; a copy, as the dialogs read the layer's own
+    // settings while a render thread builds its mesh.
+    InsertTextParams glyphs = fTextParams;
+    glyphs.OneFill = false;
+    text.CreateTextObject(glyphs, Doc()->Height(), 0, {});
     StyleNewShapes(firstShape);
     if (balloon)
         PF_WordBalloon::AdjustMeshForText(fTextParams, mesh, 0, balloonPoints, box);

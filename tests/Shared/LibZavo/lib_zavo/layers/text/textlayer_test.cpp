@@ -92,6 +92,17 @@ TEST_F(TextLayerTest, MeshIsBuiltCentredAndOnlyWithADocument)
     EXPECT_GT(text->InnerLayer()->Mesh()->CountPoints(), 0);
 }
 
+// A render builds the mesh while the dialogs read the layer's settings: the
+// build leaves them as they were.
+TEST_F(TextLayerTest, BuildingTheMeshLeavesTheTextSettingsAlone)
+{
+    TextLayer* text = MakeText("Hi");
+    ASSERT_TRUE(text->TextParams().OneFill);
+    ASSERT_GT(text->CountRenderPasses(), 0);
+    EXPECT_GT(text->InnerLayer()->Mesh()->CountShapes(), 1) << "one shape per glyph";
+    EXPECT_TRUE(text->TextParams().OneFill);
+}
+
 TEST_F(TextLayerTest, JSONAndLegacyRoundTripByteForByte)
 {
     TextLayer* text = MakeText("Tab\there \"q\"\nline");
