@@ -351,6 +351,7 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     if (!ReadDocuments(projects, &facts))
         return false;
     std::vector<PF_Path> unreadable;
+    std::vector<CompNotFound> compsNotFound;
     {
         ListRowsHeld rows(fDocList);
         for (size_t k = 0; k < projects.size(); ++k) {
@@ -360,13 +361,11 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
                 continue;
             }
             const RenderOptionsConfig& config = entries[k]->fConfig;
-            if (!ListProfileItem(project, facts[k], config)) {
-                rows.Flush();
-                PF_Path named = project;
-                (void)HandleLoadExportProfileError(-2, named, nullptr, &config.exportLayerCompName);
-            }
+            if (!ListProfileItem(project, facts[k], config))
+                compsNotFound.push_back({project, config.exportLayerCompName});
         }
     }
+    ShowCompsNotFound(compsNotFound);
     ShowUnreadableProjects(unreadable);
     TakeProfileFolder(profile.fExportDir);
     if (!fDocList)
@@ -380,6 +379,28 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     if (fStartButton)
         fStartButton->Enable(fItemCount > 0);
     return true;
+}
+
+// One alert for every project whose layer comp was not found: a profile
+// made for other versions of its projects would otherwise ask for each.
+void BatchExportWnd::ShowCompsNotFound(const std::vector<CompNotFound>& missing)
+{
+    if (missing.size() == 1) {
+        PF_Path project = missing.front().fProject;
+        (void)HandleLoadExportProfileError(-2, project, nullptr, &missing.front().fComp);
+        return;
+    }
+    if (missing.empty() || IsClosing())
+        return;
+    std::vector<PF_String> lines;
+    lines.reserve(missing.size());
+    for (const CompNotFound& entry : missing)
+        lines.push_back(PF_String(entry.fProject.Buffer()) + " (" + entry.fComp + ")");
+    ExportDocumentReader::ShowListed(
+        this,
+        ExportText("/Windows/BatchExport/LayerCompsNotFound=The layer comps designated to be exported from the files "
+                   "below were not found in the projects."),
+        lines);
 }
 
 // A profile's item listed with the settings it names, its frames held to the

@@ -650,6 +650,37 @@ TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps
     Close(window);
 }
 
+// A profile made for other versions of its projects may name many comps they
+// lack: one alert names each project with its comp, rather than one for each.
+TEST_F(BatchExportWndTest, LayerCompsNotFoundInSeveralProjectsAreNamedInOneAlert)
+{
+    fDocuments.fComps = {"A"};
+    std::ofstream profile(At("renamed.zavoexport"));
+    profile << "{\"Items\": [";
+    for (int i = 0; i < 14; ++i) {
+        const std::string project = At("p" + std::to_string(i) + ".zavo");
+        Touch(project);
+        profile << (i > 0 ? "," : "") << "{\"docPath\": \"" << project
+                << "\", \"exportLayerCompIndex\": 0, \"exportLayerCompName\": \"Gone" << i << "\"}";
+    }
+    profile << "]}";
+    profile.close();
+    BatchExportWnd* window = Open();
+    std::string alert;
+    Answer(RecordAlertTexts(&alert));
+    window->AddExportProfile(PF_Path(At("renamed.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);  // a further alert, unanswered, would fail the test
+    ASSERT_EQ(window->ItemCount(), 14);
+    EXPECT_EQ(window->ItemAt(13)->fOptions.exportLayerCompIndex, -1);
+    EXPECT_NE(alert.find("The layer comps designated to be exported from the files below were not found"),
+              std::string::npos)
+        << alert;
+    EXPECT_NE(alert.find(At("p11.zavo") + " (Gone11)"), std::string::npos) << alert;
+    EXPECT_EQ(alert.find(At("p12.zavo")), std::string::npos) << alert;
+    EXPECT_NE(alert.find("and 2 more"), std::string::npos) << alert;
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
 {
     std::ofstream(At("missing.zavoexport")) << "{\"Items\": [{\"docPath\": \"" << At("x.zavo") << "\"}, {\"docPath\": \""
