@@ -240,6 +240,12 @@ private:
     ImageTextInfo* ListDocument(const PF_Path& path, const ExportDocumentFacts& facts);
     void SelectLastDocument();
     void ShowUnreadableProjects(const std::vector<PF_Path>& paths);
+    // A project of a profile and the name of the layer comp it lacks.
+    struct CompNotFound {
+        PF_Path fProject;
+        PF_String fComp;
+    };
+    void ShowCompsNotFound(const std::vector<CompNotFound>& missing);
     void TakeProfileFolder(const PF_Path& folder);
 
     // batchexportwnd_render.cpp

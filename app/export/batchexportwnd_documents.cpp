@@ -169,6 +169,8 @@ void BatchExportWnd::TakeHeldPaths()
 
 void BatchExportWnd::AddPaths(const PF_StringList& paths)
 {
+    if (IsClosing())
+        return;
     if (fReadingDocuments) {  // arrived while documents are read: held
         for (int i = 0; i < paths.Count(); ++i)
             fHeldPaths.Add(paths[i]);
@@ -193,6 +195,8 @@ void BatchExportWnd::AddPaths(const PF_StringList& paths)
                 if (std::exchange(listed, false))
                     SelectLastDocument();
                 AddExportProfile(PF_Path(paths[i]));
+                if (IsClosing())  // while the profile asked: nothing more joins
+                    return;
                 continue;
             }
             const size_t k = next++;
@@ -232,6 +236,8 @@ bool BatchExportWnd::ReadDocuments(const std::vector<PF_Path>& paths, std::vecto
 
 void BatchExportWnd::ShowUnreadableProjects(const std::vector<PF_Path>& paths)
 {
+    if (IsClosing())
+        return;
     ExportDocumentReader::ShowUnreadable(
         this,
         ExportText("/Windows/BatchExport/ProjectFileUnreadable=The project file listed below could not be read. It "
@@ -291,6 +297,8 @@ ImageTextInfo* BatchExportWnd::ListDocument(const PF_Path& path, const ExportDoc
 
 void BatchExportWnd::HandleLoadExportProfile(PF_Message* message)
 {
+    if (IsClosing())  // a closing window asks and opens nothing
+        return;
     if (!message->HasKey("path")) {
         PF_App::OpenFileDialog(this, ExportText("/Windows/BatchExport/OpenAnExportProfile=Open an export profile"),
                                this, kOpenProfile, "*.zavoexport;*.orviaexport;*.json", nullptr, nullptr, false);
@@ -337,10 +345,13 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
         entries.push_back(item.get());
         projects.push_back(project);
     }
+    if (IsClosing())  // while a project was asked about: nothing joins, as after a Cancel
+        return false;
     std::vector<ExportDocumentFacts> facts;
     if (!ReadDocuments(projects, &facts))
         return false;
     std::vector<PF_Path> unreadable;
+    std::vector<CompNotFound> compsNotFound;
     {
         ListRowsHeld rows(fDocList);
         for (size_t k = 0; k < projects.size(); ++k) {
@@ -350,13 +361,11 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
                 continue;
             }
             const RenderOptionsConfig& config = entries[k]->fConfig;
-            if (!ListProfileItem(project, facts[k], config)) {
-                rows.Flush();
-                PF_Path named = project;
-                (void)HandleLoadExportProfileError(-2, named, nullptr, &config.exportLayerCompName);
-            }
+            if (!ListProfileItem(project, facts[k], config))
+                compsNotFound.push_back({project, config.exportLayerCompName});
         }
     }
+    ShowCompsNotFound(compsNotFound);
     ShowUnreadableProjects(unreadable);
     TakeProfileFolder(profile.fExportDir);
     if (!fDocList)
@@ -370,6 +379,28 @@ bool BatchExportWnd::ListProfileItems(BatchExportProfile& profile)
     if (fStartButton)
         fStartButton->Enable(fItemCount > 0);
     return true;
+}
+
+// One alert for every project whose layer comp was not found: a profile
+// made for other versions of its projects would otherwise ask for each.
+void BatchExportWnd::ShowCompsNotFound(const std::vector<CompNotFound>& missing)
+{
+    if (missing.size() == 1) {
+        PF_Path project = missing.front().fProject;
+        (void)HandleLoadExportProfileError(-2, project, nullptr, &missing.front().fComp);
+        return;
+    }
+    if (missing.empty() || IsClosing())
+        return;
+    std::vector<PF_String> lines;
+    lines.reserve(missing.size());
+    for (const CompNotFound& entry : missing)
+        lines.push_back(PF_String(entry.fProject.Buffer()) + " (" + entry.fComp + ")");
+    ExportDocumentReader::ShowListed(
+        this,
+        ExportText("/Windows/BatchExport/LayerCompsNotFound=The layer comps designated to be exported from the files "
+                   "below were not found in the projects."),
+        lines);
 }
 
 // A profile's item listed with the settings it names, its frames held to the
@@ -423,6 +454,8 @@ void BatchExportWnd::TakeProfileFolder(const PF_Path& folder)
 
 bool BatchExportWnd::HandleLoadExportProfileError(int code, PF_Path& path, bool* askFlag, const PF_String* detail)
 {
+    if (IsClosing())
+        return false;
     if (code == -2) {
         const PF_String message = PF_String::StringWithFormat(
             ExportText("/Windows/BatchExport/LayerCompNotFound=The layer comp (%s) designated to be exported from the "
@@ -450,8 +483,10 @@ bool BatchExportWnd::HandleLoadExportProfileError(int code, PF_Path& path, bool*
             ExportText("/Windows/BatchExport/SkipAllMissingProjectFiles=Skip all missing project files");
         question.fCheckBoxValue = false;
     }
-    if (question.DoAlert(this) != 0) {
-        if (askFlag && question.fCheckBoxValue)
+    const int answer = question.DoAlert(this);
+    // A window closed meanwhile asks nothing more.
+    if (answer != 0 || IsClosing()) {
+        if (askFlag && (question.fCheckBoxValue || IsClosing()))
             *askFlag = false;
         return false;
     }
@@ -464,6 +499,8 @@ bool BatchExportWnd::HandleLoadExportProfileError(int code, PF_Path& path, bool*
         PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.IsEmpty() ? nullptr : filter.Buffer(),
                                nullptr, nullptr, false);
     }
+    if (IsClosing())
+        return false;
     const PF_Path found(located.fPath.Buffer());
     if (located.fPath.IsEmpty() || !(folder ? IsExistingFolder(found) : IsExistingFile(found)))
         return false;

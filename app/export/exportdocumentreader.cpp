@@ -123,12 +123,23 @@ void ExportDocumentReader::ShowUnreadable(PF_Wnd* owner, const char* single, con
 {
     if (paths.empty())
         return;
+    std::vector<PF_String> lines;
+    lines.reserve(paths.size());
+    for (const PF_Path& path : paths)
+        lines.emplace_back(path.Buffer());
+    ShowListed(owner, paths.size() == 1 ? single : several, lines);
+}
+
+void ExportDocumentReader::ShowListed(PF_Wnd* owner, const char* message, const std::vector<PF_String>& lines)
+{
+    if (lines.empty())
+        return;
     PF_String named;
-    for (size_t i = 0; i < paths.size() && i < kNamedInAlert; ++i)
-        named = named + (i > 0 ? "\n" : "") + paths[i].Buffer();
-    if (paths.size() > kNamedInAlert)
+    for (size_t i = 0; i < lines.size() && i < kNamedInAlert; ++i)
+        named = named + (i > 0 ? "\n" : "") + lines[i];
+    if (lines.size() > kNamedInAlert)
         named = named + "\n" +
                 PF_String::StringWithFormat(ExportText("/Windows/Exporter/AndMoreProjects=and %d more"),
-                                            static_cast<int>(paths.size() - kNamedInAlert));
-    PF_SmartAlert::QuickAlert(owner, paths.size() == 1 ? single : several, 1, named.Buffer(), nullptr, nullptr);
+                                            static_cast<int>(lines.size() - kNamedInAlert));
+    PF_SmartAlert::QuickAlert(owner, message, 1, named.Buffer(), nullptr, nullptr);
 }

@@ -38,4 +38,6 @@ public:
     // `single` when there is one, `several` otherwise.
     static void ShowUnreadable(PF_Wnd* owner, const char* single, const char* several,
                                const std::vector<PF_Path>& paths);
+    // One alert with the message, naming the first lines and counting the rest.
+    static void ShowListed(PF_Wnd* owner, const char* message, const std::vector<PF_String>& lines);
 };

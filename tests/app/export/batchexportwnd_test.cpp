@@ -14,6 +14,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_menu.h"
@@ -649,6 +650,37 @@ TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps
     Close(window);
 }
 
+// A profile made for other versions of its projects may name many comps they
+// lack: one alert names each project with its comp, rather than one for each.
+TEST_F(BatchExportWndTest, LayerCompsNotFoundInSeveralProjectsAreNamedInOneAlert)
+{
+    fDocuments.fComps = {"A"};
+    std::ofstream profile(At("renamed.zavoexport"));
+    profile << "{\"Items\": [";
+    for (int i = 0; i < 14; ++i) {
+        const std::string project = At("p" + std::to_string(i) + ".zavo");
+        Touch(project);
+        profile << (i > 0 ? "," : "") << "{\"docPath\": \"" << project
+                << "\", \"exportLayerCompIndex\": 0, \"exportLayerCompName\": \"Gone" << i << "\"}";
+    }
+    profile << "]}";
+    profile.close();
+    BatchExportWnd* window = Open();
+    std::string alert;
+    Answer(RecordAlertTexts(&alert));
+    window->AddExportProfile(PF_Path(At("renamed.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);  // a further alert, unanswered, would fail the test
+    ASSERT_EQ(window->ItemCount(), 14);
+    EXPECT_EQ(window->ItemAt(13)->fOptions.exportLayerCompIndex, -1);
+    EXPECT_NE(alert.find("The layer comps designated to be exported from the files below were not found"),
+              std::string::npos)
+        << alert;
+    EXPECT_NE(alert.find(At("p11.zavo") + " (Gone11)"), std::string::npos) << alert;
+    EXPECT_EQ(alert.find(At("p12.zavo")), std::string::npos) << alert;
+    EXPECT_NE(alert.find("and 2 more"), std::string::npos) << alert;
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
 {
     std::ofstream(At("missing.zavoexport")) << "{\"Items\": [{\"docPath\": \"" << At("x.zavo") << "\"}, {\"docPath\": \""
@@ -674,6 +706,36 @@ TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
         EXPECT_EQ(window->ItemCount(), 0);
     }
     Close(window);
+}
+
+// The window may close while a profile's missing project is asked about:
+// nothing more is asked or told, of that profile (its other projects, its
+// folder, the projects that cannot be read) or of the files dropped with it.
+TEST_F(BatchExportWndTest, ClosingWhileAMissingProjectIsAskedAboutAsksNoMore)
+{
+    const std::vector<std::vector<const char*>> kDrops = {
+        {"two.zavoexport"},
+        {"two.zavoexport", "again.zavoexport", "notes.txt"},
+    };
+    std::ofstream(At("notes.txt")) << "not a document";
+    for (const char* name : {"two", "again"})
+        std::ofstream(At(std::string(name) + ".zavoexport"))
+            << "{\"exportDir\": \"" << At("gone") << "\", \"Items\": [{\"docPath\": \"" << At("x.zavo")
+            << "\"}, {\"docPath\": \"" << At("y.zavo") << "\"}, {\"docPath\": \"" << At("notes.txt") << "\"}]}";
+    for (const auto& drop : kDrops) {
+        SCOPED_TRACE(drop.size());
+        BatchExportWnd* window = Open();
+        Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun&) { window->CloseWhenIdle(); }));
+        auto* add = new PF_Message(BatchExportWnd::kAdd);
+        auto* paths = new PF_Message();
+        for (const char* name : drop)
+            paths->Set(At(name).c_str(), "");
+        add->Set("path", paths);
+        PF_CrossThreadMessages::Post(window, add, false);  // taken as an event, which the close awaits
+        ProcessEvents();  // a further question, unanswered, would fail the test
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
 }
 
 // A moved project is found through the open panel, which shows the files it

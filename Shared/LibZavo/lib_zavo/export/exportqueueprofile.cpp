@@ -62,10 +62,14 @@ bool ExportQueueProfile::Load(PF_Error** error)
         SetError(error, PF_JSONReader::kErrTooLarge, "the export profile lists more items than a queue holds");
         return false;
     }
-    // The batch exporter's output folder, when it still exists, takes every output.
-    PF_String folder;
+    // The batch exporter's output folder, when it still exists, takes every
+    // output. Text only, as every path member; one relative to where the
+    // process runs names the folder found, as the outputs must be absolute.
+    PF_Path folder;
     if (reader.readRoot([&] { return reader.readValue("exportDir", folder, false); }, nullptr))
-        fExportDir = PF_Path(folder.Buffer());
+        fExportDir = folder;
+    if (!fExportDir.IsEmpty())
+        fExportDir.AbsolutePath();
     if (!fExportDir.IsEmpty() && IsFolder(fExportDir.Buffer())) {
         for (auto& item : fItems) {
             // Without a document name the join would name the folder itself,

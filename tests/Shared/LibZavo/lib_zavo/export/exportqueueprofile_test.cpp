@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -191,6 +192,38 @@ TEST(ExportQueueProfile, AnExistingExportFolderTakesEveryOutput)
                  &loaded);
     ASSERT_TRUE(loaded);
     EXPECT_STREQ(missing.fItems.at(0)->fOptions.savePath.Buffer(), "/elsewhere/x.png");
+}
+
+// A hand-written folder may be relative to where the exporter runs: the
+// outputs land in the very folder found, not in one the name means elsewhere.
+// Like every path member the folder must be text: a number names no folder.
+TEST(ExportQueueProfile, ARelativeExportFolderNamesTheFolderFound)
+{
+    ScratchFolder folder;
+    mkdir((folder / "out").c_str(), 0700);
+    mkdir((folder / "5").c_str(), 0700);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const struct {
+        const char* exportDir;
+        std::string savePath;
+    } kCases[] = {
+        {"\"out\"", folder / "out/walk.png"},
+        {"5", "/elsewhere/x.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.exportDir);
+        bool loaded = false;
+        const ExportQueueProfile profile =
+            LoadText(folder, std::string("{\"exportDir\": ") + c.exportDir +
+                                 ", \"Items\": [{\"docPath\": \"/d/walk.zavo\", \"renderMutedChannels\": true, "
+                                 "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}]}",
+                     &loaded);
+        EXPECT_TRUE(loaded);
+        if (loaded)
+            EXPECT_EQ(std::string(profile.fItems.at(0)->fOptions.savePath.Buffer()), c.savePath);
+    }
+    std::filesystem::current_path(previous);
 }
 
 // Names with quotes, backslashes, control characters and bytes that are no
