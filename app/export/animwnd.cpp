@@ -167,6 +167,11 @@ void AnimWnd::LayOut()
         fLayer->AddChild(bar);
         fLayer->AddMenuBar(bar);
         fBarsTop = bar->Frame().bottom + 1;
+        // The menu bar lies inside the window: it grows by the bar, so the
+        // preview keeps the room its caller sized for the frame.
+        const PF_Rect content = ContentBounds();
+        SetContentSize(content.right - content.left + 1, content.bottom - content.top + 1 + fBarsTop);
+        CenterOnParentScreen(false);
     }
     const PF_Rect bounds = ContentBounds();
     fLayer->SetLocation(0, 0);

@@ -375,9 +375,11 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
 
 // The window started from a command line has a menu bar of its own: its
 // bars and the preview lie below it, one under the other, as in the window of
-// the document window, which has none.
+// the document window, which has none. The window grows by the menu bar, so
+// the preview keeps the room its caller gave it for the frame.
 TEST_F(ExportWindowTest, TheBarsAndThePreviewLieBelowTheMenuBar)
 {
+    std::vector<int> previewHeights;
     for (const bool standalone : {false, true}) {
         SCOPED_TRACE(standalone ? "standalone" : "document window");
         auto doc = MakeDocument(32, 32, 2);
@@ -397,8 +399,11 @@ TEST_F(ExportWindowTest, TheBarsAndThePreviewLieBelowTheMenuBar)
             top = bar->PF_View::Frame().bottom + 1;
         }
         EXPECT_GT(window->Preview()->Frame().top, top);
+        EXPECT_EQ(window->Preview()->Frame().bottom, window->ContentBounds().bottom - window->ContentBounds().top);
+        previewHeights.push_back(window->Preview()->Frame().bottom - window->Preview()->Frame().top + 1);
         CloseWindow(window);
     }
+    EXPECT_EQ(previewHeights[1], previewHeights[0]);
 }
 
 TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)
