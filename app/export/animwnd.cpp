@@ -337,12 +337,19 @@ bool AnimWnd::CloseOK()
     if (!PF_Wnd::CloseOK())
         return false;
     if (!fRenderDone) {
+        fAsking = true;
         const int answer =
             PF_DoAlert(this, 1, ExportText("/Windows/Animation/RenderingInProgress=Rendering in progress."),
                        ExportText("/Windows/Animation/AreYouSure=Are you sure you want to quit?"), nullptr,
                        ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-        if (answer != 1)
+        fAsking = false;
+        if (answer != 1) {
+            if (fEndedWhileAsking) {
+                fEndedWhileAsking = false;
+                RenderEnded();
+            }
             return false;
+        }
     }
     Hide();
     StopRender(true);

@@ -214,10 +214,15 @@ void AnimWnd::JoinRender()
 }
 
 // The render thread has said its last word: join it, and close a second later
-// unless the render was stopped or went wrong.
+// unless the render was stopped or went wrong. While the close question is on
+// screen the answer comes first.
 void AnimWnd::RenderEnded()
 {
     JoinRender();
+    if (fAsking) {
+        fEndedWhileAsking = true;
+        return;
+    }
     if (fCancel || fClosed)
         return;
     if (fFailed) {

@@ -271,6 +271,43 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
 }
 
+// A render that ends while the close question is on screen leaves the window
+// to the answer: "Yes" closes it, "No" keeps it until the close a second
+// after the render, which starts only once the question is answered.
+TEST_F(ExportWindowTest, ARenderThatEndsWhileTheCloseQuestionIsUpWaitsForTheAnswer)
+{
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "No" : "Yes");
+        auto doc = MakeDocument(32, 32, 2);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        AnimWnd::sRenderStarting = [released] { released.wait(); };
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Image|PNG", At("q.png"), 2),
+                                   nullptr, false, false);
+        bool closed = false;
+        window->fOnClosed = [&closed](AnimWnd*) { closed = true; };
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            release.set_value();
+            QElapsedTimer timer;
+            timer.start();
+            while (window->RenderRunning() && timer.elapsed() < 60000)
+                ProcessEvents();
+            Advance(1.5);
+            if (!closed)
+                run.fPressButton(answer);
+        }));
+        const bool agreed = window->CloseOK();
+        AnimWnd::sRenderStarting = nullptr;
+        ASSERT_FALSE(closed) << "the window went while its question was asked";
+        EXPECT_EQ(agreed, answer == 1);
+        if (agreed)
+            CloseWindow(window);
+        else
+            Advance(1.5);  // as after any finished render
+        EXPECT_TRUE(closed);
+    }
+}
+
 // An animated GIF whose folder is a file says why it could not be made.
 TEST_F(ExportWindowTest, AnAnimatedGIFThatCannotBeMadeSaysWhy)
 {
