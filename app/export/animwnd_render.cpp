@@ -241,7 +241,9 @@ void AnimWnd::StopRender(bool keepLoopTurning)
 {
     if (!fThreadRunning)
         return;
-    fCancel = true;
+    // A render that has finished is not stopped: its output is whole.
+    if (!fRenderDone)
+        fCancel = true;
     while (keepLoopTurning && !fExited) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();

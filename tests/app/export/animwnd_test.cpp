@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
@@ -60,6 +61,25 @@ TEST_F(ExportWindowTest, AWindowOfTheDocumentWindowClosesAndTellsItsOwner)
     EXPECT_EQ(fQuits, 0);
     // The window's end is announced with the sequence's first file.
     EXPECT_TRUE(fRevealed.empty());
+    ASSERT_EQ(fAnnounced.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(fAnnounced[0])) << fAnnounced[0];
+}
+
+// Closed after its render has ended but before the window has heard of it,
+// the export is finished, not stopped: it is announced.
+TEST_F(ExportWindowTest, AWindowClosedAsItsRenderEndsAnnouncesTheFinishedExport)
+{
+    auto doc = MakeDocument(32, 32, 2);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Image|PNG", At("end.png"), 2), nullptr,
+                               false, false);
+    // The render thread's last message waits for the main loop meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->RenderDone() && timer.elapsed() < 60000)
+        std::this_thread::yield();
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(window->Cancelled());
+    CloseWindow(window);
     ASSERT_EQ(fAnnounced.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(fAnnounced[0])) << fAnnounced[0];
 }
