@@ -167,6 +167,11 @@ void AnimWnd::LayOut()
         fLayer->AddChild(bar);
         fLayer->AddMenuBar(bar);
         fBarsTop = bar->Frame().bottom + 1;
+        // The menu bar lies inside the window: it grows by the bar, so the
+        // preview keeps the room its caller sized for the frame.
+        const PF_Rect content = ContentBounds();
+        SetContentSize(content.right - content.left + 1, content.bottom - content.top + 1 + fBarsTop);
+        CenterOnParentScreen(false);
     }
     const PF_Rect bounds = ContentBounds();
     fLayer->SetLocation(0, 0);
@@ -332,12 +337,19 @@ bool AnimWnd::CloseOK()
     if (!PF_Wnd::CloseOK())
         return false;
     if (!fRenderDone) {
+        fAsking = true;
         const int answer =
             PF_DoAlert(this, 1, ExportText("/Windows/Animation/RenderingInProgress=Rendering in progress."),
                        ExportText("/Windows/Animation/AreYouSure=Are you sure you want to quit?"), nullptr,
                        ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
-        if (answer != 1)
+        fAsking = false;
+        if (answer != 1) {
+            if (fEndedWhileAsking) {
+                fEndedWhileAsking = false;
+                RenderEnded();
+            }
             return false;
+        }
     }
     Hide();
     StopRender(true);

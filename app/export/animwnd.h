@@ -129,6 +129,10 @@ private:
 
     bool fStandalone;
     bool fClosed = false;
+    // The close question is on screen; a render that ends meanwhile waits for
+    // its answer, since closing would delete the window under its question.
+    bool fAsking = false;
+    bool fEndedWhileAsking = false;
     unsigned int fCloseTimer = 0;
     std::unique_ptr<ZavoDoc> fRenderDoc;
     std::unique_ptr<ZavoRenderOptions> fRenderOptions;

@@ -214,10 +214,15 @@ void AnimWnd::JoinRender()
 }
 
 // The render thread has said its last word: join it, and close a second later
-// unless the render was stopped or went wrong.
+// unless the render was stopped or went wrong. While the close question is on
+// screen the answer comes first.
 void AnimWnd::RenderEnded()
 {
     JoinRender();
+    if (fAsking) {
+        fEndedWhileAsking = true;
+        return;
+    }
     if (fCancel || fClosed)
         return;
     if (fFailed) {
@@ -236,7 +241,9 @@ void AnimWnd::StopRender(bool keepLoopTurning)
 {
     if (!fThreadRunning)
         return;
-    fCancel = true;
+    // A render that has finished is not stopped: its output is whole.
+    if (!fRenderDone)
+        fCancel = true;
     while (keepLoopTurning && !fExited) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();

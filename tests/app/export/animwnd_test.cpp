@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
@@ -60,6 +61,25 @@ TEST_F(ExportWindowTest, AWindowOfTheDocumentWindowClosesAndTellsItsOwner)
     EXPECT_EQ(fQuits, 0);
     // The window's end is announced with the sequence's first file.
     EXPECT_TRUE(fRevealed.empty());
+    ASSERT_EQ(fAnnounced.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(fAnnounced[0])) << fAnnounced[0];
+}
+
+// Closed after its render has ended but before the window has heard of it,
+// the export is finished, not stopped: it is announced.
+TEST_F(ExportWindowTest, AWindowClosedAsItsRenderEndsAnnouncesTheFinishedExport)
+{
+    auto doc = MakeDocument(32, 32, 2);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Image|PNG", At("end.png"), 2), nullptr,
+                               false, false);
+    // The render thread's last message waits for the main loop meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->RenderDone() && timer.elapsed() < 60000)
+        std::this_thread::yield();
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(window->Cancelled());
+    CloseWindow(window);
     ASSERT_EQ(fAnnounced.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(fAnnounced[0])) << fAnnounced[0];
 }
@@ -271,6 +291,43 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
 }
 
+// A render that ends while the close question is on screen leaves the window
+// to the answer: "Yes" closes it, "No" keeps it until the close a second
+// after the render, which starts only once the question is answered.
+TEST_F(ExportWindowTest, ARenderThatEndsWhileTheCloseQuestionIsUpWaitsForTheAnswer)
+{
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "No" : "Yes");
+        auto doc = MakeDocument(32, 32, 2);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        AnimWnd::sRenderStarting = [released] { released.wait(); };
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Image|PNG", At("q.png"), 2),
+                                   nullptr, false, false);
+        bool closed = false;
+        window->fOnClosed = [&closed](AnimWnd*) { closed = true; };
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            release.set_value();
+            QElapsedTimer timer;
+            timer.start();
+            while (window->RenderRunning() && timer.elapsed() < 60000)
+                ProcessEvents();
+            Advance(1.5);
+            if (!closed)
+                run.fPressButton(answer);
+        }));
+        const bool agreed = window->CloseOK();
+        AnimWnd::sRenderStarting = nullptr;
+        ASSERT_FALSE(closed) << "the window went while its question was asked";
+        EXPECT_EQ(agreed, answer == 1);
+        if (agreed)
+            CloseWindow(window);
+        else
+            Advance(1.5);  // as after any finished render
+        EXPECT_TRUE(closed);
+    }
+}
+
 // An animated GIF whose folder is a file says why it could not be made.
 TEST_F(ExportWindowTest, AnAnimatedGIFThatCannotBeMadeSaysWhy)
 {
@@ -375,9 +432,11 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
 
 // The window started from a command line has a menu bar of its own: its
 // bars and the preview lie below it, one under the other, as in the window of
-// the document window, which has none.
+// the document window, which has none. The window grows by the menu bar, so
+// the preview keeps the room its caller gave it for the frame.
 TEST_F(ExportWindowTest, TheBarsAndThePreviewLieBelowTheMenuBar)
 {
+    std::vector<int> previewHeights;
     for (const bool standalone : {false, true}) {
         SCOPED_TRACE(standalone ? "standalone" : "document window");
         auto doc = MakeDocument(32, 32, 2);
@@ -397,8 +456,11 @@ TEST_F(ExportWindowTest, TheBarsAndThePreviewLieBelowTheMenuBar)
             top = bar->PF_View::Frame().bottom + 1;
         }
         EXPECT_GT(window->Preview()->Frame().top, top);
+        EXPECT_EQ(window->Preview()->Frame().bottom, window->ContentBounds().bottom - window->ContentBounds().top);
+        previewHeights.push_back(window->Preview()->Frame().bottom - window->Preview()->Frame().top + 1);
         CloseWindow(window);
     }
+    EXPECT_EQ(previewHeights[1], previewHeights[0]);
 }
 
 TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)
