@@ -281,7 +281,7 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
         const size_t entry = static_cast<size_t>(what - kFirstDevice);
         if (entry >= fDeviceIndexes.size())
             return;
-        fRecorder.reset();
+        DiscardTake();
         fCurrentInputDevice = fDeviceIndexes[entry];
         // Without a default input, Record waited for this choice; the popup
         // is only offered while idle.
@@ -338,6 +338,16 @@ void AudioRecordingWnd::HaltMixer()
         return;
     fMixer->Stop();
     fMixer->ReleaseTracks();
+}
+
+// The take goes with its recorder, and so does its shifted copy in the
+// playback clip: a Record that fails on the next input must not bring it back.
+void AudioRecordingWnd::DiscardTake()
+{
+    fRecorder.reset();
+    fClip->LendSamples(nullptr, 0);
+    fShifted.clear();
+    fAppliedPitch = kNoPitch;
 }
 
 // --- Recording ---

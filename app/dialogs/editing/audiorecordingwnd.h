@@ -99,6 +99,7 @@ private:
     void Tick();
     void EndLostRecording();
     void AddToProject(PF_Message* message);
+    void DiscardTake();
     void EnableWhileIdle(bool idle, bool forRecording);
     void StartTimer();
     void StopTimer();

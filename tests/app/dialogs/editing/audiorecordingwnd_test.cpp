@@ -552,3 +552,28 @@ TEST_F(AudioRecordingWndTest, AnInputLostMidTakeEndsTheTakeAndKeepsWhatItCapture
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+// Choosing another input discards the take: a Record that then cannot open
+// the new input leaves nothing to play or save, not the discarded take.
+TEST_F(AudioRecordingWndTest, ATakeDiscardedByChoosingAnotherInputStaysDiscarded)
+{
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    RecordATake(window, 4800);
+    const std::string kept = At("kept.wav"), discarded = At("discarded.wav");
+    AddTakeAt(window, kept);
+    ASSERT_EQ(fOwner.fPath, kept);
+    Send(window, AudioRecordingWnd::kFirstDevice + 3);
+    AudioRecordingWnd::sStartInput = [](PF_AudioRecorder&) { return false; };
+    Send(window, AudioRecordingWnd::kRecord);
+    PF_SetAlertHook(previous);
+    Send(window, MainCommand::kPlayOrStop);
+    EXPECT_EQ(window->PlaybackClip().fSampleCount, 0u);
+    Send(window, MainCommand::kPlayOrStop);
+    AddTakeAt(window, discarded);
+    EXPECT_FALSE(std::filesystem::exists(discarded));
+    EXPECT_EQ(fOwner.fPath, kept);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}

@@ -6,6 +6,7 @@
 #include "imagelayer.h"
 #include "imagepreview.h"
 #include "m_mesh.h"
+#include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_baseimage.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -439,4 +442,64 @@ TEST_F(TraceDlogTest, TheImportShowsItsProgressOverTheOwnerWindow)
     EXPECT_EQ(owner.LayerCount(), 1);
     owner.RemoveLayer(spy);
     delete spy;
+}
+
+// Whichever tracer runs, the outlines lie over the part of the picture they
+// trace, and the traced layer stands where the picture stands.
+TEST_F(TraceDlogTest, TheOutlinesLieOverWhatTheyTraceWithEitherTracer)
+{
+    const std::string searchPath = getenv("PATH") ? getenv("PATH") : "";
+    const auto saved = TraceDlog::sRunProgram;
+    struct Restore {
+        decltype(TraceDlog::sRunProgram) fRun;
+        ~Restore() { TraceDlog::sRunProgram = fRun; }
+    } restore{saved};
+    int runs = 0;
+    TraceDlog::sRunProgram = [&](const std::vector<std::string>& arguments) {
+        ++runs;
+        return saved(arguments);
+    };
+    for (const bool external : {true, false}) {
+        SCOPED_TRACE(external ? "potrace" : "built-in tracer");
+        if (external && TraceDlog::TracerPath().IsEmpty())
+            continue;
+        // A black square over the picture's top left quarter.
+        ImageLayer* layer = AddPicture(40, 40, [](PF_BaseImage& p) {
+            Fill(p, PF_Rect(0, 0, 19, 19), rgb_color{0, 0, 0, 255});
+        });
+        layer->fTranslation.SetValue(0, PF_Vector3(0.25f, -0.5f, 0));
+        layer->fFlipH.SetValue(0, true);
+        if (!external)
+            setenv("PATH", "", 1);
+        auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+        setenv("PATH", searchPath.c_str(), 1);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        runs = 0;
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        EXPECT_EQ(runs, external ? 1 : 0);
+        ASSERT_EQ(fDoc.SelLayer()->LayerType(), LT_VECTOR);
+        auto* traced = static_cast<MeshLayer*>(fDoc.SelLayer());
+        EXPECT_FLOAT_EQ(traced->fTranslation.GetValue(0).x, 0.25f);
+        EXPECT_FLOAT_EQ(traced->fTranslation.GetValue(0).y, -0.5f);
+        EXPECT_TRUE(traced->fFlipH.GetValue(0));
+        M_Mesh* mesh = traced->Mesh();
+        ASSERT_GT(mesh->CountPoints(), 0);
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            const PF_Vector2 at = mesh->Point(i)->fAnimPos.GetValue(0);
+            left = std::min(left, at.x);
+            right = std::max(right, at.x);
+            bottom = std::min(bottom, at.y);
+            top = std::max(top, at.y);
+        }
+        const float w = layer->Width(), h = layer->Height(), slack = w / 20;
+        EXPECT_NEAR(left, -w / 2, slack);
+        EXPECT_NEAR(right, 0, slack);
+        EXPECT_NEAR(bottom, 0, slack);
+        EXPECT_NEAR(top, h / 2, slack);
+        fDoc.SetSelLayer(layer, false, false);
+    }
 }
