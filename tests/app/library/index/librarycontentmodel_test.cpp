@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,6 +181,24 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
                                                        &model->Roots()),
               nullptr);
     EXPECT_EQ(host.watched.size(), 3u) << "a folder is watched once";
+}
+
+TEST_F(ModelFixture, APictureBesideALinkThatLeadsToNoFileIsListed)
+{
+    const std::string root = library.Path();
+    for (const char* name : {"Walk.png", "Sky.png", "Clip.png"})
+        WriteFile(root + "/" + name);
+    WriteFile(elsewhere / "far.zavo");
+    ASSERT_EQ(mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+    for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>> {
+             {"Walk.zavo", "nowhere.zavo"}, {"Sky.zavo", elsewhere / "pipe"}, {"Clip.zavo", elsewhere / "far.zavo"}})
+        ASSERT_EQ(symlink(target.c_str(), (root + "/" + name).c_str()), 0) << name;
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->Attach();
+    int scans = 0;
+    List(top, scans);
+    EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"far.zavo:8", "Sky.png:11", "Walk.png:11"}))
+        << "only a document a link leads to makes a picture its thumbnail";
 }
 
 TEST_F(ModelFixture, ChangesWithinTheQuietPeriodRefreshOnce)
