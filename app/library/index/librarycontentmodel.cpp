@@ -540,9 +540,13 @@ void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
 {
     if (!path)
         return;
-    const std::string folder = path;
+    // A location given with a trailing "/" is watched under that name, and the
+    // folders inside it under names with one "/".
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     for (auto watched = fWatchedFolders.begin(); watched != fWatchedFolders.end();) {
-        if (*watched == folder || BeginsWith(*watched, folder + "/"))
+        if (*watched == path || *watched == folder || IsInside(*watched, folder))
             watched = fWatchedFolders.erase(watched);
         else
             ++watched;

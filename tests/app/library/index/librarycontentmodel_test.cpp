@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -630,6 +631,26 @@ TEST_F(ModelFixture, ALocationWithATrailingSlashListsPathsWithOneSlash)
                   nullptr);
         model->Roots().clear();
     }
+}
+
+TEST_F(ModelFixture, ALocationWithATrailingSlashIsForgottenWithTheFoldersInIt)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    WriteFile(root + "/subway/b.zavo");
+    LibraryItem* top = model->AddRoot((root + "/").c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    ASSERT_EQ(Names(top->ChildList()), (std::vector<std::string> {"sub:2", "subway:2"}));
+    List((*top->ChildList())[0].get(), scans);
+    List((*top->ChildList())[1].get(), scans);
+    ASSERT_EQ(model->WatchedFolders().size(), 3u);
+    model->RemovePathFromWatchedFolders((root + "/sub").c_str());
+    EXPECT_EQ(model->WatchedFolders(), (std::set<std::string> {root + "/", root + "/subway"}))
+        << "a folder whose name only begins alike stays";
+    model->RemovePathFromWatchedFolders((root + "/").c_str());
+    EXPECT_TRUE(model->WatchedFolders().empty()) << "watched again when the location comes back";
 }
 
 // Two entries show one folder: a folder and a link to it beside its parent.
