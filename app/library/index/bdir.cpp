@@ -25,8 +25,11 @@ long BDir::RefTraverse(BDirRefTraverser& traverser, const BFSRef* start, bool sk
         folder = fData->FolderPath().String();
     else
         return 0;
+    // A folder inside the walk that became a link since it was listed is not
+    // walked: the link may lead out of the tree, or back up into it.
+    const bool followLink = start == nullptr;
     std::vector<BDirListedEntry> entries;
-    if (folder.empty() || !BDirListFolder(folder, entries)) {
+    if (folder.empty() || !BDirListFolder(folder, entries, followLink)) {
         traverser.OnFolderUnlisted();
         return 0;
     }

@@ -55,11 +55,16 @@ struct DirCloser {
 
 }  // namespace
 
-bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entries)
+bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entries, bool followLink)
 {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
-    if (!dir)
+    const int opened = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (opened < 0)
         return false;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(opened));
+    if (!dir) {
+        close(opened);
+        return false;
+    }
     const int fd = dirfd(dir.get());
     for (;;) {
         errno = 0;

@@ -11,5 +11,6 @@ struct BDirListedEntry {
 
 // The folders, files and links of a folder, sorted by strcmp: not "." and "..",
 // nor pipes, sockets and devices, nor names that are not UTF-8. False when the
-// folder cannot be read or its reading fails midway.
-bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entries);
+// folder cannot be read or its reading fails midway, and, unless `followLink`,
+// when `path` itself is a link.
+bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entries, bool followLink = true);

@@ -41,6 +41,12 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::string RealPath(const std::string& path)
 {
     char* real = realpath(path.c_str(), nullptr);
@@ -322,13 +328,13 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
     const std::string realFolder = RealPath(folder);
     std::vector<BDirListedEntry> listed;
     BDirListFolder(folder, listed);
-    std::unordered_map<std::string, bool> listedFiles;  // path: a link, whose target may be a folder
+    std::unordered_map<std::string, bool> listedFiles;  // path: a link, which may lead to no file at all
     for (const BDirListedEntry& listedEntry : listed)
         if (!listedEntry.fFolder)
             listedFiles.emplace(prefix + listedEntry.fName, listedEntry.fLink);
     const auto isFile = [&](const std::string& path) {
         const auto found = listedFiles.find(path);
-        return found != listedFiles.end() && (!found->second || !IsFolder(path));
+        return found != listedFiles.end() && (!found->second || IsRegularFile(path));
     };
     std::unordered_map<std::string, int> kindOfExtension;
     for (const BDirListedEntry& listedEntry : listed) {
@@ -534,9 +540,13 @@ void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
 {
     if (!path)
         return;
-    const std::string folder = path;
+    // A location given with a trailing "/" is watched under that name, and the
+    // folders inside it under names with one "/".
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     for (auto watched = fWatchedFolders.begin(); watched != fWatchedFolders.end();) {
-        if (*watched == folder || BeginsWith(*watched, folder + "/"))
+        if (*watched == path || *watched == folder || IsInside(*watched, folder))
             watched = fWatchedFolders.erase(watched);
         else
             ++watched;

@@ -86,9 +86,11 @@ int64_t ZavoSQLiteDatabaseTraverser::GetPathSystemModTime(const BPath& path)
     return static_cast<int64_t>(status.st_mtim.tv_sec);
 }
 
-bool ZavoSQLiteDatabaseTraverser::IsIndexedFile(const BPath& path)
+namespace {
+
+// Whether the name and place of a file make it content, by extension or media type.
+bool IsContentName(const PF_Path& file)
 {
-    const PF_Path file(path.GivenPath().String());
     if (file.Parent().Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
         return false;
     const PF_String extension = file.Extension();
@@ -105,6 +107,22 @@ bool ZavoSQLiteDatabaseTraverser::IsIndexedFile(const BPath& path)
     if (supertype == PF_String("image"))
         return !(extension == PF_String("png") && ZavoLibrary::IsLibraryThumbnailImage(file));
     return supertype == PF_String("video") || supertype == PF_String("audio");
+}
+
+// A link is content only through what it leads to: one leading nowhere, to a
+// folder, a pipe or a device would be a search result that can never open.
+bool LeadsToARegularFile(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+bool ZavoSQLiteDatabaseTraverser::IsIndexedFile(const BPath& path)
+{
+    const PF_Path file(path.GivenPath().String());
+    return IsContentName(file) && LeadsToARegularFile(path.GivenPath().String());
 }
 
 bool ZavoSQLiteDatabaseTraverser::FileTypeOk(const BPath& path, int flags)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,43 @@ TEST(BDir, AnUnreadableFolderReportsNothing)
     EXPECT_TRUE(traverser.reports.empty());
     BDir unopened;
     EXPECT_EQ(unopened.RefTraverse(traverser, nullptr, false), 0);
+}
+
+namespace {
+
+// Puts a link to another folder in the place of a folder as it is reported.
+struct SwappingTraverser : RecordingTraverser {
+    std::string elsewhere;
+
+    int OnRef(const BFSRef& ref, const BString& name, int flags) override
+    {
+        const int answer = RecordingTraverser::OnRef(ref, name, flags);
+        if (name == "sub") {
+            EXPECT_EQ(rename(ref.Path().c_str(), (ref.Path() + ".moved").c_str()), 0);
+            EXPECT_EQ(symlink(elsewhere.c_str(), ref.Path().c_str()), 0);
+        }
+        return answer;
+    }
+};
+
+}  // namespace
+
+TEST(BDir, AFolderThatBecameALinkIsNotWalkedThrough)
+{
+    ScratchFolder scratch;
+    ScratchFolder outside;
+    WriteFile(scratch / "top/sub/inside.txt");
+    WriteFile(outside / "outside.txt");
+    SwappingTraverser traverser;
+    traverser.elsewhere = outside.Path();
+    BDir dir;
+    dir.Open((scratch / "top").c_str());
+    EXPECT_EQ(dir.RefTraverse(traverser, nullptr, false), 0);
+    EXPECT_EQ(traverser.reports, (std::vector<std::string> {"0 sub/"}));
+    // The folder given to the walk may itself be a link.
+    ASSERT_EQ(symlink((scratch / "top").c_str(), (scratch / "link").c_str()), 0);
+    RecordingTraverser throughLink;
+    dir.Open((scratch / "link").c_str());
+    dir.RefTraverse(throughLink, nullptr, false);
+    EXPECT_EQ(throughLink.reports, (std::vector<std::string> {"0 sub.moved/", "1 inside.txt", "0 sub"}));
 }

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,6 +182,24 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
                                                        &model->Roots()),
               nullptr);
     EXPECT_EQ(host.watched.size(), 3u) << "a folder is watched once";
+}
+
+TEST_F(ModelFixture, APictureBesideALinkThatLeadsToNoFileIsListed)
+{
+    const std::string root = library.Path();
+    for (const char* name : {"Walk.png", "Sky.png", "Clip.png"})
+        WriteFile(root + "/" + name);
+    WriteFile(elsewhere / "far.zavo");
+    ASSERT_EQ(mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+    for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>> {
+             {"Walk.zavo", "nowhere.zavo"}, {"Sky.zavo", elsewhere / "pipe"}, {"Clip.zavo", elsewhere / "far.zavo"}})
+        ASSERT_EQ(symlink(target.c_str(), (root + "/" + name).c_str()), 0) << name;
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->Attach();
+    int scans = 0;
+    List(top, scans);
+    EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"far.zavo:8", "Sky.png:11", "Walk.png:11"}))
+        << "only a document a link leads to makes a picture its thumbnail";
 }
 
 TEST_F(ModelFixture, ChangesWithinTheQuietPeriodRefreshOnce)
@@ -611,6 +631,26 @@ TEST_F(ModelFixture, ALocationWithATrailingSlashListsPathsWithOneSlash)
                   nullptr);
         model->Roots().clear();
     }
+}
+
+TEST_F(ModelFixture, ALocationWithATrailingSlashIsForgottenWithTheFoldersInIt)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    WriteFile(root + "/subway/b.zavo");
+    LibraryItem* top = model->AddRoot((root + "/").c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    ASSERT_EQ(Names(top->ChildList()), (std::vector<std::string> {"sub:2", "subway:2"}));
+    List((*top->ChildList())[0].get(), scans);
+    List((*top->ChildList())[1].get(), scans);
+    ASSERT_EQ(model->WatchedFolders().size(), 3u);
+    model->RemovePathFromWatchedFolders((root + "/sub").c_str());
+    EXPECT_EQ(model->WatchedFolders(), (std::set<std::string> {root + "/", root + "/subway"}))
+        << "a folder whose name only begins alike stays";
+    model->RemovePathFromWatchedFolders((root + "/").c_str());
+    EXPECT_TRUE(model->WatchedFolders().empty()) << "watched again when the location comes back";
 }
 
 // Two entries show one folder: a folder and a link to it beside its parent.

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -374,4 +375,19 @@ TEST_F(IndexingFixture, ATreeAsDeepAsPathsAllowIsWalkedToItsBottom)
     WriteFile(deepest + "/a.zavo");
     Index({library.Path()});
     EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE uri = 'file://" + deepest + "/a.zavo';"), "1\n");
+}
+
+TEST_F(IndexingFixture, LinksAreIndexedOnlyWhenTheyLeadToAFile)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/Real/Walk.zavo");
+    ASSERT_EQ(mkfifo((root + "/pipe.mp3").c_str(), 0600), 0);
+    for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>> {
+             {"Walk Link.zavo", "Real/Walk.zavo"},
+             {"Gone.png", "nowhere.png"},
+             {"Pipe Link.mp3", "pipe.mp3"},
+             {"Folder Link.png", "Real"}})
+        ASSERT_EQ(symlink(target.c_str(), (root + "/" + name).c_str()), 0) << name;
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NULL ORDER BY label;"), "Walk Link.zavo\nWalk.zavo\n");
 }
