@@ -7,6 +7,7 @@
 #include "libraryfileactions.h"
 #include "librarypreview.h"
 #include "librarythumbnailreader.h"
+#include "modalprogressrun.h"
 #include "pf_app.h"
 #include "librarylocations.h"
 #include "pf_beep.h"
@@ -384,26 +385,41 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
 
 void LibraryDockingView::Duplicate()
 {
-    // By path: a listing merged while the failure is told replaces the entries.
-    std::vector<std::string> folders;
-    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    // By path: a listing merged while a copy runs or a failure is told replaces the entries.
+    std::vector<ChosenEntry> chosen;
     for (LibraryItem* item : SelectedItems()) {
-        if (!CanDuplicate(item))
-            continue;
-        if (LibraryFileActions::Duplicate(item->fPath, AppText("/Windows/Library/Copy=Copy")).IsEmpty()) {
+        if (CanDuplicate(item))
+            chosen.push_back({item->fPath.Buffer(), item->fParent ? item->fParent->fPath.Buffer() : ""});
+    }
+    std::vector<std::string> folders;
+    const std::string copyWord = AppText("/Windows/Library/Copy=Copy");
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    for (const ChosenEntry& entry : chosen) {
+        const PF_Path file(entry.fPath.c_str());
+        // A film of gigabytes takes long to copy: a worker copies it while the window waits behind a progress dialog.
+        PF_Path copy;
+        ModalProgressRun::RunWriteBehindDialog(AlertWindow(), AppText("/Windows/Library/Duplicating=Duplicating"),
+                                               LibraryFileActions::DuplicatePath(file, copyWord.c_str()).Buffer(),
+                                               [&] {
+                                                   copy = LibraryFileActions::Duplicate(file, copyWord.c_str());
+                                                   return 0;
+                                               });
+        if (self.Gone())
+            return;
+        if (copy.IsEmpty()) {
             PF_SmartAlert::QuickAlert(
                 AlertWindow(),
                 Formatted(AppText("/Windows/Library/FailedDuplicatingItem=A system error prevented duplicating the "
                                   "item %s."),
-                          item->fPath.Name().Buffer())
+                          file.Name().Buffer())
                     .c_str(),
                 PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             if (self.Gone())
                 return;
             break;
         }
-        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent->fPath.Buffer()) == folders.end())
-            folders.emplace_back(item->fParent->fPath.Buffer());
+        if (!entry.fFolder.empty() && std::find(folders.begin(), folders.end(), entry.fFolder) == folders.end())
+            folders.push_back(entry.fFolder);
     }
     for (const std::string& folder : folders)
         RefreshShownFolder(PF_Path(folder.c_str()));

@@ -52,6 +52,8 @@
 #include <utime.h>
 #include <zlib.h>
 
+#include <QTimer>
+
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -866,6 +868,33 @@ TEST_F(LibraryPanelTest, DuplicatingTakesTheFirstFreeCopyNameWithTheThumbnail)
     EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk Copy 2.zavo"));
     EXPECT_EQ(ReadText(UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk Copy 2.png"), "png");
     EXPECT_NE(Entry(UserLibrary() + "/Walk Copy 2.zavo"), nullptr) << "the folder is listed again";
+}
+
+// A big file takes long to copy: a worker copies it behind a progress dialog,
+// while which a listing may replace the selected entries.
+TEST_F(LibraryPanelTest, DuplicatesAreCopiedBehindAProgressDialogWhileTheFolderIsListedAgain)
+{
+    Touch(UserLibrary() + "/Props/Cart.zavo", "cart");
+    Touch(UserLibrary() + "/Props/Walk.zavo", "walk");
+    MakePanel();
+    Listed(UserLibrary() + "/Props");
+    View().EnterFolder(Entry(UserLibrary() + "/Props"));
+    WaitForListings();
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Props/Cart.zavo"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Props/Walk.zavo"), true, false);
+    fPanel->SelectionChanged(View().Table(), false);
+    QTimer relist;  // fires behind the first copy's dialog
+    relist.setSingleShot(true);
+    QObject::connect(&relist, &QTimer::timeout, [&] {
+        View().RefreshDir(Entry(UserLibrary()));  // new entries for Props and its files
+        WaitForListings();
+    });
+    relist.start(0);
+    EXPECT_EQ(ProgressMessageDuring([&] { fPanel->Duplicate(); }), "Writing: Cart Copy.zavo");
+    WaitForListings();
+    EXPECT_EQ(ReadText(UserLibrary() + "/Props/Cart Copy.zavo"), "cart");
+    EXPECT_EQ(ReadText(UserLibrary() + "/Props/Walk Copy.zavo"), "walk");
+    EXPECT_NE(Entry(UserLibrary() + "/Props/Walk Copy.zavo"), nullptr) << "the folder is listed again";
 }
 
 TEST_F(LibraryPanelTest, RenamingADocumentInItsOwnFolderRenamesTheFolderAndTheSideFiles)
