@@ -1602,6 +1602,46 @@ TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDo
     ProcessEvents();
 }
 
+// Of two items, one whose project has gone: the dialog sets up the other
+// alone, with a whole file name in the chosen folder; the gone one keeps its
+// settings.
+TEST_F(ExporterWndTest, SettingsOfSeveralItemsWithAProjectGoneSetUpTheOthers)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    std::filesystem::create_directory(At("out"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    table->ItemAt(0)->fOptions.savePath = PF_Path(At("walk-final.png").c_str());
+    table->ItemAt(1)->fOptions.savePath = PF_Path(At("run-final.png").c_str());
+    std::filesystem::remove(At("run.zavo"));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    PF_String named;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->NameField(), nullptr);
+        named = dialog->NameField()->Value();
+        dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(PF_String(named.LeftToLast('.')).Buffer(), "walk-final");
+    const PF_Path& set = table->ItemAt(0)->fOptions.savePath;
+    EXPECT_STREQ(set.Parent().Buffer(), At("out").c_str());
+    EXPECT_STREQ(PF_String(set.Name().LeftToLast('.')).Buffer(), "walk-final");
+    EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Buffer(), At("run-final.png").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The settings of several items start from the options of the one selected last.
 TEST_F(ExporterWndTest, SettingsStartFromTheItemSelectedLast)
 {
