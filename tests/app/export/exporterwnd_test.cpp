@@ -1800,6 +1800,41 @@ TEST_F(ExporterWndTest, CtrlAltSSavesTheQueueAsAProfile)
     ProcessEvents();
 }
 
+// Delete and Backspace remove the selected rows; with none selected they do nothing.
+TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
+{
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ProcessEvents();
+    ExportQueueTable* table = window->Layer()->Table();
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    Key(content, Qt::Key_Delete, Qt::NoModifier);  // an empty queue
+    ProcessEvents();
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    table->InnerTable()->SelectItem(nullptr, false, true);  // an added row is selected
+    Key(content, Qt::Key_Backspace, Qt::NoModifier);
+    ProcessEvents();
+    EXPECT_EQ(table->CountItems(), 3);
+    const struct {
+        Qt::Key key;
+        int row;
+        const char* left;
+    } kCases[] = {{Qt::Key_Delete, 1, "a.zavo;c.zavo"}, {Qt::Key_Backspace, 0, "c.zavo"}};
+    for (const auto& c : kCases) {
+        table->InnerTable()->SelectItem(table->ItemAt(c.row), false, true);
+        Key(content, c.key, Qt::NoModifier);
+        ProcessEvents();
+        std::string left;
+        for (int i = 0; i < table->CountItems(); ++i)
+            left += (left.empty() ? "" : ";") + std::string(table->ItemAt(i)->fDocPath.Name().Buffer());
+        EXPECT_EQ(left, c.left);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
 {
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo", "moved.zavo"})
