@@ -317,6 +317,16 @@ TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
         window->CloseWhenIdle();
         ProcessEvents();
     }
+    // A size kept from a larger screen leaves the title bar and the tool bar
+    // on this one.
+    PF_App::gApp->fPrefs.Remove("ZavoExporterWnd_location");
+    PF_App::gApp->fPrefs.Set("ZavoExporterWnd_shape", "4096 4096");
+    auto* large = new ExporterWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+    large->Show();
+    EXPECT_GE(large->GetLocation().x, area.left);
+    EXPECT_GE(large->GetLocation().y, area.top);
+    large->CloseWhenIdle();
+    ProcessEvents();
 }
 
 // A queue longer than the window scrolls; its rows are a little tighter than
