@@ -1810,6 +1810,45 @@ TEST_F(ExporterWndTest, CtrlAltSSavesTheQueueAsAProfile)
     ProcessEvents();
 }
 
+// A double click on a row opens the settings of its item; a single one selects it.
+TEST_F(ExporterWndTest, ADoubleClickOnARowOpensItsSettings)
+{
+    for (const char* file : {"walk.zavo", "run.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* file : {"walk.zavo", "run.zavo"})
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    ProcessEvents();
+    PF_Table* rows = table->InnerTable();
+    const PF_Rect r = rows->RectForRow(0);
+    const PF_Rect inner = rows->LayerFrame();
+    const PF_Rect layer = window->Layer()->Frame();
+    const QPoint onTheFirstRow(layer.left + inner.left + r.left + 40, layer.top + inner.top + r.top + 4);
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    PF_String shown;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->NameField(), nullptr);
+        shown = dialog->NameField()->Value();
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog->HandleMessage(&cancel);
+    }));
+    Click(content, onTheFirstRow);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 1u) << "a single click opens nothing";
+    ASSERT_EQ(table->SelectedItems().size(), 1u);
+    EXPECT_EQ(table->SelectedItems().front(), table->ItemAt(0));
+    Click(content, onTheFirstRow);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(PF_String(shown.LeftToLast('.')).Buffer(), "walk");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // Delete and Backspace remove the selected rows; with none selected they do nothing.
 TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
 {
