@@ -1810,6 +1810,53 @@ TEST_F(ExporterWndTest, CtrlAltSSavesTheQueueAsAProfile)
     ProcessEvents();
 }
 
+// The recent profile slots show the first ten profiles listed, each under
+// its own place, "-" where a profile has gone; a slot opens the profile at
+// its place.
+TEST_F(ExporterWndTest, TheRecentProfileSlotsShowTheFirstTenListedProfilesThatAreThere)
+{
+    Touch(At("walk.zavo"));
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ExporterLayer* layer = window->Layer();
+    PF_Menu* recent = layer->RecentMenu();
+    ASSERT_NE(recent, nullptr);
+    const auto shownSlots = [&] {
+        std::string shown;
+        for (int i = 0; i < 10; ++i) {
+            const PF_MenuItem* slot = recent->FindItem(ExporterWnd::kFirstRecentProfile + i);
+            shown += (i > 0 ? ";" : "") + std::string(slot->fText.Buffer()) + (slot->fEnabled ? "" : "(off)");
+        }
+        return shown + (recent->FindItem(ExporterWnd::kClearRecentProfiles)->fEnabled ? " clear" : " noclear");
+    };
+    EXPECT_EQ(shownSlots(), "-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off) noclear");
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", At("p3.zavoexport").c_str());
+    window->HandleMessage(&save);
+    ASSERT_TRUE(std::filesystem::exists(At("p3.zavoexport")));
+    PF_PathList& profiles = layer->fDatabase->fExportProfiles;
+    profiles.Clear();
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = At(("p" + std::to_string(i) + ".zavoexport").c_str());
+        if (i != 1 && i != 3)
+            Touch(path);
+        profiles.Add(path.c_str());
+    }
+    layer->UpdateRecentProfilesMenu();
+    EXPECT_EQ(shownSlots(), "p0.zavoexport;-(off);p2.zavoexport;p3.zavoexport;p4.zavoexport;p5.zavoexport;"
+                       "p6.zavoexport;p7.zavoexport;p8.zavoexport;p9.zavoexport clear");
+    EXPECT_EQ(recent->FindItem(ExporterWnd::kFirstRecentProfile + 10), nullptr);
+    PF_Message chosen(ExporterWnd::kFirstRecentProfile + 3);
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(layer->Table()->CountItems(), 2) << "the profile's item joined the queue";
+    ASSERT_GT(profiles.Count(), 0);
+    EXPECT_STREQ(profiles[0], At("p3.zavoexport").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A double click on a row opens the settings of its item; a single one selects it.
 TEST_F(ExporterWndTest, ADoubleClickOnARowOpensItsSettings)
 {
