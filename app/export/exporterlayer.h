@@ -31,6 +31,7 @@ public:
     ZavoExportSettingsDatabase* fDatabase = nullptr;  // not owned
 
     ExportQueueTable* Table() const { return fTable; }
+    PF_Menu* RecentMenu() const { return fRecentMenu; }
     PF_Button* Button(int command) const;
     // The narrowest window that shows the whole tool bar, taken from the
     // buttons as first laid out, so that relabelling them moves no limit.

@@ -591,10 +591,17 @@ void ExporterWnd::OpenSettings()
     fReadingDocuments = true;
     const bool loaded = ExportDocumentReader::LoadBehindProgress(this, paths, &docs);
     fReadingDocuments = false;
+    // Only the items whose projects could be read are set up: the dialog
+    // shows those, and one project alone gets a whole file name, no folder.
     std::vector<ZavoDoc*> pointers;
-    for (const auto& doc : docs)
-        if (doc)
-            pointers.push_back(doc.get());
+    std::vector<ExportQueueItem*> readable;
+    for (size_t i = 0; i < docs.size() && i < items.size(); ++i) {
+        if (docs[i]) {
+            pointers.push_back(docs[i].get());
+            readable.push_back(items[i]);
+        }
+    }
+    items = readable;
     // The item that was being rendered may have ended and gone meanwhile.
     const std::vector<ExportQueueItem*> still = table->SelectedItems();
     std::erase_if(items, [&still](ExportQueueItem* item) { return std::find(still.begin(), still.end(), item) == still.end(); });
@@ -606,14 +613,15 @@ void ExporterWnd::OpenSettings()
     // The dialog starts from the current item, the one selected last.
     const PF_TableItem* anchor = table->InnerTable()->AnchorItem();
     const auto* current = anchor ? dynamic_cast<const ExportQueueItem*>(anchor->fObject) : nullptr;
-    ZavoRenderOptions options = (current && table->IndexOf(current) >= 0 ? current : items.front())->fOptions;
+    const bool currentShown = std::find(items.begin(), items.end(), current) != items.end();
+    ZavoRenderOptions options = (currentShown ? current : items.front())->fOptions;
     auto* dialog = new ExportSettingsDlog(this, pointers, &options, fSettingsDatabase.get(), false);
     const bool renderingOneOfThem = QueueState() != ExporterLayer::kIdle &&
                                     std::find(items.begin(), items.end(), HeadQueueItem()) != items.end();
     if (renderingOneOfThem)
         dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
                                      "because the item is currently being rendered."));
-    const bool several = items.size() > 1;  // the dialog then names a folder
+    const bool several = pointers.size() > 1;  // the dialog then names a folder
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
     // The queue renders on under the dialog: an item may have started, or

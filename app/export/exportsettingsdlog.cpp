@@ -318,11 +318,13 @@ void ExportSettingsDlog::BuildButtons(PF_LayoutView* column)
 }
 
 // The destination starts as the folder of the options' output when some
-// document lies elsewhere; else the project's own folder.
+// document lies elsewhere and that folder is still there (one that has gone
+// would join the recent folders and take the output); else the project's own
+// folder.
 void ExportSettingsDlog::ChooseInitialDestination()
 {
     const PF_Path folder = fOptions.savePath.Parent();
-    if (!folder.IsEmpty()) {
+    if (IsFolder(folder.Buffer())) {
         for (ZavoDoc* doc : fDocs) {
             if (doc->Path().Parent() != folder) {
                 fDestinationMenu->SetDestinationPath(folder.Buffer());

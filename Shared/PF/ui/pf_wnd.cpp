@@ -623,7 +623,10 @@ void PF_Wnd::CenterOnParentScreen(bool upperThird)
     const PF_Rect& a = screen.visibleFrame;
     const PF_Point size = PlatformContentSize();
     const int d = upperThird ? 3 : 2;
-    MoveTo(PF_Point(a.left + (a.right - a.left) / 2 - size.x / 2, a.top + (a.bottom - a.top) / d - size.y / 2));
+    // A window larger than the screen (its size kept from a larger one) keeps
+    // its top left corner, title bar and all, on the screen.
+    MoveTo(PF_Point(std::max(a.left, a.left + (a.right - a.left) / 2 - size.x / 2),
+                    std::max(a.top, a.top + (a.bottom - a.top) / d - size.y / 2)));
 }
 
 void PF_Wnd::CenterOnParentWindow(bool upperThird)

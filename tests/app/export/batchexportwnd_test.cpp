@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -1597,8 +1598,10 @@ TEST_F(BatchExportWndTest, OnlyAReadableStoredPlaceKeepsTheWindowFromTheScreensC
         const PF_Rect& area = screen.visibleFrame;
         const PF_Rect content = window->ContentBounds();
         const PF_Point at = window->GetLocation();
-        const PF_Point centred(area.left + (area.right - area.left) / 2 - (content.right - content.left + 1) / 2,
-                               area.top + (area.bottom - area.top) / 2 - (content.bottom - content.top + 1) / 2);
+        // A window wider or taller than the screen keeps its top left corner on it.
+        const PF_Point centred(
+            std::max(area.left, area.left + (area.right - area.left) / 2 - (content.right - content.left + 1) / 2),
+            std::max(area.top, area.top + (area.bottom - area.top) / 2 - (content.bottom - content.top + 1) / 2));
         if (c.centred) {
             // The panel's refresh after the centring may still grow the window
             // by a few pixels, its top left corner kept.

@@ -317,6 +317,16 @@ TEST_F(ExporterWndTest, TheWindowOpensWhereItWasLeftElseCentredOnItsScreen)
         window->CloseWhenIdle();
         ProcessEvents();
     }
+    // A size kept from a larger screen leaves the title bar and the tool bar
+    // on this one.
+    PF_App::gApp->fPrefs.Remove("ZavoExporterWnd_location");
+    PF_App::gApp->fPrefs.Set("ZavoExporterWnd_shape", "4096 4096");
+    auto* large = new ExporterWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+    large->Show();
+    EXPECT_GE(large->GetLocation().x, area.left);
+    EXPECT_GE(large->GetLocation().y, area.top);
+    large->CloseWhenIdle();
+    ProcessEvents();
 }
 
 // A queue longer than the window scrolls; its rows are a little tighter than
@@ -1602,6 +1612,46 @@ TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDo
     ProcessEvents();
 }
 
+// Of two items, one whose project has gone: the dialog sets up the other
+// alone, with a whole file name in the chosen folder; the gone one keeps its
+// settings.
+TEST_F(ExporterWndTest, SettingsOfSeveralItemsWithAProjectGoneSetUpTheOthers)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    std::filesystem::create_directory(At("out"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    table->ItemAt(0)->fOptions.savePath = PF_Path(At("walk-final.png").c_str());
+    table->ItemAt(1)->fOptions.savePath = PF_Path(At("run-final.png").c_str());
+    std::filesystem::remove(At("run.zavo"));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    PF_String named;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->NameField(), nullptr);
+        named = dialog->NameField()->Value();
+        dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(PF_String(named.LeftToLast('.')).Buffer(), "walk-final");
+    const PF_Path& set = table->ItemAt(0)->fOptions.savePath;
+    EXPECT_STREQ(set.Parent().Buffer(), At("out").c_str());
+    EXPECT_STREQ(PF_String(set.Name().LeftToLast('.')).Buffer(), "walk-final");
+    EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Buffer(), At("run-final.png").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The settings of several items start from the options of the one selected last.
 TEST_F(ExporterWndTest, SettingsStartFromTheItemSelectedLast)
 {
@@ -1756,6 +1806,127 @@ TEST_F(ExporterWndTest, CtrlAltSSavesTheQueueAsAProfile)
     ProcessEvents();
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The recent profile slots show the first ten profiles listed, each under
+// its own place, "-" where a profile has gone; a slot opens the profile at
+// its place.
+TEST_F(ExporterWndTest, TheRecentProfileSlotsShowTheFirstTenListedProfilesThatAreThere)
+{
+    Touch(At("walk.zavo"));
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ExporterLayer* layer = window->Layer();
+    PF_Menu* recent = layer->RecentMenu();
+    ASSERT_NE(recent, nullptr);
+    const auto shownSlots = [&] {
+        std::string shown;
+        for (int i = 0; i < 10; ++i) {
+            const PF_MenuItem* slot = recent->FindItem(ExporterWnd::kFirstRecentProfile + i);
+            shown += (i > 0 ? ";" : "") + std::string(slot->fText.Buffer()) + (slot->fEnabled ? "" : "(off)");
+        }
+        return shown + (recent->FindItem(ExporterWnd::kClearRecentProfiles)->fEnabled ? " clear" : " noclear");
+    };
+    EXPECT_EQ(shownSlots(), "-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off);-(off) noclear");
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", At("p3.zavoexport").c_str());
+    window->HandleMessage(&save);
+    ASSERT_TRUE(std::filesystem::exists(At("p3.zavoexport")));
+    PF_PathList& profiles = layer->fDatabase->fExportProfiles;
+    profiles.Clear();
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = At(("p" + std::to_string(i) + ".zavoexport").c_str());
+        if (i != 1 && i != 3)
+            Touch(path);
+        profiles.Add(path.c_str());
+    }
+    layer->UpdateRecentProfilesMenu();
+    EXPECT_EQ(shownSlots(), "p0.zavoexport;-(off);p2.zavoexport;p3.zavoexport;p4.zavoexport;p5.zavoexport;"
+                       "p6.zavoexport;p7.zavoexport;p8.zavoexport;p9.zavoexport clear");
+    EXPECT_EQ(recent->FindItem(ExporterWnd::kFirstRecentProfile + 10), nullptr);
+    PF_Message chosen(ExporterWnd::kFirstRecentProfile + 3);
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(layer->Table()->CountItems(), 2) << "the profile's item joined the queue";
+    ASSERT_GT(profiles.Count(), 0);
+    EXPECT_STREQ(profiles[0], At("p3.zavoexport").c_str());
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A double click on a row opens the settings of its item; a single one selects it.
+TEST_F(ExporterWndTest, ADoubleClickOnARowOpensItsSettings)
+{
+    for (const char* file : {"walk.zavo", "run.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* file : {"walk.zavo", "run.zavo"})
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    ProcessEvents();
+    PF_Table* rows = table->InnerTable();
+    const PF_Rect r = rows->RectForRow(0);
+    const PF_Rect inner = rows->LayerFrame();
+    const PF_Rect layer = window->Layer()->Frame();
+    const QPoint onTheFirstRow(layer.left + inner.left + r.left + 40, layer.top + inner.top + r.top + 4);
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    PF_String shown;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->NameField(), nullptr);
+        shown = dialog->NameField()->Value();
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog->HandleMessage(&cancel);
+    }));
+    Click(content, onTheFirstRow);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 1u) << "a single click opens nothing";
+    ASSERT_EQ(table->SelectedItems().size(), 1u);
+    EXPECT_EQ(table->SelectedItems().front(), table->ItemAt(0));
+    Click(content, onTheFirstRow);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(PF_String(shown.LeftToLast('.')).Buffer(), "walk");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Delete and Backspace remove the selected rows; with none selected they do nothing.
+TEST_F(ExporterWndTest, DeleteAndBackspaceRemoveTheSelectedRows)
+{
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ProcessEvents();
+    ExportQueueTable* table = window->Layer()->Table();
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    Key(content, Qt::Key_Delete, Qt::NoModifier);  // an empty queue
+    ProcessEvents();
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    table->InnerTable()->SelectItem(nullptr, false, true);  // an added row is selected
+    Key(content, Qt::Key_Backspace, Qt::NoModifier);
+    ProcessEvents();
+    EXPECT_EQ(table->CountItems(), 3);
+    const struct {
+        Qt::Key key;
+        int row;
+        const char* left;
+    } kCases[] = {{Qt::Key_Delete, 1, "a.zavo;c.zavo"}, {Qt::Key_Backspace, 0, "c.zavo"}};
+    for (const auto& c : kCases) {
+        table->InnerTable()->SelectItem(table->ItemAt(c.row), false, true);
+        Key(content, c.key, Qt::NoModifier);
+        ProcessEvents();
+        std::string left;
+        for (int i = 0; i < table->CountItems(); ++i)
+            left += (left.empty() ? "" : ";") + std::string(table->ItemAt(i)->fDocPath.Name().Buffer());
+        EXPECT_EQ(left, c.left);
+    }
     window->CloseWhenIdle();
     ProcessEvents();
 }

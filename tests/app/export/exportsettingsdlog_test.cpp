@@ -783,6 +783,7 @@ TEST_F(ExportSettingsDlogTest, DamagedOptionsOpenAndOKGivesSoundOnes)
         {"", INT_MAX, INT_MIN, "", "walk.png", 1000000, 1000000},
         {"|||", -1, -1, At("out") + "/", "out/walk.png", 0, 0},
         {"Image|", 0, 0, ".", "walk.png", 0, 0},
+        {"Image|PNG", 0, 0, At("gone/walk.png"), "walk.png", 0, 0},
     };
     std::filesystem::create_directories(At("out"));
     for (const auto& c : kCases) {
@@ -801,4 +802,6 @@ TEST_F(ExportSettingsDlogTest, DamagedOptionsOpenAndOKGivesSoundOnes)
         EXPECT_EQ(o.startFrame, c.startFrame);
         EXPECT_EQ(o.endFrame, c.endFrame);
     }
+    for (int i = 0; i < fDatabase.fExportFolders.Count(); ++i)
+        EXPECT_TRUE(std::filesystem::is_directory(fDatabase.fExportFolders[i])) << "a recent folder that is none";
 }
