@@ -107,13 +107,14 @@ void SetWidth(PF_View* view, int width)
     view->OnFrameChange();
 }
 
-// Seconds since 1970; 0 when the file system keeps no creation time.
+// Seconds since 1970; 0 when the file system keeps no creation time, or one
+// that the entry cannot hold.
 int32_t CreationTime(const char* path)
 {
     struct statx facts;
     if (statx(AT_FDCWD, path, 0, STATX_BTIME, &facts) != 0 || !(facts.stx_mask & STATX_BTIME))
         return 0;
-    return static_cast<int32_t>(facts.stx_btime.tv_sec);
+    return LibraryItem::CreationTimeOf(facts.stx_btime.tv_sec);
 }
 
 PF_String UserPreference(const char* key)
