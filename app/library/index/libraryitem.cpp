@@ -92,6 +92,11 @@ uint32_t LibraryItem::ModTimeOf(int64_t seconds)
     return seconds > 0 && seconds <= static_cast<int64_t>(UINT32_MAX) ? static_cast<uint32_t>(seconds) : 0;
 }
 
+int32_t LibraryItem::CreationTimeOf(int64_t seconds)
+{
+    return seconds > 0 && seconds <= static_cast<int64_t>(INT32_MAX) ? static_cast<int32_t>(seconds) : 0;
+}
+
 void LibraryItem::ReadFileFacts()
 {
     struct statx facts;
@@ -103,7 +108,7 @@ void LibraryItem::ReadFileFacts()
     }
     fModTime = (facts.stx_mask & STATX_MTIME) ? ModTimeOf(facts.stx_mtime.tv_sec) : 0;
     const int64_t born = (facts.stx_mask & STATX_BTIME) ? facts.stx_btime.tv_sec : 0;
-    fCreationTime = born > 0 && born <= INT32_MAX ? static_cast<int32_t>(born) : 0;
+    fCreationTime = CreationTimeOf(born);
     fFileSize = (facts.stx_mask & STATX_SIZE) ? static_cast<int64_t>(facts.stx_size) : 0;
 }
 

@@ -57,6 +57,9 @@ public:
     // A file's modification time as entries keep it; 0 (no date) for one
     // before 1970 or beyond what 32 bits hold, which would show a wrapped date.
     static uint32_t ModTimeOf(int64_t seconds);
+    // A file's creation time as entries keep it; 0 (not known) for one before
+    // 1970 or beyond what 31 bits hold.
+    static int32_t CreationTimeOf(int64_t seconds);
 
     // Orders two slots holding entry pointers: null first, then strcmp of the paths.
     static int LibraryItemPathCompareProc(const void* a, const void* b);

@@ -50,9 +50,11 @@ void Walk(const std::string& folder, const std::string& name, int depth, std::ve
 }
 
 // The folder that holds the proposed one, and its name; the folder is empty
-// for a bare name.
-std::pair<std::string, std::string> SplitProposed(const std::string& proposed)
+// for a bare name. Slashes after the name belong to no name: "a/Zavo/" is "Zavo" in "a".
+std::pair<std::string, std::string> SplitProposed(std::string proposed)
 {
+    while (proposed.size() > 1 && proposed.back() == '/')
+        proposed.pop_back();
     const size_t slash = proposed.find_last_of('/');
     if (slash == std::string::npos)
         return {"", proposed};

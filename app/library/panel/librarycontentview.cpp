@@ -878,6 +878,11 @@ void LibraryContentView::ThumbnailsWaiting()
     PostToSelf(kThumbnailsRead);
 }
 
+void LibraryContentView::StylesWaiting()
+{
+    PostToSelf(kStylesRead);
+}
+
 // Never waits for the delivery: the main thread may be joining the poster.
 void LibraryContentView::PostToSelf(int what)
 {

@@ -62,6 +62,7 @@ public:
         kRefreshTick = 14041,
         kRenameTick = 14042,
         kThumbnailsRead = 14043,
+        kStylesRead = 14048,
         kAcknowledgeAll = 14046,
         kAcknowledge = 14047,
         kFirstPropertyFilter = 14050,
@@ -178,6 +179,8 @@ public:
     void SearchResultsWaiting() override;
     // Pictures for the rows came in; any thread.
     void ThumbnailsWaiting();
+    // The preview's style list was read; any thread.
+    void StylesWaiting();
 
 private:
     PF_Wnd* ViewWindow() const;

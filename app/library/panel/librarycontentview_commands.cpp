@@ -144,6 +144,10 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         if (LibraryPreview* preview = fDockingView->Preview())
             preview->PictureRead(fDockingView->SelectedItem());
         return;
+    case kStylesRead:
+        if (LibraryPreview* preview = fDockingView->Preview())
+            preview->StylesRead();
+        return;
     case kThumbnailSize:
         SetThumbnailSize(fThumbnailSizeSlider->Value());
         return;

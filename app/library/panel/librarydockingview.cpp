@@ -149,6 +149,7 @@ LibraryDockingView::~LibraryDockingView()
 {
     JoinImport();
     fThumbnailReader.reset();
+    fPreview->StopReading();
     // The tables go with the view tree after this object: they ask it nothing more.
     for (PF_Table* table : {fContentView->Table(), fContentView->OpenDocsTable()}) {
         table->SetDataSource(nullptr);

@@ -1,9 +1,10 @@
 #include "librarypreview.h"
 
 #include "apptext.h"
+#include "librarycontentview.h"
 #include "librarydockingview.h"
 #include "libraryitem.h"
-#include "m_style.h"
+#include "librarystylesreader.h"
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -22,7 +23,6 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
-#include "zavodoc.h"
 #include "zavodoccontroller.h"
 
 #include <fcntl.h>
@@ -107,13 +107,14 @@ void SetWidth(PF_View* view, int width)
     view->OnFrameChange();
 }
 
-// Seconds since 1970; 0 when the file system keeps no creation time.
+// Seconds since 1970; 0 when the file system keeps no creation time, or one
+// that the entry cannot hold.
 int32_t CreationTime(const char* path)
 {
     struct statx facts;
     if (statx(AT_FDCWD, path, 0, STATX_BTIME, &facts) != 0 || !(facts.stx_mask & STATX_BTIME))
         return 0;
-    return static_cast<int32_t>(facts.stx_btime.tv_sec);
+    return LibraryItem::CreationTimeOf(facts.stx_btime.tv_sec);
 }
 
 PF_String UserPreference(const char* key)
@@ -172,6 +173,11 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel) : PF_View(FOLLOW_LEFT 
     fFrameRangeText = AddValue(120);
     BuildPropertyTable();
 
+    fStylesReader = std::make_unique<LibraryStylesReader>([panel] {
+        if (panel && panel->ContentView())
+            panel->ContentView()->StylesWaiting();
+    });
+
     AddChild(fScrollView);
     UpdateDisplay(nullptr, true);
 }
@@ -180,6 +186,7 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel) : PF_View(FOLLOW_LEFT 
 // not call back into them.
 LibraryPreview::~LibraryPreview()
 {
+    fStylesReader.reset();
     fPropertyTable->SetDataSource(nullptr);
     fPropertyTable->SetDelegate(nullptr);
 }
@@ -371,8 +378,13 @@ void LibraryPreview::UpdateDisplay(LibraryItem* item, bool forceRefresh)
     ShowStyles(item);
     fPropertyTable->ReloadData();
     UpdatePreviewLayout();
-    // The values draw without a background of their own: the pane is drawn
-    // afresh, or a shorter text would leave the longer one showing around it.
+    Redraw();
+}
+
+// The values draw without a background of their own: the pane is drawn
+// afresh, or a shorter text would leave the longer one showing around it.
+void LibraryPreview::Redraw()
+{
     fScrollView->InitBackground();
     fScrollView->OnDraw();
     fScrollView->Refresh();
@@ -424,20 +436,45 @@ void LibraryPreview::ShowFacts(LibraryItem* item)
     fPathLink->SetValue(showsPath ? item->fPath.Buffer() : "", false, false);
 }
 
-// Only the styles are read: a style document's layers, and the scripts they
-// might run, stay unopened.
+// Never read here: a style document may hold a text of hundreds of
+// megabytes. The list is hidden until the reader's answer comes.
 void LibraryPreview::ShowStyles(const LibraryItem* item)
 {
     fStyleNames.reset();
-    if (!item || item->fType != LibraryItem::LIBITEM_STYLE)
+    if (!fStylesReader)
         return;
-    ZavoDoc styles;
-    styles.fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    if (!styles.LoadStyles(item->fPath.Buffer(), false, nullptr))
+    if (!item || item->fType != LibraryItem::LIBITEM_STYLE) {
+        fStylesReader->Forget();
+        return;
+    }
+    fStylesReader->Request(item->fPath.Buffer(), ZavoDocController::sharedController()->fPathResolver);
+}
+
+void LibraryPreview::StylesRead()
+{
+    if (!fStylesReader)
+        return;
+    const std::optional<LibraryStylesReader::Styles> styles = fStylesReader->Take();
+    // The request is the latest, so it is the shown entry's; the path is
+    // checked all the same.
+    if (!styles || !styles->fReadable || !fShowsItem || styles->fPath != fShownPath ||
+        fShownType != LibraryItem::LIBITEM_STYLE)
         return;
     fStyleNames = std::make_unique<PF_StringList>();
-    for (int i = 0; i < styles.CountStyles(); ++i)
-        fStyleNames->Add(styles.Style(i)->fName.Buffer());
+    for (const std::string& name : styles->fNames)
+        fStyleNames->Add(name.c_str());
+    UpdatePreviewLayout();
+    Redraw();
+}
+
+bool LibraryPreview::ReadsStyles() const
+{
+    return fStylesReader && fStylesReader->Busy();
+}
+
+void LibraryPreview::StopReading()
+{
+    fStylesReader.reset();
 }
 
 // --- Layout ---

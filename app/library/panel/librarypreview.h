@@ -13,6 +13,7 @@
 
 class LibraryDockingView;
 class LibraryItem;
+class LibraryStylesReader;
 class PF_Button;
 class PF_ComboBox;
 class PF_DynamicText;
@@ -67,6 +68,13 @@ public:
     // The panel's pictures are read off the main thread: one read since the
     // entry was shown replaces the kind's icon when it is the shown entry's.
     void PictureRead(const LibraryItem* item);
+    // The style list is read off the main thread too: shown once read, when
+    // it is still the shown entry's.
+    void StylesRead();
+    bool ReadsStyles() const;
+    // Waits for the style document being read and reads no more: the panel
+    // calls it before its views go, as the reader's answer goes through them.
+    void StopReading();
 
     // Refills the tags editor's menu from the "AppGeneralTags" preference just before it opens.
     static void _TagsMenuGoProc(PF_Menu* menu);
@@ -113,6 +121,7 @@ private:
     void ShowPicture(const PF_image* image);
     void ShowFacts(LibraryItem* item);
     void ShowStyles(const LibraryItem* item);
+    void Redraw();
     // The descriptor that `row` is, or null when it is none of the panel's.
     PF_Message* Descriptor(PF_Object* row) const;
     int CountDescriptors() const;
@@ -161,6 +170,7 @@ private:
     bool fShowsSaveButton = false;
     bool fCanReveal = false;
     std::unique_ptr<PF_StringList> fStyleNames;  // only while a readable style document is shown
+    std::unique_ptr<LibraryStylesReader> fStylesReader;
     PF_StringList fAssetNames;
     PF_String fLabelCellText;
     PF_String fValueCellText;

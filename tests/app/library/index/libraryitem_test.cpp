@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -66,6 +67,31 @@ TEST(LibraryItem, ComparesSlotsNullFirstThenByPath)
     EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[1], &slots[2]), -1);
     EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[2], &slots[1]), 1);
     EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[1], &slots[1]), 0);
+}
+
+// A time the entry cannot hold shows no date rather than one wrapped round to 1901.
+TEST(LibraryItem, KeepsOnlyFileTimesItsFieldsHold)
+{
+    const struct {
+        int64_t seconds;
+        uint32_t modified;
+        int32_t created;
+    } cases[] = {
+        {INT64_MIN, 0, 0},
+        {-1, 0, 0},
+        {0, 0, 0},
+        {1, 1, 1},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {int64_t(INT32_MAX) + 1, uint32_t(INT32_MAX) + 1, 0},
+        {UINT32_MAX, UINT32_MAX, 0},
+        {int64_t(UINT32_MAX) + 1, 0, 0},
+        {INT64_MAX, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(LibraryItem::ModTimeOf(c.seconds), c.modified);
+        EXPECT_EQ(LibraryItem::CreationTimeOf(c.seconds), c.created);
+    }
 }
 
 TEST(LibraryItem, NamesItsClassAndDescribesItself)

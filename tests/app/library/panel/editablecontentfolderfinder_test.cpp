@@ -28,6 +28,8 @@ TEST_F(FinderTest, FoldersOfTheProposedNameAreFoundThreeLevelsDeepAndFilesAreNot
                                              fs::canonical(At("Shared/a/Zavo")).string(),
                                              fs::canonical(At("Shared/a/b/Zavo")).string()};
     EXPECT_EQ(found, expected) << "the fourth level is not walked and links are not followed";
+    EXPECT_EQ(EditableContentFolderFinder::FindNamedFolders(At("Shared/Zavo//")), expected)
+        << "a folder given with a slash after it";
     EXPECT_TRUE(EditableContentFolderFinder::FindNamedFolders("Zavo").empty());
 }
 
@@ -64,14 +66,19 @@ TEST_F(FinderTest, TheChooserOpensBesideTheProposedFolderWithItSelected)
     EditableContentFolderFinder finder;
     std::string shownFolder;
     std::string selected;
-    Answer(PF_ModalAnswer::Button("alert", 0));
-    Answer(PF_ModalAnswer::Callback("folder", [&](PF_ModalRun& run) {
-        auto* panel = static_cast<QFileDialog*>(run.fPanel);
-        shownFolder = panel->directory().absolutePath().toStdString();
-        selected = panel->selectedFiles().value(0).toStdString();
-        run.fChoosePath(At("Shared/Zavo").c_str());
-    }));
-    EXPECT_EQ(finder.FindEditableContentFolder(At("Shared/Zavo"), nullptr), fs::canonical(At("Shared/Zavo")).string());
-    EXPECT_EQ(shownFolder, At("Shared"));
-    EXPECT_EQ(fs::path(selected).filename(), "Zavo");
+    for (const std::string& proposed : {At("Shared/Zavo"), At("Shared/Zavo/")}) {
+        SCOPED_TRACE(proposed);
+        shownFolder.clear();
+        selected.clear();
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Answer(PF_ModalAnswer::Callback("folder", [&](PF_ModalRun& run) {
+            auto* panel = static_cast<QFileDialog*>(run.fPanel);
+            shownFolder = panel->directory().absolutePath().toStdString();
+            selected = panel->selectedFiles().value(0).toStdString();
+            run.fChoosePath(At("Shared/Zavo").c_str());
+        }));
+        EXPECT_EQ(finder.FindEditableContentFolder(proposed, nullptr), fs::canonical(At("Shared/Zavo")).string());
+        EXPECT_EQ(shownFolder, At("Shared"));
+        EXPECT_EQ(fs::path(selected).filename(), "Zavo");
+    }
 }

@@ -6,6 +6,7 @@
 #include "kqsqlitedatabaseupdatethread.h"
 #include "librarycontentview.h"
 #include "librarydockingview.h"
+#include "librarypreview.h"
 #include "pf_app.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_font.h"
@@ -131,7 +132,8 @@ protected:
         for (int i = 0; i < 3000; ++i) {
             QCoreApplication::processEvents();
             PF_CrossThreadMessages::Deliver();
-            if (Model().WaitingFolderCount() == 0 && !Model().IsSearching() && !fPanel->ReadsThumbnails())
+            if (Model().WaitingFolderCount() == 0 && !Model().IsSearching() && !fPanel->ReadsThumbnails() &&
+                !fPanel->Preview()->ReadsStyles())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

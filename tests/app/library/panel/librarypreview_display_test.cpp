@@ -63,6 +63,12 @@ protected:
             message.Set("forceRefresh", true);
         pane.HandleMessage(&message);
     }
+    // Shows the entry and takes in what the pane reads behind it.
+    void ShowRead(LibraryItem* entry, bool forceRefresh)
+    {
+        Show(Pane(), entry, forceRefresh);
+        WaitForListings();
+    }
     static void Send(LibraryPreview& pane, int what)
     {
         PF_Message message(what);
@@ -132,7 +138,7 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     auto bad = MakeEntry(broken, LibraryItem::LIBITEM_STYLE);
     auto plain = MakeEntry(styles, LibraryItem::LIBITEM_DOCUMENT);
 
-    Show(Pane(), good.get(), false);
+    ShowRead(good.get(), false);
     EXPECT_EQ(std::string(Pane().StylesText().Buffer()),
               "Document styles count: 3\rStyle 1: Red\rStyle 2: 50% Grey\rStyle 3: Style %d: %s")
         << "names are shown as they are, \"%\" and all";
@@ -142,7 +148,7 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     EXPECT_EQ(list->Frame().left, 16);
     EXPECT_GT(Pane().SaveButton()->PF_View::Frame().top, list->Frame().bottom) << "the button comes below the list";
 
-    Show(Pane(), bad.get(), false);
+    ShowRead(bad.get(), false);
     EXPECT_TRUE(Pane().StylesText().IsEmpty());
     EXPECT_TRUE(LibraryPreview::IsParked(list));
 
@@ -172,18 +178,52 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     ASSERT_EQ(mkdir(paths.back().c_str(), 0700), 0);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        Show(Pane(), good.get(), false);
+        ShowRead(good.get(), false);
         ASSERT_FALSE(Pane().StylesText().IsEmpty());
         auto entry = MakeEntry(path, LibraryItem::LIBITEM_STYLE);
-        Show(Pane(), entry.get(), false);
+        ShowRead(entry.get(), false);
         EXPECT_TRUE(Pane().StylesText().IsEmpty());
         EXPECT_TRUE(LibraryPreview::IsParked(list));
     }
 
-    Show(Pane(), good.get(), false);
+    ShowRead(good.get(), false);
     EXPECT_FALSE(Pane().StylesText().IsEmpty());
-    Show(Pane(), plain.get(), true);
+    ShowRead(plain.get(), true);
     EXPECT_TRUE(LibraryPreview::IsParked(list)) << "only style documents have a style list";
+}
+
+// A style document may be hundreds of megabytes of text: the pane shows at
+// once and lists the styles when they are read, and only the shown entry's.
+TEST_F(LibraryPreviewPane, TheStyleListComesOnceReadAndOnlyForTheEntryStillShown)
+{
+    const std::string colours = StyleDocument("Colours.zavostyle", {"Red"});
+    const std::string shades = StyleDocument("Shades.zavostyle", {"Light", "Dark"});
+    MakePanel();
+    auto first = MakeEntry(colours, LibraryItem::LIBITEM_STYLE);
+    auto second = MakeEntry(shades, LibraryItem::LIBITEM_STYLE);
+    auto plain = MakeEntry(colours, LibraryItem::LIBITEM_DOCUMENT);
+    PF_DynamicText* list = Pane().StylesTextView();
+
+    Show(Pane(), first.get(), false);
+    EXPECT_TRUE(LibraryPreview::IsParked(list)) << "shown before the document is read";
+    EXPECT_EQ(Pane().ShownPath(), colours);
+    WaitForListings();
+    EXPECT_EQ(std::string(Pane().StylesText().Buffer()), "Document styles count: 1\rStyle 1: Red");
+
+    Show(Pane(), second.get(), false);
+    Show(Pane(), plain.get(), false);
+    WaitForListings();
+    EXPECT_TRUE(LibraryPreview::IsParked(list)) << "the answer for an entry no longer shown is dropped";
+
+    Show(Pane(), first.get(), false);
+    Show(Pane(), second.get(), false);
+    WaitForListings();
+    EXPECT_EQ(std::string(Pane().StylesText().Buffer()), "Document styles count: 2\rStyle 1: Light\rStyle 2: Dark");
+
+    // The panel may close while a document is being read.
+    Show(Pane(), first.get(), true);
+    DropPanel();
+    PF_CrossThreadMessages::Deliver();
 }
 
 // The name at the top of the pane shows the new entry's text alone: after
