@@ -613,7 +613,10 @@ void ExporterWnd::OpenSettings()
     if (renderingOneOfThem)
         dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
                                      "because the item is currently being rendered."));
-    const bool several = items.size() > 1;  // the dialog then names a folder
+    // The dialog names a folder for several documents, a file for one; several
+    // items, of which only one project loaded, share that file's folder.
+    const bool several = items.size() > 1;
+    const bool namesFolder = pointers.size() > 1;
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
     // The queue renders on under the dialog: an item may have started, or
@@ -625,7 +628,7 @@ void ExporterWnd::OpenSettings()
     if (answer != PF_Dialog::kOK || renderingOneOfThem)
         return;
     for (ExportQueueItem* item : items) {
-        PF_Path output = options.savePath;
+        PF_Path output = several && !namesFolder ? options.savePath.Parent() : options.savePath;
         if (several) {
             // Several items share the dialog's folder, each keeping its own file name.
             output.Append(item->fOptions.savePath.IsEmpty() ? item->fDocPath.Name().Buffer()

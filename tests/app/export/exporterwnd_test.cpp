@@ -1602,6 +1602,43 @@ TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDo
     ProcessEvents();
 }
 
+// A project gone from its place loads for no dialog: the dialog then names the
+// file of the one left, yet each selected item keeps its own file name in the
+// folder chosen, rather than both writing one file or a file inside a file.
+TEST_F(ExporterWndTest, SettingsForSeveralItemsOfWhichOneProjectIsGoneKeepTheirFileNames)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    std::filesystem::create_directory(At("out"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.savePath = PF_Path(At(i == 0 ? "walk-final.png" : "run-final.png").c_str());
+    std::filesystem::remove(At("run.zavo"));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+    for (int i = 0; i < 2; ++i) {
+        const PF_Path& output = table->ItemAt(i)->fOptions.savePath;
+        EXPECT_STREQ(output.Parent().Buffer(), At("out").c_str()) << output.Buffer();
+        EXPECT_STREQ(PF_String(output.Name().LeftToLast('.')).Buffer(), i == 0 ? "walk-final" : "run-final");
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The settings of several items start from the options of the one selected last.
 TEST_F(ExporterWndTest, SettingsStartFromTheItemSelectedLast)
 {
