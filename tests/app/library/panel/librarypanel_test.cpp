@@ -30,6 +30,7 @@
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
 #include "pf_modifierkeys.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_popupmenu.h"
 #include "pf_refreshbutton.h"
 #include "pf_contentview_qt.h"
@@ -48,11 +49,13 @@
 #include "zavodoccontroller.h"
 #include "zavomessageids.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -2028,6 +2031,54 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
+}
+
+// The panel's own change of a folder is no news from the folder's watch: the
+// folder is listed again once, by the panel, and not a second time when the
+// watch would tell of the change.
+TEST_F(LibraryPanelTest, AFolderMadeByThePanelIsNotReportedAsChangedOnDisk)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    fs::create_directories(At("elsewhere"));
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    for (const std::string& folder : {UserLibrary() + "/Props", At("elsewhere")})
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    PF_Wnd input;
+    struct Restore {
+        ~Restore() { PF_App::gInputDeviceWnd = nullptr; }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props"), nullptr);
+    Select(Entry(UserLibrary() + "/Props"));
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        layer->TextField()->SetValue("Sets", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    }));
+    fPanel->NewFolder();
+    ASSERT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+    WaitForListings();
+
+    // A change made afterwards outside the library is told after every earlier one.
+    struct Marker : PF_Handler {
+        void HandleMessage(PF_Message*) override { fTold = true; }
+        bool fTold = false;
+    } marker;
+    PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+    notifier->AddWatcher(&marker, 1, nullptr, At("elsewhere").c_str());
+    Touch(At("elsewhere/Later.zavo"));
+    for (int i = 0; i < 3000 && !marker.fTold; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForListings();
+    }
+    notifier->RemoveWatcher(&marker);
+    ASSERT_TRUE(marker.fTold);
+    EXPECT_EQ(Model().ModifiedPathCount(), 0u) << "Props is not listed a second time";
 }
 
 // The folder's parent is listed again while the name is asked for, which
