@@ -2349,6 +2349,54 @@ TEST_F(LibraryPanelTest, TheStylesExportKeepsItsFolderAndDocumentThroughTheQuest
     fPanel->SetDoc(nullptr, false);
 }
 
+// The styles export may ask questions of its own, while which the panel may
+// close: the folder the styles went into is still watched afterwards.
+TEST_F(LibraryPanelTest, AFolderWhoseStylesExportOutlivedThePanelIsStillWatched)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    ZavoDoc doc;
+    doc.AddStyle(new M_Style(0));
+    PF_Wnd input;
+    struct Restore {
+        decltype(LibraryDockingView::sExportStyles) saved = LibraryDockingView::sExportStyles;
+        ~Restore()
+        {
+            LibraryDockingView::sExportStyles = saved;
+            PF_App::gInputDeviceWnd = nullptr;
+        }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props"));
+    LibraryDockingView::sExportStyles = [this](PF_Wnd*, ZavoDoc*, const char* path, bool) {
+        Touch(path);
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+    };
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Save
+    LibraryDockingView* closing = fPanel;
+    closing->HandleMessage(std::make_unique<PF_Message>(LibraryDockingView::kImportStyles).get());
+    ASSERT_EQ(fPanel, nullptr);
+
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (UserLibrary() + "/Props").c_str(), times, 0), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props"), nullptr);
+    Touch(UserLibrary() + "/Props/Later.zavo");  // by another program
+    for (int i = 0; i < 3000 && Model().ModifiedPathCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForListings();
+    }
+    EXPECT_EQ(Model().ModifiedPathCount(), 1u);
+}
+
 // The failure to copy a file that became a pipe is told after another file
 // was copied; a listing of the folder merged while it is told leaves the
 // copy listed.
