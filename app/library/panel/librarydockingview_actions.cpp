@@ -597,8 +597,11 @@ void LibraryDockingView::ImportStyles()
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(folderPath.Buffer());
     sExportStyles(OwnerWindow(), doc, path.Buffer(), all);
-    if (self.Gone())
+    if (self.Gone()) {
+        // The mark would keep every later change of the folder from being seen.
+        notifier->RemovePathAppModified(folderPath.Buffer());
         return;
+    }
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
     if (window && ExistsAsFile(path)) {
         (void)WriteStylesThumbnail(path, [window](ZavoDoc& styles) {

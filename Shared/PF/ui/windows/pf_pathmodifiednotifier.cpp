@@ -249,6 +249,12 @@ void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
             if (watcher.fName == name || (watcher.fName.empty() && written == watched->fPath))
                 watcher.fLastModified = seconds;
     }
+    // A folder named without its "/" is also the folder its own watch follows.
+    if (WatchedPath* own = FindFolder(NormalizeDirectoryPath(written)); own && own != watched) {
+        for (Watcher& watcher : own->fWatchers)
+            if (watcher.fName.empty())
+                watcher.fLastModified = seconds;
+    }
     std::lock_guard<std::mutex> lock(fAppModifiedLock);
     auto found = std::lower_bound(fAppModifiedPaths.begin(), fAppModifiedPaths.end(), written);
     if (found != fAppModifiedPaths.end() && *found == written)
@@ -285,7 +291,9 @@ void PF_PathModifiedNotifier::ReportIfNewer(const WatchedPath& folder, Watcher& 
 {
     PF_Wnd* window = PF_App::gInputDeviceWnd;
     const std::string candidate = folder.fPath + watcher.fName;
-    if (!window || IsAppModified(candidate))
+    const bool folderWatch = watcher.fName.empty();
+    if (!window || IsAppModified(candidate) ||
+        (folderWatch && IsAppModified(candidate.substr(0, candidate.size() - 1))))
         return;
     const long long seconds = ModificationSeconds(candidate);
     if (seconds <= watcher.fLastModified)

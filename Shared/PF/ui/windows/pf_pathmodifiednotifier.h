@@ -34,7 +34,8 @@ public:
     void RemoveWatcher(PF_Handler* handler);
 
     // Brackets a write of `path` by the application itself: no change is reported
-    // for it meanwhile, and the time it leaves behind counts as seen.
+    // for it meanwhile, and the time it leaves behind counts as seen. A folder
+    // may be named with or without its trailing "/".
     void AddPathAppModified(const char* path);
     void RemovePathAppModified(const char* path);
 

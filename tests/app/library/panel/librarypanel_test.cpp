@@ -30,6 +30,7 @@
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
 #include "pf_modifierkeys.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_popupmenu.h"
 #include "pf_refreshbutton.h"
 #include "pf_contentview_qt.h"
@@ -48,6 +49,7 @@
 #include "zavodoccontroller.h"
 #include "zavomessageids.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <zlib.h>
@@ -55,6 +57,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -2059,6 +2062,54 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
 }
 
+// The panel's own change of a folder is no news from the folder's watch: the
+// folder is listed again once, by the panel, and not a second time when the
+// watch would tell of the change.
+TEST_F(LibraryPanelTest, AFolderMadeByThePanelIsNotReportedAsChangedOnDisk)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    fs::create_directories(At("elsewhere"));
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    for (const std::string& folder : {UserLibrary() + "/Props", At("elsewhere")})
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    PF_Wnd input;
+    struct Restore {
+        ~Restore() { PF_App::gInputDeviceWnd = nullptr; }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props"), nullptr);
+    Select(Entry(UserLibrary() + "/Props"));
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        layer->TextField()->SetValue("Sets", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    }));
+    fPanel->NewFolder();
+    ASSERT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+    WaitForListings();
+
+    // A change made afterwards outside the library is told after every earlier one.
+    struct Marker : PF_Handler {
+        void HandleMessage(PF_Message*) override { fTold = true; }
+        bool fTold = false;
+    } marker;
+    PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+    notifier->AddWatcher(&marker, 1, nullptr, At("elsewhere").c_str());
+    Touch(At("elsewhere/Later.zavo"));
+    for (int i = 0; i < 3000 && !marker.fTold; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForListings();
+    }
+    notifier->RemoveWatcher(&marker);
+    ASSERT_TRUE(marker.fTold);
+    EXPECT_EQ(Model().ModifiedPathCount(), 0u) << "Props is not listed a second time";
+}
+
 // The folder's parent is listed again while the name is asked for, which
 // replaces the folder's entry: the new folder goes into the folder all the same
 // and its listing shows it.
@@ -2325,6 +2376,54 @@ TEST_F(LibraryPanelTest, TheStylesExportKeepsItsFolderAndDocumentThroughTheQuest
     }
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     fPanel->SetDoc(nullptr, false);
+}
+
+// The styles export may ask questions of its own, while which the panel may
+// close: the folder the styles went into is still watched afterwards.
+TEST_F(LibraryPanelTest, AFolderWhoseStylesExportOutlivedThePanelIsStillWatched)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    ZavoDoc doc;
+    doc.AddStyle(new M_Style(0));
+    PF_Wnd input;
+    struct Restore {
+        decltype(LibraryDockingView::sExportStyles) saved = LibraryDockingView::sExportStyles;
+        ~Restore()
+        {
+            LibraryDockingView::sExportStyles = saved;
+            PF_App::gInputDeviceWnd = nullptr;
+        }
+    } restore;
+    PF_App::gInputDeviceWnd = &input;
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props"));
+    LibraryDockingView::sExportStyles = [this](PF_Wnd*, ZavoDoc*, const char* path, bool) {
+        Touch(path);
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+    };
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Save
+    LibraryDockingView* closing = fPanel;
+    closing->HandleMessage(std::make_unique<PF_Message>(LibraryDockingView::kImportStyles).get());
+    ASSERT_EQ(fPanel, nullptr);
+
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (UserLibrary() + "/Props").c_str(), times, 0), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_NE(Listed(UserLibrary() + "/Props"), nullptr);
+    Touch(UserLibrary() + "/Props/Later.zavo");  // by another program
+    for (int i = 0; i < 3000 && Model().ModifiedPathCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForListings();
+    }
+    EXPECT_EQ(Model().ModifiedPathCount(), 1u);
 }
 
 // The failure to copy a file that became a pipe is told after another file
