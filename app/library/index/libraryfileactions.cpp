@@ -1,6 +1,7 @@
 #include "libraryfileactions.h"
 
 #include "librarylocations.h"
+#include "pf_convertutf.h"
 #include "zavolibrary.h"
 
 #include <sys/stat.h>
@@ -13,6 +14,30 @@
 namespace {
 
 constexpr const char* kCustomThumbnails = "Custom_Thumbnails";
+
+// The name with each byte that starts no whole UTF-8 character made U+FFFD:
+// the library lists and indexes only names that are UTF-8.
+std::string WellFormedName(const std::string& name)
+{
+    const auto* at = reinterpret_cast<const UTF8*>(name.data());
+    const UTF8* const end = at + name.size();
+    std::string result;
+    while (at < end) {
+        const UTF8* const start = at;
+        UTF32 character = 0;
+        UTF32* out = &character;
+        // Room for one character: the conversion stops after it, or on the
+        // byte that starts none.
+        (void)ConvertUTF8toUTF32(&at, end, &out, out + 1);
+        if (at > start) {
+            result.append(reinterpret_cast<const char*>(start), static_cast<size_t>(at - start));
+        } else {
+            result += "\xEF\xBF\xBD";
+            ++at;
+        }
+    }
+    return result;
+}
 
 PF_Path Join(const PF_Path& folder, const std::string& name)
 {
@@ -211,6 +236,7 @@ std::string LibraryFileActions::LayerFileName(const char* layerName)
         if (std::string_view("/\\:*?\"<>|").find(*c) == std::string_view::npos)
             name += *c == '.' ? '_' : *c;
     }
+    name = WellFormedName(name);
     // The folder's number and the document's extension must still fit the
     // system's limit on a file name.
     size_t room = kLongestLayerFileName;

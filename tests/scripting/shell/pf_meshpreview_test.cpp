@@ -1,7 +1,8 @@
 // The script dialogs' mesh preview drawn into its window layer in software: its
 // private drawing framed into the view, clipped to the view's own area and
 // outlined, also after the drawing was zoomed and moved and the background set
-// again, as a window does when it shows the dialog again.
+// again, as a window does when it shows the dialog again. And their font
+// preview: the sample's colour, size and background, and fonts that fail.
 #include "pf_meshpreview.h"
 #include "pf_fontpreview.h"
 
@@ -11,7 +12,9 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "m_style.h"
 #include "pf_imageops.h"
+#include "pf_stringlist.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -134,5 +137,172 @@ TEST_F(PF_MeshPreviewTest, PreviewsOfOddSizesDrawInTheirPanel)
         font->SetPreviewText("Sample");
         Add(font, 20, 20);
         font->Refresh();
+    }
+}
+
+namespace {
+
+// A font preview drawn into its window layer: the sample text in the fill
+// colour of new shapes, on white or black, whichever sets it off.
+class PF_FontPreviewTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        ASSERT_TRUE(PF_Font::InitFreeType());
+        PF_StringList folders;
+        folders.Add("/usr/share/fonts/truetype/dejavu");
+        PF_Font::SetFontFolders(&folders);
+        RebuildFontTables();
+        OpenPanel(2 * kSize, 2 * kSize);
+        PF_ImageOps::Clear(const_cast<PF_image*>(&fLayer->Image()), kPanel);
+        fPreview = new PF_FontPreview;
+        fPreview->SetShape(kSize, kSize / 2);
+        fPreview->SetPreviewText("HHHH");
+    }
+    void TearDown() override
+    {
+        ZavoGlobals::FillCol = fSavedFill;
+        ZavoGlobals::NewShapeProperties = fSavedProperties;
+        PF_ControlsTest::TearDown();
+        PF_Font::SetFontFolders(nullptr);
+        if (!fHadFreeType)
+            PF_Font::ShutdownFreeType();
+        RebuildFontTables();  // the fonts as the suite's other tests find them
+    }
+    static void RebuildFontTables()
+    {
+        int force = 1;
+        PF_Font::BuildFontTables(&force);
+    }
+    rgb_color ColourAt(int x, int y) const
+    {
+        const PF_TestPixel p = PixelOf(fPreview, x, y);
+        return rgb_color{p.r, p.g, p.b, 255};
+    }
+    static bool Same(rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    // Pixels inside the outline of the given colour.
+    int PixelsOf(rgb_color colour) const
+    {
+        int count = 0;
+        for (int y = 1; y < fPreview->Height() - 1; ++y)
+            for (int x = 1; x < fPreview->Width() - 1; ++x)
+                count += Same(ColourAt(x, y), colour) ? 1 : 0;
+        return count;
+    }
+    // Rows inside the outline where something other than the background shows.
+    int RowsMarked(rgb_color background) const
+    {
+        int rows = 0;
+        for (int y = 1; y < fPreview->Height() - 1; ++y) {
+            bool marked = false;
+            for (int x = 1; x < fPreview->Width() - 1 && !marked; ++x)
+                marked = !Same(ColourAt(x, y), background);
+            rows += marked ? 1 : 0;
+        }
+        return rows;
+    }
+    int MarkedPixels(rgb_color background) const
+    {
+        return (fPreview->Width() - 2) * (fPreview->Height() - 2) - PixelsOf(background);
+    }
+    void ExpectOutlined() const
+    {
+        const int w = fPreview->Width(), h = fPreview->Height();
+        for (const auto& [x, y] : {std::pair{0, h / 2}, {w - 1, h / 2}, {w / 2, 0}, {w / 2, h - 1}})
+            EXPECT_TRUE(Same(ColourAt(x, y), PF_ColorOps::WidgetOutline)) << x << "," << y;
+    }
+
+    PF_FontPreview* fPreview = nullptr;  // the panel's
+    const bool fHadFreeType = PF_Font::gFTLibrary != nullptr;
+    const rgb_color fSavedFill = ZavoGlobals::FillCol;
+    M_Shape* const fSavedProperties = ZavoGlobals::NewShapeProperties;
+};
+
+constexpr rgb_color kWhite{255, 255, 255, 255};
+constexpr rgb_color kBlack{0, 0, 0, 255};
+
+}  // namespace
+
+// The text colour's length as a point of the unit colour cube decides: from
+// half of the cube's diagonal on (mid grey) the background is black.
+TEST_F(PF_FontPreviewTest, TheTextIsDrawnInTheNewShapesFillOnAContrastingBackground)
+{
+    const struct Case {
+        const char* name;
+        rgb_color fill;
+        rgb_color background;
+    } cases[] = {
+        {"white", kWhite, kBlack},
+        {"black", kBlack, kWhite},
+        {"grey 128", {128, 128, 128, 255}, kBlack},
+        {"grey 127", {127, 127, 127, 255}, kWhite},
+        {"yellow", {255, 255, 0, 255}, kBlack},
+        {"red", kRed, kBlack},
+        {"dark red", {128, 0, 0, 255}, kWhite},
+    };
+    ZavoGlobals::NewShapeProperties = nullptr;
+    fPreview->SetFontName("DejaVu Sans Book");
+    Add(fPreview, 40, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZavoGlobals::FillCol = c.fill;
+        fPreview->Refresh();
+        EXPECT_TRUE(Same(ColourAt(3, 3), c.background));
+        EXPECT_GT(PixelsOf(c.fill), 50) << "the letters' stems in the text colour";
+        // Half the view's height asked of the font: capitals of about 0.73 of it.
+        EXPECT_NEAR(RowsMarked(c.background), 0.73 * fPreview->Height() / 2, 2);
+        ExpectOutlined();
+    }
+}
+
+// New shapes take their fill from their own style when it sets one, else
+// from the styles they inherit, the second over the first.
+TEST_F(PF_FontPreviewTest, TheFillComesFromTheStylesNewShapesInherit)
+{
+    M_Style first(0), second(0);
+    first.fFillCol.value = kBlack;
+    second.fFillCol.value = kWhite;
+    M_Shape properties(0);
+    properties.fMyStyle.fFillCol.value = kBlack;
+    properties.fInheritedStyle = &first;
+    properties.fInheritedStyle2 = &second;
+    ZavoGlobals::NewShapeProperties = &properties;
+    ZavoGlobals::FillCol = kBlack;
+    fPreview->SetFontName("DejaVu Sans Book");
+    Add(fPreview, 40, 60);
+    const struct Case {
+        const char* name;
+        bool ownDefines, firstDefines, secondDefines;
+        rgb_color background;
+    } cases[] = {
+        {"own style", true, true, true, kWhite},
+        {"second inherited", false, true, true, kBlack},
+        {"first inherited", false, true, false, kWhite},
+        {"own colour when none defines one", false, false, false, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        properties.fMyStyle.fDefineFillCol = c.ownDefines;
+        first.fDefineFillCol = c.firstDefines;
+        second.fDefineFillCol = c.secondDefines;
+        fPreview->Refresh();
+        EXPECT_TRUE(Same(ColourAt(3, 3), c.background));
+    }
+    properties.fInheritedStyle = properties.fInheritedStyle2 = nullptr;
+}
+
+TEST_F(PF_FontPreviewTest, AFontThatCannotBeOpenedLeavesAClearedOutlinedView)
+{
+    ZavoGlobals::NewShapeProperties = nullptr;
+    ZavoGlobals::FillCol = kBlack;
+    for (const char* name : {"", "No Such Font", "../../etc/fonts", "DejaVu Sans\n"}) {
+        SCOPED_TRACE(name);
+        fPreview->SetFontName(name);
+        if (!fPreview->Parent())
+            Add(fPreview, 40, 60);
+        fPreview->Refresh();
+        EXPECT_EQ(MarkedPixels(kWhite), 0);
+        ExpectOutlined();
     }
 }

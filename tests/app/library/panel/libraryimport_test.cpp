@@ -197,6 +197,31 @@ TEST_F(LibraryImportTest, ALayerWithAVeryLongNameIsSavedUnderItsShortenedName)
     }
 }
 
+// The library shows only names that are UTF-8: a layer named otherwise (from
+// an old document, by a script) goes into a folder whose bad bytes are
+// replacement characters, and so is seen where it was saved.
+TEST_F(LibraryImportTest, ALayerWhoseNameIsNotUtf8IsSavedWhereTheLibraryShowsIt)
+{
+    const struct Case {
+        const char* layer;
+        const char* saved;
+    } cases[] = {
+        {"Caf\xE9", "Caf\xEF\xBF\xBD"},
+        {"\xC3\xA9t\xC3", "\xC3\xA9t\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\x80\xED\xA0\x80.", "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD_"},
+    };
+    OpenOn(new MeshLayer, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        fDoc->SelLayer()->SetName(c.layer);
+        ASSERT_TRUE(fPanel->ImportCurrentLayer());
+        WaitForJob();
+        EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/" + c.saved + "/" + c.saved + ".zavo"));
+        WaitForListings();
+        EXPECT_NE(Entry(UserLibrary() + "/" + c.saved), nullptr) << "listed in its folder";
+    }
+}
+
 TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
 {
     auto* layer = new MeshLayer;
