@@ -642,7 +642,7 @@ void TextOptionsView::CheckStyle(PF_PopupMenu* popup, int none, const PF_String&
     const M_Style* style = fDoc && !key.IsEmpty() ? fDoc->Style(key.Buffer()) : nullptr;
     int item = none;
     for (int i = 0; style && i < static_cast<int>(fStyleKeys.size()); ++i) {
-        if (fDoc->Style(i) == style) {
+        if (fDoc->Style(fStyleKeys[static_cast<size_t>(i)].Buffer()) == style) {
             item = none + 1 + i;
             break;
         }
