@@ -55,6 +55,15 @@ ExportFormatMenu::ExportFormatMenu(const char* title, int firstID)
     AddItem(DialogText("/Media/Format/SVG=SVG"), 0, fSVGID, 0, nullptr);
 }
 
+// Kept settings may name a kind no item carries ("AVI Movie"): the menu then
+// shows Video, the kind whose presets it offers, rather than no kind at all.
+void ExportFormatMenu::BuildVideoPresets(ExportPresetMenu* presets, int checked)
+{
+    presets->BuildPresets(kExportPresetsMedia);
+    if (checked < 0)
+        SetChecked(fVideoID, true);
+}
+
 void ExportFormatMenu::UpdatePresetMenu(ExportPresetMenu* presets)
 {
     if (!presets)
@@ -74,7 +83,7 @@ void ExportFormatMenu::UpdatePresetMenu(ExportPresetMenu* presets)
     else if (checked == fSVGID)
         presets->BuildPresets(kExportPresetsSVG);
     else
-        presets->BuildPresets(kExportPresetsMedia);
+        BuildVideoPresets(presets, checked);
     presets->UncheckAll();
     if (checked == fImageSequenceID)
         presets->SetChecked("PNG", true);

@@ -12,7 +12,8 @@ public:
     ExportFormatMenu(const char* title, int firstID);
 
     // Refills `presets` for the checked kind and checks its first preset (PNG
-    // for image sequences); null does nothing.
+    // for image sequences); with no kind checked, Video is checked and
+    // filled. Null does nothing.
     void UpdatePresetMenu(ExportPresetMenu* presets);
     // The id of the kind whose presets hold a format of that name.
     int GetFormatMessageIDForPresetName(const char* name) const;
@@ -24,6 +25,8 @@ public:
     int SVGID() const { return fSVGID; }
 
 private:
+    void BuildVideoPresets(ExportPresetMenu* presets, int checked);
+
     int fImageSequenceID;
     int fVideoID;
     int fReservedID1;  // no item carries the three reserved ids

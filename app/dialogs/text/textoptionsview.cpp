@@ -489,8 +489,20 @@ std::vector<BalloonStyleInfo> TextOptionsView::ReadBalloonStyleInfo(const PF_Pat
     return entries;
 }
 
+// A style is inherited by its name, unless the name finds another style (an
+// earlier one of the same name) or it has none: then only its UUID finds it.
+PF_String TextOptionsView::ListedStyleKey(int index) const
+{
+    const M_Style* style = fDoc->Style(index);
+    const bool named = !style->fName.IsEmpty() && fDoc->Style(style->fName.Buffer()) == style;
+    return named ? style->fName : style->fUUID;
+}
+
 void TextOptionsView::FillStyleMenus()
 {
+    fStyleKeys.clear();
+    for (int i = 0; fDoc && i < fDoc->CountStyles() && i < kMaxStyles; ++i)
+        fStyleKeys.push_back(ListedStyleKey(i));
     const struct {
         PF_PopupMenu* popup;
         int none;
@@ -500,7 +512,7 @@ void TextOptionsView::FillStyleMenus()
         while (menu->CountItems() > 0)
             menu->RemoveItem(menu->CountItems() - 1);
         menu->AddItem(DialogText("/Dialogs/InsertText/None=<None>"), 0, entry.none, 0, nullptr);
-        for (int i = 0; fDoc && i < fDoc->CountStyles() && i < kMaxStyles; ++i)
+        for (int i = 0; i < static_cast<int>(fStyleKeys.size()); ++i)
             menu->AddItem(PF_MenuTextForName(fDoc->Style(i)->fName.Buffer()).Buffer(), 0, entry.none + 1 + i, 0, nullptr);
         menu->SetChecked(entry.none, true);
     }
@@ -618,25 +630,40 @@ void TextOptionsView::PutIntoControls()
             fPoseFields[k]->SetValue(Format(amount).Buffer(), true, false);
         }
     }
-    CheckStyle(fStyle1, p.InheritedStyle1);
-    CheckStyle(fStyle2, p.InheritedStyle2);
+    CheckStyle(fStyle1, kNoStyle1, p.InheritedStyle1);
+    CheckStyle(fStyle2, kNoStyle2, p.InheritedStyle2);
     SelectFont(p.FontName.Buffer());
 }
 
-void TextOptionsView::CheckStyle(PF_PopupMenu* popup, const PF_String& name)
+// The item of the style the key finds, by name or UUID as the text layer
+// finds it; none when the document has no such style among those listed.
+void TextOptionsView::CheckStyle(PF_PopupMenu* popup, int none, const PF_String& key)
 {
-    PF_Menu* menu = popup->Menu();
-    menu->UncheckAll();
-    // The first item stands for none, whatever a style may be called.
-    if (name.IsEmpty() && menu->CountItems() > 0)
-        menu->ItemAt(0)->fChecked = true;
-    for (int i = 1; i < menu->CountItems() && !name.IsEmpty(); ++i) {
-        if (menu->ItemAt(i)->fText == name) {
-            menu->ItemAt(i)->fChecked = true;
+    const M_Style* style = fDoc && !key.IsEmpty() ? fDoc->Style(key.Buffer()) : nullptr;
+    int item = none;
+    for (int i = 0; style && i < static_cast<int>(fStyleKeys.size()); ++i) {
+        if (fDoc->Style(fStyleKeys[static_cast<size_t>(i)].Buffer()) == style) {
+            item = none + 1 + i;
             break;
         }
     }
+    PF_Menu* menu = popup->Menu();
+    menu->UncheckAll();
+    menu->SetChecked(item, true);
     popup->RedrawWidget();
+}
+
+// The key of a style menu's item, as the menus were filled; empty for none.
+PF_String TextOptionsView::StyleKeyOfItem(int item, int none) const
+{
+    const int index = item - none - 1;
+    return index >= 0 && index < static_cast<int>(fStyleKeys.size()) ? fStyleKeys[static_cast<size_t>(index)]
+                                                                      : PF_String();
+}
+
+PF_String TextOptionsView::CheckedStyleKey(PF_PopupMenu* popup, int none) const
+{
+    return StyleKeyOfItem(popup->Menu()->FirstCheckedMsg(), none);
 }
 
 // A font no longer installed selects the first font.
@@ -717,12 +744,8 @@ void TextOptionsView::NoteShownLayerValues()
 void TextOptionsView::ReadControlsInto(InsertTextParams& p)
 {
     p.Text = fTextEntry->Value();
-    p.InheritedStyle1 = "";
-    p.InheritedStyle2 = "";
-    if (fStyle1->Menu()->FirstChecked() > 0)
-        p.InheritedStyle1 = fStyle1->Menu()->FirstCheckedLabel();
-    if (fStyle2->Menu()->FirstChecked() > 0)
-        p.InheritedStyle2 = fStyle2->Menu()->FirstCheckedLabel();
+    p.InheritedStyle1 = CheckedStyleKey(fStyle1, kNoStyle1);
+    p.InheritedStyle2 = CheckedStyleKey(fStyle2, kNoStyle2);
     p.Fill = fFillBox->Value();
     p.Stroke = fStrokeBox->Value();
     p.LineWidth = ReadWidth(fWidth);
@@ -1027,10 +1050,8 @@ bool TextOptionsView::HandleControlMessage(int what, PF_Message*)
 void TextOptionsView::ChooseStyle(int what)
 {
     const bool first = what < kNoStyle2;
-    PF_Menu* menu = (first ? fStyle1 : fStyle2)->Menu();
-    const PF_MenuItem* item = menu->FindItem(what);
-    const PF_String name = item && what != (first ? kNoStyle1 : kNoStyle2) ? item->fText : PF_String();
-    (first ? ZavoGlobals::InsertText.InheritedStyle1 : ZavoGlobals::InsertText.InheritedStyle2) = name;
+    const PF_String key = StyleKeyOfItem(what, first ? kNoStyle1 : kNoStyle2);
+    (first ? ZavoGlobals::InsertText.InheritedStyle1 : ZavoGlobals::InsertText.InheritedStyle2) = key;
     UpdatePreview();
 }
 
@@ -1096,17 +1117,17 @@ void TextOptionsView::StylesChanged(PF_Message* message)
     }
     PF_String chosen[2];
     PF_PopupMenu* popups[] = {fStyle1, fStyle2};
+    const int nones[] = {kNoStyle1, kNoStyle2};
     for (int i = 0; i < 2; ++i) {
-        if (popups[i]->Menu()->FirstChecked() > 0)
-            chosen[i] = popups[i]->Menu()->FirstCheckedLabel();
+        chosen[i] = CheckedStyleKey(popups[i], nones[i]);
         if (renamed && chosen[i] == oldName)
             chosen[i] = newName;
         if (!chosen[i].IsEmpty() && !fDoc->Style(chosen[i].Buffer()))
             chosen[i] = "";
     }
     FillStyleMenus();
-    CheckStyle(fStyle1, chosen[0]);
-    CheckStyle(fStyle2, chosen[1]);
+    CheckStyle(fStyle1, kNoStyle1, chosen[0]);
+    CheckStyle(fStyle2, kNoStyle2, chosen[1]);
     UpdatePreview();
 }
 

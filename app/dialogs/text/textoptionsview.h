@@ -160,7 +160,10 @@ private:
     float ReadWidth(PF_TextControl* field);
     int FrameHeight() const;
     void SelectFont(const char* name);
-    void CheckStyle(PF_PopupMenu* popup, const PF_String& name);
+    void CheckStyle(PF_PopupMenu* popup, int none, const PF_String& key);
+    PF_String ListedStyleKey(int index) const;
+    PF_String StyleKeyOfItem(int item, int none) const;
+    PF_String CheckedStyleKey(PF_PopupMenu* popup, int none) const;
     int CheckedBalloon() const;  // -1 for "<none>" or none checked
 
     // Messages.
@@ -205,6 +208,8 @@ private:
     // Editing a layer: the record as last shown, and what the controls gave back for it.
     InsertTextParams fShownParams, fShownAsRead;
     std::vector<BalloonStyleInfo> fBalloons;
+    // The key each listed style was found by when the style menus were filled.
+    std::vector<PF_String> fStyleKeys;
     bool fBuilt = false;
     bool fSelectingFont = false;  // the font list's report of a selection made by the view is not the user's
     bool fBusy = false;

@@ -150,13 +150,14 @@ TEST_F(ExportMenusTest, UpdatingThePresetsFollowsTheCheckedKind)
         int checked;  // 0: none
         std::string firstChecked;
         int count;
+        int kind;  // checked in the format menu afterwards
     } cases[] = {
-        {6500, "PNG", 7},
-        {6501, "MP4 (MPEG4-AAC)", 18},
-        {6604, "Animated GIF", 1},
-        {6605, "SVG", 1},
-        {6601, "MP4 (MPEG4-AAC)", 18},  // no item carries it: none is checked
-        {0, "MP4 (MPEG4-AAC)", 18},
+        {6500, "PNG", 7, 6500},
+        {6501, "MP4 (MPEG4-AAC)", 18, 6501},
+        {6604, "Animated GIF", 1, 6604},
+        {6605, "SVG", 1, 6605},
+        {6601, "MP4 (MPEG4-AAC)", 18, 6501},  // no item carries it: Video, whose presets are shown
+        {0, "MP4 (MPEG4-AAC)", 18, 6501},
     };
     ExportPresetMenu presets("Presets");
     SetRanges(presets);
@@ -168,6 +169,7 @@ TEST_F(ExportMenusTest, UpdatingThePresetsFollowsTheCheckedKind)
             formats.SetChecked(c.checked, true);
         formats.UpdatePresetMenu(&presets);
         EXPECT_EQ(presets.CountItems(), c.count);
+        EXPECT_EQ(formats.FirstCheckedMsg(), c.kind);
         EXPECT_EQ(presets.FirstCheckedLabel(), PF_String(c.firstChecked.c_str()));
         const ZavoExportFormat* chosen = presets.FormatWithID(presets.FirstCheckedMsg());
         ASSERT_NE(chosen, nullptr);

@@ -39,7 +39,8 @@ protected:
 
 }  // namespace
 
-// Older movie settings become the first video preset, never numbered pictures.
+// Older movie settings become the first video preset, shown as Video, never
+// numbered pictures.
 TEST_F(ExportSettingsMenusTest, EachFormatShowsItsKindAndPreset)
 {
     const struct {
@@ -52,6 +53,7 @@ TEST_F(ExportSettingsMenusTest, EachFormatShowsItsKindAndPreset)
         {"Preset|AVI (MJPEG-PCM)", "Video", "AVI (MJPEG-PCM)"},
         {"Movie|QuickTime Movie", "Video", "MP4 (MPEG4-AAC)"},
         {"Movie|QuickTime Movie (H.264)", "Video", "MP4 (MPEG4-AAC)"},
+        {"Movie|AVI Movie", "Video", "MP4 (MPEG4-AAC)"},
         {"Movie|Animated GIF", "Animated GIF", "Animated GIF"},
         {"Movie|SVG", "SVG", "SVG"},
     };

@@ -249,6 +249,42 @@ TEST_F(TextOptionsViewTest, AStyleNamedLikeTheNoneItemStaysChosen)
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "");
 }
 
+// Two styles of one name, and one without a name: whichever is chosen is the
+// one the text inherits, and it shows chosen again when the record comes back.
+TEST_F(TextOptionsViewTest, TheChosenStyleIsTheOneTheTextInherits)
+{
+    for (const char* name : {"Ink", "Ink", ""}) {
+        auto* style = new M_Style(0);
+        style->fName = name;
+        fDoc->AddStyle(style);
+    }
+    for (int i = 0; i < fDoc->CountStyles(); ++i) {
+        SCOPED_TRACE(i);
+        ZavoGlobals::InsertText.InheritedStyle1 = "";
+        ZavoGlobals::InsertText.InheritedStyle2 = "";
+        TextOptionsView& view = View();
+        const struct {
+            PF_PopupMenu* popup;
+            int item;
+        } menus[] = {{view.Style1Popup(), 20601 + i}, {view.Style2Popup(), 20701 + i}};
+        for (const auto& menu : menus) {
+            menu.popup->Menu()->UncheckAll();
+            menu.popup->Menu()->SetChecked(menu.item, true);
+            PF_Message chosen(menu.item);
+            view.HandleMessage(&chosen);
+        }
+        view.UpdateData(true);
+        EXPECT_EQ(fDoc->Style(ZavoGlobals::InsertText.InheritedStyle1.Buffer()), fDoc->Style(i));
+        EXPECT_EQ(fDoc->Style(ZavoGlobals::InsertText.InheritedStyle2.Buffer()), fDoc->Style(i));
+        const InsertTextParams chosen = ZavoGlobals::InsertText;
+        fView.reset();  // which puts back the record it found
+        ZavoGlobals::InsertText = chosen;
+        TextOptionsView& shown = View();
+        EXPECT_EQ(shown.Style1Popup()->Menu()->FirstChecked(), 1 + i);
+        EXPECT_EQ(shown.Style2Popup()->Menu()->FirstChecked(), 1 + i);
+    }
+}
+
 // Editing a layer, a control the user leaves alone gives back the layer's own
 // value, even one the control cannot show; a control the user changes gives
 // its own.
