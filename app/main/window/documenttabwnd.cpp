@@ -83,11 +83,14 @@ void DocumentTabWnd::StopTimer()
     fTimer = 0;
 }
 
+// The user closed the floating window: the window forgets the panel, which
+// goes with it instead of staying behind, unplaced, in no one's hands.
 void DocumentTabWnd::OnClose()
 {
     StopTimer();
     if (fOwner)
         fOwner->FloaterClosed(this);
+    Discard();
 }
 
 // The strip is as high as its tabs whatever shape is asked for: a stored

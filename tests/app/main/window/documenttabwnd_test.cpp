@@ -11,6 +11,7 @@
 #include "mainlayer.h"
 #include "ctrlview.h"
 #include "pf_contentview_qt.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "pf_dockingview.h"
 #include "pf_dockingwnd.h"
@@ -480,10 +481,12 @@ TEST_F(DocumentTabWndTest, ClosingTheFloatingTabsWindowTurnsTheTabsOff)
 {
     PF_DockingView* panel = FloatedTabs();
     ASSERT_NE(panel, nullptr);
+    const PF_DeletionWatch panelWatch(panel);
     panel->FloatingWindow()->CloseWhenIdle();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
+    EXPECT_TRUE(panelWatch.Gone()) << "the forgotten panel stayed behind";
     EXPECT_FALSE(ZavoGlobals::ShowDocumentTabs);
     Layer()->UpdateMenus();
     const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kViewShowDocumentTabs);
