@@ -569,7 +569,6 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
             ImportSVGFile(path.c_str());
         else
             ImportIllustratorFile(path.c_str());
-        GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         if (!StillImportingInto(target, fDoc))
             break;
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
@@ -601,15 +600,19 @@ void ZavoWnd::ShowLockedFileAlert()
 // The document's import passes over a file it cannot open in silence; a
 // missing file, a folder or a pipe is said as the SVG import says it. The
 // drawing comes in as a new layer: a document at its layer bound takes none.
+// Every way out ends the progress once, before any alert: a second end would
+// take an older progress off the window.
 void ZavoWnd::ImportIllustratorFile(const char* path)
 {
     PF_FileStream stream;
     if (stream.Open(path, "rb") != 0) {
+        GenericProgressProc(true, 0.0f);
         ShowLockedFileAlert();
         return;
     }
     stream.Close();
     if (!HasRoomBeside(*fDoc, fDoc->SelLayer())) {
+        GenericProgressProc(true, 0.0f);
         PF_Beep();
         return;
     }
@@ -617,10 +620,13 @@ void ZavoWnd::ImportIllustratorFile(const char* path)
                             false);
 }
 
+// The progress goes as soon as the file is read: what the user is told
+// afterwards shows over the window alone.
 void ZavoWnd::ImportSVGFile(const char* path)
 {
     PF_FileStream stream;
     if (stream.Open(path, "rb") != 0) {
+        GenericProgressProc(true, 0.0f);
         ShowLockedFileAlert();
         return;
     }
@@ -632,6 +638,7 @@ void ZavoWnd::ImportSVGFile(const char* path)
     TextObj builder(layer->Mesh(), 0, 1.0f);
     PF_Error* rawError = nullptr;
     const bool read = builder.ImportSVG(stream, height, GenericProgressProc, &rawError);
+    GenericProgressProc(true, 1.0f);
     const std::unique_ptr<PF_Error> error(rawError);
     if (!read) {
         PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),

@@ -943,8 +943,9 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_TRUE(doc->fDirty);
 }
 
-// A vector file that cannot be read is reported, not passed over in silence; a
-// file past the importer's limit is sparse, so it takes no room on the disk.
+// A vector file that cannot be read is reported, not passed over in silence,
+// and the import's progress has gone before the alert shows; a file past the
+// importer's limit is sparse, so it takes no room on the disk.
 TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
 {
     ZavoDoc* doc = NewDocument();
@@ -965,9 +966,14 @@ TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
     for (const auto& [command, path] : kCases) {
         SCOPED_TRACE(path);
         const int before = doc->Root()->CountLayers();
-        Answer(PF_ModalAnswer::Button("alert", 0));
+        bool progressShown = true;
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            progressShown = GenericProgress::Current() != nullptr;
+            run.fPressButton(0);
+        }));
         SendWithPath(command, path);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert came up";
+        EXPECT_FALSE(progressShown);
         EXPECT_EQ(doc->Root()->CountLayers(), before);
     }
 }
