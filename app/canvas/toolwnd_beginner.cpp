@@ -122,7 +122,8 @@ bool ToolWnd::DrawBeginnerDescription(bool refresh, int index)
     }
     const bool currentShown = tool == fLists().current;
     const bool japanese = PF_App::gApp && std::strcmp(PF_App::gApp->Locale(), "JA") == 0;
-    if (currentShown && !japanese) {
+    // The maker's site finds a tool's video; its placeholder address finds none.
+    if (currentShown && !japanese && ProductSiteConfigured()) {
         if (fVideoButton->Parent() != this)
             AddChild(fVideoButton.get());
         fVideoButton->RedrawWidget();

@@ -623,6 +623,7 @@ private:
     void UpdatePanelMarks(const MenuFlags& flags);
     void UpdateMenusWithoutDocument(const MenuFlags& flags);
     void UpdateDocumentMenus(const MenuFlags& flags);
+    void UpdateMakerPages(const MenuFlags& flags);
     void UpdateFileMenu(const MenuFlags& flags);
     void UpdateEditMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
     void UpdateDrawMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);

@@ -8,6 +8,7 @@
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "launchproducturl.h"
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -158,6 +159,18 @@ void MainLayer::UpdateMenus()
         UpdateDocumentMenus(flags);
     else
         UpdateMenusWithoutDocument(flags);
+    UpdateMakerPages(flags);
+}
+
+// The maker's pages are offered only once the site has a real address: the
+// placeholder's pages cannot exist, so the browser would show only an error.
+void MainLayer::UpdateMakerPages(const MenuFlags& flags)
+{
+    flags.Enable({MainCommand::kHelpOnlineTutorials, MainCommand::kHelpCommunityForums,
+                  MainCommand::kHelpTechnicalSupport, MainCommand::kHelpOnlineVideoGallery,
+                  MainCommand::kHelpDownloadBonusContentPack, MainCommand::kHelpBuyContent,
+                  MainCommand::kScriptsOtherPopularScripts, MainCommand::kScriptsScriptingDocumentation},
+                 ProductSiteConfigured());
 }
 
 void MainLayer::UpdatePanelMarks(const MenuFlags& flags)

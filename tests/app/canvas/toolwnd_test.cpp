@@ -355,6 +355,7 @@ protected:
         fFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
         PF_App::gRegularSmallFont = fFont.get();
         ZavoGlobals::BeginnerMode = true;
+        PF_App::gApp->DefineAppString("/Web/ProductURLSupport", kSite);
         fLists.beginner = {Tool("PF_PanW", "A"), Tool("PF_Shape", "A"), Tool("PF_Other", "A")};
         Send(MainCommand::kFileNew);
         Build(1024, Window()->CurrentDocument());
@@ -369,6 +370,8 @@ protected:
         PF_App::gRegularSmallFont = nullptr;
     }
     bool VideoShown() const { return fPalette->fVideoButton->Parent() == fPalette; }
+
+    static constexpr const char* kSite = "https://www.hollinworks.org/ProductURLSupport.htm";
 
     std::unique_ptr<PF_Font> fFont;
 };
@@ -411,7 +414,7 @@ TEST_F(ToolWndBeginnerTest, VideoOpensTheCurrentToolsPage)
     unsetenv("ZAVO_DESKTOP_LOG");
     std::ifstream file(log);
     const std::string opened((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(opened.rfind("url https://www.zavo.example/ProductURLSupport.htm?product=Zavo&", 0), 0u) << opened;
+    EXPECT_EQ(opened.rfind(std::string("url ") + kSite + "?product=Zavo&", 0), 0u) << opened;
     EXPECT_NE(opened.find("&redirect=video&detail=PAN\n"), std::string::npos) << opened;
 }
 
@@ -517,12 +520,16 @@ TEST_F(ToolWndBeginnerTest, AnAnswerThatDrawsTheBarsOrClosesThePaletteLeavesTheD
     }
 }
 
-// Video is never shown under a Japanese interface, and outside beginner
+// Video is never shown under a Japanese interface, nor while the maker's site
+// is the placeholder (the French strings leave it so), and outside beginner
 // mode rollovers, scrolls and tool choices draw no description at all.
 TEST_F(ToolWndBeginnerTest, VideoFollowsTheLocaleAndNothingIsDrawnOutsideBeginnerMode)
 {
     std::filesystem::create_directories(At("resources/Strings"));
-    std::ofstream(At("resources/Strings/Strings.JA.txt")) << "/Strings/Locale=JA\n";
+    const std::string site = std::string("/Web/ProductURLSupport=") + kSite + "\n";
+    std::ofstream(At("resources/Strings/Strings.EN.txt")) << site;
+    std::ofstream(At("resources/Strings/Strings.JA.txt")) << "/Strings/Locale=JA\n" << site;
+    std::ofstream(At("resources/Strings/Strings.FR.txt")) << "/Strings/Locale=FR\n";
     const struct {
         const char* locale;
         bool beginner;
@@ -531,6 +538,7 @@ TEST_F(ToolWndBeginnerTest, VideoFollowsTheLocaleAndNothingIsDrawnOutsideBeginne
     } cases[] = {
         {"EN", true, true, -21401},
         {"JA", true, false, -21401},
+        {"FR", true, false, -21401},
         {"EN", false, false, -100},
     };
     for (const auto& c : cases) {

@@ -188,3 +188,24 @@ TEST_F(MainLayerCommandsTest, TheOnionSkinMarkFollowsTheDocumentWithoutATimeline
         EXPECT_FALSE(Enabled(Layer(), MainCommand::kViewEnableOnionSkins));
     }
 }
+
+// The maker's pages wait for the site's real address, with or without a
+// document: the placeholder's pages cannot exist.
+TEST_F(MainLayerCommandsTest, TheMakersPagesAreOfferedOnceTheSiteHasAnAddress)
+{
+    const int pages[] = {MainCommand::kHelpOnlineTutorials,          MainCommand::kHelpCommunityForums,
+                         MainCommand::kHelpTechnicalSupport,         MainCommand::kHelpOnlineVideoGallery,
+                         MainCommand::kHelpDownloadBonusContentPack, MainCommand::kHelpBuyContent,
+                         MainCommand::kScriptsOtherPopularScripts,   MainCommand::kScriptsScriptingDocumentation};
+    auto expectOffered = [&](bool offered) {
+        Layer()->UpdateMenus();
+        for (const int page : pages)
+            EXPECT_EQ(Enabled(Layer(), page), offered) << page;
+    };
+    OpenCommandWindow();
+    expectOffered(false);
+    NewDocument();
+    expectOffered(false);
+    PF_App::gApp->DefineAppString("/Web/ProductURLSupport", "https://www.hollinworks.org/redirect");
+    expectOffered(true);
+}

@@ -10,6 +10,7 @@
 #include "canvasshapes.h"
 #include "commandcontext.h"
 #include "contentlisting.h"
+#include "gridsettingsdlog.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_skeleton.h"
@@ -3650,4 +3651,39 @@ TEST_F(MainLayerTest, ScriptsReachTheLayersPanelsSearchContext)
     for (int i = 0; i < kinds->CountItems(); ++i)
         checked += kinds->ItemAt(i)->fChecked ? 1 : 0;
     EXPECT_EQ(checked, 1);
+}
+
+// View > Grid Settings... shows the stored grid over the window; OK keeps the
+// choice, switches the grid on and redraws the views, Cancel changes nothing.
+TEST_F(MainLayerTest, GridSettingsOpenOverTheWindowAndOKRedrawsTheViews)
+{
+    DispatchWnd* window = OpenDispatchWindow();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ZavoGlobals::GridOn = false;
+        ZavoGlobals::GridStyle = 1;
+        ZavoGlobals::GridSize = 30;
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* shownIn = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<GridSettingsDlog*>(shownIn->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            shown = std::to_string(dialog->StylePopup()->Menu()->FirstCheckedMsg()) + " " +
+                    dialog->SpacingField()->Value();
+            dialog->StylePopup()->Menu()->UncheckAll();
+            dialog->StylePopup()->Menu()->SetChecked(GridSettingsDlog::kSquare + 2, true);
+            dialog->SpacingField()->SetValue("48", false, false);
+            PF_Message end(ok ? PF_Dialog::kOK : PF_Dialog::kCancel);
+            dialog->HandleMessage(&end);
+        }));
+        window->fRecording = true;
+        gLog.clear();
+        SendToLayer(MainCommand::kViewGridSettings);
+        window->fRecording = false;
+        EXPECT_EQ(shown, "5702 30");
+        EXPECT_EQ(ZavoGlobals::GridOn, ok);
+        EXPECT_EQ(ZavoGlobals::GridStyle, ok ? 2 : 1);
+        EXPECT_EQ(ZavoGlobals::GridSize, ok ? 48 : 30);
+        EXPECT_NE(std::find(gLog.begin(), gLog.end(), "wnd 1001"), gLog.end());
+    }
 }
