@@ -787,6 +787,9 @@ bool KeyBindingEditor::TypeAhead(int key)
     fTypeAheadStarted = true;
     const std::string typed = FoldedCase(fTypeAhead.Buffer());
     for (size_t i = 0; i < fRows.size(); ++i) {
+        // A header cannot be selected: taking it would only clear the selection.
+        if (fRows[i].binding->fIsGroup)
+            continue;
         const std::string name = FoldedCase(DisplayName(fRows[i].binding).Buffer()).substr(0, typed.size());
         if (name != typed)
             continue;

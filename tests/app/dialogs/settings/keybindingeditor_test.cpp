@@ -410,6 +410,7 @@ TEST_F(KeyBindingEditorTest, LettersTypedWithinASecondSelectByName)
         {U"e", 1.5, "[TOOL]Erase"},       // after a pause a new search
         {U"x", 0.2, "[TOOL]Erase"},       // "ex" matches nothing: the selection stays
         {U"\u00f6l", 1.5, "[TOOL]\u00d6lfarbe"},  // a letter beyond ASCII, in either case
+        {U"/m", 1.5, "/Menus/File/Open"},  // the header "/Menus/File" is passed over: it cannot be selected
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.action);
