@@ -1046,10 +1046,11 @@ void KeyBindingEditor::RestoreDefaults()
         return;
     if (PF_KeyBindingManager* registry = Registry())
         registry->UpdateBindings(fPlaces.factoryFile.Buffer());
-    CommitChanges();
     RefreshToolShortcuts();
     Announce();
     UpdateTree();
+    // Saved once the rows hold the loaded tree: a failed save asks on top of them.
+    CommitChanges();
     SetStatus("", false);
     UpdateControls();
 }
@@ -1094,6 +1095,10 @@ void KeyBindingEditor::HandleMessage(PF_Message* message)
     case AppNotice::kKeyBindingsChanged:
         if (fPosting)
             return;
+        // The registry has already dropped the tree the rows point into; the
+        // question below takes the window's focus, and the capture control
+        // that loses it reports to this editor while the question is up.
+        UpdateTree();
         PF_SmartAlert::QuickAlert(DialogWindow(),
                                   DialogText("/Dialogs/KeyBindings/ShortcutsMustBeReloaded=The current shortcut "
                                              "settings must be reloaded from disk"),
