@@ -619,12 +619,13 @@ void KeyBindingEditor::UpdateControls()
         menu->RemoveItem(menu->CountItems() - 1);
     const int selected = SelectedRow();
     const Row* row = selected >= 0 ? &fRows[static_cast<size_t>(selected)] : nullptr;
+    // The suggestions stay open to the selected action whether or not its
+    // capture field has the focus: the click that opens the pop-up takes it.
     if (editable && row && !row->binding->fIsGroup) {
         BuildSuggestions(*row);
         for (const PFKeyBindingSuggestion& suggestion : fSuggestions)
             menu->AddItem(ShortcutText(suggestion.fKey, suggestion.fModifiers).Buffer(), 0, kSuggestionChosen, 0,
                           nullptr);
-        fSuggestionsMenu->Enable(row->control && row->control->HasFocus());
         const bool menuWithoutCommand = row->binding->GetKeyBindingGroup() == KEYGROUP_MENU &&
                                         (row->binding->fModifiers & PF_ModifierKeys::kCommand) == 0;
         fNoteText->SetValue(menuWithoutCommand ? fNoteString.Buffer() : "");

@@ -391,6 +391,43 @@ TEST_F(KeyBindingEditorTest, SuggestionsAreFreeShortcutsOfTheGroupKindAtMostTwen
     EXPECT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), static_cast<int>(editor.Suggestions().size()));
 }
 
+// Through the widgets: the capture control has the focus, the pop-up opens
+// over the dialog and its first suggestion is taken.
+TEST_F(KeyBindingEditorTest, ASuggestionPickedInThePopUpIsTaken)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int key = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        const int print = editor->RowOfAction("/Menus/File/Print");
+        editor->SelectRow(print);
+        Advance(0.6);
+        Click(content(editor->DialogWindow()), centre(editor->RowControl(print)->LayerFrame()));
+        Advance(0.6);
+        EXPECT_TRUE(editor->RowControl(print)->HasFocus());
+        PF_Menu* menu = editor->SuggestionsMenu()->Menu();
+        Click(content(editor->DialogWindow()), centre(editor->SuggestionsMenu()->LayerFrame()));
+        if (menu->IsShown()) {
+            Advance(0.6);
+            const QPoint at = centre(menu->ItemRect(0));
+            Move(content(menu->Window()), at);
+            PF_QtApplicationTest::Press(content(menu->Window()), at);
+            Release(content(menu->Window()), at);
+            for (int tick = 0; tick < 5; ++tick)
+                Advance(0.06);
+        } else {
+            ADD_FAILURE() << "the pop-up did not open";
+        }
+        key = editor->RowBinding(editor->RowOfAction("/Menus/File/Print"))->fKey;
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_EQ(key, 'a');
+}
+
 // A menu shortcut without Ctrl brings the note on text fields, on a line as
 // wide as the note.
 TEST_F(KeyBindingEditorTest, AMenuShortcutWithoutCtrlShowsTheWholeNote)
