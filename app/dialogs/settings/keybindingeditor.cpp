@@ -110,22 +110,20 @@ PF_String DisplayName(const PF_KeyBinding* binding)
     return PF_String(key.substr(cut).c_str());
 }
 
-// Names compared as the user reads them: ASCII and the Latin-1 capitals (the
-// two-byte sequences C3 80 to C3 9E, but for the multiplication sign) fold to
-// lower case.
-std::string FoldedCase(std::string text)
+// Whether the name begins with the typed letters, in either case and in any
+// script: the name is cut to as many characters as were typed.
+bool BeginsWithTyped(const PF_String& name, const PF_String& typed)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            text[i] = static_cast<char>(std::tolower(byte));
-        } else if (byte == 0xC3 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[++i]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97)
-                text[i] = static_cast<char>(next + 0x20);
-        }
+    const auto isLead = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    const std::string typedText = typed.Buffer();
+    const auto characters = std::count_if(typedText.begin(), typedText.end(), isLead);
+    const std::string text = name.Buffer();
+    size_t cut = 0;
+    for (long seen = 0; cut < text.size(); ++cut) {
+        if (isLead(text[cut]) && seen++ == characters)
+            break;
     }
-    return text;
+    return PF_String(text.substr(0, cut).c_str()).Contains_Unicode(typed.Buffer(), true);
 }
 
 // The character a key types, as the names hold it.
@@ -786,13 +784,11 @@ bool KeyBindingEditor::TypeAhead(int key)
     fTypeAhead += TypedText(key).c_str();
     fLastKeyTime = now;
     fTypeAheadStarted = true;
-    const std::string typed = FoldedCase(fTypeAhead.Buffer());
     for (size_t i = 0; i < fRows.size(); ++i) {
         // A header cannot be selected: taking it would only clear the selection.
         if (fRows[i].binding->fIsGroup)
             continue;
-        const std::string name = FoldedCase(DisplayName(fRows[i].binding).Buffer()).substr(0, typed.size());
-        if (name != typed)
+        if (!BeginsWithTyped(DisplayName(fRows[i].binding), fTypeAhead))
             continue;
         const std::vector<PF_ListEntry*>& shown = fList->ShownEntries();
         const auto found = std::find(shown.begin(), shown.end(), fRows[i].entry);

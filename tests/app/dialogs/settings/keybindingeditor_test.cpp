@@ -77,7 +77,8 @@ std::string FactorySet()
            ", " +
            Group("[TOOLGROUP]/Tools/Group/Draw",
                  {Action("[TOOL]Transform", "t", ""), Action("[TOOL]Translate", "r", ""), Action("[TOOL]Erase", "e", ""),
-                  Action("[TOOL]\u00d6lfarbe", "", "")}) +
+                  Action("[TOOL]\u00d6lfarbe", "", ""),
+                  Action("[TOOL]\u0416\u0438\u0432\u043e\u043f\u0438\u0441\u044c", "", "")}) +
            "]}";
 }
 
@@ -468,6 +469,7 @@ TEST_F(KeyBindingEditorTest, LettersTypedWithinASecondSelectByName)
         {U"e", 1.5, "[TOOL]Erase"},       // after a pause a new search
         {U"x", 0.2, "[TOOL]Erase"},       // "ex" matches nothing: the selection stays
         {U"\u00f6l", 1.5, "[TOOL]\u00d6lfarbe"},  // a letter beyond ASCII, in either case
+        {U"\u0436\u0438", 1.5, "[TOOL]\u0416\u0438\u0432\u043e\u043f\u0438\u0441\u044c"},  // and beyond Latin
         {U"/m", 1.5, "/Menus/File/Open"},  // the header "/Menus/File" is passed over: it cannot be selected
     };
     for (const auto& step : kSteps) {
