@@ -70,7 +70,11 @@ void StatusBar::DrawMe()
                   TEXT_CENTER);
     const int rightWidth = font->StringWidth(fRight.Buffer(), false);
     const PF_Rect left(r.left + kTextInset, r.top, r.right - kGapBeforeRight - rightWidth, r.bottom);
-    g->SetClipRect(left);
-    g->DrawString(fLeft.Buffer(), left, TEXT_LEFT, TEXT_CENTER);
+    // Without room the rectangle turns over, and a clip of it would let the
+    // left text through where the right text runs past the left end.
+    if (left.right >= left.left) {
+        g->SetClipRect(left);
+        g->DrawString(fLeft.Buffer(), left, TEXT_LEFT, TEXT_CENTER);
+    }
     g->SetClipRect(r);
 }

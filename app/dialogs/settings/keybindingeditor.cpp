@@ -110,22 +110,20 @@ PF_String DisplayName(const PF_KeyBinding* binding)
     return PF_String(key.substr(cut).c_str());
 }
 
-// Names compared as the user reads them: ASCII and the Latin-1 capitals (the
-// two-byte sequences C3 80 to C3 9E, but for the multiplication sign) fold to
-// lower case.
-std::string FoldedCase(std::string text)
+// Whether the name begins with the typed letters, in either case and in any
+// script: the name is cut to as many characters as were typed.
+bool BeginsWithTyped(const PF_String& name, const PF_String& typed)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            text[i] = static_cast<char>(std::tolower(byte));
-        } else if (byte == 0xC3 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[++i]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97)
-                text[i] = static_cast<char>(next + 0x20);
-        }
+    const auto isLead = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    const std::string typedText = typed.Buffer();
+    const auto characters = std::count_if(typedText.begin(), typedText.end(), isLead);
+    const std::string text = name.Buffer();
+    size_t cut = 0;
+    for (long seen = 0; cut < text.size(); ++cut) {
+        if (isLead(text[cut]) && seen++ == characters)
+            break;
     }
-    return text;
+    return PF_String(text.substr(0, cut).c_str()).Contains_Unicode(typed.Buffer(), true);
 }
 
 // The character a key types, as the names hold it.
@@ -619,12 +617,13 @@ void KeyBindingEditor::UpdateControls()
         menu->RemoveItem(menu->CountItems() - 1);
     const int selected = SelectedRow();
     const Row* row = selected >= 0 ? &fRows[static_cast<size_t>(selected)] : nullptr;
+    // The suggestions stay open to the selected action whether or not its
+    // capture field has the focus: the click that opens the pop-up takes it.
     if (editable && row && !row->binding->fIsGroup) {
         BuildSuggestions(*row);
         for (const PFKeyBindingSuggestion& suggestion : fSuggestions)
             menu->AddItem(ShortcutText(suggestion.fKey, suggestion.fModifiers).Buffer(), 0, kSuggestionChosen, 0,
                           nullptr);
-        fSuggestionsMenu->Enable(row->control && row->control->HasFocus());
         const bool menuWithoutCommand = row->binding->GetKeyBindingGroup() == KEYGROUP_MENU &&
                                         (row->binding->fModifiers & PF_ModifierKeys::kCommand) == 0;
         fNoteText->SetValue(menuWithoutCommand ? fNoteString.Buffer() : "");
@@ -785,10 +784,11 @@ bool KeyBindingEditor::TypeAhead(int key)
     fTypeAhead += TypedText(key).c_str();
     fLastKeyTime = now;
     fTypeAheadStarted = true;
-    const std::string typed = FoldedCase(fTypeAhead.Buffer());
     for (size_t i = 0; i < fRows.size(); ++i) {
-        const std::string name = FoldedCase(DisplayName(fRows[i].binding).Buffer()).substr(0, typed.size());
-        if (name != typed)
+        // A header cannot be selected: taking it would only clear the selection.
+        if (fRows[i].binding->fIsGroup)
+            continue;
+        if (!BeginsWithTyped(DisplayName(fRows[i].binding), fTypeAhead))
             continue;
         const std::vector<PF_ListEntry*>& shown = fList->ShownEntries();
         const auto found = std::find(shown.begin(), shown.end(), fRows[i].entry);
@@ -1043,10 +1043,11 @@ void KeyBindingEditor::RestoreDefaults()
         return;
     if (PF_KeyBindingManager* registry = Registry())
         registry->UpdateBindings(fPlaces.factoryFile.Buffer());
-    CommitChanges();
     RefreshToolShortcuts();
     Announce();
     UpdateTree();
+    // Saved once the rows hold the loaded tree: a failed save asks on top of them.
+    CommitChanges();
     SetStatus("", false);
     UpdateControls();
 }
@@ -1091,6 +1092,10 @@ void KeyBindingEditor::HandleMessage(PF_Message* message)
     case AppNotice::kKeyBindingsChanged:
         if (fPosting)
             return;
+        // The registry has already dropped the tree the rows point into; the
+        // question below takes the window's focus, and the capture control
+        // that loses it reports to this editor while the question is up.
+        UpdateTree();
         PF_SmartAlert::QuickAlert(DialogWindow(),
                                   DialogText("/Dialogs/KeyBindings/ShortcutsMustBeReloaded=The current shortcut "
                                              "settings must be reloaded from disk"),

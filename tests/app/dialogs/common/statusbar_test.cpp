@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class StatusBarTest : public PF_ControlsTest {
@@ -71,4 +74,22 @@ TEST_F(StatusBarTest, ALongLeftTextStopsTwentyPixelsBeforeTheRightText)
     EXPECT_GE(RightmostTextColumn(4, rightStart - 1), cut - 2);
     EXPECT_EQ(RightmostTextColumn(kWidth - 16, kWidth - 5), -1) << "the right text ends 16 pixels from the edge";
     EXPECT_GT(RightmostTextColumn(rightStart, kWidth - 17), rightStart) << "the right text is drawn whole";
+}
+
+// In a bar too narrow for the right text the left one has no room at all: it
+// must not show through where the right text runs past the left end.
+TEST_F(StatusBarTest, ALeftTextWithoutRoomIsNotDrawn)
+{
+    const std::string wide(80, 'M');
+    ASSERT_GT(PF_App::gRegularFont->StringWidth(wide.c_str(), false), kWidth);
+    fBar->SetTextRight(wide.c_str());
+    std::vector<PF_TestPixel> alone;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            alone.push_back(PixelOf(fBar, x, y));
+    fBar->SetTextLeft("WWWWWWWW");
+    size_t i = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x, ++i)
+            ASSERT_EQ(PixelOf(fBar, x, y), alone[i]) << x << "," << y;
 }

@@ -40,6 +40,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -76,16 +77,20 @@ std::string FactorySet()
            ", " +
            Group("[TOOLGROUP]/Tools/Group/Draw",
                  {Action("[TOOL]Transform", "t", ""), Action("[TOOL]Translate", "r", ""), Action("[TOOL]Erase", "e", ""),
-                  Action("[TOOL]\u00d6lfarbe", "", "")}) +
+                  Action("[TOOL]\u00d6lfarbe", "", ""),
+                  Action("[TOOL]\u0416\u0438\u0432\u043e\u043f\u0438\u0441\u044c", "", "")}) +
            "]}";
 }
 
 // The framework's alerts answered from a list; without an answer, the default button.
 std::deque<int> gAnswers;
 std::vector<std::string> gAlertMessages;
+std::function<void()> gWhileAsking;  // runs while each alert is up
 int AnswerAlert(PF_AlertInfo& info)
 {
     gAlertMessages.emplace_back(info.fMessage.Buffer());
+    if (gWhileAsking)
+        gWhileAsking();
     if (gAnswers.empty())
         return info.fDefaultButton;
     const int answer = gAnswers.front();
@@ -103,6 +108,7 @@ protected:
         fPreviousAlerts = PF_SetAlertHook(&AnswerAlert);
         gAnswers.clear();
         gAlertMessages.clear();
+        gWhileAsking = nullptr;
         ZavoGlobals::AssignFreshValues();
         fPlaces.setFolder = At("content/Keyboard Shortcuts").c_str();
         fPlaces.olderFolder = At("prefs/Bindings").c_str();
@@ -116,6 +122,7 @@ protected:
     }
     void TearDown() override
     {
+        gWhileAsking = nullptr;
         fEditor.reset();
         delete PF_KeyBindingManager::sSharedMgr;
         PF_KeyBindingManager::sSharedMgr = fPrevious;
@@ -166,6 +173,21 @@ protected:
             layer->TextField()->SetValue(typed.c_str(), false, false);
             layer->Press(0);
         }));
+    }
+    // The rows whose bindings are not in the registry's tree (freed ones).
+    static int StaleRows(const KeyBindingEditor& editor)
+    {
+        std::vector<const PF_KeyBinding*> live;
+        const std::function<void(const PF_KeyBinding*)> collect = [&](const PF_KeyBinding* binding) {
+            live.push_back(binding);
+            for (int i = 0; i < binding->ChildCount(); ++i)
+                collect(binding->ChildAt(i));
+        };
+        collect(PF_KeyBindingManager::sSharedMgr->fRoot);
+        int stale = 0;
+        for (int row = 0; editor.RowBinding(row); ++row)
+            stale += std::find(live.begin(), live.end(), editor.RowBinding(row)) == live.end();
+        return stale;
     }
     static std::vector<std::string> Items(const KeyBindingEditor& editor)
     {
@@ -370,6 +392,43 @@ TEST_F(KeyBindingEditorTest, SuggestionsAreFreeShortcutsOfTheGroupKindAtMostTwen
     EXPECT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), static_cast<int>(editor.Suggestions().size()));
 }
 
+// Through the widgets: the capture control has the focus, the pop-up opens
+// over the dialog and its first suggestion is taken.
+TEST_F(KeyBindingEditorTest, ASuggestionPickedInThePopUpIsTaken)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    int key = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        const int print = editor->RowOfAction("/Menus/File/Print");
+        editor->SelectRow(print);
+        Advance(0.6);
+        Click(content(editor->DialogWindow()), centre(editor->RowControl(print)->LayerFrame()));
+        Advance(0.6);
+        EXPECT_TRUE(editor->RowControl(print)->HasFocus());
+        PF_Menu* menu = editor->SuggestionsMenu()->Menu();
+        Click(content(editor->DialogWindow()), centre(editor->SuggestionsMenu()->LayerFrame()));
+        if (menu->IsShown()) {
+            Advance(0.6);
+            const QPoint at = centre(menu->ItemRect(0));
+            Move(content(menu->Window()), at);
+            PF_QtApplicationTest::Press(content(menu->Window()), at);
+            Release(content(menu->Window()), at);
+            for (int tick = 0; tick < 5; ++tick)
+                Advance(0.06);
+        } else {
+            ADD_FAILURE() << "the pop-up did not open";
+        }
+        key = editor->RowBinding(editor->RowOfAction("/Menus/File/Print"))->fKey;
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_EQ(key, 'a');
+}
+
 // A menu shortcut without Ctrl brings the note on text fields, on a line as
 // wide as the note.
 TEST_F(KeyBindingEditorTest, AMenuShortcutWithoutCtrlShowsTheWholeNote)
@@ -410,6 +469,8 @@ TEST_F(KeyBindingEditorTest, LettersTypedWithinASecondSelectByName)
         {U"e", 1.5, "[TOOL]Erase"},       // after a pause a new search
         {U"x", 0.2, "[TOOL]Erase"},       // "ex" matches nothing: the selection stays
         {U"\u00f6l", 1.5, "[TOOL]\u00d6lfarbe"},  // a letter beyond ASCII, in either case
+        {U"\u0436\u0438", 1.5, "[TOOL]\u0416\u0438\u0432\u043e\u043f\u0438\u0441\u044c"},  // and beyond Latin
+        {U"/m", 1.5, "/Menus/File/Open"},  // the header "/Menus/File" is passed over: it cannot be selected
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.action);
@@ -634,6 +695,55 @@ TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsA
     editor.UpdateData(true);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(editor.IsModified());
+}
+
+// The program reloads a set changed on disk before it announces the change:
+// by then the bindings the rows held are gone. The question about it takes
+// the window's focus, so the capture control reports to the editor meanwhile.
+TEST_F(KeyBindingEditorTest, WhileAnOutsideChangeIsReportedTheRowsHoldTheReloadedSet)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
+    ASSERT_TRUE(PF_KeyBindingManager::sSharedMgr->UpdateBindings(At("prefs/Bindings/Mine.json").c_str()));
+    int stale = -1;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        Send(editor, KeyBindingEditor::kFocusChanged);
+        stale = StaleRows(editor);
+        auto* layer = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        layer->Press(0);
+    }));
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(stale, 0);
+}
+
+// Restoring the defaults replaces the registry's tree; a save that fails then
+// asks its question over the rows, which must hold the new tree by then.
+TEST_F(KeyBindingEditorTest, ARestoreWhoseSaveFailsAsksOverTheRestoredRows)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    int stale = 0;
+    gWhileAsking = [&] { stale = std::max(stale, StaleRows(editor)); };
+    gAnswers.push_back(0);  // "Restore Defaults"
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousSignal {};
+    sigaction(SIGXFSZ, &ignore, &previousSignal);
+    rlimit previousLimit{};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    rlimit small = previousLimit;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Send(editor, KeyBindingEditor::kRestoreDefaults);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    sigaction(SIGXFSZ, &previousSignal, nullptr);
+    ASSERT_FALSE(gAlertMessages.empty());
+    EXPECT_NE(gAlertMessages.back().find("saving changes"), std::string::npos);
+    EXPECT_EQ(stale, 0);
 }
 
 // Closing the editor's window, as Done, keeps the edits in the set's file.
