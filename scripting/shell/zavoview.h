@@ -344,7 +344,8 @@ private:
     class PickScope;
     // Draws the pass that waits, for a pick to see what the canvas shows. The
     // tool's script may close the view during the pass: false then, and the
-    // pick gives nothing and touches the view no more.
+    // pick gives nothing and touches the view no more. False as well while a
+    // pass draws: the pick finds nothing.
     bool PassDrawnForPick();
     // `placed` gives the transform: the layer itself, or the text layer around it.
     bool PickVectorLayer(PF_Point pt, MeshLayer* layer, int size, ZavoLayer* placed);

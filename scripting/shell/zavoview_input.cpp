@@ -104,13 +104,14 @@ bool BoolOf(const PF_Message& message, const char* key)
     return value;
 }
 
-// A touch coordinate the device got wrong lands at the view's edge of the
-// int range instead of wrapping round to the other side.
+// A touch coordinate the device got wrong lands far out on its own side
+// instead of wrapping round to the other: far enough inside the int range
+// that taking a screen point into the window and the view cannot wrap it.
 int TouchCoordinate(float value)
 {
     if (!std::isfinite(value))
         return 0;
-    constexpr float kMost = 2147483520.0f;  // the largest float below INT_MAX
+    constexpr float kMost = 1 << 30;
     return static_cast<int>(std::lround(std::clamp(value, -kMost, kMost)));
 }
 

@@ -438,6 +438,10 @@ private:
 
 bool ZavoView::PassDrawnForPick()
 {
+    // A pick draws into the drawing context: asked for during the pass (by
+    // the tool's overlay), it would take the pass's target, colour and pen.
+    if (fDrawing)
+        return false;
     const PF_DeletionWatch self(this);
     DrawPendingPass();
     return !self.Gone();

@@ -272,6 +272,34 @@ TEST_F(ZavoViewDrawTest, TheToolDrawsItsOverlayAfterTheEditingPass)
     fView->fTool = nullptr;
 }
 
+// Picking draws into the view's drawing context: a tool that picks while it
+// draws its overlay keeps its colour and the pass its target; the pick finds
+// nothing.
+TEST_F(ZavoViewDrawTest, APickDuringThePassLeavesTheToolsDrawingAlone)
+{
+    ScriptManager host;
+    ASSERT_EQ(host.PF_Lua::DoFile(Write("tool.lua", R"(Tool = {}
+function Tool:DrawMe(si, view)
+  local g = view:Graphics()
+  g:SetColor(255, 0, 0, 255)
+  local p = PF.Point:new_local()
+  p:Set(160, 90)
+  picked = view:PickGlobalLayer(p) ~= nil and 1 or 0
+  g:FillCircle(PF.Vector2:new_local(), 0.2)
+end)")
+                                      .c_str()),
+              0);
+    ToolScript tool(&host);
+    tool.fTableName = "Tool";
+    fView->fTool = &tool;
+    fDoc->SetSelLayer(Add("a", LT_IMAGE), false, false);
+    Pass();
+    const rgb_color centre = Pixel(kViewWidth / 2, kViewHeight / 2);
+    EXPECT_EQ((std::vector<int>{centre.r, centre.g, centre.b}), (std::vector<int>{255, 0, 0})) << centre;
+    EXPECT_EQ(Global(host.State(), "picked"), 0);
+    fView->fTool = nullptr;
+}
+
 // A view drawn in software takes OpenGL up after a pass only when it is the
 // single viewport, OpenGL is on and nothing in the pass ruled it out; without
 // a native view it still draws in software.

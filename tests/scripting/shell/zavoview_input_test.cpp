@@ -969,4 +969,20 @@ TEST_F(ZavoViewTouchTest, HostileTouchNoticesStayInRange)
         EXPECT_FALSE(fView->fTouchState->HasKey("Mouse_40"));
         EXPECT_TRUE(std::isfinite(fView->Zoom()));
     }
+    // A touch screen's points pass through the window and the view, which
+    // lie away from the screen's and the window's corners.
+    fWindowLayer.SetLocation(300, 400);
+    for (const float far : {-1e30f, 1e30f}) {
+        SCOPED_TRACE(far);
+        PF_Message touches = TwoFingers(0, true);
+        touches.Set("IntegratedDisplay", true);
+        touches.Set("DeviceHeight", 600.0f);
+        touches.Set("X_0", far);
+        touches.Set("Y_0", -far);
+        fView->HandleMessage(&touches);
+        PF_Point finger;
+        ASSERT_TRUE(fView->fTouchState->Get("Mouse_0", &finger));
+        EXPECT_EQ(finger.x > 0, far > 0) << finger.x;
+        EXPECT_EQ(finger.y > 0, far > 0) << finger.y;
+    }
 }
