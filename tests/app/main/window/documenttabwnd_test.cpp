@@ -370,6 +370,25 @@ TEST_F(DocumentTabWndTest, ATabChosenWhileTheDocumentIsAskedAboutGivesWayToIt)
     EXPECT_EQ(panel->TabBar()->ActiveTab(), askedTab);
 }
 
+// So does a document chosen from the View menu meanwhile: the question's
+// answer is for the document it names.
+TEST_F(DocumentTabWndTest, ADocumentChosenFromTheViewMenuWhileTheDocumentIsAskedAboutGivesWayToIt)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        SendToLayer(MainLayer::kFirstDocumentEntry);
+        ProcessEvents();
+        run.fPressButton(1);  // Cancel
+    }));
+    Send(MainCommand::kFileRemoveCommentsAndTags);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Window()->CurrentDocument(), asked);
+    SendToLayer(MainLayer::kFirstDocumentEntry);
+    EXPECT_EQ(Window()->CurrentDocument(), Window()->DocumentAt(0)) << "chosen with nothing asked";
+}
+
 TEST_F(DocumentTabWndTest, ClosingATabShowsTheTabThatTakesItsPlace)
 {
     const struct {
