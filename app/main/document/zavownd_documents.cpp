@@ -235,6 +235,14 @@ void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
     SendMessage(AppMessage::kRedrawViews);
 }
 
+// A document chosen from the View menu while an open, a save or a question
+// holds the documents gives way to the one in front, as a tab chosen then does.
+void ZavoWnd::ChooseDocument(int index)
+{
+    if (fBusy == 0)
+        OnFileActivate(index, true);
+}
+
 // --- Closing ---
 
 void ZavoWnd::RemoveDocument(int index)

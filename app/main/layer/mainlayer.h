@@ -148,6 +148,7 @@ public:
     void HandleDocumentAdded(ZavoDoc* doc, int number);
     void HandleDocumentRemoved(int index, int remaining);
     void RenameDocumentEntry(ZavoDoc* doc);
+    void ListDocumentEntries();
 
     // --- Viewports and tools ---
     // --- Viewports and geometry (mainlayer_viewports.cpp) ---

@@ -106,7 +106,7 @@ void MainLayer::HandleMessage(PF_Message* message)
     }
     if (InRange(what, kFirstDocumentEntry, kDocumentEntryIds)) {
         if (ZavoWnd* window = DocumentWindow())
-            window->OnFileActivate(what - kFirstDocumentEntry, true);
+            window->ChooseDocument(what - kFirstDocumentEntry);
         return;
     }
     const bool handled =

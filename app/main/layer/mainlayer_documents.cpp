@@ -21,6 +21,9 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <climits>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -170,6 +173,29 @@ void MainLayer::AddEntryOfLastListedDocument(int first)
     }
     const char* text = EntryText(*doc);
     fViewMenu->InsertItem(at, text, 0, kFirstDocumentEntry + kIndex, 0, "");
+}
+
+// The entries anew, in the order of the tabs (a tab that is not there, or no
+// tabs panel, keeps the index order): the tabs panel comes back in index
+// order, and a tab dragged elsewhere reorders the entries.
+void MainLayer::ListDocumentEntries()
+{
+    ZavoWnd* window = DocumentWindow();
+    const int entries = window ? std::min(window->DocumentCount(), kMaxDocumentEntries) : 0;
+    if (entries == 0 || fViewMenu->CountItems() < entries)
+        return;
+    std::vector<int> indexes(static_cast<size_t>(entries));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    const auto place = [this](int index) {
+        const int tab = EntryPlace(index);
+        return tab < 0 ? INT_MAX : tab;
+    };
+    std::stable_sort(indexes.begin(), indexes.end(), [&place](int a, int b) { return place(a) < place(b); });
+    for (int i = 0; i < entries; ++i)
+        fViewMenu->RemoveItem(fViewMenu->CountItems() - 1);
+    for (const int index : indexes)
+        fViewMenu->AddItem(EntryText(*window->DocumentAt(index)), 0, kFirstDocumentEntry + index, 0, "");
+    RebuildMainMenu();
 }
 
 // A document's entry follows its name (after Save As, for one).

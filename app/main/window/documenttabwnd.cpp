@@ -38,11 +38,6 @@ void Post(int notice, ZavoDoc* doc)
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
 
-const char* EntryText(ZavoDoc* doc)
-{
-    return doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
-}
-
 bool HasPreviousExportSettings(const ZavoDoc* doc)
 {
     return doc->fExportSettings.fLoaded;
@@ -382,24 +377,9 @@ void DocumentTabWnd::TellDocumentNotRevealed()
 }
 
 // The window's list of open documents, at the end of the main layer's
-// Window menu, follows the order of the tabs.
+// View menu, follows the order of the tabs.
 void DocumentTabWnd::ListDocumentsInTabOrder()
 {
-    MainLayer* layer = fOwner ? fOwner->fMainLayer : nullptr;
-    PF_Menu* menu = layer ? layer->fViewMenu : nullptr;
-    if (!menu)
-        return;
-    const int entries = std::min(fOwner->DocumentCount(), static_cast<int>(MainLayer::kMaxDocumentEntries));
-    if (menu->CountItems() < entries)
-        return;
-    for (int i = 0; i < entries; ++i)
-        menu->RemoveItem(menu->CountItems() - 1);
-    for (int tab = 0; tab < fTabBar->TabCount(); ++tab) {
-        ZavoDoc* doc = DocumentAt(fTabBar->TabId(tab));
-        for (int index = 0; doc && index < entries; ++index) {
-            if (fOwner->DocumentAt(index) == doc)
-                menu->AddItem(EntryText(doc), 0, MainLayer::kFirstDocumentEntry + index, 0, "");
-        }
-    }
-    layer->RebuildMainMenu();
+    if (MainLayer* layer = fOwner ? fOwner->fMainLayer : nullptr)
+        layer->ListDocumentEntries();
 }

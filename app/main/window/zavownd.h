@@ -97,6 +97,7 @@ public:
     static void ApplyProjectRendering(ZavoDoc* doc);
     PF_String UntitledDocumentName() override;
     void OnFileActivate(int index, bool moveTabToFront);
+    void ChooseDocument(int index);
     // Closes the current document, asking to save a modified one; false when
     // the user cancelled or the save failed.
     bool OnFileClose();

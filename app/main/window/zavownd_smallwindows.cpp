@@ -136,6 +136,7 @@ void ZavoWnd::BuildDocumentTabs()
     const int position = fDoc ? fDocumentTabWnd->DocumentPosition(fDoc) : -1;
     if (position >= 0)
         fDocumentTabWnd->ActivateTab(fDocumentTabWnd->TabShowing(position));
+    fMainLayer->ListDocumentEntries();
 }
 
 // A switch selection window whose window the user closed is left unplaced:

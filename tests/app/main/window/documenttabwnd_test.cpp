@@ -310,6 +310,24 @@ TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu
     EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
 }
 
+// Shown again, the tabs stand in the documents' order, and so do the entries.
+TEST_F(DocumentTabWndTest, TabsShownAgainListTheEntriesInTheirNewOrder)
+{
+    for (int i = 0; i < 3; ++i)
+        Send(MainCommand::kFileNew);
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 3u);
+    Send(MainCommand::kToggleDocumentTabs);
+    ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
+    Window()->fDocumentTabWnd->MoveTab(2, 0);
+    Send(MainCommand::kToggleDocumentTabs);
+    Send(MainCommand::kToggleDocumentTabs);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Labels(*panel), names);
+    EXPECT_EQ(DocumentEntries(), (std::vector<std::string>{"0 " + names[0], "1 " + names[1], "2 " + names[2]}));
+}
+
 // Saved under a new name, the document shows that name whole in the window's
 // title, as the window system is given it, and on its tab: the toolkit's own
 // mark for unsaved changes is a name's own text here.
@@ -351,6 +369,25 @@ TEST_F(DocumentTabWndTest, ATabChosenWhileTheDocumentIsAskedAboutGivesWayToIt)
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(Window()->CurrentDocument(), asked);
     EXPECT_EQ(panel->TabBar()->ActiveTab(), askedTab);
+}
+
+// So does a document chosen from the View menu meanwhile: the question's
+// answer is for the document it names.
+TEST_F(DocumentTabWndTest, ADocumentChosenFromTheViewMenuWhileTheDocumentIsAskedAboutGivesWayToIt)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        SendToLayer(MainLayer::kFirstDocumentEntry);
+        ProcessEvents();
+        run.fPressButton(1);  // Cancel
+    }));
+    Send(MainCommand::kFileRemoveCommentsAndTags);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Window()->CurrentDocument(), asked);
+    SendToLayer(MainLayer::kFirstDocumentEntry);
+    EXPECT_EQ(Window()->CurrentDocument(), Window()->DocumentAt(0)) << "chosen with nothing asked";
 }
 
 TEST_F(DocumentTabWndTest, ClosingATabShowsTheTabThatTakesItsPlace)
