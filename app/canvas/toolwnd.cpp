@@ -524,24 +524,34 @@ std::map<ToolScript*, bool> ToolWnd::EnabledAnswers()
     return answers;
 }
 
+void ToolWnd::GreyEveryButton()
+{
+    for (PF_ToolBar* bar : fToolBars) {
+        for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i) {
+            if (bar->ButtonMessageId(i) != 0)
+                bar->SetButtonEnabled(bar->ButtonMessageId(i), false);
+        }
+        bar->RedrawWidget();
+    }
+}
+
 void ToolWnd::Disenable()
 {
     if (!fDoc) {
-        for (PF_ToolBar* bar : fToolBars) {
-            for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i) {
-                if (bar->ButtonMessageId(i) != 0)
-                    bar->SetButtonEnabled(bar->ButtonMessageId(i), false);
-            }
-            bar->RedrawWidget();
-        }
+        GreyEveryButton();
         return;
     }
     // Every script answers before a bar is touched: an answer may change the
-    // frame, and with it the relevant tools and so the bars, or close the palette.
+    // frame, and with it the relevant tools and so the bars, close the
+    // palette or close the document.
     const PF_DeletionWatch self(this);
     const std::map<ToolScript*, bool> enabled = EnabledAnswers();
     if (self.Gone())
         return;
+    if (!fDoc) {
+        GreyEveryButton();
+        return;
+    }
     const ToolWndLists lists = fLists();
     const std::vector<ToolScript*>& shown = Shown(lists);
     const std::vector<Group> groups = Groups(shown);
@@ -563,11 +573,11 @@ void ToolWnd::Disenable()
     ToolScript* last = ZavoView::sLastUsedTool;
     if (last && std::find(shown.begin(), shown.end(), last) != shown.end() && Answers(last, "IsRelevant") &&
         !self.Gone() && Answers(last, "IsEnabled")) {
-        if (!self.Gone())
+        if (!self.Gone() && fDoc)
             ActivateToolByName(last->fTableName.Buffer());
         return;
     }
-    if (self.Gone())
+    if (self.Gone() || !fDoc)
         return;
     if (fDoc->SelLayer() && fDoc->SelLayer()->LayerType() == LT_IMAGE) {
         ActivateToolByName("PF_TransformLayer");

@@ -114,6 +114,7 @@ private:
     // Asks a tool's script: true when it has no such method or it fails.
     bool Answers(ToolScript* tool, const char* method);
     std::map<ToolScript*, bool> EnabledAnswers();
+    void GreyEveryButton();
     void ActivateToolByName(const char* name);
     ToolWndLists DefaultLists() const;
     // Beginner mode.

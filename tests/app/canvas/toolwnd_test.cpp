@@ -345,6 +345,39 @@ TEST_F(ToolWndTest, AnAnswerThatRebuildsOrClosesThePaletteGreysTheBarsShown)
     }
 }
 
+namespace {
+
+ZavoWnd* gWindowOfTheTest = nullptr;
+
+int CloseDocument(lua_State*)
+{
+    gWindowOfTheTest->OnFileClose();
+    return 0;
+}
+
+}  // namespace
+
+// A tool's answer may close the document the palette asks about: the window
+// takes it from the palette, which then greys every button as without one.
+TEST_F(ToolWndTest, AnAnswerThatClosesTheDocumentGreysEveryButton)
+{
+    gWindowOfTheTest = Window();
+    lua_register(fScripts.State(), "closedocument", CloseDocument);
+    Lua("PF_Shape = {} function PF_Shape:IsEnabled(si) closedocument() return false end "
+        "PF_Other = {} function PF_Other:IsEnabled(si) return true end");
+    Tool("PF_Shape", "A");
+    Tool("PF_Other", "A");
+    Send(MainCommand::kFileNew);
+    Build(1024, Window()->CurrentDocument());
+    Window()->fToolWnd = fPalette;
+    fPalette->Disenable();
+    Window()->fToolWnd = nullptr;
+    EXPECT_EQ(Window()->CurrentDocument(), nullptr);
+    ASSERT_EQ(fPalette->fToolBars.size(), 1u);
+    EXPECT_FALSE(fPalette->fToolBars[0]->IsButtonEnabled(0));
+    EXPECT_FALSE(fPalette->fToolBars[0]->IsButtonEnabled(1));
+}
+
 // --- Beginner mode ---
 
 class ToolWndBeginnerTest : public ToolWndTest {
