@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -478,14 +479,18 @@ void RenderWnd::ReportSaveFailure(const PF_String& path, PF_Error* error)
                               AppText("/Strings/OK=OK"), nullptr);
 }
 
+// A name beginning with "." would be hidden, and the cleaning passes hidden
+// files by: the cache would grow past its limit with every render of a
+// document so named. Those dots are left out.
 PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, int frame)
 {
     const char* format = AppText("/Windows/Render/CacheBaseName=%s - Frame %d - Render %d");
     for (int k = 1;; ++k) {
         char name[600];
         std::snprintf(name, sizeof name, format, baseName, frame, k);
+        const char* shown = name + std::strspn(name, ".");
         PF_Path path = folder;
-        path.Append((PF_String(name) + ".png").Buffer());
+        path.Append((PF_String(shown) + ".png").Buffer());
         if (!ItemExists(path))
             return path;
     }

@@ -151,6 +151,7 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         {"a saved document at frame 5, twice", "/somewhere/Walk.zavo", 5, 2,
          {"Walk - Frame 5 - Render 1.png", "Walk - Frame 5 - Render 2.png"}},
         {"an unsaved document at frame 0", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"}},
+        {"a document whose name begins with dots", "/somewhere/..Walk.zavo", 5, 1, {"Walk - Frame 5 - Render 1.png"}},
         {"a folder bearing the first name", "", 0, 1,
          {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
          "Untitled - Frame 0 - Render 1.png"},
