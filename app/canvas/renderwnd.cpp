@@ -62,10 +62,12 @@ bool IsExistingFolder(const PF_Path& path)
     return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A link counts as there even when it leads nowhere: a picture saved through
+// it would land outside the cache, where no cleaning reaches.
 bool ItemExists(const PF_Path& path)
 {
     struct stat info;
-    return stat(path.Buffer(), &info) == 0;
+    return lstat(path.Buffer(), &info) == 0;
 }
 
 PF_String PercentText(int value)
