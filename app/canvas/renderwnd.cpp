@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -61,10 +62,12 @@ bool IsExistingFolder(const PF_Path& path)
     return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A link counts as there even when it leads nowhere: a picture saved through
+// it would land outside the cache, where no cleaning reaches.
 bool ItemExists(const PF_Path& path)
 {
     struct stat info;
-    return stat(path.Buffer(), &info) == 0;
+    return lstat(path.Buffer(), &info) == 0;
 }
 
 PF_String PercentText(int value)
@@ -478,14 +481,18 @@ void RenderWnd::ReportSaveFailure(const PF_String& path, PF_Error* error)
                               AppText("/Strings/OK=OK"), nullptr);
 }
 
+// A name beginning with "." would be hidden, and the cleaning passes hidden
+// files by: the cache would grow past its limit with every render of a
+// document so named. Those dots are left out.
 PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, int frame)
 {
     const char* format = AppText("/Windows/Render/CacheBaseName=%s - Frame %d - Render %d");
     for (int k = 1;; ++k) {
         char name[600];
         std::snprintf(name, sizeof name, format, baseName, frame, k);
+        const char* shown = name + std::strspn(name, ".");
         PF_Path path = folder;
-        path.Append((PF_String(name) + ".png").Buffer());
+        path.Append((PF_String(shown) + ".png").Buffer());
         if (!ItemExists(path))
             return path;
     }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -59,11 +60,13 @@ PF_Point MainLayer::PreviewMovieSize(int w, int h, int scale)
 }
 
 // A folder that bears the movie's name takes no movie: the movie takes
-// another name, as it does beside a file it may not replace.
+// another name, as it does beside a file it may not replace. The name never
+// begins with ".": the render cache's cleaning passes hidden files by.
 PF_String MainLayer::PreviewMoviePath(const PF_String& folder, const PF_String& docName, bool overwrite)
 {
     const std::string word = AppText("/Windows/MainLayer/Preview=Preview");
-    const std::string stem = std::string(docName.Buffer()) + " " + word;
+    const char* name = docName.Buffer();
+    const std::string stem = std::string(name + std::strspn(name, ".")) + " " + word;
     if (overwrite) {
         PF_Path path(folder);
         path.Append((stem + ".mp4").c_str());

@@ -146,20 +146,29 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         int previews;
         std::set<std::string> cached;
         const char* folderInTheWay = nullptr;
+        const char* linkInTheWay = nullptr;  // leads to a file not there
     };
     const Case cases[] = {
         {"a saved document at frame 5, twice", "/somewhere/Walk.zavo", 5, 2,
          {"Walk - Frame 5 - Render 1.png", "Walk - Frame 5 - Render 2.png"}},
         {"an unsaved document at frame 0", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"}},
+        {"a document whose name begins with dots", "/somewhere/..Walk.zavo", 5, 1, {"Walk - Frame 5 - Render 1.png"}},
         {"a folder bearing the first name", "", 0, 1,
          {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
          "Untitled - Frame 0 - Render 1.png"},
+        {"a link bearing the first name", "", 0, 1,
+         {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
+         nullptr, "Untitled - Frame 0 - Render 1.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(CacheFolder());
         if (c.folderInTheWay)
             fs::create_directories(fs::path(CacheFolder()) / c.folderInTheWay);
+        if (c.linkInTheWay) {
+            fs::create_directories(CacheFolder());
+            fs::create_symlink(At("elsewhere.png"), fs::path(CacheFolder()) / c.linkInTheWay);
+        }
         auto doc = MakeDocument(64, 48);
         doc->SetPath(c.path);
         doc->SetEndFrame(10);
@@ -176,6 +185,7 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
             ProcessEvents();
         }
         EXPECT_EQ(Names(CacheFolder()), c.cached);
+        EXPECT_FALSE(fs::exists(At("elsewhere.png")));
         EXPECT_EQ(gRenderBeeps, beeps + c.previews);
     }
 }

@@ -3032,6 +3032,9 @@ TEST_F(MainLayerTest, PreviewMoviesAreNumberedUnlessTheyMayBeOverwritten)
     Write(folder + "/Doc Preview 2.mp4", "2");
     EXPECT_EQ(std::string(MainLayer::PreviewMoviePath(folder.c_str(), "Doc", false).Buffer()),
               folder + "/Doc Preview 3.mp4");
+    // Not hidden, so that the render cache's cleaning counts it.
+    EXPECT_EQ(std::string(MainLayer::PreviewMoviePath(folder.c_str(), "..Doc", false).Buffer()),
+              folder + "/Doc Preview 3.mp4");
     Write(folder + "/Doc Preview.mp4", "old");
     EXPECT_EQ(std::string(MainLayer::PreviewMoviePath(folder.c_str(), "Doc", true).Buffer()),
               folder + "/Doc Preview.mp4");
