@@ -313,8 +313,8 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
             break;
         InsertLayerOptions options;
         options.path = path.c_str();
-        if (message->HasKey("mode"))
-            options.mode = message->GetInt("mode");
+        // A "mode" that is no number leaves the dialog to ask.
+        message->Get("mode", &options.mode);
         FileServices().InsertLayers(this, options);
         if (!target)
             target = fDoc;  // the first insert may have made the document

@@ -691,6 +691,15 @@ TEST_F(FileCommandsTest, DocumentObjectsGoToTheInsertLayerDialogOneByOne)
     message.Set("mode", 0);
     fWindow->HandleMessage(&message);
     EXPECT_EQ(Joined(gLog), "insert a.zavo mode 0, insert b.zavo mode 0, insert c.zavo mode 0");
+    // A mode that does not read as a number is no mode: the dialog asks.
+    for (const char* unreadable : {"", "nan", "layers"}) {
+        gLog.clear();
+        PF_Message single(MainCommand::kImportZavoObject);
+        single.Set("path", At("a.zavo").c_str());
+        single.Set("mode", unreadable);
+        fWindow->HandleMessage(&single);
+        EXPECT_EQ(Joined(gLog), "send 3141 a.zavo, insert a.zavo mode 2") << unreadable;
+    }
 }
 
 // Layers dropped on the canvas are moved to the drop point only in the document
