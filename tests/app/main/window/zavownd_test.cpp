@@ -1190,8 +1190,8 @@ TEST_F(ZavoWndTest, AutosaveNamesStayInTheAutosaveFolder)
     } kCases[] = {
         {"a.b.zavo", "ABC-123", 1, "Autosave_a.b_ABC-123.zavo"},
         {"plain", "0f", 3, "Autosave_plain_0f.zavoproj"},
-        {"x.zavo", "12", 2, "Autosave_x_12.orva"},
-        {"x.zavo", "12", 10, "Autosave_x_12.orvia"},
+        {"x.zavo", "12", 2, "Autosave_x_12.zavo"},
+        {"x.zavo", "12", 10, "Autosave_x_12.zavo"},
         {"../../x.zavo", "12", 1, "Autosave_....x_12.zavo"},
         {"x.zavo", "../../x", 1, "Autosave_x_*.zavo"},
         {"x.zavo", "", 1, "Autosave_x_*.zavo"},
