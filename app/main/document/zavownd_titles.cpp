@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int kLegacyTextType = 20;
+constexpr int kCompressedType = 1;
+constexpr int kProjectType = 3;
 constexpr size_t kMaxIdentifierLength = 64;
 // An autosave name fits the system's limit with room for the backups' numbers ("_12").
 constexpr size_t kMaxAutosaveName = NAME_MAX - 8;
@@ -62,6 +63,15 @@ PF_String AutosaveIdentifier(ZavoDoc* doc)
     return doc->fDocUUID;
 }
 
+// Start-up offers only compressed and project documents for recovery, and
+// clears away what else an ended editor left: an autosave under any other
+// extension would be lost with it. The legacy text form also holds less.
+PF_String AutosaveExtension()
+{
+    const int format = ZavoGlobals::ZavoDocumentFileFormat;
+    return PF_DocumentFormat::FileExtensionForType(format == kProjectType ? kProjectType : kCompressedType, true);
+}
+
 }  // namespace
 
 // "Autosave_<name before its last dot>_<identifier><extension>" in the
@@ -70,10 +80,7 @@ PF_String AutosaveIdentifier(ZavoDoc* doc)
 // A long name is shortened so that the file name stays within the system's limit.
 void ZavoWnd::UpdateAutosavePath()
 {
-    const int format = ZavoGlobals::ZavoDocumentFileFormat;
-    const bool current = format == 1 || format == 3 || format == 10 || format == 12;
-    const std::string extension =
-        PF_DocumentFormat::FileExtensionForType(current ? format : kLegacyTextType, true).Buffer();
+    const std::string extension = AutosaveExtension().Buffer();
     std::string name = "Autosave";
     if (fDoc) {
         PF_String base = fDoc->Name().LeftToLast('.');

@@ -2,6 +2,7 @@
 // current and restored when it becomes current again.
 #include "zavownd.h"
 
+#include "gridsettingsdlog.h"
 #include "imagelayer.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -89,6 +90,14 @@ void RestorePlayRange(int start, int end)
     ZavoGlobals::PlayStart = start >= 1 ? start : -1;
     const bool endAfterStart = ZavoGlobals::PlayStart < 0 || end >= ZavoGlobals::PlayStart;
     ZavoGlobals::PlayEnd = end >= 1 && endAfterStart ? end : -1;
+}
+
+// The spacings the grid settings offer: of none or a negative one the grid
+// drew no line while shown, and of a wider one only those through its centre.
+int HeldGridSize(int size)
+{
+    constexpr int kDefaultGridSize = 20;
+    return size >= GridSettingsDlog::kMinSpacing && size <= GridSettingsDlog::kMaxSpacing ? size : kDefaultGridSize;
 }
 
 }  // namespace
@@ -205,7 +214,7 @@ void ZavoWnd::RestoreDocumentState(int index)
                       static_cast<float>(r.bottom - r.top + 1) * HeldFraction(view.fViewPortTopWidthPct);
     fMainLayer->ResizeViewPorts(PF_Point(static_cast<int>(left), static_cast<int>(top)), 3);
     ZavoGlobals::GridOn = view.fGridOn;
-    ZavoGlobals::GridSize = view.fGridSize;
+    ZavoGlobals::GridSize = HeldGridSize(view.fGridSize);
     // A style no menu item names drew a square grid that nothing snapped to.
     ZavoGlobals::GridStyle = view.fGridStyle >= 0 && view.fGridStyle <= 2 ? view.fGridStyle : 0;
     ZavoGlobals::GridSnapping = view.fGridSnappingOn;

@@ -265,3 +265,38 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     Autosaves();
     EXPECT_NE(Read(AutosaveFile()), before);
 }
+
+// Whatever form documents are saved in, the autosave is one that a start after
+// a crash offers for recovery and opens, rather than one it clears away.
+TEST_F(ZavoWndAutosaveTest, TheAutosaveOfAnyPreferredFormIsOneRecoveryOffers)
+{
+    const struct {
+        int format;
+        const char* extension;
+    } kCases[] = {{1, ".zavo"}, {3, ".zavoproj"}, {21, ".zavo"}, {2, ".zavo"}, {10, ".zavo"}, {12, ".zavo"}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.format);
+        ZavoGlobals::ZavoDocumentFileFormat = entry.format;
+        Send(MainCommand::kFileNew);
+        Window()->CurrentDocument()->SetDirty();
+        Wait(32);
+        ASSERT_EQ(Autosaves().size(), 1u);
+        const std::filesystem::path written(AutosaveFile());
+        EXPECT_EQ(written.extension(), entry.extension);
+        // As an ended editor leaves it, beside the folders of the running ones.
+        const std::filesystem::path left = written.parent_path().parent_path() / written.filename();
+        std::filesystem::copy_file(written, left);
+        const PF_StringList offered = Window()->AutosaveFiles();
+        ASSERT_EQ(offered.Count(), 1);
+        EXPECT_EQ(std::filesystem::path(offered[0]), left);
+        const int open = Window()->DocumentCount();
+        Window()->OpenFile(left.c_str(), false);
+        EXPECT_EQ(Window()->DocumentCount(), open + 1);
+        while (Window()->DocumentCount() > 0) {
+            Window()->CurrentDocument()->fDirty = false;
+            Window()->OnFileClose();
+        }
+        std::filesystem::remove(left);
+    }
+    ZavoGlobals::ZavoDocumentFileFormat = 1;
+}

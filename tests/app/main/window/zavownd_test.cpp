@@ -1009,6 +1009,39 @@ TEST_F(ZavoWndTest, AGridStyleEditedByHandReopensAsOneTheGridSettingsOffer)
     ZavoGlobals::GridStyle = 0;
 }
 
+// A grid spacing edited by hand to one the grid settings do not offer reopens
+// as the spacing new documents get, which the grid draws and snaps to.
+TEST_F(ZavoWndTest, AGridSizeEditedByHandReopensAsOneTheGridSettingsOffer)
+{
+    const struct {
+        const char* stored;
+        int size;
+    } kCases[] = {{"7", 7}, {"1024", 1024}, {"0", 20}, {"-5", 20}, {"1025", 20}, {"-2147483648", 20}};
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        Send(MainCommand::kFileNew);
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("spacing.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        const size_t at = text.find("\"DocState_gridSize\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = text.find(':', at) + 1;
+        const size_t to = text.find_first_of(",}\n", from);
+        text.replace(from, to - from, entry.stored);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        ZavoGlobals::GridSize = 50;
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(ZavoGlobals::GridSize, entry.size);
+        Send(MainCommand::kFileCloseAll);
+    }
+    ZavoGlobals::GridSize = 20;
+}
+
 // A play range edited by hand, or left out of the file, reopens as marks the
 // timeline's ruler could have set: none before frame 1, no end before the start.
 TEST_F(ZavoWndTest, APlayRangeEditedByHandReopensAsMarksTheRulerSets)
@@ -1157,8 +1190,8 @@ TEST_F(ZavoWndTest, AutosaveNamesStayInTheAutosaveFolder)
     } kCases[] = {
         {"a.b.zavo", "ABC-123", 1, "Autosave_a.b_ABC-123.zavo"},
         {"plain", "0f", 3, "Autosave_plain_0f.zavoproj"},
-        {"x.zavo", "12", 2, "Autosave_x_12.orva"},
-        {"x.zavo", "12", 10, "Autosave_x_12.orvia"},
+        {"x.zavo", "12", 2, "Autosave_x_12.zavo"},
+        {"x.zavo", "12", 10, "Autosave_x_12.zavo"},
         {"../../x.zavo", "12", 1, "Autosave_....x_12.zavo"},
         {"x.zavo", "../../x", 1, "Autosave_x_*.zavo"},
         {"x.zavo", "", 1, "Autosave_x_*.zavo"},
