@@ -261,7 +261,7 @@ void BM_FolderTest(benchmark::State& state)
         RemoveTestOutputs();
         FileFormatFolderTest run = test;
         state.ResumeTiming();
-        run.Run(run.Documents(), PF_Path((Scratch() + "/report.txt").c_str()), cancel);
+        run.Run(run.Documents(cancel), PF_Path((Scratch() + "/report.txt").c_str()), cancel);
         if (run.fErrors > 0)
             state.SkipWithError("a document failed its test");
     }

@@ -68,7 +68,10 @@ void PF_PathLister::ListFolder(const std::string& folder)
         return;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     std::vector<std::pair<std::string, bool>> entries;  // path and folder-ness
-    while (const dirent* entry = readdir(stream)) {
+    while (!Cancelled()) {
+        const dirent* entry = readdir(stream);
+        if (!entry)
+            break;
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (fSkipHidden && name[0] == '.'))
             continue;
@@ -80,7 +83,7 @@ void PF_PathLister::ListFolder(const std::string& folder)
     for (const auto& [path, isFolder] : entries) {
         if (!(isFolder && fSkipFolders) && Chosen(path, path.c_str() + prefix.size()))
             fResults.Add(path.c_str());
-        if (isFolder && fRecursive)
+        if (isFolder && fRecursive && !Cancelled())
             ListFolder(path);
     }
 }

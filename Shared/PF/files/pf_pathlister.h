@@ -3,6 +3,8 @@
 #include "pf_path.h"
 #include "pf_stringlist.h"
 
+#include <atomic>
+
 // Lists a folder, optionally with its subfolders, into full paths chosen by
 // name and suffix rules. The owner fills the rule lists, then calls List. An
 // entry is skipped when its path ends with a suffix exclude or its name
@@ -25,8 +27,11 @@ public:
     bool fRecursive;
     bool fSkipHidden = true;   // hidden entries, and everything below hidden folders
     bool fSkipFolders = true;  // folders are walked but not listed
+    // Set from another thread, it ends a long walk early with what it found.
+    const std::atomic<bool>* fCancel = nullptr;
 
 private:
     void ListFolder(const std::string& folder);
     bool Chosen(const std::string& path, const char* name) const;
+    bool Cancelled() const { return fCancel && fCancel->load(); }
 };

@@ -28,9 +28,10 @@ FileFormatFolderTest::FileFormatFolderTest(Kind kind, const PF_Path& folder, boo
 {
 }
 
-PF_StringList FileFormatFolderTest::Documents() const
+PF_StringList FileFormatFolderTest::Documents(const std::atomic<bool>& cancel) const
 {
     PF_PathLister lister(fFolder.Buffer(), fRecursive);
+    lister.fCancel = &cancel;
     const bool roundTrip = fKind == Kind::kRoundTrip;
     lister.fSuffixIncludes.Add(
         PF_DocumentFormat::FileExtensionForType(roundTrip ? kLegacyTextType : kCompressedType, true).Buffer());

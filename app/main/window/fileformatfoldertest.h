@@ -15,7 +15,8 @@ public:
 
     // The legacy text documents (round trip) or compressed documents (new
     // format) to test, by path; the test's own output files are left out.
-    PF_StringList Documents() const;
+    // Ends early, with what it found, once `cancel` is set. Any thread.
+    PF_StringList Documents(const std::atomic<bool>& cancel) const;
     // Tests each document in turn and writes the report at `reportPath` as it
     // goes; a report that cannot be written leaves the tests running. Stops
     // between documents once `cancel` is set. Any thread.

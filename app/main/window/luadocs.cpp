@@ -37,6 +37,43 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Names and types from the file go into the page as text: "<", "&" and
+// quotes in them (templates, references) must not become markup.
+std::string Escaped(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A page name as a link: any byte but the unreserved ones is percent-encoded,
+// so that the link finds the file of that name.
+std::string LinkTo(const std::string& pageName)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (unsigned char c : pageName) {
+        const bool unreserved = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            link += static_cast<char>(c);
+        } else {
+            link += '%';
+            link += kHex[c >> 4];
+            link += kHex[c & 15];
+        }
+    }
+    return link;
+}
+
 // The name of a class page: only a plain file name may come from the file.
 bool IsSafePageName(const std::string& name)
 {
@@ -200,11 +237,12 @@ private:
             return;
         if (fRecord == Record::kVariable) {
             fName = value;
-            fPage.Write("\n\n\n\n\n<hr>\n<span class=variable>" + fName + " (" + fType + ")</span>\n\n"
+            fPage.Write("\n\n\n\n\n<hr>\n<span class=variable>" + Escaped(fName) + " (" + Escaped(fType) +
+                        ")</span>\n\n"
                         "<p class=indented>\n***variable description\n</p>\n");
         } else if (fRecord == Record::kArgument) {
             fArgumentName = value;
-            fPage.Write("<span class=argument>" + fArgumentName + " (" + fArgumentType +
+            fPage.Write("<span class=argument>" + Escaped(fArgumentName) + " (" + Escaped(fArgumentType) +
                         "): ***argument description</span>\n");
         }
     }
@@ -218,10 +256,12 @@ private:
             fName = value;
             if (fName == "new" || fName == "delete")
                 return;
-            fPage.Write("\n\n\n\n\n<hr>\n<span class=function>" + fType + " " + fName + "()</span>\n\n"
+            fPage.Write("\n\n\n\n\n<hr>\n<span class=function>" + Escaped(fType) + " " + Escaped(fName) +
+                        "()</span>\n\n"
                         "<p class=indented>\n***function description\n</p>\n\n");
             fPage.Write(fType == "void" ? std::string("<span class=argument>Return value: none</span>")
-                                        : "<span class=argument>Return value (" + fType + "): ***description</span>");
+                                        : "<span class=argument>Return value (" + Escaped(fType) +
+                                                  "): ***description</span>");
             fPage.Write("\n");
         }
     }
@@ -263,7 +303,7 @@ PF_String ExtractValue(const PF_String& line)
 
 bool ExportHeader(PF_IoStream& page, const char* className, const char* parentClassName)
 {
-    const std::string name = className ? className : "";
+    const std::string name = Escaped(className ? className : "");
     std::string items[] = {
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n",
         "<html>\n\n",
@@ -275,8 +315,8 @@ bool ExportHeader(PF_IoStream& page, const char* className, const char* parentCl
         "<body>\n\n",
         "<div id=masthead>\n",
         "<h1>Class: " + name + "</h1>\n",
-        parentClassName ? "<span class=subtitle>Parent class: <a href=\"" + Lower(parentClassName) + ".html\">" +
-                              parentClassName + "</a></span>\n"
+        parentClassName ? "<span class=subtitle>Parent class: <a href=\"" + LinkTo(Lower(parentClassName) + ".html") +
+                              "\">" + Escaped(parentClassName) + "</a></span>\n"
                         : std::string(),
         "</div>\n\n",
         "<p class=indented>\n",

@@ -318,18 +318,26 @@ void ZavoWnd::FolderTestCommand(PF_Message* message)
         roundTrip ? FileFormatFolderTest::Kind::kRoundTrip : FileFormatFolderTest::Kind::kNewFormat,
         PF_Path(message->GetString("path")),
         what == MainCommand::kTestRoundtripRecurseFolder || what == MainCommand::kTestLoadSaveNewFormatRecurseFolder);
-    const PF_StringList documents = test.Documents();
-    if (documents.Count() == 0) {
-        OkAlert(this, "No files found to test.", nullptr);
-        return;
-    }
+    // A large tree takes a while to walk: the listing, too, goes behind the
+    // progress window, and Cancel ends it.
+    enum Outcome { kNotWritten, kWritten, kNothingFound, kCancelled };
     const PF_Path report(PF_TempFilename() + ".ff_report.txt");
     std::atomic<bool> cancel{false};
     // A report the disk could not take has been reported by its stream and
     // is not there to show.
-    const bool written = RunBehindProgress(
+    const int outcome = RunBehindProgress(
         AppText("/Windows/Main/TestingDocuments=Testing document(s)"),
-        [&] { return test.Run(documents, report, cancel) ? 1 : 0; }, &cancel);
-    if (written)
+        [&] {
+            const PF_StringList documents = test.Documents(cancel);
+            if (cancel.load())
+                return kCancelled;
+            if (documents.Count() == 0)
+                return kNothingFound;
+            return test.Run(documents, report, cancel) ? kWritten : kNotWritten;
+        },
+        &cancel);
+    if (outcome == kNothingFound)
+        OkAlert(this, "No files found to test.", nullptr);
+    else if (outcome == kWritten)
         OpenWithDefaultApplication(report);
 }

@@ -105,6 +105,32 @@ TEST_F(LuaDocsTest, MembersArgumentsAndTypesAsScriptsSeeThem)
     EXPECT_TRUE(ok) << report;  // neither errors nor warnings
 }
 
+// Types such as templates and references, and names with quotes, are text on
+// the page, not markup.
+TEST_F(LuaDocsTest, MarkupCharactersInNamesAndTypesAreShownAsText)
+{
+    ASSERT_TRUE(Build("Class{\n"
+                      "lname = 'Widget',\n"
+                      "btype = 'View\"<b>',\n"
+                      "Function{\ntype = 'PF_Array<int>&',\nlname = 'Items',\n"
+                      "Declaration{\ntype = 'std::map<int, R&D>',\nname = 'a<b',\n}\n}\n"
+                      "Variable{\ntype = 'Pair<int,int>',\nname = 'fPair',\n}\n"
+                      "}\n"));
+    const std::string page = Page("widget.html");
+    EXPECT_NE(page.find("<a href=\"view%22%3Cb%3E.html\">View&quot;&lt;b&gt;</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<span class=function>PF_Array&lt;int&gt;&amp; Items()</span>"), std::string::npos) << page;
+    EXPECT_NE(page.find("Return value (PF_Array&lt;int&gt;&amp;): ***description"), std::string::npos) << page;
+    EXPECT_NE(page.find("<span class=argument>a&lt;b (std::map&lt;int, R&amp;D&gt;): "), std::string::npos) << page;
+    EXPECT_NE(page.find("<span class=variable>fPair (Pair&lt;int,int&gt;)</span>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << page;
+
+    if (access("/usr/bin/tidy", X_OK) != 0)
+        GTEST_SKIP() << "tidy is not installed";
+    bool ok = false;
+    const std::string report = RunProgram({"/usr/bin/tidy", "-q", "-e", At("Docs/widget.html")}, &ok);
+    EXPECT_TRUE(ok) << report;
+}
+
 TEST_F(LuaDocsTest, LineEndsAndTheLastLine)
 {
     const struct {

@@ -320,6 +320,20 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
     }
 }
 
+// The folder is walked behind the progress window: Cancel pressed at once
+// ends the walk, and neither a report nor the "nothing found" alert follows.
+TEST_F(ZavoWndFileFormatsTest, CancelEndsTheFolderWalkWithoutAReport)
+{
+    LegacyDocument(At("docs/deeper/a.orva"));
+    gKeptHadCancel = false;
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(PressCancel);
+    SendWithPath(MainCommand::kTestRoundtripRecurseFolder, At("docs"));
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_TRUE(gKeptHadCancel);
+    EXPECT_EQ(Messages(), "");
+    EXPECT_TRUE(Opened().empty());
+}
+
 // A report the disk cannot take is not handed to the desktop: there is no
 // such file to show.
 TEST_F(ZavoWndFileFormatsTest, AFolderTestWhoseReportTheDiskRefusesShowsNoReport)
