@@ -113,8 +113,13 @@ void PoseBlendDlog::CancelOpenPreview()
     if (!fPreviewing)
         return;
     fPreviewing = false;
-    if (fDoc)
-        fDoc->CancelPreview(true);
+    if (!fDoc)
+        return;
+    fDoc->CancelPreview(true);
+    if (fCleanBeforePreview && fDoc->fUndoCount == fUndoCountBeforePreview) {
+        fDoc->fDirty = false;
+        fDoc->fModTime = fModTimeBeforePreview;
+    }
 }
 
 void PoseBlendDlog::DeletePoseInfo()
@@ -274,7 +279,11 @@ void PoseBlendDlog::UpdateData(bool fromControls)
             weight = std::clamp(weight, 0.0f, 1.0f);
         fWeights[i] = weight;
     }
-    fDoc->SetDirty();
+    if (!fPreviewing) {
+        fCleanBeforePreview = !fDoc->fDirty;
+        fModTimeBeforePreview = fDoc->fModTime;
+        fUndoCountBeforePreview = fDoc->fUndoCount;
+    }
     // Every blend starts from the layer as it was when the preview began. The
     // previous blend is taken back in memory while the document can do so; a
     // new preview, which writes the whole layer out, only when it cannot.
@@ -283,6 +292,7 @@ void PoseBlendDlog::UpdateData(bool fromControls)
         fDoc->BeginPreviewingChanges(fLayer);
         fPreviewing = true;
     }
+    fDoc->SetDirty();
     const int frame = fDoc->CurrentFrame();
     fLayer->BlendPosesWithMode(frame, gPoseBlendingMode, static_cast<int>(fNames.size()), fNames.data(),
                                fWeights.data(), nullptr, fDoc->PreviewChannels());

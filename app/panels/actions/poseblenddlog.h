@@ -85,6 +85,12 @@ private:
     ZavoLayer* fLayer = nullptr;  // the current layer at the last rebuild
     bool fLocked = false;
     bool fPreviewing = false;
+    // A discarded blend changed nothing: a document that was unmodified
+    // before the preview, and took no undo or new step meanwhile, is
+    // unmodified again after it.
+    bool fCleanBeforePreview = false;
+    double fModTimeBeforePreview = 0.0;
+    int fUndoCountBeforePreview = 0;
     std::vector<PF_String> fNames;  // entry 0 empty: the default pose
     std::vector<float> fWeights;
     std::vector<PF_Slider*> fSliders;      // in the content view

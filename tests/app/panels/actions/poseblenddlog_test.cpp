@@ -5,6 +5,7 @@
 #include "pf_button.h"
 #include "pf_dockingwnd.h"
 #include "pf_keys.h"
+#include "pf_messageids.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
@@ -177,6 +178,43 @@ TEST_F(PoseBlendDlogTest, ResetAndLeavingTheWindowDiscardTheBlend)
     EXPECT_FALSE(Panel()->IsPreviewing());
     EXPECT_EQ(SavedJSON(), before);
     EXPECT_FALSE(fDoc->IsUndoable());
+}
+
+// Looking at a blend and discarding it changes nothing: an unmodified
+// document is not left asking to be saved.
+TEST_F(PoseBlendDlogTest, ADiscardedBlendLeavesAnUnmodifiedDocumentUnmodified)
+{
+    const struct {
+        const char* discard;
+        bool byLeavingTheWindow;
+    } cases[] = {{"Reset", false}, {"leaving the window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.discard);
+        auto* panel = new PoseBlendDlog(nullptr, fDoc.get(), nullptr);
+        panel->Float();
+        ASSERT_NE(panel->FloatingWindow(), nullptr);
+        fDoc->fDirty = false;
+        panel->Slider(1)->SetValue(100, false, false);
+        PF_Message moved(9104);
+        panel->HandleMessage(&moved);
+        ASSERT_TRUE(panel->IsPreviewing());
+        if (c.byLeavingTheWindow) {
+            PF_Message left(PF_MessageId::kWindowActivation);
+            left.SetPtr("Window", panel->FloatingWindow());
+            left.Set("Activate", false);
+            panel->HandleMessage(&left);
+        } else {
+            panel->ResetButton()->SimulateMouseDownInButton(false);
+        }
+        EXPECT_FALSE(panel->IsPreviewing());
+        EXPECT_FALSE(fDoc->fDirty);
+        panel->Close();
+        ProcessEvents();
+    }
+    fDoc->fDirty = false;
+    Panel()->Slider(1)->SetValue(100, false, false);
+    Send(9106);
+    EXPECT_TRUE(fDoc->fDirty) << "an applied blend is a change";
 }
 
 // The floating panel answers the dialog keys, as the Apply and Reset buttons do.
