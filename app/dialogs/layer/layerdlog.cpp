@@ -163,6 +163,7 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
             open->DialogWindow()->BringToFront();
         return;
     }
+    panel->EmptySoundMixer();
     auto* dialog = new LayerDlog(owner, doc);
     dialog->DecodeSoundsWith(panel->SoundDecoder());
     dialog->DecodePicturesWith(panel->PictureDecoder());

@@ -93,6 +93,10 @@ public:
     // the command's own work, alerts included, is over. Empty outside the
     // program's window.
     std::function<void()> HeldQuitFollower() const;
+    // Takes every track out of the program window's sound mixer (made first
+    // when there is none): the layer settings dialog may change or free the
+    // sounds it plays. Does nothing outside the program's window.
+    void EmptySoundMixer() const;
     void DecodingCommand(const std::function<void()>& command);
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "heldlayer.h"
 #include "imagelayer.h"
+#include "mainlayer.h"
 #include "meshlayer.h"
 #include "patchtarget.h"
 #include "pf_alert.h"
@@ -152,6 +153,17 @@ std::function<void()> LayerWnd::HeldQuitFollower() const
     if (!window)
         return nullptr;
     return [window] { window->PostDeferredQuit(); };
+}
+
+void LayerWnd::EmptySoundMixer() const
+{
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    MainLayer* layer = window ? window->fMainLayer : nullptr;
+    if (!layer)
+        return;
+    if (!layer->fAudioMixer)
+        layer->StopSoundtrackOutput();
+    layer->SilenceSoundtrackTracks();
 }
 
 // The follower is taken first: the panel may be closed while the command

@@ -7,6 +7,7 @@
 #include "actionlist.h"
 #include "actionwnd.h"
 #include "ctrlview.h"
+#include "layerdlog.h"
 #include "newactiondlog.h"
 #include "pf_audiomixer.h"
 #include "pf_checkbox.h"
@@ -333,6 +334,36 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
     Layer()->HandleMessage(&renamed);
     EXPECT_STREQ(Layer()->fViewMenu->FindItem(21300)->fText.Buffer(), "Renamed.zavo");
     EXPECT_NE(Layer()->fAudioMixer, nullptr);
+}
+
+// The layer settings dialog may change or free the sounds the mixer plays:
+// opening it takes them all out, and makes the mixer when there is none.
+TEST_F(MainLayerTest, OpeningTheLayerSettingsEmptiesTheSoundMixer)
+{
+    const ShippedResources resources;
+    const auto savedOpener = LayerWnd::sOpenLayerSettings;
+    LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    for (const bool withMixer : {true, false}) {
+        SCOPED_TRACE(withMixer);
+        Layer()->fAudioMixer.reset();
+        if (withMixer) {
+            Layer()->fAudioMixer = std::make_unique<PF_AudioMixer>();
+            ASSERT_TRUE(Layer()->fAudioMixer->AddTrack(nullptr, 0, 1.0f, 0, 1.0f, nullptr));
+            Layer()->fAudioMixer->CommitTracks();
+        }
+        PF_Message open(LayerCommand::kLayerSettings);
+        layers->HandleMessage(&open);
+        ProcessEvents();
+        ASSERT_TRUE(layers->IsLayerSettingsOpen());
+        ASSERT_NE(Layer()->fAudioMixer, nullptr);
+        EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
+        PF_Message close(LayerCommand::kCloseLayerSettings);
+        layers->HandleMessage(&close);
+        ProcessEvents();
+    }
+    LayerWnd::sOpenLayerSettings = savedOpener;
 }
 
 // --- Menu key bindings ---
