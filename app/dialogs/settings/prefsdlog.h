@@ -160,6 +160,7 @@ private:
     PF_LayoutView* NewTabColumn();
     void BuildGeneralTab();
     void BuildLanguageList();
+    bool IsListedLocale(const PF_String& code) const;
     void BuildDocumentsTab();
     void BuildLayersTab();
     void BuildTimelineTab();

@@ -185,12 +185,18 @@ void PrefsDlog::BuildLanguageList()
         if (fLocaleCount >= kMaxLocales)
             break;
         const PF_String code = LocaleCodeOf(name);
-        if (code.IsEmpty() || code == "EN")
+        // A table left beside its replacement ("Strings.FR.bak") names no second language.
+        if (code.IsEmpty() || IsListedLocale(code))
             continue;
         fLocaleCodes[fLocaleCount] = code;
         menu->AddItem(LanguageNameOf(code), 0, kFirstLanguage + fLocaleCount, 0, nullptr);
         ++fLocaleCount;
     }
+}
+
+bool PrefsDlog::IsListedLocale(const PF_String& code) const
+{
+    return std::find(fLocaleCodes, fLocaleCodes + fLocaleCount, code) != fLocaleCodes + fLocaleCount;
 }
 
 // --- Filling and storing ---

@@ -724,6 +724,16 @@ TEST_F(PrefsDlogTest, TheLanguagesAreTheInstalledStringTablesAfterEnglish)
     EXPECT_FALSE(fApp->fPrefs.GetBool("UseSysLocale"));
 }
 
+TEST_F(PrefsDlogTest, ALanguageWithTwoStringTablesIsListedOnce)
+{
+    std::filesystem::create_directories(At("resources/Strings"));
+    for (const char* name : {"Strings.FR.txt", "Strings.FR.bak", "Strings.EN.old"})
+        std::ofstream(At(std::string("resources/Strings/") + name)) << "x";
+    auto dialog = MakeDialog();
+    ASSERT_EQ(dialog->LocaleCount(), 2);
+    EXPECT_EQ(dialog->LocaleCode(1), "FR");
+}
+
 TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
 {
     auto dialog = MakeDialog();
