@@ -315,8 +315,8 @@ void PrefsDlog::StoreContentAndLibrary()
 
 void PrefsDlog::ChooseContentFolder(const char* path)
 {
-    // "/chosen/Zavo/" names the folder "Zavo" as "/chosen/Zavo" does.
-    PF_Path folder(path);
+    // "/chosen/Zavo/" and "/chosen/Zavo/." name the folder "Zavo" as "/chosen/Zavo" does.
+    PF_Path folder(std::filesystem::path(path).lexically_normal().c_str());
     while (folder.Length() > 1 && folder.EndsWith("/"))
         folder = PF_Path(folder.Left(folder.Length() - 1));
     // A file, even a writable one, or a name not yet made cannot hold the

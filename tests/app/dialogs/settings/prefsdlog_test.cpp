@@ -658,6 +658,8 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
         {At("chosen/Zavo"), At("chosen/Zavo")},  // already named after the application
         {At("chosen/Zavo/"), At("chosen/Zavo")},
         {At("chosen//"), At("chosen/Zavo")},
+        {At("chosen/Zavo/."), At("chosen/Zavo")},
+        {At("chosen/Zavo/../Zavo"), At("chosen/Zavo")},
         {At("a-file/inside"), ""},
         {At("a-file"), ""},  // writable, but no folder to hold the content
         {At("a-fifo"), ""},
