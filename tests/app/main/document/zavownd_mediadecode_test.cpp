@@ -115,6 +115,21 @@ protected:
         Send(MainCommand::kFileNew);
         return dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
     }
+    // A new image layer made current in the current document, and the layer
+    // settings opened on it from the panel.
+    LayerDlog* OpenSettingsOnNewImageLayer(LayerWnd* panel, ImageLayer** made = nullptr)
+    {
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* image = new ImageLayer();
+        image->SetDoc(doc);
+        doc->AddLayer(image);
+        doc->SetSelLayer(image, false, true);
+        if (made)
+            *made = image;
+        Post(panel, LayerCommand::kLayerSettings);
+        ProcessEvents();
+        return dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    }
     // A layered Photoshop file of two small layers, the second hidden (or of
     // the first alone).
     std::string WriteLayeredPhotoshopFile(const char* name, bool withHidden = true)
@@ -468,18 +483,9 @@ TEST_F(MediaDecodeTest, PhotoshopLayersOfTheInsertLayerDialogDecodeOffTheMainThr
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
     const std::string path = WriteLayeredPhotoshopFile("scene.psd");
-    ZavoDoc* doc = Window()->CurrentDocument();
     // The layer settings pick the layer an image layer shows from the same dialog.
     LayerDlog* settings = nullptr;
-    const auto openSettings = [&] {
-        auto* image = new ImageLayer();
-        image->SetDoc(doc);
-        doc->AddLayer(image);
-        doc->SetSelLayer(image, false, true);
-        Post(panel, LayerCommand::kLayerSettings);
-        ProcessEvents();
-        settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
-    };
+    const auto openSettings = [&] { settings = OpenSettingsOnNewImageLayer(panel); };
     const auto chooseSource = [&] {
         ASSERT_NE(settings, nullptr);
         Post(settings, LayerDlog::kSetSourceImage, path);
@@ -523,14 +529,8 @@ TEST_F(MediaDecodeTest, LayerSettingsClosedUnderThePhotoshopLayerQuestionAreLeft
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
     const std::string path = WriteLayeredPhotoshopFile("scene.psd");
-    ZavoDoc* doc = Window()->CurrentDocument();
-    auto* image = new ImageLayer();
-    image->SetDoc(doc);
-    doc->AddLayer(image);
-    doc->SetSelLayer(image, false, true);
-    Post(panel, LayerCommand::kLayerSettings);
-    ProcessEvents();
-    auto* settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ImageLayer* image = nullptr;
+    LayerDlog* settings = OpenSettingsOnNewImageLayer(panel, &image);
     ASSERT_NE(settings, nullptr);
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
         auto* question = static_cast<PF_Dialog*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
@@ -552,14 +552,8 @@ TEST_F(MediaDecodeTest, LayerSettingsClosedWhileTheirPictureDecodesCloseAfterThe
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
     WriteSettledPicture(At("chosen.png"));
-    ZavoDoc* doc = Window()->CurrentDocument();
-    auto* image = new ImageLayer();
-    image->SetDoc(doc);
-    doc->AddLayer(image);
-    doc->SetSelLayer(image, false, true);
-    Post(panel, LayerCommand::kLayerSettings);
-    ProcessEvents();
-    auto* settings = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    ImageLayer* image = nullptr;
+    LayerDlog* settings = OpenSettingsOnNewImageLayer(panel, &image);
     ASSERT_NE(settings, nullptr);
     Post(settings, LayerDlog::kSetSourceImage, At("chosen.png"));
     int closed = 0;
