@@ -160,7 +160,10 @@ bool ToolList::Write(const char* path) const
     for (const ToolListEntry& entry : fEntries) {
         switch (entry.type) {
         case TOOLLIST_GROUP:
-            if (!(entry.name == catchAll))
+            // Entries before any group land in the catch-all group as the script
+            // host reads them: its line goes only where the group opens the list,
+            // or else its entries would join the group above.
+            if (!(entry.name == catchAll) || &entry != &fEntries.front())
                 text += "\ngroup " + EscapedName(entry.name.Buffer()) + "\n";
             break;
         case TOOLLIST_SPACER:

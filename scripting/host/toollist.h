@@ -32,8 +32,8 @@ public:
     // past the 10,000th entry, ends the read with the entries before it,
     // still true, and marks the list damaged.
     bool Read();
-    // Writes the entries to `path`, or to fPath without one; the catch-all
-    // group "Other" is left out. False, writing nothing, for an empty path;
+    // Writes the entries to `path`, or to fPath without one; the line of the
+    // catch-all group "Other" is left out where it opens the list. False, writing nothing, for an empty path;
     // false when the write fails (the file stream tells the user once), the
     // previous file then staying whole.
     [[nodiscard]] bool Write(const char* path = nullptr) const;

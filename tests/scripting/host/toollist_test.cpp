@@ -117,14 +117,16 @@ TEST_F(ToolListTest, AMissingFileAFolderOrAFIFOReadsNothing)
     }
 }
 
-// The writer's form reads back as it was, but for the catch-all group "Other"
-// (and what the reader drops); no path writes nothing.
+// The writer's form reads back as it was; the catch-all group "Other" is
+// written only where it would not be the group entries before any group fall
+// into, so its tools never join the group above. No path writes nothing.
 TEST_F(ToolListTest, WritesWhatReadsBack)
 {
     ToolList list;
     list.fVersion = 3;
-    list.fEntries = {{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "PF_SelectPoints"}, {TOOLLIST_BUTTON, "Go"},
-                     {TOOLLIST_SPACER, "spacer"}, {TOOLLIST_GROUP, "Other"}, {TOOLLIST_TOOL, "Mine"}};
+    list.fEntries = {{TOOLLIST_GROUP, "Other"}, {TOOLLIST_TOOL, "Loose"},          {TOOLLIST_GROUP, "Draw"},
+                     {TOOLLIST_TOOL, "PF_SelectPoints"}, {TOOLLIST_BUTTON, "Go"}, {TOOLLIST_SPACER, "spacer"},
+                     {TOOLLIST_GROUP, "Other"}, {TOOLLIST_TOOL, "Mine"}};
     const std::string path = fFolder + "/written.txt";
     ASSERT_TRUE(list.Write(path.c_str()));
     std::ifstream file(path, std::ios::binary);
@@ -132,17 +134,20 @@ TEST_F(ToolListTest, WritesWhatReadsBack)
     EXPECT_EQ(text, "/* orvia_version 3 */\n"
                     "/* keyboard shortcuts are now set in the application */\n"
                     "/* for format compatibility placeholders are retained below */\n"
+                    "tool\tLoose\t...\n"
                     "\ngroup Draw\n"
                     "tool\tPF_SelectPoints\t...\n"
                     "button\tGo\t...\n"
                     "spacer\n"
+                    "\ngroup Other\n"
                     "tool\tMine\t...\n"
                     "\n");
     ToolList back;
     back.fPath = path.c_str();
     ASSERT_TRUE(back.Read());
     EXPECT_EQ(back.fVersion, 3);
-    EXPECT_EQ(Describe(back), (std::vector<std::string>{"1 Draw", "3 PF_SelectPoints", "4 Go", "2 spacer", "3 Mine"}));
+    EXPECT_EQ(Describe(back), (std::vector<std::string>{"3 Loose", "1 Draw", "3 PF_SelectPoints", "4 Go", "2 spacer",
+                                                        "1 Other", "3 Mine"}));
     ToolList pathless;
     pathless.fEntries.push_back({TOOLLIST_TOOL, "T"});
     EXPECT_FALSE(pathless.Write());  // nothing to write to: no file appears

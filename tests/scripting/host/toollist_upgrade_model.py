@@ -117,9 +117,9 @@ def layout_text(version, entries):
     lines = ["/* orvia_version %d */\n" % version,
              "/* keyboard shortcuts are now set in the application */\n",
              "/* for format compatibility placeholders are retained below */\n"]
-    for kind, text in entries:
+    for index, (kind, text) in enumerate(entries):
         if kind == GROUP:
-            if text != CATCH_ALL_GROUP:
+            if text != CATCH_ALL_GROUP or index > 0:
                 lines.append("\ngroup %s\n" % text)
         elif kind == SPACER:
             lines.append("spacer\n")
