@@ -223,6 +223,7 @@ private:
     void ChooseStyle(int command);
     void SetInheritedStyle(int command, bool second);
     void Rename();
+    bool AnotherStyleIsNamed(const PF_String& name) const;
     void NewStyle();
     void DeleteStyle();
     void DeleteUnusedStyles();

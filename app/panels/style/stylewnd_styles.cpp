@@ -15,6 +15,7 @@
 #include "zavocommands.h"
 #include "zavolayer.h"
 #include "pf_app.h"
+#include "pf_beep.h"
 #include "pf_checkbox.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
@@ -193,15 +194,33 @@ void StyleWnd::Rename()
         fNameText->SetValue(text.Buffer(), true, false);
         RefreshPanels();
     } else if (fCurStyle) {
+        PF_String name = text;
+        if (name.IsEmpty()) {
+            int number = fDoc->CountStyles();
+            while (AnotherStyleIsNamed(name = NumberedStyleName(number)))
+                ++number;
+        } else if (AnotherStyleIsNamed(name)) {
+            // References by name would then lead to either style.
+            PF_Beep();
+            fNameText->SetValue(fCurStyle->fName.Buffer(), true, false);
+            return;
+        }
         fDoc->SetDirty();
         fDoc->PrepUndo(nullptr, DrawingLayer(), false);
-        const PF_String name = text.IsEmpty() ? NumberedStyleName(fDoc->CountStyles()) : text;
         const PF_String oldName = fCurStyle->fName;
         fCurStyle->fName = name;
         fDoc->RenameStyle(oldName.Buffer(), name.Buffer(), nullptr);
         fNameText->SetValue(name.Buffer(), true, false);
         RefreshPanels();
     }
+}
+
+bool StyleWnd::AnotherStyleIsNamed(const PF_String& name) const
+{
+    for (int i = 0; i < fDoc->CountStyles(); ++i)
+        if (fDoc->Style(i) != fCurStyle && fDoc->Style(i)->fName == name)
+            return true;
+    return false;
 }
 
 void StyleWnd::NewStyle()

@@ -922,6 +922,28 @@ TEST_F(StylePanelTest, RenamingCleansQuotesAndNamesAnEmptyStyle)
     EXPECT_EQ(std::string(fDoc->Style(1)->fName.Buffer()), "Style 2");
 }
 
+// Styles are found by name too: a second style of one name would take the
+// references of the first.
+TEST_F(StylePanelTest, RenamingNeverGivesTwoStylesOneName)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    AddVectorLayer();
+    for (const char* name : {"A", "Style 2"}) {
+        auto* style = new M_Style(0);
+        style->fName = name;
+        fDoc->AddStyle(style);
+    }
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    panel->fNameText->SetValue("Style 2", false, false);
+    panel->SendMessage(StyleCommand::kRename);
+    EXPECT_EQ(std::string(fDoc->Style(0)->fName.Buffer()), "A");
+    EXPECT_EQ(std::string(panel->fNameText->Value()), "A");
+    panel->fNameText->SetValue("", false, false);
+    panel->SendMessage(StyleCommand::kRename);
+    EXPECT_EQ(std::string(fDoc->Style(0)->fName.Buffer()), "Style 3");
+}
+
 TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTheRefresh)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
