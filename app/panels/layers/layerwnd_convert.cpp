@@ -41,6 +41,23 @@
 
 namespace {
 
+// The source that the layers' updates take rather than reading it again, for
+// the length of one update; an update started under another's progress puts
+// the interrupted one's back, which still owns it.
+class SharedReferenceSource {
+public:
+    explicit SharedReferenceSource(ZavoDoc* source) : fPrevious(ZavoGlobals::ReferencedDocument)
+    {
+        ZavoGlobals::ReferencedDocument = source;
+    }
+    ~SharedReferenceSource() { ZavoGlobals::ReferencedDocument = fPrevious; }
+    SharedReferenceSource(const SharedReferenceSource&) = delete;
+    SharedReferenceSource& operator=(const SharedReferenceSource&) = delete;
+
+private:
+    ZavoDoc* fPrevious;
+};
+
 void KeyEffectDefaults(ZavoLayer* layer)
 {
     layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
@@ -541,8 +558,7 @@ void LayerWnd::UpdateLayerReferences()
     for (int i = 0; i < count; ++i)
         if (ZavoLayer* selected = fDoc->GetSelectedLayer(i))
             selection.emplace_back(fDoc, selected);
-    delete ZavoGlobals::ReferencedDocument;
-    ZavoGlobals::ReferencedDocument = source.get();
+    const SharedReferenceSource shared(source.get());
     fDoc->PrepMultiUndo(false);
     fDoc->SetDirty();
     ZavoLayerRefSyncOptions options;
@@ -560,7 +576,6 @@ void LayerWnd::UpdateLayerReferences()
     }
     if (fDoc == asked)
         fDoc->RelinkStyles(nullptr, false, true);
-    ZavoGlobals::ReferencedDocument = nullptr;
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
     SendToWindow(AppMessage::kRefreshPanels);

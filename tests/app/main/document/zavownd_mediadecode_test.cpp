@@ -1247,6 +1247,58 @@ TEST_F(MediaDecodeTest, EveryOriginalOfASelectionIsReadBehindTheWindowsProgress)
     }
 }
 
+// An update asked for while another reads its originals is an update of its
+// own: it leaves the source of the one it interrupts to that one.
+TEST_F(MediaDecodeTest, AnUpdateAskedForWhileAnotherReadsItsOriginalsLeavesTheOthersSourceAlone)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    std::vector<MeshLayer*> copies;
+    for (const char* name : {"first.zavo", "second.zavo"}) {
+        ZavoDoc original;
+        auto* arm = new MeshLayer;
+        original.AddLayer(arm);
+        ASSERT_EQ(original.Save(At(name).c_str(), 1, {}), 0);
+        auto* copy = new MeshLayer;
+        doc->AddLayer(copy);
+        ZavoLayerRef reference;
+        reference.fDocPath = PF_Path(At(name).c_str());
+        reference.fLayerUUID = arm->UUID();
+        copy->SetLayerRefInfoSilent(reference);
+        doc->SetSelLayer(copy, !copies.empty(), true);
+        copies.push_back(copy);
+    }
+    // The second original is read once the first is in use.
+    std::set<std::string> shown;
+    bool interrupted = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const PF_ProgressDialog* progress = ShownProgressDialog();
+        if (interrupted || !progress || !progress->fProgressMessage)
+            return;
+        shown.insert(progress->fProgressMessage->Buffer());
+        if (shown.size() < 2)
+            return;
+        interrupted = true;
+        Post(panel, LayerCommand::kUpdateLayerReferences);
+    });
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        watch.start();
+        run.fEnd(PF_Dialog::kOK);
+    }));
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) { run.fEnd(PF_Dialog::kOK); }));
+    Post(panel, LayerCommand::kUpdateLayerReferences);
+    watch.stop();
+    ASSERT_TRUE(interrupted);
+    for (MeshLayer* copy : copies) {
+        ZavoLayerRef reference;
+        copy->GetLayerRefInfo(reference);
+        EXPECT_NE(reference.fModDate, 0u) << reference.fDocPath.Buffer();
+    }
+}
+
 // The window goes on while the original is read: a reference deleted
 // meanwhile is not brought up to date, and no undo step is made for it.
 TEST_F(MediaDecodeTest, AReferenceDeletedWhileItsOriginalIsReadIsLeftAlone)
