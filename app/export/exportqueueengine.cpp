@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -31,6 +32,14 @@ bool IsFile(const char* path)
 bool IsSequence(const ZavoExportFormat& format)
 {
     return format.fType == EXPORT_FORMAT_IMAGE || format.fType == EXPORT_FORMAT_SVG;
+}
+
+// The name up to its last dot; empty when nothing but dots is left, which
+// would name the output's own folder or the one above it.
+PF_String Stem(const PF_String& name)
+{
+    const PF_String stem = name.LeftToLast('.');
+    return std::strspn(stem.Buffer(), ".") == static_cast<size_t>(stem.Length()) ? PF_String() : stem;
 }
 
 }  // namespace
@@ -185,10 +194,10 @@ PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOp
     // An output without a file, or relative to wherever the exporter runs, goes next to the document.
     const bool ownFolder = out.BeginsWith("/") && !out.Name().IsEmpty();
     PF_Path folder = ownFolder ? out.Parent() : docPath.Parent();
-    PF_String name = (out.IsEmpty() ? docPath.Name() : out.Name()).LeftToLast('.');
+    PF_String name = Stem(out.IsEmpty() ? docPath.Name() : out.Name());
     if (name.IsEmpty())
-        name = docPath.Name().LeftToLast('.');
-    if (name.IsEmpty())  // a name that starts with its only dot
+        name = Stem(docPath.Name());
+    if (name.IsEmpty())  // a name that starts with its only dot, or dots alone before it
         name = docPath.Name();
     if (!comp.IsEmpty()) {
         name += "-" + comp;

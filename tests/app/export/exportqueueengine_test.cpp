@@ -217,6 +217,31 @@ TEST_F(ExportQueueEngineTest, OutputsAreNamedAfterTheOutputOrTheDocumentAndNever
     EXPECT_TRUE(std::filesystem::is_directory(At("seq_1")));
 }
 
+// A name of dots alone would be the folder itself or the one above it.
+TEST_F(ExportQueueEngineTest, AProjectNamedWithDotsBeforeItsExtensionKeepsItsOutputsBesideIt)
+{
+    ZavoRenderOptions o;
+    ZavoRenderMgr::InitRenderOptions(&o);
+    o.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    std::filesystem::create_directories(At("docs"));
+    const struct {
+        const char* doc;
+        const char* output;
+        const char* expected;
+    } kCases[] = {
+        {"docs/...zavo", "", "docs/...zavo/...zavo.png"},
+        {"docs/..zavo", "", "docs/..zavo/..zavo.png"},
+        {"docs/walk.zavo", "docs/...png", "docs/walk/walk.png"},
+    };
+    // Overwriting, the folder is taken as it is: no new one beside it.
+    o.overwriteExistingFiles = true;
+    for (const auto& c : kCases) {
+        o.savePath = *c.output ? PF_Path(At(c.output).c_str()) : PF_Path();
+        EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(PF_Path(At(c.doc).c_str()), o, "").Buffer()), At(c.expected))
+            << c.doc;
+    }
+}
+
 TEST_F(ExportQueueEngineTest, ItemsRenderInTurnAndAFailureIsReportedAtTheEnd)
 {
     Touch(At("walk.zavo"));
