@@ -84,6 +84,11 @@ TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
         {"time offset 3", 1, 1, 7, 14, 3, {{0, 0}, {10, 10}}, {{0, 0}, {17, 10}}},
         {"new start 0 drops frame 0", 1, 0, 2, 1, 0, {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {1, 2}}},
         {"landing on a later key", 1, 1, 4, 8, 0, {{0, 0}, {4, 4}, {12, 12}}, {{0, 0}, {8, 4}, {16, 12}}},
+        // A layer starting at frame 21: its frame-0 key lies after the end, yet holds its rest.
+        {"a later start keeps the rest key as the end grows", 1, 1, 10, 20, -20, {{0, 7}, {5, 5}},
+         {{0, 7}, {15, 5}}},
+        {"a later start keeps the rest key as the end shrinks", 1, 1, 10, 5, -20, {{0, 7}, {8, 8}},
+         {{0, 7}, {3, 8}}},
         // Key times and offsets from a damaged file may lie at the ends of the int range.
         {"a late key stops at the last frame", 1, 1, 10, 20, 0, {{0, 0}, {INT_MAX - 3, 3}}, {{0, 0}, {INT_MAX, 3}}},
         {"offset near the top", 1, 1, 10, 20, INT_MAX - 5, {{0, 0}, {INT_MAX - 4, 1}, {INT_MAX - 1, 4}},
