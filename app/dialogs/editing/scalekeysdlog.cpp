@@ -283,8 +283,10 @@ bool ScaleKeysDlog::ValidateData()
         accepted = false;
     };
     // Frame 1 stays acceptable without keys after frame 0, or OK would swap
-    // the start between 0 and 1 for ever.
-    const int lastStart = std::max(1, Duration());
+    // the start between 0 and 1 for ever. Both starts keep a frame after them
+    // within the fields' range, or the end set after one would read as too
+    // early at every press.
+    const int lastStart = std::min(std::max(1, Duration()), kFrameLimit - 1);
     bool parsed = false;
     const int start = ReadFrame(fStart->Value(), &parsed);
     if (!parsed || start < 1)
@@ -295,6 +297,8 @@ bool ScaleKeysDlog::ValidateData()
     const int lowestEnd = (parsed ? startNow : 1) + 1;
     if (ReadFrame(fEnd->Value()) < lowestEnd)
         correct(fEnd, lowestEnd);
+    if (ReadFrame(fNewStart->Value()) > kFrameLimit - 1)
+        correct(fNewStart, kFrameLimit - 1);
     const int lowestNewEnd = ReadFrame(fNewStart->Value()) + 1;
     if (ReadFrame(fNewEnd->Value()) < lowestNewEnd)
         correct(fNewEnd, lowestNewEnd);

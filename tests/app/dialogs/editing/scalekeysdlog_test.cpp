@@ -225,6 +225,31 @@ TEST_F(ScaleKeysDlogTest, ALayerWithoutLaterKeysAcceptsTheFieldsItIsFilledWith)
     EXPECT_TRUE(dialog.ValidateData()) << "the corrected fields are taken at the next press";
 }
 
+// The fields read up to a million frames: a start at the top keeps room for
+// the end after it, so the corrected fields are taken at the next press.
+TEST_F(ScaleKeysDlogTest, StartsAtTheTopOfTheRangeLeaveRoomForTheirEnds)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    layer->fTranslation.SetValue(5000000, PF_Vector3());
+    ScaleKeysDlog dialog(nullptr, &doc, layer);
+    dialog.UpdateData(false);
+    for (const char* top : {"1000000", "7000000"}) {
+        SCOPED_TRACE(top);
+        dialog.StartField()->SetValue(top, false, false);
+        dialog.NewStartField()->SetValue(top, false, false);
+        dialog.EndField()->SetValue("5", false, false);
+        dialog.NewEndField()->SetValue("5", false, false);
+        EXPECT_FALSE(dialog.ValidateData());
+        EXPECT_TRUE(dialog.ValidateData());
+        EXPECT_STREQ(dialog.StartField()->Value(), "999999");
+        EXPECT_STREQ(dialog.EndField()->Value(), "1000000");
+        EXPECT_STREQ(dialog.NewStartField()->Value(), "999999");
+        EXPECT_STREQ(dialog.NewEndField()->Value(), "1000000");
+    }
+}
+
 TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
 {
     ZavoDoc doc;
