@@ -105,13 +105,14 @@ void MoveKey(Channel* source, int from, Channel* target, int to)
 }
 
 // The frames of the keys from `first` to `last`, in order: the moves walk the
-// keys, not every frame between them.
-std::vector<int> KeyFramesFrom(const AnimChannel* channel, long long first, long long last = INT_MAX)
+// keys, not every frame between them. The key at frame 0 holds the channel's
+// rest and never moves, even where a layer's time offset puts it among them.
+std::vector<int> MovableKeyFrames(const AnimChannel* channel, long long first, long long last = INT_MAX)
 {
     std::vector<int> frames;
     for (int k = 0; k < channel->CountKeys(); ++k) {
         const int f = channel->GetKeyWhen(k);
-        if (f >= first && f <= last)
+        if (f != 0 && f >= first && f <= last)
             frames.push_back(f);
     }
     return frames;
@@ -282,8 +283,10 @@ bool ScaleKeysDlog::ValidateData()
         accepted = false;
     };
     // Frame 1 stays acceptable without keys after frame 0, or OK would swap
-    // the start between 0 and 1 for ever.
-    const int lastStart = std::max(1, Duration());
+    // the start between 0 and 1 for ever. Both starts keep a frame after them
+    // within the fields' range, or the end set after one would read as too
+    // early at every press.
+    const int lastStart = std::min(std::max(1, Duration()), kFrameLimit - 1);
     bool parsed = false;
     const int start = ReadFrame(fStart->Value(), &parsed);
     if (!parsed || start < 1)
@@ -294,6 +297,8 @@ bool ScaleKeysDlog::ValidateData()
     const int lowestEnd = (parsed ? startNow : 1) + 1;
     if (ReadFrame(fEnd->Value()) < lowestEnd)
         correct(fEnd, lowestEnd);
+    if (ReadFrame(fNewStart->Value()) > kFrameLimit - 1)
+        correct(fNewStart, kFrameLimit - 1);
     const int lowestNewEnd = ReadFrame(fNewStart->Value()) + 1;
     if (ReadFrame(fNewEnd->Value()) < lowestNewEnd)
         correct(fNewEnd, lowestNewEnd);
@@ -365,7 +370,7 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
     const long long off = offset;
     if (e < ne) {
         // Later keys first, so that none lands on one still to move.
-        const std::vector<int> later = KeyFramesFrom(channel, e + 1 + off);
+        const std::vector<int> later = MovableKeyFrames(channel, e + 1 + off);
         for (auto f = later.rbegin(); f != later.rend(); ++f)
             MoveOrDrop(channel, *f, Saturated(*f + static_cast<long long>(ne - e)));
     }
@@ -374,10 +379,8 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
         WithTypedChannel(channel, [&](auto* typed) {
             using Channel = std::remove_pointer_t<decltype(typed)>;
             auto scratch = std::make_unique<Channel>();
-            for (const int f : KeyFramesFrom(typed, s + off, e + off)) {
+            for (const int f : MovableKeyFrames(typed, s + off, e + off)) {
                 const long long u = f - off;
-                if (f == 0)
-                    continue;
                 const float t = static_cast<float>(ns - 1) + static_cast<float>(u - s + 1) * scale;
                 const int target = Saturated(Nearest(t) + off);
                 if (target == 0) {
@@ -406,7 +409,7 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
     }
     if (ne < e) {
         // Earlier keys first, each to the left of the keys still to move.
-        for (const int f : KeyFramesFrom(channel, e + off))
+        for (const int f : MovableKeyFrames(channel, e + off))
             MoveOrDrop(channel, f, Saturated(f + static_cast<long long>(ne - e)));
     }
 }

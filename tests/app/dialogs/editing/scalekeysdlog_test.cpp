@@ -84,6 +84,11 @@ TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
         {"time offset 3", 1, 1, 7, 14, 3, {{0, 0}, {10, 10}}, {{0, 0}, {17, 10}}},
         {"new start 0 drops frame 0", 1, 0, 2, 1, 0, {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {1, 2}}},
         {"landing on a later key", 1, 1, 4, 8, 0, {{0, 0}, {4, 4}, {12, 12}}, {{0, 0}, {8, 4}, {16, 12}}},
+        // A layer starting at frame 21: its frame-0 key lies after the end, yet holds its rest.
+        {"a later start keeps the rest key as the end grows", 1, 1, 10, 20, -20, {{0, 7}, {5, 5}},
+         {{0, 7}, {15, 5}}},
+        {"a later start keeps the rest key as the end shrinks", 1, 1, 10, 5, -20, {{0, 7}, {8, 8}},
+         {{0, 7}, {3, 8}}},
         // Key times and offsets from a damaged file may lie at the ends of the int range.
         {"a late key stops at the last frame", 1, 1, 10, 20, 0, {{0, 0}, {INT_MAX - 3, 3}}, {{0, 0}, {INT_MAX, 3}}},
         {"offset near the top", 1, 1, 10, 20, INT_MAX - 5, {{0, 0}, {INT_MAX - 4, 1}, {INT_MAX - 1, 4}},
@@ -218,6 +223,31 @@ TEST_F(ScaleKeysDlogTest, ALayerWithoutLaterKeysAcceptsTheFieldsItIsFilledWith)
     EXPECT_FALSE(dialog.ValidateData());
     EXPECT_STREQ(dialog.StartField()->Value(), "1");
     EXPECT_TRUE(dialog.ValidateData()) << "the corrected fields are taken at the next press";
+}
+
+// The fields read up to a million frames: a start at the top keeps room for
+// the end after it, so the corrected fields are taken at the next press.
+TEST_F(ScaleKeysDlogTest, StartsAtTheTopOfTheRangeLeaveRoomForTheirEnds)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    layer->fTranslation.SetValue(5000000, PF_Vector3());
+    ScaleKeysDlog dialog(nullptr, &doc, layer);
+    dialog.UpdateData(false);
+    for (const char* top : {"1000000", "7000000"}) {
+        SCOPED_TRACE(top);
+        dialog.StartField()->SetValue(top, false, false);
+        dialog.NewStartField()->SetValue(top, false, false);
+        dialog.EndField()->SetValue("5", false, false);
+        dialog.NewEndField()->SetValue("5", false, false);
+        EXPECT_FALSE(dialog.ValidateData());
+        EXPECT_TRUE(dialog.ValidateData());
+        EXPECT_STREQ(dialog.StartField()->Value(), "999999");
+        EXPECT_STREQ(dialog.EndField()->Value(), "1000000");
+        EXPECT_STREQ(dialog.NewStartField()->Value(), "999999");
+        EXPECT_STREQ(dialog.NewEndField()->Value(), "1000000");
+    }
 }
 
 TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
