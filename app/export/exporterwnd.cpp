@@ -1119,6 +1119,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
             fElapsedSeconds = 0;
             table->RemoveItem(head);
         }
+        // The file it named is done with: the next item names its own.
+        SetWindowTitle("");
         return;
     case PF_MessageId::kQuit:
         if (fStandalone && CloseOK()) {
