@@ -863,13 +863,19 @@ void ExporterWnd::ShowProgress(const PF_Message& message)
     fPercentDone = message.GetInt("percent");
     fElapsedSeconds = message.GetFloat("elapsedSeconds");
     const int state = fLayer->fState.load();
-    head->fStatus = ExportQueueEngine::StatusText(state, fPercentDone, fElapsedSeconds);
+    const PF_String pausedMark = ExportText("/Windows/Exporter/Paused=(Paused)");
     PF_String title;
-    if (state == ExporterLayer::kRendering)
-        title = fExportFileName + PF_String::StringWithFormat(" - %d%%", fPercentDone);
-    else if (state == ExporterLayer::kPaused)
-        title = fExportFileName + PF_String::StringWithFormat(" - %d%% - ", fPercentDone) +
-                ExportText("/Windows/Exporter/Paused=(Paused)");
+    if (fExportFileName.IsEmpty()) {
+        // No file is being written yet: no progress to show, only a pause.
+        title = state == ExporterLayer::kPaused ? pausedMark : PF_String();
+        head->fStatus = title;
+    } else {
+        head->fStatus = ExportQueueEngine::StatusText(state, fPercentDone, fElapsedSeconds);
+        if (state == ExporterLayer::kRendering)
+            title = fExportFileName + PF_String::StringWithFormat(" - %d%%", fPercentDone);
+        else if (state == ExporterLayer::kPaused)
+            title = fExportFileName + PF_String::StringWithFormat(" - %d%% - ", fPercentDone) + pausedMark;
+    }
     SetWindowTitle(title.Buffer());
     fLayer->Table()->ReloadItem(head);
     PF_App* app = PF_App::gApp;
@@ -1113,6 +1119,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
             fElapsedSeconds = 0;
             table->RemoveItem(head);
         }
+        // The file it named is done with: the next item names its own.
+        SetWindowTitle("");
         return;
     case PF_MessageId::kQuit:
         if (fStandalone && CloseOK()) {

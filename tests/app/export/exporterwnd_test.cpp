@@ -1111,6 +1111,53 @@ TEST_F(ExporterWndTest, ARunShowsProgressOnlyOnceItNamesTheFileBeingWritten)
     ProcessEvents();
 }
 
+// Paused and continued before the run names its file, the head row and the
+// title show the pause alone, never a percentage of no file.
+TEST_F(ExporterWndTest, APauseBeforeTheFileIsNamedShowsOnlyThePause)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 1);
+    window->Layer()->fState = ExporterLayer::kRendering;  // a run whose engine has named no file yet
+    const struct {
+        const char* status;
+        const char* title;
+    } kSteps[] = {{"(Paused)", "Zavo Exporter - (Paused)"}, {"", "Zavo Exporter"}};
+    for (const auto& step : kSteps) {
+        PF_Message pauseOrContinue(ExporterWnd::kStartPause);
+        window->HandleMessage(&pauseOrContinue);
+        ProcessEvents();
+        EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), step.status);
+        EXPECT_STREQ(window->Title().Buffer(), step.title);
+    }
+    window->Layer()->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// An item that leaves the queue takes its file's progress out of the title
+// while the next one is read.
+TEST_F(ExporterWndTest, TheTitleForgetsTheFileOfAnItemThatLeftTheQueue)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 2);
+    window->Layer()->fState = ExporterLayer::kRendering;
+    PF_Message progress(ExporterWnd::kProgress);
+    progress.Set("exportFileName", "clip.mp4");
+    progress.Set("percent", 100);
+    window->HandleMessage(&progress);
+    ASSERT_STREQ(window->Title().Buffer(), "Zavo Exporter - clip.mp4 - 100%");
+    PF_Message ended(ExporterWnd::kHeadEnded);
+    window->HandleMessage(&ended);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter");
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
+    window->Layer()->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // The notice at the end of a run tells a stopped run from a finished one,
 // naming what was written before the stop.
 TEST_F(ExporterWndTest, TheNoticeOfAStoppedRunSaysItWasStopped)
