@@ -458,6 +458,10 @@ void TextOptionsView::BuildBalloonList()
         if (!IsBalloonDocument(path))
             continue;
         const PF_String base = path.BaseName();
+        // A file named only ".zavo" has no name for the record to keep:
+        // its row would be a blank line that chooses no balloon.
+        if (base.IsEmpty())
+            continue;
         const auto found = std::find_if(named.begin(), named.end(), [&](const BalloonStyleInfo& entry) {
             return entry.path == base;
         });

@@ -1198,6 +1198,7 @@ TEST_F(TextOptionsViewTest, DamagedAndSpecialBalloonFilesOfferNoPoses)
     fs::resize_file(folder + "/Cut.zavo", fs::file_size(folder + "/Good.zavo") / 2);
     ASSERT_EQ(mkfifo((folder + "/Fifo.zavo").c_str(), 0600), 0);
     fs::create_directories(folder + "/Folder.zavo");
+    fs::copy_file(folder + "/Good.zavo", folder + "/.zavo");  // no name to list it by
     PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
     TextOptionsView& view = View();
     std::set<std::string> listed;
