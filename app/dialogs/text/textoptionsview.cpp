@@ -457,7 +457,13 @@ void TextOptionsView::BuildBalloonList()
         const PF_Path path(file);
         if (!IsBalloonDocument(path))
             continue;
+        // The record keeps a balloon by its base name, and the name finds only
+        // some of the document kinds (not a .zavox or an upper-case .ZAVO): a
+        // document its name does not find would be a row that draws nothing.
+        // A file named only ".zavo" has no name at all.
         const PF_String base = path.BaseName();
+        if (base.IsEmpty() || PF_WordBalloon::PathToBalloonFile(base.Buffer()).IsEmpty())
+            continue;
         const auto found = std::find_if(named.begin(), named.end(), [&](const BalloonStyleInfo& entry) {
             return entry.path == base;
         });

@@ -1198,6 +1198,10 @@ TEST_F(TextOptionsViewTest, DamagedAndSpecialBalloonFilesOfferNoPoses)
     fs::resize_file(folder + "/Cut.zavo", fs::file_size(folder + "/Good.zavo") / 2);
     ASSERT_EQ(mkfifo((folder + "/Fifo.zavo").c_str(), 0600), 0);
     fs::create_directories(folder + "/Folder.zavo");
+    fs::copy_file(folder + "/Good.zavo", folder + "/.zavo");  // no name to list it by
+    // Documents that their names do not find: no balloon is ever drawn from them.
+    fs::copy_file(folder + "/Good.zavo", folder + "/Packed.zavox");
+    fs::copy_file(folder + "/Good.zavo", folder + "/Upper.ZAVO");
     PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
     TextOptionsView& view = View();
     std::set<std::string> listed;
