@@ -275,7 +275,8 @@ void BatchExportWnd::Remove()
         fDocList->SetSelItem(0, false, true);  // a click while the run stopped may have moved it
         SendMessage(kRemoveWithoutAsking);
     }
-    if (state == kRendering && fItemCount > 0)
+    // A window closed while it asked starts no run that its closing would cut short.
+    if (state == kRendering && fItemCount > 0 && !IsClosing())
         SendMessage(kStart);
 }
 
