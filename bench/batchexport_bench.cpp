@@ -3,8 +3,9 @@
 // the same eight in turn (goal: at least 0.9 times its frames per second); a
 // 5,000-item export profile written and read again beside python3's json
 // loading the same file and writing the same bytes; the options panel shown
-// for another row and the window laid out again, against 16 ms; and a
-// 5,000-item profile opened in the window, against half a second.
+// for another row and the window laid out again, against 16 ms; a 5,000-item
+// profile opened in the window and a document of 5,000 layer comps split
+// there, each against half a second.
 #include "benchinterfacefonts.h"
 #include "benchprocess.h"
 #include "benchratio.h"
@@ -56,8 +57,10 @@ public:
     }
     int StartFrame(const ZavoDoc*) override { return 1; }
     int EndFrame(const ZavoDoc*) override { return 240; }
-    int CountLayerComps(const ZavoDoc*) override { return 3; }
+    int CountLayerComps(const ZavoDoc*) override { return fComps; }
     PF_String LayerCompName(const ZavoDoc*, int index) override { return PF_String::StringWithFormat("Comp %d", index); }
+
+    int fComps = 3;
 };
 
 // Eight 640 x 360 documents of 240 frames, saved once.
@@ -245,6 +248,35 @@ void BM_ProfileOpenedInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ProfileOpenedInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A listed document of 5,000 layer comps split into one row for each comp.
+void BM_SplitIntoManyComps(benchmark::State& state)
+{
+    BenchInterfaceFonts fonts;
+    ListedDocuments documents;
+    documents.fComps = kItems;
+    const std::string document = BenchScratchFile("batchexport_bench", "first.zavo");
+    std::ofstream(document) << "document";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+        window->Show();
+        PF_StringList paths;
+        paths.Add(document.c_str());
+        window->OnFileDrop(paths, PF_Point(0, 0), 0);
+        window->DocList()->SetSelItem(0, false, true);
+        PF_Message split(BatchExportWnd::kSplitByLayerComp);
+        state.ResumeTiming();
+        window->HandleMessage(&split);
+        state.PauseTiming();
+        if (window->ItemCount() != kItems || window->DocList()->CountItems() != kItems)
+            state.SkipWithError("the document was not split into a row for each comp");
+        window->CloseWhenIdle();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SplitIntoManyComps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -263,6 +295,8 @@ int main(int argc, char** argv)
     reporter.PrintSeconds("options panel for another row, laid out", "BM_OptionsPanelRelayout", 0.016,
                           RatioReporter::Clock::Real);
     reporter.PrintSeconds("5,000-item profile opened in the window", "BM_ProfileOpenedInWindow", 0.5,
+                          RatioReporter::Clock::Real);
+    reporter.PrintSeconds("document of 5,000 layer comps split in the window", "BM_SplitIntoManyComps", 0.5,
                           RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();

@@ -129,8 +129,8 @@ public:
     int ItemCount() const { return fItemCount; }
     int ItemCapacity() const { return fItemCapacity; }
     BatchItemRecord* ItemAt(int index) const;
-    PF_StringList* CompNamesAt(int index) const;
-    PF_StringList* CompIDsAt(int index) const;
+    const PF_StringList* CompNamesAt(int index) const;
+    const PF_StringList* CompIDsAt(int index) const;
     PF_TextControl* StartFrameField() const { return fStartFrameField; }
     PF_TextControl* EndFrameField() const { return fEndFrameField; }
     BatchExportTextList* DocList() const { return fDocList; }
@@ -288,8 +288,10 @@ private:
     int fItemCount = 0;
     int fItemCapacity = 0;
     std::vector<std::unique_ptr<BatchItemRecord>> fItemData;
-    std::vector<std::unique_ptr<PF_StringList>> fItemCompNames;
-    std::vector<std::unique_ptr<PF_StringList>> fItemCompIDs;
+    // A document's comp lists never change once read: the entries split from
+    // one entry share them, however many comps the document has.
+    std::vector<std::shared_ptr<const PF_StringList>> fItemCompNames;
+    std::vector<std::shared_ptr<const PF_StringList>> fItemCompIDs;
     unsigned int fRefreshTimer = 0;
     PF_String fTopRowPendingText;
     PF_String fTopRowText;

@@ -275,7 +275,8 @@ void BatchExportWnd::Remove()
         fDocList->SetSelItem(0, false, true);  // a click while the run stopped may have moved it
         SendMessage(kRemoveWithoutAsking);
     }
-    if (state == kRendering && fItemCount > 0)
+    // A window closed while it asked starts no run that its closing would cut short.
+    if (state == kRendering && fItemCount > 0 && !IsClosing())
         SendMessage(kStart);
 }
 
@@ -297,8 +298,9 @@ void BatchExportWnd::SplitByLayerComp()
     const int row = SelectedRow();
     if (row < 0 || row >= fItemCount || !fItemCompNames[static_cast<size_t>(row)])
         return;
-    const PF_StringList& names = *fItemCompNames[static_cast<size_t>(row)];
-    const int n = names.Count();
+    const std::shared_ptr<const PF_StringList> names = fItemCompNames[static_cast<size_t>(row)];
+    const std::shared_ptr<const PF_StringList> ids = fItemCompIDs[static_cast<size_t>(row)];
+    const int n = names->Count();
     if (n == 0)
         return;
     BatchItemRecord& first = *fItemData[static_cast<size_t>(row)];
@@ -306,6 +308,9 @@ void BatchExportWnd::SplitByLayerComp()
     fDocList->SetItemLabel(row, DocNameWithLayerComp(first.fDocPath.Name().Buffer(), row).Buffer());
     if (n >= 2) {
         AddSpaceForItemData(n);
+        // The new rows join the list together: reloaded for each one, a
+        // document of thousands of comps would hold the window for long.
+        fDocList->HoldRows(true);
         for (int k = 1; k < n; ++k) {
             const auto at = static_cast<long>(row + k);
             auto copy = std::make_unique<BatchItemRecord>();
@@ -315,9 +320,8 @@ void BatchExportWnd::SplitByLayerComp()
             copy->fDocFirstFrame = first.fDocFirstFrame;
             copy->fDocLastFrame = first.fDocLastFrame;
             fItemData.insert(fItemData.begin() + at, std::move(copy));
-            fItemCompNames.insert(fItemCompNames.begin() + at, std::make_unique<PF_StringList>(names));
-            fItemCompIDs.insert(fItemCompIDs.begin() + at,
-                                std::make_unique<PF_StringList>(*fItemCompIDs[static_cast<size_t>(row)]));
+            fItemCompNames.insert(fItemCompNames.begin() + at, names);
+            fItemCompIDs.insert(fItemCompIDs.begin() + at, ids);
             fItemData.pop_back();
             fItemCompNames.pop_back();
             fItemCompIDs.pop_back();
@@ -325,6 +329,8 @@ void BatchExportWnd::SplitByLayerComp()
             fDocList->InsertItem(DocNameWithLayerComp(first.fDocPath.BaseName().Buffer(), row + k).Buffer(), row + k,
                                  true);
         }
+        fDocList->HoldRows(false);
+        fDocList->Table()->NoteNumberOfRowsChanged(nullptr, false);
     }
     fDocList->SelectionMayChange();
     fDocList->SetSelItem(row, false, true);

@@ -127,12 +127,12 @@ BatchItemRecord* BatchExportWnd::ItemAt(int index) const
     return index >= 0 && index < fItemCount ? fItemData[static_cast<size_t>(index)].get() : nullptr;
 }
 
-PF_StringList* BatchExportWnd::CompNamesAt(int index) const
+const PF_StringList* BatchExportWnd::CompNamesAt(int index) const
 {
     return index >= 0 && index < fItemCount ? fItemCompNames[static_cast<size_t>(index)].get() : nullptr;
 }
 
-PF_StringList* BatchExportWnd::CompIDsAt(int index) const
+const PF_StringList* BatchExportWnd::CompIDsAt(int index) const
 {
     return index >= 0 && index < fItemCount ? fItemCompIDs[static_cast<size_t>(index)].get() : nullptr;
 }

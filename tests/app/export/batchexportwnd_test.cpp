@@ -1399,6 +1399,33 @@ TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoO
     Close(window);
 }
 
+// Yes to removing the first document of a run, given while the window
+// closes, stops the run and starts none with the next document.
+TEST_F(BatchExportWndTest, RemovingTheFirstRowOfAClosingWindowStartsNoOtherRun)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    window->DocList()->SetSelItem(0, false, true);
+    int stateAtClose = -1;
+    window->fOnClosed = [&stateAtClose](BatchExportWnd* closed) { stateAtClose = closed->RenderState(); };
+    Answer(PF_ModalAnswer::Callback("alert", [window](PF_ModalRun& run) {
+        window->CloseWhenIdle();
+        run.fPressButton(1);  // Yes
+    }));
+    PF_CrossThreadMessages::Post(window, new PF_Message(BatchExportWnd::kRemove), false);  // an event the close awaits
+    ProcessEvents();
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(stateAtClose, BatchExportWnd::kIdle);
+}
+
 // The context menu acts on the row it was asked over, which a click on no
 // row leaves as it was; Duplicate waits for the run to end.
 TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)

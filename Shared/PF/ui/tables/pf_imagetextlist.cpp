@@ -152,7 +152,8 @@ ImageTextInfo* PF_ImageTextList::InsertItem(const char* text, const PF_image* im
         fItems.push_back(item);
     else
         fItems.insert(fItems.begin() + index, item);
-    fTable->ReloadData();
+    if (!fHoldingRows)
+        fTable->ReloadData();
     return item;
 }
 

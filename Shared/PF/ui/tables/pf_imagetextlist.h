@@ -42,8 +42,9 @@ public:
     virtual void SelectionMayChange() {}
 
     ImageTextInfo* AddItem(const char* text, const PF_image* image, bool flag);
-    // While held, added items wait for the caller's ReloadData instead of
-    // being merged into the rows one at a time.
+    // While held, added and inserted items wait for the caller's
+    // NoteNumberOfRowsChanged or ReloadData instead of joining the rows one
+    // at a time.
     void HoldRows(bool hold) { fHoldingRows = hold; }
     ImageTextInfo* InsertItem(const char* text, const PF_image* image, int index, bool flag);
     // In byte order; an equal text after the others. The new item object goes
