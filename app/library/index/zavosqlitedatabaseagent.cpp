@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,13 +71,39 @@ bool SomethingLiesAt(const std::string& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
+// A view or an index under a table's name keeps the table from being made:
+// every write of the index would fail, and every search find nothing new.
+bool HoldsATableNameByNoTable(KQSQLiteDatabase& database)
+{
+    // Names of the schema ignore letter case.
+    KQSQLiteStatement statement("SELECT name FROM sqlite_master WHERE type IN ('view', 'index') AND name COLLATE "
+                                "NOCASE IN (");
+    const char* names[] = {ZavoSQLiteDatabaseAgent::DBDEF_resource,      ZavoSQLiteDatabaseAgent::DBDEF_relations,
+                           ZavoSQLiteDatabaseAgent::DBDEF_searchHistory, ZavoSQLiteDatabaseAgent::DBDEF_tag,
+                           ZavoSQLiteDatabaseAgent::DBDEF_directory,     ZavoSQLiteDatabaseAgent::DBDEF_assets};
+    for (size_t i = 0; i < std::size(names); ++i)
+        statement.Sql(i > 0 ? ", " : "").Text(names[i]);
+    statement.Sql(");");
+    int found = 0;
+    const auto count = [](void* rows, int, char**, char**) {
+        ++*static_cast<int*>(rows);
+        return 0;
+    };
+    return database.Exec(statement, count, &found) == SQLITE_OK && found > 0;
+}
+
+bool IsUsable(KQSQLiteDatabase& database)
+{
+    return !database.IsDamaged() && !HoldsATableNameByNoTable(database);
+}
+
 std::unique_ptr<KQSQLiteDatabase> OpenIndex(const std::string& path)
 {
     if (!IsTakenByNoFile(path)) {
         auto database = std::make_unique<KQSQLiteDatabase>(path);
         // What cannot be opened where a file lies (a link leading nowhere or to
         // itself) would fail every use just as a damaged file would.
-        if (database->IsOpen() ? !database->IsDamaged() : !SomethingLiesAt(path))
+        if (database->IsOpen() ? IsUsable(*database) : !SomethingLiesAt(path))
             return database;
     }
     (void)SetAside(path);

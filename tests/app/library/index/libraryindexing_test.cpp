@@ -235,6 +235,24 @@ TEST_F(IndexingFixture, AnIndexThatCannotBeReadIsSetAsideAndBuiltAnew)
             << "the damaged index is kept as it was";
         ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
     }
+    // A view or an index under a table's name keeps the table from being made:
+    // every write would fail, and every search find nothing new.
+    const std::pair<const char*, const char*> foreign[] = {
+        {"view", "CREATE TABLE files(label TEXT, uri TEXT); CREATE VIEW resource AS SELECT * FROM files;"},
+        {"index", "CREATE TABLE files(path TEXT); CREATE INDEX Directory ON files(path);"}};
+    for (const auto& [kind, sql] : foreign) {
+        SCOPED_TRACE(kind);
+        ScratchFolder cache;
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Path());
+        SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath(), sql);
+        Index({library.Path()});
+        EXPECT_EQ(Rows("SELECT label FROM resource WHERE isDir IS NOT 1;"), "a.zavo\n");
+        EXPECT_EQ(SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath() + ".damaged",
+                              "SELECT type FROM sqlite_master WHERE name <> 'files';"),
+                  std::string(kind) + "\n")
+            << "the foreign index is kept as it was";
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    }
     // Something other than a file in the index's place: a pipe would fail every
     // read, a folder every open, and the library would never find anything.
     struct Taken {
