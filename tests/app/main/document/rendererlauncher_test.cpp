@@ -220,6 +220,48 @@ TEST_F(RendererLauncherTest, TheCopyIsAPrivateDocumentThatNeverReplacesAnother)
     EXPECT_EQ(std::filesystem::path(fLaunched[3].back()).filename(), "named.zavo");
 }
 
+// Two renders of a document of a long name at once: the second copy's name,
+// with " - Render 1", was longer than the system takes and that render never
+// started. Names are cut at a character's start.
+TEST_F(RendererLauncherTest, ADocumentOfALongNameRendersTwiceAtOnce)
+{
+    const std::string accents(248 / 2, '\xC3');
+    std::string name;
+    for (char lead : accents)
+        name += std::string(1, lead) + "\xA9";  // 248 bytes of two-byte characters
+    name += ".zavo";
+    fDoc.SetPath(At(name).c_str());
+    fLauncher.Launch();
+    fLauncher.Launch();
+    ASSERT_EQ(fLaunched.size(), 2u);
+    const std::string first = std::filesystem::path(fLaunched[0].back()).filename().string();
+    const std::string second = std::filesystem::path(fLaunched[1].back()).filename().string();
+    EXPECT_TRUE(std::filesystem::is_regular_file(fLaunched[1].back()));
+    EXPECT_LE(second.size(), 255u);
+    EXPECT_EQ(second.substr(second.size() - 16), " - Render 1.zavo");
+    EXPECT_EQ(first.substr(0, first.size() - 5), second.substr(0, second.size() - 16));
+    EXPECT_EQ(first.size() % 2, 1u) << "no character cut in half: " << first;
+}
+
+// The program replaced on disk while it runs (an update) is named by its link
+// as "<path> (deleted)", where nothing starts: every later render and export
+// went unstarted.
+TEST_F(RendererLauncherTest, AProgramReplacedWhileItRunsStartsFromItsPath)
+{
+    const std::string program = At("zavo");
+    std::FILE* file = std::fopen(program.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink((program + " (deleted)").c_str()).Buffer()), program);
+    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink(program.c_str()).Buffer()), program);
+    const std::string named = At("zavo (deleted)");
+    file = std::fopen(named.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink(named.c_str()).Buffer()), named)
+        << "a program that bears the words in its name is itself";
+}
+
 // A cleaner of the temporary folder may take the private folder away while
 // the program runs: the next render makes a new one rather than none.
 TEST_F(RendererLauncherTest, ARenderAfterTheCopiesFolderWasRemovedStillStarts)
