@@ -222,8 +222,18 @@ void RendererLauncher::AddLayerComp(PF_ArgumentList& arguments) const
     const int index = fOptions->exportLayerCompIndex;
     if (!fDoc || index < 0 || index >= fDoc->CountLayerComps())
         return;
-    if (const LayerComp* comp = fDoc->GetLayerComp(index))
-        AddPair(arguments, "-layercomp", comp->Name().Buffer());
+    const LayerComp* comp = fDoc->GetLayerComp(index);
+    if (!comp)
+        return;
+    AddPair(arguments, "-layercomp", comp->Name().Buffer());
+    // The renderer takes the first comp of a name: a later one of the same
+    // name is told by its place.
+    for (int earlier = 0; earlier < index; ++earlier) {
+        if (const LayerComp* other = fDoc->GetLayerComp(earlier); other && other->Name() == comp->Name()) {
+            AddNumber(arguments, "-layercompindex", index);
+            return;
+        }
+    }
 }
 
 PF_Path RendererLauncher::ReserveCopyPath() const

@@ -177,6 +177,31 @@ TEST_F(RendererLauncherTest, FramesCompsPresetsMoviesAndGIFsInTheRenderersOrder)
     EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo"))[4], "numcolors 16 transparency");
 }
 
+// Comps may share a name (a rename allows it); the renderer, told only the
+// name, rendered the first of them whichever was chosen.
+TEST_F(RendererLauncherTest, TheChosenOfTwoCompsOfOneNameIsTheOneRendered)
+{
+    fDoc.AddLayerCompWithName("Hero");
+    fDoc.AddLayerCompWithName("Hero");
+    fDoc.AddLayerCompWithName("Side");
+    const std::string copy = At("copy.zavo");
+    std::FILE* file = std::fopen(copy.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    for (int index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        fOptions.exportLayerCompIndex = index;
+        PF_StringList words;
+        for (const std::string& word : Strings(fLauncher.Arguments(copy.c_str())))
+            words.Add(word.c_str());
+        CommandLineRenderer renderer(words, true);
+        ASSERT_EQ(renderer.ParseArguments(), 0);
+        ZavoRenderOptions read;
+        CommandLineRenderer::ChooseLayerComp(&fDoc, &read, renderer.fLayerComp.Buffer(), renderer.fLayerCompIndex);
+        EXPECT_EQ(read.exportLayerCompIndex, index);
+    }
+}
+
 TEST_F(RendererLauncherTest, CodecPreferencesGoOnlyWithQuickTimeMovies)
 {
     PF_Message prefs(0);
