@@ -264,6 +264,8 @@ bool CommandLineRenderer::ParseOption(const PF_String& word, int& i)
     } else if (word == "-layercomp") {
         fLayerComp = NextValue(i);
         fLayerCompGiven = true;  // an empty name is a comp's name too
+    } else if (word == "-layercompindex") {
+        ReadInt(NextValue(i), &fLayerCompIndex);
     } else if (word == "-options") {
         fMediaOptions = NextValue(i);
     } else if (word == "-animgif") {
@@ -611,11 +613,13 @@ int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, Zavo
     return 0;
 }
 
-void CommandLineRenderer::ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* o, const char* layerComp)
+void CommandLineRenderer::ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* o, const char* layerComp, int place)
 {
     if (!layerComp)
         return;
-    const int index = FindLayerComp(doc, layerComp);
+    const bool placed = place >= 0 && place < Documents().CountLayerComps(doc) &&
+                        Documents().LayerCompName(doc, place) == PF_String(layerComp);
+    const int index = placed ? place : FindLayerComp(doc, layerComp);
     if (index >= 0)
         o->exportLayerCompIndex = index;
 }
@@ -712,7 +716,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     ZavoRenderSession session(&doc, *o, ZavoRenderSession::MovieLayers::kIgnore);
     if (!session.MakeTargetImage())
         return Error(kErrNotWritten, "Unable to create the frame image for: %s", path);
-    ChooseLayerComp(&doc, o, layerComp);
+    ChooseLayerComp(&doc, o, layerComp, fLayerCompIndex);
     if (fVerbose)
         PrintSummary(&doc, o, layerComp);
     int result = OpenOutput(session, *o);

@@ -33,9 +33,10 @@ public:
     // Renders one document, as the comp `layerComp` where not null; 0 when
     // every frame was written, else the code that was reported.
     int RenderDocument(const char* path, ZavoRenderOptions* options, const char* layerComp);
-    // The first of the document's comps named `layerComp`, whatever the case,
-    // becomes the one to render; null or an unknown name leaves the choice.
-    static void ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* options, const char* layerComp);
+    // The comp at `place` when it is named `layerComp` exactly, else the first
+    // of the document's comps named `layerComp`, whatever the case, becomes the
+    // one to render; null or an unknown name leaves the choice.
+    static void ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* options, const char* layerComp, int place = -1);
     // The progress window's content: the frame with a margin, but at most
     // the screen's usable area less 95 pixels each way, centred on it.
     static PF_Rect ProgressWindowRect(int frameWidth, int frameHeight, int screenWidth, int screenHeight);
@@ -68,6 +69,7 @@ public:
     bool fGIFFrameDifferencing = true;
     PF_String fLayerComp;
     bool fLayerCompGiven = false;  // -layercomp was on the command line, perhaps with an empty name
+    int fLayerCompIndex = -1;      // -layercompindex: which of several comps of that name
     bool fAddFormatSuffix = false;
     bool fAddLayerCompSuffix = false;
     bool fFoldersForLayerComps = false;

@@ -71,6 +71,8 @@ constexpr const char* kUsage =
     "  -depth N                the pixel depth (default 24)\n"
     "  -layercomp NAME         render that layer comp; all or allcomps: each in turn,\n"
     "                          unless a comp bears that name\n"
+    "  -layercompindex N       of several comps of the -layercomp NAME, the one at\n"
+    "                          place N of the document's comps (from 0)\n"
     "  -animgif \"WORDS\"        animated GIF settings: numcolors N (2 to 256),\n"
     "                          dithering, transparency, differencing\n"
     "  -aa yes|no              anti-aliasing (default yes)\n"

@@ -15,8 +15,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -77,6 +80,27 @@ PF_Path RenderFolder()
     return folder;
 }
 
+// The longest file name the system takes, in bytes.
+constexpr size_t kLongestName = 255;
+// Room for the counter of a clash ("10000" at most).
+constexpr size_t kCounterDigits = 5;
+
+// The base name cut, at a character's start, so that the copy's name with the
+// clash suffix, its counter and the extension fits the system: a longer name
+// would leave the render of a document of a long name unstarted while an
+// earlier copy of it is still being rendered.
+PF_String FittedBaseName(const PF_String& base, const PF_String& extension)
+{
+    const size_t taken = static_cast<size_t>(extension.Length()) + std::strlen(ConflictSuffix()) + kCounterDigits;
+    const std::string text = base.Buffer();
+    size_t room = taken < kLongestName ? kLongestName - taken : 1;
+    if (text.size() <= room)
+        return base;
+    while (room > 1 && (static_cast<unsigned char>(text[room]) & 0xC0) == 0x80)
+        --room;
+    return PF_String(text.substr(0, room).c_str());
+}
+
 // The document's file name with the compressed document extension; an
 // untitled document is "Untitled".
 PF_String CopyName(const ZavoDoc& doc)
@@ -86,11 +110,10 @@ PF_String CopyName(const ZavoDoc& doc)
     if (name.IsEmpty())
         name = "Untitled";
     if (name.EndsWith(extension.Buffer()))
-        return name;
-    const int dot = name.ReverseFind('.');
-    if (dot > 0)
+        name = name.Left(name.Length() - extension.Length());
+    else if (const int dot = name.ReverseFind('.'); dot > 0)
         name = name.Left(dot);
-    return name + extension;
+    return FittedBaseName(name, extension) + extension;
 }
 
 }  // namespace
@@ -104,7 +127,20 @@ PF_Path RendererLauncher::GetZavoExporterPath()
     if (length <= 0)
         return PF_Path();
     buffer[length] = '\0';
-    return PF_Path(buffer);
+    return ProgramNamedByLink(buffer);
+}
+
+// An update that replaces the program while it runs leaves the link naming
+// "<path> (deleted)", where nothing can be started: the program now at the
+// path is the one that renders.
+PF_Path RendererLauncher::ProgramNamedByLink(const char* link)
+{
+    static constexpr std::string_view kGone = " (deleted)";
+    const std::string_view named(link);
+    struct stat status;
+    if (stat(link, &status) == 0 || !named.ends_with(kGone))
+        return PF_Path(link);
+    return PF_Path(std::string(named.substr(0, named.size() - kGone.size())).c_str());
 }
 
 PF_ArgumentList RendererLauncher::Arguments(const char* copyPath) const
@@ -186,8 +222,18 @@ void RendererLauncher::AddLayerComp(PF_ArgumentList& arguments) const
     const int index = fOptions->exportLayerCompIndex;
     if (!fDoc || index < 0 || index >= fDoc->CountLayerComps())
         return;
-    if (const LayerComp* comp = fDoc->GetLayerComp(index))
-        AddPair(arguments, "-layercomp", comp->Name().Buffer());
+    const LayerComp* comp = fDoc->GetLayerComp(index);
+    if (!comp)
+        return;
+    AddPair(arguments, "-layercomp", comp->Name().Buffer());
+    // The renderer takes the first comp of a name: a later one of the same
+    // name is told by its place.
+    for (int earlier = 0; earlier < index; ++earlier) {
+        if (const LayerComp* other = fDoc->GetLayerComp(earlier); other && other->Name() == comp->Name()) {
+            AddNumber(arguments, "-layercompindex", index);
+            return;
+        }
+    }
 }
 
 PF_Path RendererLauncher::ReserveCopyPath() const

@@ -44,7 +44,7 @@ void Zavo::OpenRenderWindow()
         _exit(CommandLineBase::ExitStatus(result));
     }
     options->savePath = renderer.GetOutputPath(0, options.get(), renderer.fLayerComp.Buffer());
-    CommandLineRenderer::ChooseLayerComp(&doc, options.get(), renderer.fLayerComp.Buffer());
+    CommandLineRenderer::ChooseLayerComp(&doc, options.get(), renderer.fLayerComp.Buffer(), renderer.fLayerCompIndex);
     doc.SetName(PF_Path(path.Buffer()).Name().Buffer());
     options->document = nullptr;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();

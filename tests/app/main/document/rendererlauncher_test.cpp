@@ -177,6 +177,31 @@ TEST_F(RendererLauncherTest, FramesCompsPresetsMoviesAndGIFsInTheRenderersOrder)
     EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo"))[4], "numcolors 16 transparency");
 }
 
+// Comps may share a name (a rename allows it); the renderer, told only the
+// name, rendered the first of them whichever was chosen.
+TEST_F(RendererLauncherTest, TheChosenOfTwoCompsOfOneNameIsTheOneRendered)
+{
+    fDoc.AddLayerCompWithName("Hero");
+    fDoc.AddLayerCompWithName("Hero");
+    fDoc.AddLayerCompWithName("Side");
+    const std::string copy = At("copy.zavo");
+    std::FILE* file = std::fopen(copy.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    for (int index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        fOptions.exportLayerCompIndex = index;
+        PF_StringList words;
+        for (const std::string& word : Strings(fLauncher.Arguments(copy.c_str())))
+            words.Add(word.c_str());
+        CommandLineRenderer renderer(words, true);
+        ASSERT_EQ(renderer.ParseArguments(), 0);
+        ZavoRenderOptions read;
+        CommandLineRenderer::ChooseLayerComp(&fDoc, &read, renderer.fLayerComp.Buffer(), renderer.fLayerCompIndex);
+        EXPECT_EQ(read.exportLayerCompIndex, index);
+    }
+}
+
 TEST_F(RendererLauncherTest, CodecPreferencesGoOnlyWithQuickTimeMovies)
 {
     PF_Message prefs(0);
@@ -218,6 +243,48 @@ TEST_F(RendererLauncherTest, TheCopyIsAPrivateDocumentThatNeverReplacesAnother)
     fLauncher.fDoc = &fDoc;
     fLauncher.Launch();
     EXPECT_EQ(std::filesystem::path(fLaunched[3].back()).filename(), "named.zavo");
+}
+
+// Two renders of a document of a long name at once: the second copy's name,
+// with " - Render 1", was longer than the system takes and that render never
+// started. Names are cut at a character's start.
+TEST_F(RendererLauncherTest, ADocumentOfALongNameRendersTwiceAtOnce)
+{
+    const std::string accents(248 / 2, '\xC3');
+    std::string name;
+    for (char lead : accents)
+        name += std::string(1, lead) + "\xA9";  // 248 bytes of two-byte characters
+    name += ".zavo";
+    fDoc.SetPath(At(name).c_str());
+    fLauncher.Launch();
+    fLauncher.Launch();
+    ASSERT_EQ(fLaunched.size(), 2u);
+    const std::string first = std::filesystem::path(fLaunched[0].back()).filename().string();
+    const std::string second = std::filesystem::path(fLaunched[1].back()).filename().string();
+    EXPECT_TRUE(std::filesystem::is_regular_file(fLaunched[1].back()));
+    EXPECT_LE(second.size(), 255u);
+    EXPECT_EQ(second.substr(second.size() - 16), " - Render 1.zavo");
+    EXPECT_EQ(first.substr(0, first.size() - 5), second.substr(0, second.size() - 16));
+    EXPECT_EQ(first.size() % 2, 1u) << "no character cut in half: " << first;
+}
+
+// The program replaced on disk while it runs (an update) is named by its link
+// as "<path> (deleted)", where nothing starts: every later render and export
+// went unstarted.
+TEST_F(RendererLauncherTest, AProgramReplacedWhileItRunsStartsFromItsPath)
+{
+    const std::string program = At("zavo");
+    std::FILE* file = std::fopen(program.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink((program + " (deleted)").c_str()).Buffer()), program);
+    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink(program.c_str()).Buffer()), program);
+    const std::string named = At("zavo (deleted)");
+    file = std::fopen(named.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(std::string(RendererLauncher::ProgramNamedByLink(named.c_str()).Buffer()), named)
+        << "a program that bears the words in its name is itself";
 }
 
 // A cleaner of the temporary folder may take the private folder away while
