@@ -412,7 +412,9 @@ bool LibraryDockingView::WriteState() const
         writer.writeFileName(path.c_str());
     writer.endArray();
     writer.endObject();
-    return writer.writeFile(StateFile().Buffer()) == 0;
+    // A state the disk cannot take keeps the file before and asks nothing:
+    // the panel is leaving its window.
+    return writer.check(nullptr) && PF_String(writer.text()).WriteToFile(StateFile().Buffer(), true);
 }
 
 // Presentation.
