@@ -277,9 +277,14 @@ void LibraryDockingView::DetachedFromWindow()
     JoinImport();
     StopScanner();
     StopSoundPreview();  // its timer ticks in the window the panel leaves
+    StoreState();
+    PF_DockingView::DetachedFromWindow();
+}
+
+void LibraryDockingView::StoreState()
+{
     StoreSplit();
     (void)WriteState();
-    PF_DockingView::DetachedFromWindow();
 }
 
 // The user closed the floating window: the document window forgets the
