@@ -277,9 +277,14 @@ void LibraryDockingView::DetachedFromWindow()
     JoinImport();
     StopScanner();
     StopSoundPreview();  // its timer ticks in the window the panel leaves
+    StoreState();
+    PF_DockingView::DetachedFromWindow();
+}
+
+void LibraryDockingView::StoreState()
+{
     StoreSplit();
     (void)WriteState();
-    PF_DockingView::DetachedFromWindow();
 }
 
 // The user closed the floating window: the document window forgets the
@@ -412,7 +417,9 @@ bool LibraryDockingView::WriteState() const
         writer.writeFileName(path.c_str());
     writer.endArray();
     writer.endObject();
-    return writer.writeFile(StateFile().Buffer()) == 0;
+    // A state the disk cannot take keeps the file before and asks nothing:
+    // the panel is leaving its window.
+    return writer.check(nullptr) && PF_String(writer.text()).WriteToFile(StateFile().Buffer(), true);
 }
 
 // Presentation.

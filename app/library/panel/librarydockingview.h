@@ -125,6 +125,7 @@ public:
     void DidModifyPath(const char* path) override;
     void MediaFileChanged(ZavoDoc* doc, const char* path) override;
     void StopScanner() override;
+    void StoreState() override;
     using PF_View::Refresh;
 
     // Expanded folders.

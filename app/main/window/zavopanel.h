@@ -111,6 +111,9 @@ public:
     // Stops the content view's directory scanner: its stop flag is raised,
     // its thread joined and its pending results deleted.
     virtual void StopScanner() {}
+    // Keeps the expanded folders and the split for the next run, as leaving
+    // its window does: a quit ends the program with the panel still open.
+    virtual void StoreState() {}
 };
 
 // The document tabs panel: its own list of documents (in the order they were

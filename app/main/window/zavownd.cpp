@@ -185,6 +185,8 @@ void ZavoWnd::StorePanelsOpen()
     prefs.Set("KeyframeDlog_Open", fTimelineWnd && fTimelineWnd->IsKeyframePanelOpen());
     prefs.Set("StyleWnd_Open", fStyleWnd != nullptr);
     prefs.Set("LibraryDockingView_Open", fLibraryView != nullptr);
+    if (fLibraryView)
+        fLibraryView->StoreState();
     prefs.Set("PoseBlendDlog_Open", fPoseBlendDlog != nullptr);
     prefs.Set("ActionWnd_Open", fActionWnd != nullptr);
     prefs.Set("LayerCompsView_Open", fLayerWnd && fLayerWnd->IsLayerCompsOpen());

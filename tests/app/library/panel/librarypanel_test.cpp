@@ -4,6 +4,7 @@
 #include "librarypaneltest.h"
 
 #include "actionlist.h"
+#include "filesizelimit.h"
 #include "actionwnd.h"
 #include "assetmodifiedcontrol.h"
 #include "desktoprequests.h"
@@ -15,6 +16,7 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "namecolumnviewcontrol.h"
+#include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
@@ -72,6 +74,29 @@ TEST_F(LibraryPanelTest, WithoutAStateFileNothingIsDisclosedAndLeavingWritesAnEm
     const std::string stateFile = LibraryDockingView::StateFile().Buffer();
     DropPanel();
     EXPECT_EQ(ReadText(stateFile), "{\"DisclosedPaths\":[]}");
+}
+
+TEST_F(LibraryPanelTest, AStateFileTheDiskCannotTakeKeepsTheOneBeforeAndAsksNothing)
+{
+    LibraryPanelSetup setup;
+    setup.disclosedPaths.emplace_back("/L/A");
+    MakePanel(setup);
+    const std::string stateFile = LibraryDockingView::StateFile().Buffer();
+    const std::string before = "{\"DisclosedPaths\":[\"/L/B\"]}";
+    std::ofstream(stateFile) << before;
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.emplace_back(info.fMessage.Buffer());
+        return info.fDefaultButton;
+    });
+    {
+        const FileSizeLimit limit(8);
+        DropPanel();
+    }
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(ReadText(stateFile), before);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(LibraryPanelTest, ForgettingAFolderForgetsWhatLiesInsideItAndNothingThatOnlyBeginsAlike)

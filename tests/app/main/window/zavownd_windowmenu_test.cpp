@@ -493,7 +493,10 @@ TEST_F(ZavoWndWindowMenuTest, AfterQuitTheSettingsHoldTheRunsDockingAndOpenPanel
     Send(MainCommand::kWindowStyle);  // the style panel closed docked
     Send(MainCommand::kWindowActions);  // the actions panel open, floating
     Send(MainCommand::kWindowLibrary);  // the library open
+    gLog.clear();
     ASSERT_TRUE(Window()->CloseOK());
+    // The program ends with the library still in its window.
+    EXPECT_NE(Joined(gLog).find("library state stored"), std::string::npos) << Joined(gLog);
     Window()->OnClose();
     EXPECT_FALSE(Prefs().GetBool("TimelineWnd_Docked"));
     EXPECT_TRUE(Prefs().GetBool("StyleWnd_Docked"));

@@ -138,6 +138,7 @@ public:
     void DocumentAdded(ZavoDoc*, double) override {}
     void DocumentRemoved(ZavoDoc*) override {}
     void StopScanner() override { gLog.push_back("library scanner stopped"); }
+    void StoreState() override { gLog.push_back("library state stored"); }
     LibraryPanelSetup fSetup;
 };
 
