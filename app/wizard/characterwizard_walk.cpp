@@ -18,6 +18,9 @@ using CharacterGeometry::Project;
 namespace {
 
 constexpr int kCycleInterp = 5;
+// The longest cycle whose last key, a quarter cycle past its end, is still a
+// frame number: a rate only a script can give a document would run past it.
+constexpr float kLongestCycle = 1.6e9f;
 
 int RoundHalfAway(float x)
 {
@@ -60,7 +63,8 @@ float LengthRatio(const M_Bone* own, const M_Bone* theirs)
 
 void CharacterWizard::WalkKeyFrames(float stepsPerSecond, float fps, int keys[5])
 {
-    const float C = (1 / stepsPerSecond) * 2.5f * fps;
+    const float cycle = (1 / stepsPerSecond) * 2.5f * fps;
+    const float C = cycle > 0 ? std::min(cycle, kLongestCycle) : 0;
     const float at[5] = {C / 4, 2 * C / 4, 3 * C / 4, C, C + C / 4};
     for (int i = 0; i < 5; ++i)
         keys[i] = RoundHalfAway(at[i]);

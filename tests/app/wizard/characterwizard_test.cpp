@@ -693,6 +693,36 @@ TEST(CharacterWalk, FrameRatesAtTheEndsOfTheirRangeGiveAFiniteWalk)
     }
 }
 
+// A script may give a document any finite rate and a program any step rate:
+// the cycle is cut to what frame numbers hold, so the walk still runs forward
+// from a frame 0 that keeps the rest pose.
+TEST(CharacterWalk, ACycleLongerThanFrameNumbersReachStaysInOrderAfterFrameZero)
+{
+    struct Case {
+        float fps, steps;
+    } const cases[] = {{1.0e30f, 2.0f}, {1.0e6f, 1.0e-3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fps << " " << c.steps);
+        int keys[5];
+        CharacterWizard::WalkKeyFrames(c.steps, c.fps, keys);
+        EXPECT_GE(keys[0], 0);
+        for (int i = 1; i < 5; ++i)
+            EXPECT_GE(keys[i], keys[i - 1]) << i;
+
+        CharacterWizard wizard;
+        wizard.StepsPerSecond.value = c.steps;
+        ZavoDoc doc;
+        doc.SetFps(c.fps);
+        ASSERT_EQ(doc.Fps(), c.fps);
+        View view(wizard, DIRECTION_SIDE, &doc);
+        M_Bone* abdomen = wizard.fBones[CharacterWizard::kAbdomen];
+        const float rest = abdomen->fAnimAngle.GetValue(0);
+        wizard.CreateWalkCycle(DIRECTION_SIDE);
+        EXPECT_EQ(abdomen->fAnimAngle.GetKeyWhen(0), 0);
+        EXPECT_FLOAT_EQ(abdomen->fAnimAngle.GetValue(0), rest);
+    }
+}
+
 // The walk keys every angle the short way from its neighbour, whatever the
 // pose the inverse kinematics finds: no key lies half a turn or more from the
 // one before it, so the in-betweens never swing a bone the long way round.
