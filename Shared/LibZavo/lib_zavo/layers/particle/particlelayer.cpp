@@ -235,8 +235,11 @@ void ParticleLayer::SetNumParticles(int count, int previewCount)
     GrowRecordsAndDrawSeeds();
 }
 
+// Applied settings end a preview first: the particles start over and come
+// back to the document's frame, not to the preview's.
 void ParticleLayer::FinalizeSettings()
 {
+    EndPreview();
     const int back = CurDocFrame();
     const bool atZero = CurFrame() == TotalTimingOffset();
     ClampCounts();
@@ -280,6 +283,7 @@ bool ParticleLayer::IsSimulatedByAnOuterRead(bool shows, bool throughGroups) con
 
 void ParticleLayer::SetRandomSeed(int seed)
 {
+    EndPreview();
     const int back = CurDocFrame();
     const bool atZero = CurFrame() == TotalTimingOffset();
     fRandomSeed = seed;

@@ -888,3 +888,39 @@ TEST(ParticleLayerPersistence, NestedLayersOpenAsIfEveryLevelWereSimulatedAsRead
                 EXPECT_EQ(DescribeParticles(opened), DescribeParticles(reference));
             }
 }
+
+// Settings applied while the canvas previews the particles (the layer
+// settings dialog, a script) end the preview and bring the particles to the
+// document's frame as they are there with the new settings, not to the
+// preview's frame.
+TEST(ParticleLayer, SettingsAppliedInAPreviewShowTheDocumentsFrame)
+{
+    struct Row {
+        const char* what;
+        void (*apply)(ParticleLayer&);
+    };
+    const Row rows[] = {
+        {"finalized", [](ParticleLayer& l) { l.FinalizeSettings(); }},
+        {"new seed", [](ParticleLayer& l) { l.SetRandomSeed(99); }},
+        {"new count", [](ParticleLayer& l) {
+             l.SetNumParticles(80, 20);
+             l.FinalizeSettings();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto previewed = MakeParticles(60, 31, 2);
+        auto unpreviewed = MakeParticles(60, 31, 2);
+        StepTo(*previewed, 15);
+        for (int i = 0; i < 5; ++i)
+            previewed->StepPreview();
+        for (ParticleLayer* l : {previewed.get(), unpreviewed.get()}) {
+            l->SetVelocity(3.0f, 0.5f);
+            row.apply(*l);
+        }
+        StepTo(*unpreviewed, 15);
+        EXPECT_FALSE(previewed->InPreview());
+        EXPECT_EQ(previewed->CurFrame(), 15);
+        ExpectSameParticles(*previewed, *unpreviewed, 0.0f, row.what);
+    }
+}
