@@ -44,6 +44,7 @@ void ParticleLayer::Particle::CopyStateFrom(const Particle& other)
     fBirthTransform = other.fBirthTransform;
     fTemplate = other.fTemplate;
     fRemovedTemplate = other.fRemovedTemplate;
+    fRemovedTemplateID = other.fRemovedTemplateID;
 }
 
 void ParticleLayer::Particle::CopyWithDynamicsFrom(const Particle& other)
@@ -113,6 +114,7 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
         const int k = from.fTemplate ? childIndex(from.fTemplate) : -1;
         to.fTemplate = k >= 0 ? Layer(k) : nullptr;
         to.fRemovedTemplate = nullptr;  // the source's, never put into the copy
+        to.fRemovedTemplateID.clear();
     }
 }
 
@@ -158,11 +160,13 @@ bool ParticleLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
 void ParticleLayer::ForgetTemplate(const ZavoLayer* layer)
 {
     const EvaluationLock lock(*this);
-    const auto forget = [layer](std::vector<Particle>& records) {
+    const std::string id(layer->UUID());
+    const auto forget = [layer, &id](std::vector<Particle>& records) {
         for (Particle& p : records)
             if (p.fTemplate == layer) {
                 p.fTemplate = nullptr;
                 p.fRemovedTemplate = layer;
+                p.fRemovedTemplateID = id;
             }
     };
     forget(fParticles);
@@ -177,6 +181,7 @@ void ParticleLayer::ForgetEveryTemplate()
         for (Particle& p : records) {
             p.fTemplate = nullptr;
             p.fRemovedTemplate = nullptr;
+            p.fRemovedTemplateID.clear();
         }
     };
     forget(fParticles);
@@ -191,9 +196,10 @@ void ParticleLayer::RestoreTemplate(ZavoLayer* layer)
     const EvaluationLock lock(*this);
     const auto restore = [layer](std::vector<Particle>& records) {
         for (Particle& p : records)
-            if (!p.fTemplate && p.fRemovedTemplate == layer) {
+            if (!p.fTemplate && p.fRemovedTemplate == layer && p.fRemovedTemplateID == layer->UUID()) {
                 p.fTemplate = layer;
                 p.fRemovedTemplate = nullptr;
+                p.fRemovedTemplateID.clear();
             }
     };
     restore(fParticles);

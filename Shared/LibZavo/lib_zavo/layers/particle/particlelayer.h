@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class PF_MemStream;
@@ -72,7 +73,9 @@ public:
         ZavoLayer* fTemplate = nullptr;        // one of the children; not owned
         // The template while it is out of the child list (a move in the
         // layers panel takes it out and puts it back); never dereferenced.
+        // Its UUID tells it from a new layer made where a deleted one was.
         const ZavoLayer* fRemovedTemplate = nullptr;
+        std::string fRemovedTemplateID;
         // The template's bone dynamics for this particle; made when a bone or
         // switch template first needs it.
         std::unique_ptr<PF_MemStream> fDynamics;

@@ -375,6 +375,7 @@ void ParticleLayer::ChooseTemplate(Particle& p, const Frame& now)
 {
     p.fTemplate = nullptr;
     p.fRemovedTemplate = nullptr;
+    p.fRemovedTemplateID.clear();
     const int n = CountLayers();
     int k = n;
     if (now.sourceValid)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -923,4 +924,28 @@ TEST(ParticleLayer, SettingsAppliedInAPreviewShowTheDocumentsFrame)
         EXPECT_EQ(previewed->CurFrame(), 15);
         ExpectSameParticles(*previewed, *unpreviewed, 0.0f, row.what);
     }
+}
+
+// A child deleted and a new one added in its place (the allocator hands the
+// new layer the deleted one's memory) is a new layer: the particles that
+// showed the deleted one show nothing until their next birth.
+TEST(ParticleLayer, ANewChildWhereADeletedOneWasIsNoReturningTemplate)
+{
+    auto layer = MakeParticles(60, 31, 3);
+    StepTo(*layer, 15);
+    ZavoLayer* deleted = layer->Layer(1);
+    const auto showing = [&](const ZavoLayer* t) {
+        int n = 0;
+        for (int i = 0; i < layer->NumParticles(); ++i)
+            n += layer->ParticleAt(i).fTemplate == t ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(showing(deleted), 0);
+    ASSERT_TRUE(layer->RemoveLayer(deleted, false));
+    // The new layer at the deleted one's place in memory, as the allocator
+    // gives it: the same object made anew, with a UUID of its own.
+    deleted->~ZavoLayer();
+    ZavoLayer* added = new (deleted) GroupLayer();
+    layer->AddLayer(added);
+    EXPECT_EQ(showing(added), 0);
 }
