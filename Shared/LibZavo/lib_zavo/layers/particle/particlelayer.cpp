@@ -368,14 +368,15 @@ void ParticleLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         if (!p.fActive || !t || !t->fVisible || t->fEditOnly || !t->fVisibility.GetValue(p.fTime))
             continue;
         const PlacingScope placing(*this, p);
-        EvaluateTemplate(p, t, p.fTime > 1);
+        EvaluateTemplate(i, t, p.fTime > 1);
         if (!t->SupportsExportType(type))
             continue;
+        const Particle& evaluated = fParticles[static_cast<size_t>(i)];
         const PF_Matrix placed = t->fPlacementMatrix;
         if (fFreeFloating) {
             // Born where the layer then was, the particle stays there.
             t->fPlacementMatrix = unplaced;
-            t->fPlacementMatrix.Multiply(p.fBirthTransform);
+            t->fPlacementMatrix.Multiply(evaluated.fBirthTransform);
             t->fPlacementMatrix.Multiply(placed);
         }
         const SVGText::CopyScope copy(i);
