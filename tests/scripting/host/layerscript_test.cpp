@@ -967,3 +967,36 @@ end
         EXPECT_TRUE(!t || t == rig) << i;
     }
 }
+
+// A template's layer script that applies its particle layer's settings while
+// the canvas's preview steps the particles does not end the preview under
+// that step: the preview goes on, a frame a step.
+TEST_F(LayerScriptTest, ATemplatesScriptApplyingSettingsInAPreviewStepLeavesThePreviewRunning)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* rig = new BoneLayer;
+    particles->AddLayer(rig);
+    particles->SetNumParticles(10, 10);
+    particles->FinalizeSettings();
+    doc.AddLayer(particles);
+    rig->SetLayerScript(Write("apply.lua", R"(
+function LayerScript(si)
+  if armed then
+    armed = false
+    applied = (applied or 0) + 1
+    tolua.cast(si.layer:Parent(), 'ParticleLayer'):FinalizeSettings()
+  end
+end
+)").c_str());
+    for (int frame = 0; frame <= 3; ++frame)
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+    particles->StepPreview();
+    ASSERT_EQ(luaL_dostring(fHost->State(), "armed = true"), 0);
+    particles->StepPreview();
+    EXPECT_EQ(Global("applied"), 1);  // in the step
+    EXPECT_TRUE(particles->InPreview());
+    particles->StepPreview();
+    EXPECT_EQ(particles->PreviewFrame(), 6);
+    EXPECT_EQ(doc.CurrentFrame(), 3);
+}
