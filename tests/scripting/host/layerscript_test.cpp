@@ -8,6 +8,7 @@
 #include "m_shape.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "particlelayer.h"
 #include "pf_baseimage.h"
 #include "mouseevent.h"
 #include "scriptbudget.h"
@@ -17,6 +18,7 @@
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavorenderoptions.h"
 #include "zavolayer.h"
 
 #include <gtest/gtest.h>
@@ -924,4 +926,77 @@ TEST_F(LayerScriptTest, ALayerScriptMayNotUndoOrRedo)
     ASSERT_EQ(doc.CountLayers(), 2);
     EXPECT_EQ(doc.Layer(1), scripted);
     EXPECT_TRUE(doc.IsUndoable());
+}
+
+// A template's layer script that gives its particle layer a new count renews
+// the records while the layer steps, draws or renders them (the template is
+// evaluated once per particle): each goes on with the record at its index
+// and holds none of the old ones (valgrind sees what a held one would read).
+TEST_F(LayerScriptTest, ATemplatesScriptRenewingItsParticlesLeavesNoOldRecordInUse)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* rig = new BoneLayer;
+    rig->SetName("Rig");
+    particles->AddLayer(rig);
+    particles->SetNumParticles(10, 10);
+    particles->FinalizeSettings();
+    doc.AddLayer(particles);
+    rig->SetLayerScript(Write("renew.lua", R"(
+function LayerScript(si)
+  runs = (runs or 0) + 1
+  if runs % 7 == 3 then
+    count = (count or 10) + 10
+    tolua.cast(si.layer:Parent(), 'ParticleLayer'):SetNumParticles(count, count)
+  end
+end
+)").c_str());
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(16, 16, 32), 0);
+    XGraphics g;
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    ZavoRenderOptions options;
+    for (int frame = 0; frame <= 4; ++frame) {
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        particles->RenderMe(&doc, &g, &target, nullptr, 0, &options);
+    }
+    EXPECT_GT(Global("count"), 20);
+    EXPECT_EQ(particles->NumParticles(), Global("count"));
+    for (int i = 0; i < particles->NumParticles(); ++i) {
+        const ZavoLayer* t = particles->ParticleAt(i).fTemplate;
+        EXPECT_TRUE(!t || t == rig) << i;
+    }
+}
+
+// A template's layer script that applies its particle layer's settings while
+// the canvas's preview steps the particles does not end the preview under
+// that step: the preview goes on, a frame a step.
+TEST_F(LayerScriptTest, ATemplatesScriptApplyingSettingsInAPreviewStepLeavesThePreviewRunning)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    auto* rig = new BoneLayer;
+    particles->AddLayer(rig);
+    particles->SetNumParticles(10, 10);
+    particles->FinalizeSettings();
+    doc.AddLayer(particles);
+    rig->SetLayerScript(Write("apply.lua", R"(
+function LayerScript(si)
+  if armed then
+    armed = false
+    applied = (applied or 0) + 1
+    tolua.cast(si.layer:Parent(), 'ParticleLayer'):FinalizeSettings()
+  end
+end
+)").c_str());
+    for (int frame = 0; frame <= 3; ++frame)
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+    particles->StepPreview();
+    ASSERT_EQ(luaL_dostring(fHost->State(), "armed = true"), 0);
+    particles->StepPreview();
+    EXPECT_EQ(Global("applied"), 1);  // in the step
+    EXPECT_TRUE(particles->InPreview());
+    particles->StepPreview();
+    EXPECT_EQ(particles->PreviewFrame(), 6);
+    EXPECT_EQ(doc.CurrentFrame(), 3);
 }

@@ -44,6 +44,7 @@ void ParticleLayer::Particle::CopyStateFrom(const Particle& other)
     fBirthTransform = other.fBirthTransform;
     fTemplate = other.fTemplate;
     fRemovedTemplate = other.fRemovedTemplate;
+    fRemovedTemplateID = other.fRemovedTemplateID;
 }
 
 void ParticleLayer::Particle::CopyWithDynamicsFrom(const Particle& other)
@@ -113,6 +114,7 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
         const int k = from.fTemplate ? childIndex(from.fTemplate) : -1;
         to.fTemplate = k >= 0 ? Layer(k) : nullptr;
         to.fRemovedTemplate = nullptr;  // the source's, never put into the copy
+        to.fRemovedTemplateID.clear();
     }
 }
 
@@ -158,11 +160,13 @@ bool ParticleLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
 void ParticleLayer::ForgetTemplate(const ZavoLayer* layer)
 {
     const EvaluationLock lock(*this);
-    const auto forget = [layer](std::vector<Particle>& records) {
+    const std::string id(layer->UUID());
+    const auto forget = [layer, &id](std::vector<Particle>& records) {
         for (Particle& p : records)
             if (p.fTemplate == layer) {
                 p.fTemplate = nullptr;
                 p.fRemovedTemplate = layer;
+                p.fRemovedTemplateID = id;
             }
     };
     forget(fParticles);
@@ -177,6 +181,7 @@ void ParticleLayer::ForgetEveryTemplate()
         for (Particle& p : records) {
             p.fTemplate = nullptr;
             p.fRemovedTemplate = nullptr;
+            p.fRemovedTemplateID.clear();
         }
     };
     forget(fParticles);
@@ -191,9 +196,10 @@ void ParticleLayer::RestoreTemplate(ZavoLayer* layer)
     const EvaluationLock lock(*this);
     const auto restore = [layer](std::vector<Particle>& records) {
         for (Particle& p : records)
-            if (!p.fTemplate && p.fRemovedTemplate == layer) {
+            if (!p.fTemplate && p.fRemovedTemplate == layer && p.fRemovedTemplateID == layer->UUID()) {
                 p.fTemplate = layer;
                 p.fRemovedTemplate = nullptr;
+                p.fRemovedTemplateID.clear();
             }
     };
     restore(fParticles);
@@ -235,8 +241,11 @@ void ParticleLayer::SetNumParticles(int count, int previewCount)
     GrowRecordsAndDrawSeeds();
 }
 
+// Applied settings end a preview first: the particles start over and come
+// back to the document's frame, not to the preview's.
 void ParticleLayer::FinalizeSettings()
 {
+    EndPreview();
     const int back = CurDocFrame();
     const bool atZero = CurFrame() == TotalTimingOffset();
     ClampCounts();
@@ -280,6 +289,7 @@ bool ParticleLayer::IsSimulatedByAnOuterRead(bool shows, bool throughGroups) con
 
 void ParticleLayer::SetRandomSeed(int seed)
 {
+    EndPreview();
     const int back = CurDocFrame();
     const bool atZero = CurFrame() == TotalTimingOffset();
     fRandomSeed = seed;
@@ -358,14 +368,15 @@ void ParticleLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         if (!p.fActive || !t || !t->fVisible || t->fEditOnly || !t->fVisibility.GetValue(p.fTime))
             continue;
         const PlacingScope placing(*this, p);
-        EvaluateTemplate(p, t, p.fTime > 1);
+        EvaluateTemplate(i, t, p.fTime > 1);
         if (!t->SupportsExportType(type))
             continue;
+        const Particle& evaluated = fParticles[static_cast<size_t>(i)];
         const PF_Matrix placed = t->fPlacementMatrix;
         if (fFreeFloating) {
             // Born where the layer then was, the particle stays there.
             t->fPlacementMatrix = unplaced;
-            t->fPlacementMatrix.Multiply(p.fBirthTransform);
+            t->fPlacementMatrix.Multiply(evaluated.fBirthTransform);
             t->fPlacementMatrix.Multiply(placed);
         }
         const SVGText::CopyScope copy(i);

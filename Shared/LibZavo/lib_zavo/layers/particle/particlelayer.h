@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class PF_MemStream;
@@ -72,7 +73,9 @@ public:
         ZavoLayer* fTemplate = nullptr;        // one of the children; not owned
         // The template while it is out of the child list (a move in the
         // layers panel takes it out and puts it back); never dereferenced.
+        // Its UUID tells it from a new layer made where a deleted one was.
         const ZavoLayer* fRemovedTemplate = nullptr;
+        std::string fRemovedTemplateID;
         // The template's bone dynamics for this particle; made when a bone or
         // switch template first needs it.
         std::unique_ptr<PF_MemStream> fDynamics;
@@ -306,9 +309,12 @@ private:
     PF_Matrix FullTransformAt(int frame);
     void PlaceTemplate(const Particle& p, ZavoLayer* t) const;
     // Evaluates the template at the particle's time, placed for the particle;
-    // bone and switch templates carry the particle's own spring state.
-    void EvaluateTemplate(Particle& p, ZavoLayer* t, bool restoreDynamics, bool keepValues = false,
-                          handleMuted muted = kMuteHonoured) const;
+    // bone and switch templates carry the particle's own spring state. The
+    // template's layer script may give this layer a new count, which makes
+    // the records anew: the record is looked up by its index after every
+    // evaluation of the template, never held across one.
+    void EvaluateTemplate(int index, ZavoLayer* t, bool restoreDynamics, bool keepValues = false,
+                          handleMuted muted = kMuteHonoured);
     bool RendersParticle(const Particle& p, const ZavoRenderOptions* options) const;
     int CountRenderedParticles(const ZavoRenderOptions* options) const;
     // The particle's place on top of g's transform.
@@ -322,7 +328,7 @@ private:
     void DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                        ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
-                        ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
+                        ZavoRenderOptions* options, int index, PF_BaseImage* buffer);
     void ForgetTemplate(const ZavoLayer* layer);
     void RestoreTemplate(ZavoLayer* layer);
     // A read replaces the children: no record keeps one of the old ones.

@@ -158,7 +158,7 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
         ApplyPlacement(g, p, t);
         if (t->fVisibility.GetValue(p.fTime)) {
             const PlacingScope placing(*this, p);
-            EvaluateTemplate(p, t, p.fTime > startFrame);
+            EvaluateTemplate(i, t, p.fTime > startFrame);
             t->DrawMe(doc, g, target, mode, current, status, options);
         }
         g->Pop();

@@ -36,10 +36,12 @@ void ParticleLayer::StepPreview()
     fPreview->stepping = false;
 }
 
+// Never from inside the preview's own step (a template's script applying
+// settings), which goes on with the preview it runs.
 void ParticleLayer::EndPreview()
 {
     const EvaluationLock lock(*this);
-    if (!fPreview)
+    if (!fPreview || fPreview->stepping)
         return;
     const std::unique_ptr<Preview> preview = std::move(fPreview);
     const auto isChild = [this](const ZavoLayer* t) {

@@ -85,7 +85,7 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
             break;
         ++options->particlesDrawn;
         const PlacingScope placing(*this, p);
-        RenderParticle(doc, g, target, scratch, options, p, &buffer);
+        RenderParticle(doc, g, target, scratch, options, i, &buffer);
     }
     options->timesDrawn = enclosing;
     for (XGraphics* context : {g, secondary}) {
@@ -98,11 +98,12 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
 }
 
 void ParticleLayer::RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
-                                   ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer)
+                                   ZavoRenderOptions* options, int index, PF_BaseImage* buffer)
 {
-    ZavoLayer* t = p.fTemplate;
-    EvaluateTemplate(p, t, p.fTime > 1);
+    ZavoLayer* t = fParticles[static_cast<size_t>(index)].fTemplate;
+    EvaluateTemplate(index, t, fParticles[static_cast<size_t>(index)].fTime > 1);
     const bool own = t->PreRender(doc, g, target, scratch, buffer, options);
+    const Particle& p = fParticles[static_cast<size_t>(index)];
     const PF_image* drawing = buffer->fPixels ? buffer : target;
     XGraphics* secondary = options->secondaryGraphics;
     g->Push();

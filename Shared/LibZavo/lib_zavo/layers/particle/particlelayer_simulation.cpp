@@ -375,6 +375,7 @@ void ParticleLayer::ChooseTemplate(Particle& p, const Frame& now)
 {
     p.fTemplate = nullptr;
     p.fRemovedTemplate = nullptr;
+    p.fRemovedTemplateID.clear();
     const int n = CountLayers();
     int k = n;
     if (now.sourceValid)
@@ -508,7 +509,7 @@ void ParticleLayer::SingleStep(Frame& now, bool keepValues, handleMuted muted)
         Particle& p = fParticles[static_cast<size_t>(i)];
         if (StepRecord(p, now.f, now.running, now) && p.fTemplate &&
             (p.fTemplate->LayerType() == LT_BONE || p.fTemplate->LayerType() == LT_SWITCH))
-            EvaluateTemplate(p, p.fTemplate, p.fTime > 1, keepValues, muted);
+            EvaluateTemplate(i, p.fTemplate, p.fTime > 1, keepValues, muted);
     }
 }
 
@@ -775,19 +776,22 @@ void ParticleLayer::PlaceTemplate(const Particle& p, ZavoLayer* t) const
     m.Translate(-t->fOrigin.x, -t->fOrigin.y, 0.0f);
 }
 
-void ParticleLayer::EvaluateTemplate(Particle& p, ZavoLayer* t, bool restoreDynamics, bool keepValues,
-                                     handleMuted muted) const
+void ParticleLayer::EvaluateTemplate(int index, ZavoLayer* t, bool restoreDynamics, bool keepValues,
+                                     handleMuted muted)
 {
+    const auto record = [this, index]() -> Particle& { return fParticles[static_cast<size_t>(index)]; };
     const bool bones = t->LayerType() == LT_BONE || t->LayerType() == LT_SWITCH;
-    if (bones && !p.fDynamics)
-        p.fDynamics = std::make_unique<PF_MemStream>();
-    if (bones && p.fTime >= 1) {
-        t->SetCurFrame(p.fTime - 1, keepValues, muted);
-        if (restoreDynamics)
-            static_cast<BoneLayer*>(t)->fSkeleton.RestoreDynamics(p.fDynamics.get());
+    if (bones && record().fTime >= 1) {
+        t->SetCurFrame(record().fTime - 1, keepValues, muted);
+        if (restoreDynamics && record().fDynamics)
+            static_cast<BoneLayer*>(t)->fSkeleton.RestoreDynamics(record().fDynamics.get());
     }
-    PlaceTemplate(p, t);
-    t->SetCurFrame(p.fTime, keepValues, muted);
-    if (bones)
-        static_cast<BoneLayer*>(t)->fSkeleton.SaveDynamics(p.fDynamics.get());
+    PlaceTemplate(record(), t);
+    t->SetCurFrame(record().fTime, keepValues, muted);
+    if (!bones)
+        return;
+    Particle& p = record();
+    if (!p.fDynamics)
+        p.fDynamics = std::make_unique<PF_MemStream>();
+    static_cast<BoneLayer*>(t)->fSkeleton.SaveDynamics(p.fDynamics.get());
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -887,4 +888,64 @@ TEST(ParticleLayerPersistence, NestedLayersOpenAsIfEveryLevelWereSimulatedAsRead
                     doc->SetCurFrame(frame + 3, false, kMuteHonoured);
                 EXPECT_EQ(DescribeParticles(opened), DescribeParticles(reference));
             }
+}
+
+// Settings applied while the canvas previews the particles (the layer
+// settings dialog, a script) end the preview and bring the particles to the
+// document's frame as they are there with the new settings, not to the
+// preview's frame.
+TEST(ParticleLayer, SettingsAppliedInAPreviewShowTheDocumentsFrame)
+{
+    struct Row {
+        const char* what;
+        void (*apply)(ParticleLayer&);
+    };
+    const Row rows[] = {
+        {"finalized", [](ParticleLayer& l) { l.FinalizeSettings(); }},
+        {"new seed", [](ParticleLayer& l) { l.SetRandomSeed(99); }},
+        {"new count", [](ParticleLayer& l) {
+             l.SetNumParticles(80, 20);
+             l.FinalizeSettings();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto previewed = MakeParticles(60, 31, 2);
+        auto unpreviewed = MakeParticles(60, 31, 2);
+        StepTo(*previewed, 15);
+        for (int i = 0; i < 5; ++i)
+            previewed->StepPreview();
+        for (ParticleLayer* l : {previewed.get(), unpreviewed.get()}) {
+            l->SetVelocity(3.0f, 0.5f);
+            row.apply(*l);
+        }
+        StepTo(*unpreviewed, 15);
+        EXPECT_FALSE(previewed->InPreview());
+        EXPECT_EQ(previewed->CurFrame(), 15);
+        ExpectSameParticles(*previewed, *unpreviewed, 0.0f, row.what);
+    }
+}
+
+// A child deleted and a new one added in its place (the allocator hands the
+// new layer the deleted one's memory) is a new layer: the particles that
+// showed the deleted one show nothing until their next birth.
+TEST(ParticleLayer, ANewChildWhereADeletedOneWasIsNoReturningTemplate)
+{
+    auto layer = MakeParticles(60, 31, 3);
+    StepTo(*layer, 15);
+    ZavoLayer* deleted = layer->Layer(1);
+    const auto showing = [&](const ZavoLayer* t) {
+        int n = 0;
+        for (int i = 0; i < layer->NumParticles(); ++i)
+            n += layer->ParticleAt(i).fTemplate == t ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(showing(deleted), 0);
+    ASSERT_TRUE(layer->RemoveLayer(deleted, false));
+    // The new layer at the deleted one's place in memory, as the allocator
+    // gives it: the same object made anew, with a UUID of its own.
+    deleted->~ZavoLayer();
+    ZavoLayer* added = new (deleted) GroupLayer();
+    layer->AddLayer(added);
+    EXPECT_EQ(showing(added), 0);
 }
