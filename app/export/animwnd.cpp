@@ -334,6 +334,10 @@ void AnimWnd::ReportFailure(const char* message, const char* explanation)
 
 bool AnimWnd::CloseOK()
 {
+    // A close asked for again under the close question (a desktop quit asks
+    // every window) is the question's to answer.
+    if (fAsking)
+        return false;
     if (!PF_Wnd::CloseOK())
         return false;
     if (!fRenderDone) {

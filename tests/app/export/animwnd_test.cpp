@@ -291,6 +291,32 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
 }
 
+// A second close request while the close question is up (a desktop quit asks
+// every window) is left to the question on screen: no second question, and
+// the window stays for the first one's answer.
+TEST_F(ExportWindowTest, ACloseRequestedUnderTheCloseQuestionIsLeftToIt)
+{
+    auto doc = MakeDocument(32, 32, 100000);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Image|PNG", At("again.png"), 100000),
+                               nullptr, false, false);
+    ASSERT_TRUE(window->RenderRunning());
+    bool closed = false;
+    window->fOnClosed = [&closed](AnimWnd*) { closed = true; };
+    int questions = 0;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        ++questions;
+        EXPECT_FALSE(window->CloseOK());
+        run.fPressButton(0);  // No
+    }));
+    EXPECT_FALSE(window->CloseOK());
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    EXPECT_TRUE(window->CloseOK());
+    CloseWindow(window);
+}
+
 // A render that ends while the close question is on screen leaves the window
 // to the answer: "Yes" closes it, "No" keeps it until the close a second
 // after the render, which starts only once the question is answered.
