@@ -196,6 +196,11 @@ private:
     void CreateHand(BoneLayer* view, bool left, CharacterDirection direction);
     void CreateFoot(BoneLayer* view, bool left, CharacterDirection direction);
     GroupLayer* CreateHeadGroup(BoneLayer* view, CharacterDirection direction, bool appendFirst);
+    // Whether a copy of a part layer, put `levelsBelow` levels below the view
+    // beside `pending` layers made for it but not in its tree yet, keeps the
+    // target document within the layers its file may hold; false comes with
+    // a console error.
+    bool CopyFits(const ZavoLayer& part, const BoneLayer& view, size_t levelsBelow, size_t pending) const;
     void CreateGenericHand(BoneLayer* view, bool left, CharacterDirection direction);
     void CreateGenericFoot(BoneLayer* view, bool left, CharacterDirection direction);
     void CreatePelvisAndTorso(BoneLayer* view, CharacterDirection direction);

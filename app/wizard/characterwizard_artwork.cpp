@@ -11,10 +11,12 @@
 #include "meshlayer.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
+#include "zavodoclimits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,13 +120,31 @@ Names PropNames(CharacterDirection d)
     }
 }
 
-ZavoLayer* FirstFound(ZavoDoc* doc, const Names& names)
+// The first top-level layer of `doc` named `name`, ASCII white space at
+// either end of its own name ignored.
+ZavoLayer* FindPartLayer(ZavoDoc* doc, const char* name)
 {
-    if (!doc)
+    if (!doc || !name)
         return nullptr;
+    for (int i = 0; i < doc->CountLayers(); ++i) {
+        ZavoLayer* layer = doc->Layer(i);
+        std::string own = layer->Name();
+        const size_t first = own.find_first_not_of(kAsciiWhiteSpace);
+        const size_t last = own.find_last_not_of(kAsciiWhiteSpace);
+        own = first == std::string::npos ? std::string() : own.substr(first, last - first + 1);
+        if (own == name)
+            return layer;
+    }
+    return nullptr;
+}
+
+// A copy of the first layer found by the names; none when none is found or
+// when the copy does not fit, so that the part is left out.
+ZavoLayer* FirstFound(ZavoDoc* doc, const Names& names, const std::function<bool(const ZavoLayer&)>& fits)
+{
     for (const std::string& name : names)
-        if (ZavoLayer* copy = CharacterWizard::DuplicateLayer(doc, name.c_str()))
-            return copy;
+        if (ZavoLayer* part = FindPartLayer(doc, name.c_str()))
+            return fits(*part) ? part->DuplicateLayer() : nullptr;
     return nullptr;
 }
 
@@ -143,18 +163,27 @@ void PlaceCopy(ZavoLayer* copy, PF_Vector3 at, float factor)
 
 ZavoLayer* CharacterWizard::DuplicateLayer(ZavoDoc* doc, const char* name)
 {
-    if (!doc || !name)
-        return nullptr;
-    for (int i = 0; i < doc->CountLayers(); ++i) {
-        ZavoLayer* layer = doc->Layer(i);
-        std::string own = layer->Name();
-        const size_t first = own.find_first_not_of(kAsciiWhiteSpace);
-        const size_t last = own.find_last_not_of(kAsciiWhiteSpace);
-        own = first == std::string::npos ? std::string() : own.substr(first, last - first + 1);
-        if (own == name)
-            return layer->DuplicateLayer();
-    }
-    return nullptr;
+    ZavoLayer* part = FindPartLayer(doc, name);
+    return part ? part->DuplicateLayer() : nullptr;
+}
+
+bool CharacterWizard::CopyFits(const ZavoLayer& part, const BoneLayer& view, size_t levelsBelow,
+                               size_t pending) const
+{
+    // The character is not in the document yet: its top layer goes in beside
+    // the current layer.
+    const ZavoLayer* top = &view;
+    size_t viewLevel = 1;
+    for (; top->Parent(); top = top->Parent())
+        ++viewLevel;
+    const ZavoDoc::LayerTreeShape copied = ZavoDoc::MeasureLayerTree(part);
+    const size_t added = ZavoDoc::MeasureLayerTree(*top).count + pending + copied.count;
+    const size_t height = viewLevel + levelsBelow + copied.height;
+    if (!fTargetDoc)
+        return added <= ZavoDocLimits::kMaxLayers && height <= ZavoDocLimits::kMaxLayerDepth;
+    const ZavoLayer* current = fTargetDoc->SelLayer();
+    const size_t level = current && current->Parent() ? ZavoDoc::LevelOf(*current) : 1;
+    return fTargetDoc->MayTakeLayers(added, height, level, "CharacterWizard:CopyPart");
 }
 
 MeshLayer* CharacterWizard::MakePartLayer(PartRole role, int bone)
@@ -180,7 +209,8 @@ void CharacterWizard::CreateHand(BoneLayer* view, bool left, CharacterDirection 
     const char* name = Text(kParts[role].name);
     if (fHandDoc) {
         fPartLayers[role] = nullptr;
-        ZavoLayer* copy = FirstFound(fHandDoc, LimbNames(left ? "Left" : "Right", direction));
+        ZavoLayer* copy = FirstFound(fHandDoc, LimbNames(left ? "Left" : "Right", direction),
+                                     [&](const ZavoLayer& part) { return CopyFits(part, *view, 0, 0); });
         if (!copy)
             return;
         const M_Bone* b = fBones[bone];
@@ -209,7 +239,8 @@ void CharacterWizard::CreateFoot(BoneLayer* view, bool left, CharacterDirection 
     const int bone = left ? kFootL : kFootR;
     if (fFeetDoc) {
         fPartLayers[role] = nullptr;
-        ZavoLayer* copy = FirstFound(fFeetDoc, LimbNames(left ? "Left" : "Right", direction));
+        ZavoLayer* copy = FirstFound(fFeetDoc, LimbNames(left ? "Left" : "Right", direction),
+                                     [&](const ZavoLayer& part) { return CopyFits(part, *view, 0, 0); });
         if (!copy)
             return;
         if (direction == DIRECTION_BACK && copy->LayerType() == LT_VECTOR)
@@ -274,9 +305,21 @@ GroupLayer* CharacterWizard::CreateHeadGroup(BoneLayer* view, CharacterDirection
     };
     const bool faceLooked = !(creature && (d == DIRECTION_BACK || d == DIRECTION_BACK_34));
     std::vector<ZavoLayer*> faceParts;
+    ZavoLayer* head = nullptr;
+    ZavoLayer* hair = nullptr;
+    // Copies wait outside the group until they are stacked, and the group
+    // outside the view until it is appended.
+    const auto fits = [&](const ZavoLayer& part) {
+        size_t pending = group->Parent() ? 0 : ZavoDoc::MeasureLayerTree(*group).count;
+        for (const ZavoLayer* waiting : faceParts)
+            pending += waiting->Parent() ? 0 : ZavoDoc::MeasureLayerTree(*waiting).count;
+        if (head && !head->Parent())
+            pending += ZavoDoc::MeasureLayerTree(*head).count;
+        return CopyFits(part, *view, 1, pending);
+    };
     const auto addFace = [&](ZavoDoc* doc, const Names& names, const char* key, float height, float size,
                              PF_Vector2 offset) {
-        ZavoLayer* copy = faceLooked ? FirstFound(doc, names) : nullptr;
+        ZavoLayer* copy = faceLooked ? FirstFound(doc, names, fits) : nullptr;
         if (!copy)
             return;
         copy->SetName(Text(key));
@@ -292,13 +335,11 @@ GroupLayer* CharacterWizard::CreateHeadGroup(BoneLayer* view, CharacterDirection
     addFace(fEyesDoc, EyeNames("Right", d), "/CharacterWizard/EyeR=Eye R", EyeHeight.value, EyeSize.value,
             eyeOffset(false));
 
-    ZavoLayer* head = nullptr;
-    ZavoLayer* hair = nullptr;
     if (!creature) {
         const PF_Vector3 at = Affine(fBones[kHead]->fRestMatrix, 0, 0);
         if (fHeadDoc) {
-            head = FirstFound(fHeadDoc, HeadNames(d));
-            hair = FirstFound(fHeadDoc, Names{HairName(d)});
+            head = FirstFound(fHeadDoc, HeadNames(d), fits);
+            hair = FirstFound(fHeadDoc, Names{HairName(d)}, fits);
             for (ZavoLayer* copy : {head, hair})
                 if (copy)
                     PlaceCopy(copy, at, 0.5f * fHeadFraction);
@@ -329,7 +370,7 @@ GroupLayer* CharacterWizard::CreateHeadGroup(BoneLayer* view, CharacterDirection
     }
     if (hair)
         appendStyled(hair);
-    if (ZavoLayer* prop = FirstFound(fHeadPropDoc, PropNames(d))) {
+    if (ZavoLayer* prop = FirstFound(fHeadPropDoc, PropNames(d), fits)) {
         const M_Bone* bone = fBones[creature ? kTorso : kHead];
         float Sp = fHeadFraction, Lp = bone->fLength;
         if (creature) {

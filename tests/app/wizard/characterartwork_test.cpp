@@ -731,3 +731,52 @@ TEST(CharacterArtwork, CopiesAreTurnedPlacedAndScaledOnTheirBones)
         EXPECT_NEAR(hat->fScale.GetValue(0).x, 2 * wizard.HeadPropSize.value * size, 1e-5f);
     }
 }
+
+TEST(CharacterArtwork, APartTooLargeOrTooDeepForTheDocumentIsLeftOutAndTheDocumentStillOpens)
+{
+    // Hands of many layers: every view copies two, more than a document holds.
+    const auto wideHand = [](const char* name) {
+        auto* group = new GroupLayer;
+        group->SetName(name);
+        for (int i = 0; i < 3000; ++i)
+            group->InsertLayer(new MeshLayer, nullptr, false, false);
+        return group;
+    };
+    auto hands = std::make_unique<ZavoDoc>();
+    hands->AddLayer(wideHand("Left Front"));
+    hands->AddLayer(wideHand("Right Front"));
+    {
+        CharacterWizard wizard;
+        wizard.fHandDoc = hands.get();
+        ZavoDoc doc;
+        doc.SetShape(640, 480);
+        wizard.InsertCharacter(&doc, true, DIRECTION_ALL, false, false, true, nullptr);
+        EXPECT_STREQ(doc.ReasonAFileWouldNotReopen(false).Buffer(), "");
+        EXPECT_GT(ZavoDoc::MeasureLayerTree(*doc.Root()).count, 4 * 3000u);  // the hands that fit are kept
+    }
+    // A head prop nested as deep as the Head group leaves room for, and one level deeper.
+    for (const auto& [depth, kept] : {std::pair{998, true}, {999, false}}) {
+        SCOPED_TRACE(depth);
+        auto* prop = new GroupLayer;
+        prop->SetName("Front");
+        GroupLayer* inner = prop;
+        for (int level = 2; level < depth; ++level) {
+            auto* child = new GroupLayer;
+            inner->InsertLayer(child, nullptr, false, false);
+            inner = child;
+        }
+        inner->InsertLayer(new MeshLayer, nullptr, false, false);
+        auto props = std::make_unique<ZavoDoc>();
+        props->AddLayer(prop);
+        ASSERT_EQ(ZavoDoc::MeasureLayerTree(*prop).height, static_cast<size_t>(depth));
+        CharacterWizard wizard;
+        wizard.fHeadPropDoc = props.get();
+        ZavoDoc doc;
+        doc.SetShape(640, 480);
+        ZavoLayer* character = wizard.InsertCharacter(&doc, true, DIRECTION_FRONT, false, false, false, nullptr);
+        auto* head = static_cast<GroupLayer*>(static_cast<GroupLayer*>(character)->LayerByName("Head"));
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->LayerByName("Head Prop") != nullptr, kept);
+        EXPECT_STREQ(doc.ReasonAFileWouldNotReopen(false).Buffer(), "");
+    }
+}

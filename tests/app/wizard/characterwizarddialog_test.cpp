@@ -7,6 +7,7 @@
 
 #include "bonelayer.h"
 #include "filesizelimit.h"
+#include "grouplayer.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_font.h"
@@ -296,6 +297,29 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
         PF_Dialog::kCancel);
     CharacterWizardDialog::DocumentList none;
     EXPECT_EQ(CharacterWizardDialog::DocByName("Anything.orva", none), nullptr);
+}
+
+// Hands of many layers: the five views would copy more of them than a
+// document holds, and the document could no longer be saved.
+TEST_F(CharacterWizardDialogTest, ACharacterWithHandsOfManyLayersLeavesADocumentThatSaves)
+{
+    const std::string folder = At("content/Character Wizard/Hands");
+    std::filesystem::create_directories(folder);
+    ZavoDoc hands;
+    for (const char* name : {"Left Front", "Right Front"}) {
+        auto* hand = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        hand->SetName(name);
+        for (int i = 0; i < 3000; ++i)
+            hand->InsertLayer(new MeshLayer, nullptr, false, false);
+        hands.AddLayer(hand);
+    }
+    ASSERT_EQ(hands.Save((folder + "/Cartoon Simple.orva").c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "",
+                         false, nullptr, 0, true, false),
+              0);
+    RunDialog([](CharacterWizardDialog& dialog) { ASSERT_NE(dialog.Wizard().fHandDoc, nullptr); }, PF_Dialog::kOK);
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_GT(ZavoDoc::MeasureLayerTree(*fDoc->Layer(0)).count, 3000u);  // the hands that fit are there
+    EXPECT_STREQ(fDoc->ReasonAFileWouldNotReopen(false).Buffer(), "");
 }
 
 // A preset changes the parts shown on the open tab, and adding or deleting a
