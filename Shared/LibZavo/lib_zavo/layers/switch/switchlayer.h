@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 class M_Mesh;
@@ -122,6 +123,7 @@ private:
     ZavoLayer* ChildNamedOrLast(const char* name) const;
     int SwitchFrame(int frame) const { return DocToLayerFrame(frame); }
     void Reevaluate();
+    void KeyBetween(int lo, int hi, const std::map<int, PF_String>& keys);
     void BlendTowardsNextKey(int layerFrame);
     void DeselectShapesUnlikeTemplate(int frame);
     void ClearPhysics();

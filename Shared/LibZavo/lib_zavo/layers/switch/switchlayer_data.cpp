@@ -179,23 +179,43 @@ void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
         lo = std::min(lo, key);
         hi = std::max(hi, key);
     }
-    if (!entries.empty())
-        for (int id = fSwitchValues.CountKeys() - 1; id >= 1; --id) {
-            const int when = fSwitchValues.GetKeyWhen(id);
-            if (when >= lo && when <= hi)
-                fSwitchValues.DeleteKeyByID(id);
-        }
     // Sub-variants are drawn in file order, where a later entry for a frame
-    // replaces an earlier one; the keys are then made in frame order, each
-    // after the one before, as keys made out of order move every later key.
+    // replaces an earlier one.
     std::map<int, PF_String> keys;
     for (const Entry& entry : entries)
         if (entry.usable && !entry.name.empty())
             keys[KeyFrame(entry.frame, frameOffset)] = PickSubVariant(entry.name.c_str());
-    for (const auto& [frame, value] : keys)
-        fSwitchValues.SetValue(frame, value.Buffer());
+    if (!entries.empty())
+        KeyBetween(lo, hi, keys);
     fActiveChildIndex = -1;
     Reevaluate();
+}
+
+// The channel's keys from `lo` to `hi` (all but the first key) give way to
+// `keys`. Every key is made or removed at the end of the list: made or
+// removed in its place, each would move all the keys after it once more.
+void SwitchLayer::KeyBetween(int lo, int hi, const std::map<int, PF_String>& keys)
+{
+    struct Later {
+        int when;
+        PF_String value;
+        InterpSetting interp;
+    };
+    std::vector<Later> later;
+    for (int id = fSwitchValues.CountKeys() - 1; id >= 1 && fSwitchValues.GetKeyWhen(id) >= lo; --id) {
+        const int when = fSwitchValues.GetKeyWhen(id);
+        if (when > hi) {
+            later.push_back({when, PF_String(fSwitchValues.GetValueByID(id)), InterpSetting()});
+            fSwitchValues.GetKeyInterpByID(id, later.back().interp);
+        }
+        fSwitchValues.DeleteKeyByID(id);
+    }
+    for (const auto& [frame, value] : keys)
+        fSwitchValues.SetValue(frame, value.Buffer());
+    for (auto key = later.rbegin(); key != later.rend(); ++key) {
+        fSwitchValues.SetValue(key->when, key->value.Buffer());
+        fSwitchValues.SetKeyInterpByID(fSwitchValues.CountKeys() - 1, key->interp);
+    }
 }
 
 const char* SwitchLayer::PhonemeToViseme(int phoneme)
