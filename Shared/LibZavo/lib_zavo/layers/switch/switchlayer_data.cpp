@@ -180,11 +180,18 @@ void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
         hi = std::max(hi, key);
     }
     // Sub-variants are drawn in file order, where a later entry for a frame
-    // replaces an earlier one.
+    // replaces an earlier one. The children are searched once for each name,
+    // not once for each of a long sound's entries.
     std::map<int, PF_String> keys;
-    for (const Entry& entry : entries)
-        if (entry.usable && !entry.name.empty())
-            keys[KeyFrame(entry.frame, frameOffset)] = PickSubVariant(entry.name.c_str());
+    std::map<std::string, std::vector<const char*>> variants;
+    for (const Entry& entry : entries) {
+        if (!entry.usable || entry.name.empty())
+            continue;
+        auto [found, fresh] = variants.try_emplace(entry.name);
+        if (fresh)
+            found->second = SubVariants(entry.name.c_str());
+        keys[KeyFrame(entry.frame, frameOffset)] = PickAmong(found->second, entry.name.c_str());
+    }
     if (!entries.empty())
         KeyBetween(lo, hi, keys);
     fActiveChildIndex = -1;
@@ -253,6 +260,11 @@ bool SwitchLayer::ContainsVisemes() const
 
 PF_String SwitchLayer::PickSubVariant(const char* name)
 {
+    return PickAmong(SubVariants(name), name);
+}
+
+std::vector<const char*> SwitchLayer::SubVariants(const char* name) const
+{
     const std::string prefix = std::string(name) + ' ';
     std::vector<const char*> candidates;
     for (int i = 0; i < CountLayers(); ++i) {
@@ -260,6 +272,11 @@ PF_String SwitchLayer::PickSubVariant(const char* name)
         if (std::strcmp(child, name) == 0 || std::strncmp(child, prefix.c_str(), prefix.size()) == 0)
             candidates.push_back(child);
     }
+    return candidates;
+}
+
+PF_String SwitchLayer::PickAmong(const std::vector<const char*>& candidates, const char* name)
+{
     if (candidates.size() < 2)
         return PF_String(name);
     const int count = static_cast<int>(candidates.size());
