@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 class M_Mesh;
@@ -122,6 +123,10 @@ private:
     ZavoLayer* ChildNamedOrLast(const char* name) const;
     int SwitchFrame(int frame) const { return DocToLayerFrame(frame); }
     void Reevaluate();
+    void KeyBetween(int lo, int hi, const std::map<int, PF_String>& keys);
+    // The children named `name` or "name ...", in list order.
+    std::vector<const char*> SubVariants(const char* name) const;
+    PF_String PickAmong(const std::vector<const char*>& candidates, const char* name);
     void BlendTowardsNextKey(int layerFrame);
     void DeselectShapesUnlikeTemplate(int frame);
     void ClearPhysics();

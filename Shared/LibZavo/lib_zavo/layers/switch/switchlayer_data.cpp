@@ -179,23 +179,50 @@ void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
         lo = std::min(lo, key);
         hi = std::max(hi, key);
     }
-    if (!entries.empty())
-        for (int id = fSwitchValues.CountKeys() - 1; id >= 1; --id) {
-            const int when = fSwitchValues.GetKeyWhen(id);
-            if (when >= lo && when <= hi)
-                fSwitchValues.DeleteKeyByID(id);
-        }
     // Sub-variants are drawn in file order, where a later entry for a frame
-    // replaces an earlier one; the keys are then made in frame order, each
-    // after the one before, as keys made out of order move every later key.
+    // replaces an earlier one. The children are searched once for each name,
+    // not once for each of a long sound's entries.
     std::map<int, PF_String> keys;
-    for (const Entry& entry : entries)
-        if (entry.usable && !entry.name.empty())
-            keys[KeyFrame(entry.frame, frameOffset)] = PickSubVariant(entry.name.c_str());
-    for (const auto& [frame, value] : keys)
-        fSwitchValues.SetValue(frame, value.Buffer());
+    std::map<std::string, std::vector<const char*>> variants;
+    for (const Entry& entry : entries) {
+        if (!entry.usable || entry.name.empty())
+            continue;
+        auto [found, fresh] = variants.try_emplace(entry.name);
+        if (fresh)
+            found->second = SubVariants(entry.name.c_str());
+        keys[KeyFrame(entry.frame, frameOffset)] = PickAmong(found->second, entry.name.c_str());
+    }
+    if (!entries.empty())
+        KeyBetween(lo, hi, keys);
     fActiveChildIndex = -1;
     Reevaluate();
+}
+
+// The channel's keys from `lo` to `hi` (all but the first key) give way to
+// `keys`. Every key is made or removed at the end of the list: made or
+// removed in its place, each would move all the keys after it once more.
+void SwitchLayer::KeyBetween(int lo, int hi, const std::map<int, PF_String>& keys)
+{
+    struct Later {
+        int when;
+        PF_String value;
+        InterpSetting interp;
+    };
+    std::vector<Later> later;
+    for (int id = fSwitchValues.CountKeys() - 1; id >= 1 && fSwitchValues.GetKeyWhen(id) >= lo; --id) {
+        const int when = fSwitchValues.GetKeyWhen(id);
+        if (when > hi) {
+            later.push_back({when, PF_String(fSwitchValues.GetValueByID(id)), InterpSetting()});
+            fSwitchValues.GetKeyInterpByID(id, later.back().interp);
+        }
+        fSwitchValues.DeleteKeyByID(id);
+    }
+    for (const auto& [frame, value] : keys)
+        fSwitchValues.SetValue(frame, value.Buffer());
+    for (auto key = later.rbegin(); key != later.rend(); ++key) {
+        fSwitchValues.SetValue(key->when, key->value.Buffer());
+        fSwitchValues.SetKeyInterpByID(fSwitchValues.CountKeys() - 1, key->interp);
+    }
 }
 
 const char* SwitchLayer::PhonemeToViseme(int phoneme)
@@ -233,6 +260,11 @@ bool SwitchLayer::ContainsVisemes() const
 
 PF_String SwitchLayer::PickSubVariant(const char* name)
 {
+    return PickAmong(SubVariants(name), name);
+}
+
+std::vector<const char*> SwitchLayer::SubVariants(const char* name) const
+{
     const std::string prefix = std::string(name) + ' ';
     std::vector<const char*> candidates;
     for (int i = 0; i < CountLayers(); ++i) {
@@ -240,6 +272,11 @@ PF_String SwitchLayer::PickSubVariant(const char* name)
         if (std::strcmp(child, name) == 0 || std::strncmp(child, prefix.c_str(), prefix.size()) == 0)
             candidates.push_back(child);
     }
+    return candidates;
+}
+
+PF_String SwitchLayer::PickAmong(const std::vector<const char*>& candidates, const char* name)
+{
     if (candidates.size() < 2)
         return PF_String(name);
     const int count = static_cast<int>(candidates.size());

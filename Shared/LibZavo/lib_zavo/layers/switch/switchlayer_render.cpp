@@ -300,11 +300,13 @@ void SwitchLayer::FinishTransition(ZavoDoc* doc, const PF_image* target, const P
         if (in)
             PF_ImageOps::BlitAlpha(in, out, offset, offset, false);
     };
+    // From half way on the incoming child shows over the background, as the
+    // outgoing one did before: the layers below stay covered for the whole
+    // transition, not for its first half only.
     const auto outgoingOrIncoming = [&] {
-        if (t >= 0.5f && in)
-            PF_ImageOps::Blit(in, target, offset, offset);
-        else if (t < 0.5f)
-            PF_ImageOps::Blit(out, target, 0, 0);
+        if (t >= 0.5f)
+            incomingOverBackground();
+        PF_ImageOps::Blit(out, target, 0, 0);
     };
     switch (transition.mode) {
     case kDissolve:

@@ -141,6 +141,38 @@ TEST(SwitchData, AFileFarOutClearsOnlyItsOwnRange)
     }
 }
 
+// A file read again over part of the keys it gave: the keys after its own
+// stay with their names and transitions. Making or removing each key in its
+// place would move every key after it once per key, and never end here.
+TEST(SwitchData, ReadingAgainKeepsTheKeysAfterTheFile)
+{
+    constexpr int kLater = 200000;
+    constexpr int kRead = 100000;
+    auto s = Mouth({"A", "B"});
+    for (int frame = 1; frame <= kLater; ++frame)
+        s->fSwitchValues.SetValue(frame, frame % 2 ? "A" : "B");
+    InterpSetting dissolve;
+    s->fSwitchValues.GetKeyInterp(kLater - 1, dissolve);
+    dissolve.interpMode = 100;
+    dissolve.hold = 8;
+    s->fSwitchValues.SetKeyInterp(kLater - 1, dissolve);
+    std::string file = "ZavoSwitch1\n";
+    Keys want{{0, ""}};
+    for (int frame = 1; frame <= kRead; ++frame) {
+        file += std::to_string(frame) + (frame % 3 ? " A\n" : " B\n");
+        want[frame] = frame % 3 ? "A" : "B";
+    }
+    for (int frame = kRead + 1; frame <= kLater; ++frame)
+        want[frame] = frame % 2 ? "A" : "B";
+    TestFolder folder;
+    s->SetSourceFile(folder.Write("lips.txt", file).c_str(), 0);
+    EXPECT_EQ(KeysOf(*s), want);
+    InterpSetting kept;
+    s->fSwitchValues.GetKeyInterp(kLater - 1, kept);
+    EXPECT_EQ(kept.interpMode, 100);
+    EXPECT_EQ(kept.hold, 8);
+}
+
 TEST(SwitchData, MissingAndSpecialFilesChangeNothing)
 {
     auto s = Mouth({"rest"});

@@ -124,6 +124,35 @@ TEST(SwitchLayerRender, TransitionsBeforeHalfWay)
     }
 }
 
+// The incoming child covers the left half only (the rig draws in pixels): from half way on, a dip or an
+// iris shows it over the background colour, as the first half shows the
+// outgoing one, instead of erasing the frame around it.
+TEST(SwitchLayerRender, TheSecondHalfOfADipOrIrisShowsTheIncomingOverTheBackground)
+{
+    struct Case {
+        int mode;
+        int frame;
+        int x, y;
+        RGB want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {101, 20, 12, 3, {0, 0, 0}, "dip to dark: the whole frame black half way"},
+        {101, 22, 12, 3, {191, 191, 191}, "dip to dark at t = 0.75: the background brightening"},
+        {101, 22, 3, 3, {0, 0, 191}, "and the incoming child"},
+        {102, 22, 12, 3, {255, 255, 255}, "dip to bright at t = 0.75: the background"},
+        {105, 22, 9, 3, {255, 255, 255}, "iris at t = 0.75: the background inside the circle"},
+        {105, 22, 7, 3, {0, 0, 255}, "and the incoming child"},
+        {105, 22, 15, 0, {0, 0, 0}, "and black outside it"},
+    };
+    for (const Case& c : cases) {
+        TransitionRig rig(c.mode, 8);
+        static_cast<TestLayer*>(rig.s->LayerByName("B"))->fRight = kW / 2;
+        rig.Render(rig.s, c.frame);
+        ExpectColour(rig.At(c.x, c.y), c.want, c.what);
+    }
+}
+
 TEST(SwitchLayerRender, NoTransitionOutsideTheHoldOrWithHoldZero)
 {
     for (const int hold : {8, 0}) {
