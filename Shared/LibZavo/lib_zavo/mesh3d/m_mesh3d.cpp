@@ -20,23 +20,39 @@ constexpr float kTolerance = 1e-6f;
 constexpr double kCellSize = 1e-5;
 constexpr double kCellLimit = 9e12;  // cells beyond stay out of the index (and so are never matched)
 
-PF_Vector3 Sub(const PF_Vector3& a, const PF_Vector3& b)
+// In double, where the differences and products of any floats stay finite:
+// faces and normals far beyond the unit scale keep their directions.
+struct Direction {
+    double x, y, z;
+};
+
+Direction Sub(const PF_Vector3& a, const PF_Vector3& b)
 {
-    return PF_Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
+    return Direction{static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y, static_cast<double>(a.z) - b.z};
 }
 
-PF_Vector3 Cross(const PF_Vector3& a, const PF_Vector3& b)
+Direction Cross(const Direction& a, const Direction& b)
 {
-    return PF_Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    return Direction{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// Unit length; shorter than 1e-6 becomes 0, 0, 1.
+// Unit length; shorter than 1e-6 (or not a number) becomes 0, 0, 1.
+PF_Vector3 UnitOrZ(const Direction& v)
+{
+    const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    // Scaled by the largest component first, so that no square overflows.
+    const double x = v.x / largest, y = v.y / largest, z = v.z / largest;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length * largest >= 0.000001))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    return PF_Vector3(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length));
+}
+
 PF_Vector3 UnitOrZ(const PF_Vector3& v)
 {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length >= 0.000001f))
-        return PF_Vector3(0.0f, 0.0f, 1.0f);
-    return PF_Vector3(v.x / length, v.y / length, v.z / length);
+    return UnitOrZ(Direction{v.x, v.y, v.z});
 }
 
 bool InRange(int i, size_t count)
@@ -268,14 +284,20 @@ void M_Mesh3D::ScaleToRadius(float radius)
     }
     if (!boxed)
         return;
-    const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    // In double: a box near the ends of the float range has a centre and an
+    // extent, and a tiny one a scale, that floats cannot hold.
+    const double extent = std::max({static_cast<double>(high.x) - low.x, static_cast<double>(high.y) - low.y,
+                                    static_cast<double>(high.z) - low.z});
     // Coincident points have no extent to scale: the mesh stays as it is.
-    if (!(extent > 0.0f) || !std::isfinite(extent))
+    if (!(extent > 0.0))
         return;
-    const float scale = 2.0f * radius / extent;
-    const PF_Vector3 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+    const double scale = 2.0 * static_cast<double>(radius) / extent;
+    const auto fitted = [scale](float v, float lowV, float highV) {
+        const double centre = (static_cast<double>(lowV) + highV) * 0.5;
+        return static_cast<float>((v - centre) * scale);
+    };
     for (PF_Vector3& p : fPoints)
-        p = PF_Vector3((p.x - centre.x) * scale, (p.y - centre.y) * scale, (p.z - centre.z) * scale);
+        p = PF_Vector3(fitted(p.x, low.x, high.x), fitted(p.y, low.y, high.y), fitted(p.z, low.z, high.z));
     ForgetIndex();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -216,6 +217,26 @@ TEST(M_Mesh3D, NormalsFromFaces)
     EXPECT_FLOAT_EQ(mesh.Normal(0).z, 1.0f);
 }
 
+// Faces and normals at the ends of the float range keep their directions:
+// their differences, products and lengths are beyond what a float holds.
+TEST(M_Mesh3D, NormalsFarBeyondTheUnitScaleKeepTheirDirections)
+{
+    for (const float size : {1e20f, 3e38f}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(-size, -size, 0));
+        mesh.AddPoint(PF_Vector3(size, -size, 0));
+        mesh.AddPoint(PF_Vector3(-size, size, 0));
+        mesh.AddFace(0, 1, 2);
+        mesh.RebuildNormals(true);
+        EXPECT_FLOAT_EQ(mesh.fFaces[0].normal.z, 1.0f) << size;
+        EXPECT_FLOAT_EQ(mesh.Normal(1).z, 1.0f) << size;
+    }
+    M_Mesh3D mesh;
+    mesh.AddNormal(PF_Vector3(3e38f, 3e38f, 0));
+    EXPECT_NEAR(mesh.Normal(0).x, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(mesh.Normal(0).y, std::sqrt(0.5f), 1e-6f);
+}
+
 // Wherever the mesh lies, near the origin or millions of units from it, and
 // whatever damaged points it holds, it ends centred with its largest extent 2.
 TEST(M_Mesh3D, ScaleToRadius)
@@ -230,6 +251,18 @@ TEST(M_Mesh3D, ScaleToRadius)
         EXPECT_FLOAT_EQ(mesh.Point(0).y, -0.5f) << offset;
         EXPECT_FLOAT_EQ(mesh.Point(2).x, 1.0f) << offset;
         EXPECT_FLOAT_EQ(mesh.Point(2).z, 0.25f) << offset;
+    }
+
+    // A box near the ends of the float range, and one too small for a float
+    // scale: centred and sized all the same.
+    for (const auto& [low, high] : {std::pair{3e38f, 3.2e38f}, std::pair{-3.2e38f, 3.2e38f},
+                                    std::pair{0.0f, 1e-44f}}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(low, low, low));
+        mesh.AddPoint(PF_Vector3(high, high, high));
+        mesh.ScaleToRadius(1.0f);
+        EXPECT_FLOAT_EQ(mesh.Point(0).x, -1.0f) << low << " " << high;
+        EXPECT_FLOAT_EQ(mesh.Point(1).z, 1.0f) << low << " " << high;
     }
 
     M_Mesh3D same;
