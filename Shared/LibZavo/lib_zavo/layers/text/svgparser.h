@@ -36,10 +36,11 @@ public:
     // The scan stops at the first zero byte.
     void Scan(char* text, size_t length);
 
-    // The style stack: at most 128 levels; a push at the limit does nothing, so
-    // deeper elements are styled in the innermost record.
+    // The style stack: at most 128 levels; deeper groups are styled in the
+    // innermost record. Every pop undoes one push, also past the limit.
     SVGStyle& Current() { return fStyles[static_cast<size_t>(fStyleTop)]; }
     int StyleDepth() const { return fStyleTop; }
+    bool StyleStackFull() const { return fStyleTop >= kStyleLevels - 1; }
     void PushStyle();
     void PopStyle();
 
@@ -74,6 +75,7 @@ private:
 
     std::array<SVGStyle, kStyleLevels> fStyles;
     int fStyleTop = 0;
+    int fLevelsPastLimit = 0;  // pushes that found the stack full
     TextObj* fBuilder;  // not owned
     int fPointLimit;
     std::vector<std::unique_ptr<SVGStyle>> fNamedStyles;
@@ -85,6 +87,21 @@ private:
     size_t fLength = 0;
     float fReported = -1.0f;  // the fraction last reported
     size_t fNextCheck = 0;    // no report is due before this position
+};
+
+// The style level of one element's start, popped at its end. Past the stack's
+// limit the innermost record is lent to the element and given back as it was,
+// so that the element's own style stays its own.
+class SVGElementStyle {
+public:
+    explicit SVGElementStyle(SVGParser& parser);
+    ~SVGElementStyle();
+    SVGElementStyle(const SVGElementStyle&) = delete;
+    SVGElementStyle& operator=(const SVGElementStyle&) = delete;
+
+private:
+    SVGParser& fParser;
+    std::unique_ptr<SVGStyle> fLent;
 };
 
 // Handles the start of one element; attributes are name and value strings
