@@ -227,14 +227,14 @@ SVGElementStyle::~SVGElementStyle()
 
 void SVGParser::AddNamedStyle(std::unique_ptr<SVGStyle> style)
 {
-    fFirstNamed.try_emplace(std::string(style->styleName.Buffer()), style.get());
-    fNamedStyles.push_back(std::move(style));
+    if (fNamedStyles.size() < kMaxNamedStyles)
+        fNamedStyles.try_emplace(std::string(style->styleName.Buffer()), std::move(style));
 }
 
 const SVGStyle* SVGParser::NamedStyle(const std::string& name) const
 {
-    const auto found = fFirstNamed.find(name);
-    return found == fFirstNamed.end() ? nullptr : found->second;
+    const auto found = fNamedStyles.find(name);
+    return found == fNamedStyles.end() ? nullptr : found->second.get();
 }
 
 PF_Vector2 SVGParser::ToMesh(PF_Vector2 p)

@@ -44,7 +44,9 @@ public:
     void PushStyle();
     void PopStyle();
 
-    // Named styles in order of definition; of two with one name the first is found.
+    // Of two named styles with one name the first is found, so only the first
+    // is kept; past kMaxNamedStyles names further styles are passed over.
+    static constexpr size_t kMaxNamedStyles = 65536;
     void AddNamedStyle(std::unique_ptr<SVGStyle> style);
     const SVGStyle* NamedStyle(const std::string& name) const;
 
@@ -78,11 +80,11 @@ private:
     int fLevelsPastLimit = 0;  // pushes that found the stack full
     TextObj* fBuilder;  // not owned
     int fPointLimit;
-    std::vector<std::unique_ptr<SVGStyle>> fNamedStyles;
     std::vector<std::unique_ptr<M_Shape>> fShapes;  // made, not yet in the mesh
     // The first named style of each name: references are looked up here, so a
-    // document of many entities and references stays linear.
-    std::unordered_map<std::string, const SVGStyle*> fFirstNamed;
+    // document of many entities and references stays linear. A file of
+    // nothing but declarations would otherwise hold many times its own size.
+    std::unordered_map<std::string, std::unique_ptr<SVGStyle>> fNamedStyles;
     TextObj::Progress fProgress;
     size_t fLength = 0;
     float fReported = -1.0f;  // the fraction last reported
