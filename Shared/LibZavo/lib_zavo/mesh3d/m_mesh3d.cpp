@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -18,7 +19,28 @@ namespace {
 constexpr float kTolerance = 1e-6f;
 // Cells ten times the tolerance: a point within it lies in the same or a neighbouring cell.
 constexpr double kCellSize = 1e-5;
-constexpr double kCellLimit = 9e12;  // cells beyond stay out of the index (and so are never matched)
+// Past 9e12 cells (9e7 units) floats lie further apart than the tolerance, so
+// only an equal coordinate matches: there the value is its own cell, numbered
+// beyond every grid cell.
+constexpr double kCellLimit = 9e12;
+constexpr int64_t kExactCells = int64_t{1} << 50;
+
+// The cell of one coordinate; false for one that is not finite, which
+// matches nothing and so stays out of the index.
+bool AxisCell(float v, int64_t* cell)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double c = std::floor(v / kCellSize);
+    if (std::fabs(c) < kCellLimit) {
+        *cell = static_cast<int64_t>(c);
+        return true;
+    }
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    *cell = kExactCells + bits;
+    return true;
+}
 
 // In double, where the differences and products of any floats stay finite:
 // faces and normals far beyond the unit scale keep their directions.
@@ -146,13 +168,7 @@ int M_Mesh3D::AddPoint(const PF_Vector3& p)
 
 bool M_Mesh3D::CellOf(const PF_Vector3& p, int64_t* cell)
 {
-    const double c[3] = {std::floor(p.x / kCellSize), std::floor(p.y / kCellSize), std::floor(p.z / kCellSize)};
-    for (int k = 0; k < 3; ++k) {
-        if (!(std::fabs(c[k]) < kCellLimit))
-            return false;
-        cell[k] = static_cast<int64_t>(c[k]);
-    }
-    return true;
+    return AxisCell(p.x, &cell[0]) && AxisCell(p.y, &cell[1]) && AxisCell(p.z, &cell[2]);
 }
 
 M_Mesh3D::CellKey M_Mesh3D::KeyOf(int64_t x, int64_t y, int64_t z)
@@ -183,18 +199,24 @@ int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
     IndexNewPoints();
     // Only the cells that the box of twice the tolerance around p reaches: nearly
     // always one. The margin also covers a product and a quotient rounding apart.
-    const double coordinates[3] = {p.x, p.y, p.z};
-    double low[3], high[3];
+    const float coordinates[3] = {p.x, p.y, p.z};
+    int64_t low[3], high[3];
     for (int k = 0; k < 3; ++k) {
-        low[k] = std::floor((coordinates[k] - 2.0 * kTolerance) * (1.0 / kCellSize));
-        high[k] = std::floor((coordinates[k] + 2.0 * kTolerance) * (1.0 / kCellSize));
-        if (!(std::fabs(low[k]) < kCellLimit && std::fabs(high[k]) < kCellLimit))
+        const double from = std::floor((coordinates[k] - 2.0 * kTolerance) * (1.0 / kCellSize));
+        const double to = std::floor((coordinates[k] + 2.0 * kTolerance) * (1.0 / kCellSize));
+        if (std::fabs(from) < kCellLimit && std::fabs(to) < kCellLimit) {
+            low[k] = static_cast<int64_t>(from);
+            high[k] = static_cast<int64_t>(to);
+        } else if (AxisCell(coordinates[k], &low[k])) {
+            high[k] = low[k];  // only an equal coordinate is near enough
+        } else {
             return AddPoint(p);  // never indexed, so never matched
+        }
     }
     int found = -1;
-    for (auto x = static_cast<int64_t>(low[0]); x <= static_cast<int64_t>(high[0]); ++x)
-        for (auto y = static_cast<int64_t>(low[1]); y <= static_cast<int64_t>(high[1]); ++y)
-            for (auto z = static_cast<int64_t>(low[2]); z <= static_cast<int64_t>(high[2]); ++z) {
+    for (int64_t x = low[0]; x <= high[0]; ++x)
+        for (int64_t y = low[1]; y <= high[1]; ++y)
+            for (int64_t z = low[2]; z <= high[2]; ++z) {
                 const auto cell = fCells.find(KeyOf(x, y, z));
                 if (cell == fCells.end())
                     continue;

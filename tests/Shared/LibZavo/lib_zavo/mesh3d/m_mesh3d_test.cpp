@@ -129,6 +129,14 @@ TEST(M_Mesh3D, UniquePointsWithinTheTolerance)
     mesh.AddPoint(PF_Vector3(1.0f, 1.0f, 1.0f));
     EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0000005f, 1.0000005f, 0.9999995f)), 0);
     EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.000002f, 1.0f, 1.0f)), 1);
+
+    // Far from the origin, where floats lie further apart than the tolerance,
+    // an equal point is the same point all the same.
+    for (const float far : {1e8f, -3e38f}) {
+        const int at = mesh.AddUniquePoint(PF_Vector3(far, 0.5f, far));
+        EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(far, 0.5000005f, far)), at) << far;
+        EXPECT_NE(mesh.AddUniquePoint(PF_Vector3(std::nextafter(far, 0.0f), 0.5f, far)), at) << far;
+    }
 }
 
 TEST(M_Mesh3D, RemovalRenumbersFaces)
