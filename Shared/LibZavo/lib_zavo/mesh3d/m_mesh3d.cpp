@@ -304,7 +304,9 @@ void M_Mesh3D::ScaleToRadius(float radius)
         high = boxed ? PF_Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)) : p;
         boxed = true;
     }
-    if (!boxed)
+    // A radius that is not finite (from a script, say) would leave no point
+    // finite.
+    if (!boxed || !std::isfinite(radius))
         return;
     // In double: a box near the ends of the float range has a centre and an
     // extent, and a tiny one a scale, that floats cannot hold.

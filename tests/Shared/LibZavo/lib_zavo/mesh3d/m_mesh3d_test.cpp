@@ -278,6 +278,15 @@ TEST(M_Mesh3D, ScaleToRadius)
     same.AddPoint(PF_Vector3(3, 3, 3));
     same.ScaleToRadius(1.0f);
     EXPECT_FLOAT_EQ(same.Point(1).x, 3.0f);  // no extent: left unscaled, no NaN
+
+    // A radius that is not finite, as a script may pass one, leaves the mesh as it was.
+    for (const float radius : {std::nanf(""), INFINITY}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(0, 0, 0));
+        mesh.AddPoint(PF_Vector3(4, 2, 1));
+        mesh.ScaleToRadius(radius);
+        EXPECT_FLOAT_EQ(mesh.Point(1).x, 4.0f) << radius;
+    }
 }
 
 TEST(M_Material3D, MediaOutsideAFolderByComponents)
