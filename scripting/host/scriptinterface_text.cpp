@@ -143,6 +143,8 @@ void ScriptInterface::ImportEPS(const char* path)
     if (!fDoc->MayTakeLayers(1, 1, before ? ZavoDoc::LevelOf(*before) : 1, "ScriptInterface:ImportEPS"))
         return;
     fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr, false);
-    if (fDoc->SelLayer() != before)
+    // The import's alert lets panels and scripts run: the document may have
+    // gone, and left the interface, by the time it is answered.
+    if (fDoc && fDoc->SelLayer() != before)
         fLayer = fDrawingLayer = fDoc->SelLayer();
 }

@@ -260,6 +260,27 @@ TEST_F(ScriptTextTest, ImportEPSThatAddsNothingKeepsTheScriptsLayer)
     }
 }
 
+// A file the import refuses is alerted, and the alert lets panels and scripts
+// run: a document that goes while it is up leaves the interface, and the
+// script's call ends without it.
+TEST_F(ScriptTextTest, ImportEPSWhoseDocumentGoesDuringItsAlert)
+{
+    const std::string pdf = Write("new.ai", "%PDF-1.4\n0 0 m\n10 0 l\n10 10 l\nf\n");
+    static ScriptInterface* alerted = nullptr;
+    static ZavoDoc* going = nullptr;
+    ScriptInterface context(&fDoc, nullptr);
+    alerted = &context;
+    going = &fDoc;
+    const PF_AlertHook quiet = PF_SetAlertHook([](PF_AlertInfo&) {
+        alerted->ForgetObjectsIn(going, sizeof(ZavoDoc));
+        return 0;
+    });
+    RunWith(context, "si:ImportEPS('" + pdf + "')");
+    PF_SetAlertHook(quiet);
+    EXPECT_EQ(context.fDoc, nullptr);
+    EXPECT_EQ(fDoc.CountLayers(), 1);
+}
+
 // The installed fonts' names, sorted as the list sorts them.
 TEST_F(ScriptTextTest, FillInFontListAddsEveryFont)
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -18,25 +19,62 @@ namespace {
 constexpr float kTolerance = 1e-6f;
 // Cells ten times the tolerance: a point within it lies in the same or a neighbouring cell.
 constexpr double kCellSize = 1e-5;
-constexpr double kCellLimit = 9e12;  // cells beyond stay out of the index (and so are never matched)
+// Past 9e12 cells (9e7 units) floats lie further apart than the tolerance, so
+// only an equal coordinate matches: there the value is its own cell, numbered
+// beyond every grid cell.
+constexpr double kCellLimit = 9e12;
+constexpr int64_t kExactCells = int64_t{1} << 50;
 
-PF_Vector3 Sub(const PF_Vector3& a, const PF_Vector3& b)
+// The cell of one coordinate; false for one that is not finite, which
+// matches nothing and so stays out of the index.
+bool AxisCell(float v, int64_t* cell)
 {
-    return PF_Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
+    if (!std::isfinite(v))
+        return false;
+    const double c = std::floor(v / kCellSize);
+    if (std::fabs(c) < kCellLimit) {
+        *cell = static_cast<int64_t>(c);
+        return true;
+    }
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    *cell = kExactCells + bits;
+    return true;
 }
 
-PF_Vector3 Cross(const PF_Vector3& a, const PF_Vector3& b)
+// In double, where the differences and products of any floats stay finite:
+// faces and normals far beyond the unit scale keep their directions.
+struct Direction {
+    double x, y, z;
+};
+
+Direction Sub(const PF_Vector3& a, const PF_Vector3& b)
 {
-    return PF_Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    return Direction{static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y, static_cast<double>(a.z) - b.z};
 }
 
-// Unit length; shorter than 1e-6 becomes 0, 0, 1.
+Direction Cross(const Direction& a, const Direction& b)
+{
+    return Direction{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Unit length; shorter than 1e-6 (or not a number) becomes 0, 0, 1.
+PF_Vector3 UnitOrZ(const Direction& v)
+{
+    const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    // Scaled by the largest component first, so that no square overflows.
+    const double x = v.x / largest, y = v.y / largest, z = v.z / largest;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length * largest >= 0.000001))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    return PF_Vector3(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length));
+}
+
 PF_Vector3 UnitOrZ(const PF_Vector3& v)
 {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length >= 0.000001f))
-        return PF_Vector3(0.0f, 0.0f, 1.0f);
-    return PF_Vector3(v.x / length, v.y / length, v.z / length);
+    return UnitOrZ(Direction{v.x, v.y, v.z});
 }
 
 bool InRange(int i, size_t count)
@@ -130,13 +168,7 @@ int M_Mesh3D::AddPoint(const PF_Vector3& p)
 
 bool M_Mesh3D::CellOf(const PF_Vector3& p, int64_t* cell)
 {
-    const double c[3] = {std::floor(p.x / kCellSize), std::floor(p.y / kCellSize), std::floor(p.z / kCellSize)};
-    for (int k = 0; k < 3; ++k) {
-        if (!(std::fabs(c[k]) < kCellLimit))
-            return false;
-        cell[k] = static_cast<int64_t>(c[k]);
-    }
-    return true;
+    return AxisCell(p.x, &cell[0]) && AxisCell(p.y, &cell[1]) && AxisCell(p.z, &cell[2]);
 }
 
 M_Mesh3D::CellKey M_Mesh3D::KeyOf(int64_t x, int64_t y, int64_t z)
@@ -167,18 +199,24 @@ int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
     IndexNewPoints();
     // Only the cells that the box of twice the tolerance around p reaches: nearly
     // always one. The margin also covers a product and a quotient rounding apart.
-    const double coordinates[3] = {p.x, p.y, p.z};
-    double low[3], high[3];
+    const float coordinates[3] = {p.x, p.y, p.z};
+    int64_t low[3], high[3];
     for (int k = 0; k < 3; ++k) {
-        low[k] = std::floor((coordinates[k] - 2.0 * kTolerance) * (1.0 / kCellSize));
-        high[k] = std::floor((coordinates[k] + 2.0 * kTolerance) * (1.0 / kCellSize));
-        if (!(std::fabs(low[k]) < kCellLimit && std::fabs(high[k]) < kCellLimit))
+        const double from = std::floor((coordinates[k] - 2.0 * kTolerance) * (1.0 / kCellSize));
+        const double to = std::floor((coordinates[k] + 2.0 * kTolerance) * (1.0 / kCellSize));
+        if (std::fabs(from) < kCellLimit && std::fabs(to) < kCellLimit) {
+            low[k] = static_cast<int64_t>(from);
+            high[k] = static_cast<int64_t>(to);
+        } else if (AxisCell(coordinates[k], &low[k])) {
+            high[k] = low[k];  // only an equal coordinate is near enough
+        } else {
             return AddPoint(p);  // never indexed, so never matched
+        }
     }
     int found = -1;
-    for (auto x = static_cast<int64_t>(low[0]); x <= static_cast<int64_t>(high[0]); ++x)
-        for (auto y = static_cast<int64_t>(low[1]); y <= static_cast<int64_t>(high[1]); ++y)
-            for (auto z = static_cast<int64_t>(low[2]); z <= static_cast<int64_t>(high[2]); ++z) {
+    for (int64_t x = low[0]; x <= high[0]; ++x)
+        for (int64_t y = low[1]; y <= high[1]; ++y)
+            for (int64_t z = low[2]; z <= high[2]; ++z) {
                 const auto cell = fCells.find(KeyOf(x, y, z));
                 if (cell == fCells.end())
                     continue;
@@ -266,16 +304,24 @@ void M_Mesh3D::ScaleToRadius(float radius)
         high = boxed ? PF_Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)) : p;
         boxed = true;
     }
-    if (!boxed)
+    // A radius that is not finite (from a script, say) would leave no point
+    // finite.
+    if (!boxed || !std::isfinite(radius))
         return;
-    const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    // In double: a box near the ends of the float range has a centre and an
+    // extent, and a tiny one a scale, that floats cannot hold.
+    const double extent = std::max({static_cast<double>(high.x) - low.x, static_cast<double>(high.y) - low.y,
+                                    static_cast<double>(high.z) - low.z});
     // Coincident points have no extent to scale: the mesh stays as it is.
-    if (!(extent > 0.0f) || !std::isfinite(extent))
+    if (!(extent > 0.0))
         return;
-    const float scale = 2.0f * radius / extent;
-    const PF_Vector3 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+    const double scale = 2.0 * static_cast<double>(radius) / extent;
+    const auto fitted = [scale](float v, float lowV, float highV) {
+        const double centre = (static_cast<double>(lowV) + highV) * 0.5;
+        return static_cast<float>((v - centre) * scale);
+    };
     for (PF_Vector3& p : fPoints)
-        p = PF_Vector3((p.x - centre.x) * scale, (p.y - centre.y) * scale, (p.z - centre.z) * scale);
+        p = PF_Vector3(fitted(p.x, low.x, high.x), fitted(p.y, low.y, high.y), fitted(p.z, low.z, high.z));
     ForgetIndex();
 }
 

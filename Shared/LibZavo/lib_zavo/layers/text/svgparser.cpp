@@ -193,28 +193,48 @@ SVGParser::~SVGParser() = default;
 
 void SVGParser::PushStyle()
 {
-    if (fStyleTop >= kStyleLevels - 1)
+    if (StyleStackFull()) {
+        ++fLevelsPastLimit;
         return;
+    }
     fStyles[static_cast<size_t>(fStyleTop) + 1] = fStyles[static_cast<size_t>(fStyleTop)];
     ++fStyleTop;
 }
 
 void SVGParser::PopStyle()
 {
-    if (fStyleTop > 0)
+    if (fLevelsPastLimit > 0)
+        --fLevelsPastLimit;
+    else if (fStyleTop > 0)
         --fStyleTop;
+}
+
+SVGElementStyle::SVGElementStyle(SVGParser& parser) : fParser(parser)
+{
+    if (parser.StyleStackFull())
+        fLent = std::make_unique<SVGStyle>(parser.Current());
+    else
+        parser.PushStyle();
+}
+
+SVGElementStyle::~SVGElementStyle()
+{
+    if (fLent)
+        fParser.Current() = *fLent;
+    else
+        fParser.PopStyle();
 }
 
 void SVGParser::AddNamedStyle(std::unique_ptr<SVGStyle> style)
 {
-    fFirstNamed.try_emplace(std::string(style->styleName.Buffer()), style.get());
-    fNamedStyles.push_back(std::move(style));
+    if (fNamedStyles.size() < kMaxNamedStyles)
+        fNamedStyles.try_emplace(std::string(style->styleName.Buffer()), std::move(style));
 }
 
 const SVGStyle* SVGParser::NamedStyle(const std::string& name) const
 {
-    const auto found = fFirstNamed.find(name);
-    return found == fFirstNamed.end() ? nullptr : found->second;
+    const auto found = fNamedStyles.find(name);
+    return found == fNamedStyles.end() ? nullptr : found->second.get();
 }
 
 PF_Vector2 SVGParser::ToMesh(PF_Vector2 p)
@@ -412,9 +432,10 @@ void svgStartElement(void* parser, const char* name, const char** attributes)
     } else if (Is(name, "path")) {
         if (p.inPath)
             return;
-        p.PushStyle();
-        BuildPath(p, attributes);
-        p.PopStyle();
+        {
+            const SVGElementStyle own(p);
+            BuildPath(p, attributes);
+        }
         p.inPath = true;
     } else {
         using Builder = void (*)(SVGParser&, const char**);
@@ -430,9 +451,8 @@ void svgStartElement(void* parser, const char* name, const char** attributes)
         for (const auto& shape : kShapes) {
             if (!Is(name, shape.name))
                 continue;
-            p.PushStyle();
+            const SVGElementStyle own(p);
             shape.build(p, attributes);
-            p.PopStyle();
             return;
         }
     }

@@ -36,14 +36,17 @@ public:
     // The scan stops at the first zero byte.
     void Scan(char* text, size_t length);
 
-    // The style stack: at most 128 levels; a push at the limit does nothing, so
-    // deeper elements are styled in the innermost record.
+    // The style stack: at most 128 levels; deeper groups are styled in the
+    // innermost record. Every pop undoes one push, also past the limit.
     SVGStyle& Current() { return fStyles[static_cast<size_t>(fStyleTop)]; }
     int StyleDepth() const { return fStyleTop; }
+    bool StyleStackFull() const { return fStyleTop >= kStyleLevels - 1; }
     void PushStyle();
     void PopStyle();
 
-    // Named styles in order of definition; of two with one name the first is found.
+    // Of two named styles with one name the first is found, so only the first
+    // is kept; past kMaxNamedStyles names further styles are passed over.
+    static constexpr size_t kMaxNamedStyles = 65536;
     void AddNamedStyle(std::unique_ptr<SVGStyle> style);
     const SVGStyle* NamedStyle(const std::string& name) const;
 
@@ -74,17 +77,33 @@ private:
 
     std::array<SVGStyle, kStyleLevels> fStyles;
     int fStyleTop = 0;
+    int fLevelsPastLimit = 0;  // pushes that found the stack full
     TextObj* fBuilder;  // not owned
     int fPointLimit;
-    std::vector<std::unique_ptr<SVGStyle>> fNamedStyles;
     std::vector<std::unique_ptr<M_Shape>> fShapes;  // made, not yet in the mesh
     // The first named style of each name: references are looked up here, so a
-    // document of many entities and references stays linear.
-    std::unordered_map<std::string, const SVGStyle*> fFirstNamed;
+    // document of many entities and references stays linear. A file of
+    // nothing but declarations would otherwise hold many times its own size.
+    std::unordered_map<std::string, std::unique_ptr<SVGStyle>> fNamedStyles;
     TextObj::Progress fProgress;
     size_t fLength = 0;
     float fReported = -1.0f;  // the fraction last reported
     size_t fNextCheck = 0;    // no report is due before this position
+};
+
+// The style level of one element's start, popped at its end. Past the stack's
+// limit the innermost record is lent to the element and given back as it was,
+// so that the element's own style stays its own.
+class SVGElementStyle {
+public:
+    explicit SVGElementStyle(SVGParser& parser);
+    ~SVGElementStyle();
+    SVGElementStyle(const SVGElementStyle&) = delete;
+    SVGElementStyle& operator=(const SVGElementStyle&) = delete;
+
+private:
+    SVGParser& fParser;
+    std::unique_ptr<SVGStyle> fLent;
 };
 
 // Handles the start of one element; attributes are name and value strings

@@ -364,10 +364,12 @@ uint32_t parseColor(const char* text)
 // a stroke colour leaves the outline as it was, as stroke-less styles do.
 void svgStartNamedStyle(SVGParser* parser, const char** attributes)
 {
-    parser->PushStyle();
-    if (attributes && attributes[0])
-        svgParseStyle(parser, attributes[1]);
-    auto named = std::make_unique<SVGStyle>(parser->Current());
-    parser->PopStyle();
+    std::unique_ptr<SVGStyle> named;
+    {
+        const SVGElementStyle own(*parser);
+        if (attributes && attributes[0])
+            svgParseStyle(parser, attributes[1]);
+        named = std::make_unique<SVGStyle>(parser->Current());
+    }
     parser->AddNamedStyle(std::move(named));
 }

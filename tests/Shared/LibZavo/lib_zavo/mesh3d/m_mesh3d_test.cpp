@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -128,6 +129,14 @@ TEST(M_Mesh3D, UniquePointsWithinTheTolerance)
     mesh.AddPoint(PF_Vector3(1.0f, 1.0f, 1.0f));
     EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0000005f, 1.0000005f, 0.9999995f)), 0);
     EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.000002f, 1.0f, 1.0f)), 1);
+
+    // Far from the origin, where floats lie further apart than the tolerance,
+    // an equal point is the same point all the same.
+    for (const float far : {1e8f, -3e38f}) {
+        const int at = mesh.AddUniquePoint(PF_Vector3(far, 0.5f, far));
+        EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(far, 0.5000005f, far)), at) << far;
+        EXPECT_NE(mesh.AddUniquePoint(PF_Vector3(std::nextafter(far, 0.0f), 0.5f, far)), at) << far;
+    }
 }
 
 TEST(M_Mesh3D, RemovalRenumbersFaces)
@@ -216,6 +225,26 @@ TEST(M_Mesh3D, NormalsFromFaces)
     EXPECT_FLOAT_EQ(mesh.Normal(0).z, 1.0f);
 }
 
+// Faces and normals at the ends of the float range keep their directions:
+// their differences, products and lengths are beyond what a float holds.
+TEST(M_Mesh3D, NormalsFarBeyondTheUnitScaleKeepTheirDirections)
+{
+    for (const float size : {1e20f, 3e38f}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(-size, -size, 0));
+        mesh.AddPoint(PF_Vector3(size, -size, 0));
+        mesh.AddPoint(PF_Vector3(-size, size, 0));
+        mesh.AddFace(0, 1, 2);
+        mesh.RebuildNormals(true);
+        EXPECT_FLOAT_EQ(mesh.fFaces[0].normal.z, 1.0f) << size;
+        EXPECT_FLOAT_EQ(mesh.Normal(1).z, 1.0f) << size;
+    }
+    M_Mesh3D mesh;
+    mesh.AddNormal(PF_Vector3(3e38f, 3e38f, 0));
+    EXPECT_NEAR(mesh.Normal(0).x, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(mesh.Normal(0).y, std::sqrt(0.5f), 1e-6f);
+}
+
 // Wherever the mesh lies, near the origin or millions of units from it, and
 // whatever damaged points it holds, it ends centred with its largest extent 2.
 TEST(M_Mesh3D, ScaleToRadius)
@@ -232,11 +261,32 @@ TEST(M_Mesh3D, ScaleToRadius)
         EXPECT_FLOAT_EQ(mesh.Point(2).z, 0.25f) << offset;
     }
 
+    // A box near the ends of the float range, and one too small for a float
+    // scale: centred and sized all the same.
+    for (const auto& [low, high] : {std::pair{3e38f, 3.2e38f}, std::pair{-3.2e38f, 3.2e38f},
+                                    std::pair{0.0f, 1e-44f}}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(low, low, low));
+        mesh.AddPoint(PF_Vector3(high, high, high));
+        mesh.ScaleToRadius(1.0f);
+        EXPECT_FLOAT_EQ(mesh.Point(0).x, -1.0f) << low << " " << high;
+        EXPECT_FLOAT_EQ(mesh.Point(1).z, 1.0f) << low << " " << high;
+    }
+
     M_Mesh3D same;
     same.AddPoint(PF_Vector3(3, 3, 3));
     same.AddPoint(PF_Vector3(3, 3, 3));
     same.ScaleToRadius(1.0f);
     EXPECT_FLOAT_EQ(same.Point(1).x, 3.0f);  // no extent: left unscaled, no NaN
+
+    // A radius that is not finite, as a script may pass one, leaves the mesh as it was.
+    for (const float radius : {std::nanf(""), INFINITY}) {
+        M_Mesh3D mesh;
+        mesh.AddPoint(PF_Vector3(0, 0, 0));
+        mesh.AddPoint(PF_Vector3(4, 2, 1));
+        mesh.ScaleToRadius(radius);
+        EXPECT_FLOAT_EQ(mesh.Point(1).x, 4.0f) << radius;
+    }
 }
 
 TEST(M_Material3D, MediaOutsideAFolderByComponents)

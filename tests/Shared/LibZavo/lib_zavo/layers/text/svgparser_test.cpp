@@ -319,6 +319,26 @@ TEST(SVGImport, DeepNesting)
     EXPECT_FLOAT_EQ(CurvePositions(*mesh, 1)[0].x, 0.0f);
 }
 
+// Past the stack's limit an element's own style stays its own and its end
+// pops no group's level: what follows is styled by its own groups.
+TEST(SVGImport, ElementsPastTheStyleLimitLeaveTheirGroupsAsTheyWere)
+{
+    const std::string rect = "<rect width=\"1\" height=\"1\"/>";
+    std::string body = "<g fill=\"red\">";
+    for (int i = 0; i < 130; ++i)
+        body += "<g>";
+    body += "<rect fill=\"blue\" width=\"1\" height=\"1\"/>" + rect;
+    body += "<named_style style=\"style_name:n;fill:lime\"/>" + rect;
+    for (int i = 0; i < 130; ++i)
+        body += "</g>";
+    body += rect + "</g>" + rect;
+    const auto mesh = ImportSVGText(Doc(body));
+    ASSERT_EQ(mesh->CountShapes(), 5);
+    const float want[5][3] = {{0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+    for (int s = 0; s < 5; ++s)
+        ExpectColour(mesh->Shape(s)->fMyStyle.fFillCol.GetValue(0), want[s][0], want[s][1], want[s][2], 1);
+}
+
 // With automatic naming on, the imported shapes get the names the mesh gives
 // shapes added one by one, past the names its own shapes already hold.
 TEST(SVGImport, ImportedShapesAreNamedAsTheMeshNamesThem)

@@ -224,3 +224,19 @@ TEST(SVGStyle, NamedStyles)
     ExpectColour(mesh->Shape(2)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 1);
     EXPECT_NEAR(mesh->Shape(3)->fMyStyle.fFillCol.GetValue(0).r, 0x12 / 255.0f, 1e-6f);
 }
+
+// A document holds a bounded number of named styles: a file of nothing but
+// declarations would otherwise take many times its own size in memory. Those
+// past the bound are passed over; those within keep their colours.
+TEST(SVGStyle, NamedStylesPastTheirBoundArePassedOver)
+{
+    std::string doc = "<svg>";
+    for (size_t i = 0; i + 1 < SVGParser::kMaxNamedStyles; ++i)
+        doc += "<!ENTITY s" + std::to_string(i) + " \"fill:#0000FF;\">";
+    doc += "<!ENTITY last \"fill:#00FF00;\"><!ENTITY past \"fill:#FF0000;\">";
+    doc += "<rect class=\"last\" width=\"1\" height=\"1\"/><rect class=\"past\" width=\"1\" height=\"1\"/></svg>";
+    const auto mesh = ImportSVGText(doc);
+    ASSERT_EQ(mesh->CountShapes(), 2);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 1);
+    ExpectColour(mesh->Shape(1)->fMyStyle.fFillCol.GetValue(0), 0, 0, 0, 1);
+}
