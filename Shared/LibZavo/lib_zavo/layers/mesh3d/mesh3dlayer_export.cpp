@@ -58,7 +58,9 @@ std::string Fixed(float value)
 
 // The MTL library beside an OBJ file: its extension changed to "mtl", or
 // ".mtl" added to a name without one. Only the file name is looked at, so a
-// dot in a folder name never cuts the path.
+// dot in a folder name never cuts the path. An OBJ file that is itself named
+// ".mtl" gets its library beside it under its whole name and ".mtl", so that
+// the library never replaces the OBJ file.
 PF_Path LibraryPathFor(const char* objPath)
 {
     std::string path(objPath);
@@ -66,7 +68,10 @@ PF_Path LibraryPathFor(const char* objPath)
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
         path.erase(dot);
-    return PF_Path((path + ".mtl").c_str());
+    path += ".mtl";
+    if (path == objPath)
+        path += ".mtl";
+    return PF_Path(path.c_str());
 }
 
 // The library's name as the OBJ file names it: relative to the OBJ's folder,

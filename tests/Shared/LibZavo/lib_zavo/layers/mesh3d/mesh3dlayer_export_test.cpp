@@ -162,6 +162,7 @@ TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
         {"./dotted.obj", "dotted.mtl"},
         {"sub/nested.obj", "nested.mtl"},
         {folder.Path("sub/absolute.obj"), "absolute.mtl"},
+        {"library.mtl", "library.mtl.mtl"},  // the library must not replace the OBJ itself
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
