@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -220,25 +222,50 @@ PF_Vector3 Mesh3DLayer::ExportNormal(const PF_Matrix& full, const PF_Vector3& n)
 
 // Layer (or owner) name, "_", material name, without spaces or tabs (the OBJ
 // reader takes a tab for a space, the MTL reader does not, so a tab would part
-// a face from its material). A material index past the list names the first
-// material.
-PF_String Mesh3DLayer::MaterialExportName(int matID)
+// a face from its material).
+std::string Mesh3DLayer::MaterialExportName(int i)
 {
-    M_Material3D* material = matID < fMesh.CountMaterials() ? fMesh.Material(matID) : nullptr;
-    if (!material && fMesh.CountMaterials() > 0)
-        material = fMesh.Material(0);
+    M_Material3D* material = i < fMesh.CountMaterials() ? fMesh.Material(i) : nullptr;
     std::string name = OneLine(NameSource()->Name()) + "_" + OneLine(material ? material->name.Buffer() : "");
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }), name.end());
-    return PF_String(name.c_str());
+    return name;
+}
+
+// The export names of this layer's materials, each one unused so far in the
+// export: a reader gives every face the first material of its name, so a
+// second layer of the same name, or two materials whose names differ only in
+// blanks, would take the other's colour and maps. A name already given gets
+// "_2", "_3" and so on. The names given stay in the export message.
+std::vector<std::string> Mesh3DLayer::UniqueMaterialExportNames(PF_Message& message)
+{
+    constexpr const char* kNamesKey = "mtlNames";
+    const std::string given(message.GetString(kNamesKey).Buffer());
+    std::unordered_set<std::string> used;
+    for (size_t start = 0, end; start < given.size(); start = end + 1) {
+        end = std::min(given.find('\n', start), given.size());
+        used.insert(given.substr(start, end - start));
+    }
+    std::vector<std::string> names;
+    std::string all = given;
+    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
+        const std::string base = MaterialExportName(i);
+        std::string name = base;
+        for (int n = 2; !used.insert(name).second; ++n)
+            name = base + "_" + std::to_string(n);
+        all += name + "\n";
+        names.push_back(std::move(name));
+    }
+    message.Set(kNamesKey, all.c_str());
+    return names;
 }
 
 // This layer's materials in MTL form.
-std::string Mesh3DLayer::MaterialLibraryText()
+std::string Mesh3DLayer::MaterialLibraryText(const std::vector<std::string>& names)
 {
     std::string text;
     for (int i = 0; i < fMesh.CountMaterials(); ++i) {
         const M_Material3D& m = *fMesh.Material(i);
-        text += std::string("newmtl ") + MaterialExportName(i).Buffer() + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
+        text += "newmtl " + names[static_cast<size_t>(i)] + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
                 Fixed(m.color.r / 255.0f) + " " + Fixed(m.color.g / 255.0f) + " " + Fixed(m.color.b / 255.0f) + "\n";
         if (!m.lua_texturePath.IsEmpty())
             text += "map_Kd " + OneLine(m.lua_texturePath.Name().Buffer()) + "\n";
@@ -250,14 +277,16 @@ std::string Mesh3DLayer::MaterialLibraryText()
 
 void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
 {
+    const std::vector<std::string> names = UniqueMaterialExportNames(message);
     PF_String shared;
     if (message.Get("mtlPath", &shared)) {
         if (!shared.IsEmpty())
-            NoteLibraryFailure(message, WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend));
+            NoteLibraryFailure(message,
+                               WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(names), LibraryWrite::kAppend));
     } else if (stream->IsDiskFile()) {
         const PF_Path path = LibraryPathFor(stream->Path());
         message.Set("mtlPath", path.Buffer());
-        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace));
+        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(names), LibraryWrite::kReplace));
         Text(stream, "mtllib ");
         Text(stream, NameInFolder(path));
         Text(stream, "\n");
@@ -304,7 +333,9 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
             continue;
         if (f.matID != previous) {
             Text(stream, "usemtl ");
-            Text(stream, MaterialExportName(f.matID).Buffer());
+            // A material index past the list names the first material.
+            const bool listed = f.matID >= 0 && f.matID < static_cast<int>(names.size());
+            Text(stream, listed ? names[static_cast<size_t>(f.matID)] : names.empty() ? MaterialExportName(0) : names[0]);
             Text(stream, "\n");
             previous = f.matID;
         }

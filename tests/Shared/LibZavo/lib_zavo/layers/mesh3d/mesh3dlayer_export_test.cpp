@@ -148,6 +148,41 @@ TEST(Mesh3DLayerExport, LineBreaksInNamesStartNoRecords)
     EXPECT_EQ(back.fFaces[1].matID, 3);
 }
 
+// Two layers of one name, and two materials whose names differ only in a
+// blank, give materials of distinct names: every face reads back with its
+// own colour, not that of the first material of the name.
+TEST(Mesh3DLayerExport, EveryMaterialIsNamedOnceInTheExport)
+{
+    TempFolder folder;
+    Mesh3DLayer first, second;
+    for (Mesh3DLayer* layer : {&first, &second}) {
+        layer->SetName("Box");
+        FillTexturedMesh(*layer, "");
+    }
+    second.Mesh()->fMaterials[2]->name = "RedPaint";
+    second.Mesh()->fMaterials[2]->color = rgb_color{0, 255, 0, 255};
+    const std::string objPath = folder.Path("scene.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        first.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        second.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        ASSERT_TRUE(stream.Close(nullptr));
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    ASSERT_EQ(back.CountFaces(), 4);
+    const M_Mesh3D* sources[] = {first.Mesh(), first.Mesh(), second.Mesh(), second.Mesh()};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const M_Mesh3D& source = *sources[i];
+        EXPECT_EQ(back.fMaterials[static_cast<size_t>(back.fFaces[i].matID)]->color,
+                  source.fMaterials[static_cast<size_t>(source.fFaces[i % 2].matID)]->color);
+    }
+    EXPECT_STREQ(back.fMaterials[back.fFaces[0].matID]->name.Buffer(), "Box_RedPaint");
+}
+
 // The OBJ names its library relative to its own folder whatever form its
 // path has: assimp then finds both materials of the layer.
 TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
