@@ -364,13 +364,9 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
     const int ptBase = MessageInt(message, "ptBase", 0);
     const int normBase = MessageInt(message, "normBase", 0);
     const int texBase = MessageInt(message, "texBase", 0);
-    PF_Matrix full;
-    BoneDeformation bones;
-    ExportTransform(&full, &bones);
-    PovWriter pov(stream);
-    auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
-    auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
-    const bool textured = fMesh.CountTexturePoints() > 0;
+    SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
+    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
+    SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
     // Faces of three and four corners that name their points only; the separators follow the entries written.
     std::vector<const M_Face3D*> faces;
     int triangles = 0;
@@ -379,6 +375,17 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
             faces.push_back(&f);
             triangles += f.numP == 4 ? 2 : 1;
         }
+    // POV-Ray refuses the whole scene for a mesh without points or triangles:
+    // a layer with nothing to draw adds nothing to it.
+    if (triangles == 0)
+        return;
+    PF_Matrix full;
+    BoneDeformation bones;
+    ExportTransform(&full, &bones);
+    PovWriter pov(stream);
+    auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
+    auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
+    const bool textured = fMesh.CountTexturePoints() > 0;
     auto indexBlock = [&](const char* name, auto entry) {
         pov.Open(name);
         count(triangles);
@@ -416,18 +423,22 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         }
         pov.Close();
     }
+    // A mesh whose materials a script removed gets one texture of the default
+    // colour: every face names texture 0, which POV-Ray wants to exist.
+    const int textures = std::max(1, fMesh.CountMaterials());
     pov.Open("texture_list");
-    count(fMesh.CountMaterials());
-    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
-        const M_Material3D& m = *fMesh.Material(i);
+    count(textures);
+    for (int i = 0; i < textures; ++i) {
+        const M_Material3D* m = i < fMesh.CountMaterials() ? fMesh.Material(i) : nullptr;
+        const PF_String name = m ? m->lua_texturePath.Name() : PF_String();
+        const rgb_color colour = m ? m->color : fMesh.DefaultColor();
         pov.Open("texture");
-        const PF_String name = m.lua_texturePath.Name();
-        if (!m.lua_texturePath.IsEmpty() && SafeQuotedName(name))
+        if (m && !m->lua_texturePath.IsEmpty() && SafeQuotedName(name))
             pov.Line("pigment { image_map { \"" + std::string(name.Buffer()) + "\" } }");
         else
-            pov.Line("pigment { color rgb <" + Fixed(m.color.r / 255.0f) + ", " + Fixed(m.color.g / 255.0f) + ", " +
-                     Fixed(m.color.b / 255.0f) + "> }");
-        pov.Close(i + 1 < fMesh.CountMaterials());
+            pov.Line("pigment { color rgb <" + Fixed(colour.r / 255.0f) + ", " + Fixed(colour.g / 255.0f) + ", " +
+                     Fixed(colour.b / 255.0f) + "> }");
+        pov.Close(i + 1 < textures);
     }
     pov.Close();
     const int materials = fMesh.CountMaterials();
@@ -454,7 +465,4 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         pov.Line("uv_mapping");
     }
     pov.Close();
-    SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
-    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
-    SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
 }

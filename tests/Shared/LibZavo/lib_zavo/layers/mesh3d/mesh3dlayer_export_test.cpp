@@ -403,3 +403,44 @@ TEST(Mesh3DLayerExport, POVNumbersAreAlwaysNumbers)
     std::error_code error;
     EXPECT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
 }
+
+// A layer with nothing to draw (no points, points without a face, a face of
+// two corners) or without materials beside a plain one: POV-Ray still reads
+// the scene and renders the plain layer.
+TEST(Mesh3DLayerExport, POVRayReadsASceneWithEmptyAndBareLayers)
+{
+    if (!HasProgram("povray"))
+        GTEST_SKIP() << "povray missing";
+    const struct {
+        const char* name;
+        void (*damage)(M_Mesh3D&);
+    } cases[] = {
+        {"no points", [](M_Mesh3D& mesh) { mesh.Empty(false); }},
+        {"no faces", [](M_Mesh3D& mesh) { mesh.fFaces.clear(); }},
+        {"a face of two corners", [](M_Mesh3D& mesh) {
+             mesh.fFaces.resize(1);
+             mesh.fFaces[0].numP = 2;
+         }},
+        {"no materials", [](M_Mesh3D& mesh) {
+             while (mesh.CountMaterials() > 0)
+                 mesh.RemoveMaterial(0);
+         }},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh3DLayer plain, damaged;
+        FillTexturedMesh(plain, "");
+        FillTexturedMesh(damaged, "");
+        c.damage(*damaged.Mesh());
+        folder.Write("scene.pov", "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+                                  "camera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                                  "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n" +
+                                      ExportPOVText(damaged) + ExportPOVText(plain));
+        std::error_code error;
+        std::filesystem::remove(folder.Path("out.png"), error);
+        const std::string log =
+            Output("cd '" + folder.Path("") + "' && povray +Iscene.pov +Oout.png +W32 +H24 -D -V +FN 2>&1");
+        EXPECT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
+    }
+}
