@@ -62,7 +62,8 @@ std::string Fixed(float value)
 // ".mtl" added to a name without one. Only the file name is looked at, so a
 // dot in a folder name never cuts the path. An OBJ file that is itself named
 // ".mtl" gets its library beside it under its whole name and ".mtl", so that
-// the library never replaces the OBJ file.
+// the library never replaces the OBJ file. A line break in the file name
+// becomes a blank: the "mtllib" line must name the library on one line.
 PF_Path LibraryPathFor(const char* objPath)
 {
     std::string path(objPath);
@@ -70,6 +71,8 @@ PF_Path LibraryPathFor(const char* objPath)
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
         path.erase(dot);
+    const auto name = path.begin() + static_cast<std::ptrdiff_t>(slash == std::string::npos ? 0 : slash + 1);
+    std::replace_if(name, path.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     path += ".mtl";
     if (path == objPath)
         path += ".mtl";

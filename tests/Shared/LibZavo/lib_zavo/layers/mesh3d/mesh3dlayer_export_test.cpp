@@ -198,6 +198,7 @@ TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
         {"sub/nested.obj", "nested.mtl"},
         {folder.Path("sub/absolute.obj"), "absolute.mtl"},
         {"library.mtl", "library.mtl.mtl"},  // the library must not replace the OBJ itself
+        {"two\nlines.obj", "two lines.mtl"},   // the library is named on one line
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
