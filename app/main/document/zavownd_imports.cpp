@@ -721,20 +721,25 @@ void ZavoWnd::Import3DModels(PF_Message* message)
 
 // A big model takes seconds to read: the window waits behind a progress
 // dialog meanwhile. The layer has no document while it is read, so that the
-// worker posts nothing.
+// worker posts nothing. A file that cannot be read (missing, a folder, a
+// pipe, too big) is said as the other imports say it, once the progress is
+// gone; its layer comes back without points.
 std::unique_ptr<Mesh3DLayer> ZavoWnd::ReadModel(const char* path)
 {
     auto layer = std::make_unique<Mesh3DLayer>();
     std::atomic<bool> cancel{false};
+    bool read = true;
     RunBehindModalProgress(
         AppText("/Windows/Main/Importing3DModel=Importing 3D model"), path,
         [&] {
-            layer->SetSourceMesh(path, false, &cancel);
+            read = layer->SetSourceMesh(path, false, &cancel);
             return 0;
         },
         &cancel);
     if (cancel.load())
         return nullptr;
+    if (!read)
+        ShowLockedFileAlert();
     return layer;
 }
 

@@ -1134,6 +1134,28 @@ TEST_F(FileCommandsTest, AModelIsReadBehindAProgressWhoseCancelAddsNoLayer)
     EXPECT_EQ(doc->Root()->LayerByName("b.obj"), nullptr);
 }
 
+// A model that cannot be read (a folder of that name) is said as the other
+// imports say it and adds no layer; the next file of the import still comes in.
+TEST_F(FileCommandsTest, AModelThatCannotBeReadIsSaidAndTheNextComesIn)
+{
+    ZavoDoc* doc = NewDocument();
+    fs::create_directories(At("folder.obj"));
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            shown += Texts(view);
+        run.fPressButton(0);
+    }));
+    PF_Message import(MainCommand::kImport3DModel);
+    PathList(import, {At("folder.obj"), WriteFile("model.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")});
+    fWindow->HandleMessage(&import);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_NE(shown.find("Could not open file."), std::string::npos) << shown;
+    EXPECT_EQ(doc->Root()->LayerByName("folder.obj"), nullptr);
+    EXPECT_NE(doc->Root()->LayerByName("model.off"), nullptr);
+}
+
 // The OBJ text may go out whole while its material library cannot be
 // written (a folder stands in its place): the export says so.
 TEST_F(FileCommandsTest, AnObjExportWhoseLibraryCannotBeWrittenAlerts)

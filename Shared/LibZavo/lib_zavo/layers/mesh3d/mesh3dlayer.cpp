@@ -121,8 +121,9 @@ std::string Mesh3DLayer::SourceExtension() const
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : text.substr(dot + 1);
 }
 
-void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::atomic<bool>* cancel)
+bool Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::atomic<bool>* cancel)
 {
+    bool read = true;
     const PF_Path old = fSourceMeshPath;
     const char* text = path ? path : "";
     if (!(keepAccess && path && std::strcmp(text, fSourceMeshPath.Buffer()) == 0))
@@ -136,12 +137,13 @@ void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::at
         }
         const std::string extension = SourceExtension();
         if (extension == "obj")
-            (void)fMesh.ImportOBJ(text, cancel);
+            read = fMesh.ImportOBJ(text, cancel);
         else if (extension == "off")
-            (void)fMesh.ImportOFF(text, cancel);
+            read = fMesh.ImportOFF(text, cancel);
     }
     if (fDoc && std::strcmp(old.Buffer(), fSourceMeshPath.Buffer()) != 0)
         fDoc->MediaPathChanged(old.Buffer(), fSourceMeshPath.Buffer());
+    return read;
 }
 
 // ---- Export --------------------------------------------------------------------------------

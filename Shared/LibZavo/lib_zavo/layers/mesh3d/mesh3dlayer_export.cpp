@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -58,7 +60,10 @@ std::string Fixed(float value)
 
 // The MTL library beside an OBJ file: its extension changed to "mtl", or
 // ".mtl" added to a name without one. Only the file name is looked at, so a
-// dot in a folder name never cuts the path.
+// dot in a folder name never cuts the path. An OBJ file that is itself named
+// ".mtl" gets its library beside it under its whole name and ".mtl", so that
+// the library never replaces the OBJ file. A line break in the file name
+// becomes a blank: the "mtllib" line must name the library on one line.
 PF_Path LibraryPathFor(const char* objPath)
 {
     std::string path(objPath);
@@ -66,7 +71,12 @@ PF_Path LibraryPathFor(const char* objPath)
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
         path.erase(dot);
-    return PF_Path((path + ".mtl").c_str());
+    const auto name = path.begin() + static_cast<std::ptrdiff_t>(slash == std::string::npos ? 0 : slash + 1);
+    std::replace_if(name, path.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    path += ".mtl";
+    if (path == objPath)
+        path += ".mtl";
+    return PF_Path(path.c_str());
 }
 
 // The library's name as the OBJ file names it: relative to the OBJ's folder,
@@ -215,25 +225,50 @@ PF_Vector3 Mesh3DLayer::ExportNormal(const PF_Matrix& full, const PF_Vector3& n)
 
 // Layer (or owner) name, "_", material name, without spaces or tabs (the OBJ
 // reader takes a tab for a space, the MTL reader does not, so a tab would part
-// a face from its material). A material index past the list names the first
-// material.
-PF_String Mesh3DLayer::MaterialExportName(int matID)
+// a face from its material).
+std::string Mesh3DLayer::MaterialExportName(int i)
 {
-    M_Material3D* material = matID < fMesh.CountMaterials() ? fMesh.Material(matID) : nullptr;
-    if (!material && fMesh.CountMaterials() > 0)
-        material = fMesh.Material(0);
+    M_Material3D* material = i < fMesh.CountMaterials() ? fMesh.Material(i) : nullptr;
     std::string name = OneLine(NameSource()->Name()) + "_" + OneLine(material ? material->name.Buffer() : "");
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }), name.end());
-    return PF_String(name.c_str());
+    return name;
+}
+
+// The export names of this layer's materials, each one unused so far in the
+// export: a reader gives every face the first material of its name, so a
+// second layer of the same name, or two materials whose names differ only in
+// blanks, would take the other's colour and maps. A name already given gets
+// "_2", "_3" and so on. The names given stay in the export message.
+std::vector<std::string> Mesh3DLayer::UniqueMaterialExportNames(PF_Message& message)
+{
+    constexpr const char* kNamesKey = "mtlNames";
+    const std::string given(message.GetString(kNamesKey).Buffer());
+    std::unordered_set<std::string> used;
+    for (size_t start = 0, end; start < given.size(); start = end + 1) {
+        end = std::min(given.find('\n', start), given.size());
+        used.insert(given.substr(start, end - start));
+    }
+    std::vector<std::string> names;
+    std::string all = given;
+    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
+        const std::string base = MaterialExportName(i);
+        std::string name = base;
+        for (int n = 2; !used.insert(name).second; ++n)
+            name = base + "_" + std::to_string(n);
+        all += name + "\n";
+        names.push_back(std::move(name));
+    }
+    message.Set(kNamesKey, all.c_str());
+    return names;
 }
 
 // This layer's materials in MTL form.
-std::string Mesh3DLayer::MaterialLibraryText()
+std::string Mesh3DLayer::MaterialLibraryText(const std::vector<std::string>& names)
 {
     std::string text;
     for (int i = 0; i < fMesh.CountMaterials(); ++i) {
         const M_Material3D& m = *fMesh.Material(i);
-        text += std::string("newmtl ") + MaterialExportName(i).Buffer() + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
+        text += "newmtl " + names[static_cast<size_t>(i)] + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
                 Fixed(m.color.r / 255.0f) + " " + Fixed(m.color.g / 255.0f) + " " + Fixed(m.color.b / 255.0f) + "\n";
         if (!m.lua_texturePath.IsEmpty())
             text += "map_Kd " + OneLine(m.lua_texturePath.Name().Buffer()) + "\n";
@@ -245,14 +280,16 @@ std::string Mesh3DLayer::MaterialLibraryText()
 
 void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
 {
+    const std::vector<std::string> names = UniqueMaterialExportNames(message);
     PF_String shared;
     if (message.Get("mtlPath", &shared)) {
         if (!shared.IsEmpty())
-            NoteLibraryFailure(message, WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend));
+            NoteLibraryFailure(message,
+                               WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(names), LibraryWrite::kAppend));
     } else if (stream->IsDiskFile()) {
         const PF_Path path = LibraryPathFor(stream->Path());
         message.Set("mtlPath", path.Buffer());
-        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace));
+        NoteLibraryFailure(message, WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(names), LibraryWrite::kReplace));
         Text(stream, "mtllib ");
         Text(stream, NameInFolder(path));
         Text(stream, "\n");
@@ -299,7 +336,9 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
             continue;
         if (f.matID != previous) {
             Text(stream, "usemtl ");
-            Text(stream, MaterialExportName(f.matID).Buffer());
+            // A material index past the list names the first material.
+            const bool listed = f.matID >= 0 && f.matID < static_cast<int>(names.size());
+            Text(stream, listed ? names[static_cast<size_t>(f.matID)] : names.empty() ? MaterialExportName(0) : names[0]);
             Text(stream, "\n");
             previous = f.matID;
         }
@@ -328,13 +367,9 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
     const int ptBase = MessageInt(message, "ptBase", 0);
     const int normBase = MessageInt(message, "normBase", 0);
     const int texBase = MessageInt(message, "texBase", 0);
-    PF_Matrix full;
-    BoneDeformation bones;
-    ExportTransform(&full, &bones);
-    PovWriter pov(stream);
-    auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
-    auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
-    const bool textured = fMesh.CountTexturePoints() > 0;
+    SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
+    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
+    SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
     // Faces of three and four corners that name their points only; the separators follow the entries written.
     std::vector<const M_Face3D*> faces;
     int triangles = 0;
@@ -343,6 +378,17 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
             faces.push_back(&f);
             triangles += f.numP == 4 ? 2 : 1;
         }
+    // POV-Ray refuses the whole scene for a mesh without points or triangles:
+    // a layer with nothing to draw adds nothing to it.
+    if (triangles == 0)
+        return;
+    PF_Matrix full;
+    BoneDeformation bones;
+    ExportTransform(&full, &bones);
+    PovWriter pov(stream);
+    auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
+    auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
+    const bool textured = fMesh.CountTexturePoints() > 0;
     auto indexBlock = [&](const char* name, auto entry) {
         pov.Open(name);
         count(triangles);
@@ -380,18 +426,22 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         }
         pov.Close();
     }
+    // A mesh whose materials a script removed gets one texture of the default
+    // colour: every face names texture 0, which POV-Ray wants to exist.
+    const int textures = std::max(1, fMesh.CountMaterials());
     pov.Open("texture_list");
-    count(fMesh.CountMaterials());
-    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
-        const M_Material3D& m = *fMesh.Material(i);
+    count(textures);
+    for (int i = 0; i < textures; ++i) {
+        const M_Material3D* m = i < fMesh.CountMaterials() ? fMesh.Material(i) : nullptr;
+        const PF_String name = m ? m->lua_texturePath.Name() : PF_String();
+        const rgb_color colour = m ? m->color : fMesh.DefaultColor();
         pov.Open("texture");
-        const PF_String name = m.lua_texturePath.Name();
-        if (!m.lua_texturePath.IsEmpty() && SafeQuotedName(name))
+        if (m && !m->lua_texturePath.IsEmpty() && SafeQuotedName(name))
             pov.Line("pigment { image_map { \"" + std::string(name.Buffer()) + "\" } }");
         else
-            pov.Line("pigment { color rgb <" + Fixed(m.color.r / 255.0f) + ", " + Fixed(m.color.g / 255.0f) + ", " +
-                     Fixed(m.color.b / 255.0f) + "> }");
-        pov.Close(i + 1 < fMesh.CountMaterials());
+            pov.Line("pigment { color rgb <" + Fixed(colour.r / 255.0f) + ", " + Fixed(colour.g / 255.0f) + ", " +
+                     Fixed(colour.b / 255.0f) + "> }");
+        pov.Close(i + 1 < textures);
     }
     pov.Close();
     const int materials = fMesh.CountMaterials();
@@ -418,7 +468,4 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         pov.Line("uv_mapping");
     }
     pov.Close();
-    SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
-    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
-    SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
 }

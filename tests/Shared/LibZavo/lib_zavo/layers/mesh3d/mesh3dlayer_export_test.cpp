@@ -148,6 +148,41 @@ TEST(Mesh3DLayerExport, LineBreaksInNamesStartNoRecords)
     EXPECT_EQ(back.fFaces[1].matID, 3);
 }
 
+// Two layers of one name, and two materials whose names differ only in a
+// blank, give materials of distinct names: every face reads back with its
+// own colour, not that of the first material of the name.
+TEST(Mesh3DLayerExport, EveryMaterialIsNamedOnceInTheExport)
+{
+    TempFolder folder;
+    Mesh3DLayer first, second;
+    for (Mesh3DLayer* layer : {&first, &second}) {
+        layer->SetName("Box");
+        FillTexturedMesh(*layer, "");
+    }
+    second.Mesh()->fMaterials[2]->name = "RedPaint";
+    second.Mesh()->fMaterials[2]->color = rgb_color{0, 255, 0, 255};
+    const std::string objPath = folder.Path("scene.obj");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        first.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        second.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        ASSERT_TRUE(stream.Close(nullptr));
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    ASSERT_EQ(back.CountFaces(), 4);
+    const M_Mesh3D* sources[] = {first.Mesh(), first.Mesh(), second.Mesh(), second.Mesh()};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const M_Mesh3D& source = *sources[i];
+        EXPECT_EQ(back.fMaterials[static_cast<size_t>(back.fFaces[i].matID)]->color,
+                  source.fMaterials[static_cast<size_t>(source.fFaces[i % 2].matID)]->color);
+    }
+    EXPECT_STREQ(back.fMaterials[back.fFaces[0].matID]->name.Buffer(), "Box_RedPaint");
+}
+
 // The OBJ names its library relative to its own folder whatever form its
 // path has: assimp then finds both materials of the layer.
 TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
@@ -162,6 +197,8 @@ TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
         {"./dotted.obj", "dotted.mtl"},
         {"sub/nested.obj", "nested.mtl"},
         {folder.Path("sub/absolute.obj"), "absolute.mtl"},
+        {"library.mtl", "library.mtl.mtl"},  // the library must not replace the OBJ itself
+        {"two\nlines.obj", "two lines.mtl"},   // the library is named on one line
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -366,4 +403,45 @@ TEST(Mesh3DLayerExport, POVNumbersAreAlwaysNumbers)
         Output("cd '" + folder.Path("") + "' && povray +Iscene.pov +Oout.png +W16 +H12 -D -V +FN 2>&1");
     std::error_code error;
     EXPECT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
+}
+
+// A layer with nothing to draw (no points, points without a face, a face of
+// two corners) or without materials beside a plain one: POV-Ray still reads
+// the scene and renders the plain layer.
+TEST(Mesh3DLayerExport, POVRayReadsASceneWithEmptyAndBareLayers)
+{
+    if (!HasProgram("povray"))
+        GTEST_SKIP() << "povray missing";
+    const struct {
+        const char* name;
+        void (*damage)(M_Mesh3D&);
+    } cases[] = {
+        {"no points", [](M_Mesh3D& mesh) { mesh.Empty(false); }},
+        {"no faces", [](M_Mesh3D& mesh) { mesh.fFaces.clear(); }},
+        {"a face of two corners", [](M_Mesh3D& mesh) {
+             mesh.fFaces.resize(1);
+             mesh.fFaces[0].numP = 2;
+         }},
+        {"no materials", [](M_Mesh3D& mesh) {
+             while (mesh.CountMaterials() > 0)
+                 mesh.RemoveMaterial(0);
+         }},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh3DLayer plain, damaged;
+        FillTexturedMesh(plain, "");
+        FillTexturedMesh(damaged, "");
+        c.damage(*damaged.Mesh());
+        folder.Write("scene.pov", "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+                                  "camera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                                  "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n" +
+                                      ExportPOVText(damaged) + ExportPOVText(plain));
+        std::error_code error;
+        std::filesystem::remove(folder.Path("out.png"), error);
+        const std::string log =
+            Output("cd '" + folder.Path("") + "' && povray +Iscene.pov +Oout.png +W32 +H24 -D -V +FN 2>&1");
+        EXPECT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
+    }
 }
