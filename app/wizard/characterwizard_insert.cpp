@@ -112,5 +112,8 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
         top->SetParent(nullptr);
         doc->FullDepthSort();
     }
+    // A copied part may still name a style of its part document, which the
+    // wizard frees when it closes: the character takes the document's own.
+    doc->RelinkStyles(top, false, false);
     return top;
 }

@@ -7,12 +7,16 @@
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "m_skeleton.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "patchlayer.h"
 #include "pf_baseimage.h"
 #include "pf_documentformat.h"
+#include "pf_font.h"
 #include "switchlayer.h"
+#include "textlayer.h"
 #include "zavodoc.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -188,6 +192,47 @@ TEST_F(CharacterInsertTest, WithoutACurrentLayerTheCharacterGoesFirstInTheDocume
     EXPECT_EQ(fDoc.Layer(0), top);
     EXPECT_EQ(fDoc.Layer(1), ground);
     EXPECT_EQ(top->Parent(), nullptr);
+}
+
+// A part document's text, named by its group, inherits that document's style; the character keeps
+// no link to it, since the wizard frees its part documents when it closes.
+TEST_F(CharacterInsertTest, ACopiedTextKeepsNoLinkToItsPartDocumentsStyles)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    auto part = std::make_unique<ZavoDoc>();
+    auto* ink = new M_Style(0);
+    ink->fName = "Ink";
+    part->AddStyle(ink);
+    for (const char* view : kViews) {
+        auto* text = static_cast<TextLayer*>(TextLayer::newTextLayer());
+        InsertTextParams params = text->TextParams();
+        params.FontName = "DejaVu Sans";
+        params.Text = "A";
+        params.InheritedStyle1 = ink->fUUID;
+        text->SetTextParams(&params);
+        auto* prop = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        prop->SetName(view);
+        part->AddLayer(prop);
+        prop->AddLayer(text);
+        text->UpdateMesh();
+        ASSERT_GT(text->InnerLayer()->Mesh()->CountShapes(), 0);
+        ASSERT_EQ(text->InnerLayer()->Mesh()->Shape(0)->fInheritedStyle, ink);
+    }
+    fWizard.fHeadPropDoc = part.get();
+    ZavoLayer* top = InsertAll();
+    part.reset();
+    int texts = 0;
+    Walk(top, [&texts](ZavoLayer* layer) {
+        if (layer->LayerType() != LT_TEXT)
+            return;
+        ++texts;
+        const M_Mesh* glyphs = static_cast<TextLayer*>(layer)->InnerLayer()->Mesh();
+        for (int i = 0; i < glyphs->CountShapes(); ++i) {
+            EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle, nullptr) << layer->Name();
+            EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle2, nullptr) << layer->Name();
+        }
+    });
+    EXPECT_GT(texts, 0);
 }
 
 // Each action document becomes an action named after its file on the switch
