@@ -21,6 +21,26 @@ PF_String ActionName(ZavoDoc* doc)
     return doc->Path().BaseName();
 }
 
+// A copied part may follow, or be distorted by, a layer of its part document
+// that is no part of the character; the wizard frees that document when it
+// closes, so such a link goes.
+void DropLinksOutside(ZavoLayer* layer, const ZavoDoc& doc)
+{
+    const auto outside = [&doc](const ZavoLayer* linked) { return linked && doc.LayerAbsoluteID(linked) < 0; };
+    if (outside(layer->fFollowingLayer)) {
+        layer->fFollowingLayer = nullptr;
+        layer->fFollowingCurve = nullptr;
+        layer->fFollowLayerID = -1;
+    }
+    if (outside(layer->fDistortionMeshLayer))
+        layer->fDistortionMeshLayer = nullptr;
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            DropLinksOutside(group->Layer(i), doc);
+    }
+}
+
 }  // namespace
 
 ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimeline, CharacterDirection direction,
@@ -112,5 +132,10 @@ ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimel
         top->SetParent(nullptr);
         doc->FullDepthSort();
     }
+    // A copied part may still name a style of its part document, which the
+    // wizard frees when it closes: the character takes the document's own.
+    doc->RelinkStyles(top, false, false);
+    doc->NumberLayers();
+    DropLinksOutside(top, *doc);
     return top;
 }

@@ -417,8 +417,8 @@ void CharacterWizardDialog::UpdateData(bool fromControls)
     if (fromControls) {
         // One that cannot be read would hand its half-read keys to the character.
         std::vector<ZavoDoc*> actions;
-        for (auto& doc : fActionDocs)
-            if (ZavoDoc* loaded = LoadedDocument(doc.get()))
+        for (ListedDocument& entry : fActionDocs)
+            if (ZavoDoc* loaded = LoadedDocument(entry))
                 actions.push_back(loaded);
         fDoc->PrepUndo(nullptr, nullptr, false);
         fDoc->SetDirty();

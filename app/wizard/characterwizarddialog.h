@@ -47,7 +47,12 @@ public:
         kTick = -1004,
     };
     static constexpr int kBodyTab = 0, kFaceTab = 1, kMovementTab = 2;
-    using DocumentList = std::vector<std::unique_ptr<ZavoDoc>>;  // in menu order
+    // A content part document, read the first time it is needed and never again.
+    struct ListedDocument {
+        std::unique_ptr<ZavoDoc> doc;
+        bool read = false;
+    };
+    using DocumentList = std::vector<ListedDocument>;  // in menu order
 
     CharacterWizardDialog(ZavoDoc* doc, PF_Wnd* owner);
     ~CharacterWizardDialog() override;
@@ -74,10 +79,10 @@ public:
     // The content part documents of a category and their menu.
     PF_PopupMenu* NewDocMenu(const char* category, DocumentList& list, const char* firstEntry);
     static void DocToMenu(ZavoDoc* doc, PF_PopupMenu* menu, const DocumentList& list);
-    static ZavoDoc* MenuToDoc(PF_PopupMenu* menu, const DocumentList& list);
-    static ZavoDoc* DocByName(const char* name, const DocumentList& list);
+    static ZavoDoc* MenuToDoc(PF_PopupMenu* menu, DocumentList& list);
+    static ZavoDoc* DocByName(const char* name, DocumentList& list);
     // A listed document, read the first time it is needed; none when it cannot be read.
-    static ZavoDoc* LoadedDocument(ZavoDoc* doc);
+    static ZavoDoc* LoadedDocument(ListedDocument& entry);
     // The folders searched for a category's documents, in order.
     static std::vector<PF_Path> CategoryFolders(const char* category);
     // Rebuilds the presets menu from the built-in presets and the preset folder.

@@ -75,7 +75,7 @@ PF_PopupMenu* CharacterWizardDialog::NewDocMenu(const char* category, DocumentLi
             doc->fPathSources = controller->fPathResolver;
         doc->SetPath(path);
         menu->AddItem(doc->Path().BaseName().Buffer(), 0, kFirstDocument + static_cast<int>(list.size()), 0, nullptr);
-        list.push_back(std::move(doc));
+        list.push_back({std::move(doc)});
     }
     popup->SetMenu(menu);
     return popup;
@@ -86,7 +86,7 @@ void CharacterWizardDialog::DocToMenu(ZavoDoc* doc, PF_PopupMenu* popup, const D
     int id = kFirstEntry;
     if (doc) {
         size_t i = 0;
-        while (i < list.size() && list[i].get() != doc)
+        while (i < list.size() && list[i].doc.get() != doc)
             ++i;
         if (i == list.size())
             return;
@@ -97,32 +97,35 @@ void CharacterWizardDialog::DocToMenu(ZavoDoc* doc, PF_PopupMenu* popup, const D
     popup->RedrawWidget();
 }
 
-ZavoDoc* CharacterWizardDialog::MenuToDoc(PF_PopupMenu* popup, const DocumentList& list)
+ZavoDoc* CharacterWizardDialog::MenuToDoc(PF_PopupMenu* popup, DocumentList& list)
 {
     const int id = popup->Menu()->FirstCheckedMsg();
     const int i = id - kFirstDocument;
     if (id <= kFirstEntry || i < 0 || i >= static_cast<int>(list.size()))
         return nullptr;
-    return LoadedDocument(list[static_cast<size_t>(i)].get());
+    return LoadedDocument(list[static_cast<size_t>(i)]);
 }
 
 // One that cannot be read counts as none, also when the failed read left some
-// layers; it is not read again, since every rebuild of the preview asks for it.
-ZavoDoc* CharacterWizardDialog::LoadedDocument(ZavoDoc* doc)
+// layers. None is read again, since every choice asks for it: a read of a
+// document without layers would add its styles once more, and a file changed
+// meanwhile would give another document.
+ZavoDoc* CharacterWizardDialog::LoadedDocument(ListedDocument& entry)
 {
-    if (!doc || doc->fLoadError)
-        return nullptr;
-    if (doc->CountLayers() == 0 && !doc->Load(doc->Path().Buffer(), true, false, nullptr))
-        return nullptr;
+    ZavoDoc* doc = entry.doc.get();
+    if (!entry.read) {
+        entry.read = true;
+        (void)doc->Load(doc->Path().Buffer(), true, false, nullptr);
+    }
     return doc->fLoadError ? nullptr : doc;
 }
 
-ZavoDoc* CharacterWizardDialog::DocByName(const char* name, const DocumentList& list)
+ZavoDoc* CharacterWizardDialog::DocByName(const char* name, DocumentList& list)
 {
     if (list.empty())
         return nullptr;
     for (size_t i = list.size(); i-- > 0;)
-        if (std::strcmp(FileName(*list[i]), name ? name : "") == 0)
-            return LoadedDocument(list[i].get());
-    return LoadedDocument(list.front().get());
+        if (std::strcmp(FileName(*list[i].doc), name ? name : "") == 0)
+            return LoadedDocument(list[i]);
+    return LoadedDocument(list.front());
 }

@@ -251,11 +251,11 @@ void CharacterWizardDialog::Randomize()
     w.PantsColor = RandomHue(w.PantsColor);
     if (!mannequin) {
         w.CorrectParameters();
-        const auto pick = [](const DocumentList& list) -> ZavoDoc* {
+        const auto pick = [](DocumentList& list) -> ZavoDoc* {
             if (list.empty())
                 return nullptr;
             const size_t i = list.size() == 1 ? 0 : static_cast<size_t>(W::gRandom()) % list.size();
-            return LoadedDocument(list[i].get());
+            return LoadedDocument(list[i]);
         };
         w.fHandDoc = pick(fHandDocs);
         w.fFeetDoc = pick(fFeetDocs);

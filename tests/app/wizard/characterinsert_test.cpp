@@ -7,12 +7,16 @@
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "m_skeleton.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "patchlayer.h"
 #include "pf_baseimage.h"
 #include "pf_documentformat.h"
+#include "pf_font.h"
 #include "switchlayer.h"
+#include "textlayer.h"
 #include "zavodoc.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -188,6 +192,64 @@ TEST_F(CharacterInsertTest, WithoutACurrentLayerTheCharacterGoesFirstInTheDocume
     EXPECT_EQ(fDoc.Layer(0), top);
     EXPECT_EQ(fDoc.Layer(1), ground);
     EXPECT_EQ(top->Parent(), nullptr);
+}
+
+// A part's text inherits a style of its part document, and its drawing
+// follows and is distorted by a guide there that is not a part: the character
+// keeps no link into that document, which the wizard frees when it closes.
+TEST_F(CharacterInsertTest, ACopiedPartKeepsNoLinkIntoItsPartDocument)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    auto part = std::make_unique<ZavoDoc>();
+    auto* ink = new M_Style(0);
+    ink->fName = "Ink";
+    part->AddStyle(ink);
+    auto* guide = new MeshLayer;
+    guide->SetName("Guide");
+    part->AddLayer(guide);
+    for (const char* view : kViews) {
+        auto* text = static_cast<TextLayer*>(TextLayer::newTextLayer());
+        InsertTextParams params = text->TextParams();
+        params.FontName = "DejaVu Sans";
+        params.Text = "A";
+        params.InheritedStyle1 = ink->fUUID;
+        text->SetTextParams(&params);
+        auto* drawing = new MeshLayer;
+        drawing->fFollowLayerUUID = guide->fUUID;
+        drawing->fDistortionLayerUUID = guide->fUUID;
+        auto* prop = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+        prop->SetName(view);
+        part->AddLayer(prop);
+        prop->AddLayer(text);
+        prop->AddLayer(drawing);
+        text->UpdateMesh();
+        ASSERT_GT(text->InnerLayer()->Mesh()->CountShapes(), 0);
+        ASSERT_EQ(text->InnerLayer()->Mesh()->Shape(0)->fInheritedStyle, ink);
+    }
+    fWizard.fHeadPropDoc = part.get();
+    ZavoLayer* top = InsertAll();
+    int texts = 0, drawings = 0;
+    Walk(top, [&](ZavoLayer* layer) {
+        SCOPED_TRACE(layer->Name());
+        for (const ZavoLayer* linked : {layer->fFollowingLayer, layer->fDistortionMeshLayer})
+            EXPECT_TRUE(!linked || fDoc.LayerAbsoluteID(linked) >= 0);
+        drawings += layer->LayerType() == LT_VECTOR && layer->Parent() && std::strcmp(layer->Parent()->Name(), "Head Prop") == 0;
+        if (layer->LayerType() != LT_TEXT)
+            return;
+        ++texts;
+        const M_Mesh* glyphs = static_cast<TextLayer*>(layer)->InnerLayer()->Mesh();
+        for (int i = 0; i < glyphs->CountShapes(); ++i) {
+            EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle, nullptr);
+            EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle2, nullptr);
+        }
+    });
+    EXPECT_GT(texts, 0);
+    EXPECT_GT(drawings, 0);
+    part.reset();
+    const std::string path = TempPath("parts.zavo");
+    EXPECT_EQ(fDoc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true, false),
+              0);
+    std::remove(path.c_str());
 }
 
 // Each action document becomes an action named after its file on the switch

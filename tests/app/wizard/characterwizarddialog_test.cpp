@@ -16,6 +16,7 @@
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_skeleton.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_menu.h"
@@ -407,6 +408,39 @@ TEST_F(CharacterWizardDialogTest, APartDocumentThatFailedIsNotReadAgain)
                 EXPECT_EQ(dialog.Wizard().fHandDoc, nullptr);
                 std::filesystem::copy_file(At("content/Character Wizard/Hands/Good.orva"), broken,
                                            std::filesystem::copy_options::overwrite_existing);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
+// A part document without layers is read once too: it is not read again (and
+// its styles added again) at every choice, nor taken back by a damaged file
+// that has replaced it meanwhile.
+TEST_F(CharacterWizardDialogTest, APartDocumentWithoutLayersIsReadOnce)
+{
+    const std::string folder = At("content/Character Wizard/Feet");
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Bare.orva";
+    {
+        ZavoDoc bare;
+        auto* ink = new M_Style(0);
+        ink->fName = "Ink";
+        bare.AddStyle(ink);
+        ASSERT_EQ(bare.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true,
+                            false),
+                  0);
+    }
+    RunDialog(
+        [path](CharacterWizardDialog& dialog) {
+            ZavoDoc* bare = dialog.Wizard().fFeetDoc;
+            ASSERT_NE(bare, nullptr);
+            ASSERT_EQ(bare->CountLayers(), 0);
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(i);
+                Send(dialog, CharacterWizardDialog::kBoySpiky);
+                EXPECT_EQ(dialog.Wizard().fFeetDoc, bare);
+                EXPECT_EQ(bare->CountStyles(), 1);
+                std::ofstream(path, std::ios::trunc) << "not a document\n";
             }
         },
         PF_Dialog::kCancel);
