@@ -19,7 +19,6 @@ namespace {
 using Block = LegacyLayerBlock;
 
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/textlayer.cpp";
-constexpr int kLastVersionWithLooseTexts = 37;
 constexpr int kDefaultBalloonSize = 105;
 constexpr const char* kStyle1 = "inheritedstyle1";
 constexpr const char* kStyle2 = "inheritedstyle2";
@@ -228,8 +227,9 @@ bool TextLayer::LoadLegacyKeyword(PF_IoStream* stream, const char* k)
     const auto is = [k](const char* word) { return std::strcmp(k, word) == 0; };
     InsertTextParams& p = fTextParams;
     if (is("text")) {
-        const bool read = stream->fVersion > kLastVersionWithLooseTexts ? stream->ReadQuoteString(&p.Text)
-                                                                          : ReadUnescapedQuoteString(stream, &p.Text);
+        // Files of version 37 and older escape their texts only when they say
+        // so: those written by Zavo for earlier versions do.
+        const bool read = stream->fEscapes ? stream->ReadQuoteString(&p.Text) : ReadUnescapedQuoteString(stream, &p.Text);
         return read || CHANNEL_READ_ERROR(stream);
     }
     const std::pair<const char*, PF_String*> texts[] = {
