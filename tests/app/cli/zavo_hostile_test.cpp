@@ -401,6 +401,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
                          "\"justification\":-2147483648},{\"type\":\"TextLayer\",\"text\":\"Hi\\nHi\","
                          "\"kerning\":-2147483648,\"leading\":2147483647,\"textsize\":-2147483648}"),
          0},
+        // The line breaks of a text are mended in one pass, not one at a time.
+        {"text-of-many-line-breaks",
+         HostileDocument("{\"type\":\"TextLayer\",\"text\":\"" + RepeatedText("\\r\\n", 2000000) + "\"}"), 0},
         // Each solve recomputes its chain of at most 32 bones, not the skeleton.
         {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
         // A picture far larger than the int range of pixels (a sanitizer build stops at any overflow).

@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 
 #include "m_style.h"
+#include "textlayer.h"
 #include "pf_beep.h"
 #include "pf_notificationcenter.h"
 #include "zavocommands.h"
@@ -570,6 +571,30 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
     EXPECT_EQ(CurrentName(), "Untitled.zavo");
     EXPECT_TRUE(doc->fDirty);
     EXPECT_EQ(Title(), "Untitled.zavo - Zavo");
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+// A file for an earlier version says that its texts are escaped: a text
+// layer's backslashes and quotes read back as they were.
+TEST_F(ZavoWndFilesTest, TextsWrittenForEarlierVersionsReadBackAsTheyWere)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* text = static_cast<TextLayer*>(TextLayer::newTextLayer());
+    InsertTextParams params = text->TextParams();
+    params.Text = "C:\\dir\\ \"quoted\"\nend\\";
+    text->SetTextParams(&params);
+    doc->AddLayer(text);
+    for (const int command : {MainCommand::kFileExportAsVersion9File, MainCommand::kFileExportAsVersion10File}) {
+        SCOPED_TRACE(command);
+        SendWithPath(command, At("earlier.orva"));
+        ZavoDoc written;
+        ASSERT_TRUE(written.Load(At("earlier.orva").c_str(), true, false, nullptr));
+        ZavoLayer* read = written.LayerByUUID(text->fUUID.Buffer());
+        ASSERT_TRUE(read && read->LayerType() == LT_TEXT);
+        EXPECT_EQ(std::string(static_cast<TextLayer*>(read)->TextParams().Text.Buffer()),
+                  "C:\\dir\\ \"quoted\"\nend\\");
+    }
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 

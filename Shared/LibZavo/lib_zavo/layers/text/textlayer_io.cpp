@@ -19,18 +19,25 @@ namespace {
 using Block = LegacyLayerBlock;
 
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/textlayer.cpp";
-constexpr int kLastVersionWithLooseTexts = 37;
 constexpr int kDefaultBalloonSize = 105;
 constexpr const char* kStyle1 = "inheritedstyle1";
 constexpr const char* kStyle2 = "inheritedstyle2";
 constexpr const char* kBalloonSize = "balloonsize";
 
+// Drops the character before each match of `pair` whose first character it
+// is, in one pass: a text of many line breaks loads as fast as any other.
+std::string WithoutFirstOfEach(const char* text, const char (&pair)[3])
+{
+    std::string s;
+    for (const char* c = text; c && *c; ++c)
+        if (c[0] != pair[0] || c[1] != pair[1])
+            s += *c;
+    return s;
+}
+
 std::string WithoutCRLF(const char* text)
 {
-    std::string s = text ? text : "";
-    for (size_t at = s.find("\r\n"); at != std::string::npos; at = s.find("\r\n", at))
-        s.erase(at, 1);
-    return s;
+    return WithoutFirstOfEach(text, "\r\n");
 }
 
 void QuotedLine(PF_IoStream* stream, const char* keyword, const char* text)
@@ -220,8 +227,9 @@ bool TextLayer::LoadLegacyKeyword(PF_IoStream* stream, const char* k)
     const auto is = [k](const char* word) { return std::strcmp(k, word) == 0; };
     InsertTextParams& p = fTextParams;
     if (is("text")) {
-        const bool read = stream->fVersion > kLastVersionWithLooseTexts ? stream->ReadQuoteString(&p.Text)
-                                                                          : ReadUnescapedQuoteString(stream, &p.Text);
+        // Files of version 37 and older escape their texts only when they say
+        // so: those written by Zavo for earlier versions do.
+        const bool read = stream->fEscapes ? stream->ReadQuoteString(&p.Text) : ReadUnescapedQuoteString(stream, &p.Text);
         return read || CHANNEL_READ_ERROR(stream);
     }
     const std::pair<const char*, PF_String*> texts[] = {
@@ -296,8 +304,6 @@ bool TextLayer::ReadUnescapedQuoteString(PF_IoStream* stream, PF_String* text)
         stream->SetFilePos(valueStart + static_cast<int>(quote) + 1);
         break;
     }
-    for (size_t at = value.find("\\\""); at != std::string::npos; at = value.find("\\\"", at))
-        value.erase(at, 1);
-    *text = WithoutCRLF(value.c_str()).c_str();
+    *text = WithoutCRLF(WithoutFirstOfEach(value.c_str(), "\\\"").c_str()).c_str();
     return true;
 }

@@ -173,6 +173,7 @@ TEST(TextLayerLegacy, ReadsLongTextsWithUnescapedQuotes)
         PF_MemStream stream;
         stream.OpenRead(c.block.data(), static_cast<int>(c.block.size()));
         stream.fVersion = 37;  // the last version that wrote such texts
+        stream.fEscapes = false;  // as the document reader reads such a file
         TextLayer layer;
         ASSERT_TRUE(layer.Load(&stream)) << stream.fError.Buffer();
         EXPECT_EQ(std::string(layer.TextParams().Text.Buffer()), c.text);
@@ -181,6 +182,7 @@ TEST(TextLayerLegacy, ReadsLongTextsWithUnescapedQuotes)
     const std::string bad = "{\n\ttext unquoted\n}\n";
     stream.OpenRead(bad.data(), static_cast<int>(bad.size()));
     stream.fVersion = 37;
+    stream.fEscapes = false;
     TextLayer layer;
     EXPECT_FALSE(layer.Load(&stream));
 }

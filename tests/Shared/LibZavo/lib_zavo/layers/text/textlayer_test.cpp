@@ -52,6 +52,19 @@ std::pair<PF_Vector2, PF_Vector2> PointBounds(const M_Mesh& mesh)
     return {lo, hi};
 }
 
+// Reads a block of a document of version 37, whose texts the document
+// reader reads unescaped.
+bool ReadOldLegacy(ZavoLayer& layer, const std::string& text, std::string* error)
+{
+    PF_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int>(text.size()));
+    stream.fVersion = 37;
+    stream.fEscapes = false;
+    const bool ok = layer.Load(&stream);
+    *error = stream.fError.Buffer();
+    return ok;
+}
+
 }  // namespace
 
 TEST_F(TextLayerTest, NamesFollowTheText)
@@ -143,7 +156,7 @@ TEST_F(TextLayerTest, OldLegacyTextsReadWhole)
     for (const auto& c : cases) {
         TextLayer layer;
         std::string error;
-        ASSERT_TRUE(ReadLayerLegacy(layer, c.block, 37, &error)) << error;
+        ASSERT_TRUE(ReadOldLegacy(layer, c.block, &error)) << error;
         EXPECT_EQ(std::string(layer.TextParams().Text.Buffer()), c.text);
     }
     TextLayer layer;
