@@ -91,6 +91,10 @@ private:
     void FinishLayer(ZavoLayer* layer);
     // Finishing steps; false when the run ends.
     bool FinishFrame();
+    bool FinishLayerFile();
+    bool DrawLayerForSecondView();
+    void RestartTarget();
+    bool KeepFirstView();
     bool CombineStereo();
     void PostProcess();
     void Output();

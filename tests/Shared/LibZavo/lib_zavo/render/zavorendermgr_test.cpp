@@ -326,6 +326,60 @@ TEST(ZavoRenderMgr, LayersExportedOneFileEach)
     EXPECT_EQ(third.fPixels[48 * 4 + 0], 0);    // the first layer's square is not there
 }
 
+// A frame layer seen from each eye of a stereo frame in its own place.
+class EyeLayer : public FrameLayer {
+public:
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* pass, int index,
+                  ZavoRenderOptions* o) override
+    {
+        fOffset = fPlace + 5 * doc->fStereoEye;
+        fRed = static_cast<uint8_t>(fPlace + 60 * doc->fStereoEye);
+        FrameLayer::RenderMe(doc, g, target, pass, index, o);
+    }
+    int fPlace = 0;
+};
+
+std::unique_ptr<ZavoDoc> MakeStereoDocument(int mode, const std::vector<int>& places)
+{
+    auto doc = MakeFrameDocument(100, 30, 0);
+    doc->fStereoMode = mode;
+    doc->fStereoSeparation = 1.0f;
+    for (int place : places) {
+        auto* layer = new EyeLayer;
+        layer->fPlace = place;
+        doc->AddLayer(layer);
+    }
+    return doc;
+}
+
+// Each layer's file of a stereo frame holds both views of that layer,
+// combined as the whole frame's are.
+TEST(ZavoRenderMgr, LayersExportedOneByOneKeepBothStereoViews)
+{
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        ScratchFolder folder;
+        auto doc = MakeStereoDocument(mode, {10, 40});
+        ImageRun run(doc.get(), folder / "layers.png", 3, 3);
+        run.options.exportLayersIndividually = true;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(doc->fStereoEye, 0);
+        const int places[] = {10, 40};
+        for (int i = 0; i < 2; ++i) {
+            auto alone = MakeStereoDocument(mode, {places[i]});
+            const std::string name = "alone" + std::to_string(i + 1);
+            ImageRun whole(alone.get(), folder / (name + ".png"), 3, 3);
+            ZavoRenderMgr single;
+            whole.Run(single);
+            const std::string layer = ReadBytes(folder / ("layers_00" + std::to_string(i + 1) + "_00003.png"));
+            EXPECT_FALSE(layer.empty());
+            EXPECT_TRUE(layer == ReadBytes(folder / (name + "_00003.png"))) << "layer " << i + 1;
+        }
+    }
+}
+
 // An SVG file holds the whole document, even where a settings file asks for
 // each layer on its own: the frames are still written.
 TEST(ZavoRenderMgr, SvgFramesStayWholeWhenLayersGoOneByOne)
