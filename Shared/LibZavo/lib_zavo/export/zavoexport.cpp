@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -67,17 +68,25 @@ bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options)
 
 // A name is taken by frame 1 of a sequence there, and by the first frame of
 // this range: a sequence renamed by an earlier render of the range starts
-// there, and rendering over it would replace it.
+// there, and rendering over it would replace it. Every number taken is an
+// entry of its own in the folder, so the search ends at the first free one,
+// however many earlier renders are there.
 PF_Path ZavoExport::RenameExportPath(const ZavoRenderOptions& options)
 {
-    if (!IsPerFrameOutput(options))
-        return options.savePath.RenameOnConflict("_");
+    const bool perFrame = IsPerFrameOutput(options);
     const int first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
+    const auto taken = [&](const PF_Path& candidate) {
+        if (!perFrame)
+            return AnythingAt(candidate);
+        return AnythingAt(FramePathForPath(candidate, 1)) || AnythingAt(FramePathForPath(candidate, first));
+    };
+    if (!perFrame && !taken(options.savePath))
+        return options.savePath;
     PF_Path candidate;
-    for (int n = 1; n <= 10000; ++n) {
+    for (int n = 1; n < INT_MAX; ++n) {
         candidate = options.savePath.AddFileNameSuffix(n, "_");
-        if (!AnythingAt(FramePathForPath(candidate, 1)) && !AnythingAt(FramePathForPath(candidate, first)))
-            return candidate;
+        if (!taken(candidate))
+            break;
     }
     return candidate;
 }

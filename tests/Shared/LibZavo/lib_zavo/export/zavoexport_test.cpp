@@ -118,3 +118,32 @@ TEST(ZavoExport, FreeNamesTestFrameOneOfEachCandidate)
     std::ofstream(folder / "g.gif") << "x";
     EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / "g_1.gif");
 }
+
+// However many earlier renders took the numbered names, the render gets one
+// of its own instead of writing over the last of them.
+TEST(ZavoExport, FreeNamesGoOnPastEveryNameTaken)
+{
+    const struct {
+        const char* format;
+        const char* name;
+        const char* taken;  // the file that takes number n
+        const char* free;
+    } kCases[] = {
+        {"Image|PNG", "r.png", "r_%d_00001.png", "r_10001.png"},
+        {"Movie|Animated GIF", "g.gif", "g_%d.gif", "g_10001.gif"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        ScratchFolder folder;
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString(c.format);
+        options.savePath = PF_Path((folder / c.name).c_str());
+        options.startFrame = 1;
+        options.endFrame = 3;
+        std::ofstream(folder / c.name) << "x";
+        for (int n = 1; n <= 10000; ++n)
+            std::ofstream(folder / PF_String::StringWithFormat(c.taken, n).Buffer()) << "x";
+        EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / c.free);
+    }
+}
