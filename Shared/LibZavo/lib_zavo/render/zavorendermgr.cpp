@@ -600,7 +600,7 @@ void ZavoRenderMgr::Output()
     if (fHandOver) {
         if (!fHandOver(fFrame.load(), *o->targetImage))
             Fail(kErrWriterRefused, "the frame could not be handed over for the movie");
-        ++fMovieFrame;
+        fMovieFrame += FrameStep();
     } else if (o->movieWriter) {
         // Our encoder reads rows top first, as the frame holds them.
         FFMPEGWriter* encoder = o->movieWriter->Encoder();
@@ -609,7 +609,7 @@ void ZavoRenderMgr::Output()
         if (!encoder || encoder->Failed())
             Fail(kErrWriterRefused, "the movie did not take the frame", nullptr, o->savePath.Buffer(),
                  MovieFailureCause(*o));
-        ++fMovieFrame;
+        fMovieFrame += FrameStep();
     } else if (o->outputFormat.IsEqual("Image|PSD")) {
         FinishPsdFrame();
     } else if (o->animGIFWriter) {
@@ -617,10 +617,17 @@ void ZavoRenderMgr::Output()
         if (o->halfFps)
             fps *= 0.5f;
         o->animGIFWriter->AddFrame(o->targetImage, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
-        ++fMovieFrame;
+        fMovieFrame += FrameStep();
     } else if (!o->savePath.IsEmpty()) {
         WriteFrameFile();
     }
+}
+
+// The movie frame moves on by the frames the writer's frame stands for: the
+// writer's part done is full at the end of a range rendered at any step.
+int ZavoRenderMgr::FrameStep() const
+{
+    return std::max(fOptions->frameInc, 1);
 }
 
 int ZavoRenderMgr::FileFrameNumber() const
@@ -685,7 +692,7 @@ bool ZavoRenderMgr::Advance()
     if (o->endFrame > o->startFrame && frame < o->endFrame) {
         // A step below one, as a damaged settings file may hold, would never
         // reach the end; a huge one must not wrap round to an early frame.
-        const long long next = static_cast<long long>(frame) + std::max(o->frameInc, 1);
+        const long long next = static_cast<long long>(frame) + FrameStep();
         fFrame = static_cast<int>(std::min<long long>(next, INT_MAX));
         if (next <= o->endFrame) {
             fNewFrame = true;

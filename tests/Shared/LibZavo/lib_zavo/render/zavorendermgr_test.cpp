@@ -5,6 +5,7 @@
 #include "../layers/vector/meshlayertestsupport.h"
 #include "bonelayer.h"
 #include "imagelayer.h"
+#include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
@@ -87,6 +88,40 @@ TEST(ZavoRenderMgr, StepsThroughTheRangeAndNumbersHalfRateFiles)
         EXPECT_FALSE(manager.Failed());
         EXPECT_EQ(FilesIn(folder.Path()), c.files);
         EXPECT_EQ(run.options.frameInc, c.halfFps ? 2 : 1);
+    }
+}
+
+// The writer's bar follows the frames of the range handed over, every second
+// one at half the frame rate, and is full once the last one is in.
+TEST(ZavoRenderMgr, TheMoviesPartDoneFollowsTheFramesStep)
+{
+    const struct {
+        bool halfFps;
+        int frameInc;
+        float afterFirst;
+    } kCases[] = {{false, 1, 0.1f}, {true, 1, 0.2f}, {false, 3, 0.3f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.frameInc * 10 + c.halfFps);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 1);
+        ImageRun run(doc.get(), folder / "r.gif", 0, 9);
+        run.options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+        run.options.halfFps = c.halfFps;
+        run.options.frameInc = c.frameInc;
+        PF_AnimGIFWriter writer;
+        ASSERT_EQ(writer.CreateAnimatedGIF((folder / "r.gif").c_str()), 0);
+        run.options.animGIFWriter = &writer;
+        ZavoRenderMgr manager;
+        manager.SetOptions(&run.options);
+        std::vector<float> done;
+        while (manager.Tick())
+            if (done.empty() || done.back() != manager.PercentMovieDone())
+                done.push_back(manager.PercentMovieDone());
+        EXPECT_FALSE(manager.Failed());
+        ASSERT_GE(done.size(), 2u);
+        EXPECT_FLOAT_EQ(done[1], c.afterFirst);
+        EXPECT_EQ(manager.PercentMovieDone(), 1.0f);
+        EXPECT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
     }
 }
 
