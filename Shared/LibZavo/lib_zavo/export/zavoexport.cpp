@@ -47,15 +47,20 @@ bool ZavoExport::IsPerFrameOutput(const ZavoRenderOptions& options)
 }
 
 // The count runs wide: a step past an end frame near the top of the int range
-// would wrap round to the far negative frames and never end.
+// would wrap round to the far negative frames and never end. At half the frame
+// rate the render takes every second frame, whatever step the record holds,
+// and numbers its files on from the first.
 bool ZavoExport::AnyFramePath(const ZavoRenderOptions& options, const std::function<bool(const PF_Path&)>& visit)
 {
-    const long long step = options.frameInc > 0 ? options.frameInc : 1;
+    const long long step = options.halfFps ? 2 : std::max(options.frameInc, 1);
     // Clamped as the render clamps them.
+    const long long first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
     const long long last = std::clamp(options.endFrame, -kFrameLimit, kFrameLimit);
-    for (long long frame = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit); frame <= last; frame += step)
-        if (visit(FramePathForPath(options.savePath, static_cast<int>(frame))))
+    for (long long frame = first; frame <= last; frame += step) {
+        const long long number = options.halfFps ? (frame - first) / 2 + first : frame;
+        if (visit(FramePathForPath(options.savePath, static_cast<int>(number))))
             return true;
+    }
     return false;
 }
 
