@@ -45,6 +45,23 @@ TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQui
     EXPECT_EQ(Probe(movie), "64,48,12\n");
 }
 
+// At half the frame rate on one thread the encoding bar still fills as the
+// last frame goes in, rather than stopping halfway.
+TEST_F(ExportWindowTest, TheEncodingBarFillsAtHalfTheFrameRate)
+{
+    auto doc = MakeDocument(32, 32, 8);
+    ZavoRenderOptions* options = MakeOptions("Movie|Animated GIF", At("half.gif"), 8);
+    options->halfFps = true;
+    options->enableMultithreading = false;
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+    WaitForRender(window);
+    ASSERT_TRUE(window->RenderDone());
+    EXPECT_FALSE(window->RenderFailed());
+    ASSERT_NE(window->EncodeBar(), nullptr);
+    EXPECT_EQ(window->EncodeBar()->Value(), 1.0f);
+    CloseWindow(window);
+}
+
 TEST_F(ExportWindowTest, AWindowOfTheDocumentWindowClosesAndTellsItsOwner)
 {
     auto doc = MakeDocument(32, 32, 3);

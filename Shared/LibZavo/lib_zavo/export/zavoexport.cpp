@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -46,15 +47,20 @@ bool ZavoExport::IsPerFrameOutput(const ZavoRenderOptions& options)
 }
 
 // The count runs wide: a step past an end frame near the top of the int range
-// would wrap round to the far negative frames and never end.
+// would wrap round to the far negative frames and never end. At half the frame
+// rate the render takes every second frame, whatever step the record holds,
+// and numbers its files on from the first.
 bool ZavoExport::AnyFramePath(const ZavoRenderOptions& options, const std::function<bool(const PF_Path&)>& visit)
 {
-    const long long step = options.frameInc > 0 ? options.frameInc : 1;
+    const long long step = options.halfFps ? 2 : std::max(options.frameInc, 1);
     // Clamped as the render clamps them.
+    const long long first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
     const long long last = std::clamp(options.endFrame, -kFrameLimit, kFrameLimit);
-    for (long long frame = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit); frame <= last; frame += step)
-        if (visit(FramePathForPath(options.savePath, static_cast<int>(frame))))
+    for (long long frame = first; frame <= last; frame += step) {
+        const long long number = options.halfFps ? (frame - first) / 2 + first : frame;
+        if (visit(FramePathForPath(options.savePath, static_cast<int>(number))))
             return true;
+    }
     return false;
 }
 
@@ -67,17 +73,25 @@ bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options)
 
 // A name is taken by frame 1 of a sequence there, and by the first frame of
 // this range: a sequence renamed by an earlier render of the range starts
-// there, and rendering over it would replace it.
+// there, and rendering over it would replace it. Every number taken is an
+// entry of its own in the folder, so the search ends at the first free one,
+// however many earlier renders are there.
 PF_Path ZavoExport::RenameExportPath(const ZavoRenderOptions& options)
 {
-    if (!IsPerFrameOutput(options))
-        return options.savePath.RenameOnConflict("_");
+    const bool perFrame = IsPerFrameOutput(options);
     const int first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
+    const auto taken = [&](const PF_Path& candidate) {
+        if (!perFrame)
+            return AnythingAt(candidate);
+        return AnythingAt(FramePathForPath(candidate, 1)) || AnythingAt(FramePathForPath(candidate, first));
+    };
+    if (!perFrame && !taken(options.savePath))
+        return options.savePath;
     PF_Path candidate;
-    for (int n = 1; n <= 10000; ++n) {
+    for (int n = 1; n < INT_MAX; ++n) {
         candidate = options.savePath.AddFileNameSuffix(n, "_");
-        if (!AnythingAt(FramePathForPath(candidate, 1)) && !AnythingAt(FramePathForPath(candidate, first)))
-            return candidate;
+        if (!taken(candidate))
+            break;
     }
     return candidate;
 }

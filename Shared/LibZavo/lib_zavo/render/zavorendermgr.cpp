@@ -30,6 +30,7 @@ struct ZavoRenderMgr::Buffers {
     PF_BaseImage pass;        // handed to every layer call
     PF_BaseImage firstView;   // the first view of a stereo frame
     PF_BaseImage pixelation;  // the reduced frame of document pixelation
+    PF_RandomNumberGenerator layerRandom;  // as a layer saved on its own began its first view
 };
 
 namespace {
@@ -201,20 +202,61 @@ bool ZavoRenderMgr::Step()
         return false;
     }
     fLayerJustFinished = false;
-    if (!LayerStep()) {
-        if (fOptions->exportLayersIndividually && fLayerJustFinished) {
-            PostProcess();
-            Output();
-            if (fError)
-                return false;
-            ClearTarget();
-            if (fOptions->raster3D)
-                fOptions->raster3D->ClearDepth();
-            fGraphics->BeginDraw();
-        }
-        return true;
-    }
+    if (!LayerStep())
+        return fOptions->exportLayersIndividually && fLayerJustFinished ? FinishLayerFile() : true;
     return FinishFrame();
+}
+
+// A layer saved on its own is a frame of its own: in stereo it is drawn for
+// both views, and its file holds them combined as a whole frame's are.
+bool ZavoRenderMgr::FinishLayerFile()
+{
+    if (fStereoView == 0)
+        return DrawLayerForSecondView();
+    if (fStereoView == 1 && !CombineStereo())
+        return false;
+    PostProcess();
+    Output();
+    if (fError)
+        return false;
+    if (fStereoView == 2) {
+        fStereoView = 0;
+        Documents().SetRenderView(fOptions->document, 1);
+    }
+    RestartTarget();
+    return true;
+}
+
+bool ZavoRenderMgr::DrawLayerForSecondView()
+{
+    if (!KeepFirstView())
+        return false;
+    fStereoView = 1;
+    Documents().SetRenderView(fOptions->document, 2);
+    fPassIndex = 0;
+    fLayerPreRendered = false;
+    // Brush jitter repeats in both views.
+    fGraphics->fRandom = fBuffers->layerRandom;
+    RestartTarget();
+    return true;
+}
+
+void ZavoRenderMgr::RestartTarget()
+{
+    ClearTarget();
+    if (fOptions->raster3D)
+        fOptions->raster3D->ClearDepth();
+    fGraphics->BeginDraw();
+}
+
+bool ZavoRenderMgr::KeepFirstView()
+{
+    if (!EnsureImage(fBuffers->firstView, fOptions->targetImage->fWidth, fOptions->targetImage->fHeight)) {
+        Fail(kErrNoBuffers, "the first view of the stereo frame could not be kept");
+        return false;
+    }
+    PF_ImageOps::Blit(fOptions->targetImage, &fBuffers->firstView, 0, 0);
+    return true;
 }
 
 void ZavoRenderMgr::KeepFramesWhole(ZavoRenderOptions* o)
@@ -407,6 +449,8 @@ void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
     (void)g->AttachToImage(frameImage);
     g->ResetTransformMatrix();
     if (fPassIndex == 0) {
+        if (fStereoView == 0 && o->exportLayersIndividually)
+            fBuffers->layerRandom = g->fRandom;
         fLayerPreRendered = layer->PreRender(doc, g, o->targetImage, &fBuffers->pass, &fBuffers->layer, o);
         // Without layer effects a layer draws straight onto the frame, but a
         // Photoshop frame still needs its pixels apart.
@@ -461,29 +505,32 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
 bool ZavoRenderMgr::FinishFrame()
 {
     fGraphics->EndDraw();
-    if (fStereoView == 0) {
-        if (!EnsureImage(fBuffers->firstView, fOptions->targetImage->fWidth, fOptions->targetImage->fHeight)) {
-            Fail(kErrNoBuffers, "the first view of the stereo frame could not be kept");
-            return false;
+    if (fOptions->exportLayersIndividually) {
+        // Each layer's file is written, both views of it in stereo.
+        if (fStereoView >= 0) {
+            fStereoView = 2;
+            Documents().SetRenderView(fOptions->document, 0);
         }
-        PF_ImageOps::Blit(fOptions->targetImage, &fBuffers->firstView, 0, 0);
+        // Every layer hidden at the frame: no file, and yet the frame is done.
+        if (fLayerCounter == 0 && fFrameWritten)
+            fFrameWritten(fFrame.load(), nullptr);
+        return Advance();
+    }
+    if (fStereoView == 0) {
+        if (!KeepFirstView())
+            return false;
         fStereoView = 1;
         fNewFrame = true;
         return true;
     }
     if (fStereoView == 1 && !CombineStereo())
         return false;
-    if (!fOptions->exportLayersIndividually) {
-        PostProcess();
-        Output();
-        // A movie that could not take a frame cannot be completed, and a sequence
-        // goes on with no frame after one it could not write.
-        if (fError)
-            return false;
-    } else if (fLayerCounter == 0 && fFrameWritten) {
-        // Every layer hidden at the frame: no file, and yet the frame is done.
-        fFrameWritten(fFrame.load(), nullptr);
-    }
+    PostProcess();
+    Output();
+    // A movie that could not take a frame cannot be completed, and a sequence
+    // goes on with no frame after one it could not write.
+    if (fError)
+        return false;
     return Advance();
 }
 
@@ -553,7 +600,7 @@ void ZavoRenderMgr::Output()
     if (fHandOver) {
         if (!fHandOver(fFrame.load(), *o->targetImage))
             Fail(kErrWriterRefused, "the frame could not be handed over for the movie");
-        ++fMovieFrame;
+        fMovieFrame += FrameStep();
     } else if (o->movieWriter) {
         // Our encoder reads rows top first, as the frame holds them.
         FFMPEGWriter* encoder = o->movieWriter->Encoder();
@@ -562,7 +609,7 @@ void ZavoRenderMgr::Output()
         if (!encoder || encoder->Failed())
             Fail(kErrWriterRefused, "the movie did not take the frame", nullptr, o->savePath.Buffer(),
                  MovieFailureCause(*o));
-        ++fMovieFrame;
+        fMovieFrame += FrameStep();
     } else if (o->outputFormat.IsEqual("Image|PSD")) {
         FinishPsdFrame();
     } else if (o->animGIFWriter) {
@@ -570,10 +617,17 @@ void ZavoRenderMgr::Output()
         if (o->halfFps)
             fps *= 0.5f;
         o->animGIFWriter->AddFrame(o->targetImage, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
-        ++fMovieFrame;
+        fMovieFrame += FrameStep();
     } else if (!o->savePath.IsEmpty()) {
         WriteFrameFile();
     }
+}
+
+// The movie frame moves on by the frames the writer's frame stands for: the
+// writer's part done is full at the end of a range rendered at any step.
+int ZavoRenderMgr::FrameStep() const
+{
+    return std::max(fOptions->frameInc, 1);
 }
 
 int ZavoRenderMgr::FileFrameNumber() const
@@ -638,7 +692,7 @@ bool ZavoRenderMgr::Advance()
     if (o->endFrame > o->startFrame && frame < o->endFrame) {
         // A step below one, as a damaged settings file may hold, would never
         // reach the end; a huge one must not wrap round to an early frame.
-        const long long next = static_cast<long long>(frame) + std::max(o->frameInc, 1);
+        const long long next = static_cast<long long>(frame) + FrameStep();
         fFrame = static_cast<int>(std::min<long long>(next, INT_MAX));
         if (next <= o->endFrame) {
             fNewFrame = true;

@@ -91,12 +91,17 @@ private:
     void FinishLayer(ZavoLayer* layer);
     // Finishing steps; false when the run ends.
     bool FinishFrame();
+    bool FinishLayerFile();
+    bool DrawLayerForSecondView();
+    void RestartTarget();
+    bool KeepFirstView();
     bool CombineStereo();
     void PostProcess();
     void Output();
     void WriteFrameFile();
     void FinishPsdFrame();
     int FileFrameNumber() const;
+    int FrameStep() const;
     bool Advance();
     // Keeps the run's first failure: what went wrong, at the current frame,
     // with the layer and the file when they take part.
@@ -121,7 +126,7 @@ private:
     int fLayerIndex = 0;
     int fPassIndex = 0;
     std::atomic<int> fFrame{0};  // read by the caller's thread while a render thread ticks
-    long long fMovieFrame = 0;  // past the largest int once a range ending there is written
+    long long fMovieFrame = 0;  // next frame for the writer; past the largest int once a range ending there is written
     int fStereoView = -1;  // -1 none, 0 first, 1 second, 2 both done
     int fLayerCounter = 0;
     bool fLayerJustFinished = false;

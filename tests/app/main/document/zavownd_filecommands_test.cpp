@@ -491,6 +491,40 @@ TEST_F(FileCommandsTest, RepeatingAnExportWithoutOverwritingKeepsThePreviousRena
     EXPECT_EQ(gLog.back(), "render " + At("out/frame_2.png"));
 }
 
+// At half the frame rate the files looked at are those the render writes,
+// numbered on from the first, whatever step the settings hold: one of them is
+// not rendered over, and overwriting deletes those alone.
+TEST_F(FileCommandsTest, RepeatingAnExportAtHalfTheFrameRateLooksAtTheFilesItWrites)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 0;
+    options.endFrame = 9;
+    options.halfFps = true;
+    options.frameInc = 2;
+    options.overwriteExistingFiles = false;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    std::ofstream(At("out/frame_00001.png")) << "x";
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "render " + At("out/frame_1.png"));
+
+    options.overwriteExistingFiles = true;
+    std::vector<std::string> made;
+    for (int frame = 0; frame <= 9; ++frame) {
+        made.push_back(ZavoExport::FramePathForPath(options.savePath, frame).Buffer());
+        std::ofstream(made.back()) << "x";
+    }
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    for (int frame = 0; frame <= 9; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(fs::exists(made[static_cast<size_t>(frame)]), frame > 4);
+    }
+}
+
 // An output in the link's place of the user's keeps the link and the file it
 // names: the export replaces that file through the link.
 TEST_F(FileCommandsTest, RepeatingAnExportKeepsALinkInTheOutputsPlace)

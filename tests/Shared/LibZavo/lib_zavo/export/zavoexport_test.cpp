@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,45 @@ TEST(ZavoExport, ExistingOutputIsFoundOnlyAtRenderedFrames)
     EXPECT_FALSE(ZavoExport::ExportPathExists(options));
     std::ofstream(folder / "m.mp4") << "x";
     EXPECT_TRUE(ZavoExport::ExportPathExists(options));
+}
+
+// The frame files looked for, to keep or to replace, are the files the
+// render writes: at half the frame rate every second frame, numbered on from
+// the first, whatever step a settings file holds.
+TEST(ZavoExport, FrameFilesWalkedAreTheFilesTheRenderWrites)
+{
+    const struct {
+        bool halfFps;
+        int frameInc;
+    } kCases[] = {{true, 1}, {true, 2}, {true, 3}, {false, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.frameInc * 10 + c.halfFps);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(16, 16, 1);
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(16, 16, 32), 0);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = doc.get();
+        options.targetImage = &target;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path((folder / "r.png").c_str());
+        options.startFrame = 3;
+        options.endFrame = 12;
+        options.halfFps = c.halfFps;
+        options.frameInc = c.frameInc;
+        std::set<std::string> walked;
+        (void)ZavoExport::AnyFramePath(options, [&](const PF_Path& file) {
+            walked.insert(file.Name().Buffer());
+            return false;
+        });
+        ZavoRenderMgr manager;
+        manager.SetOptions(&options);
+        while (manager.Tick()) {
+        }
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(walked, FilesIn(folder.Path()));
+    }
 }
 
 // A range out at the ends of the int range is walked over the frames a
@@ -117,4 +157,33 @@ TEST(ZavoExport, FreeNamesTestFrameOneOfEachCandidate)
     options.savePath = PF_Path((folder / "g.gif").c_str());
     std::ofstream(folder / "g.gif") << "x";
     EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / "g_1.gif");
+}
+
+// However many earlier renders took the numbered names, the render gets one
+// of its own instead of writing over the last of them.
+TEST(ZavoExport, FreeNamesGoOnPastEveryNameTaken)
+{
+    const struct {
+        const char* format;
+        const char* name;
+        const char* taken;  // the file that takes number n
+        const char* free;
+    } kCases[] = {
+        {"Image|PNG", "r.png", "r_%d_00001.png", "r_10001.png"},
+        {"Movie|Animated GIF", "g.gif", "g_%d.gif", "g_10001.gif"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        ScratchFolder folder;
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString(c.format);
+        options.savePath = PF_Path((folder / c.name).c_str());
+        options.startFrame = 1;
+        options.endFrame = 3;
+        std::ofstream(folder / c.name) << "x";
+        for (int n = 1; n <= 10000; ++n)
+            std::ofstream(folder / PF_String::StringWithFormat(c.taken, n).Buffer()) << "x";
+        EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / c.free);
+    }
 }

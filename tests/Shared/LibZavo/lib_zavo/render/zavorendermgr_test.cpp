@@ -5,6 +5,7 @@
 #include "../layers/vector/meshlayertestsupport.h"
 #include "bonelayer.h"
 #include "imagelayer.h"
+#include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
@@ -87,6 +88,40 @@ TEST(ZavoRenderMgr, StepsThroughTheRangeAndNumbersHalfRateFiles)
         EXPECT_FALSE(manager.Failed());
         EXPECT_EQ(FilesIn(folder.Path()), c.files);
         EXPECT_EQ(run.options.frameInc, c.halfFps ? 2 : 1);
+    }
+}
+
+// The writer's bar follows the frames of the range handed over, every second
+// one at half the frame rate, and is full once the last one is in.
+TEST(ZavoRenderMgr, TheMoviesPartDoneFollowsTheFramesStep)
+{
+    const struct {
+        bool halfFps;
+        int frameInc;
+        float afterFirst;
+    } kCases[] = {{false, 1, 0.1f}, {true, 1, 0.2f}, {false, 3, 0.3f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.frameInc * 10 + c.halfFps);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 1);
+        ImageRun run(doc.get(), folder / "r.gif", 0, 9);
+        run.options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+        run.options.halfFps = c.halfFps;
+        run.options.frameInc = c.frameInc;
+        PF_AnimGIFWriter writer;
+        ASSERT_EQ(writer.CreateAnimatedGIF((folder / "r.gif").c_str()), 0);
+        run.options.animGIFWriter = &writer;
+        ZavoRenderMgr manager;
+        manager.SetOptions(&run.options);
+        std::vector<float> done;
+        while (manager.Tick())
+            if (done.empty() || done.back() != manager.PercentMovieDone())
+                done.push_back(manager.PercentMovieDone());
+        EXPECT_FALSE(manager.Failed());
+        ASSERT_GE(done.size(), 2u);
+        EXPECT_FLOAT_EQ(done[1], c.afterFirst);
+        EXPECT_EQ(manager.PercentMovieDone(), 1.0f);
+        EXPECT_EQ(writer.Finish(), PF_AnimGIFWriter::kOK);
     }
 }
 
@@ -324,6 +359,60 @@ TEST(ZavoRenderMgr, LayersExportedOneFileEach)
     ASSERT_EQ(PF_ImageIo::LoadImage((folder / "render_003_00012.png").c_str(), &third, 0, false), 0);
     EXPECT_EQ(third.fPixels[80 * 4 + 1], 200);  // the third layer's square at x = (48 + 32) % 92
     EXPECT_EQ(third.fPixels[48 * 4 + 0], 0);    // the first layer's square is not there
+}
+
+// A frame layer seen from each eye of a stereo frame in its own place.
+class EyeLayer : public FrameLayer {
+public:
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* pass, int index,
+                  ZavoRenderOptions* o) override
+    {
+        fOffset = fPlace + 5 * doc->fStereoEye;
+        fRed = static_cast<uint8_t>(fPlace + 60 * doc->fStereoEye);
+        FrameLayer::RenderMe(doc, g, target, pass, index, o);
+    }
+    int fPlace = 0;
+};
+
+std::unique_ptr<ZavoDoc> MakeStereoDocument(int mode, const std::vector<int>& places)
+{
+    auto doc = MakeFrameDocument(100, 30, 0);
+    doc->fStereoMode = mode;
+    doc->fStereoSeparation = 1.0f;
+    for (int place : places) {
+        auto* layer = new EyeLayer;
+        layer->fPlace = place;
+        doc->AddLayer(layer);
+    }
+    return doc;
+}
+
+// Each layer's file of a stereo frame holds both views of that layer,
+// combined as the whole frame's are.
+TEST(ZavoRenderMgr, LayersExportedOneByOneKeepBothStereoViews)
+{
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        ScratchFolder folder;
+        auto doc = MakeStereoDocument(mode, {10, 40});
+        ImageRun run(doc.get(), folder / "layers.png", 3, 3);
+        run.options.exportLayersIndividually = true;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(doc->fStereoEye, 0);
+        const int places[] = {10, 40};
+        for (int i = 0; i < 2; ++i) {
+            auto alone = MakeStereoDocument(mode, {places[i]});
+            const std::string name = "alone" + std::to_string(i + 1);
+            ImageRun whole(alone.get(), folder / (name + ".png"), 3, 3);
+            ZavoRenderMgr single;
+            whole.Run(single);
+            const std::string layer = ReadBytes(folder / ("layers_00" + std::to_string(i + 1) + "_00003.png"));
+            EXPECT_FALSE(layer.empty());
+            EXPECT_TRUE(layer == ReadBytes(folder / (name + "_00003.png"))) << "layer " << i + 1;
+        }
+    }
 }
 
 // An SVG file holds the whole document, even where a settings file asks for
