@@ -446,8 +446,14 @@ void ExporterWnd::RememberProfile(const char* path)
     recent.Add(path, 0);
     while (recent.Count() > 10)
         recent.RemoveAt(recent.Count() - 1);
-    fSettingsDatabase->fDirty = true;
+    SaveSettings();
     fLayer->UpdateRecentProfilesMenu();
+}
+
+void ExporterWnd::SaveSettings()
+{
+    fSettingsDatabase->fDirty = true;
+    (void)fSettingsDatabase->Save();
 }
 
 // --- Saving ---
@@ -751,7 +757,7 @@ void ExporterWnd::RememberExportFolder(const PF_Path& folder)
     recent.Add(folder.Buffer(), 0);
     while (recent.Count() > 20)
         recent.RemoveAt(recent.Count() - 1);
-    fSettingsDatabase->fDirty = true;
+    SaveSettings();
 }
 
 void ExporterWnd::SetFormat(const ZavoExportFormat& format)
@@ -1071,7 +1077,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     case kClearRecentProfiles:
         fSettingsDatabase->fExportProfiles.Clear();
-        fSettingsDatabase->fDirty = true;
+        SaveSettings();
         fLayer->UpdateRecentProfilesMenu();
         return;
     case kSelectionChanged:
