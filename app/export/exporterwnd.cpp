@@ -630,6 +630,7 @@ void ExporterWnd::OpenSettings()
     const bool several = pointers.size() > 1;  // the dialog then names a folder
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
+    (void)fSettingsDatabase->Save();  // the folders chosen in the dialog, whatever the answer
     // The queue renders on under the dialog: an item may have started, or
     // ended and gone, meanwhile. Those keep what they have.
     std::erase_if(items, [this, table](ExportQueueItem* item) {

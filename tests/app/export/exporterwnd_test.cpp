@@ -787,7 +787,8 @@ TEST_F(ExporterWndTest, ADestinationThatIsNoFolderIsRefused)
 }
 
 // A profile saved, a folder chosen and the profiles cleared reach the settings
-// file at once: the main window's exports read it while the exporter is open.
+// file at once, as does a folder chosen in the settings dialog: the main
+// window's exports read the file while the exporter is open.
 TEST_F(ExporterWndTest, RecentProfilesAndFoldersReachTheFileAsTheyChange)
 {
     Touch(At("walk.zavo"));
@@ -819,6 +820,22 @@ TEST_F(ExporterWndTest, RecentProfilesAndFoldersReachTheFileAsTheyChange)
     PF_Message clear(ExporterWnd::kClearRecentProfiles);
     window->HandleMessage(&clear);
     EXPECT_EQ(onFile(), "folder renders; ");
+
+    // A folder chosen in the settings dialog, which is then cancelled.
+    std::filesystem::create_directories(At("stills"));
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        PF_Message folder(ExportSettingsDlog::kFolderChosen);
+        folder.Set("path", At("stills").c_str());
+        dialog->HandleMessage(&folder);
+        run.fCancel();
+    }));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(onFile(), "folder stills; folder renders; ");
     window->CloseWhenIdle();
     ProcessEvents();
 }
