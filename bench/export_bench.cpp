@@ -4,7 +4,10 @@
 // 0.9 times the frames per second of "-r", the window beside "-r" at its own
 // nice 10); and an export profile of 5,000
 // items written and read back beside Python's json dump and load of the same
-// items (goal: at most 1x). Real time throughout: the references are programs.
+// items (goal: at most 1x); and the export settings of 40,000 exported
+// documents read, as each document open reads them, beside Python's json load
+// of the same file (goal: at most 3x). Real time throughout: the references
+// are programs.
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "exportqueueengine.h"
@@ -13,6 +16,7 @@
 #include "meshlayer.h"
 #include "zavodoc.h"
 #include "zavoexportformat.h"
+#include "zavoexportsettingsdatabase.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 
@@ -38,6 +42,7 @@ namespace {
 
 constexpr int kFrames = 240;
 constexpr int kProfileItems = 5000;
+constexpr int kSettingsRecords = 40000;
 
 // A 640 x 360 document of 240 frames, saved once.
 const std::string& Document()
@@ -297,6 +302,44 @@ void BM_PythonJsonDumpAndLoad(benchmark::State& state)
     }
 }
 
+// A settings file with the records of many exported documents, written once.
+const std::string& SettingsFile()
+{
+    static const std::string path = [] {
+        const std::string file = BenchScratchFile("export_bench", "zavo.exporter.settings");
+        std::ofstream out(file);
+        out << "{\"export_settings_list\": [";
+        for (int i = 0; i < kSettingsRecords; ++i)
+            out << (i > 0 ? ", " : "") << "{\"path\": \"/projects/scene " << i
+                << ".zavo\", \"export_settings\": {\"renderMutedChannels\": true}}";
+        out << "]}";
+        return file;
+    }();
+    return path;
+}
+
+void BM_SettingsDatabaseLoad(benchmark::State& state)
+{
+    const std::string& file = SettingsFile();
+    for (auto _ : state) {
+        ZavoExportSettingsDatabase database(file.c_str());
+        database.Load();
+        if (database.fExportSettings.size() != kSettingsRecords)
+            state.SkipWithError("the settings file could not be read");
+    }
+}
+
+void BM_PythonJsonLoadSettings(benchmark::State& state)
+{
+    const std::string& file = SettingsFile();
+    for (auto _ : state) {
+        if (!RunProgram({"python3", "-c",
+                         "import json, sys\nassert len(json.load(open(sys.argv[1]))['export_settings_list']) == 40000",
+                         file}))
+            state.SkipWithError("python3 failed");
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_RenderCommandLine)->Arg(1)->Arg(kFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -305,6 +348,8 @@ BENCHMARK(BM_RenderCommandLineNice10)->Arg(1)->Arg(kFrames)->Unit(benchmark::kMi
 BENCHMARK(BM_RenderExporterQueue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ProfileWriteAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonJsonDumpAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SettingsDatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonJsonLoadSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -358,6 +403,8 @@ int main(int argc, char** argv)
                        GoalSense::AtMost, 2.0, " %");
     reporter.PrintRatio("profile write and read / python json", "BM_ProfileWriteAndRead", "BM_PythonJsonDumpAndLoad",
                         1.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("export settings load / python json load", "BM_SettingsDatabaseLoad",
+                        "BM_PythonJsonLoadSettings", 3.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();
     return 0;
 }

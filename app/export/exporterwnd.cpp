@@ -446,8 +446,14 @@ void ExporterWnd::RememberProfile(const char* path)
     recent.Add(path, 0);
     while (recent.Count() > 10)
         recent.RemoveAt(recent.Count() - 1);
-    fSettingsDatabase->fDirty = true;
+    SaveSettings();
     fLayer->UpdateRecentProfilesMenu();
+}
+
+void ExporterWnd::SaveSettings()
+{
+    fSettingsDatabase->fDirty = true;
+    (void)fSettingsDatabase->Save();
 }
 
 // --- Saving ---
@@ -624,6 +630,7 @@ void ExporterWnd::OpenSettings()
     const bool several = pointers.size() > 1;  // the dialog then names a folder
     const int answer = dialog->DoModal();
     fSettingsOpen = false;
+    (void)fSettingsDatabase->Save();  // the folders chosen in the dialog, whatever the answer
     // The queue renders on under the dialog: an item may have started, or
     // ended and gone, meanwhile. Those keep what they have.
     std::erase_if(items, [this, table](ExportQueueItem* item) {
@@ -751,7 +758,7 @@ void ExporterWnd::RememberExportFolder(const PF_Path& folder)
     recent.Add(folder.Buffer(), 0);
     while (recent.Count() > 20)
         recent.RemoveAt(recent.Count() - 1);
-    fSettingsDatabase->fDirty = true;
+    SaveSettings();
 }
 
 void ExporterWnd::SetFormat(const ZavoExportFormat& format)
@@ -1071,7 +1078,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     case kClearRecentProfiles:
         fSettingsDatabase->fExportProfiles.Clear();
-        fSettingsDatabase->fDirty = true;
+        SaveSettings();
         fLayer->UpdateRecentProfilesMenu();
         return;
     case kSelectionChanged:

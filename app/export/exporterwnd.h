@@ -132,6 +132,9 @@ private:
     bool QueueProfileItems(const ExportQueueProfile& profile);
     bool LocateMissingProject(PF_Path& project, bool& askAgain);
     void RememberProfile(const char* path);
+    // Writes the settings file at once: the main window's exports list the
+    // recent folders from it, and a window that never closes keeps its changes.
+    void SaveSettings();
     void ChooseFilesToAdd();
     void ChooseProfileFile();
     void ListenForHandOver();  // exporterwnd_handover_qt.cpp

@@ -786,6 +786,60 @@ TEST_F(ExporterWndTest, ADestinationThatIsNoFolderIsRefused)
     ProcessEvents();
 }
 
+// A profile saved, a folder chosen and the profiles cleared reach the settings
+// file at once, as does a folder chosen in the settings dialog: the main
+// window's exports read the file while the exporter is open.
+TEST_F(ExporterWndTest, RecentProfilesAndFoldersReachTheFileAsTheyChange)
+{
+    Touch(At("walk.zavo"));
+    std::filesystem::create_directories(At("renders"));
+    ExporterWnd* window = OpenExporter();
+    const auto onFile = [&] {
+        ZavoExportSettingsDatabase saved(fApp->ExporterSettingsPath().Buffer());
+        saved.Load();
+        std::string listed;
+        for (int i = 0; i < saved.fExportProfiles.Count(); ++i)
+            listed += "profile " + std::string(PF_Path(saved.fExportProfiles[i]).Name().Buffer()) + "; ";
+        for (int i = 0; i < saved.fExportFolders.Count(); ++i)
+            listed += "folder " + std::string(PF_Path(saved.fExportFolders[i]).Name().Buffer()) + "; ";
+        return listed;
+    };
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message save(ExporterWnd::kSaveProfile);
+    save.Set("path", At("queue.zavoexport").c_str());
+    window->HandleMessage(&save);
+    EXPECT_EQ(onFile(), "profile queue.zavoexport; ");
+
+    ExportQueueTable* table = window->Layer()->Table();
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    PF_Message chosen(ExportQueueTable::kChooseFolder);
+    chosen.Set("path", At("renders").c_str());
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(onFile(), "profile queue.zavoexport; folder renders; ");
+
+    PF_Message clear(ExporterWnd::kClearRecentProfiles);
+    window->HandleMessage(&clear);
+    EXPECT_EQ(onFile(), "folder renders; ");
+
+    // A folder chosen in the settings dialog, which is then cancelled.
+    std::filesystem::create_directories(At("stills"));
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        PF_Message folder(ExportSettingsDlog::kFolderChosen);
+        folder.Set("path", At("stills").c_str());
+        dialog->HandleMessage(&folder);
+        run.fCancel();
+    }));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(onFile(), "folder stills; folder renders; ");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRendered)
 {
     ExporterWnd* window = OpenExporter();

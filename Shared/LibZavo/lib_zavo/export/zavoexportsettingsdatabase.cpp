@@ -9,6 +9,11 @@
 
 namespace {
 
+std::string Bytes(const PF_String& text)
+{
+    return std::string(text.Buffer(), static_cast<size_t>(text.Length()));
+}
+
 bool IsFolder(const char* path)
 {
     struct stat info;
@@ -81,19 +86,28 @@ ZavoExportSettings* ZavoExportSettingsDatabase::SettingsFor(const char* document
     return nullptr;
 }
 
-void ZavoExportSettingsDatabase::Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings)
+ZavoExportSettingsDatabase::Places ZavoExportSettingsDatabase::PlacesOfRecords() const
 {
-    for (auto& entry : fExportSettings)
-        if (entry.first == documentPath) {
-            entry.second = std::move(settings);
-            return;
-        }
-    fExportSettings.emplace_back(documentPath, std::move(settings));
+    Places places;
+    for (size_t i = 0; i < fExportSettings.size(); ++i)
+        places.try_emplace(Bytes(fExportSettings[i].first), i);
+    return places;
+}
+
+void ZavoExportSettingsDatabase::Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings,
+                                       Places& places)
+{
+    const auto [place, added] = places.try_emplace(Bytes(documentPath), fExportSettings.size());
+    if (added)
+        fExportSettings.emplace_back(documentPath, std::move(settings));
+    else
+        fExportSettings[place->second].second = std::move(settings);
 }
 
 void ZavoExportSettingsDatabase::SetSettings(const char* documentPath, std::unique_ptr<ZavoExportSettings> settings)
 {
-    Store(PF_String(documentPath), std::move(settings));
+    Places places = PlacesOfRecords();
+    Store(PF_String(documentPath), std::move(settings), places);
     fDirty = true;
 }
 
@@ -110,6 +124,7 @@ bool ZavoExportSettingsDatabase::LoadWhole()
     PF_JSONReader reader;
     if (!reader.loadFile(fPath.Buffer(), nullptr))
         return false;
+    Places places;
     // A member of the wrong kind ends the walk: what was read before it stays.
     const bool whole = reader.readRoot(
         [&] {
@@ -135,7 +150,7 @@ bool ZavoExportSettingsDatabase::LoadWhole()
                 auto settings = std::make_unique<ZavoExportSettings>();
                 ZavoRenderMgr::InitRenderOptions(&settings->fRenderOptions);
                 if (reader.readObject("export_settings", false, [&] { return settings->Load(reader); }))
-                    Store(path, std::move(settings));
+                    Store(path, std::move(settings), places);
             });
             return true;
         },
@@ -147,17 +162,17 @@ bool ZavoExportSettingsDatabase::LoadWhole()
 
 PF_String ZavoExportSettingsDatabase::StoredForm::RecordFor(const PF_String& documentPath) const
 {
-    for (const auto& [path, text] : records)
-        if (path == documentPath)
-            return text;
-    return PF_String();
+    const auto place = places.find(Bytes(documentPath));
+    return place == places.end() ? PF_String() : records[place->second].second;
 }
 
 ZavoExportSettingsDatabase::StoredForm ZavoExportSettingsDatabase::Stored() const
 {
     StoredForm form{PathsText(fExportFolders), PathsText(fExportProfiles), OptionsText(fDefaultOptions), {}};
-    for (const auto& [path, settings] : fExportSettings)
+    for (const auto& [path, settings] : fExportSettings) {
+        form.places.try_emplace(Bytes(path), form.records.size());
         form.records.emplace_back(path, RecordText(settings.get()));
+    }
     return form;
 }
 
@@ -179,9 +194,10 @@ void ZavoExportSettingsDatabase::Refresh()
         fDefaultOptions = onFile.fDefaultOptions;
     // Records only here stay: changed here, or left out of the file because
     // their document was missing when it was written.
+    Places places = PlacesOfRecords();
     for (auto& [path, settings] : onFile.fExportSettings)
         if (here.RecordFor(path) == fBase.RecordFor(path))
-            Store(path, std::move(settings));
+            Store(path, std::move(settings), places);
     fBase = onFile.fBase;
 }
 

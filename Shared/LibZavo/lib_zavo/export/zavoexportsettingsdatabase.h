@@ -5,6 +5,8 @@
 #include "zavorenderoptions.h"  // held by value
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,19 +51,27 @@ public:
     bool fDirty = false;
 
 private:
+    // Places in a list of records by document path: a file holds as many
+    // records as its size allows, and looking each one up by walking the list
+    // would take a time that grows with their square.
+    using Places = std::unordered_map<std::string, size_t>;
+
     // The members in the file's own text, to tell what was changed here.
     struct StoredForm {
         PF_String folders;
         PF_String profiles;
         PF_String defaults;
         std::vector<std::pair<PF_String, PF_String>> records;
+        Places places;  // of `records`
         // Empty when the document has no record.
         PF_String RecordFor(const PF_String& documentPath) const;
     };
 
     // Load; true when the file was there and read to its end.
     bool LoadWhole();
-    void Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings);
+    Places PlacesOfRecords() const;
+    // Stores or replaces the record of a document; `places` are those of fExportSettings and kept so.
+    void Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings, Places& places);
     StoredForm Stored() const;
 
     StoredForm fBase;  // as last loaded, saved or refreshed
