@@ -308,8 +308,11 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
     int64_t b = xMajor ? py[0] : px[0];
     int64_t depth = pz[0];
     int64_t error = 2 * minor - major;
+    Square lastPainted{};
+    bool painted = false;
     for (int64_t k = 0; k <= major; ++k) {
-        PaintLinePixel(static_cast<int>(xMajor ? a : b), static_cast<int>(xMajor ? b : a), depth);
+        PaintLinePixel(static_cast<int>(xMajor ? a : b), static_cast<int>(xMajor ? b : a), depth, &lastPainted,
+                       &painted);
         if (error >= 0) {
             b += minorStep;
             error -= 2 * major;
@@ -321,7 +324,13 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
     return true;
 }
 
-void PF_Raster3D::PaintLinePixel(int x, int y, int64_t depth)
+// A wide line is a square of its width about every pixel of it that passes
+// the depth test, all in one colour. Each square is painted only where the
+// last one painted does not already cover: a band of the rows it adds and a
+// band of the columns, so that a line costs its length times its width, not
+// times its width squared, which for a line as wide as the frame is the whole
+// frame again at every pixel.
+void PF_Raster3D::PaintLinePixel(int x, int y, int64_t depth, Square* lastPainted, bool* painted)
 {
     if (x < 0 || y < 0 || x >= fDepthWidth || y >= fDepthHeight || x >= fDest.fWidth || y >= fDest.fHeight)
         return;
@@ -334,9 +343,39 @@ void PF_Raster3D::PaintLinePixel(int x, int y, int64_t depth)
         return;
     }
     const int left = x - fLineWidth / 2, top = y - fLineWidth / 2;
+    const Square now{left, top, left + fLineWidth - 1, top + fLineWidth - 1};
+    if (!*painted) {
+        FillLineRect(now.left, now.top, now.right, now.bottom);
+    } else {
+        const Square& last = *lastPainted;
+        // The rows outside the last square, across the whole width ...
+        if (now.top < last.top)
+            FillLineRect(now.left, now.top, now.right, std::min(now.bottom, last.top - 1));
+        if (now.bottom > last.bottom)
+            FillLineRect(now.left, std::max(now.top, last.bottom + 1), now.right, now.bottom);
+        // ... and in the rows both share, the columns outside it.
+        const int sharedTop = std::max(now.top, last.top), sharedBottom = std::min(now.bottom, last.bottom);
+        if (now.left < last.left)
+            FillLineRect(now.left, sharedTop, std::min(now.right, last.left - 1), sharedBottom);
+        if (now.right > last.right)
+            FillLineRect(std::max(now.left, last.right + 1), sharedTop, now.right, sharedBottom);
+    }
+    *lastPainted = now;
+    *painted = true;
+}
+
+// Within the target only: the image operations' clipping would move a
+// rectangle beside the target onto its edge.
+void PF_Raster3D::FillLineRect(int left, int top, int right, int bottom)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, fDest.fWidth - 1);
+    bottom = std::min(bottom, fDest.fHeight - 1);
+    if (right < left || bottom < top)
+        return;
     PF_image view;
-    if (PF_ImageOps::FillImage(&fDest, PF_Rect(left, top, left + fLineWidth - 1, top + fLineWidth - 1), &view, true) ==
-        0)
+    if (PF_ImageOps::FillImage(&fDest, PF_Rect(left, top, right, bottom), &view, true) == 0)
         PF_ImageOps::Clear(&view, fColor);
 }
 
