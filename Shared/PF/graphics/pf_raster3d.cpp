@@ -27,7 +27,8 @@ enum Slot { kX, kShade, kU, kV, kZ, kY, kW, kR, kG, kB, kA, kSlots };
 constexpr int kClipRoom = 48;
 using ClipList = std::array<PF_vertex, kClipRoom>;
 
-// Lines whose ends the divide throws this far outside any target are not walked.
+// Lines whose ends the divide throws this far outside any target are cut to
+// the target before they are walked.
 constexpr int64_t kLineReach = int64_t{1} << 22;
 constexpr int64_t kLineDepthSlack = 0x140000;  // 20 depth units in 16.16
 
@@ -92,6 +93,34 @@ bool ClipPlane(const PF_vertex* in, int count, int plane, PF_vertex* out, int* o
         }
     }
     *outCount = n;
+    return true;
+}
+
+// Cuts a line's ends in pixels to the box from (-1, -1) to (width, height),
+// its depth along with them; false when nothing of the line lies there.
+bool CutLineToBox(double x[2], double y[2], double z[2], double width, double height)
+{
+    const double dx = x[1] - x[0], dy = y[1] - y[0], dz = z[1] - z[0];
+    const double towards[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {x[0] + 1.0, width - x[0], y[0] + 1.0, height - y[0]};
+    double first = 0.0, last = 1.0;
+    for (int side = 0; side < 4; ++side) {
+        if (towards[side] == 0.0) {
+            if (room[side] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = room[side] / towards[side];
+        if (towards[side] < 0.0)
+            first = std::max(first, t);
+        else
+            last = std::min(last, t);
+    }
+    if (first > last)
+        return false;
+    const double x0 = x[0], y0 = y[0], z0 = z[0];
+    x[0] = x0 + first * dx, y[0] = y0 + first * dy, z[0] = z0 + first * dz;
+    x[1] = x0 + last * dx, y[1] = y0 + last * dy, z[1] = z0 + last * dz;
     return true;
 }
 
@@ -282,7 +311,7 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
 {
     if (fDest.fBytesPerPixel != 4 || fDepthRows.empty())
         return true;
-    int64_t px[2], py[2], pz[2];
+    double ex[2], ey[2], ez[2];
     const PF_vertex* ends[2] = {&from, &to};
     for (int i = 0; i < 2; ++i) {
         const float q = 1.0f / ends[i]->w;
@@ -291,9 +320,23 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
         const float z = std::clamp(ends[i]->z * q * 32768.0f, -32768.0f, 32768.0f);
         if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(z))
             return true;
-        px[i] = RoundHalfAway(x);
-        py[i] = RoundHalfAway(y);
-        pz[i] = static_cast<int64_t>(static_cast<double>(z) * 65536.0);
+        ex[i] = x, ey[i] = y, ez[i] = z;
+    }
+    int64_t px[2], py[2], pz[2];
+    auto toPixels = [&] {
+        for (int i = 0; i < 2; ++i) {
+            px[i] = RoundHalfAway(ex[i]);
+            py[i] = RoundHalfAway(ey[i]);
+            pz[i] = static_cast<int64_t>(ez[i] * 65536.0);
+        }
+    };
+    toPixels();
+    // An end near the eye lies far beside the target: the line is walked
+    // across the target only, where its pixels are.
+    if (std::llabs(px[1] - px[0]) > kLineReach || std::llabs(py[1] - py[0]) > kLineReach) {
+        if (!CutLineToBox(ex, ey, ez, fDest.fWidth, fDest.fHeight))
+            return true;
+        toPixels();
     }
     const int64_t dx = px[1] - px[0], dy = py[1] - py[0];
     if (std::llabs(dx) > kLineReach || std::llabs(dy) > kLineReach)

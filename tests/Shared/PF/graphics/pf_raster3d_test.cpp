@@ -404,6 +404,36 @@ TEST_F(Raster3D, LinesShowOverFacesAtTheirDepthAndDrawWideSquares)
         }
 }
 
+// An end close to the eye lands millions of pixels beside the target: the
+// line still crosses the target there, and only that part is walked.
+TEST_F(Raster3D, ALineReachingFarBesideTheTargetIsDrawnAcrossIt)
+{
+    Target(16, 16);  // the size the corners are placed in
+    const struct {
+        PF_vertex from, to;
+        int row;    // the row the line crosses, or -1 for one passing above the target
+        int first;  // its first column
+    } cases[] = {
+        {At(-2e7f, 8), At(3e7f, 8), 8, 0},
+        {At(5, 3), At(9e6f, 3), 3, 5},
+        {At(-4e7f, 12, 0.0f, 1e-6f), At(1e8f, 12), 12, 0},
+        {At(-2e7f, -3), At(2e7f, -3), -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        Target(16, 16);
+        fRaster.SetColor(0, 0, 255);
+        PF_poly line{};
+        line.count = 2;
+        line.pts[0] = c.from;
+        line.pts[1] = c.to;
+        EXPECT_TRUE(fRaster.DrawPoly(&line));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(Raw(x, y) != 0, y == c.row && x >= c.first) << x << "," << y;
+    }
+}
+
 TEST_F(Raster3D, ALineWithOneEndBeyondTheFarPlaneIsNotDrawn)
 {
     Target(16, 16);
