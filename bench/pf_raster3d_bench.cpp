@@ -1,5 +1,6 @@
 // Draws 100,000 perspective-textured, depth-tested triangles scattered over a
-// 1920 x 1080 target through the 3D rasteriser and reports triangles per second.
+// 1920 x 1080 target through the 3D rasteriser and reports triangles per second;
+// then wide lines across the target, as a 3D layer's thick edges, in lines per second.
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_raster3d.h"
@@ -62,6 +63,33 @@ void BM_TexturedTriangles(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kTriangles), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_TexturedTriangles)->Unit(benchmark::kMillisecond);
+
+// Lines from corner to corner of the target, as wide as the argument in pixels:
+// from a thick edge to one wider than the whole frame.
+void BM_WideLines(benchmark::State& state)
+{
+    PF_BaseImage target;
+    if (target.Initialize(1920, 1080, 32) != 0) {
+        state.SkipWithError("no image");
+        return;
+    }
+    PF_Raster3D raster;
+    raster.SetDest(&target, nullptr);
+    raster.SetColor(0, 0, 0);
+    raster.fLineWidth = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        raster.ClearDepth();
+        PF_poly line{};
+        line.count = 2;
+        line.pts[0] = PF_vertex{};
+        line.pts[0].x = -1.7f, line.pts[0].y = -0.9f, line.pts[0].w = 1.0f;
+        line.pts[1] = line.pts[0];
+        line.pts[1].x = 1.7f, line.pts[1].y = 0.9f;
+        benchmark::DoNotOptimize(raster.DrawPoly(&line));
+    }
+    state.counters["lines/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WideLines)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,8 @@ enum Slot { kX, kShade, kU, kV, kZ, kY, kW, kR, kG, kB, kA, kSlots };
 constexpr int kClipRoom = 48;
 using ClipList = std::array<PF_vertex, kClipRoom>;
 
-// Lines whose ends the divide throws this far outside any target are not walked.
+// Lines whose ends the divide throws this far outside any target are cut to
+// the target before they are walked.
 constexpr int64_t kLineReach = int64_t{1} << 22;
 constexpr int64_t kLineDepthSlack = 0x140000;  // 20 depth units in 16.16
 
@@ -92,6 +93,34 @@ bool ClipPlane(const PF_vertex* in, int count, int plane, PF_vertex* out, int* o
         }
     }
     *outCount = n;
+    return true;
+}
+
+// Cuts a line's ends in pixels to the box from (-1, -1) to (width, height),
+// its depth along with them; false when nothing of the line lies there.
+bool CutLineToBox(double x[2], double y[2], double z[2], double width, double height)
+{
+    const double dx = x[1] - x[0], dy = y[1] - y[0], dz = z[1] - z[0];
+    const double towards[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {x[0] + 1.0, width - x[0], y[0] + 1.0, height - y[0]};
+    double first = 0.0, last = 1.0;
+    for (int side = 0; side < 4; ++side) {
+        if (towards[side] == 0.0) {
+            if (room[side] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = room[side] / towards[side];
+        if (towards[side] < 0.0)
+            first = std::max(first, t);
+        else
+            last = std::min(last, t);
+    }
+    if (first > last)
+        return false;
+    const double x0 = x[0], y0 = y[0], z0 = z[0];
+    x[0] = x0 + first * dx, y[0] = y0 + first * dy, z[0] = z0 + first * dz;
+    x[1] = x0 + last * dx, y[1] = y0 + last * dy, z[1] = z0 + last * dz;
     return true;
 }
 
@@ -282,7 +311,7 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
 {
     if (fDest.fBytesPerPixel != 4 || fDepthRows.empty())
         return true;
-    int64_t px[2], py[2], pz[2];
+    double ex[2], ey[2], ez[2];
     const PF_vertex* ends[2] = {&from, &to};
     for (int i = 0; i < 2; ++i) {
         const float q = 1.0f / ends[i]->w;
@@ -291,9 +320,23 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
         const float z = std::clamp(ends[i]->z * q * 32768.0f, -32768.0f, 32768.0f);
         if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(z))
             return true;
-        px[i] = RoundHalfAway(x);
-        py[i] = RoundHalfAway(y);
-        pz[i] = static_cast<int64_t>(static_cast<double>(z) * 65536.0);
+        ex[i] = x, ey[i] = y, ez[i] = z;
+    }
+    int64_t px[2], py[2], pz[2];
+    auto toPixels = [&] {
+        for (int i = 0; i < 2; ++i) {
+            px[i] = RoundHalfAway(ex[i]);
+            py[i] = RoundHalfAway(ey[i]);
+            pz[i] = static_cast<int64_t>(ez[i] * 65536.0);
+        }
+    };
+    toPixels();
+    // An end near the eye lies far beside the target: the line is walked
+    // across the target only, where its pixels are.
+    if (std::llabs(px[1] - px[0]) > kLineReach || std::llabs(py[1] - py[0]) > kLineReach) {
+        if (!CutLineToBox(ex, ey, ez, fDest.fWidth, fDest.fHeight))
+            return true;
+        toPixels();
     }
     const int64_t dx = px[1] - px[0], dy = py[1] - py[0];
     if (std::llabs(dx) > kLineReach || std::llabs(dy) > kLineReach)
@@ -308,8 +351,11 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
     int64_t b = xMajor ? py[0] : px[0];
     int64_t depth = pz[0];
     int64_t error = 2 * minor - major;
+    Square lastPainted{};
+    bool painted = false;
     for (int64_t k = 0; k <= major; ++k) {
-        PaintLinePixel(static_cast<int>(xMajor ? a : b), static_cast<int>(xMajor ? b : a), depth);
+        PaintLinePixel(static_cast<int>(xMajor ? a : b), static_cast<int>(xMajor ? b : a), depth, &lastPainted,
+                       &painted);
         if (error >= 0) {
             b += minorStep;
             error -= 2 * major;
@@ -321,7 +367,13 @@ bool PF_Raster3D::DrawLine(const PF_vertex& from, const PF_vertex& to)
     return true;
 }
 
-void PF_Raster3D::PaintLinePixel(int x, int y, int64_t depth)
+// A wide line is a square of its width about every pixel of it that passes
+// the depth test, all in one colour. Each square is painted only where the
+// last one painted does not already cover: a band of the rows it adds and a
+// band of the columns, so that a line costs its length times its width, not
+// times its width squared, which for a line as wide as the frame is the whole
+// frame again at every pixel.
+void PF_Raster3D::PaintLinePixel(int x, int y, int64_t depth, Square* lastPainted, bool* painted)
 {
     if (x < 0 || y < 0 || x >= fDepthWidth || y >= fDepthHeight || x >= fDest.fWidth || y >= fDest.fHeight)
         return;
@@ -334,9 +386,39 @@ void PF_Raster3D::PaintLinePixel(int x, int y, int64_t depth)
         return;
     }
     const int left = x - fLineWidth / 2, top = y - fLineWidth / 2;
+    const Square now{left, top, left + fLineWidth - 1, top + fLineWidth - 1};
+    if (!*painted) {
+        FillLineRect(now.left, now.top, now.right, now.bottom);
+    } else {
+        const Square& last = *lastPainted;
+        // The rows outside the last square, across the whole width ...
+        if (now.top < last.top)
+            FillLineRect(now.left, now.top, now.right, std::min(now.bottom, last.top - 1));
+        if (now.bottom > last.bottom)
+            FillLineRect(now.left, std::max(now.top, last.bottom + 1), now.right, now.bottom);
+        // ... and in the rows both share, the columns outside it.
+        const int sharedTop = std::max(now.top, last.top), sharedBottom = std::min(now.bottom, last.bottom);
+        if (now.left < last.left)
+            FillLineRect(now.left, sharedTop, std::min(now.right, last.left - 1), sharedBottom);
+        if (now.right > last.right)
+            FillLineRect(std::max(now.left, last.right + 1), sharedTop, now.right, sharedBottom);
+    }
+    *lastPainted = now;
+    *painted = true;
+}
+
+// Within the target only: the image operations' clipping would move a
+// rectangle beside the target onto its edge.
+void PF_Raster3D::FillLineRect(int left, int top, int right, int bottom)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, fDest.fWidth - 1);
+    bottom = std::min(bottom, fDest.fHeight - 1);
+    if (right < left || bottom < top)
+        return;
     PF_image view;
-    if (PF_ImageOps::FillImage(&fDest, PF_Rect(left, top, left + fLineWidth - 1, top + fLineWidth - 1), &view, true) ==
-        0)
+    if (PF_ImageOps::FillImage(&fDest, PF_Rect(left, top, right, bottom), &view, true) == 0)
         PF_ImageOps::Clear(&view, fColor);
 }
 

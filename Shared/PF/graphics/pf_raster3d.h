@@ -68,7 +68,12 @@ private:
 
     bool FillClipped(PF_poly* poly, const PF_vertex* vertices, int count);
     bool DrawLine(const PF_vertex& from, const PF_vertex& to);
-    void PaintLinePixel(int x, int y, int64_t depth);
+    // Whole pixels, bounds included.
+    struct Square {
+        int left, top, right, bottom;
+    };
+    void PaintLinePixel(int x, int y, int64_t depth, Square* lastPainted, bool* painted);
+    void FillLineRect(int left, int top, int right, int bottom);
     bool PassesOpacityMap(int64_t u, int64_t v) const;
     bool ReadTexel3D(int64_t u, int64_t v, uint32_t* texel) const;
     bool PaintPixel(uint8_t* pixel, unsigned char type, const int64_t* values, const float* perspective);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +404,36 @@ TEST_F(Raster3D, LinesShowOverFacesAtTheirDepthAndDrawWideSquares)
         }
 }
 
+// An end close to the eye lands millions of pixels beside the target: the
+// line still crosses the target there, and only that part is walked.
+TEST_F(Raster3D, ALineReachingFarBesideTheTargetIsDrawnAcrossIt)
+{
+    Target(16, 16);  // the size the corners are placed in
+    const struct {
+        PF_vertex from, to;
+        int row;    // the row the line crosses, or -1 for one passing above the target
+        int first;  // its first column
+    } cases[] = {
+        {At(-2e7f, 8), At(3e7f, 8), 8, 0},
+        {At(5, 3), At(9e6f, 3), 3, 5},
+        {At(-4e7f, 12, 0.0f, 1e-6f), At(1e8f, 12), 12, 0},
+        {At(-2e7f, -3), At(2e7f, -3), -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        Target(16, 16);
+        fRaster.SetColor(0, 0, 255);
+        PF_poly line{};
+        line.count = 2;
+        line.pts[0] = c.from;
+        line.pts[1] = c.to;
+        EXPECT_TRUE(fRaster.DrawPoly(&line));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(Raw(x, y) != 0, y == c.row && x >= c.first) << x << "," << y;
+    }
+}
+
 TEST_F(Raster3D, ALineWithOneEndBeyondTheFarPlaneIsNotDrawn)
 {
     Target(16, 16);
@@ -482,5 +514,61 @@ TEST_F(Raster3D, SpansFromTheEndsOfTheIntRangeFillWhatLiesBetween)
         int left[11] = {c.left, 0, 0, 0, 0x10000}, right[11] = {c.right, 0, 0, 0, 0x10000};
         fRaster.Scanline(0, left, right, 0);
         EXPECT_EQ(CountPainted(), c.painted);
+    }
+}
+
+// A wide line covers a square of its width about each of its pixels that
+// passes the depth test, also where the squares reach past the target or are
+// wider than it, and never about a pixel a nearer face hides. The pixels that
+// pass are those a one pixel wide line paints over the same face.
+TEST_F(Raster3D, WideLinesCoverTheSquaresAboutEveryPixelThatShows)
+{
+    struct Case {
+        float x0, y0, x1, y1;
+        int width;
+    };
+    const Case cases[] = {
+        {2, 20, 37, 20, 5},    // along x
+        {37, 5, 37, 30, 4},    // along y, backwards
+        {1, 1, 38, 30, 3},     // steep diagonal off both corners
+        {38, 2, 3, 28, 7},     // shallow, right to left
+        {-10, 15, 50, 17, 9},  // from beyond the left edge to beyond the right
+        {5, 5, 30, 25, 90},    // wider than the target
+        {6, 16, 6, 16, 2},     // a dot
+    };
+    const int w = 40, h = 32;
+    auto draw = [&](const Case& c, int width) {
+        Target(w, h);
+        fRaster.SetColor(255, 0, 0);
+        PF_poly face = Quad(14, 0, 26, h, 0.5f, 0);  // nearer, across the middle
+        EXPECT_TRUE(fRaster.DrawPoly(&face));
+        fRaster.SetColor(0, 0, 255);
+        fRaster.fLineWidth = width;
+        PF_poly line{};
+        line.count = 2;
+        line.pts[0] = At(c.x0, c.y0, 0.25f);
+        line.pts[1] = At(c.x1, c.y1, 0.25f);
+        EXPECT_TRUE(fRaster.DrawPoly(&line));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " width " << c.width);
+        draw(c, 1);
+        std::vector<std::pair<int, int>> shown;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (Raw(x, y) == Word(0, 0, 255))
+                    shown.emplace_back(x, y);
+        ASSERT_FALSE(shown.empty());
+        draw(c, c.width);
+        const int reach = c.width / 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool covered = false;
+                for (const auto& [sx, sy] : shown)
+                    covered = covered || (x >= sx - reach && x < sx - reach + c.width && y >= sy - reach &&
+                                          y < sy - reach + c.width);
+                const uint32_t expected = covered ? Word(0, 0, 255) : (x >= 14 && x < 26 ? Word(255, 0, 0) : 0);
+                ASSERT_EQ(Raw(x, y), expected) << x << "," << y;
+            }
     }
 }
