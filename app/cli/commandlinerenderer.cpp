@@ -8,6 +8,7 @@
 #include "pf_imageio.h"
 #include "pf_mediabaseio.h"
 #include "pf_numbertext.h"
+#include "pf_regularfile.h"
 #include "pf_stringlist.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
@@ -739,7 +740,10 @@ int CommandLineRenderer::OpenOutput(ZavoRenderSession& session, const ZavoRender
     // writer puts the new one in its place.
     if (movie && !savePath.IsWritablePath())
         return Error(kErrNotWritten, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
-    if (kind == EXPORT_FORMAT_ANIMATED_GIF && !savePath.IsWritablePath())
+    // The GIF is copied to its path only once every frame is rendered: a
+    // folder or a pipe there is refused now rather than after the whole render.
+    const bool noFileThere = ItemExists(savePath.Buffer()) && !PF_RegularFile::Exists(savePath.Buffer());
+    if (kind == EXPORT_FORMAT_ANIMATED_GIF && (noFileThere || !savePath.IsWritablePath()))
         return Error(kErrNotWritten, "Unable to create animated GIF for writing. Check path: %s", savePath.Buffer());
     switch (session.Open()) {
     case ZavoRenderSession::kOpened:

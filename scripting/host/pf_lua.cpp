@@ -193,12 +193,26 @@ const char* ReadFileChunk(lua_State*, void* data, size_t* size)
     return *size ? chunk->block : nullptr;
 }
 
+// The first character after the byte-order mark that editors may put at
+// the start of a UTF-8 file; the file's first character when it has none.
+int FirstCharacterAfterByteOrderMark(FILE* file)
+{
+    const int c = std::fgetc(file);
+    if (c != 0xEF)
+        return c;
+    if (std::fgetc(file) == 0xBB && std::fgetc(file) == 0xBF)
+        return std::fgetc(file);
+    // Not a mark: the compiler reads the file from its start. (It is a regular file.)
+    std::clearerr(file);
+    return std::fseek(file, 0, SEEK_SET) == 0 ? std::fgetc(file) : EOF;
+}
+
 // A first line such as "#!/usr/bin/lua" is no Lua: it is left out, its line
 // feed kept so that messages give the file's own line numbers. A precompiled
 // chunk behind it has no line numbers to keep.
 void SkipFirstLineComment(FileChunk& chunk)
 {
-    int c = std::fgetc(chunk.file);
+    int c = FirstCharacterAfterByteOrderMark(chunk.file);
     if (c == '#') {
         do
             c = std::fgetc(chunk.file);

@@ -412,6 +412,35 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     EXPECT_TRUE(FileThere(good));
 }
 
+// A GIF reaches its path only after its last frame: a path that holds no file
+// it could replace fails at once, and the next document still renders.
+TEST(CommandLineRenderer, AnAnimatedGIFWithNoFileToReplaceIsRefusedBeforeItsFrames)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string next = folder / "next.zavo";
+    Touch(next);
+    const struct {
+        const char* kind;
+        int (*make)(const char* path);
+    } kCases[] = {
+        {"folder", [](const char* path) { return mkdir(path, 0700); }},
+        {"pipe", [](const char* path) { return mkfifo(path, 0600); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        const std::string doc = folder / (std::string(c.kind) + ".zavo");
+        const std::string gif = folder / (std::string(c.kind) + ".gif");
+        Touch(doc);
+        ASSERT_EQ(c.make(gif.c_str()), 0);
+        std::filesystem::remove(folder / "next.gif");
+        Renderer r({"-r", doc, next, "-f", "gif", "-multithread", "no"});
+        EXPECT_EQ(r.renderer.Render(), 109);
+        EXPECT_EQ(r.err.Text(), "Error (109): Unable to create animated GIF for writing. Check path: " + gif + "\n");
+        EXPECT_TRUE(FileThere(folder / "next.gif"));
+    }
+}
+
 // A movie that is refused leaves an existing file whole.
 TEST(CommandLineRenderer, ARefusedMovieLeavesTheOldMovie)
 {

@@ -71,6 +71,9 @@ TEST_F(PF_LuaTest, DoFileReportsASyntaxErrorAsTheCompilerDoes)
         {"third.lua", "local a = 1\nlocal b = 2\nif a then\n"},
         {"shebang.lua", "#!/usr/bin/lua5.2\nx = 1\ny = (\n"},
         {"string.lua", "s = 'open\n"},
+        {"bom.lua", "\xEF\xBB\xBFx = 1\ny = (\n"},
+        {"bomshebang.lua", "\xEF\xBB\xBF#!/usr/bin/lua5.2\nx = 1\ny = (\n"},
+        {"halfbom.lua", "\xEF\xBBx = 1\n"},
     };
     size_t lines = 0;
     for (const auto& file : files) {
@@ -86,6 +89,8 @@ TEST_F(PF_LuaTest, DoFileRunsTheFileAndReportsARuntimeErrorInOneLine)
 {
     EXPECT_EQ(fLua.DoFile(Write("good.lua", "#!/usr/bin/lua5.2\nx = 41 + 1\nreturn 1, 2").c_str()), 0);
     EXPECT_EQ(Global("x"), 42);
+    EXPECT_EQ(fLua.DoFile(Write("marked.lua", "\xEF\xBB\xBFx = 43").c_str()), 0);  // as an editor saved it
+    EXPECT_EQ(Global("x"), 43);
     EXPECT_EQ(lua_gettop(fLua.State()), 0);
     EXPECT_TRUE(Console().empty());
     const std::string path = Write("runtime.lua", "#\nlocal t = nil\n\nerror('broken here')\n");

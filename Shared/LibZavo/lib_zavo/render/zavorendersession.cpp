@@ -18,6 +18,7 @@
 #include "zavothreadedrendermgr.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -251,6 +252,16 @@ ZavoRenderSession::OpenResult ZavoRenderSession::OpenAnimatedGIF()
     const PF_String palette = Documents().Metadata(fDoc, "gifPalette");
     if (!palette.IsEmpty())
         gif->fPaletteText = palette;
+    // The GIF is copied to its path once its last frame is rendered: a folder
+    // or a pipe there is refused now, not after the whole render.
+    std::error_code error;
+    const auto there = std::filesystem::status(o.savePath.Buffer(), error).type();
+    if (there != std::filesystem::file_type::not_found && there != std::filesystem::file_type::regular &&
+        there != std::filesystem::file_type::none) {
+        WriterFailed(there == std::filesystem::file_type::directory ? PF_Error::CauseOfErrno(EISDIR)
+                                                                    : PF_String("not a file"));
+        return kGIFNotCreated;
+    }
     if (gif->CreateAnimatedGIF(o.savePath.Buffer()) != PF_AnimGIFWriter::kOK) {
         WriterFailed(PF_Error::CauseOfErrno(gif->Failure()));
         return kGIFNotCreated;

@@ -10,6 +10,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 TEST(ZavoRenderSession, AnimatedGIFsFitIn1920By1080KeepingTheirProportions)
 {
     const struct {
@@ -137,5 +139,33 @@ TEST(ZavoRenderSession, ARunOfItsOwnNeverRendersForAnotherMovie)
         EXPECT_TRUE(session.Finish(false));
         EXPECT_FALSE(options.renderingForParentMovie);
         EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"r_00000.png"});
+    }
+}
+
+// An animated GIF reaches its path only after its last frame: a path that
+// holds a folder or a pipe fails the opening, before any frame is rendered.
+TEST(ZavoRenderSession, AnAnimatedGIFWithNoFileToReplaceIsNotOpened)
+{
+    const struct {
+        const char* name;
+        int (*make)(const char* path);
+        const char* cause;
+    } kCases[] = {
+        {"folder.gif", [](const char* path) { return mkdir(path, 0700); }, "Is a directory"},
+        {"pipe.gif", [](const char* path) { return mkfifo(path, 0600); }, "not a file"},
+    };
+    ScratchFolder folder;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        ASSERT_EQ(c.make(path.c_str()), 0);
+        auto doc = MakeFrameDocument(16, 8, 2);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+        options.savePath = PF_Path(path.c_str());
+        ZavoRenderSession session(doc.get(), options, ZavoRenderSession::MovieLayers::kIgnore);
+        EXPECT_EQ(session.Open(), ZavoRenderSession::kGIFNotCreated);
+        EXPECT_EQ(std::string(session.Failure().Buffer()), path + ": " + c.cause);
     }
 }
