@@ -1,6 +1,9 @@
 // Draws 100,000 perspective-textured, depth-tested triangles scattered over a
 // 1920 x 1080 target through the 3D rasteriser and reports triangles per second;
-// then wide lines across the target, as a 3D layer's thick edges, in lines per second.
+// then wide lines across the target, as a 3D layer's thick edges, in lines per
+// second. Goal: a line wider than the whole target costs at most 40 times the
+// target's clearing, the least any drawing over every pixel does.
+#include "benchratio.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_raster3d.h"
@@ -91,6 +94,30 @@ void BM_WideLines(benchmark::State& state)
 }
 BENCHMARK(BM_WideLines)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// The reference: every pixel of the target written once.
+void BM_ClearTarget(benchmark::State& state)
+{
+    PF_BaseImage target;
+    if (target.Initialize(1920, 1080, 32) != 0) {
+        state.SkipWithError("no image");
+        return;
+    }
+    for (auto _ : state) {
+        PF_ImageOps::Clear(&target, rgb_color{0, 0, 0, 255});
+        benchmark::DoNotOptimize(target.PixelAddress(0, 0));
+    }
+}
+BENCHMARK(BM_ClearTarget)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("a line wider than the target / the target cleared", "BM_WideLines/4096", "BM_ClearTarget",
+                        40.0);
+    benchmark::Shutdown();
+    return 0;
+}
