@@ -597,6 +597,20 @@ TEST_F(LoadedScriptsTest, LayoutGroupsTheTableLacksEnterTheirTexts)
     EXPECT_STREQ(app.AppString("/Tools/Group/Other=Other"), "Other");
 }
 
+// A layout group named below a text the table has ("/Tools/Group/Draw/Mine")
+// leaves that text as it is: made a level, the Draw group read "msg".
+TEST_F(LoadedScriptsTest, ALayoutGroupBelowATextKeepsThatText)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.DefineAppString("/Tools/Group/Draw", "Dessin");
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "group \"/Tools/Group/Draw/Mine=Mine\"\ntool a\n");
+    PutScript("factory/Tool/a.lua", "A");
+    fManager->ReloadScripts();
+    EXPECT_STREQ(app.AppString("/Tools/Group/Draw=Draw"), "Dessin");
+    const char* mine = "/Tools/Group/Draw/Mine";
+    EXPECT_STREQ(app.AppStringFromKey(mine), mine);
+}
+
 namespace {
 
 // Old user layouts and a newer factory layout.
