@@ -571,13 +571,13 @@ class Writer:
             self.emit("    ScriptBudget::ChargeWork(L, 0, %s);" % " + ".join(held))
             initialiser = function.initialiser or "(%s)" % arguments
             self.emit("    %s* object = new %s%s;" % (cls, cls, initialiser))
-            self.emit("    tolua_markdeletable(L, object);")
+            self.emit('    tolua_markdeletable(L, object, "%s");' % cls)
             self.emit('    tolua_pushusertype(L, object, "%s");' % cls)
             results = 1
         elif function.kind == "delete":
             self.emit("    if (tolua_destroycopy(L, 1))")
             self.emit("        return 0;")
-            self.emit("    if (!tolua_takedeletable(L, self))")
+            self.emit('    if (!tolua_takedeletable(L, self, "%s"))' % cls)
             self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
             # The members scripts reached inside the object go with it.
             if scope.releases:
@@ -733,7 +733,7 @@ class Writer:
             if collected_scope.keeps:
                 self.emit("    if (self && %s(self))" % collected_scope.keeps)
                 self.emit("        return 0;")
-            self.emit("    if (!self || !tolua_takedeletable(L, self))")
+            self.emit('    if (!self || !tolua_takedeletable(L, self, "%s"))' % name)
             self.emit("        return 0;")
             if collected_scope.releases:
                 self.emit("    %s(L, self);" % collected_scope.releases)

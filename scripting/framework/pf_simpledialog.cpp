@@ -244,7 +244,7 @@ int PF_SimpleDialog::DeleteFromScript(lua_State* state)
         return luaL_error(state, "error in function 'delete': the dialog is running");
     if (dialog->ShowsOffThisThread())
         return luaL_error(state, "error in function 'delete': the dialog shows on the main thread");
-    if (!tolua_takedeletable(state, dialog))
+    if (!tolua_takedeletable(state, dialog, "PF_SimpleDialog"))
         return luaL_error(state, "error in function 'delete': the object is not the script's own");
     tolua_releaserange(state, dialog, sizeof(*dialog));
     delete dialog;

@@ -116,7 +116,7 @@ PF_Message* StoredMessage(lua_State* state, const PF_Message& holder, PF_Message
 {
     if (!nested)
         return nullptr;
-    if (nested != &holder && tolua_takedeletable(state, nested))
+    if (nested != &holder && tolua_takedeletable(state, nested, "PF_Message"))
         return nested;
     return new PF_Message(*nested);
 }
@@ -470,7 +470,7 @@ int SetPopupDialog(lua_State* state)
     if (auto* held = dynamic_cast<PF_SimpleDialog*>(previous); held && held->IsRunning())
         return luaL_error(state, "error in function 'SetDialog': the dialog it holds is running");
     // A dialog given to a button already has an owner; two would delete it twice.
-    if (!tolua_takedeletable(state, dialog))
+    if (!tolua_takedeletable(state, dialog, "PF_Dialog"))
         return luaL_error(state, "error in function 'SetDialog': the dialog is not the script's own");
     popup->SetDialog(dialog);
     delete previous;  // the pop-up owned it

@@ -36,6 +36,7 @@ constexpr char kTypesKey[] = "tolua_types";
 constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
 constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
 constexpr char kDeletableKey[] = "tolua_new";
+constexpr char kMadeAsKey[] = "tolua_madeas";  // object the state may destroy -> its class
 constexpr char kCycleKey[] = "tolua_cycle";  // the metatable of the cycle's watch
 // the lookup tables of the metatables (see ClassIndexEvent), as keys
 constexpr char kLookupsKey[] = "tolua_lookups";
@@ -1240,6 +1241,34 @@ int ScriptType(lua_State* state)
     return 1;
 }
 
+// The class an object the state may destroy was made as (none: forgotten): a
+// box cast to another class ("tolua.cast") must not have it destroyed as that class.
+void NoteMadeAs(lua_State* state, void* object, const char* type)
+{
+    PushRegistryTable(state, kMadeAsKey);
+    lua_pushlightuserdata(state, object);
+    lua_pushstring(state, type);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+}
+
+// Whether an object made as its noted class may be destroyed as `type`: that
+// class or one of its bases. An object without a note passes.
+bool WasMadeAs(lua_State* state, void* object, const char* type)
+{
+    PushRegistryTable(state, kMadeAsKey);
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    bool fits = true;
+    if (const char* made = lua_tostring(state, -1)) {
+        PushMetatable(state, made);
+        fits = Satisfies(state, -1, type);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+    return fits;
+}
+
 // Whether the script made the object with `new` and no native owner took it
 // since: only such an object may be handed to the state's collector.
 bool IsScriptsOwn(lua_State* state, void* object)
@@ -1256,9 +1285,12 @@ int ScriptTakeOwnership(lua_State* state)
 {
     bool taken = CopyOf(state, 1) != nullptr;  // a copy is the state's already
     if (!taken && BoxOf(state, 1) && IsScriptsOwn(state, AddressOf(state, 1)) && PushClassMetatable(state, 1)) {
+        // The collector of a class the box was cast to would not destroy it.
+        const Type* type = TypeOfMetatable(state, -1);
+        const bool madeAs = type && WasMadeAs(state, AddressOf(state, 1), type->name.c_str());
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
-        if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
+        if (madeAs && lua_iscfunction(state, -1) && AddressOf(state, 1)) {
             PushRegistryTable(state, kGcKey);
             lua_pushlightuserdata(state, AddressOf(state, 1));
             lua_pushvalue(state, -3);
@@ -1515,6 +1547,7 @@ void tolua_open(lua_State* state)
     WatchCycle(state);
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
+    NewRegistryTable(state, kMadeAsKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
     NewRegistryTable(state, kLookupsKey, nullptr);
@@ -1737,6 +1770,7 @@ void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook)
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)
 {
+    NoteMadeAs(state, object, type);
     PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_pushcfunction(state, collector);
@@ -1971,8 +2005,9 @@ bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
     return released;
 }
 
-void tolua_markdeletable(lua_State* state, void* object)
+void tolua_markdeletable(lua_State* state, void* object, const char* type)
 {
+    NoteMadeAs(state, object, type);
     PushRegistryTable(state, kDeletableKey);
     lua_pushlightuserdata(state, object);
     lua_pushboolean(state, 1);
@@ -1980,8 +2015,10 @@ void tolua_markdeletable(lua_State* state, void* object)
     lua_pop(state, 1);
 }
 
-bool tolua_takedeletable(lua_State* state, void* object)
+bool tolua_takedeletable(lua_State* state, void* object, const char* type)
 {
+    if (!WasMadeAs(state, object, type))
+        return false;
     bool owned = false;
     for (const char* key : {kDeletableKey, kGcKey}) {
         PushRegistryTable(state, key);
@@ -1994,6 +2031,8 @@ bool tolua_takedeletable(lua_State* state, void* object)
         lua_rawset(state, -3);
         lua_pop(state, 1);
     }
+    if (owned)
+        NoteMadeAs(state, object, nullptr);  // its class is forgotten with it
     return owned;
 }
 

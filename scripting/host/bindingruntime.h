@@ -136,9 +136,10 @@ void tolua_release(lua_State* state, void* object);
 // Forgets every boxed object whose address lies in [begin, begin + size): an
 // object and the members scripts reached inside it. False when none was boxed.
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size);
-// Notes that scripts made `object` with "new" and may delete it.
-void tolua_markdeletable(lua_State* state, void* object);
+// Notes that scripts made `object` with "new", as class `type`, and may delete it.
+void tolua_markdeletable(lua_State* state, void* object, const char* type);
 // True when scripts own `object` (made by "new", or owned by the state) and
-// may delete it; forgets that ownership. Members and objects native code
-// handed out are not theirs to delete.
-bool tolua_takedeletable(lua_State* state, void* object);
+// may delete it as class `type`, one it was made as or a base of that;
+// forgets that ownership. Members and objects native code handed out are not
+// theirs to delete, nor an object cast to a class it is not.
+bool tolua_takedeletable(lua_State* state, void* object, const char* type);

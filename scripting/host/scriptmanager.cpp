@@ -24,6 +24,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -181,6 +182,15 @@ void ScriptManager::AddModulePaths()
             continue;
         PF_Path modules(*root);
         modules.Append("Modules");
+        // The search path reads ";" as the end of a folder and "?" as the
+        // module's name, and has no way to quote them: such a folder would
+        // be searched under another name, or relative to the working folder.
+        if (std::strpbrk(modules.Buffer(), ";?")) {
+            PrintError(
+                (PF_String(modules.Buffer()) + ": not searched for compiled modules, its path holds \";\" or \"?\"")
+                    .Buffer());
+            continue;
+        }
         cpath += ";" + std::string(modules.Buffer()) + "/?.so";
     }
     lua_pushstring(state, cpath.c_str());

@@ -47,8 +47,12 @@ bool ToolScript::HasNoMouseDown() const
         lua_pop(state, 1);
         if (!lua_getmetatable(state, -1))
             break;
+        // The next table takes this one's place: host code has only a few
+        // stack slots, and a long chain must not grow past them.
         lua_pushstring(state, "__index");
         lua_rawget(state, -2);
+        lua_replace(state, -3);
+        lua_pop(state, 1);
     }
     lua_settop(state, top);
     return missing;

@@ -129,6 +129,7 @@ public:
     const char* AppStringFromKey(const char* keyPath);
     // Enters `text` under the key path, making the levels it names; for texts
     // that only a script or a layout brings, so that AppStringFromKey finds them.
+    // A path through an existing text enters nothing.
     void DefineAppString(const char* keyPath, const char* text);
     const char* Locale();
     const char* LocaleEnglishName();

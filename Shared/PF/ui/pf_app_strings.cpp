@@ -49,20 +49,25 @@ const char* LookUp(const PF_Message& root, const char* path, size_t length)
     return walked ? current->FindText(last.c_str()) : nullptr;
 }
 
-void Define(PF_Message& root, const char* path, size_t length, const char* text)
+// Enters the text, making the levels its path names. A later line of the
+// strings file may turn a text into a level; `keepTexts` refuses that.
+void Define(PF_Message& root, const char* path, size_t length, const char* text, bool keepTexts = false)
 {
     PF_Message* current = &root;
     std::string last;
-    WalkKeyPath(path, length, last, [&](const std::string& parent) {
+    const bool walked = WalkKeyPath(path, length, last, [&](const std::string& parent) {
         PF_Message* sub = current->GetMessage(parent.c_str());
         if (!sub) {
+            if (keepTexts && current->FindText(parent.c_str()))
+                return false;
             sub = new PF_Message;
             current->Set(parent.c_str(), sub);  // takes ownership
         }
         current = sub;
         return true;
     });
-    current->Set(last.c_str(), text);
+    if (walked)
+        current->Set(last.c_str(), text);
 }
 
 // What a text would have printf read from its arguments: each conversion's
@@ -148,7 +153,8 @@ void PF_App::DefineAppString(const char* keyPath, const char* text)
 {
     std::lock_guard<std::mutex> guard(fStringsLock);
     fStringsLoaded = true;  // a miss still answers with the request's default
-    Define(fStrings, keyPath, strlen(keyPath), text);
+    // A text on the way stays: made a level, it would read "msg" wherever shown.
+    Define(fStrings, keyPath, strlen(keyPath), text, true);
 }
 
 const char* PF_App::Locale()

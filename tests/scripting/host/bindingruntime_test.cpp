@@ -423,6 +423,21 @@ TEST_F(BindingRuntimeTest, ACollectorCalledByAScriptDestroysOnlyWhatIsOwned)
     EXPECT_EQ(Counted::gDestroyed, 3);  // and the copy made above, once its box went
 }
 
+// An object cast to a class it is not is never destroyed as that class: the
+// other class's collector, called or taken on, destroyed a Point as a Holder.
+TEST_F(BindingRuntimeTest, AnObjectCastToAnotherClassIsDestroyedOnlyAsItsOwn)
+{
+    EXPECT_EQ(Run("n = FIX.Point:new(3, 4)  c = tolua.cast(n, 'Holder')  FIX.Holder['.collector'](c)"), "");
+    EXPECT_EQ(Text("tolua.takeownership(c)"), "false");
+    EXPECT_EQ(Run("c = nil"), "");
+    Collect();
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 0);
+    EXPECT_EQ(Text("tolua.cast(n, 'Point'):Length()"), "5");
+    EXPECT_EQ(Run("n:delete()"), "");
+    EXPECT_EQ(Counted::gDestroyed, 1);
+}
+
 TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
 {
     auto* holder = new Holder;

@@ -168,6 +168,22 @@ setmetatable(Computed, {__index = function(t, k) if k == 'OnMouseDown' then aske
     EXPECT_STREQ(numbered->fTableName.Buffer(), "42");
 }
 
+// The button test walks a long inheritance chain, or one that loops, within
+// the few stack slots the state gives host code: it wrote past them.
+TEST_F(LoadedScriptsTest, ALongOrLoopingInheritanceChainMakesAButton)
+{
+    const auto chained = fManager->LoadToolScript(PutScript("t/chained.lua", "Chained", R"(
+local t = Chained
+for i = 1, 80 do local up = {} setmetatable(t, {__index = up}) t = up end
+)").c_str());
+    ASSERT_NE(chained, nullptr);
+    EXPECT_TRUE(chained->fButton);
+    const auto looping = fManager->LoadToolScript(
+        PutScript("t/looping.lua", "Looping", "setmetatable(Looping, {__index = Looping})\n").c_str());
+    ASSERT_NE(looping, nullptr);
+    EXPECT_TRUE(looping->fButton);
+}
+
 // The icon, a doubled icon as the large one when there is none, a cursor with
 // its hot spot at (1, 1); the custom resources' mirror of the factory folder
 // wins where it has a file.
@@ -595,6 +611,20 @@ TEST_F(LoadedScriptsTest, LayoutGroupsTheTableLacksEnterTheirTexts)
     const char* blank = "/Tools/Group/Blank";
     EXPECT_EQ(app.AppStringFromKey(blank), blank);  // no default, nothing entered
     EXPECT_STREQ(app.AppString("/Tools/Group/Other=Other"), "Other");
+}
+
+// A layout group named below a text the table has ("/Tools/Group/Draw/Mine")
+// leaves that text as it is: made a level, the Draw group read "msg".
+TEST_F(LoadedScriptsTest, ALayoutGroupBelowATextKeepsThatText)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.DefineAppString("/Tools/Group/Draw", "Dessin");
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "group \"/Tools/Group/Draw/Mine=Mine\"\ntool a\n");
+    PutScript("factory/Tool/a.lua", "A");
+    fManager->ReloadScripts();
+    EXPECT_STREQ(app.AppString("/Tools/Group/Draw=Draw"), "Dessin");
+    const char* mine = "/Tools/Group/Draw/Mine";
+    EXPECT_STREQ(app.AppStringFromKey(mine), mine);
 }
 
 namespace {

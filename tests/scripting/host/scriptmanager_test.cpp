@@ -105,6 +105,27 @@ TEST_F(ScriptManagerTest, EachModulesFolderJoinsTheSearchPathOnce)
     lua_pop(factoryOnly.State(), 2);
 }
 
+// The search path has no quoting: a folder whose path holds ";" would add the
+// text after it as a folder relative to the working folder, one with "?" would
+// be searched under the module's name. Such a folder is left out, and said so.
+TEST_F(ScriptManagerTest, AModulesFolderTheSearchPathCannotHoldIsLeftOut)
+{
+    const std::string before = Eval("package.cpath");
+    for (const char* user : {"us;er", "us?er"}) {
+        SCOPED_TRACE(user);
+        fs::create_directories(fFolder + "/" + user + "/Modules");
+        ScriptManager manager;
+        manager.SetScriptFolders((fFolder + "/factory").c_str(), (fFolder + "/" + user).c_str());
+        manager.ReloadScripts();
+        lua_getglobal(manager.State(), "package");
+        lua_getfield(manager.State(), -1, "cpath");
+        EXPECT_EQ(std::string(lua_tostring(manager.State(), -1)), before + ";" + fFolder + "/factory/Modules/?.so");
+        lua_pop(manager.State(), 2);
+        ASSERT_FALSE(Console().empty());
+        EXPECT_NE(Console().back().find(std::string(user) + "/Modules: not searched"), std::string::npos);
+    }
+}
+
 TEST_F(ScriptManagerTest, UserUtilityScriptsReplaceFactoryOnesOfTheSameName)
 {
     Write("factory/Utility/shared.lua", "ran = (ran or '') .. 'factory '");
