@@ -115,6 +115,28 @@ protected:
         Send(MainCommand::kFileNew);
         return dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
     }
+    // Two selected layers of the current document, each a reference to the
+    // layer of an original saved in a file of its own.
+    std::vector<MeshLayer*> SelectReferencesToTwoOriginals()
+    {
+        ZavoDoc* doc = Window()->CurrentDocument();
+        std::vector<MeshLayer*> copies;
+        for (const char* name : {"first.zavo", "second.zavo"}) {
+            ZavoDoc original;
+            auto* arm = new MeshLayer;
+            original.AddLayer(arm);
+            EXPECT_EQ(original.Save(At(name).c_str(), 1, {}), 0);
+            auto* copy = new MeshLayer;
+            doc->AddLayer(copy);
+            ZavoLayerRef reference;
+            reference.fDocPath = PF_Path(At(name).c_str());
+            reference.fLayerUUID = arm->UUID();
+            copy->SetLayerRefInfoSilent(reference);
+            doc->SetSelLayer(copy, !copies.empty(), true);
+            copies.push_back(copy);
+        }
+        return copies;
+    }
     // A new image layer made current in the current document, and the layer
     // settings opened on it from the panel.
     LayerDlog* OpenSettingsOnNewImageLayer(LayerWnd* panel, ImageLayer** made = nullptr)
@@ -1210,21 +1232,7 @@ TEST_F(MediaDecodeTest, EveryOriginalOfASelectionIsReadBehindTheWindowsProgress)
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
     ZavoDoc* doc = Window()->CurrentDocument();
-    std::vector<MeshLayer*> copies;
-    for (const char* name : {"first.zavo", "second.zavo"}) {
-        ZavoDoc original;
-        auto* arm = new MeshLayer;
-        original.AddLayer(arm);
-        ASSERT_EQ(original.Save(At(name).c_str(), 1, {}), 0);
-        auto* copy = new MeshLayer;
-        doc->AddLayer(copy);
-        ZavoLayerRef reference;
-        reference.fDocPath = PF_Path(At(name).c_str());
-        reference.fLayerUUID = arm->UUID();
-        copy->SetLayerRefInfoSilent(reference);
-        doc->SetSelLayer(copy, !copies.empty(), true);
-        copies.push_back(copy);
-    }
+    const std::vector<MeshLayer*> copies = SelectReferencesToTwoOriginals();
     ASSERT_EQ(doc->CountSelectedLayers(nullptr), 2);
     std::set<std::string> shown;
     QTimer watch;
@@ -1253,22 +1261,7 @@ TEST_F(MediaDecodeTest, AnUpdateAskedForWhileAnotherReadsItsOriginalsLeavesTheOt
 {
     LayerWnd* panel = OpenWithLayersPanel();
     ASSERT_NE(panel, nullptr);
-    ZavoDoc* doc = Window()->CurrentDocument();
-    std::vector<MeshLayer*> copies;
-    for (const char* name : {"first.zavo", "second.zavo"}) {
-        ZavoDoc original;
-        auto* arm = new MeshLayer;
-        original.AddLayer(arm);
-        ASSERT_EQ(original.Save(At(name).c_str(), 1, {}), 0);
-        auto* copy = new MeshLayer;
-        doc->AddLayer(copy);
-        ZavoLayerRef reference;
-        reference.fDocPath = PF_Path(At(name).c_str());
-        reference.fLayerUUID = arm->UUID();
-        copy->SetLayerRefInfoSilent(reference);
-        doc->SetSelLayer(copy, !copies.empty(), true);
-        copies.push_back(copy);
-    }
+    const std::vector<MeshLayer*> copies = SelectReferencesToTwoOriginals();
     // The second original is read once the first is in use.
     std::set<std::string> shown;
     bool interrupted = false;
