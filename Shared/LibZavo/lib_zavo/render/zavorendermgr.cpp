@@ -213,11 +213,7 @@ bool ZavoRenderMgr::FinishLayerFile()
 {
     if (fStereoView == 0)
         return DrawLayerForSecondView();
-    if (fStereoView == 1 && !CombineStereo())
-        return false;
-    PostProcess();
-    Output();
-    if (fError)
+    if (!OutputViews())
         return false;
     if (fStereoView == 2) {
         fStereoView = 0;
@@ -523,15 +519,22 @@ bool ZavoRenderMgr::FinishFrame()
         fNewFrame = true;
         return true;
     }
+    // A movie that could not take a frame cannot be completed, and a sequence
+    // goes on with no frame after one it could not write.
+    if (!OutputViews())
+        return false;
+    return Advance();
+}
+
+// The frame drawn, its two views combined in stereo, finished and written;
+// false once the output failed.
+bool ZavoRenderMgr::OutputViews()
+{
     if (fStereoView == 1 && !CombineStereo())
         return false;
     PostProcess();
     Output();
-    // A movie that could not take a frame cannot be completed, and a sequence
-    // goes on with no frame after one it could not write.
-    if (fError)
-        return false;
-    return Advance();
+    return !fError;
 }
 
 bool ZavoRenderMgr::CombineStereo()

@@ -96,6 +96,7 @@ private:
     void RestartTarget();
     bool KeepFirstView();
     bool CombineStereo();
+    bool OutputViews();
     void PostProcess();
     void Output();
     void WriteFrameFile();
