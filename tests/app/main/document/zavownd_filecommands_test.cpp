@@ -187,6 +187,19 @@ protected:
         gLog.clear();
         return fWindow->CurrentDocument();
     }
+    // The previous export settings of `doc`: a PNG sequence of the frames from
+    // `start` to `end` into "out/frame.png", its folder made.
+    ZavoRenderOptions& PreviousPngExport(ZavoDoc* doc, int start, int end)
+    {
+        ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path(At("out/frame.png").c_str());
+        options.startFrame = start;
+        options.endFrame = end;
+        doc->fExportSettings.fLoaded = true;
+        fs::create_directories(At("out"));
+        return options;
+    }
     void SendWithPath(int what, const std::string& path)
     {
         PF_Message message(what);
@@ -378,15 +391,9 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
     Send(MainCommand::kFileExportAnimationWithPreviousSettings);  // no previous export: nothing
     EXPECT_EQ(Joined(gLog), "");
 
-    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
-    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    options.savePath = PF_Path(At("out/frame.png").c_str());
-    options.startFrame = 1;
-    options.endFrame = 9;
+    ZavoRenderOptions& options = PreviousPngExport(doc, 1, 9);
     options.frameInc = 2;
     options.overwriteExistingFiles = true;
-    doc->fExportSettings.fLoaded = true;
-    fs::create_directories(At("out"));
     std::vector<std::string> made;
     for (int frame = 0; frame <= 10; ++frame) {
         const std::string file = ZavoExport::FramePathForPath(options.savePath, frame).Buffer();
@@ -421,14 +428,8 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
 TEST_F(FileCommandsTest, RepeatingAnExportOfAHugeRangeDeletesBehindAProgressWhoseCancelRendersNothing)
 {
     ZavoDoc* doc = NewDocument();
-    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
-    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    options.savePath = PF_Path(At("out/frame.png").c_str());
-    options.startFrame = 1;
-    options.endFrame = INT_MAX;
+    ZavoRenderOptions& options = PreviousPngExport(doc, 1, INT_MAX);
     options.overwriteExistingFiles = true;
-    doc->fExportSettings.fLoaded = true;
-    fs::create_directories(At("out"));
     std::ofstream(ZavoExport::FramePathForPath(options.savePath, 1).Buffer()) << "x";
     bool cancellable = false;
     std::function<void()> cancelOnceShown = [&] {
@@ -476,14 +477,8 @@ TEST_F(FileCommandsTest, RepeatingAnExportThatOverwritesAMovieLeavesTheOldOneToT
 TEST_F(FileCommandsTest, RepeatingAnExportWithoutOverwritingKeepsThePreviousRenamedSequence)
 {
     ZavoDoc* doc = NewDocument();
-    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
-    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    options.savePath = PF_Path(At("out/frame.png").c_str());
-    options.startFrame = 50;
-    options.endFrame = 60;
+    ZavoRenderOptions& options = PreviousPngExport(doc, 50, 60);
     options.overwriteExistingFiles = false;
-    doc->fExportSettings.fLoaded = true;
-    fs::create_directories(At("out"));
     for (const char* rendered : {"out/frame_00050.png", "out/frame_1_00050.png"})
         std::ofstream(At(rendered)) << "x";
     Send(MainCommand::kFileExportAnimationWithPreviousSettings);
@@ -497,16 +492,10 @@ TEST_F(FileCommandsTest, RepeatingAnExportWithoutOverwritingKeepsThePreviousRena
 TEST_F(FileCommandsTest, RepeatingAnExportAtHalfTheFrameRateLooksAtTheFilesItWrites)
 {
     ZavoDoc* doc = NewDocument();
-    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
-    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    options.savePath = PF_Path(At("out/frame.png").c_str());
-    options.startFrame = 0;
-    options.endFrame = 9;
+    ZavoRenderOptions& options = PreviousPngExport(doc, 0, 9);
     options.halfFps = true;
     options.frameInc = 2;
     options.overwriteExistingFiles = false;
-    doc->fExportSettings.fLoaded = true;
-    fs::create_directories(At("out"));
     std::ofstream(At("out/frame_00001.png")) << "x";
     Send(MainCommand::kFileExportAnimationWithPreviousSettings);
     ASSERT_FALSE(gLog.empty());
