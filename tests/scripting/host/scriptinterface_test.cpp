@@ -377,6 +377,37 @@ TEST_F(ScriptInterfaceTest, SnapToGridWithoutAFiniteSpacingLeavesThePoint)
     ZavoGlobals::GridStyle = style;
 }
 
+// A far point over a fine grid, both of which scripts may write, snaps to a
+// finite point near it in every style; the division overflowed and the point
+// came back infinite.
+TEST_F(ScriptInterfaceTest, SnapToGridKeepsAFarPointFinite)
+{
+    ZavoDoc doc;
+    ScriptInterface context(&doc, nullptr);
+    const int style = ZavoGlobals::GridStyle;
+    const struct {
+        float size;
+        PF_Vector2 point;
+    } cases[] = {
+        {1e-30f, {1e30f, -1e30f}},
+        {0.1f, {3e38f, -3e38f}},
+        {1e-44f, {1e-5f, 1e-5f}},
+    };
+    for (const auto& c : cases) {
+        context.fGridSize = c.size;
+        for (int gridStyle = 0; gridStyle <= 2; ++gridStyle) {
+            ZavoGlobals::GridStyle = gridStyle;
+            PF_Vector2 point = c.point;
+            context.SnapToGrid(&point);
+            SCOPED_TRACE(testing::Message() << c.size << " " << gridStyle);
+            ASSERT_TRUE(std::isfinite(point.x) && std::isfinite(point.y)) << point.x << ", " << point.y;
+            EXPECT_NEAR(point.x / c.point.x, 1.0, 1e-3);
+            EXPECT_NEAR(point.y / c.point.y, 1.0, 1e-3);
+        }
+    }
+    ZavoGlobals::GridStyle = style;
+}
+
 // Tools reach the operations through the interface object they are given.
 TEST_F(ScriptInterfaceTest, ToolsCallTheOperationsThroughTheirInterface)
 {
