@@ -277,8 +277,12 @@ ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
     if (layer->LayerType() == LT_VECTOR) {
         auto* mesh = static_cast<MeshLayer*>(layer);
         mesh->fScaleCompensation = ZavoGlobals::ScaleCompensation;
-        mesh->fNoiseAmp = 6.0f / height;
-        mesh->fNoiseScale = 48.0f / height;
+        // A script may have given the document no height: the noise keeps
+        // the layer's own measures then, which stay finite.
+        if (height > 0) {
+            mesh->fNoiseAmp = 6.0f / height;
+            mesh->fNoiseScale = 48.0f / height;
+        }
     }
     if (layer->IsGroupType())
         static_cast<GroupLayer*>(layer)->Expand(true);

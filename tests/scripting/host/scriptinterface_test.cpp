@@ -243,6 +243,22 @@ TEST_F(ScriptInterfaceTest, CreateNewLayerNamesAndPlacesItInOneUndoStep)
     EXPECT_FALSE(empty.IsUndoable());
 }
 
+// A document a script shaped without height gives a new drawing finite noise
+// measures; they were the infinite or negative quotients of its height.
+TEST_F(ScriptInterfaceTest, CreateNewLayerWithoutADocumentHeightKeepsTheNoiseFinite)
+{
+    for (const int height : {0, -240}) {
+        ZavoDoc doc;
+        doc.SetShape(320, height);
+        ScriptInterface context(&doc, nullptr);
+        auto* layer = static_cast<MeshLayer*>(context.CreateNewLayer(LT_VECTOR, false));
+        ASSERT_NE(layer, nullptr);
+        const MeshLayer plain;
+        EXPECT_EQ(layer->fNoiseAmp, plain.fNoiseAmp) << height;
+        EXPECT_EQ(layer->fNoiseScale, plain.fNoiseScale) << height;
+    }
+}
+
 // Deleting selects the neighbour below (or the group once it is empty), keeps
 // the only top-level layer, and the interface forgets what it deleted, also a
 // layer inside a deleted group.
