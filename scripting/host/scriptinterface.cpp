@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -91,9 +92,16 @@ int IndexIn(const GroupLayer* group, const ZavoLayer* layer)
 }
 
 // Halves round away from zero.
-float RoundHalfAway(float v)
+double RoundHalfAway(double v)
 {
-    return v > 0 ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
+    return v > 0 ? std::trunc(v + 0.5) : -std::trunc(0.5 - v);
+}
+
+// The grid rounds as single precision does, which decides the halves; where
+// single precision would overflow, the double value goes on.
+double AsSingle(double v)
+{
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : v;
 }
 
 // A particle layer lays out its children again once one is gone.
@@ -269,8 +277,12 @@ ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
     if (layer->LayerType() == LT_VECTOR) {
         auto* mesh = static_cast<MeshLayer*>(layer);
         mesh->fScaleCompensation = ZavoGlobals::ScaleCompensation;
-        mesh->fNoiseAmp = 6.0f / height;
-        mesh->fNoiseScale = 48.0f / height;
+        // A script may have given the document no height: the noise keeps
+        // the layer's own measures then, which stay finite.
+        if (height > 0) {
+            mesh->fNoiseAmp = 6.0f / height;
+            mesh->fNoiseScale = 48.0f / height;
+        }
     }
     if (layer->IsGroupType())
         static_cast<GroupLayer*>(layer)->Expand(true);
@@ -412,30 +424,34 @@ void ScriptInterface::SnapToGrid(PF_Vector2* point) const
 {
     // Scripts may write any grid size: without a finite spacing there is no
     // grid to snap to, and the point would turn into not-a-number.
-    const float s = fGridSize;
+    const double s = fGridSize;
     if (!point || s == 0 || !std::isfinite(s))
         return;
+    // A far point over a fine grid would overflow single precision and come
+    // back infinite.
+    const double x = point->x;
+    const double y = point->y;
     switch (ZavoGlobals::GridStyle) {
     case 0:
-        point->x = RoundHalfAway(point->x / s) * s;
-        point->y = RoundHalfAway(point->y / s) * s;
+        point->x = static_cast<float>(RoundHalfAway(AsSingle(x / s)) * s);
+        point->y = static_cast<float>(RoundHalfAway(AsSingle(y / s)) * s);
         break;
     case 1: {
-        const float radius = RoundHalfAway(std::hypot(point->x, point->y) / s) * s;
-        const float degrees = std::atan2(point->y, point->x) * 180.0f / std::numbers::pi_v<float>;
-        const float angle = RoundHalfAway(degrees / 15.0f) * 15.0f * std::numbers::pi_v<float> / 180.0f;
-        point->x = radius * std::cos(angle);
-        point->y = radius * std::sin(angle);
+        const double radius = RoundHalfAway(AsSingle(AsSingle(std::hypot(x, y)) / s)) * s;
+        const double degrees = AsSingle(std::atan2(y, x) * 180.0 / std::numbers::pi);
+        const double angle = RoundHalfAway(AsSingle(degrees / 15.0)) * 15.0 * std::numbers::pi / 180.0;
+        point->x = static_cast<float>(radius * std::cos(angle));
+        point->y = static_cast<float>(radius * std::sin(angle));
         break;
     }
     case 2: {
-        const float column = RoundHalfAway(point->x / s);
-        const float t = s / 0.8660254f;
-        point->x = column * s;
-        if (std::fmod(column, 2.0f) == 0)
-            point->y = RoundHalfAway(point->y / t) * t;
+        const double column = RoundHalfAway(AsSingle(x / s));
+        const double t = AsSingle(s / 0.8660254);
+        point->x = static_cast<float>(column * s);
+        if (std::fmod(column, 2.0) == 0)
+            point->y = static_cast<float>(RoundHalfAway(AsSingle(y / t)) * t);
         else
-            point->y = RoundHalfAway((point->y - t / 2) / t) * t + t / 2;
+            point->y = static_cast<float>(RoundHalfAway(AsSingle(AsSingle(y - t / 2) / t)) * t + t / 2);
         break;
     }
     default:

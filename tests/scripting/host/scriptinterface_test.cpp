@@ -243,6 +243,22 @@ TEST_F(ScriptInterfaceTest, CreateNewLayerNamesAndPlacesItInOneUndoStep)
     EXPECT_FALSE(empty.IsUndoable());
 }
 
+// A document a script shaped without height gives a new drawing finite noise
+// measures; they were the infinite or negative quotients of its height.
+TEST_F(ScriptInterfaceTest, CreateNewLayerWithoutADocumentHeightKeepsTheNoiseFinite)
+{
+    for (const int height : {0, -240}) {
+        ZavoDoc doc;
+        doc.SetShape(320, height);
+        ScriptInterface context(&doc, nullptr);
+        auto* layer = static_cast<MeshLayer*>(context.CreateNewLayer(LT_VECTOR, false));
+        ASSERT_NE(layer, nullptr);
+        const MeshLayer plain;
+        EXPECT_EQ(layer->fNoiseAmp, plain.fNoiseAmp) << height;
+        EXPECT_EQ(layer->fNoiseScale, plain.fNoiseScale) << height;
+    }
+}
+
 // Deleting selects the neighbour below (or the group once it is empty), keeps
 // the only top-level layer, and the interface forgets what it deleted, also a
 // layer inside a deleted group.
@@ -372,6 +388,37 @@ TEST_F(ScriptInterfaceTest, SnapToGridWithoutAFiniteSpacingLeavesThePoint)
             context.SnapToGrid(&point);
             EXPECT_EQ(point.x, 0.26f) << size << " " << gridStyle;
             EXPECT_EQ(point.y, -0.02f) << size << " " << gridStyle;
+        }
+    }
+    ZavoGlobals::GridStyle = style;
+}
+
+// A far point over a fine grid, both of which scripts may write, snaps to a
+// finite point near it in every style; the division overflowed and the point
+// came back infinite.
+TEST_F(ScriptInterfaceTest, SnapToGridKeepsAFarPointFinite)
+{
+    ZavoDoc doc;
+    ScriptInterface context(&doc, nullptr);
+    const int style = ZavoGlobals::GridStyle;
+    const struct {
+        float size;
+        PF_Vector2 point;
+    } cases[] = {
+        {1e-30f, {1e30f, -1e30f}},
+        {0.1f, {3e38f, -3e38f}},
+        {1e-44f, {1e-5f, 1e-5f}},
+    };
+    for (const auto& c : cases) {
+        context.fGridSize = c.size;
+        for (int gridStyle = 0; gridStyle <= 2; ++gridStyle) {
+            ZavoGlobals::GridStyle = gridStyle;
+            PF_Vector2 point = c.point;
+            context.SnapToGrid(&point);
+            SCOPED_TRACE(testing::Message() << c.size << " " << gridStyle);
+            ASSERT_TRUE(std::isfinite(point.x) && std::isfinite(point.y)) << point.x << ", " << point.y;
+            EXPECT_NEAR(point.x / c.point.x, 1.0, 1e-3);
+            EXPECT_NEAR(point.y / c.point.y, 1.0, 1e-3);
         }
     }
     ZavoGlobals::GridStyle = style;
