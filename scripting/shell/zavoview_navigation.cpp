@@ -195,16 +195,20 @@ void ZavoView::OrbitDown(PF_Point pt, bool distance)
         return;
     TakeViewSlot();
     const auto slot = static_cast<size_t>(fDoc->fCurViewport);
-    if (!fDoc->fOutsideViewEnabled[slot]) {
+    const bool turnsOn = !fDoc->fOutsideViewEnabled[slot];
+    if (turnsOn) {
         fDoc->EnableOutsideView(true);
         fGraphics->SetViewOffset(0.0f, 0.0f);
         fGraphics->SetViewZoom(1.0f);
-        DiscardSavedCanvas();
-        DrawMe();
     }
     fOrbitStart[0] = fDoc->fOutsideViewPitch[slot];
     fOrbitStart[1] = fDoc->fOutsideViewYaw[slot];
     fOrbitStart[2] = fDoc->fOutsideViewRadius[slot];
+    // Last: a tool may close the view while the pass draws it.
+    if (turnsOn) {
+        DiscardSavedCanvas();
+        DrawMe();
+    }
 }
 
 void ZavoView::OrbitMoved(PF_Point pt)

@@ -936,6 +936,21 @@ function RecordingTool:OnInputDeviceEvent(si, ev) if closeOn == "touch" then clo
     fLayer->SetLocked(false);
 }
 
+// The first orbit press shows the outside view at once, and a tool that
+// closes the view as it draws there ends the press: nothing more is kept.
+TEST_F(ZavoViewInputTest, AnOrbitPressWhoseDrawingClosesTheViewKeepsNothing)
+{
+    static ZavoViewInputTest* closing = nullptr;
+    closing = this;
+    const lua_CFunction closeView = [](lua_State*) { return closing->CloseView(), 0; };
+    lua_register(fHost->State(), "closeView", closeView);
+    Give("view", fView, "ZavoView");
+    Lua("function RecordingTool:DrawMe(si) closeView() end\n"
+        "local p = PF.Point:new_local() tolua.takeownership(p) p:Set(10, 10) view:OrbitDown(p)");
+    EXPECT_EQ(fView, nullptr);
+    EXPECT_TRUE(fDoc.fOutsideViewEnabled[static_cast<size_t>(fDoc.fCurViewport)]);
+}
+
 // Touch notices with counts and coordinates no device sends still give a
 // centre, angle and spread in range, and read only the fingers they carry.
 TEST_F(ZavoViewTouchTest, HostileTouchNoticesStayInRange)

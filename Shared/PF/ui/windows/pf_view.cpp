@@ -51,6 +51,16 @@ bool ClipToBounds(PF_Rect& r, int right, int bottom)
     return true;
 }
 
+// Whether view is tree or lies inside it.
+bool IsWithin(const PF_View* view, const PF_View* tree)
+{
+    for (; view; view = view->Parent()) {
+        if (view == tree)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 PF_View::PF_View(unsigned int followFlags) : fFollowFlags(followFlags)
@@ -317,12 +327,12 @@ void PF_View::RemoveChild(PF_View* child)
         return;
     PF_Layer* layer = Layer();
     if (layer) {
-        for (PF_View* moved = layer->MouseMovedView(); moved; moved = moved->fParent) {
-            if (moved == child) {
-                layer->SetMouseMovedView(nullptr);
-                break;
-            }
-        }
+        // A field that gave back the focus a press gave it stays the layer's
+        // focus view without the flag, which the focus steps below go by.
+        if (IsWithin(layer->FocusView(), child))
+            layer->SetFocusView(nullptr);
+        if (IsWithin(layer->MouseMovedView(), child))
+            layer->SetMouseMovedView(nullptr);
         if (layer->Window())
             child->DetachedFromWindow();
         if (child->fParent == this)

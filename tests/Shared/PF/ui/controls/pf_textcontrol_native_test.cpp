@@ -598,6 +598,27 @@ TEST_F(PF_NativeTextFieldTest, AFieldPartlyScrolledOutOfSightTakesNoFocus)
     }
 }
 
+// A field clicked while partly scrolled out of sight, then taken out of its
+// panel as the panel rebuilds, leaves the layer no focus view: the next key
+// reaches no deleted field.
+TEST_F(PF_NativeTextFieldTest, ARefusingFieldTakenOutIsNoLongerTheFocusView)
+{
+    auto* scrolling = new PF_ScrollingView(200, 100, FOLLOW_LEFT | FOLLOW_TOP, PF_ScrollingView::kVerticalBar);
+    fPanel->AddChild(scrolling);
+    scrolling->MoveTo(10, 10);
+    auto* field = new PF_TextControl(80, "row", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    scrolling->fClipView->AddChild(field);
+    field->MoveTo(10, scrolling->fClipView->Height() - field->Height() / 2);
+    field->InitBackground();
+    const PF_Rect at = field->LayerFrame();
+    ClickAt(PF_Point(at.left + 5, at.top + 3));
+    ASSERT_FALSE(field->HasFocus());
+    scrolling->fClipView->RemoveChild(field);
+    delete field;
+    EXPECT_EQ(fLayer->FocusView(), nullptr);
+    fWindow->OnKeyDown('x', 0, 'x');
+}
+
 // Tab passes over a field that refuses the focus for being scrolled out of
 // sight and goes on to the field after it, both ways.
 TEST_F(PF_NativeTextFieldTest, TabPassesOverAFieldScrolledOutOfSight)

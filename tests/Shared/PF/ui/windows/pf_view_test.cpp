@@ -54,6 +54,10 @@ public:
     void OnFocus(bool has) override
     {
         gLog.push_back(fName + (has ? " focus" : " unfocus"));
+        if (has && fGivesFocusBack) {
+            ClearGlobalFocusIf(this);
+            LoseFocus(this);
+        }
         if (!has)
             Then(fOnUnfocus);
     }
@@ -70,6 +74,7 @@ public:
 
     std::string fName;
     bool fFocusable;
+    bool fGivesFocusBack = false;  // as a field scrolled partly out of sight
     std::function<void()> fOnMove, fOnWheel, fOnUnfocus;
 };
 
@@ -353,6 +358,30 @@ TEST_F(PF_ViewTest, TabCyclesTheFocusAndWrapsAround)
     layer.OnMouseDown(PF_Point(25, 5), 1, 0, &details);
     layer.OnMouseUp(PF_Point(25, 5), 1, 0, &details);
     EXPECT_EQ(layer.FocusView(), nullptr);
+}
+
+// A field that gives back the focus a press gives it stays the layer's focus
+// view without the focus; taken out of its panel and deleted, it is
+// forgotten, so later keys and presses reach no gone view.
+TEST_F(PF_ViewTest, AFieldThatGaveBackThePressesFocusIsForgottenWhenTakenOut)
+{
+    PF_Layer layer;
+    layer.SetShape(200, 100);
+    auto* panel = new Probe("panel", {0, 0, 199, 99});
+    auto* field = new Probe("field", {10, 10, 59, 29}, 0, true);
+    field->fGivesFocusBack = true;
+    panel->AddChild(field);
+    layer.AddChild(panel);
+    PF_Message details;
+    layer.OnMouseDown(PF_Point(20, 20), 1, 0, &details);
+    layer.OnMouseUp(PF_Point(20, 20), 1, 0, &details);
+    panel->RemoveChild(field);
+    delete field;
+    EXPECT_EQ(layer.FocusView(), nullptr);
+    gLog.clear();
+    layer.OnKeyDown('x', 0, 'x');
+    layer.OnMouseDown(PF_Point(100, 50), 1, 0, &details);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"panel down 100,50 b1"}));
 }
 
 TEST_F(PF_ViewTest, ASingleFocusableViewKeepsTheFocusOnTabAndDisablingTakesIt)
