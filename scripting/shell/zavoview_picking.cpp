@@ -660,13 +660,15 @@ void ZavoView::ScriptPickEdge(PF_Point pt, int* curveID, int* segID, int size)
         PickEdge(pt, layer, curveID, segID, size, -1, -1);
 }
 
-// The whole layer's visible, not excluded segments in white on black.
+// The whole layer's visible, not excluded segments in white on black, a
+// point wide: the walk reads one pixel of the picture per point, so an edge
+// thinner than that could fall between the pixels it reads.
 bool ZavoView::DrawEdgesForWalk(MeshLayer* layer, int curveID, int segID, int lo, int hi)
 {
     PickScope scope(this, PickScope::kOpaqueBlack);
     if (!scope.Ready())
         return false;
-    fGraphics->SetPenWidth(1);
+    fGraphics->SetPenWidth(std::max(1, fGraphics->ViewPixelScaling()));
     M_Mesh* mesh = layer->Mesh();
     PF_Matrix m;
     layer->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);

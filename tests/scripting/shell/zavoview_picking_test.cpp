@@ -318,6 +318,52 @@ TEST_F(ZavoViewPickingTest, EveryFaceOfALarge3DLayerIsPickable)
     EXPECT_EQ(fView->PickFace(ViewPoint(0.5f, -0.5f), 3), -1);
 }
 
+// On a canvas of two pixels to the point the edges are drawn in the finer
+// pixels: a walk finds every upright edge it crosses, wherever the edge falls
+// between two of the points it samples.
+TEST_F(ZavoViewPickingTest, WalksFindEveryEdgeOnADoubleDensityCanvas)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "2");
+    const bool openGL = ZavoGlobals::DisableAllOpenGL;
+    ZavoGlobals::DisableAllOpenGL = true;
+    {
+        int argc = 1;
+        char name[] = "picking";
+        char* argv[] = {name};
+        QApplication application(argc, argv);
+        auto* window = new PF_Wnd("canvas", PF_Rect(0, 0, 799, 599), false, 0, nullptr);
+        auto* layer = new PF_Layer();
+        layer->SetShape(800, 600);
+        auto* view = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        layer->AddChild(view);
+        window->AddLayer(layer);
+        window->Show();
+        ASSERT_EQ(window->PixelScale(), 2);
+        M_Mesh& mesh = *AddVectorLayer()->Mesh();
+        constexpr int kEdges = 8;
+        for (int i = 0; i < kEdges; ++i) {
+            const float x = (150.0f + 60.25f * static_cast<float>(i) - 400.0f) / 270.0f;
+            AddCurve(mesh, {{x, -0.5f}, {x, 0.5f}}, false, {});
+        }
+        view->ResetView(2);
+        for (int i = 0; i < kEdges; ++i) {
+            const int x = 150 + 60 * i;
+            int curve = -1, segment = -1;
+            view->PickEdgeAlongLine(PF_Point(x - 20, 300), PF_Point(x + 20, 300), &curve, &segment, -1, -1);
+            EXPECT_EQ(curve, i);
+            curve = segment = -1;
+            view->PickEdgeAlongCurve(PF_Point(x - 20, 300), PF_Point(x - 7, 305), PF_Point(x + 7, 295),
+                                     PF_Point(x + 20, 300), &curve, &segment, -1, -1, false, false);
+            EXPECT_EQ(curve, i);
+        }
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ZavoGlobals::DisableAllOpenGL = openGL;
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
 // An outline with a gap narrower than the gap size still encloses; walking a
 // curve past an edge near its start skips that edge when asked.
 TEST_F(ZavoViewPickingTest, GapsAndSkippedStarts)
