@@ -941,16 +941,20 @@ int ZavoView::PickFace(PF_Point pt, int size)
         return -1;
     XGraphics* g = fGraphics.get();
     g->Raster3D();
-    if (pt.x >= 0 && pt.y >= 0 && pt.x < g->Width() && pt.y < g->Height()) {
-        g->fPickPoint3D = pt;
-        // In 64 bits: a size a script names may reach past the int range.
+    // The rasteriser works in the picture's pixels, which are finer than the
+    // view's on a canvas of more than one pixel to the point. In 64 bits: a
+    // point or a size a script names may reach past the int range.
+    const long long scale = std::max(1, g->ViewPixelScaling());
+    const long long x = pt.x * scale, y = pt.y * scale, reach = size * scale;
+    if (x >= 0 && y >= 0 && x < g->Width() && y < g->Height()) {
+        g->fPickPoint3D = PF_Point(static_cast<int>(x), static_cast<int>(y));
         const auto clampTo = [](long long v, int extent) {
             return static_cast<int>(std::clamp<long long>(v, 0, extent - 1));
         };
-        g->fPickRect3D[0] = clampTo(static_cast<long long>(pt.x) - size, g->Width());
-        g->fPickRect3D[1] = clampTo(static_cast<long long>(pt.x) + size, g->Width());
-        g->fPickRect3D[2] = clampTo(static_cast<long long>(pt.y) - size, g->Height());
-        g->fPickRect3D[3] = clampTo(static_cast<long long>(pt.y) + size, g->Height());
+        g->fPickRect3D[0] = clampTo(x - reach, g->Width());
+        g->fPickRect3D[1] = clampTo(x + reach, g->Width());
+        g->fPickRect3D[2] = clampTo(y - reach, g->Height());
+        g->fPickRect3D[3] = clampTo(y + reach, g->Height());
         g->fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
     } else {
         g->fPickPoint3D = PF_Point(-1, -1);

@@ -318,10 +318,10 @@ TEST_F(ZavoViewPickingTest, EveryFaceOfALarge3DLayerIsPickable)
     EXPECT_EQ(fView->PickFace(ViewPoint(0.5f, -0.5f), 3), -1);
 }
 
-// On a canvas of two pixels to the point the edges are drawn in the finer
-// pixels: a walk finds every upright edge it crosses, wherever the edge falls
-// between two of the points it samples.
-TEST_F(ZavoViewPickingTest, WalksFindEveryEdgeOnADoubleDensityCanvas)
+// On a canvas of two pixels to the point the picks draw in the finer pixels:
+// a walk finds every upright edge it crosses, wherever the edge falls between
+// two of the points it samples, and a face is picked where the point shows it.
+TEST_F(ZavoViewPickingTest, PicksOnADoubleDensityCanvasFindWhatThePointShows)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "2");
@@ -357,6 +357,16 @@ TEST_F(ZavoViewPickingTest, WalksFindEveryEdgeOnADoubleDensityCanvas)
                                      PF_Point(x + 20, 300), &curve, &segment, -1, -1, false, false);
             EXPECT_EQ(curve, i);
         }
+        auto* solid = new Mesh3DLayer;
+        fDoc.AddLayer(solid);
+        fDoc.SetSelLayer(solid, false, false);
+        M_Mesh3D& faces = *solid->Mesh();
+        for (const PF_Vector3& p : {PF_Vector3(0.2f, -0.4f, 0), PF_Vector3(0.4f, -0.4f, 0), PF_Vector3(0.4f, -0.2f, 0)})
+            faces.AddPoint(p);
+        faces.AddFace(0, 1, 2);
+        solid->f3DOptions.fShadingMode = 0;
+        EXPECT_EQ(view->PickFace(ViewPoint(0.35f, -0.35f), 3), 0);
+        EXPECT_EQ(view->PickFace(ViewPoint(-0.35f, 0.35f), 3), -1);
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
