@@ -983,8 +983,11 @@ void ZavoView::FloodSelect(PF_Point pt, int searchRadius, bool abortIfLeaking, i
     scope.Through(m, [&] {
         fGraphics->SetColor(rgb_color{255, 0, 0, 255});
         fGraphics->SetPenWidth(1);
-        const float scale = fGraphics->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * static_cast<float>(fGraphics->Height());
-        const float gap = gapSize > 0 && scale > 0.0f ? static_cast<float>(gapSize) / scale : 0.0f;
+        // The gap is in view pixels, the picture's pixels are finer on a
+        // canvas of more than one pixel to the point.
+        const float perUnit = fGraphics->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * static_cast<float>(fGraphics->Height());
+        const float pixels = static_cast<float>(gapSize) * static_cast<float>(std::max(1, fGraphics->ViewPixelScaling()));
+        const float gap = gapSize > 0 && perUnit > 0.0f ? pixels / perUnit : 0.0f;
         DrawFloodOutlines(mesh, gap);
         if (!FloodFromPoint(pt, abortIfLeaking))
             return;

@@ -320,7 +320,8 @@ TEST_F(ZavoViewPickingTest, EveryFaceOfALarge3DLayerIsPickable)
 
 // On a canvas of two pixels to the point the picks draw in the finer pixels:
 // a walk finds every upright edge it crosses, wherever the edge falls between
-// two of the points it samples, and a face is picked where the point shows it.
+// two of the points it samples; a gap in an outline is measured in the view's
+// pixels; a face is picked where the point shows it.
 TEST_F(ZavoViewPickingTest, PicksOnADoubleDensityCanvasFindWhatThePointShows)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -357,6 +358,15 @@ TEST_F(ZavoViewPickingTest, PicksOnADoubleDensityCanvasFindWhatThePointShows)
                                      PF_Point(x + 20, 300), &curve, &segment, -1, -1, false, false);
             EXPECT_EQ(curve, i);
         }
+        M_Mesh& outline = *AddVectorLayer()->Mesh();
+        // Three sides of a square, open at the top by 15 pixels.
+        AddCurve(outline, {{-0.4f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.344f, 0.5f}},
+                 false, {});
+        for (int i = 0; i < outline.Curve(0)->CountPoints(); ++i)
+            outline.Curve(0)->SetCurvature(i, 0.0f, 0);
+        view->ResetView(2);
+        view->FloodSelect(ViewPoint(0, 0), 3, true, 20);
+        EXPECT_TRUE(outline.Point(2)->fSelected);
         auto* solid = new Mesh3DLayer;
         fDoc.AddLayer(solid);
         fDoc.SetSelLayer(solid, false, false);
