@@ -963,7 +963,10 @@ int ZavoView::PickFace(PF_Point pt, int size)
     fDoc->fStereoEye = 0;
     ZavoLayerDrawMode mode = Mesh3DLayer::kDrawPick;
     ZavoDrawStatus status = 0;  // no thinning of a large mesh: every face can be picked
-    layer->DrawMe(fDoc, g, &fScratchImage, &mode, layer, &status, nullptr);
+    PF_Matrix m;                // the layer applies its own transform, its groups' come first
+    if (GroupLayer* parent = layer->Parent())
+        parent->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
+    scope.Through(m, [&] { layer->DrawMe(fDoc, g, &fScratchImage, &mode, layer, &status, nullptr); });
     g->fPickPoint3D = PF_Point(-1, -1);
     return static_cast<Mesh3DLayer*>(layer)->fPickedFace;
 }

@@ -318,6 +318,26 @@ TEST_F(ZavoViewPickingTest, EveryFaceOfALarge3DLayerIsPickable)
     EXPECT_EQ(fView->PickFace(ViewPoint(0.5f, -0.5f), 3), -1);
 }
 
+// A 3D layer in a moved group is picked where the group shows it.
+TEST_F(ZavoViewPickingTest, AFaceIsPickedWhereItsGroupPlacesIt)
+{
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    group->fTranslation.value = PF_Vector3(0.5f, 0.0f, 0.0f);
+    group->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));
+    auto* solid = new Mesh3DLayer;
+    group->AddLayer(solid);
+    fDoc.SetSelLayer(solid, false, false);
+    fView->ResetView(2);
+    M_Mesh3D& faces = *solid->Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.1f, -0.1f, 0), PF_Vector3(0.1f, -0.1f, 0), PF_Vector3(0.1f, 0.1f, 0)})
+        faces.AddPoint(p);
+    faces.AddFace(0, 1, 2);
+    solid->f3DOptions.fShadingMode = 0;
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.55f, -0.05f), 3), 0);
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.05f, -0.05f), 3), -1);
+}
+
 // On a canvas of two pixels to the point the picks draw in the finer pixels:
 // a walk finds every upright edge it crosses, wherever the edge falls between
 // two of the points it samples; a gap in an outline is measured in the view's
