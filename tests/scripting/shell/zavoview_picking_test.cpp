@@ -360,7 +360,7 @@ TEST_F(ZavoViewPickingTest, PicksOnADoubleDensityCanvasFindWhatThePointShows)
         layer->AddChild(view);
         window->AddLayer(layer);
         window->Show();
-        ASSERT_EQ(window->PixelScale(), 2);
+        EXPECT_EQ(window->PixelScale(), 2);  // going on, the test leaves the settings as it found them
         M_Mesh& mesh = *AddVectorLayer()->Mesh();
         constexpr int kEdges = 8;
         for (int i = 0; i < kEdges; ++i) {
