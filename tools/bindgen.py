@@ -34,12 +34,14 @@ A declaration file holds one statement a line ("#" starts a comment):
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
-    field TYPE NAME [as SCRIPTNAME] [readonly] [write METHOD]
+    field TYPE NAME [as SCRIPTNAME] [readonly] [orempty] [write METHOD]
                                  a member: numbers, booleans, texts, objects
                                  (the member itself) and pointers; "write"
                                  names the method of self that takes the value
                                  scripts assign: it answers a reason for
-                                 refusing it, or null once it took the value
+                                 refusing it, or null once it took the value;
+                                 a text member "orempty" is emptied by
+                                 anything but a text instead of refusing it
     staticfield TYPE NAME [readonly] [read EXPRESSION] [write FUNCTION]
                                  a static member, read and written on the class
                                  (read only for constant types); "read" gives
@@ -306,6 +308,9 @@ def parse(path):
             elif keyword == "field":
                 rest, _, write = rest.partition(" write ")
                 words = rest.split()
+                or_empty = words[-1] == "orempty"
+                if or_empty:
+                    words = words[:-1]
                 readonly = words[-1] == "readonly"
                 if readonly:
                     words = words[:-1]
@@ -313,8 +318,11 @@ def parse(path):
                 if len(words) > 2 and words[-2] == "as":
                     script_name = words[-1]
                     words = words[:-2]
-                scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly,
-                                      script_name or words[-1], write.strip() or None))
+                ctype = Type(" ".join(words[:-1]), package)
+                if or_empty and ctype.kind != "text":
+                    raise DeclarationError("field '%s': only a text is emptied" % words[-1])
+                scope.entries.append(("field", ctype, words[-1], readonly, script_name or words[-1],
+                                      write.strip() or None, or_empty))
             elif keyword == "staticfield":
                 rest, _, write = rest.partition(" write ")
                 declaration, _, read = rest.partition(" read ")
@@ -637,7 +645,7 @@ class Writer:
         self.emit()
         return getter, setter
 
-    def field(self, scope, ctype, name, readonly, script_name, write=None):
+    def field(self, scope, ctype, name, readonly, script_name, write=None, or_empty=False):
         """A member's getter and setter; their errors name the field as scripts see it."""
         cls = scope.name
         getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
@@ -664,20 +672,22 @@ class Writer:
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % script_name)
         if write:
             self.emit("    %s value{};" % ctype.text)
-            self.store(ctype, "value", script_name)
+            self.store(ctype, "value", script_name, or_empty)
             self.emit("    if (const char* refusal = self->%s(value))" % write)
             self.emit('        return luaL_error(L, "invalid value in variable assignment \'%s\': %%s", refusal);' % script_name)
         else:
-            self.store(ctype, "self->" + name, script_name)
+            self.store(ctype, "self->" + name, script_name, or_empty)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
         return getter, setter
 
-    def store(self, ctype, member, name):
+    def store(self, ctype, member, name, or_empty=False):
         """The body of a setter: the value at 2 into `member`."""
         kind = ctype.kind
-        if kind == "number":
+        if kind == "text" and or_empty:
+            self.emit("    %s = lua_type(L, 2) == LUA_TSTRING ? tolua_tostring(L, 2, \"\") : \"\";" % member)
+        elif kind == "number":
             self.emit("    %s = %s;" % (member, self.number(ctype, "tolua_tonumber(L, 2, 0)")))
         elif kind == "bool":
             self.emit("    %s = tolua_toboolean(L, 2, false);" % member)
@@ -748,7 +758,7 @@ class Writer:
                     for index, function in enumerate(scope.overloads[entry[1]]):
                         self.wrapper(scope, entry[1], index, function)
                 elif entry[0] == "field":
-                    registrations[(id(scope), entry[2])] = self.field(scope, *entry[1:6])
+                    registrations[(id(scope), entry[2])] = self.field(scope, *entry[1:7])
                 elif entry[0] == "staticfield":
                     _, ctype, name, readonly, _, read, write = entry
                     registrations[(id(scope), name)] = self.static_field(scope, ctype, name, readonly, read, write)

@@ -660,13 +660,15 @@ void ZavoView::ScriptPickEdge(PF_Point pt, int* curveID, int* segID, int size)
         PickEdge(pt, layer, curveID, segID, size, -1, -1);
 }
 
-// The whole layer's visible, not excluded segments in white on black.
+// The whole layer's visible, not excluded segments in white on black, a
+// point wide: the walk reads one pixel of the picture per point, so an edge
+// thinner than that could fall between the pixels it reads.
 bool ZavoView::DrawEdgesForWalk(MeshLayer* layer, int curveID, int segID, int lo, int hi)
 {
     PickScope scope(this, PickScope::kOpaqueBlack);
     if (!scope.Ready())
         return false;
-    fGraphics->SetPenWidth(1);
+    fGraphics->SetPenWidth(std::max(1, fGraphics->ViewPixelScaling()));
     M_Mesh* mesh = layer->Mesh();
     PF_Matrix m;
     layer->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
@@ -939,16 +941,20 @@ int ZavoView::PickFace(PF_Point pt, int size)
         return -1;
     XGraphics* g = fGraphics.get();
     g->Raster3D();
-    if (pt.x >= 0 && pt.y >= 0 && pt.x < g->Width() && pt.y < g->Height()) {
-        g->fPickPoint3D = pt;
-        // In 64 bits: a size a script names may reach past the int range.
+    // The rasteriser works in the picture's pixels, which are finer than the
+    // view's on a canvas of more than one pixel to the point. In 64 bits: a
+    // point or a size a script names may reach past the int range.
+    const long long scale = std::max(1, g->ViewPixelScaling());
+    const long long x = pt.x * scale, y = pt.y * scale, reach = size * scale;
+    if (x >= 0 && y >= 0 && x < g->Width() && y < g->Height()) {
+        g->fPickPoint3D = PF_Point(static_cast<int>(x), static_cast<int>(y));
         const auto clampTo = [](long long v, int extent) {
             return static_cast<int>(std::clamp<long long>(v, 0, extent - 1));
         };
-        g->fPickRect3D[0] = clampTo(static_cast<long long>(pt.x) - size, g->Width());
-        g->fPickRect3D[1] = clampTo(static_cast<long long>(pt.x) + size, g->Width());
-        g->fPickRect3D[2] = clampTo(static_cast<long long>(pt.y) - size, g->Height());
-        g->fPickRect3D[3] = clampTo(static_cast<long long>(pt.y) + size, g->Height());
+        g->fPickRect3D[0] = clampTo(x - reach, g->Width());
+        g->fPickRect3D[1] = clampTo(x + reach, g->Width());
+        g->fPickRect3D[2] = clampTo(y - reach, g->Height());
+        g->fPickRect3D[3] = clampTo(y + reach, g->Height());
         g->fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
     } else {
         g->fPickPoint3D = PF_Point(-1, -1);
@@ -957,7 +963,10 @@ int ZavoView::PickFace(PF_Point pt, int size)
     fDoc->fStereoEye = 0;
     ZavoLayerDrawMode mode = Mesh3DLayer::kDrawPick;
     ZavoDrawStatus status = 0;  // no thinning of a large mesh: every face can be picked
-    layer->DrawMe(fDoc, g, &fScratchImage, &mode, layer, &status, nullptr);
+    PF_Matrix m;                // the layer applies its own transform, its groups' come first
+    if (GroupLayer* parent = layer->Parent())
+        parent->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
+    scope.Through(m, [&] { layer->DrawMe(fDoc, g, &fScratchImage, &mode, layer, &status, nullptr); });
     g->fPickPoint3D = PF_Point(-1, -1);
     return static_cast<Mesh3DLayer*>(layer)->fPickedFace;
 }
@@ -977,8 +986,11 @@ void ZavoView::FloodSelect(PF_Point pt, int searchRadius, bool abortIfLeaking, i
     scope.Through(m, [&] {
         fGraphics->SetColor(rgb_color{255, 0, 0, 255});
         fGraphics->SetPenWidth(1);
-        const float scale = fGraphics->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * static_cast<float>(fGraphics->Height());
-        const float gap = gapSize > 0 && scale > 0.0f ? static_cast<float>(gapSize) / scale : 0.0f;
+        // The gap is in view pixels, the picture's pixels are finer on a
+        // canvas of more than one pixel to the point.
+        const float perUnit = fGraphics->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * static_cast<float>(fGraphics->Height());
+        const float pixels = static_cast<float>(gapSize) * static_cast<float>(std::max(1, fGraphics->ViewPixelScaling()));
+        const float gap = gapSize > 0 && perUnit > 0.0f ? pixels / perUnit : 0.0f;
         DrawFloodOutlines(mesh, gap);
         if (!FloodFromPoint(pt, abortIfLeaking))
             return;

@@ -90,6 +90,32 @@ end)");
     EXPECT_FALSE(fHost.CallMethod("Tool", "OnMouseDown", context, mouse, "MouseEvent"));  // no such method
 }
 
+// A tool may give the key another text; anything else it assigns, nil too,
+// leaves the key without one instead of stopping the tool with an error.
+TEST_F(ToolEventsTest, AToolSetsTheKeysTextOrClearsIt)
+{
+    Load(R"(
+Tool = {}
+function Tool:OnKeyDown(si, ev)
+  results = ''
+  for _, value in ipairs({'b', 7, true, {}}) do
+    ev.key = value
+    results = results .. '[' .. ev.key .. ']'
+  end
+  ev.key = 'c'
+  ev.key = nil
+  results = results .. '[' .. ev.key .. ']'
+  return true
+end)");
+    ZavoDoc doc;
+    ScriptInterface context(&doc, nullptr);
+    KeyEvent event(nullptr, 'a', 0);
+    bool handled = false;
+    ASSERT_TRUE(fHost.CallMethod("Tool", "OnKeyDown", context, event, "KeyEvent", &handled));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(Text("results"), "[b][][][][]");
+}
+
 TEST_F(ToolEventsTest, MouseFieldsAreTheEventsOwn)
 {
     Load(R"(

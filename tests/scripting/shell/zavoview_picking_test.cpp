@@ -318,6 +318,92 @@ TEST_F(ZavoViewPickingTest, EveryFaceOfALarge3DLayerIsPickable)
     EXPECT_EQ(fView->PickFace(ViewPoint(0.5f, -0.5f), 3), -1);
 }
 
+// A 3D layer in a moved group is picked where the group shows it.
+TEST_F(ZavoViewPickingTest, AFaceIsPickedWhereItsGroupPlacesIt)
+{
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    group->fTranslation.value = PF_Vector3(0.5f, 0.0f, 0.0f);
+    group->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));
+    auto* solid = new Mesh3DLayer;
+    group->AddLayer(solid);
+    fDoc.SetSelLayer(solid, false, false);
+    fView->ResetView(2);
+    M_Mesh3D& faces = *solid->Mesh();
+    for (const PF_Vector3& p : {PF_Vector3(-0.1f, -0.1f, 0), PF_Vector3(0.1f, -0.1f, 0), PF_Vector3(0.1f, 0.1f, 0)})
+        faces.AddPoint(p);
+    faces.AddFace(0, 1, 2);
+    solid->f3DOptions.fShadingMode = 0;
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.55f, -0.05f), 3), 0);
+    EXPECT_EQ(fView->PickFace(ViewPoint(0.05f, -0.05f), 3), -1);
+}
+
+// On a canvas of two pixels to the point the picks draw in the finer pixels:
+// a walk finds every upright edge it crosses, wherever the edge falls between
+// two of the points it samples; a gap in an outline is measured in the view's
+// pixels; a face is picked where the point shows it.
+TEST_F(ZavoViewPickingTest, PicksOnADoubleDensityCanvasFindWhatThePointShows)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "2");
+    const bool openGL = ZavoGlobals::DisableAllOpenGL;
+    ZavoGlobals::DisableAllOpenGL = true;
+    {
+        int argc = 1;
+        char name[] = "picking";
+        char* argv[] = {name};
+        QApplication application(argc, argv);
+        auto* window = new PF_Wnd("canvas", PF_Rect(0, 0, 799, 599), false, 0, nullptr);
+        auto* layer = new PF_Layer();
+        layer->SetShape(800, 600);
+        auto* view = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        layer->AddChild(view);
+        window->AddLayer(layer);
+        window->Show();
+        EXPECT_EQ(window->PixelScale(), 2);  // going on, the test leaves the settings as it found them
+        M_Mesh& mesh = *AddVectorLayer()->Mesh();
+        constexpr int kEdges = 8;
+        for (int i = 0; i < kEdges; ++i) {
+            const float x = (150.0f + 60.25f * static_cast<float>(i) - 400.0f) / 270.0f;
+            AddCurve(mesh, {{x, -0.5f}, {x, 0.5f}}, false, {});
+        }
+        view->ResetView(2);
+        for (int i = 0; i < kEdges; ++i) {
+            const int x = 150 + 60 * i;
+            int curve = -1, segment = -1;
+            view->PickEdgeAlongLine(PF_Point(x - 20, 300), PF_Point(x + 20, 300), &curve, &segment, -1, -1);
+            EXPECT_EQ(curve, i);
+            curve = segment = -1;
+            view->PickEdgeAlongCurve(PF_Point(x - 20, 300), PF_Point(x - 7, 305), PF_Point(x + 7, 295),
+                                     PF_Point(x + 20, 300), &curve, &segment, -1, -1, false, false);
+            EXPECT_EQ(curve, i);
+        }
+        M_Mesh& outline = *AddVectorLayer()->Mesh();
+        // Three sides of a square, open at the top by 15 pixels.
+        AddCurve(outline, {{-0.4f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.344f, 0.5f}},
+                 false, {});
+        for (int i = 0; i < outline.Curve(0)->CountPoints(); ++i)
+            outline.Curve(0)->SetCurvature(i, 0.0f, 0);
+        view->ResetView(2);
+        view->FloodSelect(ViewPoint(0, 0), 3, true, 20);
+        EXPECT_TRUE(outline.Point(2)->fSelected);
+        auto* solid = new Mesh3DLayer;
+        fDoc.AddLayer(solid);
+        fDoc.SetSelLayer(solid, false, false);
+        M_Mesh3D& faces = *solid->Mesh();
+        for (const PF_Vector3& p : {PF_Vector3(0.2f, -0.4f, 0), PF_Vector3(0.4f, -0.4f, 0), PF_Vector3(0.4f, -0.2f, 0)})
+            faces.AddPoint(p);
+        faces.AddFace(0, 1, 2);
+        solid->f3DOptions.fShadingMode = 0;
+        EXPECT_EQ(view->PickFace(ViewPoint(0.35f, -0.35f), 3), 0);
+        EXPECT_EQ(view->PickFace(ViewPoint(-0.35f, 0.35f), 3), -1);
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ZavoGlobals::DisableAllOpenGL = openGL;
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
 // An outline with a gap narrower than the gap size still encloses; walking a
 // curve past an edge near its start skips that edge when asked.
 TEST_F(ZavoViewPickingTest, GapsAndSkippedStarts)
