@@ -9,6 +9,7 @@
 #include "meshlayer.h"
 #include "pf_bbox.h"
 #include "pf_colorvector.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_handler.h"
 #include "pf_math.h"
@@ -113,8 +114,11 @@ void ScriptInterface::FillInFontList(PF_TextList* list)
     if (!list)
         return;
     PF_Font::BuildFontTables(nullptr);
+    // A name may select the list's first row, and that notice may close what
+    // holds the list, and the list with it: the names stop there.
+    const PF_DeletionWatch watch(static_cast<PF_View*>(list));
     PF_Font::gFontTableLock.Lock();
-    for (int i = 0; i < PF_Font::gNumFonts; ++i)
+    for (int i = 0; i < PF_Font::gNumFonts && !watch.Gone(); ++i)
         if (const auto* name = static_cast<const char*>(PF_Font::gFontNames.ItemAt(i)))
             list->AddItemAlphabetically(name);
     PF_Font::gFontTableLock.Unlock();

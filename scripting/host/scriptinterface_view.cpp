@@ -13,12 +13,17 @@
 namespace {
 
 // The image the view's drawing context draws into, with every change drawn;
-// null without pixels.
-PF_image* ViewImage(ZavoView* view)
+// null without pixels. The pass runs the tool's script, which may close the
+// document window and the view with it: the interface then holds no view,
+// and there is no image to read.
+PF_image* ViewImage(const ScriptInterface& context)
 {
-    if (view)
-        view->DrawPendingPass();
-    XGraphics* graphics = view ? view->Graphics() : nullptr;
+    if (!context.fDoc || !context.fView)
+        return nullptr;
+    context.fView->DrawPendingPass();
+    if (!context.fDoc || !context.fView)
+        return nullptr;
+    XGraphics* graphics = context.fView->Graphics();
     return graphics && graphics->fImage.fPixels ? &graphics->fImage : nullptr;
 }
 
@@ -26,16 +31,17 @@ PF_image* ViewImage(ZavoView* view)
 
 int ScriptInterface::TraceWhitePixels(int frame, int radius)
 {
+    PF_image* image = ViewImage(*this);
     if (!fDoc || !fView)
         return -1;
     ZavoView* view = fView;
-    return TraceImage(ViewImage(view), view->PixelScale(), view->GPUMode(), frame, radius,
+    return TraceImage(image, view->PixelScale(), view->GPUMode(), frame, radius,
                       [view](PF_Point at, const PF_Matrix* m) { return view->Point2Vec(at, m); });
 }
 
 void ScriptInterface::SaveTracingImage()
 {
-    PF_image* image = fDoc ? ViewImage(fView) : nullptr;
+    PF_image* image = ViewImage(*this);
     if (!image)
         return;
     PF_BaseImage& saved = fView->fSavedCanvas;
@@ -49,7 +55,7 @@ void ScriptInterface::SaveTracingImage()
 
 bool ScriptInterface::RestoreTracingImage()
 {
-    PF_image* image = fDoc ? ViewImage(fView) : nullptr;
+    PF_image* image = ViewImage(*this);
     if (!image)
         return false;
     const PF_BaseImage& saved = fView->fSavedCanvas;

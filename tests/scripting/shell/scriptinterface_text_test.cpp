@@ -9,6 +9,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_bbox.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_textlist.h"
 #include "pf_wordballoon.h"
@@ -291,4 +292,36 @@ TEST_F(ScriptTextTest, FillInFontListAddsEveryFont)
     EXPECT_GT(list.CountItems(), 0);
     for (int i = 1; i < list.CountItems(); ++i)
         EXPECT_LE(std::string(list.GetItem(i - 1)), std::string(list.GetItem(i)));
+}
+
+namespace {
+
+// A list whose selection notice closes what holds it, and the list with it.
+class ListClosedByItsNotice : public PF_TextList {
+public:
+    static constexpr int kSelected = 77;
+    ListClosedByItsNotice() : PF_TextList(kSelected) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == kSelected)
+            delete this;
+        else
+            PF_TextList::HandleMessage(message);
+    }
+};
+
+}  // namespace
+
+// The first names in select the list's first row; a notice that closes the
+// list stops the names there. The names used to go on into the list that had
+// gone.
+TEST_F(ScriptTextTest, FillInFontListStopsWhenTheListGoes)
+{
+    PF_Font::BuildFontTables(nullptr);
+    ASSERT_GT(PF_Font::gNumFonts, 1);
+    auto* list = new ListClosedByItsNotice;
+    const PF_DeletionWatch watch(static_cast<PF_View*>(list));
+    Give("list", list, "PF_TextList");
+    Run("si:FillInFontList(list)");
+    EXPECT_TRUE(watch.Gone());
 }

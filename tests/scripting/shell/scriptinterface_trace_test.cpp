@@ -10,15 +10,22 @@
 #include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
+#include "scriptlock.h"
+#include "toolscript.h"
 #include "pf_colorvector.h"
 #include "pf_point.h"
 #include "interpsetting.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
+#include "zavoscripthost.h"
 #include "zavoview.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QCoreApplication>
 
 #include <climits>
 #include <cmath>
@@ -297,4 +304,62 @@ TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
     RunWith(noView, "none = si:TraceWhitePixels(0, 0) kept = si:RestoreTracingImage() si:SaveTracingImage() si:PurgeTracingImage()");
     EXPECT_EQ(Number("none"), -1);
     EXPECT_EQ(Text("kept"), "false");
+}
+
+// The calls draw the pass the canvas asked for before they read its image; a
+// tool whose script closes the canvas window, and the view with it, while that
+// pass draws its overlay leaves them no view: they used to read the image of
+// the view that had gone.
+TEST_F(ScriptTraceTest, APassThatClosesTheViewLeavesNoImage)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "trace";
+    char* argv[] = {name};
+    QApplication application(argc, argv);
+    const bool openGL = ZavoGlobals::DisableAllOpenGL;
+    ZavoGlobals::DisableAllOpenGL = true;
+    static PF_Wnd* window = nullptr;
+    {
+        ScriptLock lock;
+        const lua_CFunction closeWindow = [](lua_State*) {
+            delete window;
+            window = nullptr;
+            return 0;
+        };
+        lua_register(fHost->State(), "closeWindow", closeWindow);
+        ASSERT_EQ(luaL_dostring(fHost->State(), R"(Tool = {}
+function Tool:DrawMe(si) closeWindow() end
+function Tool:Trace(si) traced = si:TraceWhitePixels(0, 0) end
+function Tool:Save(si) si:SaveTracingImage() end
+function Tool:Restore(si) restored = tostring(si:RestoreTracingImage()) end)"),
+                  0);
+    }
+    ToolScript tool(fHost.get());
+    tool.fTableName = "Tool";
+    // As in the application: a view that goes leaves the calls under way.
+    ZavoScriptHost* const installed = ZavoScriptHost::Installed();
+    ZavoScriptHost::Install(fHost.get());
+    for (const char* call : {"Trace", "Save", "Restore"}) {
+        SCOPED_TRACE(call);
+        window = new PF_Wnd("canvas", PF_Rect(0, 0, kWidth - 1, kHeight - 1), false, 0, nullptr);
+        auto* layer = new PF_Layer();
+        layer->SetShape(kWidth, kHeight);
+        auto* view = new ZavoView(PF_Rect(0, 0, kWidth - 1, kHeight - 1), &fDoc, 0, false);
+        layer->AddChild(view);
+        window->AddLayer(layer);
+        view->ResetView(2);
+        view->fTool = &tool;
+        view->DrawMe();  // waits for the window's paint
+        ScriptInterface context(&fDoc, view);
+        fHost->CallMethod("Tool", call, context);
+        EXPECT_EQ(window, nullptr);
+        EXPECT_EQ(context.fView, nullptr);
+    }
+    ZavoScriptHost::Install(installed);
+    EXPECT_EQ(Number("traced"), -1);
+    EXPECT_EQ(Text("restored"), "false");
+    EXPECT_EQ(fLayer->Mesh()->CountShapes(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZavoGlobals::DisableAllOpenGL = openGL;
 }

@@ -3,6 +3,7 @@
 #include "pf_basewidget.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
+#include "pf_deletionwatch.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
@@ -456,7 +457,11 @@ void PF_Table::ReloadData()
         InsertRows(0, block);
         SettleRows(0, 0);
         RebuildVisibleRows();
+        // The selection's notice may close what holds the table, and the table with it.
+        const PF_DeletionWatch self(this);
         _ForceSelection(0);
+        if (self.Gone())
+            return;
     }
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
