@@ -2,6 +2,7 @@
 // while the mouse is held), and stopping.
 #include "pf_wnd.h"
 
+#include "pf_clock.h"
 #include "pf_message.h"
 #include "pf_modalrun_qt.h"
 #include "pf_qtapplication_fixture.h"
@@ -11,9 +12,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +39,16 @@ bool gOtherThreadGotTheLock = false;
 void RecordTick(PF_Handler* handler, unsigned int id)
 {
     gTicks.push_back({handler, id});
+}
+
+// Runs once, on the first tick, what the test gave it: a question's modal run.
+std::function<void()> gDuringFirstTick;
+
+void AskOnTheFirstTick(PF_Handler* handler, unsigned int id)
+{
+    RecordTick(handler, id);
+    if (gDuringFirstTick)
+        std::exchange(gDuringFirstTick, nullptr)();
 }
 
 void TryTheLockFromAnotherThread(PF_Handler* handler, unsigned int id)
@@ -155,6 +168,37 @@ TEST_F(PF_WndTimersTest, TimersTickDuringModalRunsAndWhileTheMouseIsHeld)
     Advance(0.25);
     EXPECT_EQ(gTicks.size(), 3u);
     Release(&area, QPoint(20, 10));
+}
+
+// A tick that waits on a dialog (a script's question) keeps the other timers
+// ticking on the loop's own wake-up, each once; its own timer waits for it.
+TEST_F(PF_WndTimersTest, ATickWaitingOnADialogLetsTheOtherTimersTickOnceButNotItself)
+{
+    PF_Wnd window;
+    window.SetTimer(1, &fHandler, 0, AskOnTheFirstTick);
+    window.SetTimer(0.5f, &fHandler, 7, nullptr);
+    size_t ownTicksInside = 0;
+    std::vector<int> othersInside;
+    gDuringFirstTick = [&] {
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            // Time that passes unannounced is noticed by the wake-up alone.
+            const PF_ClockMovedHook announce = PF_SetClockMovedHook(nullptr);
+            Advance(0.5);
+            PF_SetClockMovedHook(announce);
+            othersInside = fHandler.fMessages;
+            Advance(0.5);
+            ownTicksInside = gTicks.size();
+            run.fEnd(0);
+        }));
+        QDialog dialog;
+        PF_ModalRun run;
+        run.fKind = "dialog";
+        PFi_ExecModal(dialog, std::move(run));
+    };
+    Advance(1);
+    EXPECT_EQ(othersInside, std::vector<int>{7});
+    EXPECT_EQ(ownTicksInside, 1u);
+    EXPECT_EQ(fHandler.fMessages, (std::vector<int>{7, 7}));
 }
 
 TEST_F(PF_WndTimersTest, ATickHoldsTheWindowLockAndRaisesTheEventDepth)

@@ -46,6 +46,7 @@ struct RunLoopTimer {
     double fInterval;
     double fDue;
     unsigned long fSerial;  // tells records apart across removals during a tick
+    bool fFiring = false;   // its tick runs (and may wait on a dialog)
 };
 
 std::vector<std::unique_ptr<RunLoopTimer>> gTimerList;
@@ -64,19 +65,23 @@ QTimer* Wake()
     return sWake;
 }
 
-// Sets the wake-up for the earliest due record, or none.
+// Sets the wake-up for the earliest due record, or none. A record whose tick
+// is running is left out: it is due already and would wake the loop at once,
+// over and over.
 void Arm()
 {
     QTimer* wake = Wake();
     if (!wake)
         return;
-    if (gTimerList.empty()) {
+    double due = HUGE_VAL;
+    for (const auto& record : gTimerList) {
+        if (!record->fFiring)
+            due = std::min(due, record->fDue);
+    }
+    if (due == HUGE_VAL) {
         wake->stop();
         return;
     }
-    double due = gTimerList.front()->fDue;
-    for (const auto& record : gTimerList)
-        due = std::min(due, record->fDue);
     const double wait = std::max(0.0, due - PF_ClockNow());
     wake->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 1e9)));
 }
@@ -98,23 +103,37 @@ RunLoopTimer* Find(unsigned long serial)
     return nullptr;
 }
 
-// Each due timer ticks once; ticks missed while the loop was busy are
-// skipped, as a repeating system timer does.
+// The next due time after now on the record's own beat: ticks missed while
+// the loop or the tick itself was busy are skipped, as a repeating system
+// timer does.
+void MoveToNextDue(RunLoopTimer& record)
+{
+    const double missed = std::floor((PF_ClockNow() - record.fDue) / record.fInterval);
+    record.fDue += (std::max(missed, 0.0) + 1) * record.fInterval;
+}
+
+// Each due timer ticks once. A tick may run a loop of its own (a dialog):
+// the wake-up stays set meanwhile, so the other timers tick in it, while a
+// timer whose tick runs does not tick again inside itself.
 void FireDue()
 {
     const double now = PF_ClockNow();
     std::vector<unsigned long> due;
     for (const auto& record : gTimerList) {
-        if (record->fWindow && record->fDue <= now)
+        if (record->fWindow && !record->fFiring && record->fDue <= now)
             due.push_back(record->fSerial);
     }
     for (unsigned long serial : due) {
         RunLoopTimer* record = Find(serial);
-        if (!record || !record->fWindow)
-            continue;  // stopped by an earlier tick
-        const double missed = std::floor((now - record->fDue) / record->fInterval);
-        record->fDue += (missed + 1) * record->fInterval;
+        if (!record || !record->fWindow || record->fFiring || record->fDue > PF_ClockNow())
+            continue;  // stopped, or ticked already, inside an earlier tick
+        record->fFiring = true;
+        Arm();
         record->fWindow->TimerTick(record->fID);
+        if ((record = Find(serial))) {
+            record->fFiring = false;
+            MoveToNextDue(*record);
+        }
     }
     Arm();
 }
