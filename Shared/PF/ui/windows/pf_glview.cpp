@@ -35,15 +35,20 @@ PF_GLView::~PF_GLView()
 
 void PF_GLView::AttachedToWindow()
 {
-    if (fUseOpenGL && PreCreateContext()) {
-        CreateOpenGLContext();
-        // A new native view makes its context later, when it is first shown;
-        // the marker stays until then, and until every other new view's.
-        if (!fMarkerAwaitsContext && sContextsAwaited == 0)
-            PostCreateContext();
-    }
+    StartOpenGL();
     for (PF_View* child : Children())
         child->AttachedToWindow();
+}
+
+void PF_GLView::StartOpenGL()
+{
+    if (!fUseOpenGL || !PreCreateContext())
+        return;
+    CreateOpenGLContext();
+    // A new native view makes its context later, when it is first shown;
+    // the marker stays until then, and until every other new view's.
+    if (!fMarkerAwaitsContext && sContextsAwaited == 0)
+        PostCreateContext();
 }
 
 void PF_GLView::DestroyNativeView()
