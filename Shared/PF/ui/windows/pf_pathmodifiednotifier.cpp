@@ -132,6 +132,8 @@ void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, 
         RemoveRegistrations(handler, messageId, userData);
         return;
     }
+    if (!*path)
+        return;  // no path is watched, nor is every folder below "/" meant
     const std::string given(path);
     if (includeSubfolders) {
         const std::string prefix = NormalizeDirectoryPath(given);

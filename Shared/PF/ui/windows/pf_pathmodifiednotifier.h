@@ -27,7 +27,7 @@ public:
     // Removes one registration; with `includeSubfolders` also from every watched
     // folder below `path`. A folder watch is found by the folder, with or without
     // its trailing "/". A null `path` removes every registration of that handler,
-    // message and user data, whatever its path and count.
+    // message and user data, whatever its path and count; an empty one, nothing.
     void RemoveWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path,
                        bool includeSubfolders);
     // Removes every registration of `handler`. Handlers do this before they go.

@@ -265,6 +265,15 @@ TEST_F(PF_PathModifiedNotifierTest, AFolderWatchGoesWhenRemovedByItsPathWithOrWi
     ChangeAndAwait(marker);
     EXPECT_EQ(fRecorder.CountFor(fRoot + "plain"), 0);
     EXPECT_EQ(fRecorder.CountFor(fRoot + "slashed"), 0);
+
+    // An empty path names no folder, not every one below "/".
+    const std::string kept = fRoot + "kept";
+    std::filesystem::create_directory(kept);
+    SetSeconds(kept, std::time(nullptr) - 3600);
+    Watch(kept);
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, "", true);
+    Shell("touch kept/n");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(kept) == 1; }));
 }
 
 // A document's watches go together when it closes, whatever paths they
