@@ -145,11 +145,12 @@ void PF_GLView::CreateOpenGLContext()
     if (!window || fNativeView)
         return;
     fNativeView = PlatformCreateNativeView(window, NativeFrame());
-    if (fNativeView) {
+    if (!fNativeView)
+        fUseOpenGL = false;
+    else if (!PlatformHasContext()) {  // a spare of the window comes with its context made
         fMarkerAwaitsContext = true;
         ++sContextsAwaited;
-    } else
-        fUseOpenGL = false;
+    }
 }
 
 void PF_GLView::PostCreateContext()

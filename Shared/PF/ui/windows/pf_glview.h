@@ -89,6 +89,7 @@ private:
     void PlatformDestroyNativeView();
     // Makes the native view's context current; false without one.
     bool PlatformMakeCurrent();
+    bool PlatformHasContext() const;
     void PlatformRequestDisplay();
     bool PlatformBindMultisampled();
     void PlatformResolveMultisampled();

@@ -192,6 +192,22 @@ TEST_F(GLViewTest, OpenGLSwitchedOnLaterKeepsTheMarkerUntilTheContextIsReady)
     EXPECT_FALSE(MarkerExists());
 }
 
+// A view that takes over the native view a gone one left behind makes no
+// context, so no marker waits for one.
+TEST_F(GLViewTest, AViewTakingOverALeftNativeViewLeavesNoMarker)
+{
+    ClearView* first = MakeWindow(true);
+    QOpenGLWidget* native = Native(first);
+    native->grabFramebuffer();
+    fWindow->LayerAt(0)->RemoveChild(first);
+    delete first;
+    auto* second = new ClearView(PF_Rect(50, 40, 449, 339));
+    fWindow->LayerAt(0)->AddChild(second);
+    EXPECT_EQ(Native(second), native);
+    EXPECT_FALSE(MarkerExists());
+    EXPECT_EQ(Native(second)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+}
+
 TEST_F(GLViewTest, ADetachedViewNeverDrawnLeavesNoMarker)
 {
     ClearView* view = MakeWindow(false);
