@@ -182,9 +182,7 @@ void MainLayer::FollowOpenGLSetting()
             continue;
         if (!useOpenGL)
             view->DestroyNativeView();
-        else if (!view->NativeView() && view->PreCreateContext()) {
-            view->CreateOpenGLContext();
-            view->PostCreateContext();
-        }
+        else if (!view->NativeView())
+            view->StartOpenGL();
     }
 }

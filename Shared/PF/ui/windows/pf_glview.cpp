@@ -35,15 +35,20 @@ PF_GLView::~PF_GLView()
 
 void PF_GLView::AttachedToWindow()
 {
-    if (fUseOpenGL && PreCreateContext()) {
-        CreateOpenGLContext();
-        // A new native view makes its context later, when it is first shown;
-        // the marker stays until then, and until every other new view's.
-        if (!fMarkerAwaitsContext && sContextsAwaited == 0)
-            PostCreateContext();
-    }
+    StartOpenGL();
     for (PF_View* child : Children())
         child->AttachedToWindow();
+}
+
+void PF_GLView::StartOpenGL()
+{
+    if (!fUseOpenGL || !PreCreateContext())
+        return;
+    CreateOpenGLContext();
+    // A new native view makes its context later, when it is first shown;
+    // the marker stays until then, and until every other new view's.
+    if (!fMarkerAwaitsContext && sContextsAwaited == 0)
+        PostCreateContext();
 }
 
 void PF_GLView::DestroyNativeView()
@@ -140,11 +145,12 @@ void PF_GLView::CreateOpenGLContext()
     if (!window || fNativeView)
         return;
     fNativeView = PlatformCreateNativeView(window, NativeFrame());
-    if (fNativeView) {
+    if (!fNativeView)
+        fUseOpenGL = false;
+    else if (!PlatformHasContext()) {  // a spare of the window comes with its context made
         fMarkerAwaitsContext = true;
         ++sContextsAwaited;
-    } else
-        fUseOpenGL = false;
+    }
 }
 
 void PF_GLView::PostCreateContext()

@@ -36,6 +36,10 @@ public:
     // Draws the scene; the base draws nothing.
     virtual void OnGLDraw();
 
+    // With OpenGL on, makes the native view (once), the marker standing until
+    // its first context is ready: what attaching does, for an owner that
+    // switches OpenGL on later.
+    void StartOpenGL();
     // Answers false, and leaves OpenGL off, when a marker was left over;
     // otherwise writes the marker and answers true.
     bool PreCreateContext();
@@ -85,6 +89,7 @@ private:
     void PlatformDestroyNativeView();
     // Makes the native view's context current; false without one.
     bool PlatformMakeCurrent();
+    bool PlatformHasContext() const;
     void PlatformRequestDisplay();
     bool PlatformBindMultisampled();
     void PlatformResolveMultisampled();

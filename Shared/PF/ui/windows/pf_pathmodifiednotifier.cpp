@@ -132,6 +132,8 @@ void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, 
         RemoveRegistrations(handler, messageId, userData);
         return;
     }
+    if (!*path)
+        return;  // no path is watched, nor is every folder below "/" meant
     const std::string given(path);
     if (includeSubfolders) {
         const std::string prefix = NormalizeDirectoryPath(given);
@@ -273,7 +275,7 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
             continue;
         for (Watcher& watcher : folder->fWatchers)
             if (watcher.fName.empty() || watcher.fName == name)
-                ReportIfNewer(*folder, watcher);
+                ReportIfChanged(*folder, watcher);
     }
 }
 
@@ -284,10 +286,10 @@ void PF_PathModifiedNotifier::EventsLost()
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     for (const auto& folder : fWatchedPaths)
         for (Watcher& watcher : folder->fWatchers)
-            ReportIfNewer(*folder, watcher);
+            ReportIfChanged(*folder, watcher);
 }
 
-void PF_PathModifiedNotifier::ReportIfNewer(const WatchedPath& folder, Watcher& watcher)
+void PF_PathModifiedNotifier::ReportIfChanged(const WatchedPath& folder, Watcher& watcher)
 {
     PF_Wnd* window = PF_App::gInputDeviceWnd;
     const std::string candidate = folder.fPath + watcher.fName;
@@ -295,8 +297,10 @@ void PF_PathModifiedNotifier::ReportIfNewer(const WatchedPath& folder, Watcher& 
     if (!window || IsAppModified(candidate) ||
         (folderWatch && IsAppModified(candidate.substr(0, candidate.size() - 1))))
         return;
+    // A time gone back is a change too: a file put back from an older copy
+    // keeps the copy's time. Nothing readable there (0) is no change.
     const long long seconds = ModificationSeconds(candidate);
-    if (seconds <= watcher.fLastModified)
+    if (seconds == 0 || seconds == watcher.fLastModified)
         return;
     watcher.fLastModified = seconds;
     auto* message = new PF_Message(watcher.fMessageId);

@@ -12,10 +12,10 @@ class PF_Handler;
 // Tells handlers, on the main thread, when a watched file or folder changes on
 // disk. One per process. Its own thread follows one kernel watch per watched
 // folder (a file is watched through its folder, so a file replaced by a rename
-// stays watched); a change whose modification time (whole seconds) moved past
-// the last one reported or recorded sends the watcher's message to its handler
-// through the input-device window, with "UserData", "handler" and "path" (the
-// file, or the folder without its trailing "/").
+// stays watched); a change whose modification time (whole seconds) moved
+// either way from the last one reported or recorded sends the watcher's
+// message to its handler through the input-device window, with "UserData",
+// "handler" and "path" (the file, or the folder without its trailing "/").
 // The application's own saves of watched paths are not reported.
 class PF_PathModifiedNotifier : private PF_OwnWriteListener {
 public:
@@ -27,7 +27,7 @@ public:
     // Removes one registration; with `includeSubfolders` also from every watched
     // folder below `path`. A folder watch is found by the folder, with or without
     // its trailing "/". A null `path` removes every registration of that handler,
-    // message and user data, whatever its path and count.
+    // message and user data, whatever its path and count; an empty one, nothing.
     void RemoveWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path,
                        bool includeSubfolders);
     // Removes every registration of `handler`. Handlers do this before they go.
@@ -89,7 +89,7 @@ private:
     // On the notifier thread: the kernel dropped events; every watcher is checked.
     void EventsLost();
     // Under the watched-path lock.
-    void ReportIfNewer(const WatchedPath& folder, Watcher& watcher);
+    void ReportIfChanged(const WatchedPath& folder, Watcher& watcher);
     static long ThreadMain(void* notifier);
 
     std::atomic<bool> fEnabled {true};

@@ -151,6 +151,11 @@ bool PF_GLView::PlatformMakeCurrent()
     return true;
 }
 
+bool PF_GLView::PlatformHasContext() const
+{
+    return Native(fNativeView)->context() != nullptr;
+}
+
 void PF_GLView::PlatformRequestDisplay()
 {
     Native(fNativeView)->update();

@@ -66,13 +66,14 @@ protected:
     }
 
     // A 600 x 400 window at the screen's top left with a 400 x 300 view at
-    // (50, 40); shown when asked.
-    ClearView* MakeWindow(bool show)
+    // (50, 40), OpenGL on unless asked; shown when asked.
+    ClearView* MakeWindow(bool show, bool openGL = true)
     {
         fWindow = std::make_unique<PF_Wnd>("gl", PF_Rect(0, 0, 599, 399), false, 0, nullptr);
         auto* layer = new PF_Layer;
         layer->SetShape(600, 400);
         auto* view = new ClearView(PF_Rect(50, 40, 449, 339));
+        view->SetUseOpenGL(openGL);
         layer->AddChild(view);
         fWindow->AddLayer(layer);
         if (show)
@@ -172,6 +173,39 @@ TEST_F(GLViewTest, ViewsMadeTogetherAllGetOpenGL)
     EXPECT_EQ(Native(first)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
     EXPECT_EQ(Native(second)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
     EXPECT_FALSE(MarkerExists());
+}
+
+// OpenGL switched on in the preferences after the view was attached without
+// it: the marker guards the new view's first context as at start-up, so that
+// a crash there does not come back at every launch.
+TEST_F(GLViewTest, OpenGLSwitchedOnLaterKeepsTheMarkerUntilTheContextIsReady)
+{
+    ClearView* view = MakeWindow(false, false);
+    ASSERT_EQ(Native(view), nullptr);
+    EXPECT_FALSE(MarkerExists());
+    view->SetUseOpenGL(true);
+    view->StartOpenGL();
+    ASSERT_NE(Native(view), nullptr);
+    EXPECT_TRUE(MarkerExists());
+    ShowWindow();
+    EXPECT_EQ(Native(view)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+    EXPECT_FALSE(MarkerExists());
+}
+
+// A view that takes over the native view a gone one left behind makes no
+// context, so no marker waits for one.
+TEST_F(GLViewTest, AViewTakingOverALeftNativeViewLeavesNoMarker)
+{
+    ClearView* first = MakeWindow(true);
+    QOpenGLWidget* native = Native(first);
+    native->grabFramebuffer();
+    fWindow->LayerAt(0)->RemoveChild(first);
+    delete first;
+    auto* second = new ClearView(PF_Rect(50, 40, 449, 339));
+    fWindow->LayerAt(0)->AddChild(second);
+    EXPECT_EQ(Native(second), native);
+    EXPECT_FALSE(MarkerExists());
+    EXPECT_EQ(Native(second)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
 }
 
 TEST_F(GLViewTest, ADetachedViewNeverDrawnLeavesNoMarker)

@@ -194,6 +194,17 @@ TEST_F(PF_PathModifiedNotifierTest, AWatchedFolderReportsItselfAndADeletedFileIs
     EXPECT_EQ(fRecorder.CountFor(gone), 0);
 }
 
+// A document put back from a backup keeps the backup's time, older than the
+// one last seen: it changed all the same.
+TEST_F(PF_PathModifiedNotifierTest, AFilePutBackFromAnOlderCopyIsReported)
+{
+    const std::string file = OldFile("doc.zavo");
+    Watch(file);
+    Shell("echo backup > .doc.bak && touch -d @" + std::to_string(std::time(nullptr) - 7200) +
+          " .doc.bak && mv .doc.bak doc.zavo");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(file) == 1; }));
+}
+
 // A document opened through a link to its folder and the same folder watched
 // by its own path share one kernel watch: both watchers hear the change.
 TEST_F(PF_PathModifiedNotifierTest, AFileWatchedThroughALinkToItsFolderAndDirectlyReachesBothWatchers)
@@ -254,6 +265,15 @@ TEST_F(PF_PathModifiedNotifierTest, AFolderWatchGoesWhenRemovedByItsPathWithOrWi
     ChangeAndAwait(marker);
     EXPECT_EQ(fRecorder.CountFor(fRoot + "plain"), 0);
     EXPECT_EQ(fRecorder.CountFor(fRoot + "slashed"), 0);
+
+    // An empty path names no folder, not every one below "/".
+    const std::string kept = fRoot + "kept";
+    std::filesystem::create_directory(kept);
+    SetSeconds(kept, std::time(nullptr) - 3600);
+    Watch(kept);
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, "", true);
+    Shell("touch kept/n");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(kept) == 1; }));
 }
 
 // A document's watches go together when it closes, whatever paths they
