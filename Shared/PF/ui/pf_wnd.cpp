@@ -525,9 +525,9 @@ void PF_Wnd::StoreWindowShape()
     prefs->Set((fShapeKey + "_shape").Buffer(), size);
 }
 
-// A stored size is kept to 64 ... 4096 each way, and to no less than the
-// window's own minimum: a size a user could never have dragged it to comes
-// from a damaged file.
+// A stored size is kept to 64 ... 4096 each way, and within the window's own
+// limits: a size a user could never have dragged it to comes from a damaged
+// file. A zero limit sets none.
 void PF_Wnd::RestoreShape()
 {
     int width = 0, height = 0;
@@ -536,8 +536,12 @@ void PF_Wnd::RestoreShape()
     PF_Point minimum(0, 0), maximum(0, 0);
     if (fResizable)
         GetMinMaxSize(&minimum, &maximum);
-    const auto kept = [](int side, int least) { return std::clamp(side, std::clamp(least, 64, 4096), 4096); };
-    SetContentSize(kept(width, minimum.x), kept(height, minimum.y));
+    const auto kept = [](int side, int least, int most) {
+        const int low = std::clamp(least, 64, 4096);
+        const int high = most > 0 ? std::clamp(most, low, 4096) : 4096;
+        return std::clamp(side, low, high);
+    };
+    SetContentSize(kept(width, minimum.x, maximum.x), kept(height, minimum.y, maximum.y));
 }
 
 void PF_Wnd::RestoreLocation()
