@@ -527,15 +527,19 @@ void PF_Wnd::StoreWindowShape()
 
 // A stored size is kept to 64 ... 4096 each way, and within the window's own
 // limits: a size a user could never have dragged it to comes from a damaged
-// file. A zero limit sets none.
+// file. A zero limit sets none. A minimum laid out for a larger screen gives
+// way to the room there is, as it does for the user's resizes.
 void PF_Wnd::RestoreShape()
 {
     int width = 0, height = 0;
     if (!StoredPair(fShapeKey, "_shape", width, height))
         return;
     PF_Point minimum(0, 0), maximum(0, 0);
-    if (fResizable)
+    if (fResizable) {
         GetMinMaxSize(&minimum, &maximum);
+        const PF_Point room = PlatformRoomOnScreen();
+        minimum = PF_Point(std::min(minimum.x, room.x), std::min(minimum.y, room.y));
+    }
     const auto kept = [](int side, int least, int most) {
         const int low = std::clamp(least, 64, 4096);
         const int high = most > 0 ? std::clamp(most, low, 4096) : 4096;

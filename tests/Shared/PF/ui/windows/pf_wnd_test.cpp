@@ -529,6 +529,25 @@ TEST_F(PF_WndTest, AMinimumLargerThanTheScreenIsLoweredToTheScreensRoom)
     window->CloseWhenIdle();
 }
 
+// A stored size smaller than such a minimum comes back within the room too,
+// not at the minimum, past the screen's edge.
+TEST_F(PF_WndTest, AStoredSizeUnderAMinimumLargerThanTheScreenComesBackWithinTheRoom)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.fPrefs.Set("Roomy_shape", "100 100");
+    bool gone = false;
+    auto* window = new RoomyWnd(PF_Rect(0, 0, 99, 59), 0, &gone, true);
+    window->fShapeKey = "Roomy";
+    window->Show();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(Content(window)->width(), room.width());
+    EXPECT_LE(Content(window)->height(), room.height());
+    EXPECT_GE(Content(window)->width(), 100);
+    window->fShapeKey = "";
+    window->CloseWhenIdle();
+    EXPECT_TRUE(gone);
+}
+
 // A view that wants a size of its own.
 class SizedView : public PF_View {
 public:
