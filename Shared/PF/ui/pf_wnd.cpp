@@ -647,7 +647,13 @@ void PF_Wnd::CenterOnParentWindow(bool upperThird)
     const PF_Point parentSize = fParent->PlatformContentSize();
     const PF_Point size = PlatformContentSize();
     const int d = upperThird ? 3 : 2;
-    MoveTo(PF_Point(at.x + parentSize.x / 2 - size.x / 2, at.y + parentSize.y / d - size.y / 2));
+    PF_Point place(at.x + parentSize.x / 2 - size.x / 2, at.y + parentSize.y / d - size.y / 2);
+    // A window larger than a parent near the screen's top or left edge (a
+    // progress window over a short window) keeps its title bar on the screen.
+    PFScreenInfo screen;
+    if (PF_Screen::ScreenInfoForWnd(fParent, &screen) || PF_Screen::ScreenInfoAtIndex(0, &screen))
+        place = PF_Point(std::max(screen.visibleFrame.left, place.x), std::max(screen.visibleFrame.top, place.y));
+    MoveTo(place);
 }
 
 // --- Events ---

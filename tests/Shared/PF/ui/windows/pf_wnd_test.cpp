@@ -318,6 +318,27 @@ TEST_F(PF_WndTest, WindowsCentreOnTheirParentsScreenOrOverTheParent)
     EXPECT_TRUE(parentGone);
 }
 
+// Centred over a parent smaller than itself at the screen's top left corner,
+// a window would reach above and left of the screen, its title bar with it.
+TEST_F(PF_WndTest, AWindowLargerThanItsParentKeepsItsTopLeftOnTheScreen)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& a = screen.visibleFrame;
+    bool parentGone = false;
+    auto* parent = new ProbeWnd(PF_Rect(a.left, a.top, a.left + 99, a.top + 59), 0, &parentGone);
+    parent->Show();
+    const PF_Point at = parent->GetLocation();
+    ASSERT_LT(at.x + 50 - 150, a.left) << "centred, the window would reach past the screen's left edge";
+    ASSERT_LT(at.y + 20 - 100, a.top) << "and past its top";
+    auto* child = new PF_Wnd("child", PF_Rect(0, 0, 299, 199), false, 2, parent);
+    child->CenterOnParentWindow(true);
+    EXPECT_EQ(XY(child->GetLocation()), XY(PF_Point(a.left, a.top)));
+    child->CloseWhenIdle();
+    parent->CloseWhenIdle();
+    EXPECT_TRUE(parentGone);
+}
+
 // Ordinary windows announce that they are shown and hidden; every window
 // announces a new title and a change of the keyboard.
 class WindowNotices : public PF_Handler {
