@@ -525,19 +525,27 @@ void PF_Wnd::StoreWindowShape()
     prefs->Set((fShapeKey + "_shape").Buffer(), size);
 }
 
-// A stored size is kept to 64 ... 4096 each way, and to no less than the
-// window's own minimum: a size a user could never have dragged it to comes
-// from a damaged file.
+// A stored size is kept to 64 ... 4096 each way, and within the window's own
+// limits: a size a user could never have dragged it to comes from a damaged
+// file. A zero limit sets none. A minimum laid out for a larger screen gives
+// way to the room there is, as it does for the user's resizes.
 void PF_Wnd::RestoreShape()
 {
     int width = 0, height = 0;
     if (!StoredPair(fShapeKey, "_shape", width, height))
         return;
     PF_Point minimum(0, 0), maximum(0, 0);
-    if (fResizable)
+    if (fResizable) {
         GetMinMaxSize(&minimum, &maximum);
-    const auto kept = [](int side, int least) { return std::clamp(side, std::clamp(least, 64, 4096), 4096); };
-    SetContentSize(kept(width, minimum.x), kept(height, minimum.y));
+        const PF_Point room = PlatformRoomOnScreen();
+        minimum = PF_Point(std::min(minimum.x, room.x), std::min(minimum.y, room.y));
+    }
+    const auto kept = [](int side, int least, int most) {
+        const int low = std::clamp(least, 64, 4096);
+        const int high = most > 0 ? std::clamp(most, low, 4096) : 4096;
+        return std::clamp(side, low, high);
+    };
+    SetContentSize(kept(width, minimum.x, maximum.x), kept(height, minimum.y, maximum.y));
 }
 
 void PF_Wnd::RestoreLocation()
@@ -639,7 +647,13 @@ void PF_Wnd::CenterOnParentWindow(bool upperThird)
     const PF_Point parentSize = fParent->PlatformContentSize();
     const PF_Point size = PlatformContentSize();
     const int d = upperThird ? 3 : 2;
-    MoveTo(PF_Point(at.x + parentSize.x / 2 - size.x / 2, at.y + parentSize.y / d - size.y / 2));
+    PF_Point place(at.x + parentSize.x / 2 - size.x / 2, at.y + parentSize.y / d - size.y / 2);
+    // A window larger than a parent near the screen's top or left edge (a
+    // progress window over a short window) keeps its title bar on the screen.
+    PFScreenInfo screen;
+    if (PF_Screen::ScreenInfoForWnd(fParent, &screen) || PF_Screen::ScreenInfoAtIndex(0, &screen))
+        place = PF_Point(std::max(screen.visibleFrame.left, place.x), std::max(screen.visibleFrame.top, place.y));
+    MoveTo(place);
 }
 
 // --- Events ---

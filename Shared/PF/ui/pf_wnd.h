@@ -341,6 +341,7 @@ private:
     PF_Point PlatformLocation() const;
     void PlatformMoveTo(PF_Point topLeft);
     void PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum);
+    PF_Point PlatformRoomOnScreen() const;  // the most content the window's screen can show
     void PlatformShow(bool show);
     void PlatformBringToFront();
     void PlatformSetTitle(const char* title);

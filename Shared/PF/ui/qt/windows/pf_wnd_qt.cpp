@@ -455,6 +455,15 @@ void PF_Wnd::PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum)
     view->setMaximumSize(maximum.x > 0 ? maximum.x : QWIDGETSIZE_MAX, maximum.y > 0 ? maximum.y : QWIDGETSIZE_MAX);
 }
 
+PF_Point PF_Wnd::PlatformRoomOnScreen() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return PF_Point(INT_MAX, INT_MAX);
+    const QSize room = RoomOnScreen(view);
+    return PF_Point(std::max(0, room.width()), std::max(0, room.height()));
+}
+
 void PF_Wnd::PlatformShow(bool show)
 {
     PFi_ContentView* view = View(fSystemWindow);

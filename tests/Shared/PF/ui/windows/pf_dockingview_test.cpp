@@ -371,3 +371,27 @@ TEST_F(PF_DockingViewTest, APanelOpensInsideItsOwnersFreeArea)
     }
     PF_FloatingPanelPlacement::sFreeArea = nullptr;
 }
+
+// A stored floating size out of the panel's range (a damaged preferences file,
+// or one from a build whose panel had another range) opens within the range.
+TEST_F(PF_DockingViewTest, AStoredFloatingSizeKeepsToThePanelsRange)
+{
+    const struct {
+        const char* stored;
+        QSize size;
+    } cases[] = {{"4000 4000", QSize(400, 600)}, {"20 20", QSize(150, 120)}, {"300 250", QSize(300, 250)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fApp->fPrefs.Set("B_shape", c.stored);
+        auto* panel = new BoundedPanel("Panel", PF_Rect(100, 80, 299, 379), true, 6, fOwner, "B");
+        panel->Float();
+        ProcessEvents();
+        auto* content = static_cast<QWidget*>(panel->FloatingWindow()->fSystemWindow);
+        EXPECT_EQ(content->size(), c.size);
+        EXPECT_EQ(content->maximumSize(), QSize(400, 600));
+        EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(c.size.width(), c.size.height()));
+        panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+        ProcessEvents();
+        panel->Discard();
+    }
+}

@@ -318,6 +318,27 @@ TEST_F(PF_WndTest, WindowsCentreOnTheirParentsScreenOrOverTheParent)
     EXPECT_TRUE(parentGone);
 }
 
+// Centred over a parent smaller than itself at the screen's top left corner,
+// a window would reach above and left of the screen, its title bar with it.
+TEST_F(PF_WndTest, AWindowLargerThanItsParentKeepsItsTopLeftOnTheScreen)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& a = screen.visibleFrame;
+    bool parentGone = false;
+    auto* parent = new ProbeWnd(PF_Rect(a.left, a.top, a.left + 99, a.top + 59), 0, &parentGone);
+    parent->Show();
+    const PF_Point at = parent->GetLocation();
+    ASSERT_LT(at.x + 50 - 150, a.left) << "centred, the window would reach past the screen's left edge";
+    ASSERT_LT(at.y + 20 - 100, a.top) << "and past its top";
+    auto* child = new PF_Wnd("child", PF_Rect(0, 0, 299, 199), false, 2, parent);
+    child->CenterOnParentWindow(true);
+    EXPECT_EQ(XY(child->GetLocation()), XY(PF_Point(a.left, a.top)));
+    child->CloseWhenIdle();
+    parent->CloseWhenIdle();
+    EXPECT_TRUE(parentGone);
+}
+
 // Ordinary windows announce that they are shown and hidden; every window
 // announces a new title and a change of the keyboard.
 class WindowNotices : public PF_Handler {
@@ -527,6 +548,25 @@ TEST_F(PF_WndTest, AMinimumLargerThanTheScreenIsLoweredToTheScreensRoom)
     EXPECT_LE(Content(window)->width(), room.width());
     EXPECT_LE(Content(window)->height(), room.height());
     window->CloseWhenIdle();
+}
+
+// A stored size smaller than such a minimum comes back within the room too,
+// not at the minimum, past the screen's edge.
+TEST_F(PF_WndTest, AStoredSizeUnderAMinimumLargerThanTheScreenComesBackWithinTheRoom)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.fPrefs.Set("Roomy_shape", "100 100");
+    bool gone = false;
+    auto* window = new RoomyWnd(PF_Rect(0, 0, 99, 59), 0, &gone, true);
+    window->fShapeKey = "Roomy";
+    window->Show();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(Content(window)->width(), room.width());
+    EXPECT_LE(Content(window)->height(), room.height());
+    EXPECT_GE(Content(window)->width(), 100);
+    window->fShapeKey = "";
+    window->CloseWhenIdle();
+    EXPECT_TRUE(gone);
 }
 
 // A view that wants a size of its own.
