@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +100,30 @@ TEST_F(PF_CursorTest, TheFirstExistingCandidateDecides)
         if (c.usable) {
             EXPECT_EQ(cursor.SystemCursor()->hotSpot(), QPoint(3, 4));
         }
+    }
+}
+
+TEST_F(PF_CursorTest, TheHotSpotStaysOnThePicture)
+{
+    // The window system makes no cursor whose hot spot lies off its picture.
+    Picture("resources/Images/spot.png");
+    struct Case {
+        int x, y;
+        QPoint spot;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0}},
+        {15, 15, {15, 15}},
+        {16, 40, {15, 15}},
+        {-1, -5, {0, 0}},
+        {INT_MAX, INT_MIN, {15, 0}},
+        {INT_MIN, INT_MAX, {0, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        PF_Cursor cursor("spot", c.x, c.y);
+        ASSERT_NE(cursor.SystemCursor(), nullptr);
+        EXPECT_EQ(cursor.SystemCursor()->hotSpot(), c.spot);
     }
 }
 

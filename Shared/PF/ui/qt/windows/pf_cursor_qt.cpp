@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -39,8 +41,13 @@ void PF_Cursor::PlatformMakeCursor()
         return;
     const QImage picture = ReadPicture(fImagePath.Buffer());
     fFailed = picture.isNull();
-    if (!fFailed)
-        fSystemCursor = new QCursor(QPixmap::fromImage(picture), fHotX, fHotY);
+    if (fFailed)
+        return;
+    // The window system refuses a cursor whose hot spot lies off its picture
+    // (the pointer then keeps its old shape), so the spot is kept on it.
+    const int hotX = std::clamp(fHotX, 0, picture.width() - 1);
+    const int hotY = std::clamp(fHotY, 0, picture.height() - 1);
+    fSystemCursor = new QCursor(QPixmap::fromImage(picture), hotX, hotY);
 }
 
 void PF_Cursor::PlatformFreeCursor()
