@@ -127,6 +127,26 @@ TEST_F(PF_CursorTest, TheHotSpotStaysOnThePicture)
     }
 }
 
+TEST_F(PF_CursorTest, APictureLargerThanAnyCursorMakesNone)
+{
+    // The window system takes the picture in one request; a huge one broke the connection.
+    struct Case {
+        int width, height;
+        bool usable;
+    };
+    const Case cases[] = {{256, 256, true}, {257, 16, false}, {16, 257, false}, {4000, 4000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string path = At("big.png");
+        QImage image(c.width, c.height, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        PF_Cursor cursor(path.c_str(), 0, 0);
+        EXPECT_EQ(cursor.SystemCursor() != nullptr, c.usable);
+        EXPECT_EQ(cursor.Failed(), !c.usable);
+    }
+}
+
 class CursorView : public PF_View {
 public:
     CursorView(PF_Rect frame, PF_Cursor* cursor)

@@ -16,8 +16,19 @@
 
 namespace {
 
+// The largest cursor the desktops' themes draw. The window system takes a
+// cursor's picture in one request, and one of many megabytes breaks the
+// program's connection to it, so a larger picture makes no cursor.
+constexpr int kMaxCursorSide = 256;
+
+bool FitsACursor(QSize size)
+{
+    return size.width() <= kMaxCursorSide && size.height() <= kMaxCursorSide;
+}
+
 // The picture in the file, opened so that the open never waits: a FIFO or a
 // device named like a cursor picture is no picture rather than a frozen program.
+// One too large for a cursor is not decoded when its file says its size.
 QImage ReadPicture(const char* path)
 {
     const int descriptor = PF_RegularFile::OpenDescriptorForReading(path);
@@ -29,7 +40,10 @@ QImage ReadPicture(const char* path)
         return QImage();
     }
     QImageReader reader(&file);
-    return reader.read();
+    if (!FitsACursor(reader.size()))
+        return QImage();
+    const QImage picture = reader.read();
+    return FitsACursor(picture.size()) ? picture : QImage();
 }
 
 }  // namespace
