@@ -9,8 +9,8 @@ class QCursor;  // the toolkit's cursor, only pointed to here
 // name itself, "Custom App Resources/Images/<name>" of the user's support
 // files, "Images/<name>" of the program's data, and, for names beginning
 // with "ScriptResources", "scripts/<name>" of the user's support files. When
-// that file is no usable image the cursor is null, and views showing it get
-// the arrow. Views hold cursors; windows show them.
+// that file is no usable image, or one larger than 256 pixels either way, the
+// cursor is null, and views showing it get the arrow. Views hold cursors; windows show them.
 class PF_Cursor {
 public:
     PF_Cursor(const char* imageName, int hotX, int hotY);

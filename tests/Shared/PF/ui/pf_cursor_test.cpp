@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +100,50 @@ TEST_F(PF_CursorTest, TheFirstExistingCandidateDecides)
         if (c.usable) {
             EXPECT_EQ(cursor.SystemCursor()->hotSpot(), QPoint(3, 4));
         }
+    }
+}
+
+TEST_F(PF_CursorTest, TheHotSpotStaysOnThePicture)
+{
+    // The window system makes no cursor whose hot spot lies off its picture.
+    Picture("resources/Images/spot.png");
+    struct Case {
+        int x, y;
+        QPoint spot;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0}},
+        {15, 15, {15, 15}},
+        {16, 40, {15, 15}},
+        {-1, -5, {0, 0}},
+        {INT_MAX, INT_MIN, {15, 0}},
+        {INT_MIN, INT_MAX, {0, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        PF_Cursor cursor("spot", c.x, c.y);
+        ASSERT_NE(cursor.SystemCursor(), nullptr);
+        EXPECT_EQ(cursor.SystemCursor()->hotSpot(), c.spot);
+    }
+}
+
+TEST_F(PF_CursorTest, APictureLargerThanAnyCursorMakesNone)
+{
+    // The window system takes the picture in one request; a huge one broke the connection.
+    struct Case {
+        int width, height;
+        bool usable;
+    };
+    const Case cases[] = {{256, 256, true}, {257, 16, false}, {16, 257, false}, {4000, 4000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string path = At("big.png");
+        QImage image(c.width, c.height, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        PF_Cursor cursor(path.c_str(), 0, 0);
+        EXPECT_EQ(cursor.SystemCursor() != nullptr, c.usable);
+        EXPECT_EQ(cursor.Failed(), !c.usable);
     }
 }
 

@@ -10,12 +10,25 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
 
+// The largest cursor the desktops' themes draw. The window system takes a
+// cursor's picture in one request, and one of many megabytes breaks the
+// program's connection to it, so a larger picture makes no cursor.
+constexpr int kMaxCursorSide = 256;
+
+bool FitsACursor(QSize size)
+{
+    return size.width() <= kMaxCursorSide && size.height() <= kMaxCursorSide;
+}
+
 // The picture in the file, opened so that the open never waits: a FIFO or a
 // device named like a cursor picture is no picture rather than a frozen program.
+// One too large for a cursor is not decoded when its file says its size.
 QImage ReadPicture(const char* path)
 {
     const int descriptor = PF_RegularFile::OpenDescriptorForReading(path);
@@ -27,7 +40,10 @@ QImage ReadPicture(const char* path)
         return QImage();
     }
     QImageReader reader(&file);
-    return reader.read();
+    if (!FitsACursor(reader.size()))
+        return QImage();
+    const QImage picture = reader.read();
+    return FitsACursor(picture.size()) ? picture : QImage();
 }
 
 }  // namespace
@@ -39,8 +55,13 @@ void PF_Cursor::PlatformMakeCursor()
         return;
     const QImage picture = ReadPicture(fImagePath.Buffer());
     fFailed = picture.isNull();
-    if (!fFailed)
-        fSystemCursor = new QCursor(QPixmap::fromImage(picture), fHotX, fHotY);
+    if (fFailed)
+        return;
+    // The window system refuses a cursor whose hot spot lies off its picture
+    // (the pointer then keeps its old shape), so the spot is kept on it.
+    const int hotX = std::clamp(fHotX, 0, picture.width() - 1);
+    const int hotY = std::clamp(fHotY, 0, picture.height() - 1);
+    fSystemCursor = new QCursor(QPixmap::fromImage(picture), hotX, hotY);
 }
 
 void PF_Cursor::PlatformFreeCursor()

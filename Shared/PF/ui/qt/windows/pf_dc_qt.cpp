@@ -93,6 +93,8 @@ void ConvertThroughScratch(QPainter& painter, QImage& scratch, const PF_image& i
 {
     if (scratch.size() != pixels.size())
         scratch = QImage(pixels.size(), QImage::Format_RGB32);
+    if (scratch.isNull())
+        return;  // no memory for it: the area stays as it was
     for (int y = 0; y < pixels.height(); ++y)
         PFi_ToToolkitPixels(Row(image, pixels.x(), pixels.y() + y), reinterpret_cast<uint32_t*>(scratch.scanLine(y)),
                             pixels.width());
