@@ -340,6 +340,11 @@ void ZavoView::ResetView(int mode)
     fGraphics->SetViewOffset(-(box[0] + box[2]) / 2.0f, -(box[1] + box[3]) / 2.0f);
     float zoom = kInitialZoom;
     if (hw != 0.0f && hh != 0.0f) {
+        // Fitted to the view's size now, not the one it had at its last pass
+        // (a window or a layout that resized it since). A pass under way has
+        // the context set up for its own target: it is only read then.
+        if (!fDrawing)
+            PrepGraphicsObject();
         const float w = static_cast<float>(fGraphics->Width()), h = static_cast<float>(fGraphics->Height());
         zoom = kInitialZoom * std::min((w / h) / hw, 1.0f / hh);
     }

@@ -308,6 +308,7 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
     if (fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag) {
         if (fZoomDrag && ZavoGlobals::ZoomBox)
             ApplyZoomBox();
+        fZoomBoxShown = false;
         fPanDrag = fZoomDrag = fRotateDrag = fOrbitDrag = false;
     } else if (fToolMouseDown) {
         fToolMouseDown = false;

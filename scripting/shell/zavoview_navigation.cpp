@@ -145,12 +145,13 @@ void ZavoView::ZoomMoved(PF_Point pt)
     DrawMe();
 }
 
-// The canvas shows the box's zoom, and the box drawn over it goes.
+// The canvas shows the box's zoom, and the box drawn over it goes, also
+// when a script turned the box setting off since the press.
 void ZavoView::ZoomUp(PF_Point)
 {
-    if (!ZavoGlobals::ZoomBox)
-        return;
-    ApplyZoomBox();
+    if (ZavoGlobals::ZoomBox)
+        ApplyZoomBox();
+    fZoomBoxShown = false;
     DrawMe();
 }
 

@@ -1001,3 +1001,13 @@ TEST_F(ZavoViewTouchTest, HostileTouchNoticesStayInRange)
         EXPECT_EQ(finger.y > 0, far > 0) << finger.y;
     }
 }
+
+// A view made narrower (the window or the layout resized it) fits the frame
+// to its new size, before any pass has drawn it at that size.
+TEST_F(ZavoViewInputTest, AResetFitsTheFrameToTheViewsSizeNow)
+{
+    fWindowLayer.SetShape(400, 600);
+    fView->SetShape(400, 600);
+    fView->ResetView(2);
+    EXPECT_NEAR(fView->Zoom(), 0.9f * (400.0f / 600.0f) / (800.0f / 600.0f), 1e-5f);
+}

@@ -111,5 +111,15 @@ TEST_F(ZavoWndTest, TheZoomBoxShowsOnAnOpenGLCanvas)
     view->ZoomMoved(PF_Point(w / 2, h / 2));
     EXPECT_LT(darkest(), before - 20) << "the box's top edge";
     view->ZoomUp(PF_Point(w / 2, h / 2));
+    // A box whose setting a script turned off before the release goes too,
+    // and the view keeps its zoom.
+    const float zoom = view->Zoom();
+    const int unboxed = darkest();
+    view->ZoomDown(PF_Point(w / 4, h / 4));
+    view->ZoomMoved(PF_Point(w / 2, h / 2));
+    ZavoGlobals::ZoomBox = false;
+    view->ZoomUp(PF_Point(w / 2, h / 2));
+    EXPECT_GT(darkest(), unboxed - 20) << "no box's top edge";
+    EXPECT_FLOAT_EQ(view->Zoom(), zoom);
     ZavoGlobals::ZoomBox = zoomBox;
 }
