@@ -69,7 +69,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -2401,26 +2400,24 @@ TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
     ZavoView::sLastUsedTool = nullptr;
 }
 
-// A cursor picture our reader takes but the toolkit refuses (here one beyond
-// its size limit) gives the tool no cursor, so that the canvas shows the
-// tools' crosshair rather than the arrow.
+// A cursor picture no cursor can show (here one beyond any cursor's size)
+// gives the tool no cursor, so that the canvas shows the tools' crosshair
+// rather than the arrow; one of a cursor's size is made.
 TEST_F(MainLayerTest, ACursorTheToolkitCannotMakeLeavesTheToolWithoutOne)
 {
     Write(At("scripts/factory/Tool/big.lua"), ToolScriptText("BigCursorTool"));
-    QImage picture(1024, 1024, QImage::Format_ARGB32);
-    picture.fill(Qt::black);
-    ASSERT_TRUE(picture.save(At("scripts/factory/Tool/big_cursor.png").c_str()));
     ScriptManager manager;
     manager.SetScriptFolders(At("scripts/factory").c_str(), nullptr);
-    const int limit = QImageReader::allocationLimit();
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "refused" : "made");
-        QImageReader::setAllocationLimit(refused ? 1 : limit);  // megabytes
+    for (const int side : {64, 1024}) {
+        const bool made = side == 64;
+        SCOPED_TRACE(side);
+        QImage picture(side, side, QImage::Format_ARGB32);
+        picture.fill(Qt::black);
+        ASSERT_TRUE(picture.save(At("scripts/factory/Tool/big_cursor.png").c_str()));
         const auto tool = manager.LoadToolScript(At("scripts/factory/Tool/big.lua").c_str());
         ASSERT_NE(tool, nullptr);
-        EXPECT_EQ(tool->fCursor == nullptr, refused);
+        EXPECT_EQ(tool->fCursor != nullptr, made);
     }
-    QImageReader::setAllocationLimit(limit);
 }
 
 // --- Playback and time ---
