@@ -112,15 +112,18 @@ bool ToolWnd::DrawBeginnerDescription(bool refresh, int index)
     const PF_Rect text = Inset(r, kTextInset);
     g->SetColor(PF_ColorOps::Text);
     g->fFont = PF_App::gRegularSmallFont;
+    const bool currentShown = tool == fLists().current;
     // A tool that went from the lists while it answered is not described.
     if (tool && tool == asked && g->fFont) {
-        const int scrolled = enabled && fDescriptionScrollBar ? fDescriptionScrollBar->Value() : 0;
+        // The bar was fitted to the current tool's text: another tool's, shown
+        // while the pointer rests on its button, starts at the top.
+        const bool scrolls = enabled && currentShown && fDescriptionScrollBar;
+        const int scrolled = scrolls ? fDescriptionScrollBar->Value() : 0;
         g->SetClipRect(text);
         g->DrawString((enabled ? tool->fBeginnerDescription : tool->fBeginnerDisabledDescription).Buffer(),
                       PF_Rect(text.left, text.top - scrolled, text.right, text.bottom), TEXT_WRAP, TEXT_TOP);
         g->SetClipRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
     }
-    const bool currentShown = tool == fLists().current;
     const bool japanese = PF_App::gApp && std::strcmp(PF_App::gApp->Locale(), "JA") == 0;
     // The maker's site finds a tool's video; its placeholder address finds none.
     if (currentShown && !japanese && ProductSiteConfigured()) {

@@ -468,6 +468,40 @@ TEST_F(ToolWndBeginnerTest, LongDescriptionsScroll)
     EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
 }
 
+// The scroll bar scrolls the current tool's long text; the short text of a
+// tool under the pointer is shown from its top however far that was scrolled.
+TEST_F(ToolWndBeginnerTest, AHoveredToolsTextStartsAtTheTopWhateverTheCurrentOneIsScrolledTo)
+{
+    Lua("PF_Other = {} function PF_Other:IsEnabled(si) return true end");
+    std::string longText;
+    for (int i = 0; i < 80; ++i)
+        longText += "words that wrap ";
+    fTools[0]->fBeginnerDescription = longText.c_str();
+    fTools[2]->fBeginnerDescription = "Short";
+    fTools[2]->fBeginnerDisabledDescription = "";
+    ToPalette(21400);
+    PF_ScrollBar* bar = fPalette->fDescriptionScrollBar;
+    ASSERT_NE(bar, nullptr);
+    const PF_Rect area = fPalette->BeginnerDescriptionRect();
+    const auto shown = [&](int scroll, int rolloverCommand) {
+        bar->SetValue(scroll, false, false);
+        PF_Message over(ToolWnd::kRollover);
+        if (rolloverCommand)
+            over.Set("rollover_msg", rolloverCommand);
+        fPalette->HandleMessage(&over);
+        PF_Graphics g;
+        EXPECT_EQ(g.AttachToImage(fPalette->ViewImage()), 0);
+        std::vector<uint32_t> pixels;
+        for (int y = area.top + 4; y <= area.bottom - 4; ++y)
+            for (int x = area.left + 4; x < bar->Frame().left - 4; ++x)
+                pixels.push_back(g.PixelColor(x, y, true));
+        return pixels;
+    };
+    const int far = 40;
+    EXPECT_EQ(shown(0, 21402), shown(far, 21402)) << "the hovered tool's text";
+    EXPECT_NE(shown(0, 0), shown(far, 0)) << "the current tool's text";
+}
+
 // A rebuilt palette's description scroll bar lies along the rebuilt area, and
 // leaving beginner mode takes it away with the area.
 TEST_F(ToolWndBeginnerTest, ARebuildFitsTheDescriptionsScrollBarToTheNewArea)
