@@ -185,8 +185,12 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
                    nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
-    if (ZavoGlobals::ShowDocumentConversionAlert && !asTemplate && ConvertsOnOpen(PF_Path(path)))
+    if (ZavoGlobals::ShowDocumentConversionAlert && !asTemplate && ConvertsOnOpen(PF_Path(path))) {
+        // Files handed over while the notice is up open after this one: the
+        // document limit was looked at for this one alone.
+        const BusyScope busy(fBusy);
         ShowConversionNotice(this, file);
+    }
     ZavoDoc* previous = fDoc;
     if (fDoc) {
         StopPlayback();
@@ -197,6 +201,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
         fRecentAccess[recent]->AddUser();
     if (!IsReadableFile(file)) {
         FileAlert(this, file, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
+        OpenDeferredFiles();
         return;
     }
     const PF_String supertype = file.Supertype();

@@ -12,6 +12,7 @@
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "pf_path.h"
 #include "pf_regularfile.h"
 #include "stylethumbnail.h"
 #include "zavocommands.h"
@@ -45,6 +46,15 @@ bool CanRead(const char* path)
         return false;
     std::fclose(file);
     return true;
+}
+
+bool HoldsStyleIdentifier(const ZavoDoc& doc, const PF_String& identifier)
+{
+    for (int i = 0; i < doc.CountStyles(); ++i) {
+        if (doc.Style(i)->fUUID == identifier)
+            return true;
+    }
+    return false;
 }
 
 // From the last style to the first, as a style document holds them; with
@@ -144,7 +154,13 @@ void ZavoWnd::CopyNewStyles(const ZavoDoc& source, const PF_String& name, bool a
         const M_Style* style = source.Style(i);
         if (doc->Style(style->fName.Buffer()))
             continue;
-        doc->AddStyle(new M_Style(*style, doc->Path().Buffer(), doc));
+        auto* copy = new M_Style(*style, doc->Path().Buffer(), doc);
+        // Shapes and the style panel find a style by its identifier: one the
+        // document already gives a style of another name (renamed since it was
+        // exported) goes to the copy afresh.
+        if (HoldsStyleIdentifier(*doc, copy->fUUID))
+            copy->fUUID = PF_Path::UniqueFileName();
+        doc->AddStyle(copy);
         added = true;
     }
     if (!added)

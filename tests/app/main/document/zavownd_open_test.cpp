@@ -199,6 +199,39 @@ TEST_F(ZavoWndLifeTest, ALegacyFileOpensUntitledModifiedWithTheNewExtensionOutsi
     EXPECT_FALSE(ZavoGlobals::ShowDocumentConversionAlert);
 }
 
+// A document handed over while the conversion notice is up opens after the
+// converted one, and so counts against the limit after it: the window never
+// holds more documents than it may.
+TEST_F(ZavoWndLifeTest, ADocumentHandedOverDuringTheConversionNoticeOpensAfterIt)
+{
+    Open();
+    SavedDocument("walk.orva");
+    const std::string other = SavedDocument("other.zavo");
+    Send(MainCommand::kFileCloseAll);
+    ZavoGlobals::ShowDocumentConversionAlert = true;
+    for (const int before : {0, ZavoWnd::kMaxDocuments - 1}) {
+        SCOPED_TRACE(before);
+        for (int i = 0; i < Window()->DocumentCount(); ++i)
+            Window()->DocumentAt(i)->fDirty = false;  // the converted one closes unasked
+        Send(MainCommand::kFileCloseAll);
+        ASSERT_EQ(Window()->DocumentCount(), 0);
+        for (int i = 0; i < before; ++i)
+            Send(MainCommand::kFileNew);
+        gAlerts.clear();
+        gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+        Window()->OnFileOpen(At("walk.orva").c_str(), false);
+        ASSERT_GE(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].fMessage, "Zavo Document Conversion");
+        EXPECT_LE(Window()->DocumentCount(), ZavoWnd::kMaxDocuments);
+        const bool full = before + 1 == ZavoWnd::kMaxDocuments;
+        EXPECT_EQ(Window()->DocumentCount(), full ? before + 1 : before + 2);
+        EXPECT_EQ(CurrentName(), full ? "walk.zavo" : "other.zavo");
+        EXPECT_EQ(Window()->DocumentIsOpen(other.c_str()), full ? -1 : before + 1);
+        if (full) {
+            EXPECT_EQ(gAlerts.back().fExplanation, "The maximum number of supported documents are open.");
+        }
+    }
+}
 // The developer's format selection mode, switched on by its marker among the
 // other developer modes' markers, keeps a legacy file as it is.
 TEST_F(ZavoWndLifeTest, InTheFormatSelectionModeALegacyFileOpensUnconverted)

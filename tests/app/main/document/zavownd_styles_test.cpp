@@ -163,6 +163,27 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
               "Styles from the document 'walk.zavostyle' cannot be imported because there is no open project");
 }
 
+// A style the document renamed since it went into a style document comes in
+// again under its old name as a style of its own: the renamed one still
+// answers to its identifier, which the imported one does not share.
+TEST_F(ZavoWndFilesTest, AStyleRenamedSinceItsExportComesBackWithAnIdentifierOfItsOwn)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* red = new M_Style(0);
+    red->fName = "Red";
+    doc->AddStyle(red);
+    const std::string styles = At("walk.zavostyle");
+    Window()->HandleExportStylesToDocument(doc, styles.c_str(), false, true);
+    red->fName = "Crimson";
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    ASSERT_EQ(StyleNames(), (std::vector<std::string>{"Crimson", "Red"}));
+    M_Style* imported = doc->Style(1);
+    EXPECT_STRNE(imported->fUUID.Buffer(), red->fUUID.Buffer());
+    EXPECT_EQ(doc->Style(red->fUUID.Buffer()), red);
+    EXPECT_EQ(doc->Style(imported->fUUID.Buffer()), imported);
+}
+
 // A big style document takes seconds to read: it is read on a worker while a
 // progress dialog names it, and the main loop is served meanwhile.
 // A style document that cannot be read says so, not that it has no styles.
