@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <sys/stat.h>
@@ -149,9 +151,9 @@ TEST(ZavoRenderSession, AnAnimatedGIFWithNoFileToReplaceIsNotOpened)
     const struct {
         const char* name;
         int (*make)(const char* path);
-        const char* cause;
+        const char* cause;  // null: the system's own words, in the user's language
     } kCases[] = {
-        {"folder.gif", [](const char* path) { return mkdir(path, 0700); }, "Is a directory"},
+        {"folder.gif", [](const char* path) { return mkdir(path, 0700); }, nullptr},
         {"pipe.gif", [](const char* path) { return mkfifo(path, 0600); }, "not a file"},
     };
     ScratchFolder folder;
@@ -166,6 +168,6 @@ TEST(ZavoRenderSession, AnAnimatedGIFWithNoFileToReplaceIsNotOpened)
         options.savePath = PF_Path(path.c_str());
         ZavoRenderSession session(doc.get(), options, ZavoRenderSession::MovieLayers::kIgnore);
         EXPECT_EQ(session.Open(), ZavoRenderSession::kGIFNotCreated);
-        EXPECT_EQ(std::string(session.Failure().Buffer()), path + ": " + c.cause);
+        EXPECT_EQ(std::string(session.Failure().Buffer()), path + ": " + (c.cause ? c.cause : std::strerror(EISDIR)));
     }
 }
