@@ -73,7 +73,13 @@ PF_Path ChosenVersion11Path(const ZavoDoc& doc)
     panel->fFormatType = kVersion11Type;
     panel->fFileName = PF_DocumentFormat::CorrectPathForType(doc.Name().Buffer(), kVersion11Type);
     panel->fStartFolder = doc.Path().Parent();
-    return panel->runModal() ? PF_Path(panel->fChosenPath) : PF_Path();
+    if (!panel->runModal())
+        return PF_Path();
+    // A legacy extension typed with the name would pick the legacy text writer.
+    const PF_Path chosen(panel->fChosenPath);
+    return PF_DocumentFormat::IsLegacyExtension(chosen.Extension())
+               ? PF_DocumentFormat::CorrectPathForType(chosen.Buffer(), kVersion11Type)
+               : chosen;
 }
 
 }  // namespace

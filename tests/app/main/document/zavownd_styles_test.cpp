@@ -595,6 +595,21 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
 
+// A Version 11 file is a compressed document whatever name is typed: a
+// legacy extension is replaced rather than choosing the legacy text writer.
+TEST_F(ZavoWndFilesTest, AVersion11FileNamedAsALegacyFileIsWrittenCompressed)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int legacyVersion = doc->fLegacyVersion;
+    Answer(PF_ModalAnswer::Path("save", At("eleven.orva").c_str()));
+    Send(MainCommand::kFileExportAsVersion11File);
+    EXPECT_FALSE(std::filesystem::exists(At("eleven.orva")));
+    EXPECT_EQ(Read(At("eleven.orvia")).substr(0, 2), "PK");
+    EXPECT_EQ(doc->fLegacyVersion, legacyVersion);
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
 // A file for an earlier version says that its texts are escaped: a text
 // layer's backslashes and quotes read back as they were.
 TEST_F(ZavoWndFilesTest, TextsWrittenForEarlierVersionsReadBackAsTheyWere)
