@@ -57,6 +57,14 @@ int ViewWidth(const PF_View* view)
 
 // Floating panels open over the canvas, clear of the menu bar, the bars and
 // the docked panels around it.
+// A strings file may give an empty base, which every name begins with, or one
+// with a slash, which no file name may hold: the English base stands in.
+PF_String UntitledBase()
+{
+    const char* base = AppText("/Windows/Main/Untitled=Untitled");
+    return *base && !std::strchr(base, '/') ? PF_String(base) : PF_String("Untitled");
+}
+
 PF_Rect CanvasAreaOnScreen(const PF_Wnd& owner)
 {
     const auto* window = dynamic_cast<const ZavoWnd*>(&owner);
@@ -77,7 +85,7 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     fLocationKey = "ZavoWnd";
     fShapeKey = "ZavoWnd";
     PF_FloatingPanelPlacement::sFreeArea = CanvasAreaOnScreen;
-    fUntitledName = AppText("/Windows/Main/Untitled=Untitled");
+    fUntitledName = UntitledBase();
     if (PF_App::gApp) {
         fAutosaveDir = PF_App::gApp->StateDir();
         fAutosaveDir.Append("Autosave");

@@ -223,16 +223,7 @@ protected:
     }
     void TearDown() override
     {
-        if (fWindow) {
-            for (int i = 0; i < fWindow->DocumentCount(); ++i)
-                fWindow->DocumentAt(i)->fDirty = false;
-            fWindow->fTimelineWnd = nullptr;
-            fWindow->fDocumentTabWnd = nullptr;
-            fWindow->fExporterWnd = nullptr;
-            fWindow->fBatchExportWnd = nullptr;
-            delete fWindow;
-            fWindow = nullptr;
-        }
+        CloseWindow();
         fApp.reset();
         ZavoGlobals::AssignFreshValues();
         PF_SetAlertHook(fPreviousAlerts);
@@ -243,6 +234,19 @@ protected:
     {
         fWindow = new TestWnd(PF_Rect(0, 0, 1023, 767));
         fWindow->Show();
+    }
+    void CloseWindow()
+    {
+        if (!fWindow)
+            return;
+        for (int i = 0; i < fWindow->DocumentCount(); ++i)
+            fWindow->DocumentAt(i)->fDirty = false;
+        fWindow->fTimelineWnd = nullptr;
+        fWindow->fDocumentTabWnd = nullptr;
+        fWindow->fExporterWnd = nullptr;
+        fWindow->fBatchExportWnd = nullptr;
+        delete fWindow;
+        fWindow = nullptr;
     }
     TestWnd* Window() const { return fWindow; }
     MainLayer* Layer() const { return fWindow->fMainLayer; }

@@ -424,6 +424,31 @@ TEST_F(ZavoWndTest, UntitledNamesCountOnlyNamesThatBeginWithTheBase)
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), "Untitled 2.zavo");
 }
 
+// A damaged strings file names new documents neither ".zavo", " 2.zavo" nor
+// into a folder; a sound translation is taken.
+TEST_F(ZavoWndTest, AnUntitledBaseNoFileCouldBearGivesWayToTheEnglishOne)
+{
+    const struct {
+        const char* translated;
+        const char* first;
+        const char* second;
+    } kCases[] = {
+        {"", "Untitled.zavo", "Untitled 2.zavo"},
+        {"Sans/titre", "Untitled.zavo", "Untitled 2.zavo"},
+        {"Sans titre", "Sans titre.zavo", "Sans titre 2.zavo"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.translated);
+        PF_App::gApp->DefineAppString("/Windows/Main/Untitled", entry.translated);
+        OpenWindow();
+        Send(MainCommand::kFileNew);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), entry.first);
+        Send(MainCommand::kFileNew);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), entry.second);
+        CloseWindow();
+    }
+}
+
 TEST_F(ZavoWndTest, TheSixtyFifthNewDocumentIsRefusedWithAnAlert)
 {
     OpenWindow();
