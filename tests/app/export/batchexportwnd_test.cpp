@@ -121,6 +121,17 @@ protected:
         ProcessEvents();
         return window;
     }
+    // The window with documents of 320 x 240 and 400 frames rendered as PNG
+    // sequences: runs long enough to act on while they render.
+    BatchExportWnd* OpenForLongRuns()
+    {
+        fDocuments.fWidth = 320;
+        fDocuments.fHeight = 240;
+        fDocuments.fEnd = 400;
+        BatchExportWnd* window = Open();
+        window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        return window;
+    }
     void Close(BatchExportWnd* window)
     {
         window->CloseWhenIdle();
@@ -1100,11 +1111,7 @@ TEST_F(BatchExportWndTest, AnEntryInALegacyMovieFormatIsRefusedAndStartStaysUsab
 
 TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithTheNext)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns();
     Drop(window, {"first.zavo", "second.zavo"});
     window->DocList()->SetSelItem(-1, false, true);
     Send(window, BatchExportWnd::kStart);
@@ -1133,12 +1140,8 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
 // folder cannot change until the run ends.
 TEST_F(BatchExportWndTest, WhileRenderingOnlyTheFirstRowsOptionsAreLocked)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
     fDocuments.fComps = {"A"};
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns();
     Drop(window, {"first.zavo", "second.zavo"});
     window->DocList()->SetSelItem(-1, false, true);
     Send(window, BatchExportWnd::kStart);
@@ -1311,11 +1314,7 @@ TEST_F(BatchExportWndTest, DeleteRemovesTheSelectedDocumentUnlessAFieldHasTheKey
 
 TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns();
     Drop(window, {"first.zavo", "second.zavo"});
     window->DocList()->SetSelItem(-1, false, true);
     Send(window, BatchExportWnd::kStart);
@@ -1373,11 +1372,7 @@ TEST_F(BatchExportWndTest, RemovingADocumentThatFinishesWhileAskedLeavesTheNextO
 // it is up: the answer then removes nothing else and stops nothing.
 TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoOtherWithIt)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns();
     Drop(window, {"first.zavo", "second.zavo", "third.zavo"});
     window->DocList()->SetSelItem(-1, false, true);
     Send(window, BatchExportWnd::kStart);
@@ -1403,11 +1398,7 @@ TEST_F(BatchExportWndTest, AFirstRowTheRunFinishesUnderTheRemoveQuestionTakesNoO
 // closes, stops the run and starts none with the next document.
 TEST_F(BatchExportWndTest, RemovingTheFirstRowOfAClosingWindowStartsNoOtherRun)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns();
     Drop(window, {"first.zavo", "second.zavo"});
     window->DocList()->SetSelItem(-1, false, true);
     Send(window, BatchExportWnd::kStart);
@@ -1430,11 +1421,7 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowOfAClosingWindowStartsNoOtherRun)
 // row leaves as it was; Duplicate waits for the run to end.
 TEST_F(BatchExportWndTest, TheContextMenuRevealsItsRowAndDuplicatesOnlyWhenIdle)
 {
-    fDocuments.fWidth = 320;
-    fDocuments.fHeight = 240;
-    fDocuments.fEnd = 400;
-    BatchExportWnd* window = Open();
-    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    BatchExportWnd* window = OpenForLongRuns();
     Drop(window, {"walk.zavo", "run.zavo"});
     BatchExportTextList* list = window->DocList();
     PF_Menu* menu = list->ContextMenuForItem(list->Table(), list->ItemAtRow(1), nullptr);
