@@ -99,6 +99,22 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Gives `key` the value `stored` in a saved document's text, as a user's
+// editor would, or takes the key out where `stored` is null; the value may be
+// a number, a word or an object.
+void EditSavedValue(std::string& text, const std::string& key, const char* stored)
+{
+    const size_t at = text.find("\"" + key + "\"");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t from = text.find(':', at) + 1;
+    const size_t to = text[text.find_first_not_of(' ', from)] == '{' ? text.find('}', from) + 1
+                                                                       : text.find_first_of(",}\n", from);
+    if (stored)
+        text.replace(from, to - from, stored);
+    else
+        text.erase(at, to + 1 - at);
+}
+
 // The expected menus up to (not including) the section `until`, or from it on.
 std::string ExpectedMenus(const std::string& from, const std::string& until)
 {
@@ -975,12 +991,7 @@ TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
         const std::string path = At("edited.zavoproj");
         ASSERT_TRUE(SaveCurrentDocument(path));
         std::string text = ReadFile(path);
-        const std::string key = std::string("\"") + entry.key + "\"";
-        const size_t at = text.find(key);
-        ASSERT_NE(at, std::string::npos);
-        const size_t from = text.find(':', at) + 1;
-        const size_t to = text.find_first_of(",}\n", from);
-        text.replace(from, to - from, entry.stored);
+        ASSERT_NO_FATAL_FAILURE(EditSavedValue(text, entry.key, entry.stored));
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         Send(MainCommand::kFileCloseAll);
         Window()->OpenFile(path.c_str(), false);
@@ -1018,11 +1029,7 @@ TEST_F(ZavoWndTest, AGridStyleEditedByHandReopensAsOneTheGridSettingsOffer)
         const std::string path = At("grid.zavoproj");
         ASSERT_TRUE(SaveCurrentDocument(path));
         std::string text = ReadFile(path);
-        const size_t at = text.find("\"DocState_gridStyle\"");
-        ASSERT_NE(at, std::string::npos);
-        const size_t from = text.find(':', at) + 1;
-        const size_t to = text.find_first_of(",}\n", from);
-        text.replace(from, to - from, entry.stored);
+        ASSERT_NO_FATAL_FAILURE(EditSavedValue(text, "DocState_gridStyle", entry.stored));
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         Send(MainCommand::kFileCloseAll);
         ZavoGlobals::GridStyle = 1;
@@ -1051,11 +1058,7 @@ TEST_F(ZavoWndTest, AGridSizeEditedByHandReopensAsOneTheGridSettingsOffer)
         const std::string path = At("spacing.zavoproj");
         ASSERT_TRUE(SaveCurrentDocument(path));
         std::string text = ReadFile(path);
-        const size_t at = text.find("\"DocState_gridSize\"");
-        ASSERT_NE(at, std::string::npos);
-        const size_t from = text.find(':', at) + 1;
-        const size_t to = text.find_first_of(",}\n", from);
-        text.replace(from, to - from, entry.stored);
+        ASSERT_NO_FATAL_FAILURE(EditSavedValue(text, "DocState_gridSize", entry.stored));
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         Send(MainCommand::kFileCloseAll);
         ZavoGlobals::GridSize = 50;
@@ -1086,16 +1089,6 @@ TEST_F(ZavoWndTest, APlayRangeEditedByHandReopensAsMarksTheRulerSets)
     };
     PF_App::gApp->fPrefs.Set("SaveViewportState", true);
     OpenWindow();
-    const auto edit = [](std::string& text, const char* key, const char* stored) {
-        const size_t at = text.find(std::string("\"") + key + "\"");
-        ASSERT_NE(at, std::string::npos);
-        const size_t from = text.find(':', at) + 1;
-        const size_t to = text.find_first_of(",}\n", from);
-        if (stored)
-            text.replace(from, to - from, stored);
-        else
-            text.erase(at, to + 1 - at);
-    };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(std::string(entry.start ? entry.start : "gone") + " " + (entry.end ? entry.end : "gone"));
         Send(MainCommand::kFileNew);
@@ -1105,8 +1098,8 @@ TEST_F(ZavoWndTest, APlayRangeEditedByHandReopensAsMarksTheRulerSets)
         const std::string path = At("range.zavoproj");
         ASSERT_TRUE(SaveCurrentDocument(path));
         std::string text = ReadFile(path);
-        edit(text, "DocState_playStart", entry.start);
-        edit(text, "DocState_playEnd", entry.end);
+        ASSERT_NO_FATAL_FAILURE(EditSavedValue(text, "DocState_playStart", entry.start));
+        ASSERT_NO_FATAL_FAILURE(EditSavedValue(text, "DocState_playEnd", entry.end));
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         Send(MainCommand::kFileCloseAll);
         ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = 2;
@@ -1150,14 +1143,8 @@ TEST_F(ZavoWndTest, AViewStateTurnedOrOrbitedOutOfReachReopensShowingTheCanvas)
         const std::string path = At("edited.zavoproj");
         ASSERT_TRUE(SaveCurrentDocument(path));
         std::string text = ReadFile(path);
-        for (const auto& [key, stored] : entry.edits) {
-            const size_t at = text.find(std::string("\"") + key + "\"");
-            ASSERT_NE(at, std::string::npos) << key;
-            const size_t from = text.find(':', at) + 1;
-            const size_t to = text[text.find_first_not_of(' ', from)] == '{' ? text.find('}', from) + 1
-                                                                               : text.find_first_of(",}\n", from);
-            text.replace(from, to - from, stored);
-        }
+        for (const auto& [key, stored] : entry.edits)
+            ASSERT_NO_FATAL_FAILURE(EditSavedValue(text, key, stored));
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         Send(MainCommand::kFileCloseAll);
         Window()->OpenFile(path.c_str(), false);
