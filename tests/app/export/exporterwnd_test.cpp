@@ -118,6 +118,13 @@ protected:
         window->Show();
         return window;
     }
+    // The window of a run the test only stood in for, closed as an idle one.
+    void CloseIdle(ExporterWnd* window)
+    {
+        window->Layer()->fState = ExporterLayer::kIdle;
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
 
     // The next settings dialog ticks Half Size, saves it as the defaults and is cancelled.
     void AnswerTheSettingsWithHalfSizeSavedAsDefaults()
@@ -420,9 +427,7 @@ TEST_F(ExporterWndTest, ThePlayButtonNeedsRowsAndTheStopButtonARun)
         EXPECT_EQ(layer->Button(ExporterWnd::kStartPause)->IsEnabled(), c.play) << c.rows << " " << c.state;
         EXPECT_EQ(layer->Button(ExporterWnd::kStop)->IsEnabled(), c.stop) << c.rows << " " << c.state;
     }
-    layer->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
@@ -438,9 +443,7 @@ TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
     window->HandleMessage(&progress);
     ProcessEvents();
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "42% - 01:05 - (Paused)");
-    window->Layer()->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 // Only the exporter that runs by itself has menus of its own and ends the
@@ -1184,9 +1187,7 @@ TEST_F(ExporterWndTest, APauseBeforeTheFileIsNamedShowsOnlyThePause)
         EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), step.status);
         EXPECT_STREQ(window->Title().Buffer(), step.title);
     }
-    window->Layer()->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 // An item that leaves the queue takes its file's progress out of the title
@@ -1207,9 +1208,7 @@ TEST_F(ExporterWndTest, TheTitleForgetsTheFileOfAnItemThatLeftTheQueue)
     ASSERT_EQ(table->CountItems(), 1);
     EXPECT_STREQ(window->Title().Buffer(), "Zavo Exporter");
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
-    window->Layer()->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 // The notice at the end of a run tells a stopped run from a finished one,
@@ -1288,9 +1287,7 @@ TEST_F(ExporterWndTest, ADuplicateOfTheItemBeingRenderedShowsNoProgress)
     window->HandleMessage(&duplicate);
     ASSERT_EQ(table->CountItems(), 2);
     EXPECT_STREQ(table->ItemAt(1)->fStatus.Buffer(), "");
-    window->Layer()->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 // The headers and the rows are written in the small interface font.
@@ -1599,9 +1596,7 @@ TEST_F(ExporterWndTest, TheSettingsOfTheItemBeingRenderedCannotBeTaken)
         EXPECT_TRUE(asked) << c.state;
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     }
-    window->Layer()->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 // The queue renders on while the settings dialog is open: an item that
@@ -1655,9 +1650,7 @@ TEST_F(ExporterWndTest, SettingsLeaveItemsThatStartedOrWentWhileTheDialogRanAlon
             EXPECT_EQ(took, c.takesTheOptions[static_cast<size_t>(i)]) << i;
         }
     }
-    window->Layer()->fState = ExporterLayer::kIdle;
-    window->CloseWhenIdle();
-    ProcessEvents();
+    CloseIdle(window);
 }
 
 // The documents start at 1 and end at 240.
