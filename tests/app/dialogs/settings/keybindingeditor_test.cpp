@@ -3,6 +3,7 @@
 // type-ahead search, and the set files created, switched and saved.
 #include "keybindingeditor.h"
 
+#include "filesizelimit.h"
 #include "keybindingcontrol.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -35,8 +36,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
@@ -641,19 +640,10 @@ TEST_F(KeyBindingEditorTest, AFailedSaveKeepsTheSetFileAsItWas)
     editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
     Press(editor, 'j', 2);
     ASSERT_TRUE(editor.IsModified());
-    // A disk that takes no more than a few bytes: the write fails for real.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previousSignal {};
-    sigaction(SIGXFSZ, &ignore, &previousSignal);
-    rlimit previousLimit{};
-    getrlimit(RLIMIT_FSIZE, &previousLimit);
-    rlimit small = previousLimit;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    editor.CommitChanges();
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    sigaction(SIGXFSZ, &previousSignal, nullptr);
+    {
+        const FileSizeLimit small(64);  // a disk that takes no more than a few bytes: the write fails for real
+        editor.CommitChanges();
+    }
     EXPECT_FALSE(editor.IsModified()) << "the edits are not offered again";
     // The file stream's own save-error alert comes first; the editor's names the set.
     ASSERT_FALSE(gAlertMessages.empty());
@@ -729,18 +719,10 @@ TEST_F(KeyBindingEditorTest, ARestoreWhoseSaveFailsAsksOverTheRestoredRows)
     int stale = 0;
     gWhileAsking = [&] { stale = std::max(stale, StaleRows(editor)); };
     gAnswers.push_back(0);  // "Restore Defaults"
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previousSignal {};
-    sigaction(SIGXFSZ, &ignore, &previousSignal);
-    rlimit previousLimit{};
-    getrlimit(RLIMIT_FSIZE, &previousLimit);
-    rlimit small = previousLimit;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    Send(editor, KeyBindingEditor::kRestoreDefaults);
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    sigaction(SIGXFSZ, &previousSignal, nullptr);
+    {
+        const FileSizeLimit small(64);  // a disk that takes no more than a few bytes: the write fails for real
+        Send(editor, KeyBindingEditor::kRestoreDefaults);
+    }
     ASSERT_FALSE(gAlertMessages.empty());
     EXPECT_NE(gAlertMessages.back().find("saving changes"), std::string::npos);
     EXPECT_EQ(stale, 0);
