@@ -149,6 +149,17 @@ std::string Texts(const PF_View* view)
     return texts;
 }
 
+// Answers the next alert with its first button, adding its texts to `shown`.
+PF_ModalAnswer KeepAlertTexts(std::string* shown)
+{
+    return PF_ModalAnswer::Callback("alert", [shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            *shown += Texts(view);
+        run.fPressButton(0);
+    });
+}
+
 }  // namespace
 
 class FileCommandsTest : public ZavoWndTest {
@@ -299,13 +310,7 @@ TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.make(c.path));
         std::string shown;
-        Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-            auto* alert =
-                static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-            for (const PF_View* view : alert->Views())
-                shown += Texts(view);
-            run.fPressButton(0);
-        }));
+        Answer(KeepAlertTexts(&shown));
         SendWithPath(MainCommand::kFileExportOBJ, c.path);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_NE(shown.find(c.path), std::string::npos) << shown;
@@ -369,12 +374,7 @@ TEST_F(FileCommandsTest, AnSvgExportWhosePictureCannotBeEmbeddedAlerts)
     layer->SetName("noise.png");
     doc->FullDepthSort();  // the canvas draws in that order
     std::string shown;
-    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-        for (const PF_View* view : alert->Views())
-            shown += Texts(view);
-        run.fPressButton(0);
-    }));
+    Answer(KeepAlertTexts(&shown));
     {
         const FileSizeLimit limit(4096);  // room for the SVG text, not for the picture's PNG
         SendWithPath(MainCommand::kFileExportFrameToSVG, At("frame.svg"));
@@ -1164,12 +1164,7 @@ TEST_F(FileCommandsTest, AModelThatCannotBeReadIsSaidAndTheNextComesIn)
     ZavoDoc* doc = NewDocument();
     fs::create_directories(At("folder.obj"));
     std::string shown;
-    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-        for (const PF_View* view : alert->Views())
-            shown += Texts(view);
-        run.fPressButton(0);
-    }));
+    Answer(KeepAlertTexts(&shown));
     PF_Message import(MainCommand::kImport3DModel);
     PathList(import, {At("folder.obj"), WriteFile("model.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")});
     fWindow->HandleMessage(&import);
@@ -1190,12 +1185,7 @@ TEST_F(FileCommandsTest, AnObjExportWhoseLibraryCannotBeWrittenAlerts)
     ASSERT_NE(dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName("model.obj")), nullptr);
     fs::create_directories(At("scene.mtl"));
     std::string shown;
-    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-        for (const PF_View* view : alert->Views())
-            shown += Texts(view);
-        run.fPressButton(0);
-    }));
+    Answer(KeepAlertTexts(&shown));
     SendWithPath(MainCommand::kFileExportOBJ, At("scene.obj"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
     EXPECT_NE(shown.find("Error exporting OBJ"), std::string::npos) << shown;
@@ -1699,12 +1689,7 @@ TEST_F(FileCommandsTest, ASoundtrackThatCannotBeWrittenIsReported)
 
     soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 2.0, {"sine", "440", "0.5"}));
     std::string shown;
-    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
-        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
-        for (const PF_View* view : alert->Views())
-            shown += Texts(view);
-        run.fPressButton(0);
-    }));
+    Answer(KeepAlertTexts(&shown));
     {
         const FileSizeLimit limit(8192);
         SendWithPath(MainCommand::kFileExportSoundtrack, At("mix.wav"));
