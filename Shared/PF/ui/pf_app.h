@@ -202,6 +202,7 @@ public:
     // handed to a worker stays valid through that worker's next 127 requests
     // whatever other threads ask meanwhile.
     static constexpr int kStringRingSize = 128;
+    static PF_String& NextStringSlot();
     bool fStringsLoaded = false;
     PF_Message fStrings;
 

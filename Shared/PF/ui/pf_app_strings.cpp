@@ -116,14 +116,19 @@ constexpr LocaleName kLocaleNames[] = {
 // Worker threads ask for texts too (the alerts of failed file writes). A ring
 // shared by all threads would let the main thread's labels overwrite a worker's
 // text before the worker has read it, so every thread has a ring of its own.
+PF_String& PF_App::NextStringSlot()
+{
+    thread_local PF_String ring[kStringRingSize];
+    thread_local int ringIndex = 0;
+    ringIndex = (ringIndex + 1) % kStringRingSize;
+    return ring[ringIndex];
+}
+
 const char* PF_App::AppString(const char* request)
 {
     if (!request)
         request = "";
-    thread_local PF_String ring[kStringRingSize];
-    thread_local int ringIndex = 0;
-    ringIndex = (ringIndex + 1) % kStringRingSize;
-    PF_String& slot = ring[ringIndex];
+    PF_String& slot = NextStringSlot();
     std::lock_guard<std::mutex> guard(fStringsLock);
     const char* equals = strchr(request, '=');
     slot = equals ? equals + 1 : "";
@@ -146,7 +151,12 @@ const char* PF_App::AppStringFromKey(const char* keyPath)
     if (!fStringsLoaded)
         return keyPath;
     const char* found = LookUp(fStrings, keyPath, strlen(keyPath));
-    return found ? found : keyPath;
+    if (!found)
+        return keyPath;
+    // The table's own text goes when the table is reloaded or redefined.
+    PF_String& slot = NextStringSlot();
+    slot = found;
+    return slot.Buffer();
 }
 
 void PF_App::DefineAppString(const char* keyPath, const char* text)

@@ -192,6 +192,16 @@ TEST_F(PF_AppStrings, TheRingKeepsAResultThrough127FurtherCalls)
     EXPECT_EQ(reused, first);
 }
 
+TEST_F(PF_AppStrings, AKeysTextOutlivesTheTableItCameFrom)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.DefineAppString("/Tools/Group/Mine", "MyTools");
+    const char* text = app.AppStringFromKey("/Tools/Group/Mine");
+    app.DefineAppString("/Tools/Group/Mine", "Others");
+    app.LoadAppStrings();
+    EXPECT_STREQ(text, "MyTools");
+}
+
 TEST_F(PF_AppStrings, WorkerThreadsGetTheirOwnTexts)
 {
     WriteTable("EN", "/T/0=zero\n/T/1=one\n/T/2=two\n/T/3=three\n");
