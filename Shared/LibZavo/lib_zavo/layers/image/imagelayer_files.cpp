@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,22 @@ void FloatLine(PF_IoStream* stream, const char* keyword, float value)
     Line(stream, keyword);
     ChannelTextIo::WriteFloat(stream, value);
     ChannelTextIo::WriteText(stream, "\n");
+}
+
+// The files of an image sequence, one quoted path a line, one tab deeper: a
+// block with only the "image" line would give back a still of the first file.
+void SequenceLines(PF_IoStream* stream, const std::vector<PF_Path>& files)
+{
+    if (files.empty())
+        return;
+    IntLine(stream, "image_sequence ", static_cast<int>(files.size()));
+    ChannelTextIo::LevelUp(stream);
+    for (const PF_Path& file : files) {
+        ChannelTextIo::WriteIndent(stream);
+        stream->WritePath(file.Buffer());
+        ChannelTextIo::WriteText(stream, "\n");
+    }
+    ChannelTextIo::LevelDown(stream);
 }
 
 bool Same(const PF_String& a, const PF_String& b)
@@ -341,6 +358,7 @@ void ImageLayer::SaveImageKeywords(PF_IoStream* stream)
         IntLine(stream, "psd_layer ", fPSDLayer);
         IntLine(stream, "psd_layerid ", fPSDLayerID);
     }
+    SequenceLines(stream, fImageSequence);
     if (fUnwrapped)
         BoolLine(stream, "unwrapped ", true);
     if (version >= kVersionQualityLevel)
@@ -426,6 +444,19 @@ bool ImageLayer::LoadImageKeyword(PF_IoStream* stream, const char* word, bool* h
     const auto fail = [stream](int line) { return ChannelTextIo::ReadError(stream, kSourceFile, line); };
     if (is("image"))
         return stream->ReadPath(&fImagePath, false) || fail(__LINE__);
+    if (is("image_sequence")) {
+        int count = 0;  // a count below 1 lists none
+        if (!ChannelTextIo::ReadInt(stream, &count))
+            return fail(__LINE__);
+        fImageSequence.clear();
+        for (int i = 0; i < count; ++i) {
+            PF_Path file;
+            if (!stream->ReadPath(&file, false))
+                return fail(__LINE__);
+            fImageSequence.push_back(file);
+        }
+        return true;
+    }
     const std::pair<const char*, int*> ints[] = {
         {"psd_layer", &fPSDLayer},
         {"psd_layerid", &fPSDLayerID},

@@ -465,6 +465,24 @@ TEST(ImageLayerLegacy, PhotoshopLayerOfNewerBlocksIsKept)
     EXPECT_NE(LayerLegacy(again, 56).find("psd_layer 5\n"), std::string::npos);
 }
 
+// Before: the block kept only the first file, and the layer came back as a still.
+TEST(ImageLayerLegacy, AnImageSequenceComesBackWhole)
+{
+    ImageLayer layer;
+    layer.fImageSequence = {PF_Path("/media/f001.png"), PF_Path("/media/f002.png"), PF_Path("/media/f 3.png")};
+    layer.fImagePath = layer.fImageSequence.front();
+    const std::string block = LayerLegacy(layer, 56);
+    ImageLayer again;
+    std::string error;
+    ASSERT_TRUE(ReadLayerLegacy(again, block, 56, &error)) << error;
+    ASSERT_EQ(again.fImageSequence.size(), 3u);
+    EXPECT_STREQ(again.fImageSequence[2].Buffer(), "/media/f 3.png");
+    EXPECT_STREQ(again.fImagePath.Buffer(), "/media/f001.png");
+    EXPECT_EQ(LayerLegacy(again, 56), block);
+    ImageLayer still;
+    EXPECT_EQ(Count(LayerLegacy(still, 56), "image_sequence"), 0);
+}
+
 TEST(ImageLayerLegacy, CountsBelowOneListNoPoints)
 {
     ImageLayer layer;
@@ -528,6 +546,8 @@ TEST(ImageLayerLegacy, HostileValuesFailOrAreHeld)
         {"num_masking_points 1\n\t\t1e39 -1e39 2147483647 true\n", true},
         {"num_tracking_points 2147483647\n", false},
         {"psd_layer 99999999999\n", true},
+        {"image_sequence 2147483647\n", false},
+        {"image_sequence -2147483648\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
