@@ -266,7 +266,9 @@ void PF_AudioMixer::Render(float* output, unsigned long frames)
     }
     const bool mute = fMute.load(std::memory_order_relaxed);
     for (unsigned long frame = 0; frame < frames; ++frame, output += kChannels) {
-        const bool atEnd = program->stopAtEnd && program->segmentEnd > 0 && program->position >= program->segmentEnd;
+        // A segment shorter than one sample ends where it starts, at 0 too: held
+        // there unended, it would sound its first sample for ever.
+        const bool atEnd = program->stopAtEnd && program->position >= program->segmentEnd;
         if (atEnd)
             program->playing = program->stopAtEnd = false;
         if (mute || !program->playing) {
