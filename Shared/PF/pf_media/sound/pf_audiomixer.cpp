@@ -118,17 +118,17 @@ void PF_AudioMixer::CommitTracks()
 }
 
 // The callback takes the new program at the start of its next buffer; until
-// then the buffer it is in may still read the old program's sources. A stream
-// that has stopped reads nothing, and one that no longer calls back (its
-// device gone) is not waited for long.
+// then the buffer it is in may still read the old program's sources, and is
+// waited for however long it mixes. A stream that has stopped reads nothing,
+// and one that no longer calls back (its device gone) is not waited for long.
 void PF_AudioMixer::ReleaseTracks()
 {
     ClearTracks();
     CommitTracks();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (fPending.load(std::memory_order_acquire) &&
-           (fRendering.load() || (fStream && Pa_IsStreamActive(fStream) == 1)) &&
-           std::chrono::steady_clock::now() < giveUp) {
+           (fRendering.load() ||
+            (fStream && Pa_IsStreamActive(fStream) == 1 && std::chrono::steady_clock::now() < giveUp))) {
         CollectRetired();  // the callback takes nothing new while a retired program waits here
         std::this_thread::yield();
     }
@@ -266,7 +266,9 @@ void PF_AudioMixer::Render(float* output, unsigned long frames)
     }
     const bool mute = fMute.load(std::memory_order_relaxed);
     for (unsigned long frame = 0; frame < frames; ++frame, output += kChannels) {
-        const bool atEnd = program->stopAtEnd && program->segmentEnd > 0 && program->position >= program->segmentEnd;
+        // A segment shorter than one sample ends where it starts, at 0 too: held
+        // there unended, it would sound its first sample for ever.
+        const bool atEnd = program->stopAtEnd && program->position >= program->segmentEnd;
         if (atEnd)
             program->playing = program->stopAtEnd = false;
         if (mute || !program->playing) {

@@ -197,6 +197,19 @@ TEST_F(LibrarySoundTest, TheTickLetsTheSoundGoOnlyOnceItHasEnded)
     Advance(0.5);  // nothing ticks any more
 }
 
+// A sound of one frame at 96 kHz lasts less than one of the mixer's samples.
+TEST_F(LibrarySoundTest, ASoundShorterThanOneSampleEndsAtTheFirstTick)
+{
+    const std::string blip = At("blip.wav");
+    WriteSound(blip, 96000, 1, 0.5f, 1.0 / 96000);
+    Play(blip);
+    ASSERT_NE(fPanel->PreviewSound(), nullptr);
+    EXPECT_EQ(Pull(*Mixer(), 4), std::vector<float>(8, 0.0f));
+    NextTick();
+    EXPECT_EQ(fPanel->AudioTimer(), 0u);
+    ExpectSilentAndEmpty();
+}
+
 TEST_F(LibrarySoundTest, Message1103StopsThePreviewAndTheTimerEndsAtTheNextTick)
 {
     Play(fSound);

@@ -123,6 +123,16 @@ TEST_F(PF_AudioMixerTest, SpeedsRatesSegmentsAndOffsets)
     EXPECT_EQ(segment.Position(), 132300 + 2 * 10);  // silent frames still advance the position
     EXPECT_FALSE(segment.IsPlaying());
 
+    // A segment shorter than one sample at the start (a preview of the
+    // briefest sound) plays nothing and ends.
+    const auto loud = Constant(44100, 1, 0.5f);
+    PF_AudioMixer brief;
+    brief.AddTrack(loud.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    brief.PlaySegment(0.0f, 1e-6f, 1.0f);
+    out = Pull(brief, 4);
+    EXPECT_EQ(out, std::vector<float>(8, 0.0f));
+    EXPECT_FALSE(brief.IsPlaying());
+
     // A track that starts 0.5 s into the mixer's time is silent before it.
     PF_AudioMixer offset;
     offset.AddTrack(sound.get(), 0.5, 1.0f, 0, 1.0f, nullptr);
