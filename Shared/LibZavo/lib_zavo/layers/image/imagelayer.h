@@ -426,7 +426,12 @@ private:
     // FBX (imagelayer_fbx.cpp): the picture's mesh node in the run's scene; `warp` is the
     // vector layer that warps the picture, or null.
     void ExportFBX(PF_Message& message, MeshLayer* warp);
-    void WriteSVGElement(PF_IoStream* stream, const PF_String& base64, int width, int height);
+    // A block of the picture's pixels: its top-left pixel and its size.
+    struct PixelArea {
+        int left, top, width, height;
+    };
+    PixelArea ShownPixels() const;
+    void WriteSVGElement(PF_IoStream* stream, const PF_String& base64, const PixelArea& shown);
     int ChooseMeshDivisions() const;
     // Persistence helpers.
     void ResetForDocumentLoad();

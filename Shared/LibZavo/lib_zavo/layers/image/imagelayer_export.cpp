@@ -334,11 +334,12 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
         return;
     }
     const PF_Path temporary(PF_String::StringWithFormat("%s.png", unique.Buffer()).Buffer());
-    if (copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels) {
+    const PixelArea shown = ShownPixels();
+    if (copy.Initialize(shown.width, shown.height, 32) != 0 || !copy.fPixels) {
         NotePictureFailure(message, DisplayName(), temporary.Buffer());
         return;
     }
-    PF_ImageOps::Blit(fImage.get(), &copy, 0, 0);
+    PF_ImageOps::Blit(fImage.get(), &copy, -shown.left, -shown.top);
     bool written = false;
     if (PF_ImageIo::SaveImage(temporary.Buffer(), &copy) == 0) {
         PF_FileStream file;
@@ -348,7 +349,7 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
             if (written)
                 WriteSVGElement(stream, PF_String::Base64EncodedStringFromData(bytes.data(),
                                                                                 static_cast<int>(bytes.size())),
-                                copy.fWidth, copy.fHeight);
+                                shown);
             file.Close();
         }
     }
@@ -358,12 +359,42 @@ void ImageLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
     (void)temporary.DeleteFile();
 }
 
-// The element places the picture's box through the layer's full transform,
+// The pixels of the picture that the crop shows, at least one: the whole
+// picture without a crop. A crop reaching past the picture shows only its part
+// within it.
+ImageLayer::PixelArea ImageLayer::ShownPixels() const
+{
+    const int w = fImage->fWidth, h = fImage->fHeight;
+    if (!fImageCropped)
+        return PixelArea{0, 0, w, h};
+    const auto first = [](float fraction, int size) {
+        return static_cast<int>(std::clamp(std::floor(fraction * static_cast<float>(size)), 0.0f,
+                                           static_cast<float>(size - 1)));
+    };
+    const auto span = [](float fraction, int size, int from) {
+        return static_cast<int>(std::clamp(std::ceil(fraction * static_cast<float>(size)),
+                                           static_cast<float>(from + 1), static_cast<float>(size))) -
+               from;
+    };
+    const int left = first(fCroppingBounds.fMin.x, w), top = first(fCroppingBounds.fMin.y, h);
+    return PixelArea{left, top, span(fCroppingBounds.fMax.x, w, left), span(fCroppingBounds.fMax.y, h, top)};
+}
+
+// The element places the shown pixels' box through the layer's full transform,
 // with the document's frame 2 units high (y up) mapped onto SVG pixels (y down).
-void ImageLayer::WriteSVGElement(PF_IoStream* stream, const PF_String& base64, int width, int height)
+void ImageLayer::WriteSVGElement(PF_IoStream* stream, const PF_String& base64, const PixelArea& shown)
 {
     const int frame = fDoc->CurrentFrame();
-    const PF_BBox box = Bounds(frame, false);
+    const int width = shown.width, height = shown.height;
+    // The picture's box in layer space, narrowed to the shown pixels.
+    const float halfW = std::abs(fWidth) / 2.0f, halfH = std::abs(fHeight) / 2.0f;
+    const float pixelW = 2.0f * halfW / static_cast<float>(fImage->fWidth);
+    const float pixelH = 2.0f * halfH / static_cast<float>(fImage->fHeight);
+    PF_BBox box;
+    box.fMin = PF_Vector3(-halfW + static_cast<float>(shown.left) * pixelW,
+                          halfH - static_cast<float>(shown.top + height) * pixelH, 0.0f);
+    box.fMax = PF_Vector3(-halfW + static_cast<float>(shown.left + width) * pixelW,
+                          halfH - static_cast<float>(shown.top) * pixelH, 0.0f);
     const float dw = static_cast<float>(fDoc->Width()), dh = static_cast<float>(fDoc->Height());
     PF_Matrix m, t, s, full;
     t.Translate(dw / 2.0f, dh / 2.0f, 0.0f);

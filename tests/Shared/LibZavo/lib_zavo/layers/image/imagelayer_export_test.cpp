@@ -339,6 +339,72 @@ TEST(ImageLayerExport, SVGElementEmbedsThePicture)
     EXPECT_EQ(hidden.FileSize(), 0);
 }
 
+// A cropped layer's SVG element embeds only the pixels the crop shows, each
+// where it is drawn: the same pixel size as without the crop, the element moved
+// to the crop's corner. A crop reaching past the picture shows its part within.
+TEST(ImageLayerExport, SVGOfACroppedLayerEmbedsTheShownPixels)
+{
+    ExportScene scene;
+    scene.doc.fWidth = 200;
+    scene.doc.fHeight = 100;
+    const std::string picture = Picture(scene.folder, "a.png", 40, 20, true);
+    ImageLayer* layer = scene.AddLayer("Sky", picture);
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+    struct Placed {
+        float x = 0, y = 0, sx = 0, sy = 0;
+        int width = 0, height = 0;
+        std::string element;
+    };
+    const auto place = [&] {
+        PF_MemStream stream;
+        stream.OpenWrite(1024);
+        layer->Export(&stream, ET_SVG, scene.options);
+        Placed placed;
+        placed.element.assign(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        float turn = 0;
+        EXPECT_EQ(std::sscanf(placed.element.c_str(),
+                              "<image transform=\"translate(%f, %f) rotate(%f) scale(%f, %f)\" "
+                              "width=\"%d\" height=\"%d\"",
+                              &placed.x, &placed.y, &turn, &placed.sx, &placed.sy, &placed.width, &placed.height),
+                  7)
+            << placed.element.substr(0, 160);
+        return placed;
+    };
+    const Placed whole = place();
+    const struct {
+        float minX, minY, maxX, maxY;
+        int left, top, width, height;
+    } kCases[] = {
+        {0.25f, 0.5f, 0.75f, 1.0f, 10, 10, 20, 10},
+        {-0.5f, 0.0f, 0.5f, 1.0f, 0, 0, 20, 20},
+    };
+    for (const auto& c : kCases) {
+        PF_BBox crop;
+        crop.fMin = PF_Vector3(c.minX, c.minY, 0.0f);
+        crop.fMax = PF_Vector3(c.maxX, c.maxY, 0.0f);
+        layer->SetCroppingBounds(crop);
+        const Placed cropped = place();
+        EXPECT_EQ(cropped.width, c.width);
+        EXPECT_EQ(cropped.height, c.height);
+        EXPECT_NEAR(cropped.sx, whole.sx, 1e-4f);
+        EXPECT_NEAR(cropped.sy, whole.sy, 1e-4f);
+        EXPECT_NEAR(cropped.x, whole.x + static_cast<float>(c.left) * whole.sx, 1e-3f);
+        EXPECT_NEAR(cropped.y, whole.y + static_cast<float>(c.top) * whole.sy, 1e-3f);
+        // The embedded pixels are those of the picture there, as FFmpeg crops it.
+        const std::string embedded = scene.folder.File("embedded.png");
+        const std::string data = cropped.element.substr(cropped.element.find("base64,") + 7);
+        std::ofstream(scene.folder.File("embedded.b64")) << data.substr(0, data.find('"'));
+        (void)Output("base64 -d '" + scene.folder.File("embedded.b64") + "' > '" + embedded + "'");
+        const auto rgba = [](const std::string& file, const std::string& filter) {
+            return Output("ffmpeg -v error -i '" + file + "' " + filter +
+                          " -f rawvideo -pix_fmt rgba - | md5sum");
+        };
+        EXPECT_EQ(rgba(embedded, ""), rgba(picture, PF_String::StringWithFormat("-vf crop=%d:%d:%d:%d", c.width,
+                                                                                  c.height, c.left, c.top)
+                                                         .Buffer()));
+    }
+}
+
 // A temporary folder whose path leaves no room for a file name gives no
 // temporary file: the picture is left out, and a ".png" of the working folder
 // is neither written over nor deleted.
