@@ -78,7 +78,9 @@ int64_t PF_AudioExtractor::FrameLimit(int channels)
 }
 
 // Reads in pieces, so that a header that promises more frames than the file holds
-// costs no memory, and counts the frames that really came.
+// costs no memory, and counts the frames that really came. A file that gives no
+// frame here is left to FFmpeg: a WAV whose recorder stopped before it wrote the
+// header's sizes claims none, while FFmpeg reads its samples to the file's end.
 bool PF_AudioExtractor::ReadWithSndfile(const char* path, const std::atomic<bool>* stop)
 {
     SF_INFO info{};
@@ -105,7 +107,7 @@ bool PF_AudioExtractor::ReadWithSndfile(const char* path, const std::atomic<bool
     fSeekable = info.seekable;
     fSampleCount = static_cast<uint32_t>(fOwned.size());
     fSamples = fOwned.empty() ? nullptr : fOwned.data();
-    return true;
+    return read > 0 || (stop && stop->load());
 }
 
 void PF_AudioExtractor::ReadWithFFmpeg(const char* path, const std::atomic<bool>* stop)

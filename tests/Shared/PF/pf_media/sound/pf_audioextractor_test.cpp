@@ -8,7 +8,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <csignal>
@@ -174,6 +176,40 @@ TEST_F(PF_AudioExtractorTest, A_ShortReadCountsOnlyTheFramesThatCame)
     EXPECT_EQ(sound.fFramesRead, static_cast<int64_t>(sound.fSampleCount));
     EXPECT_LE(sound.fSampleCount, 4000u);
     EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0, 10), 0.5f);
+}
+
+// A recorder that stops before it writes the header's sizes leaves a WAV that
+// claims no data: its samples are still read, as FFmpeg reads them.
+TEST_F(PF_AudioExtractorTest, AWavWhoseHeaderSizesWereNeverWrittenHoldsItsSamples)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string wav = "RIFF" + le(0, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+                      le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(0, 4);
+    for (int i = 0; i < 4000; ++i)
+        wav += le(static_cast<uint32_t>(static_cast<int16_t>((i % 100 - 50) * 300)), 2);
+    const std::string path = WriteFile("unfinished.wav", wav);
+    bool decoded = false;
+    const std::string reference = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "f32le", "-"}, &decoded);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(reference.size(), 4000u * sizeof(float));
+    std::vector<float> expected(4000);
+    std::memcpy(expected.data(), reference.data(), reference.size());
+    const PF_AudioExtractor sound(path.c_str(), false);
+    ASSERT_NE(sound.fSamples, nullptr);
+    EXPECT_EQ(sound.fChannels, 1);
+    EXPECT_EQ(sound.fSampleRate, 8000);
+    ASSERT_EQ(sound.fSampleCount, 4000u);
+    double largest = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        largest = std::max(largest, std::fabs(double(sound.fSamples[i]) - expected[i]));
+    EXPECT_LT(largest, 1e-4);
 }
 
 // What is no sound file gives no samples, and neither blocks nor fails.
