@@ -106,9 +106,17 @@ struct GVAVFoundationVideoAudioMerge::Session {
     int64_t nextAudioTimestamp = 0;
     bool soundEnded = false;  // the decoder and resampler are drained
     std::unique_ptr<PFi_SiblingTemporaryFile> temporary;
+    // The sound the resampler takes: a file may change it from one frame to the next.
+    AVChannelLayout resampledLayout{};
+    int resampledFormat = AV_SAMPLE_FMT_NONE;
+    int resampledRate = 0;
+
+    bool SetUpResampler(const AVChannelLayout& layout, int format, int rate);
+    bool ConvertIntoFifo(const AVFrame* input);
 
     ~Session()
     {
+        av_channel_layout_uninit(&resampledLayout);
         avcodec_free_context(&decoder);
         avcodec_free_context(&encoder);
         swr_free(&resampler);
@@ -126,6 +134,47 @@ struct GVAVFoundationVideoAudioMerge::Session {
         }
     }
 };
+
+bool GVAVFoundationVideoAudioMerge::Session::SetUpResampler(const AVChannelLayout& layout, int format, int rate)
+{
+    swr_free(&resampler);
+    resampledFormat = AV_SAMPLE_FMT_NONE;
+    if (av_channel_layout_copy(&resampledLayout, &layout) < 0 ||
+        swr_alloc_set_opts2(&resampler, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &resampledLayout,
+                            static_cast<AVSampleFormat>(format), rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        return false;
+    }
+    resampledFormat = format;
+    resampledRate = rate;
+    return true;
+}
+
+// Null input drains the resampler. A frame of another layout, format or rate
+// than the one before has what was held back drained first, then gets a
+// resampler of its own.
+bool GVAVFoundationVideoAudioMerge::Session::ConvertIntoFifo(const AVFrame* input)
+{
+    if (input && (input->format != resampledFormat || input->sample_rate != resampledRate ||
+                  av_channel_layout_compare(&input->ch_layout, &resampledLayout) != 0)) {
+        if (!ConvertIntoFifo(nullptr) || !SetUpResampler(input->ch_layout, input->format, input->sample_rate))
+            return false;
+    }
+    const int room = swr_get_out_samples(resampler, input ? input->nb_samples : 0);
+    if (room <= 0)
+        return true;
+    uint8_t** planes = nullptr;
+    if (av_samples_alloc_array_and_samples(&planes, nullptr, encoder->ch_layout.nb_channels, room, encoder->sample_fmt,
+                                           0) < 0)
+        return false;
+    const int made = swr_convert(resampler, planes, room, input ? (const uint8_t**)input->extended_data : nullptr,
+                                 input ? input->nb_samples : 0);
+    const bool ok = made >= 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(planes), made) >= made;
+    av_freep(&planes[0]);
+    av_freep(&planes);
+    return ok;
+}
 
 GVAVFoundationVideoAudioMerge::GVAVFoundationVideoAudioMerge(std::string videoURL, std::string audioURL)
     : fVideoFileURL(std::move(videoURL)), fAudioFileURL(std::move(audioURL)), fDestinationURL(fVideoFileURL)
@@ -247,9 +296,7 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
         if (!s.audioOut || avcodec_parameters_from_context(s.audioOut->codecpar, s.encoder) < 0)
             return FailAddingInput(error, ErrorText(AVERROR(ENOMEM)));
         s.audioOut->time_base = s.encoder->time_base;
-        if (swr_alloc_set_opts2(&s.resampler, &s.encoder->ch_layout, s.encoder->sample_fmt, s.encoder->sample_rate,
-                                &s.decoder->ch_layout, s.decoder->sample_fmt, s.decoder->sample_rate, 0, nullptr) < 0 ||
-            swr_init(s.resampler) < 0)
+        if (!s.SetUpResampler(s.decoder->ch_layout, s.decoder->sample_fmt, s.decoder->sample_rate))
             return Fail(error, kErrMerge, "Unable to convert the soundtrack");
         const int frameSize = s.encoder->frame_size > 0 ? s.encoder->frame_size : 4096;
         s.fifo = av_audio_fifo_alloc(s.encoder->sample_fmt, s.encoder->ch_layout.nb_channels, frameSize * 2);
@@ -297,33 +344,18 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
     auto encodeAudio = [&s, &audioChannelPointer](const std::function<void()>& readHook) {
         using Step = GVAVFoundationSampleBufferChannel::Step;
         const int frameSize = s.encoder->frame_size > 0 ? s.encoder->frame_size : 4096;
-        auto resample = [&s](const AVFrame* input) {
-            const int room = swr_get_out_samples(s.resampler, input ? input->nb_samples : 0);
-            if (room <= 0)
-                return true;
-            uint8_t** planes = nullptr;
-            if (av_samples_alloc_array_and_samples(&planes, nullptr, s.encoder->ch_layout.nb_channels, room,
-                                                   s.encoder->sample_fmt, 0) < 0)
-                return false;
-            const int made = swr_convert(s.resampler, planes, room, input ? (const uint8_t**)input->extended_data : nullptr,
-                                         input ? input->nb_samples : 0);
-            const bool ok = made >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), made) >= made;
-            av_freep(&planes[0]);
-            av_freep(&planes);
-            return ok;
-        };
         // Sound until the fifo holds a whole frame or the soundtrack ends.
         while (!s.soundEnded && av_audio_fifo_size(s.fifo) < frameSize) {
             int received = avcodec_receive_frame(s.decoder, s.decoded);
             if (received >= 0) {
-                const bool ok = resample(s.decoded);
+                const bool ok = s.ConvertIntoFifo(s.decoded);
                 av_frame_unref(s.decoded);
                 if (!ok)
                     return Step::kFailed;
                 continue;
             }
             if (received == AVERROR_EOF) {
-                if (!resample(nullptr))
+                if (!s.ConvertIntoFifo(nullptr))
                     return Step::kFailed;
                 s.soundEnded = true;
                 break;

@@ -393,6 +393,24 @@ TEST_F(MergeTest, EachAudioFormatReachesItsEncoder)
     }
 }
 
+// An MP3 may change its channels and rate from one frame to the next: the sound
+// after the change is converted as it is, not read as the first part's layout.
+TEST_F(MergeTest, ASoundThatChangesItsChannelsMidwayIsMergedWhole)
+{
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100", "-t", "1", "-ac", "2", "-c:a",
+                        "libmp3lame", fScratch / "stereo.mp3"}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=500:sample_rate=22050", "-t", "1", "-ac", "1", "-c:a",
+                        "libmp3lame", fScratch / "mono.mp3"}));
+    plugin_test::WriteBytes(fScratch / "changing.mp3", plugin_test::ReadBytes(fScratch / "stereo.mp3") +
+                                                           plugin_test::ReadBytes(fScratch / "mono.mp3"));
+    const std::string video = fScratch / "video.mov";
+    GVAVFoundationVideoAudioMerge merge(video, fScratch / "changing.mp3");
+    PF_Error* error = nullptr;
+    ASSERT_TRUE(merge.MergeWithError(&error)) << (error ? error->Reason().Buffer() : "");
+    EXPECT_EQ(Probe(video, "stream=channel_layout", "a"), "stereo");
+    EXPECT_NEAR(media_test::Number(Probe(video, "stream=duration", "a")), 2.0, 0.1) << "both parts at their own speed";
+}
+
 TEST_F(MergeTest, ACancelledOrFailedMergeLeavesTheDestinationAsItWas)
 {
     const std::string video = fScratch / "video.mov";
