@@ -258,7 +258,10 @@ void TextObj::RefineInteriorControlPoints()
     const int n = static_cast<int>(fControlPoints.size());
     const int pc = curve->CountPoints();
     const int closed = curve->fClosed ? 1 : 0;
-    if (n < 1 || pc < 1 || n < 3 * (pc + closed) - 3)
+    // An open curve's last point takes its handle from entry 3 pc - 2: a list one
+    // triple short (a plain segment on the way) does not cover it.
+    const int covering = closed ? 3 * pc : 3 * pc - 1;
+    if (n < 1 || pc < 1 || n < 3 * (pc + closed) - 3 || (pc > 1 && n < covering))
         return;
     const auto entry = [&](int i) { return fControlPoints[static_cast<size_t>(i)]; };
     for (int i = 0; i < pc; ++i) {

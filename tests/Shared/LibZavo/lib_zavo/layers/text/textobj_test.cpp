@@ -364,6 +364,32 @@ TEST_F(TextObjTest, APlainCubicIsSplitInHalfAndMarksItsCorner)
     EXPECT_NE(curve->GetCurvature(2, 0), 0.0f);
 }
 
+// An open contour with a plain segment has a handle list one triple short of
+// its points: its handles are not taken from the list (which would read past
+// its end) and stay those of the same curve drawn with plain segments only.
+TEST_F(TextObjTest, AnOpenContourWithAPlainSegmentKeepsItsOwnHandles)
+{
+    const auto build = [](M_Mesh& mesh, bool plainLast) {
+        TextObj text(&mesh, 0, 1.0f);
+        text.StartContour(PF_Vector2(0, 0));
+        text.IterateLineTo(PF_Vector2(8, 0), true);
+        text.IterateLineTo(PF_Vector2(8, 8), plainLast);
+        return text.EndContourOpen();
+    };
+    M_Mesh mixed, plain;
+    ASSERT_EQ(build(mixed, false), 0);
+    ASSERT_EQ(build(plain, true), 0);
+    ASSERT_EQ(mixed.Curve(0)->CountPoints(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (const bool previous : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "point " << i << (previous ? " in" : " out"));
+            const PF_Vector2 got = mixed.Curve(0)->GetControlHandle(i, 0, previous);
+            const PF_Vector2 want = plain.Curve(0)->GetControlHandle(i, 0, previous);
+            EXPECT_FLOAT_EQ(got.x, want.x);
+            EXPECT_FLOAT_EQ(got.y, want.y);
+        }
+}
+
 // A text whose outlines would pass the bound on points stops at the letter
 // that reaches it: the letters before keep their shapes and their layout, and
 // one error line says where the text was cut.
