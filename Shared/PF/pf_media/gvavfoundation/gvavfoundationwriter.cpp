@@ -37,6 +37,22 @@ std::string Stem(const std::string& path)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// A name the staging folder can hold: a destination's name may already be as
+// long as a name can be, so the part before `suffix` is cut to make room, at a
+// whole UTF-8 character.
+std::string FittingName(std::string head, const std::string& suffix)
+{
+    const size_t room = suffix.size() < NAME_MAX ? NAME_MAX - suffix.size() : 0;
+    if (head.size() > room) {
+        head.resize(room);
+        while (!head.empty() && (uint8_t(head.back()) & 0xC0) == 0x80)
+            head.pop_back();
+        if (!head.empty() && uint8_t(head.back()) >= 0xC0)
+            head.pop_back();
+    }
+    return head + suffix;
+}
+
 bool IsOneOf(const char* word, std::initializer_list<const char*> choices)
 {
     for (const char* choice : choices)
@@ -169,7 +185,7 @@ bool GVAVFoundationWriter::AddAudioOutputStream(unsigned sampleRate, unsigned ch
         return false;
     fStagingFolder = pattern;
     auto file = std::make_unique<GVAVFoundationIntermediateAudioFile>(sampleRate, channels, bitsPerSample);
-    if (!file->Open(fStagingFolder + "/" + Stem(URL()) + ".tmp.wav")) {
+    if (!file->Open(StagedSoundPath())) {
         RemoveStagingFolder();
         return false;
     }
@@ -190,7 +206,8 @@ bool GVAVFoundationWriter::BeginWriting()
     fTimeStampRate = fFramesPerSecond;
     if (!PrepareFrames())
         return false;
-    fVideoTarget = fAudioFile ? fStagingFolder + "/video." + GVAVFoundationLowerExtension(URL()) : URL();
+    fVideoTarget =
+        fAudioFile ? fStagingFolder + "/" + FittingName("video." + GVAVFoundationLowerExtension(URL()), "") : URL();
     auto encoder = std::make_unique<FFMPEGWriter>();
     encoder->fChoice = EncoderFor(fVideoCodec);
     encoder->fChoice.container = fContainer;
@@ -300,9 +317,14 @@ void GVAVFoundationWriter::RemoveStagingFolder()
 {
     if (fStagingFolder.empty())
         return;
-    unlink((fStagingFolder + "/" + Stem(URL()) + ".tmp.wav").c_str());
+    unlink(StagedSoundPath().c_str());
     if (!fVideoTarget.empty() && fVideoTarget.compare(0, fStagingFolder.size(), fStagingFolder) == 0)
         unlink(fVideoTarget.c_str());
     rmdir(fStagingFolder.c_str());
     fStagingFolder.clear();
+}
+
+std::string GVAVFoundationWriter::StagedSoundPath() const
+{
+    return fStagingFolder + "/" + FittingName(Stem(URL()), ".tmp.wav");
 }

@@ -54,6 +54,7 @@ public:
 
 private:
     bool PrepareFrames();
+    std::string StagedSoundPath() const;
     void RemoveStagingFolder();
 
     std::string fVideoCodec = kCodecH264;

@@ -561,9 +561,11 @@ bool FFMPEGReader::ReadAudio(int64_t frames)
             fAudioEnded = true;
             break;
         }
-        const int result = fPacket->stream_index == fAudioStreamIndex ? DecodePacket(fAudioDecoder, fPacket) : 0;
+        // A damaged packet loses its own sound only: the error stays on record
+        // and decoding goes on with the next packet, as ffmpeg does.
+        if (fPacket->stream_index == fAudioStreamIndex)
+            DecodePacket(fAudioDecoder, fPacket);
         av_packet_unref(fPacket);
-        fAudioEnded = result < 0;
     }
     if (fAudioEnded)
         FlushResampler();

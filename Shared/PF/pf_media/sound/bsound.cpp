@@ -97,6 +97,7 @@ void BSound::DropPrepared()
     fPreparedLast = -1;
     fPreparedCount = 0;
     fPreparedPointer = nullptr;
+    fPreparedPointerFrame = 0;
 }
 
 int BSound::PrepareSamples(int firstFrame, int lastFrame)
@@ -123,6 +124,7 @@ int BSound::PrepareSamples(int firstFrame, int lastFrame)
     const int count = last - first + 1;
     if (fPreparedPointer && fPreparedFirst <= first && last <= fPreparedLast) {
         fPreparedPointer = all + size_t(first) * size_t(BytesPerFrame());
+        fPreparedPointerFrame = first;
         return count;
     }
     DropPrepared();
@@ -134,5 +136,6 @@ int BSound::PrepareSamples(int firstFrame, int lastFrame)
     fPreparedLast = first + read - 1;
     fPreparedCount = read;
     fPreparedPointer = all + size_t(first) * size_t(BytesPerFrame());
+    fPreparedPointerFrame = first;
     return read;
 }

@@ -75,6 +75,8 @@ public:
     int PreparedFirstFrame() const { return fPreparedFirst; }
     int PreparedLastFrame() const { return fPreparedLast; }
     int PreparedFrameCount() const { return fPreparedCount; }
+    // The sample frame PreparedSamples() begins with.
+    int PreparedSamplesFrame() const { return fPreparedPointerFrame; }
     // How often PrepareSamples had to read samples instead of reusing its buffer.
     int SampleReads() const { return fSampleReads; }
 
@@ -101,6 +103,7 @@ protected:
     int32_t fPreparedLast = -1;
     int32_t fPreparedCount = 0;
     const uint8_t* fPreparedPointer = nullptr;
+    int32_t fPreparedPointerFrame = 0;
     int32_t fSampleReads = 0;
     TimeCode fStartCode;
     std::string fPath;

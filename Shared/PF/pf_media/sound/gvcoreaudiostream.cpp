@@ -41,18 +41,26 @@ long GVCoreAudioStream::ReadAudioSamples(long firstFrame, long lastFrame, void* 
         return 0;
     std::memset(buffer, 0, size_t(size));
     const double perSample = double(fSound->FrameRate()) / fSound->SampleRate();
-    // Rounded down: a sample before the sound lies in a video frame before it,
-    // which holds silence, not the sound's first frame.
-    const int first = VideoFrameAt(std::floor(double(firstFrame) * perSample));
+    // Rounded down, so that the video frames hold the whole range; one that
+    // begins before the sound is silence up to the sound's start.
+    const int first = std::max(VideoFrameAt(std::floor(double(firstFrame) * perSample)), 0);
     const int last = VideoFrameAt(std::floor(double(lastFrame) * perSample));
     const int prepared = fSound->PrepareSamples(first, last);
     if (prepared <= 0 || !fSound->PreparedSamples())
         return 0;
-    // The prepared range may be longer than the buffer: it starts at the video
-    // frame's first sample. Only what fits is copied, and only that is counted.
-    const long copied = std::min(long(prepared) * frameBytes, size);
-    std::memcpy(buffer, fSound->PreparedSamples(), size_t(copied));
-    return copied;
+    // The prepared samples start with the video frame's first sample: the
+    // requested ones begin further in, and only what fits the range is copied.
+    long skip = 0;
+    if (__builtin_sub_overflow(firstFrame, long(fSound->PreparedSamplesFrame()), &skip))
+        return 0;
+    const long from = std::max(skip, 0L);
+    const long to = std::max(-skip, 0L);
+    const long count = std::min(long(prepared) - from, frames - to);
+    if (count <= 0)
+        return 0;
+    std::memcpy(static_cast<uint8_t*>(buffer) + to * frameBytes, fSound->PreparedSamples() + from * frameBytes,
+                size_t(count * frameBytes));
+    return (to + count) * frameBytes;
 }
 
 void GVCoreAudioStream::Play(unsigned long firstFrame, unsigned long lastFrame)

@@ -195,6 +195,34 @@ TEST_F(FrameCacheTest, AMovieCutShortGivesNothingPastTheCut)
     }
 }
 
+// Pictures laid at 30 a second with every third one left out: the movie runs at
+// 20.3 frames a second, and each frame shows the picture at its time, the one
+// before where a picture is left out, instead of a later one or none.
+TEST_F(FrameCacheTest, AMovieOfVaryingRateShowsThePictureAtEachFramesTime)
+{
+    const std::string path = *sScratch / "varying.mp4";
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=30", "-t", "2", "-vf",
+                        "select='not(eq(mod(n\\,3)\\,2))'", "-fps_mode", "vfr", "-c:v", "libx264", "-g", "30",
+                        path}));
+    const std::vector<std::vector<uint8_t>> pictures = plugin_test::ReferenceFrames(path, 32, 24);
+    ASSERT_EQ(pictures.size(), 40u);
+    GVAVFoundationVideoFrameCache cache(path.c_str());
+    ASSERT_TRUE(cache.IsValid());
+    ASSERT_NEAR(cache.FPS(), 1200.0 / 59, 1e-3);
+    ASSERT_EQ(cache.TotalNumberOfFrames(), 40);
+    for (int64_t frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        // The last picture laid at or before the frame's time, and its place among those kept.
+        int64_t laid = frame * 30 * 59 / 1200;
+        if (laid % 3 == 2)
+            --laid;
+        const size_t kept = size_t(2 * (laid / 3) + laid % 3);
+        std::shared_ptr<const PF_BaseImage> image = cache.ImageForFrameNumber(frame);
+        ASSERT_TRUE(image);
+        EXPECT_LT(MeanDifference(*image, pictures[kept]), 2.0);
+    }
+}
+
 TEST(GVSerialQueueTest, TasksRunInOrderAndSyncWaitsForThoseBefore)
 {
     GVSerialQueue queue;

@@ -89,6 +89,20 @@ protected:
     plugin_test::ScratchFolder fScratch;
 };
 
+// A destination's name may be as long as a name can be: the staged sound and
+// video, whose names are made from it, still fit in their folder.
+TEST_F(GVAVFoundationWriterTest, ADestinationOfTheLongestNameStillGetsItsSound)
+{
+    for (const std::string& name : {std::string(251, 'n') + ".mov", "m." + std::string(253, 'x'),
+                                    std::string(248, 'n') + "\xc3\xa9.mov"}) {
+        SCOPED_TRACE(name.size());
+        const std::string movie = fScratch / name;
+        ASSERT_TRUE(WriteMovie(movie, nullptr, 25, 1.0));
+        EXPECT_EQ(Probe(movie, "stream=codec_type"), "video\naudio");
+        std::filesystem::remove(movie);
+    }
+}
+
 TEST_F(GVAVFoundationWriterTest, SoundWrittenAtOneSecondLeavesTheMovieSilentBeforeIt)
 {
     const std::string movie = fScratch / "tone.mov";

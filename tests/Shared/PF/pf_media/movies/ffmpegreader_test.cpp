@@ -303,4 +303,28 @@ TEST_F(FFMPEGReaderTest, SoundThatChangesChannelsPartWayKeepsTheChannelsItBeganW
     EXPECT_LT(LargestDifference(samples, raw), 1.0f / 16384);
 }
 
+// A damaged packet part way is skipped, as ffmpeg skips it, instead of ending
+// the sound there and silencing everything after it.
+TEST_F(FFMPEGReaderTest, ADamagedPacketPartWayLosesOnlyThatPacketsSound)
+{
+    const std::string clean = At("clean.m4a");
+    bool ok = false;
+    RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac", "-movflags", "+faststart", clean},
+               &ok);
+    ASSERT_TRUE(ok);
+    std::string bytes = ReadFile(clean);
+    // With the index at the front, the second half of the file is sound packets.
+    bytes.replace(bytes.size() / 2, 48, 48, '\xff');
+    const std::string path = WriteFile("damaged.m4a", bytes);
+    const std::string raw = RunProgram({"ffmpeg", "-v", "quiet", "-i", path, "-f", "f32le", "-c:a", "pcm_f32le", "-"});
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), false, true));
+    ASSERT_TRUE(reader.ReadAllAudio(INT64_MAX));
+    const std::vector<float> samples = reader.TakeAudio();
+    ASSERT_GT(raw.size(), size_t(44100 * 4));
+    ASSERT_EQ(samples.size() * 4, raw.size());
+    EXPECT_LT(LargestDifference(samples, raw), 1.0f / 16384);
+}
+
 }  // namespace

@@ -258,11 +258,23 @@ TEST_F(BSoundTest, StreamsReadAndPlayInSampleFrames)
     std::vector<int16_t> buffer(2000, 7);
     EXPECT_EQ(stream.ReadAudioSamples(0, 99, buffer.data()), 0) << "no sound";
     stream.SetSound(std::make_unique<BSoundCoreAudio>((*sScratch / "ramp.wav").c_str()));
-    // Frames 2000 to 2099 lie in video frame 1, whose samples start at 1470.
+    // Frames 2000 to 2099 lie in video frame 1, whose samples start at 1470:
+    // the range's own samples come, not those from the video frame's start.
     EXPECT_EQ(stream.ReadAudioSamples(2000, 2099, buffer.data()), 400);
-    EXPECT_EQ(buffer[0], 1470);
-    EXPECT_EQ(buffer[99 * 2], 1569);
+    EXPECT_EQ(buffer[0], 2000);
+    EXPECT_EQ(buffer[99 * 2], 2099);
     EXPECT_EQ(buffer[100 * 2], 7) << "nothing past the range";
+    // Ranges read one after another join without repeating a sample.
+    for (long at = 0; at < 3000; at += 500) {
+        ASSERT_EQ(stream.ReadAudioSamples(at, at + 499, buffer.data()), 2000);
+        EXPECT_EQ(buffer[0], at);
+        EXPECT_EQ(buffer[499 * 2], at + 499);
+    }
+    // One that begins before the sound is silent up to the sound's start.
+    EXPECT_EQ(stream.ReadAudioSamples(-10, 9, buffer.data()), 80);
+    EXPECT_EQ(buffer[9 * 2 + 1], 0);
+    EXPECT_EQ(buffer[10 * 2 + 1], -16384);
+    EXPECT_EQ(buffer[19 * 2], 9);
     stream.Play(1470, 2939);
     auto* sound = static_cast<BSoundCoreAudio*>(stream.Sound());
     EXPECT_EQ(sound->LoopStart(), 1471);
@@ -272,7 +284,7 @@ TEST_F(BSoundTest, StreamsReadAndPlayInSampleFrames)
     // Ranges at the ends of the number range: one whose size wraps is refused
     // untouched, one past the sound plays a frame from its start.
     EXPECT_EQ(stream.ReadAudioSamples(LONG_MIN, LONG_MAX, buffer.data()), 0);
-    EXPECT_EQ(buffer[0], 1470);
+    EXPECT_EQ(buffer[19 * 2], 9);
     // Sample frames before the sound are silence, not its first frame.
     EXPECT_EQ(stream.ReadAudioSamples(-1000, -1, buffer.data()), 0);
     EXPECT_EQ(buffer[0], 0);
