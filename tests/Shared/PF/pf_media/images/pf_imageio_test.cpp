@@ -444,6 +444,21 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     runs[12] = 1, runs[13] = 0, runs[14] = 30, runs[15] = 0, runs[16] = 24;
     for (int i = 0; i < 3; ++i)
         runs += std::string("\xa7\x10\x20\x30", 4);
+    // A PNG file of a few hundred bytes claiming 16384 x 16384 pixels in colour
+    // and alpha, more than its data could hold however far it was compressed.
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string pngHeader;
+    AppendBigEndian(pngHeader, 16384);
+    AppendBigEndian(pngHeader, 16384);
+    pngHeader += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, colour and alpha
+    AppendChunk(png, "IHDR", pngHeader);
+    const std::string blank(100000, '\0');
+    std::string deflated(compressBound(blank.size()), '\0');
+    uLongf deflatedLength = deflated.size();
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &deflatedLength,
+                       reinterpret_cast<const Bytef*>(blank.data()), blank.size()), Z_OK);
+    AppendChunk(png, "IDAT", deflated.substr(0, deflatedLength));
+    AppendChunk(png, "IEND", "");
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
     const struct {
@@ -461,6 +476,7 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"floats.tif", floatTiff, PF_ImageIo::kErrNoMemory, true},
         {"cut.exr", exr, PF_ImageIo::kErrUnreadable, true},
         {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
+        {"short.png", png, PF_ImageIo::kErrUnreadable, true},
         {"small.jpg", jpeg, PF_ImageIo::kOK, false},
     };
     for (const auto& c : cases) {
