@@ -656,7 +656,10 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
     // it: it was loaded at twice the limit to be kept.
     if (const int result = ReduceToLimit(image, maxSize); result != kOK)
         return result;
-    AttachCompanion(source, image, maxSize, defringe);
+    // The companion of a Photoshop file would be its whole flattened picture,
+    // drawn in place of the one layer asked for.
+    if (layer < 0)
+        AttachCompanion(source, image, maxSize, defringe);
     return kOK;
 }
 

@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageops.h"
+#include "pf_psdwriter.h"
 #include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 
@@ -551,6 +552,34 @@ TEST_F(PF_ImageIoTest, DoubleResolutionCompanionIsAttachedWithinTwiceTheLimit)
     const std::string other = Saved("other.png", 8, 8, true);
     ASSERT_EQ(PF_ImageIo::LoadImage(other.c_str(), &alone, 0, false), 0);
     EXPECT_EQ(alone.fHiRes, nullptr);
+}
+
+// A layer of a Photoshop file is that layer alone, also where a file of twice
+// its size lies beside it: that file's flattened picture is no layer.
+TEST_F(PF_ImageIoTest, APhotoshopLayerHasNoDoubleResolutionCompanion)
+{
+    const auto layered = [this](const std::string& name, int side) {
+        PF_BaseImage image;
+        MakeGradient(image, side, side, true);
+        PF_PsdWriter writer;
+        const std::string path = At(name);
+        EXPECT_EQ(writer.Create(path.c_str(), side, side), PF_PsdWriter::kOK);
+        writer.WriteLayerInfo("Sky", "norm", 255, 5);
+        for (int channel = -1; channel <= 2; ++channel)
+            writer.WriteCompressedChannel(&image, channel);
+        ++writer.fChannelLayer;
+        EXPECT_EQ(writer.Finish(&image), PF_PsdWriter::kOK);
+        return path;
+    };
+    const std::string path = layered("scene.psd", 8);
+    layered("scene@2x.psd", 16);
+    PF_BaseImage layer;
+    ASSERT_EQ(PF_ImageIo::LoadImage((path + "*0|5|Sky*").c_str(), &layer, 0, false, nullptr, false), 0);
+    EXPECT_EQ(layer.fHiRes, nullptr);
+    PF_BaseImage flattened;
+    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &flattened, 0, false), 0);
+    ASSERT_NE(flattened.fHiRes, nullptr);
+    EXPECT_EQ(flattened.fHiRes->fWidth, 16);
 }
 
 TEST_F(PF_ImageIoTest, DefringeColoursTransparentPixelsFromTheirVisibleNeighbours)
