@@ -139,7 +139,11 @@ void PF_ImageCache::Release(PF_CachedImage* holder)
     std::lock_guard<std::recursive_mutex> guard(fLock);
     PF_CachedImage* entry = holder->fSource;
     holder->fSource = nullptr;
-    if (--entry->fRefCount == 0 && !fKeepUnused)
+    // A changed file's old picture is found by no later load: keeping it would
+    // only hold its bytes until the next purge.
+    const bool retired =
+        std::any_of(fRetired.begin(), fRetired.end(), [entry](const auto& r) { return r.get() == entry; });
+    if (--entry->fRefCount == 0 && (!fKeepUnused || retired))
         FreeImage(entry);
     FreeImage(holder);
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -165,6 +166,22 @@ bool ExrAttributesFitTheFile(FILE* file, uint64_t size)
             return false;
         at += length;
     }
+}
+
+// Whether a PNG file is long enough for the rows its header claims, even
+// compressed as far as deflate goes (at most 1,032 to 1). Its decoder allocates
+// the whole picture before it finds the data short, and then gives blank rows.
+bool PngRowsFitTheFile(FILE* file, uint64_t size)
+{
+    constexpr uint64_t kDeflateMostRatio = 1032;
+    constexpr uint64_t kSamplesOfColourType[7] = {1, 1, 3, 1, 2, 1, 4};
+    const uint64_t width = ReadNumber(file, 16, 4, true);
+    const uint64_t height = ReadNumber(file, 20, 4, true);
+    const uint64_t depth = ReadNumber(file, 24, 1, true);
+    const uint64_t colourType = ReadNumber(file, 25, 1, true);
+    const uint64_t samples = colourType < std::size(kSamplesOfColourType) ? kSamplesOfColourType[colourType] : 1;
+    const uint64_t rowBytes = 1 + (width * depth * samples + 7) / 8;  // the filter byte and the samples
+    return height == 0 || rowBytes <= size * kDeflateMostRatio / height;
 }
 
 // Whether a run-length Targa file's packets cover its picture exactly within
@@ -338,7 +355,8 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
 {
     KeepTiffReportsOffTheTerminal();
     if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
-        (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)))
+        (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)) ||
+        (format == FIF_PNG && !PngRowsFitTheFile(file, size)))
         return PF_ImageIo::kErrUnreadable;
     if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
         return result;
@@ -638,7 +656,10 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
     // it: it was loaded at twice the limit to be kept.
     if (const int result = ReduceToLimit(image, maxSize); result != kOK)
         return result;
-    AttachCompanion(source, image, maxSize, defringe);
+    // The companion of a Photoshop file would be its whole flattened picture,
+    // drawn in place of the one layer asked for.
+    if (layer < 0)
+        AttachCompanion(source, image, maxSize, defringe);
     return kOK;
 }
 

@@ -89,6 +89,20 @@ TEST_F(PF_ImageCacheTest, ARetiredEntryStaysWithItsHoldersWhileTheFileDecodesAfr
     EXPECT_EQ(fCache->EntryCount(), fStartEntries);
 }
 
+// Undo and redo keep unused entries for the layers they rebuild, but the old
+// picture of a changed file is found by no load: it goes with its last holder.
+TEST_F(PF_ImageCacheTest, ARetiredEntryGoesWithItsLastHolderWhileUnusedEntriesAreKept)
+{
+    const std::string path = Picture("changed.png", 10, 6, 9);
+    auto old = std::make_unique<PF_CachedImage>();
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), old.get(), 0, false), 0);
+    fCache->Retire(path.c_str());
+    const bool previous = fCache->SetKeepUnused(true);
+    old.reset();
+    EXPECT_EQ(fCache->Bytes(), fStartBytes);
+    fCache->SetKeepUnused(previous);
+}
+
 // The file changes while a render thread decodes it: that thread shows what it
 // read, and the next load, the one taking the change, reads the file afresh.
 TEST_F(PF_ImageCacheTest, AFileChangedWhileItDecodesIsReadAfreshByTheNextLoad)

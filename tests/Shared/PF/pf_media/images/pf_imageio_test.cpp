@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageops.h"
+#include "pf_psdwriter.h"
 #include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
 
@@ -444,6 +445,21 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     runs[12] = 1, runs[13] = 0, runs[14] = 30, runs[15] = 0, runs[16] = 24;
     for (int i = 0; i < 3; ++i)
         runs += std::string("\xa7\x10\x20\x30", 4);
+    // A PNG file of a few hundred bytes claiming 16384 x 16384 pixels in colour
+    // and alpha, more than its data could hold however far it was compressed.
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string pngHeader;
+    AppendBigEndian(pngHeader, 16384);
+    AppendBigEndian(pngHeader, 16384);
+    pngHeader += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, colour and alpha
+    AppendChunk(png, "IHDR", pngHeader);
+    const std::string blank(100000, '\0');
+    std::string deflated(compressBound(blank.size()), '\0');
+    uLongf deflatedLength = deflated.size();
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &deflatedLength,
+                       reinterpret_cast<const Bytef*>(blank.data()), blank.size()), Z_OK);
+    AppendChunk(png, "IDAT", deflated.substr(0, deflatedLength));
+    AppendChunk(png, "IEND", "");
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
     const struct {
@@ -461,6 +477,7 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"floats.tif", floatTiff, PF_ImageIo::kErrNoMemory, true},
         {"cut.exr", exr, PF_ImageIo::kErrUnreadable, true},
         {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
+        {"short.png", png, PF_ImageIo::kErrUnreadable, true},
         {"small.jpg", jpeg, PF_ImageIo::kOK, false},
     };
     for (const auto& c : cases) {
@@ -535,6 +552,34 @@ TEST_F(PF_ImageIoTest, DoubleResolutionCompanionIsAttachedWithinTwiceTheLimit)
     const std::string other = Saved("other.png", 8, 8, true);
     ASSERT_EQ(PF_ImageIo::LoadImage(other.c_str(), &alone, 0, false), 0);
     EXPECT_EQ(alone.fHiRes, nullptr);
+}
+
+// A layer of a Photoshop file is that layer alone, also where a file of twice
+// its size lies beside it: that file's flattened picture is no layer.
+TEST_F(PF_ImageIoTest, APhotoshopLayerHasNoDoubleResolutionCompanion)
+{
+    const auto layered = [this](const std::string& name, int side) {
+        PF_BaseImage image;
+        MakeGradient(image, side, side, true);
+        PF_PsdWriter writer;
+        const std::string path = At(name);
+        EXPECT_EQ(writer.Create(path.c_str(), side, side), PF_PsdWriter::kOK);
+        writer.WriteLayerInfo("Sky", "norm", 255, 5);
+        for (int channel = -1; channel <= 2; ++channel)
+            writer.WriteCompressedChannel(&image, channel);
+        ++writer.fChannelLayer;
+        EXPECT_EQ(writer.Finish(&image), PF_PsdWriter::kOK);
+        return path;
+    };
+    const std::string path = layered("scene.psd", 8);
+    layered("scene@2x.psd", 16);
+    PF_BaseImage layer;
+    ASSERT_EQ(PF_ImageIo::LoadImage((path + "*0|5|Sky*").c_str(), &layer, 0, false, nullptr, false), 0);
+    EXPECT_EQ(layer.fHiRes, nullptr);
+    PF_BaseImage flattened;
+    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &flattened, 0, false), 0);
+    ASSERT_NE(flattened.fHiRes, nullptr);
+    EXPECT_EQ(flattened.fHiRes->fWidth, 16);
 }
 
 TEST_F(PF_ImageIoTest, DefringeColoursTransparentPixelsFromTheirVisibleNeighbours)
