@@ -789,7 +789,10 @@ bool ReadNumber(lua_State* state, int index, double* number)
     *number = lua_tonumberx(state, index, &isNumber);
     if (isNumber)
         return true;
-    std::string_view text = lua_tostring(state, index);
+    // The whole string, bytes after a zero included: "12\0abc" is no number.
+    size_t length = 0;
+    const char* chars = lua_tolstring(state, index, &length);
+    std::string_view text(chars, length);
     if (text.find_first_of("nN") != std::string_view::npos)
         return false;
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };

@@ -144,6 +144,9 @@ bool PF_MeshPreview::CreateShape(bool filled)
     for (int i = 0; i < mesh->CountShapes(); ++i)
         mesh->Shape(i)->fSelected = false;
     mesh->AddShape(shape);
+    // The look of new shapes may inherit styles of the user's document, which
+    // can close while the preview lives: the shape keeps their names only.
+    shape->UnlinkStylesOfOtherDocuments();
     mesh->EvaluateDeadEnds(false);
     return true;
 }

@@ -48,7 +48,8 @@ TEST_F(ZavoPackageTest, OpeningAgainKeepsTheModuleTable)
 // truncated toward zero; an absent one takes its default.
 TEST_F(ZavoPackageTest, NumbersAreConvertedAsTheScriptStateReadsThem)
 {
-    const char* const values[] = {"2.9", "-2.9", "'3'", "' 0x10 '", "'1e3'", "'12abc'", "'inf'", "'nan'", "nil", "true"};
+    const char* const values[] = {"2.9", "-2.9", "'3'", "' 0x10 '", "'1e3'", "'12abc'", "'inf'", "'nan'", "nil", "true",
+                                  "'12\\0abc'", "' 7\\0'"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
         const std::string code = "local l = doc:Layer(0)  l:SetLabelColor(" + std::string(value) +

@@ -5,6 +5,7 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "m_style.h"
 #include "pf_baseimage.h"
 #include "pf_fontpreview.h"
 #include "pf_meshpreview.h"
@@ -124,6 +125,39 @@ TEST_F(PreviewsTest, FarPointsFrameTheDrawingFinitely)
     EXPECT_FLOAT_EQ(offset.x, -1e30f);
     EXPECT_FLOAT_EQ(offset.y, -1.0f);
     EXPECT_FLOAT_EQ(preview->Graphics()->ViewZoom(), 0.9f);  // no width left
+}
+
+// A new shape takes the look of new shapes, but no link to a style of the
+// user's document: closing that document leaves the preview's drawing whole.
+TEST_F(PreviewsTest, PreviewShapesKeepNoLinkToTheUsersStyles)
+{
+    auto user = std::make_unique<ZavoDoc>();
+    auto* layer = new MeshLayer;
+    user->AddLayer(layer);
+    auto* style = new M_Style(0);
+    user->AddStyle(style);
+    auto* look = new M_Shape(0);
+    layer->Mesh()->AddShape(look);
+    look->fMyStyle.fLineWidth = 0.25f;
+    ASSERT_EQ(look->InheritStyle(style), nullptr);
+    ZavoGlobals::NewShapeProperties = look;
+    Run("preview = ZAVO.MeshPreview(100, 50)");
+    const auto preview = Take<PF_MeshPreview>("preview");
+    ASSERT_NE(preview, nullptr);
+    AddCurve(*preview->Mesh(), {{0, 0}, {1, 0}, {1, 1}}, true, {0, 1, 2});
+    Give("preview", preview.get(), "PF_MeshPreview");
+    Run("made = preview:CreateShape(true)");
+    user.reset();
+    EXPECT_EQ(Text("made"), "true");
+    ASSERT_EQ(preview->Mesh()->CountShapes(), 1);
+    const M_Shape* made = preview->Mesh()->Shape(0);
+    EXPECT_FLOAT_EQ(made->fMyStyle.fLineWidth, 0.25f);
+    EXPECT_EQ(made->fInheritedStyle, nullptr);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(100, 50, 32), PF_BaseImage::kOK);
+    preview->Graphics()->AttachToImage(&image);
+    preview->Refresh();
+    ZavoGlobals::NewShapeProperties = nullptr;
 }
 
 // Brushes and images resolve as in the user's documents; a preview that a
