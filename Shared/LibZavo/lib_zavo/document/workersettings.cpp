@@ -26,8 +26,10 @@ void WorkerSettings::TakeTemplateStyle(M_Shape* shape)
 {
     if (!fTemplate)
         fTemplate = std::make_unique<M_Shape>(0);
+    // The styles it inherits stay as names: their document may close while
+    // the worker runs, and the worker's own document relinks the names.
     if (shape != fTemplate.get())
-        fTemplate->CopyStyleProperties(shape, false, false, nullptr, nullptr);
+        fTemplate->TakeStyleProperties(shape, false, false);
     fHasTemplate = true;
 }
 

@@ -7,6 +7,8 @@
 #include "bonelayer.h"
 #include "controllertestsupport.h"
 #include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_handler.h"
@@ -114,6 +116,32 @@ TEST_F(WorkerSettingsTest, AnOpeningDocumentReadsTheSettingsOfWhenItStarted)
         EXPECT_EQ(answer.fAsked, 1);
         EXPECT_EQ(result.fDoc->CountLayers(), 3);
     }
+}
+
+// A job's copy of the look of new shapes names the styles of the user's
+// document it inherits without linking them: that document may close while
+// the job's worker still makes shapes.
+TEST_F(WorkerSettingsTest, AJobsTemplateOutlivesTheStylesItInherits)
+{
+    auto user = std::make_unique<ZavoDoc>();
+    auto* layer = new MeshLayer;
+    user->AddLayer(layer);
+    auto* style = new M_Style(0);
+    user->AddStyle(style);
+    auto* look = new M_Shape(0);
+    layer->Mesh()->AddShape(look);
+    ASSERT_EQ(look->InheritStyle(style), nullptr);
+    look->fInheritedStyleName = style->fUUID;
+    const PF_String name = style->fUUID;
+    ZavoGlobals::NewShapeProperties = look;
+    WorkerSettings settings;
+    ZavoGlobals::NewShapeProperties = nullptr;
+    user.reset();
+    const WorkerSettings::Scope scope(settings);
+    const M_Shape* copy = WorkerSettings::NewShapeTemplate();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->fInheritedStyle, nullptr);
+    EXPECT_EQ(copy->fInheritedStyleName, name);
 }
 
 // A switch layer showing its two drawings in turn, two frames each, so that
