@@ -708,6 +708,10 @@ class Writer:
                 # A channel member takes a copy of every key of the channel given.
                 self.emit("    ScriptBudget::ChargeWork(L, 16 + value->CountKeys(), "
                           "static_cast<std::size_t>(value->CountKeys()) * (sizeof(InterpSetting) + 6 * sizeof(float)));")
+            elif ctype.base == "PF_String":
+                # A text member takes its own copy of the text given.
+                self.emit("    ScriptBudget::ChargeWork(L, 16, value == &%s ? 0 : "
+                          "static_cast<std::size_t>(value->Length()) + 1);" % member)
             self.emit("    if (value != &%s)" % member)
             self.emit("        %s = *value;" % member)
 

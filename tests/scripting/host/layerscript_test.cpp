@@ -792,6 +792,36 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
 }
 
+// A text given to a text member is copied into it, by assignment or by Set:
+// one text the script made once, copied into every layer, counts each time.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTextCopiesPastTheCeiling)
+{
+    const char* const copies[] = {
+        "d:Layer(i).fTimelineMarkers.value = s",
+        "d:Layer(i).fTimelineMarkers.value:Set(text)",
+    };
+    size_t lines = 0;
+    for (const char* copy : copies) {
+        SCOPED_TRACE(copy);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local d = si.document "
+                                   "local text = string.rep('x', 1048576)  local s = PF.String:new(text) "
+                                   "for i = 0, d:CountLayers() - 1 do " + std::string(copy) + " end end";
+        const std::string name = "texts" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "T", ScriptTest::Write(name.c_str(), script.c_str()));
+        for (int i = 0; i < 300; ++i)
+            doc.AddLayer(new PlainLayer);
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("more memory than untrusted scripts may have"), std::string::npos)
+            << Console().back();
+        size_t copied = 0;
+        for (int i = 0; i < doc.CountLayers(); ++i)
+            copied += doc.Layer(i)->fTimelineMarkers.value.Length();
+        EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
+    }
+}
+
 // A layer-wide key or action call makes a key or an action in every channel
 // of the layer: what they make counts against the same ceiling.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedLayerWideKeysPastTheCeiling)
