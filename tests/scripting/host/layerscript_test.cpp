@@ -4,6 +4,7 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "inserttextparams.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "mesh3dlayer.h"
@@ -911,6 +912,38 @@ TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)
     EXPECT_EQ(Global("ownWidth"), 25);
     EXPECT_EQ(Global("locks"), 0);
     EXPECT_EQ(Global("dynamics"), 0);
+}
+
+// The text insertion record a script on a render thread changes is its job's:
+// the main thread reads the application's texts meanwhile, which the script
+// would free under it. Once the job ends, the script holds nothing of it.
+TEST_F(LayerScriptTest, AScriptOnAWorkerChangesTheTextInsertionOfItsJob)
+{
+    const char* const changes = "function LayerScript(si)\n"
+                                "  if kept then seen = kept.Leading return end\n"
+                                "  kept = ZAVO.ZavoGlobals.InsertText\n"
+                                "  kept.Text:Set('worker')  kept.Leading = 7\n"
+                                "  seen = #ZAVO.ZavoGlobals.InsertText.Text:Buffer()\n"
+                                "end\n";
+    const InsertTextParams before = ZavoGlobals::InsertText;
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "I", Write("insertion.lua", changes));
+    {
+        WorkerSettings settings;
+        std::thread worker([&] {
+            const WorkerSettings::Scope scope(settings);
+            layer->RunLayerScript();
+        });
+        worker.join();
+    }
+    EXPECT_TRUE(Console().empty()) << Console()[0];
+    EXPECT_EQ(Global("seen"), 6);
+    EXPECT_EQ(ZavoGlobals::InsertText.Text, before.Text);
+    EXPECT_EQ(ZavoGlobals::InsertText.Leading, before.Leading);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("deleted object"), std::string::npos) << Console()[0];
+    ZavoGlobals::InsertText = before;
 }
 
 // The document walks its layers while their scripts run: a script that
