@@ -45,7 +45,8 @@ A declaration file holds one statement a line ("#" starts a comment):
     staticfield TYPE NAME [readonly] [read EXPRESSION] [write FUNCTION]
                                  a static member, read and written on the class
                                  (read only for constant types); "read" gives
-                                 the C++ expression scripts read in its place,
+                                 the C++ expression scripts read in its place
+                                 (for a record, the one assigning writes too),
                                  "write" the function that takes the value
                                  scripts assign to it
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
@@ -639,7 +640,9 @@ class Writer:
             self.store(ctype, "value", name)
             self.emit("    %s(value);" % write)
         else:
-            self.store(ctype, "%s::%s" % (scope.name, name), name)
+            # A record read through an expression is written where it is read.
+            live = read if read and ctype.kind == "value" else "%s::%s" % (scope.name, name)
+            self.store(ctype, live, name)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
@@ -708,6 +711,10 @@ class Writer:
                 # A channel member takes a copy of every key of the channel given.
                 self.emit("    ScriptBudget::ChargeWork(L, 16 + value->CountKeys(), "
                           "static_cast<std::size_t>(value->CountKeys()) * (sizeof(InterpSetting) + 6 * sizeof(float)));")
+            elif ctype.base == "PF_String":
+                # A text member takes its own copy of the text given.
+                self.emit("    ScriptBudget::ChargeWork(L, 16, value == &%s ? 0 : "
+                          "static_cast<std::size_t>(value->Length()) + 1);" % member)
             self.emit("    if (value != &%s)" % member)
             self.emit("        %s = *value;" % member)
 

@@ -4,6 +4,7 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "inserttextparams.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "mesh3dlayer.h"
@@ -792,6 +793,36 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelCopiesPastTheCeiling)
     EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
 }
 
+// A text given to a text member is copied into it, by assignment or by Set:
+// one text the script made once, copied into every layer, counts each time.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedTextCopiesPastTheCeiling)
+{
+    const char* const copies[] = {
+        "d:Layer(i).fTimelineMarkers.value = s",
+        "d:Layer(i).fTimelineMarkers.value:Set(text)",
+    };
+    size_t lines = 0;
+    for (const char* copy : copies) {
+        SCOPED_TRACE(copy);
+        ZavoDoc doc;
+        const std::string script = "function LayerScript(si) local d = si.document "
+                                   "local text = string.rep('x', 1048576)  local s = PF.String:new(text) "
+                                   "for i = 0, d:CountLayers() - 1 do " + std::string(copy) + " end end";
+        const std::string name = "texts" + std::to_string(lines) + ".lua";
+        PlainLayer* layer = AddLayer(doc, "T", ScriptTest::Write(name.c_str(), script.c_str()));
+        for (int i = 0; i < 300; ++i)
+            doc.AddLayer(new PlainLayer);
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("more memory than untrusted scripts may have"), std::string::npos)
+            << Console().back();
+        size_t copied = 0;
+        for (int i = 0; i < doc.CountLayers(); ++i)
+            copied += doc.Layer(i)->fTimelineMarkers.value.Length();
+        EXPECT_LE(copied, ScriptBudget::kUntrustedBytes);
+    }
+}
+
 // A layer-wide key or action call makes a key or an action in every channel
 // of the layer: what they make counts against the same ceiling.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedLayerWideKeysPastTheCeiling)
@@ -881,6 +912,38 @@ TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)
     EXPECT_EQ(Global("ownWidth"), 25);
     EXPECT_EQ(Global("locks"), 0);
     EXPECT_EQ(Global("dynamics"), 0);
+}
+
+// The text insertion record a script on a render thread changes is its job's:
+// the main thread reads the application's texts meanwhile, which the script
+// would free under it. Once the job ends, the script holds nothing of it.
+TEST_F(LayerScriptTest, AScriptOnAWorkerChangesTheTextInsertionOfItsJob)
+{
+    const char* const changes = "function LayerScript(si)\n"
+                                "  if kept then seen = kept.Leading return end\n"
+                                "  kept = ZAVO.ZavoGlobals.InsertText\n"
+                                "  kept.Text:Set('worker')  kept.Leading = 7\n"
+                                "  seen = #ZAVO.ZavoGlobals.InsertText.Text:Buffer()\n"
+                                "end\n";
+    const InsertTextParams before = ZavoGlobals::InsertText;
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "I", Write("insertion.lua", changes));
+    {
+        WorkerSettings settings;
+        std::thread worker([&] {
+            const WorkerSettings::Scope scope(settings);
+            layer->RunLayerScript();
+        });
+        worker.join();
+    }
+    EXPECT_TRUE(Console().empty()) << Console()[0];
+    EXPECT_EQ(Global("seen"), 6);
+    EXPECT_EQ(ZavoGlobals::InsertText.Text, before.Text);
+    EXPECT_EQ(ZavoGlobals::InsertText.Leading, before.Leading);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("deleted object"), std::string::npos) << Console()[0];
+    ZavoGlobals::InsertText = before;
 }
 
 // The document walks its layers while their scripts run: a script that

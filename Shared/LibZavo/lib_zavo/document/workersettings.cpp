@@ -1,5 +1,6 @@
 #include "workersettings.h"
 
+#include "inserttextparams.h"
 #include "m_shape.h"
 #include "zavoglobals.h"
 
@@ -9,7 +10,8 @@ thread_local WorkerSettings* tOwn = nullptr;
 
 WorkerSettings::WorkerSettings()
     : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit()), fBoneDynamics(BoneDynamicsEnabled()),
-      fAutoLockKeys(AutoLockKeys())
+      fAutoLockKeys(AutoLockKeys()),
+      fTextInsertion(std::make_unique<InsertTextParams>(tOwn ? *tOwn->fTextInsertion : ZavoGlobals::InsertText))
 {
     if (M_Shape* shape = NewShapeTemplate())
         TakeTemplateStyle(shape);
@@ -20,6 +22,7 @@ WorkerSettings::~WorkerSettings()
 {
     const Scope scope(*this);
     fTemplate.reset();
+    fTextInsertionMark.Release(fTextInsertion.get(), sizeof(InsertTextParams));
 }
 
 void WorkerSettings::TakeTemplateStyle(M_Shape* shape)
@@ -87,6 +90,14 @@ int WorkerSettings::RenderThreadLimit()
 bool WorkerSettings::BoneDynamicsEnabled()
 {
     return tOwn ? tOwn->fBoneDynamics : ZavoGlobals::EnableBoneDynamics;
+}
+
+InsertTextParams& WorkerSettings::TextInsertion()
+{
+    if (!tOwn)
+        return ZavoGlobals::InsertText;
+    tOwn->fTextInsertionMark.Set();
+    return *tOwn->fTextInsertion;
 }
 
 bool WorkerSettings::AutoLockKeys()

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "zavoscripthost.h"
+
 #include <memory>
 
 class M_Shape;
 class M_Style;
+struct InsertTextParams;
 
 // The settings a worker reads that the main thread changes at a click: the
 // template new shapes take their style from, the interval of new keys, the
-// bone dynamics switch, the keying of IK locks and the limit on render threads.
+// bone dynamics switch, the keying of IK locks, the limit on render threads and
+// the text insertion record, whose texts a script on a worker would otherwise
+// free under the main thread.
 // A job takes a copy of them on the main thread when it is made, and its worker
 // reads that copy inside a Scope; elsewhere the application-wide ones are read.
 class WorkerSettings {
@@ -23,6 +28,10 @@ public:
     static int RenderThreadLimit();
     static bool BoneDynamicsEnabled();
     static bool AutoLockKeys();
+    // The text insertion record scripts read and change in place: inside a
+    // Scope the job's copy, which scripts then hold only until the job ends;
+    // elsewhere the application's.
+    static InsertTextParams& TextInsertion();
     // What a script assigns: inside a Scope it changes only the job's copy,
     // which the main thread never reads; the template's copy takes the style
     // of `shape`. Elsewhere the application-wide setting changes.
@@ -59,4 +68,6 @@ private:
     int fRenderThreadLimit;
     bool fBoneDynamics;
     bool fAutoLockKeys;
+    std::unique_ptr<InsertTextParams> fTextInsertion;
+    ZavoScriptMark fTextInsertionMark;
 };
