@@ -773,6 +773,20 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelMemoryPastTheCeiling)
     }
 }
 
+// A document's script may not end the program: the quit would drop the
+// user's unsaved changes to that document without asking.
+TEST_F(LayerScriptTest, AnUntrustedScriptMayNotQuit)
+{
+    const std::string path = ScriptTest::Write("quit.lua", "function LayerScript(si) si:Quit() end");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "Q", path);
+    doc.SetDirty();
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("untrusted scripts may not call 'Quit'"), std::string::npos) << Console()[0];
+    EXPECT_TRUE(doc.fDirty);
+}
+
 // What the drawing calls add to a vector layer (point keys, shapes, the
 // outlines of a text) counts against the same ceiling: a script that keeps
 // calling them, or hands one a text of thousands of glyphs, is stopped.
