@@ -237,6 +237,25 @@ TEST_F(ScriptAppTest, AnUntrustedScriptClicksOnlyAFewTimes)
     EXPECT_LE(fShell.fClicks, 20);
 }
 
+// Each frame change evaluates the whole document: a document's script that
+// keeps changing frames is stopped like any other long run.
+TEST_F(ScriptAppTest, AnUntrustedScriptChangingFramesIsStopped)
+{
+    ZavoScriptHost::Install(fHost.get());
+    MeshLayer* layer = AddVector("turning");
+    for (int i = 0; i < 50; ++i)
+        AddVector("other");
+    const std::string turning = "frames = 0 function LayerScript(si) "
+                                "for f = 1, 1e9 do si:SetCurFrame(f % 2, false) frames = frames + 1 end end";
+    layer->SetLayerScript(ScriptTest::Write("turning.lua", turning.c_str()).c_str());
+    fConsoleExpected = true;
+    layer->RunLayerScript();
+    ZavoScriptHost::Install(nullptr);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    EXPECT_LE(Number("frames"), 200000000.0 / (51 * 1000));
+}
+
 // Texts and colours reach the system clipboard and come back.
 TEST_F(ScriptAppTest, TheClipboardCarriesTextsAndColours)
 {
