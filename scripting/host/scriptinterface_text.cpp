@@ -35,8 +35,8 @@ namespace {
 constexpr float kTextSizeUnit = 0.000244140625f;  // 2^-12, a font unit
 // A large glyph's outline: its shape, a curve and its points, each keyed once.
 constexpr std::size_t kGlyphPoints = 32;
-constexpr std::size_t kGlyphBytes =
-    sizeof(M_Shape) + sizeof(M_Curve) + kGlyphPoints * (sizeof(M_Point) + sizeof(InterpSetting) + 2 * sizeof(PF_Vector3));
+constexpr std::size_t kKeyBytes = sizeof(InterpSetting) + 2 * sizeof(PF_Vector3);
+constexpr std::size_t kGlyphBytes = sizeof(M_Shape) + sizeof(M_Curve) + kGlyphPoints * (sizeof(M_Point) + kKeyBytes);
 
 }  // namespace
 
