@@ -156,6 +156,13 @@ public:
     // of bones, smart bones and a distortion mesh; with `propagate` the move
     // also shifts their other selected keys.
     void AddPointKeyframe(int frame, ZavoLayer* layer, bool propagate);
+    // What the drawing calls may keep, for the memory bound of untrusted
+    // scripts: the points AddPointKeyframe keys, the segments a new shape of
+    // the drawing layer may take as edges, and the outlines of a text, whose
+    // every byte may start a glyph.
+    int SelectedPointsToKey(ZavoLayer* layer) const;
+    int SegmentsOfDrawingMesh() const;
+    static std::size_t TextOutlineBytes(const char* text);
     // Turns the selected segments of `mesh` into a shape keyed at `frame`
     // (hidden before it, from `hideFrame` on), or restyles the identical
     // shape that exists: its index, or -1 when refused.

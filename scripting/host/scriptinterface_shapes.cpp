@@ -231,6 +231,24 @@ void ScriptInterface::AddPointKeyframe(int frame, ZavoLayer* layer, bool propaga
     vector->SetNeedsWarpMeshUpdate();
 }
 
+int ScriptInterface::SelectedPointsToKey(ZavoLayer* layer) const
+{
+    ZavoLayer* target = layer ? layer : fDrawingLayer;
+    if (!IsVector(target))
+        return 0;
+    const M_Mesh* mesh = static_cast<MeshLayer*>(target)->Mesh();
+    int selected = 0;
+    for (int i = 0; i < mesh->CountPoints(); ++i)
+        selected += mesh->Point(i)->fSelected ? 1 : 0;
+    return selected;
+}
+
+int ScriptInterface::SegmentsOfDrawingMesh() const
+{
+    const M_Mesh* mesh = DrawingMesh();
+    return mesh ? mesh->CountPoints() : 0;  // a curve has no more segments than points
+}
+
 int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bool lowerBelowOutlines, int frame,
                                  int docHeight, int hideFrame, bool matchAnyShape, bool withActions,
                                  bool actionsOnly)

@@ -3,6 +3,8 @@
 #include "scriptinterface_p.h"
 
 #include "inserttextparams.h"
+#include "interpsetting.h"
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -24,11 +26,17 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 
+#include <cstring>
+
 using namespace ScriptInterfacePrivate;
 
 namespace {
 
 constexpr float kTextSizeUnit = 0.000244140625f;  // 2^-12, a font unit
+// A large glyph's outline: its shape, a curve and its points, each keyed once.
+constexpr std::size_t kGlyphPoints = 32;
+constexpr std::size_t kKeyBytes = sizeof(InterpSetting) + 2 * sizeof(PF_Vector3);
+constexpr std::size_t kGlyphBytes = sizeof(M_Shape) + sizeof(M_Curve) + kGlyphPoints * (sizeof(M_Point) + kKeyBytes);
 
 }  // namespace
 
@@ -77,6 +85,11 @@ int ScriptInterface::InsertText(const InsertTextParams* params, int line,
         point->fAnimPos.SetValue(layerFrame, point->fPos);
     }
     return firstTextShape;
+}
+
+std::size_t ScriptInterface::TextOutlineBytes(const char* text)
+{
+    return text ? std::strlen(text) * kGlyphBytes : 0;
 }
 
 void ScriptInterface::InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill,

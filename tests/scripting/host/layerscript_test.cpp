@@ -12,6 +12,8 @@
 #include "particlelayer.h"
 #include "pf_baseimage.h"
 #include "mouseevent.h"
+#include "m_point.h"
+#include "pf_font.h"
 #include "scriptbudget.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
@@ -769,6 +771,63 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelMemoryPastTheCeiling)
         layer->RunLayerScript();
         ASSERT_EQ(Console().size(), ++lines);
         EXPECT_LE(c.kept(*layer), ScriptBudget::kUntrustedBytes) << Console().back();
+    }
+}
+
+// A document's script may not end the program: the quit would drop the
+// user's unsaved changes to that document without asking.
+TEST_F(LayerScriptTest, AnUntrustedScriptMayNotQuit)
+{
+    const std::string path = ScriptTest::Write("quit.lua", "function LayerScript(si) si:Quit() end");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "Q", path);
+    doc.SetDirty();
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("untrusted scripts may not call 'Quit'"), std::string::npos) << Console()[0];
+    EXPECT_TRUE(doc.fDirty);
+}
+
+// What the drawing calls add to a vector layer (point keys, shapes, the
+// outlines of a text) counts against the same ceiling: a script that keeps
+// calling them, or hands one a text of thousands of glyphs, is stopped.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedDrawingPastTheCeiling)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    const struct {
+        const char* calls;
+        std::function<size_t(M_Mesh&)> kept;
+    } cases[] = {
+        {"for f = 1, 1e9 do si:AddPointKeyframe(f) end",
+         [](M_Mesh& mesh) { return mesh.Point(0)->fAnimPos.CountKeys() * mesh.CountPoints() * sizeof(InterpSetting); }},
+        {"for i = 1, 1e9 do si:CreateShape(false) end",
+         [](M_Mesh& mesh) { return mesh.CountShapes() * sizeof(M_Shape); }},
+        {"si:InsertText(string.rep('W', 20000), 'DejaVu Sans', true)",
+         [](M_Mesh& mesh) { return mesh.CountShapes() == 0 ? size_t(0) : SIZE_MAX; }},  // refused before it is built
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        ZavoDoc doc;
+        auto* layer = new MeshLayer;
+        M_Mesh& mesh = *layer->Mesh();
+        PF_Vector2 at(0.0f, 0.0f);
+        mesh.AddLonePoint(at, 0);
+        for (int k = 1; k < 2000; ++k) {
+            at = PF_Vector2(static_cast<float>(k), static_cast<float>(k % 7));
+            mesh.AppendPoint(at, 0);
+        }
+        for (int i = 0; i < mesh.CountPoints(); ++i)
+            mesh.Point(i)->fSelected = true;
+        doc.AddLayer(layer);
+        const std::string script = std::string("function LayerScript(si) ") + c.calls + " end";
+        const std::string name = "drawing" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("more memory than untrusted scripts may have"), std::string::npos)
+            << Console().back();
+        EXPECT_LE(c.kept(mesh), ScriptBudget::kUntrustedBytes);
     }
 }
 

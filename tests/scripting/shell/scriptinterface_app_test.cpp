@@ -5,6 +5,7 @@
 
 #include "meshlayer.h"
 #include "pf_mainthreadqueue.h"
+#include "zavoscripthost.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
@@ -217,6 +218,42 @@ TEST_F(ScriptAppTest, QuitWithoutAThreadKeepsTheChangesAndGoesOn)
     PF_MainThreadHandoff::Install(nullptr);
     EXPECT_TRUE(fWindow.fReceived.empty());
     EXPECT_EQ(logged, "zavo: the script's Quit found no thread to hand it over; Zavo goes on\n");
+}
+
+// Each click waits till it has sounded: a document's script that keeps
+// clicking is stopped after a few clicks instead of holding the window.
+TEST_F(ScriptAppTest, AnUntrustedScriptClicksOnlyAFewTimes)
+{
+    ZavoScriptHost::Install(fHost.get());
+    MeshLayer* layer = AddVector("clicking");
+    const std::string clicking = "function LayerScript(si) for i = 1, 1e9 do si:Click() end end";
+    layer->SetLayerScript(ScriptTest::Write("click.lua", clicking.c_str()).c_str());
+    fConsoleExpected = true;
+    layer->RunLayerScript();
+    ZavoScriptHost::Install(nullptr);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    EXPECT_GT(fShell.fClicks, 0);
+    EXPECT_LE(fShell.fClicks, 20);
+}
+
+// Each frame change evaluates the whole document: a document's script that
+// keeps changing frames is stopped like any other long run.
+TEST_F(ScriptAppTest, AnUntrustedScriptChangingFramesIsStopped)
+{
+    ZavoScriptHost::Install(fHost.get());
+    MeshLayer* layer = AddVector("turning");
+    for (int i = 0; i < 50; ++i)
+        AddVector("other");
+    const std::string turning = "frames = 0 function LayerScript(si) "
+                                "for f = 1, 1e9 do si:SetCurFrame(f % 2, false) frames = frames + 1 end end";
+    layer->SetLayerScript(ScriptTest::Write("turning.lua", turning.c_str()).c_str());
+    fConsoleExpected = true;
+    layer->RunLayerScript();
+    ZavoScriptHost::Install(nullptr);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+    EXPECT_LE(Number("frames"), 200000000.0 / (51 * 1000));
 }
 
 // Texts and colours reach the system clipboard and come back.
