@@ -774,18 +774,27 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedChannelMemoryPastTheCeiling)
     }
 }
 
-// A document's script may not end the program: the quit would drop the
-// user's unsaved changes to that document without asking.
-TEST_F(LayerScriptTest, AnUntrustedScriptMayNotQuit)
+// A document's script may not end the program (the quit would drop the
+// user's unsaved changes to that document without asking) nor move the
+// layers of the window's document, which may be another tab's.
+TEST_F(LayerScriptTest, AnUntrustedScriptMayNotQuitNorAlignTheWindowsLayers)
 {
-    const std::string path = ScriptTest::Write("quit.lua", "function LayerScript(si) si:Quit() end");
-    ZavoDoc doc;
-    PlainLayer* layer = AddLayer(doc, "Q", path);
-    doc.SetDirty();
-    layer->RunLayerScript();
-    ASSERT_EQ(Console().size(), 1u);
-    EXPECT_NE(Console()[0].find("untrusted scripts may not call 'Quit'"), std::string::npos) << Console()[0];
-    EXPECT_TRUE(doc.fDirty);
+    for (const char* call : {"Quit()", "AlignLayers(0)"}) {
+        SCOPED_TRACE(call);
+        const std::string name(call, strchr(call, '('));
+        const std::string text = std::string("function LayerScript(si) si:") + call + " end";
+        const std::string path = ScriptTest::Write((name + ".lua").c_str(), text.c_str());
+        ZavoDoc doc;
+        PlainLayer* layer = AddLayer(doc, "Q", path);
+        doc.SetDirty();
+        const size_t before = Console().size();
+        layer->RunLayerScript();
+        const std::vector<std::string> lines = Console();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_NE(lines.back().find("untrusted scripts may not call '" + name + "'"), std::string::npos)
+            << lines.back();
+        EXPECT_TRUE(doc.fDirty);
+    }
 }
 
 // What the drawing calls add to a vector layer (point keys, shapes, the
