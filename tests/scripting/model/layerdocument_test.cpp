@@ -117,6 +117,30 @@ TEST_F(LayerBindingTest, HierarchyAndSelection)
     EXPECT_EQ(Run("m:delete()  p:delete()"), "");
 }
 
+// The translation makes up for a new origin in the layer's own space: a group
+// that scales and turns its layers must not make the layer jump.
+TEST_F(LayerBindingTest, AnOriginMovedWithCorrectionKeepsTheLayerInPlaceInAGroup)
+{
+    fGroup->fScale.SetValue(0, PF_Vector3(2.0f, 2.0f, 1.0f));
+    fGroup->fRotationZ.SetValue(0, 0.5f);
+    fArm->fScale.SetValue(0, PF_Vector3(1.5f, 1.5f, 1.0f));
+    fArm->fRotationZ.SetValue(0, 1.0f);
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    const auto corner = [&] {
+        PF_Matrix m;
+        fArm->GetFullTransform(0, &m, nullptr);
+        PF_Vector3 p(1.0f, 1.0f, 0.0f);
+        m.Transform(p);
+        return p;
+    };
+    const PF_Vector3 before = corner();
+    ASSERT_EQ(Run("o = PF.Vector2:new_local()  o:Set(0.5, -0.25)  arm:SetOriginWithTransformCorrection(o)"), "");
+    EXPECT_EQ(Numbers("arm:Origin().x, arm:Origin().y"), (std::vector<double>{0.5, -0.25}));
+    const PF_Vector3 after = corner();
+    EXPECT_NEAR(after.x, before.x, 1e-4);
+    EXPECT_NEAR(after.y, before.y, 1e-4);
+}
+
 TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
 {
     ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(12, 0.5)  l:ClearLayerKeyCount()  n = l:CountLayerKeys()"), "");

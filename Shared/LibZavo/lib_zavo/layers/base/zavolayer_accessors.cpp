@@ -274,13 +274,16 @@ M_Skeleton* ZavoLayer::ControllingSkeleton() const
 
 void ZavoLayer::SetOriginWithTransformCorrection(const PF_Vector2& origin)
 {
+    // Measured in the layer's own space, where the translation applies: the
+    // parents' scale and rotation would change the size and direction of the
+    // shift.
     const int frame = EvaluatedDocFrame();
     PF_Matrix m;
-    GetFullTransform(frame, &m, nullptr);
+    GetLayerTransform(frame, &m, nullptr);
     PF_Vector3 before;
     m.Transform(before);
     fOrigin = origin;
-    GetFullTransform(frame, &m, nullptr);
+    GetLayerTransform(frame, &m, nullptr);
     PF_Vector3 after;
     m.Transform(after);
     const PF_Vector3 change(before.x - after.x, before.y - after.y, before.z - after.z);

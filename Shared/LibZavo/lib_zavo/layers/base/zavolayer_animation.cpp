@@ -389,7 +389,8 @@ void ZavoLayer::ReorderPose(const char* name, const char* afterName)
     const int a = FindName(fActions, name, true);
     const bool toFront = !afterName || !*afterName;
     const int b = toFront ? -1 : FindName(fActions, afterName, true);
-    if (a >= 0 && (toFront || b >= 0)) {
+    // An action put after itself stays where it is.
+    if (a >= 0 && a != b && (toFront || b >= 0)) {
         const int target = toFront ? 0 : (a < b ? b : b + 1);
         MoveAction(a, target);
     }

@@ -206,6 +206,8 @@ TEST(ZavoLayerAnimation, ReorderMovesActionsAndTheirPoseValues)
         {"a", "c", {"b", "c", "a", "d"}, {2, 3, 1, 4}},
         {"d", "a", {"a", "d", "b", "c"}, {1, 4, 2, 3}},
         {"x", "a", {"a", "b", "c", "d"}, {1, 2, 3, 4}},
+        {"b", "b", {"a", "b", "c", "d"}, {1, 2, 3, 4}},
+        {"d", "d", {"a", "b", "c", "d"}, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         TestLayer layer;
