@@ -148,6 +148,13 @@ QString SingleExtension(const PF_SaveDialog& dialog, const std::vector<PF_SaveDi
     return types.empty() ? QString() : FromUtf8(types.front().fExtension);
 }
 
+// The type of the filter chosen in the panel (the types are its filters).
+const PF_SaveDialogAcceptedType& SelectedType(const QFileDialog& panel, const std::vector<PF_SaveDialogAcceptedType>& types)
+{
+    const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
+    return types[index < types.size() ? index : 0];
+}
+
 // The path the save writes for the path confirmed in the panel: with a choice
 // of formats, a name whose extension no offered type allows takes the chosen
 // format's.
@@ -156,8 +163,7 @@ QString WrittenPath(const QFileDialog& panel, const QString& chosen, const std::
     if (types.size() < 2)
         return chosen;
     const QFileInfo info(chosen);
-    const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
-    const PF_SaveDialogAcceptedType& selected = types[index < types.size() ? index : 0];
+    const PF_SaveDialogAcceptedType& selected = SelectedType(panel, types);
     if (TypeOfName(info.fileName(), selected, types))
         return chosen;
     return info.dir().filePath(NameForType(info.fileName(), selected, types));
@@ -188,7 +194,8 @@ public:
     void accept() override
     {
         const QString chosen = selectedFiles().value(0);
-        const QString written = chosen.isEmpty() || QFileInfo(chosen).isDir() ? chosen : WrittenPath(*this, chosen, fTypes);
+        const bool named = !chosen.isEmpty() && !QFileInfo(chosen).isDir();  // a folder is opened, not saved to
+        const QString written = named ? WrittenPath(*this, chosen, fTypes) : chosen;
         if (written == chosen) {
             QFileDialog::accept();
             return;
@@ -249,8 +256,7 @@ bool PF_SaveDialog::runModal()
         // An offered extension typed with the name decides the format; otherwise
         // the name takes the extension of the format chosen in the panel.
         chosen = WrittenPath(panel, chosen, types);
-        const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
-        const PF_SaveDialogAcceptedType& selected = types[index < types.size() ? index : 0];
+        const PF_SaveDialogAcceptedType& selected = SelectedType(panel, types);
         const PF_SaveDialogAcceptedType* type = TypeOfName(QFileInfo(chosen).fileName(), selected, types);
         const int typeCode = type ? type->fTypeCode : selected.fTypeCode;
         fChosenFormat = typeCode != 0 ? typeCode : fFormatType;
