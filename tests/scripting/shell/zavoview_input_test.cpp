@@ -454,6 +454,21 @@ protected:
         }
         return frame;
     }
+    // `count` fingers on a touch pad from id `firstId` on, all in one touch state.
+    static PF_Message Fingers(int firstId, int count, int state)
+    {
+        PF_Message touches(PF_MessageId::kInputDeviceEvent);
+        touches.Set("DeviceType", "Wacom Multitouch");
+        touches.Set("FingerCount", count);
+        touches.Set("FingersTouching", state == 3 ? 0 : count);
+        for (int i = 0; i < count; ++i) {
+            touches.Set(("X_" + std::to_string(i)).c_str(), 0.1f * static_cast<float>(i + 1));
+            touches.Set(("Y_" + std::to_string(i)).c_str(), 0.5f);
+            touches.Set(("TouchState_" + std::to_string(i)).c_str(), state);
+            touches.Set(("FingerID_" + std::to_string(i)).c_str(), firstId + i);
+        }
+        return touches;
+    }
 };
 
 // Two fingers turning 20 degrees do not rotate the view, 35 degrees do.
@@ -496,20 +511,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
     PF_ManualClock clock(100.0);
     PF_ClockSource* previous = PF_SetClockSource(&clock);
     fView->SetViewTransform(3.0f, PF_Vector2(1, 1), 1.0f);
-    auto frame = [](int state) {
-        PF_Message touches(PF_MessageId::kInputDeviceEvent);
-        touches.Set("DeviceType", "Wacom Multitouch");
-        touches.Set("FingerCount", 5);
-        touches.Set("FingersTouching", state == 3 ? 0 : 5);
-        for (int i = 0; i < 5; ++i) {
-            touches.Set(("X_" + std::to_string(i)).c_str(), 0.1f * static_cast<float>(i + 1));
-            touches.Set(("Y_" + std::to_string(i)).c_str(), 0.5f);
-            touches.Set(("TouchState_" + std::to_string(i)).c_str(), state);
-            touches.Set(("FingerID_" + std::to_string(i)).c_str(), i + 10);
-        }
-        return touches;
-    };
-    PF_Message none(PF_MessageId::kInputDeviceEvent), down = frame(1), up = frame(3);
+    PF_Message none(PF_MessageId::kInputDeviceEvent), down = Fingers(10, 5, 1), up = Fingers(10, 5, 3);
     none.Set("DeviceType", "Wacom Multitouch");
     fView->HandleMessage(&none);  // the recogniser's clock starts here
     clock.Advance(1.0);
@@ -521,6 +523,30 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
     EXPECT_TRUE(Calls().empty());
     EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);
     EXPECT_FLOAT_EQ(fView->Rotation(), 0.0f);
+}
+
+// A touch held longer than a hold may last, as a slow pan is, spoils no later
+// five-finger hold: each new touch comes with a new id.
+TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheViewAfterALongTouch)
+{
+    PF_ManualClock clock(100.0);
+    PF_ClockSource* previous = PF_SetClockSource(&clock);
+    PF_Message none(PF_MessageId::kInputDeviceEvent);
+    none.Set("DeviceType", "Wacom Multitouch");
+    fView->HandleMessage(&none);  // the recogniser's clock starts here
+    clock.Advance(1.0);
+    PF_Message press = Fingers(1, 1, 1), lift = Fingers(1, 1, 3);
+    fView->HandleMessage(&press);
+    clock.Advance(6.0);
+    fView->HandleMessage(&lift);
+    fView->SetViewTransform(3.0f, PF_Vector2(1, 1), 1.0f);
+    PF_Message down = Fingers(10, 5, 1), up = Fingers(10, 5, 3);
+    fView->HandleMessage(&down);
+    clock.Advance(2.0);
+    fView->HandleMessage(&up);
+    PF_SetClockSource(previous);
+    Calls();
+    EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);
 }
 
 // --- What tools do with their view ---

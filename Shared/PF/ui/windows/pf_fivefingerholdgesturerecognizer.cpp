@@ -76,6 +76,22 @@ void PF_FiveFingerHoldGestureRecognizer::ReadTouches(const PF_Message& message)
     }
 }
 
+// A finger held too long spoils the gesture it took part in: nothing counts
+// while any finger still touches. Once all have lifted the gesture is over,
+// and the next touches start afresh; touch ids are seldom reused, so waiting
+// for that finger to touch again would block recognition for good and keep
+// every later touch listed.
+bool PF_FiveFingerHoldGestureRecognizer::EndBlockedGesture()
+{
+    const auto& fingers = Fingers();
+    const bool touching = std::any_of(fingers.begin(), fingers.end(), [](const auto& finger) {
+        return finger->fStartTime != 0 && finger->fEndTime == 0;
+    });
+    if (!touching)
+        Reset();
+    return false;
+}
+
 bool PF_FiveFingerHoldGestureRecognizer::HandleTouches(PF_Message* message)
 {
     if (!IsEnabled())
@@ -93,7 +109,7 @@ bool PF_FiveFingerHoldGestureRecognizer::HandleTouches(PF_Message* message)
         ++ended;
         const float hold = finger->fEndTime - finger->fStartTime;
         if (hold > fMaximumHold)
-            return false;  // held too long: nothing counts until that finger starts anew
+            return EndBlockedGesture();
         if (hold >= fMinimumHold)
             ++qualified;
     }

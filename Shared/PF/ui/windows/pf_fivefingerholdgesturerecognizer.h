@@ -3,7 +3,7 @@
 
 // Five fingers that each touch and lift again after a hold of one to four
 // seconds. A hold longer than that blocks recognition until that finger
-// touches anew or the recogniser is reset.
+// touches anew, every finger has lifted or the recogniser is reset.
 class PF_FiveFingerHoldGestureRecognizer : public PF_GestureRecognizer {
 public:
     PF_FiveFingerHoldGestureRecognizer();
@@ -16,6 +16,7 @@ public:
 private:
     static std::vector<int> ListedFingers(const PF_Message& message);
     void ReadTouches(const PF_Message& message);
+    bool EndBlockedGesture();
 
     float fMinimumHold = 1.0f;  // seconds
     float fMaximumHold = 4.0f;

@@ -2,6 +2,7 @@
 // the chosen format's extension.
 #include "pf_savedialog.h"
 
+#include "pf_alert.h"
 #include "pf_qtapplication_fixture.h"
 
 #include <QComboBox>
@@ -143,6 +144,42 @@ TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
         EXPECT_EQ(std::string(dialog->fChosenPath.Buffer()), At(c.chosen));
         EXPECT_EQ(dialog->fChosenFormat, c.chosenFormat);
     }
+}
+
+// Answers the question with the button the test sets and keeps its message.
+int sButton = 1;
+std::string sAsked;
+int AnswerAlert(PF_AlertInfo& info)
+{
+    sAsked = info.fMessage.Buffer();
+    return sButton;
+}
+
+TEST_F(PF_SaveDialogTest, ANameThatTakesTheFormatsExtensionAsksBeforeReplacingThatFile)
+{
+    const std::string existing = At("notes.txt.zavo");
+    std::ofstream(existing) << "kept";
+    const PF_AlertHook previous = PF_SetAlertHook(AnswerAlert);
+    for (const int button : {1, 0}) {  // Cancel, then Replace
+        SCOPED_TRACE(button);
+        sButton = button;
+        sAsked.clear();
+        auto dialog = Dialog({{"Scene", "zavo", 1}, {"Project", "zavoproj", 3}}, 1, "Untitled.zavo");
+        bool stays = false;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("notes.txt"));
+            static_cast<QDialog*>(panel)->accept();
+            stays = panel->isVisible();
+            if (stays)
+                panel->reject();
+        });
+        EXPECT_EQ(dialog->runModal(), button == 0);
+        EXPECT_EQ(sAsked, "notes.txt.zavo already exists.");
+        EXPECT_EQ(stays, button == 1);  // a refusal goes back to the panel
+        EXPECT_EQ(std::string(dialog->fChosenPath.Buffer()), button == 0 ? existing : "");
+    }
+    PF_SetAlertHook(previous);
+    std::remove(existing.c_str());
 }
 
 TEST_F(PF_SaveDialogTest, CancelLeavesNoPathAndStartFoldersThatAreNoFolderAreIgnored)

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString FromUtf8(const PF_String& text)
@@ -145,6 +148,72 @@ QString SingleExtension(const PF_SaveDialog& dialog, const std::vector<PF_SaveDi
     return types.empty() ? QString() : FromUtf8(types.front().fExtension);
 }
 
+// The type of the filter chosen in the panel (the types are its filters).
+const PF_SaveDialogAcceptedType& SelectedType(const QFileDialog& panel, const std::vector<PF_SaveDialogAcceptedType>& types)
+{
+    const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
+    return types[index < types.size() ? index : 0];
+}
+
+// The path the save writes for the path confirmed in the panel: with a choice
+// of formats, a name whose extension no offered type allows takes the chosen
+// format's.
+QString WrittenPath(const QFileDialog& panel, const QString& chosen, const std::vector<PF_SaveDialogAcceptedType>& types)
+{
+    if (types.size() < 2)
+        return chosen;
+    const QFileInfo info(chosen);
+    const PF_SaveDialogAcceptedType& selected = SelectedType(panel, types);
+    if (TypeOfName(info.fileName(), selected, types))
+        return chosen;
+    return info.dir().filePath(NameForType(info.fileName(), selected, types));
+}
+
+bool AskToReplace(const QString& path)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = PF_AlertString("/Windows/Main/FileAlreadyExists=%s already exists.");
+    info.fMessage.ReplaceString("%s", QFileInfo(path).fileName().toUtf8().constData());
+    info.fExplanation = PF_AlertString("/Windows/Main/ReplaceExistingFile=Do you want to replace it?");
+    info.fButton1 = PF_AlertString("/Strings/Replace=Replace");
+    info.fButton2 = PF_AlertString("/Strings/Cancel=Cancel");
+    info.fButtonCount = 2;
+    info.fDefaultButton = 1;
+    info.fCancelButton = 1;
+    return PF_DoAlert(nullptr, info) == 0;
+}
+
+// The panel asks before replacing a file under the name the save really
+// writes, not only under the name typed: "notes.txt" saved as a scene writes
+// "notes.txt.zavo", which may be there already.
+class SavePanel : public QFileDialog {
+public:
+    explicit SavePanel(std::vector<PF_SaveDialogAcceptedType> types) : fTypes(std::move(types)) {}
+
+    void accept() override
+    {
+        const QString chosen = selectedFiles().value(0);
+        const bool named = !chosen.isEmpty() && !QFileInfo(chosen).isDir();  // a folder is opened, not saved to
+        const QString written = named ? WrittenPath(*this, chosen, fTypes) : chosen;
+        if (written == chosen) {
+            QFileDialog::accept();
+            return;
+        }
+        if (QFileInfo::exists(written) && !AskToReplace(written)) {
+            if (!NameField(*this))
+                reject();  // a desktop's own panel has closed already
+            return;
+        }
+        setOption(DontConfirmOverwrite, true);  // the name typed is not the one written
+        QFileDialog::accept();
+        setOption(DontConfirmOverwrite, false);
+    }
+
+private:
+    const std::vector<PF_SaveDialogAcceptedType> fTypes;
+};
+
 }  // namespace
 
 PF_SaveDialog* PF_SaveDialog::saveDialog()
@@ -162,13 +231,13 @@ bool PF_SaveDialog::runModal()
     fChosenPath = "";
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    QFileDialog panel;
+    const std::vector<PF_SaveDialogAcceptedType> types = Filterable(fAcceptedTypes);
+    SavePanel panel(types);
     panel.setAttribute(Qt::WA_QuitOnClose, false);  // a panel that closes never ends the program
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setWindowTitle(FromUtf8(fMessage));
-    const std::vector<PF_SaveDialogAcceptedType> types = Filterable(fAcceptedTypes);
     const bool offersFormats = types.size() > 1;
     if (offersFormats) {
         OfferFormats(panel, types, fFormatType);
@@ -186,14 +255,11 @@ bool PF_SaveDialog::runModal()
     if (offersFormats) {
         // An offered extension typed with the name decides the format; otherwise
         // the name takes the extension of the format chosen in the panel.
-        const QFileInfo info(chosen);
-        const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
-        const PF_SaveDialogAcceptedType& selected = types[index < types.size() ? index : 0];
-        const PF_SaveDialogAcceptedType* typed = TypeOfName(info.fileName(), selected, types);
-        const PF_SaveDialogAcceptedType& type = typed ? *typed : selected;
-        fChosenFormat = type.fTypeCode != 0 ? type.fTypeCode : fFormatType;
-        if (!typed)
-            chosen = info.dir().filePath(NameForType(info.fileName(), type, types));
+        chosen = WrittenPath(panel, chosen, types);
+        const PF_SaveDialogAcceptedType& selected = SelectedType(panel, types);
+        const PF_SaveDialogAcceptedType* type = TypeOfName(QFileInfo(chosen).fileName(), selected, types);
+        const int typeCode = type ? type->fTypeCode : selected.fTypeCode;
+        fChosenFormat = typeCode != 0 ? typeCode : fFormatType;
     }
     fChosenPath = chosen.toUtf8().constData();
     PF_App::RememberPanelChoice(fChosenPath.Buffer());

@@ -97,7 +97,7 @@ TEST_F(FiveFingerHold, RecognizesFiveHoldsOfOneToFourSecondsOnTheFifthLift)
         EXPECT_EQ(HoldFive(c.hold), (std::vector<bool> {false, false, false, false, c.recognized}));
         EXPECT_EQ(fListener.fStates.size(), c.recognized ? 1u : 0u);
         EXPECT_EQ(fRecognizer->State(), 0);
-        fRecognizer->Reset();  // a too long hold keeps blocking until then
+        EXPECT_EQ(fRecognizer->FingerCount(), 0u);  // all lifted: the next hold starts afresh
     }
     // The handler saw the recognised state inside its message.
     HoldFive(2.0);
@@ -113,24 +113,40 @@ TEST_F(FiveFingerHold, TogetherLiftingFingersAreRecognizedInOneFrame)
     EXPECT_TRUE(All(1, 5, 3));
 }
 
-TEST_F(FiveFingerHold, ATooLongHoldBlocksUntilThatFingerTouchesAgainOrAReset)
+TEST_F(FiveFingerHold, ATooLongHoldBlocksItsGestureUntilAllFingersLiftOrThatFingerTouchesAgain)
 {
+    // Finger 9 is held too long while finger 8 touches; fingers 1-4 join after.
     Frame({{9, 1}});
-    fClock.Advance(5.0);
+    fClock.Advance(4.5);
+    Frame({{8, 1}});
+    fClock.Advance(0.5);
     Frame({{9, 3}});
+    All(1, 4, 1);
+    fClock.Advance(2.0);
+    EXPECT_FALSE(All(1, 4, 3));
     // Five good holds cannot count past the blocking finger.
-    EXPECT_FALSE(HoldFive(2.0).back());
+    EXPECT_FALSE(Frame({{8, 3}}));
+    // All fingers have lifted: the next touches start afresh, though touch
+    // ids are seldom used again.
+    EXPECT_EQ(fRecognizer->FingerCount(), 0u);
+    EXPECT_TRUE(HoldFive(2.0).back());
+
     // The blocking finger starts a new touch: its old hold no longer counts.
     Frame({{9, 1}});
-    fClock.Advance(0.1);
-    EXPECT_TRUE(HoldFive(2.0).back());
+    fClock.Advance(4.5);
+    Frame({{8, 1}});
+    fClock.Advance(0.5);
+    Frame({{9, 3}});
+    Frame({{9, 1}, {1, 1}, {2, 1}, {3, 1}});
+    fClock.Advance(2.0);
+    EXPECT_TRUE(Frame({{1, 3}, {2, 3}, {3, 3}, {9, 3}, {8, 3}}));
 }
 
 TEST_F(FiveFingerHold, CancelAndDisableEndTheBlockAndDisabledRecognizersAnswerFalse)
 {
     for (int route = 0; route < 2; ++route) {
         SCOPED_TRACE(route);
-        Frame({{9, 1}});
+        Frame({{8, 1}, {9, 1}});  // finger 8 keeps touching, so the block stays
         fClock.Advance(5.0);
         Frame({{9, 3}});
         if (route == 0) {
