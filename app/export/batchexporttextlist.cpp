@@ -15,6 +15,7 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -42,6 +43,13 @@ BatchExportTextList::BatchExportTextList(PF_Point imageSize, int message, unsign
 }
 
 BatchExportTextList::~BatchExportTextList() = default;
+
+const char* BatchExportTextList::ClassName() const { return "BatchExportTextList"; }
+
+bool BatchExportTextList::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "BatchExportTextList") == 0) || PF_ImageTextList::IsSubClassOf(name);
+}
 
 const PF_image* BatchExportTextList::IconForText(const char* text)
 {

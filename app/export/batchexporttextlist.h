@@ -23,6 +23,9 @@ public:
     BatchExportTextList(PF_Point imageSize, int message, unsigned int followFlags);
     ~BatchExportTextList() override;
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
     ImageTextInfo* AddItem(const char* text, bool flag) override;
     ImageTextInfo* AddItemAlphabetically(const char* text, bool flag) override;
     ImageTextInfo* InsertItem(const char* text, int index, bool flag) override;

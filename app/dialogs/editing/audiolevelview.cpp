@@ -4,6 +4,7 @@
 #include "pf_graphics.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,13 @@ AudioLevelView::AudioLevelView(int width, int height, unsigned int followFlags) 
 }
 
 AudioLevelView::~AudioLevelView() = default;
+
+const char* AudioLevelView::ClassName() const { return "AudioLevelView"; }
+
+bool AudioLevelView::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "AudioLevelView") == 0) || PF_BaseWidget::IsSubClassOf(name);
+}
 
 int AudioLevelView::BarEnd(float level, int width)
 {

@@ -9,6 +9,9 @@ public:
     AudioLevelView(int width, int height, unsigned int followFlags);
     ~AudioLevelView() override;
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
     void RedrawMe(PF_Graphics* graphics) override;
 
     // The right edge of a level's bar in a meter `width` wide: the full width

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -80,6 +81,11 @@ NoisePreview::~NoisePreview() = default;
 const char* NoisePreview::ClassName() const
 {
     return "NoisePreview";
+}
+
+bool NoisePreview::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "NoisePreview") == 0) || PF_AnimatedWidget::IsSubClassOf(name);
 }
 
 NoisePreview::Settings NoisePreview::ReadSettings() const

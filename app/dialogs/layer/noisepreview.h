@@ -30,6 +30,7 @@ public:
     ~NoisePreview() override;
 
     const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
     // One tick: skipped when the dialog's window is busy for 10 milliseconds.
     void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
 

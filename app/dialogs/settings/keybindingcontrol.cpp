@@ -3,6 +3,8 @@
 #include "pf_beep.h"
 #include "pf_message.h"
 
+#include <cstring>
+
 namespace {
 
 // The field draws its caret while its blink phase, which taking the focus
@@ -19,6 +21,13 @@ KeyBindingControl::KeyBindingControl(const char* shortcut, unsigned int followFl
 }
 
 KeyBindingControl::~KeyBindingControl() = default;
+
+const char* KeyBindingControl::ClassName() const { return "KeyBindingControl"; }
+
+bool KeyBindingControl::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "KeyBindingControl") == 0) || PF_TextControl::IsSubClassOf(name);
+}
 
 // The phase can only be advanced: from its known 0 after the focus changed,
 // or from construction, by the base's own frame step.

@@ -16,6 +16,9 @@ public:
     KeyBindingControl(const char* shortcut, unsigned int followFlags, PF_Font* font = nullptr);
     ~KeyBindingControl() override;
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point, unsigned int, PF_Message*) override {}
     void OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) override {}

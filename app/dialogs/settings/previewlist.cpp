@@ -8,6 +8,8 @@
 #include "pf_textcontrolconfig.h"
 #include "previewinfo.h"
 
+#include <cstring>
+
 PreviewList::PreviewList(PF_Point imageSize, int message, unsigned int followFlags)
     : PF_ImageTextList(imageSize, message, followFlags)
 {
@@ -31,6 +33,13 @@ PreviewList::PreviewList(PF_Point imageSize, int message, unsigned int followFla
 }
 
 PreviewList::~PreviewList() = default;
+
+const char* PreviewList::ClassName() const { return "PreviewList"; }
+
+bool PreviewList::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "PreviewList") == 0) || PF_ImageTextList::IsSubClassOf(name);
+}
 
 ImageTextInfo* PreviewList::NewImageTextInfo()
 {

@@ -14,6 +14,9 @@ public:
     PreviewList(PF_Point imageSize, int message, unsigned int followFlags);
     ~PreviewList() override;
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
     // A new PreviewInfo, for the list to own.
     ImageTextInfo* NewImageTextInfo() override;
     // The row's text with the icon of its kind, whatever image the row carries.

@@ -108,6 +108,13 @@ ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
 
 ActionList::~ActionList() { DisposeImageTextInfos(); }
 
+const char* ActionList::ClassName() const { return "ActionList"; }
+
+bool ActionList::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "ActionList") == 0) || PF_ImageTextList::IsSubClassOf(name);
+}
+
 void ActionList::AttachedToWindow()
 {
     PF_ImageTextList::AttachedToWindow();

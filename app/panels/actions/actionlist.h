@@ -26,7 +26,8 @@ public:
     ActionList(ActionWnd* panel, unsigned int followFlags);
     ~ActionList() override;
 
-    const char* ClassName() const override { return "ActionList"; }
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
     void AttachedToWindow() override;
     void HandleMessage(PF_Message* message) override;
     ImageTextInfo* NewImageTextInfo() override;

@@ -175,6 +175,17 @@ void PF_SegmentedButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message
     RedrawWidget();
 }
 
+// A pointer that left the window over the control rests over no segment: the
+// next redraw shows the choice, not the segment it last passed.
+void PF_SegmentedButton::OnMouseExitedWnd()
+{
+    PF_BaseWidget::OnMouseExitedWnd();
+    if (IsMouseButtonHeld())
+        return;
+    fPressedInside = false;
+    fPressedSegment = -1;
+}
+
 void PF_SegmentedButton::RedrawMe(PF_Graphics* graphics)
 {
     const int radius = 2 * FontScaled(4 * gWidgetRoundness + 1);

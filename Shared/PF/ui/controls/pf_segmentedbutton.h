@@ -22,6 +22,7 @@ public:
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseExitedWnd() override;
     // Selects a segment from the program; sends nothing.
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
     void RedrawMe(PF_Graphics* graphics) override;

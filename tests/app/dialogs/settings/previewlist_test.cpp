@@ -60,6 +60,14 @@ TEST(PreviewInfo, NamesItsKind)
     EXPECT_TRUE(info.fPath.IsEmpty());
 }
 
+TEST_F(PreviewListTest, NamesItsOwnClassAndTheListItIs)
+{
+    EXPECT_STREQ(fList->ClassName(), "PreviewList");
+    for (const char* name : {"PreviewList", "PF_ImageTextList", "PF_BaseWidget", "PF_Object"})
+        EXPECT_TRUE(fList->IsSubClassOf(name)) << name;
+    EXPECT_FALSE(fList->IsSubClassOf("PF_TextList"));
+}
+
 TEST_F(PreviewListTest, AnEmptyTemplateShowsAnEmptyList)
 {
     EXPECT_EQ(fList->CountItems(), 0);

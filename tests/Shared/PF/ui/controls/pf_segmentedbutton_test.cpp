@@ -132,4 +132,9 @@ TEST_F(PF_SegmentedButtonTest, TheSelectedOrPressedSegmentIsTintedWithTheSelecti
     fButton->TakeObjectValueFrom(&one, true, false);
     EXPECT_GT(blueness(55), 100) << "the program's choice, not the segment under the resting pointer";
     EXPECT_LT(blueness(95), 10);
+    fWindow->OnMouseMove(InWindow(fButton, 95, 5), 0, nullptr);
+    fWindow->OnMouseExited();
+    fButton->InitBackground();
+    EXPECT_GT(blueness(55), 100) << "the pointer left the window: the choice, not the segment it last passed";
+    EXPECT_LT(blueness(95), 10);
 }
