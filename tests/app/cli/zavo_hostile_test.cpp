@@ -976,6 +976,9 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
     const std::string manyPoints = SettingsOfAMeshOfPoints(20000);
+    const std::string shaped = OneShapeOfPoints(8);
+    const std::size_t mesh = shaped.find("\"mesh\"");
+    const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
     const struct {
         const char* name;
         const char* script;
@@ -1054,6 +1057,14 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local doc = si.document\n"
          "  for i = 1, 1e9 do doc:PrepUndo(si.layer) doc:Undo() doc:Redo() end\nend\n",
          "the script ran too long and was stopped\n", "MeshLayer", manyPoints.c_str()},
+        {"handles",
+         "function LayerScript(si)\n  local curve = si:LayerAsVector(si.layer):Mesh():Curve(0)\n"
+         "  for f = 1, 3e7 do curve:SetWeight(1, 0.5, f) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
+        {"edges",
+         "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+         "  for i = 1, 1e9 do shape:AddEdge(0, i % 8) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
         {"copied", "function LayerScript(si)\n  for i = 1, 1e9 do si.document:DuplicateLayer(si.layer) end\nend\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
          manyPoints.c_str()},
