@@ -61,7 +61,8 @@ void LayerTreeCharge::Add(ZavoLayer* layer)
 
 long long LayerTreeCharge::WalkSteps() const
 {
-    return 16 + 16 * fLayers + fChannels + fKeys / 4 + fPoints + fCurvePositions + fShapes;
+    // A point holds its own channels, a curve position its handle channels.
+    return 16 + 16 * fLayers + fChannels + fKeys / 4 + 32 * fPoints + 8 * fCurvePositions + 16 * fShapes;
 }
 
 long long LayerTreeCharge::RebuildSteps() const

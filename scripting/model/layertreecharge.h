@@ -19,10 +19,10 @@ public:
     // The layer, or with none the document's whole tree.
     LayerTreeCharge(const ZavoDoc* doc, ZavoLayer* layer);
 
-    // A walk that reads each layer and what it holds.
+    // A walk that reads or evaluates each layer and what it holds.
     long long WalkSteps() const;
-    // Making, evaluating or rebuilding each of them: a snapshot, an undo, a
-    // copy or an evaluation of the tree.
+    // Making or rebuilding each of them: a snapshot, an undo or a copy of the
+    // tree.
     long long RebuildSteps() const;
     // What a copy of the tree keeps.
     std::size_t CopyBytes() const;
