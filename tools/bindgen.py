@@ -570,7 +570,9 @@ class Writer:
             if not parameter.out:
                 position += 1
         if function.charge:
-            self.emit("    ScriptBudget::ChargeWork(L, %s, %s);" % function.charge)
+            # A charge may walk what the call goes through: trusted scripts skip it.
+            self.emit("    if (ScriptBudget::Counting())")
+            self.emit("        ScriptBudget::ChargeWork(L, %s, %s);" % function.charge)
         arguments = ", ".join(self.argument(p) for p in function.parameters)
         results = 0
         if function.kind == "new":

@@ -452,6 +452,12 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view)
 {
     ScriptLock lock;
+    // A layer evaluated inside an untrusted call that went past its bound (a
+    // copy a script made, say) runs no script: the state's next growth would
+    // raise the error here, and jump over the frames of the model calls
+    // between, which then never let go of their locks.
+    if (ScriptBudget::PastBound(State()))
+        return false;
     // A script stopped at a bound or by the user would only be stopped again,
     // and one started while a trusted script lets the loop run could not be
     // bounded: the render goes on without it.

@@ -140,6 +140,22 @@ std::string OneShapeOfPoints(int count, double turn = 0.0)
                            curves + "]},\"style\":{}}]}}");
 }
 
+// The settings of a vector layer whose mesh holds one open curve through
+// `count` points.
+std::string SettingsOfAMeshOfPoints(int count)
+{
+    std::string points, curvePoints;
+    for (int i = 0; i < count; ++i) {
+        const std::string separator = i > 0 ? "," : "";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" + std::to_string(i) +
+                  ",\"y\":" + std::to_string(i % 7) + "}]},\"curves\":[{\"curve\":0,\"curve_points\":" +
+                  std::to_string(i) + "}]}";
+        curvePoints += separator + "{\"point\":" + std::to_string(i) + "}";
+    }
+    return ",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points + "],\"curves\":[{\"type\":\"Curve\",\"num_points\":" +
+           std::to_string(count) + ",\"points\":[" + curvePoints + "]}]}";
+}
+
 // A bone layer of `count` bones, all of them roots, over an empty vector layer.
 std::string OneSkeletonOfBones(int count)
 {
@@ -959,6 +975,10 @@ TEST(ZavoHostileDocuments, LayersOffsetToTheEndsOfTheIntRangeRenderAtFrameZero)
 TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
+    const std::string manyPoints = SettingsOfAMeshOfPoints(20000);
+    const std::string shaped = OneShapeOfPoints(8);
+    const std::size_t mesh = shaped.find("\"mesh\"");
+    const std::string aShape = "," + shaped.substr(mesh, shaped.size() - 3 - mesh);
     const struct {
         const char* name;
         const char* script;
@@ -1028,6 +1048,26 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "the script ran too long and was stopped\n"},
         {"keys", "function LayerScript(si)\n  local a = si.layer.fAlpha\n  for f = 1, 3e7 do a:SetValue(f, 0.5) end\nend\n",
          "the script ran too long and was stopped\n"},
+        // Document calls that evaluate, snapshot or copy the layers cost what
+        // the layers hold; a copy's own script runs no more once the call that
+        // made it went past its bound.
+        {"refreshed", "function LayerScript(si)\n  for i = 1, 1e9 do si.document:Refresh() end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", manyPoints.c_str()},
+        {"undone",
+         "function LayerScript(si)\n  local doc = si.document\n"
+         "  for i = 1, 1e9 do doc:PrepUndo(si.layer) doc:Undo() doc:Redo() end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", manyPoints.c_str()},
+        {"handles",
+         "function LayerScript(si)\n  local curve = si:LayerAsVector(si.layer):Mesh():Curve(0)\n"
+         "  for f = 1, 3e7 do curve:SetWeight(1, 0.5, f) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
+        {"edges",
+         "function LayerScript(si)\n  local shape = si:LayerAsVector(si.layer):Mesh():Shape(0)\n"
+         "  for i = 1, 1e9 do shape:AddEdge(0, i % 8) end\nend\n",
+         "the script ran too long and was stopped\n", "MeshLayer", aShape.c_str()},
+        {"copied", "function LayerScript(si)\n  for i = 1, 1e9 do si.document:DuplicateLayer(si.layer) end\nend\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n", "MeshLayer",
+         manyPoints.c_str()},
         {"strings",
          "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
          "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",

@@ -63,6 +63,19 @@ PF_Vector2 BezierDerivative(const PF_Vector2* c, float t)
     return (c[1] - c[0]) * (3.0f * u * u) + (c[2] - c[1]) * (6.0f * t * u) + (c[3] - c[2]) * (3.0f * t * t);
 }
 
+// The unit direction a segment leaves its start in: along its first handle,
+// or, where that handle has no length (a sharp start), toward the next control
+// point that lies apart from the start.
+PF_Vector2 StartDirection(const PF_Vector2* c)
+{
+    for (int k = 1; k < 4; ++k) {
+        const PF_Vector2 d = c[k] - c[0];
+        if (d.Mag() > kZero)
+            return d.Norm();
+    }
+    return PF_Vector2();
+}
+
 float WrapToTurn(float angle)
 {
     float r = std::fmod(angle, kTwoPi);
@@ -453,7 +466,7 @@ PF_Vector2 M_Curve::GetPercentTangent(float fraction, bool curved)
         PF_Vector2 c[4];
         if (target <= start) {
             GetControlPoints(s, c, curved, true);
-            return c[1] - c[0];
+            return StartDirection(c);
         }
         const float length = fSegmentLengths[s];
         if (target <= start + length) {

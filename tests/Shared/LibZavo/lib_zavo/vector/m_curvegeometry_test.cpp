@@ -140,8 +140,26 @@ TEST(MCurveGeometry, LengthsAndPercentPositionsOfAStraightLine)
     ExpectNear(f.curve->GetPercentLocation(0.5f, false), {5, 0}, 1e-3f);
     ExpectNear(f.curve->GetPercentLocation(0.0f, false), {0, 0});
     ExpectNear(f.curve->GetPercentLocation(1.0f, false), {10, 0});
-    ExpectNear(f.curve->GetPercentTangent(0.0f, false), {3.33333f, 0}, 1e-3f);
+    ExpectNear(f.curve->GetPercentTangent(0.0f, false), {1, 0});
     ExpectNear(f.curve->GetPercentTangent(0.5f, false), {1, 0});
+}
+
+// At its start a curve leaves along its first handle, or where that handle has
+// no length toward the next control point: a unit vector either way, which a
+// layer rotating to follow the curve turns by.
+TEST(MCurveGeometry, TheTangentAtTheStartIsAUnitVector)
+{
+    for (float weight : {1.0f, 0.0f}) {
+        SCOPED_TRACE(weight);
+        Polyline f({{0, 0}, {4, 0}, {4, 4}}, false);
+        f.curve->SetWeight(0, weight, 0, false);
+        PF_Vector2 c[4];
+        f.curve->GetControlPoints(0, c, false, true);
+        const PF_Vector2 along = (weight > 0.0f ? c[1] : c[2]) - c[0];
+        const PF_Vector2 tangent = f.curve->GetPercentTangent(0.0f, false);
+        EXPECT_NEAR(tangent.Mag(), 1.0f, 1e-4f);
+        EXPECT_NEAR(tangent.Dot(along.Norm()), 1.0f, 1e-4f);
+    }
 }
 
 TEST(MCurveGeometry, ClosedSquareLengthsRangesAndEnds)

@@ -1,0 +1,85 @@
+#include "layertreecharge.h"
+
+#include "animchannel.h"
+#include "grouplayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_vector3.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+namespace {
+
+constexpr std::size_t kKeyBytes = sizeof(InterpSetting) + 2 * sizeof(PF_Vector3);
+// A curve position keeps a curvature, two weights and two offsets.
+constexpr std::size_t kCurvePositionBytes = 5 * sizeof(AnimVal);
+// Rebuilding an element costs this many times reading it: it is parsed or
+// copied, and evaluated again.
+constexpr long long kRebuildFactor = 64;
+
+}  // namespace
+
+LayerTreeCharge::LayerTreeCharge(ZavoLayer* layer)
+{
+    if (layer)
+        Add(layer);
+}
+
+LayerTreeCharge::LayerTreeCharge(const ZavoDoc* doc)
+    : LayerTreeCharge(doc ? doc->Root() : nullptr)
+{
+}
+
+LayerTreeCharge::LayerTreeCharge(const ZavoDoc* doc, ZavoLayer* layer)
+    : LayerTreeCharge(layer ? layer : (doc ? doc->Root() : nullptr))
+{
+}
+
+void LayerTreeCharge::Add(ZavoLayer* layer)
+{
+    ++fLayers;
+    layer->ForEachChannel(layer->Doc(), false, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {
+        ++fChannels;
+        fKeys += channel->CountKeys();
+    });
+    if (auto* vector = dynamic_cast<MeshLayer*>(layer)) {
+        const M_Mesh* mesh = vector->Mesh();
+        fPoints += mesh->CountPoints();
+        fShapes += mesh->CountShapes();
+        for (int i = 0; i < mesh->CountCurves(); ++i)
+            fCurvePositions += mesh->Curve(i)->CountPoints();
+    }
+    if (!layer->IsGroupType())
+        return;
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        Add(group->Layer(i));
+}
+
+long long LayerTreeCharge::WalkSteps() const
+{
+    // A point holds its own channels, a curve position its handle channels.
+    return 16 + 16 * fLayers + fChannels + fKeys / 4 + 32 * fPoints + 8 * fCurvePositions + 16 * fShapes;
+}
+
+long long LayerTreeCharge::RebuildSteps() const
+{
+    return kRebuildFactor * (16 * fLayers + fChannels + fKeys + 4 * fPoints + 5 * fCurvePositions + 4 * fShapes);
+}
+
+std::size_t LayerTreeCharge::CopyBytes() const
+{
+    return static_cast<std::size_t>(fLayers) * sizeof(ZavoLayer) +
+           static_cast<std::size_t>(fChannels) * sizeof(AnimVal) + static_cast<std::size_t>(fKeys) * kKeyBytes +
+           static_cast<std::size_t>(fPoints) * sizeof(M_Point) +
+           static_cast<std::size_t>(fCurvePositions) * kCurvePositionBytes +
+           static_cast<std::size_t>(fShapes) * sizeof(M_Shape);
+}
+
+std::size_t LayerTreeCharge::ListBytes() const
+{
+    return static_cast<std::size_t>(fLayers) * sizeof(ZavoLayer*);
+}
