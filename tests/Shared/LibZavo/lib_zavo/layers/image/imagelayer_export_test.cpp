@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -362,12 +363,16 @@ TEST(ImageLayerExport, SVGOfACroppedLayerEmbedsTheShownPixels)
         Placed placed;
         placed.element.assign(stream.Data(), static_cast<size_t>(stream.FileSize()));
         float turn = 0;
-        EXPECT_EQ(std::sscanf(placed.element.c_str(),
-                              "<image transform=\"translate(%f, %f) rotate(%f) scale(%f, %f)\" "
-                              "width=\"%d\" height=\"%d\"",
-                              &placed.x, &placed.y, &turn, &placed.sx, &placed.sy, &placed.width, &placed.height),
-                  7)
-            << placed.element.substr(0, 160);
+        // The element's numbers are in C form, whatever the user's locale.
+        const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        const locale_t previous = uselocale(c);
+        const int read = std::sscanf(placed.element.c_str(),
+                                     "<image transform=\"translate(%f, %f) rotate(%f) scale(%f, %f)\" "
+                                     "width=\"%d\" height=\"%d\"",
+                                     &placed.x, &placed.y, &turn, &placed.sx, &placed.sy, &placed.width, &placed.height);
+        uselocale(previous);
+        freelocale(c);
+        EXPECT_EQ(read, 7) << placed.element.substr(0, 160);
         return placed;
     };
     const Placed whole = place();
