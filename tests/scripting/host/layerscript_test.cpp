@@ -694,6 +694,33 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
+// Turning a layer's continuous triangulation on rebuilds it over the whole
+// mesh and outlines every curve again: a loop of it is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptRetriangulatingALongCurveIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    M_Mesh& mesh = *layer->Mesh();
+    PF_Vector2 at(0.0f, 0.0f);
+    mesh.AddLonePoint(at, 0);
+    for (int k = 1; k <= 300; ++k) {
+        at = PF_Vector2(static_cast<float>(k), static_cast<float>(k % 7));
+        mesh.AppendPoint(at, 0);
+    }
+    doc.AddLayer(layer);
+    layer->SetLayerScript(ScriptTest::Write("triangulate.lua", "function LayerScript(si)\n"
+                                                               "  local v = si:LayerAsVector(si.layer)\n"
+                                                               "  for i = 1, 1e9 do\n"
+                                                               "    v:SetContinuousTriangulation(false)\n"
+                                                               "    v:SetContinuousTriangulation(true)\n"
+                                                               "    v:SetNeedsWarpMeshUpdate() v:UpdateWarpMesh()\n"
+                                                               "  end\nend\n")
+                                  .c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
 // The protected calls of untrusted scripts catch ordinary errors as Lua's own
 // do, with their results, handlers and yields across them.
 TEST_F(LayerScriptTest, AnUntrustedScriptsProtectedCallsCatchOrdinaryErrors)

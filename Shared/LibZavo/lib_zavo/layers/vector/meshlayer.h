@@ -117,6 +117,9 @@ public:
     bool ContinuousTriangulation() const { return fContinuousTriangulation; }
     void SetContinuousTriangulation(bool on);
     void SetNeedsWarpMeshUpdate() { fNeedsWarpMeshUpdate = true; }
+    // What a rebuild of the triangulation visits: the points, the curves and
+    // the edges of every shape (each rebuild outlines the curves once more).
+    long long WarpMeshWork() const;
 
     // Accessors.
     M_Mesh* Mesh() { return &fMesh; }
