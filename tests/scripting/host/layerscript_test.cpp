@@ -721,6 +721,27 @@ TEST_F(LayerScriptTest, AnUntrustedScriptRetriangulatingALongCurveIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
+// A new seed or settings run the particles again up to the document's frame:
+// a loop of them is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    particles->SetName("P");
+    particles->AddLayer(new MeshLayer);
+    particles->SetNumParticles(1000, 1000);
+    particles->SetLifetime(1000);
+    doc.AddLayer(particles);
+    doc.SetCurFrame(300, false, kMuteHonoured);
+    PlainLayer* layer = AddLayer(doc, "S", ScriptTest::Write("reseed.lua", "function LayerScript(si)\n"
+                                                                          "  local p = si:LayerAsParticle(si.document:LayerByName('P'))\n"
+                                                                          "  for i = 1, 1e9 do p:SetRandomSeed(i) p:FinalizeSettings() end\n"
+                                                                          "end\n"));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
 // The protected calls of untrusted scripts catch ordinary errors as Lua's own
 // do, with their results, handlers and yields across them.
 TEST_F(LayerScriptTest, AnUntrustedScriptsProtectedCallsCatchOrdinaryErrors)
