@@ -4,6 +4,7 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "mesh3dlayer.h"
@@ -25,6 +26,7 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -737,6 +739,31 @@ TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
                                                                           "  local p = si:LayerAsParticle(si.document:LayerByName('P'))\n"
                                                                           "  for i = 1, 1e9 do p:SetRandomSeed(i) p:FinalizeSettings() end\n"
                                                                           "end\n"));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
+// Turning a movie round decodes its sound again: a loop of it is stopped in
+// time.
+TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
+{
+    const std::string movie = fFolder + "/tone.mp4";
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -loglevel error -f lavfi -i testsrc=size=32x24:rate=24 -f lavfi -i "
+                           "sine=frequency=300:sample_rate=8000 -t 30 -shortest -c:v mpeg4 -c:a aac '" +
+                           movie + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ZavoDoc doc;
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    image->SetName("M");
+    doc.AddLayer(image);
+    image->SetSourceImage(movie.c_str());
+    ASSERT_TRUE(image->Extractor());
+    PlainLayer* layer = AddLayer(doc, "S", ScriptTest::Write("turn.lua", "function LayerScript(si)\n"
+                                                                        "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
+                                                                        "  for i = 1, 1e9 do m:SetReverseMovie(i % 2 == 1) end\n"
+                                                                        "end\n"));
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
