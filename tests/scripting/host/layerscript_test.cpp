@@ -4,6 +4,7 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "inserttextparams.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -28,6 +29,7 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -692,6 +694,79 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
                                                            "  local a = PF.Vector2:new_local()\n"
                                                            "  for i = 1, 1e9 do s:ShapeBounds(a, a) end\nend\n")
                                   .c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
+// Turning a layer's continuous triangulation on rebuilds it over the whole
+// mesh and outlines every curve again: a loop of it is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptRetriangulatingALongCurveIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    M_Mesh& mesh = *layer->Mesh();
+    PF_Vector2 at(0.0f, 0.0f);
+    mesh.AddLonePoint(at, 0);
+    for (int k = 1; k <= 300; ++k) {
+        at = PF_Vector2(static_cast<float>(k), static_cast<float>(k % 7));
+        mesh.AppendPoint(at, 0);
+    }
+    doc.AddLayer(layer);
+    layer->SetLayerScript(ScriptTest::Write("triangulate.lua", "function LayerScript(si)\n"
+                                                               "  local v = si:LayerAsVector(si.layer)\n"
+                                                               "  for i = 1, 1e9 do\n"
+                                                               "    v:SetContinuousTriangulation(false)\n"
+                                                               "    v:SetContinuousTriangulation(true)\n"
+                                                               "    v:SetNeedsWarpMeshUpdate() v:UpdateWarpMesh()\n"
+                                                               "  end\nend\n")
+                                  .c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
+// A new seed or settings run the particles again up to the document's frame:
+// a loop of them is stopped in time.
+TEST_F(LayerScriptTest, AnUntrustedScriptReseedingParticlesIsStopped)
+{
+    ZavoDoc doc;
+    auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    particles->SetName("P");
+    particles->AddLayer(new MeshLayer);
+    particles->SetNumParticles(1000, 1000);
+    particles->SetLifetime(1000);
+    doc.AddLayer(particles);
+    doc.SetCurFrame(300, false, kMuteHonoured);
+    PlainLayer* layer = AddLayer(doc, "S", ScriptTest::Write("reseed.lua", "function LayerScript(si)\n"
+                                                                          "  local p = si:LayerAsParticle(si.document:LayerByName('P'))\n"
+                                                                          "  for i = 1, 1e9 do p:SetRandomSeed(i) p:FinalizeSettings() end\n"
+                                                                          "end\n"));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+}
+
+// Turning a movie round decodes its sound again: a loop of it is stopped in
+// time.
+TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
+{
+    const std::string movie = fFolder + "/tone.mp4";
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -loglevel error -f lavfi -i testsrc=size=32x24:rate=24 -f lavfi -i "
+                           "sine=frequency=300:sample_rate=8000 -t 30 -shortest -c:v mpeg4 -c:a aac '" +
+                           movie + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ZavoDoc doc;
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    image->SetName("M");
+    doc.AddLayer(image);
+    image->SetSourceImage(movie.c_str());
+    ASSERT_TRUE(image->Extractor());
+    PlainLayer* layer = AddLayer(doc, "S", ScriptTest::Write("turn.lua", "function LayerScript(si)\n"
+                                                                        "  local m = si:LayerAsImage(si.document:LayerByName('M'))\n"
+                                                                        "  for i = 1, 1e9 do m:SetReverseMovie(i % 2 == 1) end\n"
+                                                                        "end\n"));
     layer->RunLayerScript();
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];

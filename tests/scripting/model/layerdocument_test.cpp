@@ -510,6 +510,9 @@ TEST_F(DocumentBindingTest, CompsTakeInChildrenAsTheirFlagsSay)
     ASSERT_EQ(Run("comp = doc:AddLayerCompWithName('kids')  comp:AddLayer(group)  comp:AddLayer(mouth)"), "");
     EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:CountLayers()"), (std::vector<double>{0, 2}));
     ASSERT_EQ(Run("comp:SetAutoAddsSwitchLayerChildren(true)"), "");
+    // No document: nothing is taken in.
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(nil), comp:AutoAddChildLayers(nil, group), comp:CountLayers()"),
+              (std::vector<double>{0, 0, 2}));
     EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:ContainsLayer(mouth1), comp:ContainsLayer(arm)"),
               (std::vector<double>{1, 1, 0}));
     ASSERT_EQ(Run("comp:SetAutoAddsSwitchLayerChildren(false)  comp:SetAutoAddsGroupLayerChildren(true)"), "");

@@ -39,12 +39,17 @@ protected:
         fDoc->fHeight = kHeight;
         AddPicture();
         AddExtrudedTriangle();
+        AddTexturedTriangle();
         AddMesh3D();
         ScriptLock lock;
         tolua_pushusertype(State(), fImage, "ImageLayer");
         lua_setglobal(State(), "image");
         tolua_pushusertype(State(), fVector, "MeshLayer");
         lua_setglobal(State(), "vector");
+        tolua_pushusertype(State(), fTextured, "MeshLayer");
+        lua_setglobal(State(), "textured");
+        lua_pushstring(State(), fFolder.c_str());
+        lua_setglobal(State(), "folder");
     }
 
     void AddPicture()
@@ -64,9 +69,27 @@ protected:
     // A filled triangle whose 3D form is an extrusion.
     void AddExtrudedTriangle()
     {
-        fVector = new MeshLayer();
-        fDoc->AddLayer(fVector);
-        M_Mesh& mesh = fVector->fMesh;
+        fVector = AddTriangle();
+        fVector->f3DMode = 1;
+    }
+
+    // A flat filled triangle, its fill textured.
+    void AddTexturedTriangle()
+    {
+        fTextured = AddTriangle();
+        PF_BaseImage picture;
+        ASSERT_EQ(picture.Initialize(8, 8, 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&picture, rgb_color{90, 160, 30, 255});
+        for (const char* name : {"grain.png", "weave.png"})
+            ASSERT_EQ(PF_ImageIo::SaveImage((fFolder + "/" + name).c_str(), &picture), PF_ImageIo::kOK);
+        fTextured->SetFillTexture((fFolder + "/grain.png").c_str());
+    }
+
+    MeshLayer* AddTriangle()
+    {
+        auto* layer = new MeshLayer();
+        fDoc->AddLayer(layer);
+        M_Mesh& mesh = layer->fMesh;
         auto* curve = new M_Curve();
         mesh.TakeCurve(curve);
         curve->fClosed = true;
@@ -85,7 +108,7 @@ protected:
             shape->AddEdge(0, segment);
         shape->fHasFill = true;
         mesh.TakeShape(shape);
-        fVector->f3DMode = 1;
+        return layer;
     }
 
     void AddMesh3D()
@@ -112,7 +135,7 @@ protected:
         int rounds = 0;
         for (; !stop.load() || rounds < 3; ++rounds) {
             for (ZavoLayer* layer : {static_cast<ZavoLayer*>(fImage), static_cast<ZavoLayer*>(fVector),
-                                     static_cast<ZavoLayer*>(f3D)}) {
+                                     static_cast<ZavoLayer*>(fTextured), static_cast<ZavoLayer*>(f3D)}) {
                 PF_ImageOps::Clear(&target, rgb_color{255, 255, 255, 255});
                 XGraphics g;
                 g.SetViewMode(2);
@@ -129,6 +152,7 @@ protected:
 
     ImageLayer* fImage = nullptr;
     MeshLayer* fVector = nullptr;
+    MeshLayer* fTextured = nullptr;
     Mesh3DLayer* f3D = nullptr;
 };
 
@@ -155,4 +179,23 @@ TEST_F(RenderRaceTest, ScriptsUnloadPicturesMaskAndPurge3DWhileARenderThreadDraw
     EXPECT_GT(fImage->PixelWidth(), 0);
     EXPECT_TRUE(fVector->f3DLayer);
     EXPECT_EQ(fImage->CountMaskingPoints(), 0);
+}
+
+// Each new texture drops the pixels loaded from the old one, which the render
+// thread may be tiling into a shape.
+TEST_F(RenderRaceTest, ScriptsSwapTexturesWhileARenderThreadDraws)
+{
+    std::atomic<bool> stop{false};
+    int rounds = 0;
+    std::thread renderer([&] { rounds = RenderUntil(stop); });
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(Run("textured:SetFillTexture(folder .. '/weave.png') textured:SetLineTexture(folder .. '/grain.png') "
+                      "textured:SetFillTexture(folder .. '/grain.png') textured:SetLineTexture('')"),
+                  "")
+            << i;
+    stop = true;
+    renderer.join();
+    EXPECT_GE(rounds, 3);
+    EXPECT_STREQ(fTextured->FillTexture(nullptr), (fFolder + "/grain.png").c_str());
+    EXPECT_TRUE(fTextured->fFillTextureImage.HasPixels());  // drawn with the texture
 }

@@ -10,6 +10,7 @@
 #include "zavolayerchannel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -285,6 +286,17 @@ bool ParticleLayer::IsSimulatedByAnOuterRead(bool shows, bool throughGroups) con
             return false;
     }
     return false;
+}
+
+// The walk back to the frame starts over a lifetime before it when the frame
+// lies too far out, and leaps ahead when the records allow (WalkTo).
+long long ParticleLayer::ReplayWork() const
+{
+    const long long span = std::clamp(fLifetime, 1, kMaxLifetime) + 1LL;
+    long long frames = std::llabs(static_cast<long long>(CurDocFrame()));
+    if (frames > kMaxCatchUpFrames || (frames > span && CanLeapAhead()))
+        frames = span;
+    return (frames + 1) * (fNumParticles + 1LL);
 }
 
 void ParticleLayer::SetRandomSeed(int seed)

@@ -110,6 +110,9 @@ public:
     void SetNumParticles(int count, int previewCount);
     void FinalizeSettings();
     void SetRandomSeed(int seed);
+    // About the particle steps FinalizeSettings and SetRandomSeed take to run
+    // the particles again from frame 0 to the document's frame.
+    long long ReplayWork() const;
     int RandomSeed() const { return fRandomSeed; }
     int NumParticles() const { return fNumParticles; }
     int NumPreviewParticles() const { return fNumPreviewParticles; }

@@ -13,15 +13,22 @@ namespace {
 // The 3D conversion shades with a wider crease angle than a 3D layer and keeps back faces.
 constexpr float kVectorCreaseAngle = 1.0471976f;  // pi / 3
 
-void SetTexture(ZavoDoc* doc, const char* path, PF_Path& current, std::unique_ptr<PF_SecureAccess>& access,
-                PF_BaseImage& image)
+// A render thread reads the path and the loaded pixels under `lock`; the
+// document hears of the change once the lock is given back.
+void SetTexture(ZavoDoc* doc, std::recursive_mutex& lock, const char* path, PF_Path& current,
+                std::unique_ptr<PF_SecureAccess>& access, PF_BaseImage& image)
 {
     const PF_String old = current;
-    access.reset();
-    current = PF_Path(path ? path : "");
-    image.Free();
-    if (doc && std::strcmp(old.Buffer(), current.Buffer()) != 0)
-        doc->MediaPathChanged(old.Buffer(), current.Buffer());
+    PF_String now;
+    {
+        const std::lock_guard<std::recursive_mutex> hold(lock);
+        access.reset();
+        current = PF_Path(path ? path : "");
+        image.Free();
+        now = current;
+    }
+    if (doc && std::strcmp(old.Buffer(), now.Buffer()) != 0)
+        doc->MediaPathChanged(old.Buffer(), now.Buffer());
 }
 
 // The copy of a texture's sandbox access, whose path then names the texture.
@@ -130,12 +137,12 @@ const char* MeshLayer::LineTexture(PF_SecureAccess** access) const
 
 void MeshLayer::SetFillTexture(const char* path)
 {
-    SetTexture(fDoc, path, fFillTexturePath, fFillTextureAccess, fFillTextureImage);
+    SetTexture(fDoc, fLock, path, fFillTexturePath, fFillTextureAccess, fFillTextureImage);
 }
 
 void MeshLayer::SetLineTexture(const char* path)
 {
-    SetTexture(fDoc, path, fLineTexturePath, fLineTextureAccess, fLineTextureImage);
+    SetTexture(fDoc, fLock, path, fLineTexturePath, fLineTextureAccess, fLineTextureImage);
 }
 
 int MeshLayer::CountRenderPasses()

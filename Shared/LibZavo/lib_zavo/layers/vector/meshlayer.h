@@ -49,8 +49,8 @@ struct ShapeEdge {
 // triangulation) and the inner 3D layer its 3D conversion builds.
 //
 // Frame evaluation, loading and editing run on one thread at a time; render
-// threads work on their own document copies. fLock only guards the inner 3D
-// layer against being replaced while it is drawn.
+// threads work on their own document copies. fLock only guards what a script
+// may replace while a render thread draws: the inner 3D layer and the textures.
 class MeshLayer : public ZavoLayer {
 public:
     static constexpr int kNumChannelRows = 55;
@@ -117,6 +117,9 @@ public:
     bool ContinuousTriangulation() const { return fContinuousTriangulation; }
     void SetContinuousTriangulation(bool on);
     void SetNeedsWarpMeshUpdate() { fNeedsWarpMeshUpdate = true; }
+    // What a rebuild of the triangulation visits: the points, the curves and
+    // the edges of every shape (each rebuild outlines the curves once more).
+    long long WarpMeshWork() const;
 
     // Accessors.
     M_Mesh* Mesh() { return &fMesh; }
@@ -162,7 +165,7 @@ public:
     bool fAntialiasing = true;
     int f3DMode = 0;                   // 0 flat, 1 extrude, 2 lathe, 3 inflate
     Mesh3DOptions f3DOptions;
-    std::recursive_mutex fLock;        // guards f3DLayer while it is drawn
+    std::recursive_mutex fLock;        // guards f3DLayer and the textures while they are drawn
     // The flexibly bound points' bone weights, rebuilt by the binding itself
     // whenever the rest positions or the bones' rest placement differ.
     M_BindingWeights fBoneWeights;

@@ -356,8 +356,13 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
         ZavoConsole::PrintError("M_Mesh:Shape - out of range");
         return;
     }
-    const std::unique_ptr<PF_SecureAccess> fillUse = StartAccess(fFillTextureAccess);
-    const std::unique_ptr<PF_SecureAccess> lineUse = StartAccess(fLineTextureAccess);
+    std::unique_ptr<PF_SecureAccess> fillUse, lineUse;
+    {
+        // A script may set another texture meanwhile, dropping the grant.
+        const std::lock_guard<std::recursive_mutex> hold(fLock);
+        fillUse = StartAccess(fFillTextureAccess);
+        lineUse = StartAccess(fLineTextureAccess);
+    }
     (void)UpdateReferencedLayer(nullptr);
 
     const RasterSwitches switches(g);
@@ -410,7 +415,8 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
 
     const bool moved = DeformForRender(doc);
     {
-        // Held from the test on: a script may purge the 3D form meanwhile.
+        // Held from the test on: a script may purge the 3D form or set another
+        // texture meanwhile.
         const std::lock_guard<std::recursive_mutex> hold(fLock);
         // The 3D form is built once per frame, not once per shape.
         if (pass == 0 || !f3DLayer)

@@ -126,6 +126,14 @@ void MeshLayer::StoreWarpCounts()
     fWarpShapeCount = fMesh.CountShapes();
 }
 
+long long MeshLayer::WarpMeshWork() const
+{
+    long long work = static_cast<long long>(fMesh.CountPoints()) + fMesh.CountCurves();
+    for (int s = 0; s < fMesh.CountShapes(); ++s)
+        work += fMesh.fShapes[s]->CountEdges();
+    return work;
+}
+
 void MeshLayer::SetContinuousTriangulation(bool on)
 {
     const bool wasOn = fContinuousTriangulation;
