@@ -694,6 +694,50 @@ TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongOutlineIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
+// Skeleton calls that pass over or walk a long rig cost an untrusted script
+// the most the rig can make them do: a loop of them is stopped like any other
+// long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 1000;
+    for (int id = 0; id < kBones; ++id)
+        skeleton.AddBone(0)->fParent = id - 1;
+    M_BoneGroup* group = skeleton.AddGroup();
+    for (int id = 0; id < kBones; id += 10)
+        group->AddBone(id);
+    skeleton.Bone(kBones - 1)->fSelected = true;
+    doc.AddLayer(layer);
+    const char* const calls[] = {
+        "sk:SelectAll()",
+        "sk:BoneByName('none')",
+        "sk:IsBoneIKChild(0, sk:CountBones() - 1)",
+        "sk:TargetOfBoneChain(0, 0)",
+        "sk:SelectConnected()",
+        "sk:MakeBoneNameUnique(0)",
+        "sk:GroupForBone(sk:CountBones() - 1)",
+        "sk:FirstSelectedGroup()",
+        "sk:CountVisibleBones()",
+        "sk:IsBoneATarget(0, 0)",
+        "last:ParentalFlipFactor()",
+    };
+    size_t lines = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                                               "local last = sk:Bone(sk:CountBones() - 1) "
+                                               "for i = 1, 1e9 do ") +
+                                   call + " end end";
+        const std::string name = "rig" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
 // The protected calls of untrusted scripts catch ordinary errors as Lua's own
 // do, with their results, handlers and yields across them.
 TEST_F(LayerScriptTest, AnUntrustedScriptsProtectedCallsCatchOrdinaryErrors)
