@@ -153,6 +153,8 @@ public:
     // that takes in the points appended since the last call; points changed
     // after that must be changed through SetPoint.
     int AddUniquePoint(const PF_Vector3& p);
+    // The points the next AddUniquePoint takes into its grid first.
+    int CountUnindexedPoints() const { return fIndexed < fPoints.size() ? static_cast<int>(fPoints.size() - fIndexed) : 0; }
     void SetPoint(int i, const PF_Vector3& p);
     void SetNormal(int i, const PF_Vector3& n);  // not normalised
     void AddNormal(const PF_Vector3& n);          // normalised; a zero vector becomes 0, 0, 1
