@@ -772,6 +772,89 @@ TEST_F(LayerScriptTest, AnUntrustedScriptTurningAMovieRoundIsStopped)
     EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
 }
 
+// Skeleton calls that pass over or walk a long rig cost an untrusted script
+// the most the rig can make them do: a loop of them is stopped like any other
+// long run.
+TEST_F(LayerScriptTest, AnUntrustedScriptWalkingALongRigIsStopped)
+{
+    ZavoDoc doc;
+    auto* layer = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    M_Skeleton& skeleton = *layer->Skeleton();
+    constexpr int kBones = 1000;
+    for (int id = 0; id < kBones; ++id)
+        skeleton.AddBone(0)->fParent = id - 1;
+    M_BoneGroup* group = skeleton.AddGroup();
+    for (int id = 0; id < kBones; id += 10)
+        group->AddBone(id);
+    skeleton.Bone(kBones - 1)->fSelected = true;
+    doc.AddLayer(layer);
+    const char* const calls[] = {
+        "sk:SelectAll()",
+        "sk:BoneByName('none')",
+        "sk:IsBoneIKChild(0, sk:CountBones() - 1)",
+        "sk:TargetOfBoneChain(0, 0)",
+        "sk:SelectConnected()",
+        "sk:MakeBoneNameUnique(0)",
+        "sk:GroupForBone(sk:CountBones() - 1)",
+        "sk:FirstSelectedGroup()",
+        "sk:CountVisibleBones()",
+        "sk:IsBoneATarget(0, 0)",
+        "last:ParentalFlipFactor()",
+    };
+    size_t lines = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        const std::string script = std::string("function LayerScript(si) local sk = si:LayerAsBone(si.layer):Skeleton() "
+                                               "local last = sk:Bone(sk:CountBones() - 1) "
+                                               "for i = 1, 1e9 do ") +
+                                   call + " end end";
+        const std::string name = "rig" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        EXPECT_NE(Console().back().find("the script ran too long and was stopped"), std::string::npos) << Console().back();
+    }
+}
+
+// 3D mesh calls are charged for the faces they renumber, the points they put
+// back into the lookup grid, the materials they make and the model files they read.
+TEST_F(LayerScriptTest, AnUntrustedScriptWorkingALargeMeshIsStopped)
+{
+    std::string points;
+    for (int i = 0; i < 4000; ++i)
+        points += "v 0 0 0\n";
+    const std::string model = ScriptTest::Write("points.obj", points.c_str());
+    const std::string loops[] = {
+        "for i = 1, 1e9 do m:CreateNewMaterial() m:RemoveMaterial(1) end",
+        "local p = m:Point(0) for i = 1, 1e9 do m:SetPoint(0, p) m:AddUniquePoint(p) end",
+        "for i = 1, 1e9 do m:CreateNewMaterial() end",
+        "for i = 1, 1e9 do si:LayerAs3D(si.layer):SetSourceMesh('" + model + "') end",
+    };
+    size_t lines = 0;
+    for (const std::string& loop : loops) {
+        SCOPED_TRACE(loop);
+        ZavoDoc doc;
+        auto* layer = static_cast<Mesh3DLayer*>(Mesh3DLayer::newMesh3DLayer());
+        M_Mesh3D& mesh = *layer->Mesh();
+        constexpr int kPoints = 20000;
+        for (int i = 0; i < kPoints; ++i)
+            mesh.AddPoint(PF_Vector3(static_cast<float>(i), 0.0f, 0.0f));
+        for (int i = 0; i + 2 < kPoints; ++i)
+            mesh.AddFace(i, i + 1, i + 2);
+        doc.AddLayer(layer);
+        const std::string script = "function LayerScript(si) local m = si:Mesh3D() " + loop + " end";
+        const std::string name = "mesh" + std::to_string(lines) + ".lua";
+        layer->SetLayerScript(ScriptTest::Write(name.c_str(), script.c_str()).c_str());
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), ++lines);
+        const std::string stop = Console().back();
+        EXPECT_TRUE(stop.find("the script ran too long and was stopped") != std::string::npos ||
+                    stop.find("more memory than untrusted scripts may have") != std::string::npos)
+            << stop;
+        EXPECT_LE(static_cast<size_t>(mesh.CountMaterials()) * sizeof(M_Material3D), ScriptBudget::kUntrustedBytes);
+    }
+}
+
 // The protected calls of untrusted scripts catch ordinary errors as Lua's own
 // do, with their results, handlers and yields across them.
 TEST_F(LayerScriptTest, AnUntrustedScriptsProtectedCallsCatchOrdinaryErrors)

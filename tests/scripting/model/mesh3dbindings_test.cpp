@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -361,4 +362,35 @@ TEST_F(Mesh3DBindingsTest, FaceFieldsAtTheEndsOfTheIntRangeKeepTheMeshWhole)
                   "m3:RemoveMaterial(0)"),
               "");
     drawInEveryMode();
+}
+
+// A map's or a source mesh's grant a script holds goes with its material or
+// layer, however that goes.
+TEST_F(Mesh3DBindingsTest, AGrantHeldByAScriptGoesWithItsOwner)
+{
+    PF_Path granted("/maps/a.png");
+    const auto grantMaps = [&] {
+        for (auto& material : Mesh().fMaterials) {
+            material->textureAccess = std::make_unique<PF_SecureAccess>(granted, nullptr, true);
+            material->opacityAccess = std::make_unique<PF_SecureAccess>(granted, nullptr, true);
+        }
+    };
+    const char* const takeAndDrop[] = {
+        "local p  p, a = m3:Material(0):GetOpacityPath()  m3:Clear()",
+        "local p  p, a = m3:Material(0):GetTexturePath()  m3:RemoveMaterial(0)",
+    };
+    for (const char* code : takeAndDrop) {
+        SCOPED_TRACE(code);
+        grantMaps();
+        ASSERT_EQ(Run(code), "");
+        EXPECT_NE(Run("a:AddUser()").find("deleted object"), std::string::npos);
+    }
+    ASSERT_EQ(Run("m3:CreateNewMaterial()"), "");
+    grantMaps();
+    f3D->fSourceMeshAccess = std::make_unique<PF_SecureAccess>(granted, nullptr, true);
+    ASSERT_EQ(Run("local p  p, map = m3:Material(0):GetTexturePath()  p, source = layer3d:SourceMesh()"), "");
+    fDoc->Root()->RemoveLayer(f3D, true);
+    delete f3D;
+    for (const char* use : {"map:AddUser()", "source:AddUser()"})
+        EXPECT_NE(Run(use).find("deleted object"), std::string::npos) << use;
 }

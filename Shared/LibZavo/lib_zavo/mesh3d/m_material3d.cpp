@@ -53,6 +53,7 @@ M_Material3D::M_Material3D() : edgeWidth(NewShapeLineWidth()) {}
 M_Material3D::~M_Material3D()
 {
     fScriptMark.Release(this, sizeof(*this));
+    DropAccesses();
     ReleaseTexture();
 }
 
@@ -92,7 +93,7 @@ void M_Material3D::SetMapPath(Map map, const char* path, const PF_SecureAccess* 
     if (std::strcmp(map.path.Buffer(), text) == 0)
         return;
     map.path = PF_Path(text);
-    map.access.reset(access ? new PF_SecureAccess(*access) : nullptr);
+    ReplaceAccess(map.access, access);
     if (map.texture) {
         PF_TextureCache::Instance()->ReleaseTexture(map.texture);
         map.texture = nullptr;
@@ -148,9 +149,23 @@ void M_Material3D::ResetMaps()
 {
     for (Map map : {TextureMap(), OpacityMap()})
         ForgetPictures(map);
-    textureAccess.reset();
-    opacityAccess.reset();
+    DropAccesses();
     ReleaseTexture();
+}
+
+void M_Material3D::DropAccesses()
+{
+    ReplaceAccess(textureAccess, nullptr);
+    ReplaceAccess(opacityAccess, nullptr);
+}
+
+void M_Material3D::ReplaceAccess(std::unique_ptr<PF_SecureAccess>& access, const PF_SecureAccess* replacement)
+{
+    // The replacement may be the old access itself: it is copied first.
+    std::unique_ptr<PF_SecureAccess> copy(replacement ? new PF_SecureAccess(*replacement) : nullptr);
+    if (access)
+        fScriptMark.Release(access.get(), sizeof(PF_SecureAccess));
+    access = std::move(copy);
 }
 
 void M_Material3D::UpdateMap(Map map, int frame, int depth)

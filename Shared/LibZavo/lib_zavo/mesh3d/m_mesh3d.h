@@ -82,6 +82,8 @@ public:
     void MapFileChanged(const char* path);
     // Forgets the pictures and movies; the paths stay.
     void ResetMaps();
+    // Forgets the accesses of both maps; scripts holding one are cut loose.
+    void DropAccesses();
 
     // True when a map path lies outside the folder dir, compared at folder
     // boundaries (/a/bc is not inside /a/b); a null dir puts every path outside.
@@ -112,7 +114,9 @@ private:
     struct Map;
     Map TextureMap();
     Map OpacityMap();
-    static void SetMapPath(Map map, const char* path, const PF_SecureAccess* access);
+    void SetMapPath(Map map, const char* path, const PF_SecureAccess* access);
+    // Scripts may hold the access a map had: they are cut loose before it goes.
+    void ReplaceAccess(std::unique_ptr<PF_SecureAccess>& access, const PF_SecureAccess* replacement);
     static void ForgetPictures(Map map);
     static void UpdateMap(Map map, int frame, int depth);
 };
@@ -149,6 +153,8 @@ public:
     // that takes in the points appended since the last call; points changed
     // after that must be changed through SetPoint.
     int AddUniquePoint(const PF_Vector3& p);
+    // The points the next AddUniquePoint takes into its grid first.
+    int CountUnindexedPoints() const { return fIndexed < fPoints.size() ? static_cast<int>(fPoints.size() - fIndexed) : 0; }
     void SetPoint(int i, const PF_Vector3& p);
     void SetNormal(int i, const PF_Vector3& n);  // not normalised
     void AddNormal(const PF_Vector3& n);          // normalised; a zero vector becomes 0, 0, 1

@@ -46,6 +46,7 @@ Mesh3DLayer::Mesh3DLayer() : fStrokeRandom(std::make_unique<StrokeRandom>())
 Mesh3DLayer::~Mesh3DLayer()
 {
     CutScriptsLoose(this, sizeof(*this));
+    DropSourceMeshAccess();
 }
 
 ZavoLayer* Mesh3DLayer::newMesh3DLayer()
@@ -127,7 +128,7 @@ bool Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::at
     const PF_Path old = fSourceMeshPath;
     const char* text = path ? path : "";
     if (!(keepAccess && path && std::strcmp(text, fSourceMeshPath.Buffer()) == 0))
-        fSourceMeshAccess.reset();
+        DropSourceMeshAccess();
     fSourceMeshPath = PF_Path(text);
     if (!fSourceMeshPath.IsEmpty()) {
         std::unique_ptr<PF_SecureAccess> use;
@@ -144,6 +145,13 @@ bool Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess, const std::at
     if (fDoc && std::strcmp(old.Buffer(), fSourceMeshPath.Buffer()) != 0)
         fDoc->MediaPathChanged(old.Buffer(), fSourceMeshPath.Buffer());
     return read;
+}
+
+void Mesh3DLayer::DropSourceMeshAccess()
+{
+    if (fSourceMeshAccess)
+        CutScriptsLoose(fSourceMeshAccess.get(), sizeof(PF_SecureAccess));
+    fSourceMeshAccess.reset();
 }
 
 // ---- Export --------------------------------------------------------------------------------
@@ -191,8 +199,7 @@ bool Mesh3DLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path
         M_Material3D& material = *fMesh.Material(i);
         copied &= GatherMap(material, true, folder, keep, renameOnConflict);
         copied &= GatherMap(material, false, folder, keep, renameOnConflict);
-        material.textureAccess.reset();
-        material.opacityAccess.reset();
+        material.DropAccesses();
     }
     return copied;
 }

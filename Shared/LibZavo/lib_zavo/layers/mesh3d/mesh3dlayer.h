@@ -129,6 +129,8 @@ private:
         float x, y, z, w;
         float mx, my, mz;
     };
+    // Scripts may hold the access: they are cut loose before it goes.
+    void DropSourceMeshAccess();
     bool LoadMeshBlock(PF_IoStream* stream, const char* basePath);
     void LoadMeshObject(const ZavoDocReader& reader, const char* basePath);
     void SaveMeshBlock(PF_IoStream* stream);

@@ -217,7 +217,7 @@ bool Mesh3DLayer::Load(PF_IoStream* stream)
     const PF_String basePath = LegacyBasePath(stream);
     PrepGenerics();
     ClearActions();
-    fSourceMeshAccess.reset();
+    DropSourceMeshAccess();
     fSourceMeshPath = PF_Path();
     PF_String token;
     for (;;) {
@@ -467,7 +467,7 @@ void Mesh3DLayer::SaveMeshObject(ZavoDocWriter& writer)
 bool Mesh3DLayer::LoadSelf(const ZavoDocReader& reader)
 {
     const PF_String basePath = MediaSearchDocumentPath(reader.fDocPath);
-    fSourceMeshAccess.reset();
+    DropSourceMeshAccess();
     fSourceMeshPath = PF_Path();
     if (reader.readPath("external_model_fileref", fSourceMeshPath, false, false) ||
         reader.readValue("external_model_path", fSourceMeshPath, false, false)) {

@@ -1,0 +1,34 @@
+#pragma once
+
+class M_Skeleton;
+
+// What a skeleton call of a script costs in the worst case the skeleton
+// allows: a pass over the bones, or one at each step of a walk up or down a
+// chain of parents, which can be as long as the skeleton. An untrusted script
+// is charged for it before the call, so that a document with a long rig cannot
+// hold the program with a loop of cheap-looking calls.
+class SkeletonCharge {
+public:
+    explicit SkeletonCharge(const M_Skeleton& skeleton);
+
+    // One pass over the bones.
+    long long Pass() const { return 16 + fBones; }
+    // A pass over the bones at each step of a walk.
+    long long PassPerStep() const;
+    // One pass over the groups' bone lists.
+    long long GroupPass() const { return 16 + fGroups + fGroupEntries; }
+    // A look for a bone's group, or its index, at each step of a walk.
+    long long GroupWalk() const;
+    // That walk from every bone.
+    long long GroupWalkPerBone() const;
+    // A pass over the bones, every key of their channels and the groups' lists.
+    long long KeyPass() const;
+    // That, and a pass over the bones at each step of a walk.
+    long long KeyPassAndPassPerStep() const;
+
+private:
+    const M_Skeleton& fSkeleton;
+    long long fBones = 0;
+    long long fGroups = 0;
+    long long fGroupEntries = 0;
+};
