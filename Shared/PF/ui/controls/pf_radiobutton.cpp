@@ -109,7 +109,9 @@ void PF_RadioButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
     if (self.Gone())
         return;
     SetValueChanged(true);
-    SendMessage(fMessageId);
+    // Past the button's own HandleMessage: an id a script chose equal to the
+    // order that turns a sibling off must not turn this button off again.
+    SendOwnMessage(fMessageId);
 }
 
 void PF_RadioButton::RedrawMe(PF_Graphics* graphics)

@@ -7,6 +7,7 @@
 #include "pf_controls_fixture.h"
 #include "pf_disclosure.h"
 #include "pf_graphics.h"
+#include "pf_messageids.h"
 #include "pf_number.h"
 #include "pf_radiobutton.h"
 #include "pf_tristatecheckbox.h"
@@ -144,6 +145,17 @@ TEST_F(PF_CheckBoxTest, SiblingsWithAMessageTargetStillTurnOffAndTheTargetHearsN
     EXPECT_TRUE(target.fCodes.empty());
     b->SetValue(false, false, false);
     EXPECT_FALSE(a->Value()) << "turning one off turns no other on";
+}
+
+TEST_F(PF_CheckBoxTest, ARadioButtonWhoseMessageIsTheSiblingOffOrderStaysOnAndSendsIt)
+{
+    auto* a = Add(new PF_RadioButton("A", 1, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    auto* b = Add(new PF_RadioButton("B", PF_MessageId::kRadioSiblingOff, FOLLOW_LEFT | FOLLOW_TOP), 10, 35);
+    a->SetValue(true, false, false);
+    ClickAt(InWindow(b, 3, 3));
+    EXPECT_TRUE(b->Value()) << "the clicked button stays on";
+    EXPECT_FALSE(a->Value());
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({PF_MessageId::kRadioSiblingOff})) << "its message goes up the chain";
 }
 
 // Takes a radio button out of its group and deletes it once the observed
