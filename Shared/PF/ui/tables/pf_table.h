@@ -285,7 +285,9 @@ private:
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
     // before the rows are sorted, so their answer shows in the order.
     void RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
-    void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_TableItem*>& changed, bool expand);
+    void ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
+    bool AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand);
+    void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     void AddToContentHeight(const PF_TableItem* item);

@@ -76,6 +76,11 @@ public:
         fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
         ReloadOnce();
     }
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override
+    {
+        if (NodeOf(item)->fName == fReloadBeforeNaming)
+            ReloadOnce();
+    }
     void SelectionMayChange(PF_Table*) override
     {
         fLog.emplace_back("may change");
@@ -95,6 +100,7 @@ public:
     int fHeight = -1;
     int fTallHeight = 40;
     PF_Table* fReloadOnNotice = nullptr;
+    std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
     std::vector<std::string> fLog;
     bool fInPass = false;
     bool fAskedOutsidePass = false;
@@ -318,6 +324,29 @@ TEST_F(PF_TableRowsTest, ANoticeThatReloadsTheTableLeavesTheOperationOnSoundRows
     fSource.fReloadOnNotice = &fTable;
     fTable.ExpandItem(Top(0), false, false);
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha"}));
+}
+
+// A descendant's notice within a recursive expansion or collapse rebuilds the
+// table: the walk stops on the rows it held, and every row announced is
+// answered.
+TEST_F(PF_TableRowsTest, ADescendantsNoticeThatReloadsTheTableEndsTheRecursiveWalk)
+{
+    for (const bool expand : {true, false}) {
+        SCOPED_TRACE(expand ? "expanding" : "collapsing");
+        fTable.ReloadData();
+        if (!expand)
+            fTable.ExpandItem(Top(0), true, true);
+        fSource.fLog.clear();
+        fSource.fReloadBeforeNaming = "beta";
+        fSource.fReloadOnNotice = &fTable;
+        fTable.ExpandItem(Top(0), expand, true);
+        fSource.fReloadBeforeNaming.clear();
+        const std::string done = expand ? "expanded " : "collapsed ";
+        EXPECT_EQ(fSource.fLog, (std::vector<std::string> {done + "alpha", done + "beta"}));
+        EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+        for (int i = 0; i < fTable.CountRows(); ++i)
+            EXPECT_EQ(fTable.RowAt(i)->fRowIndex, i);
+    }
 }
 
 // Row heights and counts whose sum passes the int range: the rows stop at
