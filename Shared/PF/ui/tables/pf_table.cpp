@@ -748,7 +748,9 @@ void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
     PF_TableItem* row = nullptr;
     if (parent) {
         row = ItemForObject(parent);
-        if (!row || !row->fExpandable || !row->fExpanded)
+        // A closed row that loaded its children before keeps them: the new
+        // ones join them, hidden until it opens, which loads none again.
+        if (!row || !row->fExpandable || !(row->fExpanded || row->fChildrenLoaded))
             return;
     }
     const bool wasSuspended = fDrawingSuspended;

@@ -284,6 +284,20 @@ TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
     EXPECT_EQ(fTable.ItemForObject(Top(0)->fChildren[1].get())->fChildIndex, 1);
 }
 
+// A row closed after it was open keeps its children loaded: one added
+// meanwhile joins them and shows when the row opens again.
+TEST_F(PF_TableRowsTest, AChildNotedUnderARowClosedAgainShowsWhenItOpens)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    fTable.ExpandItem(Top(0), false, false);
+    Top(0)->Add("epsilon");
+    fTable.NoteNumberOfRowsChanged(Top(0));
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+    fTable.ExpandItem(Top(0), true, false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "epsilon", "delta"}));
+    EXPECT_EQ(fTable.CountRows(), 4);
+}
+
 TEST_F(PF_TableRowsTest, ChildrenNotedUnderAnEmptiedParentAreNotLoadedAgainOnItsNextExpansion)
 {
     fTable.ExpandItem(Top(0), true, false);
