@@ -478,10 +478,14 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         NotifyMayChange();
     if (fDelegate)
         fDelegate->WillExpandOrCollapseItem(this, object, expand);
-    // The notices may have reloaded the table and with it this row.
+    // The notices may have reloaded the table and with it this row; the
+    // announcement is answered all the same.
     item = ItemForObject(object);
-    if (!item || !item->fExpandable || item->fExpanded == expand)
+    if (!item || !item->fExpandable || item->fExpanded == expand) {
+        if (fDelegate)
+            fDelegate->DidExpandOrCollapseItem(this, object, expand);
         return;
+    }
     item->fExpanded = expand;
     if (expand)
         LoadChildren(item, item->fRowIndex + 1);
@@ -546,8 +550,10 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
         if (fDelegate) {
             fDelegate->WillExpandOrCollapseItem(this, object, true);
             item = ItemForObject(object);  // the notice may have reloaded the table
-            if (!item || !item->fExpandable || item->fExpanded)
+            if (!item || !item->fExpandable || item->fExpanded) {
+                fDelegate->DidExpandOrCollapseItem(this, object, true);  // answered all the same
                 continue;
+            }
         }
         item->fExpanded = true;
         // Rows loaded already (eagerly) need no renumbering.

@@ -363,6 +363,20 @@ TEST_F(PF_TableRowsTest, ADescendantsNoticeThatReloadsTheTableEndsTheRecursiveWa
     }
 }
 
+// An owner that counts the announcements against their answers waits for
+// every one, also when its own notice rebuilt the table.
+TEST_F(PF_TableRowsTest, ACollapseWhoseNoticeReloadsTheTableIsStillAnswered)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    fSource.fLog.clear();
+    fSource.fReloadBeforeNaming = "alpha";
+    fSource.fReloadOnNotice = &fTable;
+    fTable.ExpandItem(Top(0), false, false);
+    fSource.fReloadBeforeNaming.clear();
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"collapsed alpha"}));
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+}
+
 // Row heights and counts whose sum passes the int range: the rows stop at
 // the content limit, in order, and hit-testing still finds the rows on top.
 TEST(PF_TableRows, HeightsThatAddUpPastTheIntRangeStayInOrderAndInRange)
