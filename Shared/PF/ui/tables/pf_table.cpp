@@ -531,7 +531,8 @@ bool PF_Table::AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool exp
     const int rowsBefore = CountRows();
     fRowsReloaded = false;
     fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
-    const bool changed = fRowsReloaded || CountRows() != rowsBefore || fRows[static_cast<size_t>(rowIndex)].get() != row;
+    const bool changed =
+        fRowsReloaded || CountRows() != rowsBefore || fRows[static_cast<size_t>(rowIndex)].get() != row;
     fRowsReloaded = reloadedBefore || fRowsReloaded;
     return changed;
 }

@@ -18,6 +18,7 @@ class PF_TableColumn;
 class PF_TableDataSource;
 class PF_TableItem;
 class PF_TableUIDelegate;
+struct PFTableRowView;
 class PF_TextControl;
 class PF_Wnd;
 struct PFDragItemInfo;
@@ -339,6 +340,7 @@ private:
                   std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
     static bool IsBeingEdited(PF_BaseWidget* widget);  // a text or picture cell with the keyboard
+    bool IsPressed(const PFTableRowView* view) const;  // a cell the mouse button is down in
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);
