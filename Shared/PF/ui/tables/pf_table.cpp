@@ -478,34 +478,63 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         NotifyMayChange();
     if (fDelegate)
         fDelegate->WillExpandOrCollapseItem(this, object, expand);
-    // The notices may have reloaded the table and with it this row.
+    // The notices may have reloaded the table and with it this row; the
+    // announcement is answered all the same.
     item = ItemForObject(object);
-    if (!item || !item->fExpandable || item->fExpanded == expand)
+    if (!item || !item->fExpandable || item->fExpanded == expand) {
+        if (fDelegate)
+            fDelegate->DidExpandOrCollapseItem(this, object, expand);
         return;
+    }
     item->fExpanded = expand;
     if (expand)
         LoadChildren(item, item->fRowIndex + 1);
-    std::vector<PF_TableItem*> changed {item};
-    if (recursively) {
-        // The rows' indexes and the lookup settle once, after the whole walk.
-        const size_t lookupBefore = fLookup.size();
-        for (int i = item->fRowIndex + 1; i < CountRows() && fRows[static_cast<size_t>(i)]->fLevel > item->fLevel; ++i) {
-            PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
-            if (!row->fExpandable || row->fExpanded == expand)
-                continue;
-            if (fDelegate)
-                fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
-            row->fExpanded = expand;
-            if (expand) {
-                RowBlock block;
-                CollectChildren(row, block);
-                InsertRows(i + 1, block);
-            }
-            changed.push_back(row);
-        }
-        SettleRows(item->fRowIndex + 1, lookupBefore);
-    }
+    std::vector<PF_Object*> changed {object};
+    if (recursively)
+        ExpandDescendants(item, expand, changed);
     ShowExpansion(anchorRow, selectedBefore, changed, expand);
+}
+
+// The rows' indexes and the lookup settle once, after the whole walk. A
+// delegate that changes the rows when it hears of one descendant ends the
+// walk: the rows it held may be gone, and all of them settle afresh.
+void PF_Table::ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed)
+{
+    const size_t lookupBefore = fLookup.size();
+    const int from = item->fRowIndex + 1;
+    const int level = item->fLevel;
+    for (int i = from; i < CountRows() && fRows[static_cast<size_t>(i)]->fLevel > level; ++i) {
+        PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
+        if (!row->fExpandable || row->fExpanded == expand)
+            continue;
+        changed.push_back(row->fObject);  // every announcement is answered
+        if (fDelegate && AnnouncementChangedRows(row, i, expand)) {
+            RenumberRows(0);
+            std::sort(fLookup.begin(), fLookup.end(), ByObjectAddress);
+            return;
+        }
+        row->fExpanded = expand;
+        if (expand) {
+            RowBlock block;
+            CollectChildren(row, block);
+            InsertRows(i + 1, block);
+        }
+    }
+    SettleRows(from, lookupBefore);
+}
+
+// Tells the delegate that the row at `rowIndex` opens or closes; answers
+// whether it reloaded, removed or added rows meanwhile.
+bool PF_Table::AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand)
+{
+    const bool reloadedBefore = fRowsReloaded;
+    const int rowsBefore = CountRows();
+    fRowsReloaded = false;
+    fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
+    const bool changed =
+        fRowsReloaded || CountRows() != rowsBefore || fRows[static_cast<size_t>(rowIndex)].get() != row;
+    fRowsReloaded = reloadedBefore || fRowsReloaded;
+    return changed;
 }
 
 void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
@@ -514,7 +543,7 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
         return;
     const int anchorRow = AnchorRow();
     const size_t selectedBefore = fSelection.size();
-    std::vector<PF_TableItem*> changed;
+    std::vector<PF_Object*> changed;
     for (PF_Object* object : objects) {
         PF_TableItem* item = ItemForObject(object);
         if (!item || !item->fExpandable || item->fExpanded)
@@ -522,8 +551,10 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
         if (fDelegate) {
             fDelegate->WillExpandOrCollapseItem(this, object, true);
             item = ItemForObject(object);  // the notice may have reloaded the table
-            if (!item || !item->fExpandable || item->fExpanded)
+            if (!item || !item->fExpandable || item->fExpanded) {
+                fDelegate->DidExpandOrCollapseItem(this, object, true);  // answered all the same
                 continue;
+            }
         }
         item->fExpanded = true;
         // Rows loaded already (eagerly) need no renumbering.
@@ -533,7 +564,7 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
             InsertRows(item->fRowIndex + 1, block);
             SettleRows(item->fRowIndex + 1, lookupBefore);
         }
-        changed.push_back(item);
+        changed.push_back(object);
     }
     if (!changed.empty())
         ShowExpansion(anchorRow, selectedBefore, changed, true);
@@ -541,7 +572,7 @@ void PF_Table::ExpandItems(const std::vector<PF_Object*>& objects)
 
 // After rows were expanded or collapsed: the visible rows, the selection kept
 // at its anchor, the geometry and the delegate told of each changed row.
-void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_TableItem*>& changed,
+void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed,
                              bool expand)
 {
     RebuildVisibleRows();
@@ -554,13 +585,9 @@ void PF_Table::ShowExpansion(int anchorRow, size_t selectedBefore, const std::ve
     Redraw();
     if (!fDelegate)
         return;
-    // A delegate that reloads the table on the first notice deletes the rows
-    // of the others: they are told by object.
-    std::vector<PF_Object*> objects;
-    objects.reserve(changed.size());
-    for (const PF_TableItem* row : changed)
-        objects.push_back(row->fObject);
-    for (PF_Object* object : objects)
+    // Told by object: a delegate that reloads the table on the first notice
+    // deletes the rows of the others.
+    for (PF_Object* object : changed)
         fDelegate->DidExpandOrCollapseItem(this, object, expand);
 }
 
@@ -728,7 +755,9 @@ void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
     PF_TableItem* row = nullptr;
     if (parent) {
         row = ItemForObject(parent);
-        if (!row || !row->fExpandable || !row->fExpanded)
+        // A closed row that loaded its children before keeps them: the new
+        // ones join them, hidden until it opens, which loads none again.
+        if (!row || !row->fExpandable || !(row->fExpanded || row->fChildrenLoaded))
             return;
     }
     const bool wasSuspended = fDrawingSuspended;

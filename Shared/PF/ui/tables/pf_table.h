@@ -18,6 +18,7 @@ class PF_TableColumn;
 class PF_TableDataSource;
 class PF_TableItem;
 class PF_TableUIDelegate;
+struct PFTableRowView;
 class PF_TextControl;
 class PF_Wnd;
 struct PFDragItemInfo;
@@ -285,7 +286,9 @@ private:
     // Delegates hear of rows expanded or collapsed by key within the rebuild,
     // before the rows are sorted, so their answer shows in the order.
     void RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
-    void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_TableItem*>& changed, bool expand);
+    void ExpandDescendants(PF_TableItem* item, bool expand, std::vector<PF_Object*>& changed);
+    bool AnnouncementChangedRows(PF_TableItem* row, int rowIndex, bool expand);
+    void ShowExpansion(int anchorRow, size_t selectedBefore, const std::vector<PF_Object*>& changed, bool expand);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     void AddToContentHeight(const PF_TableItem* item);
@@ -337,6 +340,7 @@ private:
                   std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
     static bool IsBeingEdited(PF_BaseWidget* widget);  // a text or picture cell with the keyboard
+    bool IsPressed(const PFTableRowView* view) const;  // a cell the mouse button is down in
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);

@@ -478,8 +478,9 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
         PF_TableColumn* column = fColumns[k];
         PFTableRowView* view = column->RowViewAt(j);
         // A name being typed keeps its cell, whatever template the row asks
-        // for now, until the edit ends.
-        if (!view || IsBeingEdited(column->WidgetAt(j)))
+        // for now, until the edit ends; a widget pressed keeps it until the
+        // release has reached it.
+        if (!view || IsBeingEdited(column->WidgetAt(j)) || IsPressed(view))
             continue;
         if (spans && k > 0) {
             column->ReplaceView(j, nullptr, false);
@@ -494,6 +495,11 @@ void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
             column->ReplaceView(j, nullptr, false);
         view->fShownObject = object;
     }
+}
+
+bool PF_Table::IsPressed(const PFTableRowView* view) const
+{
+    return fRowViewContainer->IsMouseButtonHeld() && fRowViewContainer->MouseCaptureChild() == view->fCellView;
 }
 
 void PF_Table::DeletePreparedRow(int j)

@@ -21,7 +21,6 @@
 #include "pf_wnd.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,6 +35,35 @@ const PF_Point kNoPoint(-1, -1);
 bool ByVisibleIndex(const PF_TableItem* a, const PF_TableItem* b)
 {
     return a->fVisibleRowIndex < b->fVisibleRowIndex;
+}
+
+bool IsCharacter(int key)
+{
+    return key > 0 && key <= 0x10ffff && (key < 0xd800 || key > 0xdfff);
+}
+
+// A typed character as the UTF-8 the names are written in.
+std::string Utf8Of(int key)
+{
+    const auto c = static_cast<unsigned>(key);
+    if (c < 0x80)
+        return std::string(1, static_cast<char>(c));
+    if (c < 0x800)
+        return {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+    if (c < 0x10000)
+        return {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+                static_cast<char>(0x80 | (c & 0x3f))};
+    return {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
+}
+
+// Only ASCII letters change: the bytes of other characters stay whole.
+void LowerAscii(std::string& text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
 }
 
 }  // namespace
@@ -791,16 +819,16 @@ void PF_Table::TypeSelect(int key)
         fTypeSelectText = "";
         fTypeSelectRow = -1;
     }
-    const char typed[2] = {static_cast<char>(std::tolower(key)), 0};
-    fTypeSelectText += typed;
+    std::string typed = Utf8Of(key);
+    LowerAscii(typed);
+    fTypeSelectText += typed.c_str();
     PF_TableColumn* column = fHeaderBar ? fHeaderBar->ColumnAt(fHeaderBar->ActiveTab()) : ColumnAt(0);
     const std::string wanted = fTypeSelectText.Buffer();
     const int start = fTypeSelectRow >= 0 && fTypeSelectRow < CountVisibleRows() ? fTypeSelectRow : 0;
     for (int r = start; r < CountVisibleRows(); ++r) {
         const char* text = fDelegate->TypeSelectStringForItemInColumn(this, column, VisibleRowAt(r)->fObject);
         std::string candidate = text ? std::string(text).substr(0, wanted.size()) : std::string();
-        for (char& c : candidate)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        LowerAscii(candidate);
         if (candidate == wanted) {
             SelectItem(VisibleRowAt(r)->fObject, false, true);
             _ScrollRowIntoView(r, false);
@@ -865,9 +893,7 @@ void PF_Table::OnKeyDown(int key, unsigned int modifiers, int)
         SelectAll();
         return;
     }
-    // Only byte-sized codes are typed text here; others are not characters tolower knows.
-    if (fTypeSelect && !(modifiers & PF_Modifier::Command) && fDelegate && !TextControlFocused() && key > 0 &&
-        key <= 0xFF)
+    if (fTypeSelect && !(modifiers & PF_Modifier::Command) && fDelegate && !TextControlFocused() && IsCharacter(key))
         TypeSelect(key);
 }
 

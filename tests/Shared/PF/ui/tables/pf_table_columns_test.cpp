@@ -483,3 +483,29 @@ TEST_F(PF_TableTest, ANameTypedIntoAPictureCellReachesTheRowItWasTypedFor)
     ASSERT_FALSE(fSource.fLog.empty());
     EXPECT_EQ(fSource.fLog.back().rfind("set c0 r1", 0), 0u) << fSource.fLog.back();
 }
+
+// A cell cloned from the delegate's template is cloned afresh at every
+// drawing; the release of a press on a selected row redraws it (the row is
+// selected anew) and so does an owner that hears of the new value. The widget
+// pressed stays until the release has reached it: no click is lost.
+TEST_F(PF_TableTest, EveryClickReachesACellClonedFromTheDelegatesTemplate)
+{
+    Fill({"special one", "two"});
+    fSource.fSpecial = std::make_unique<PF_CheckBox>("x", 0, FOLLOW_LEFT | FOLLOW_TOP);
+    PF_Table* table = Open(220, 100);
+    fSource.fInside = [&](const std::string& call, PF_Object*) {
+        if (call == "set")
+            table->Redraw();
+    };
+    PF_BaseWidget* box = table->ColumnAt(0)->WidgetAt(0);
+    ASSERT_NE(dynamic_cast<PF_CheckBox*>(box), nullptr);
+    PF_Rect frame = box->LayerFrame();
+    const PF_Point inBox(frame.left + 4, (frame.top + frame.bottom) / 2);
+    Click(inBox);
+    Click(inBox);
+    fSource.fInside = nullptr;
+    EXPECT_EQ(std::count_if(fSource.fLog.begin(), fSource.fLog.end(),
+                            [](const std::string& line) { return line.rfind("set c0 special one", 0) == 0; }),
+              2)
+        << ::testing::PrintToString(fSource.fLog);
+}

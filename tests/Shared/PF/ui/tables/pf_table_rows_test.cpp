@@ -76,6 +76,11 @@ public:
         fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
         ReloadOnce();
     }
+    void WillExpandOrCollapseItem(PF_Table*, PF_Object* item, bool) override
+    {
+        if (NodeOf(item)->fName == fReloadBeforeNaming)
+            ReloadOnce();
+    }
     void SelectionMayChange(PF_Table*) override
     {
         fLog.emplace_back("may change");
@@ -95,6 +100,7 @@ public:
     int fHeight = -1;
     int fTallHeight = 40;
     PF_Table* fReloadOnNotice = nullptr;
+    std::string fReloadBeforeNaming;  // the row whose coming expansion or collapse reloads the table
     std::vector<std::string> fLog;
     bool fInPass = false;
     bool fAskedOutsidePass = false;
@@ -278,6 +284,20 @@ TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
     EXPECT_EQ(fTable.ItemForObject(Top(0)->fChildren[1].get())->fChildIndex, 1);
 }
 
+// A row closed after it was open keeps its children loaded: one added
+// meanwhile joins them and shows when the row opens again.
+TEST_F(PF_TableRowsTest, AChildNotedUnderARowClosedAgainShowsWhenItOpens)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    fTable.ExpandItem(Top(0), false, false);
+    Top(0)->Add("epsilon");
+    fTable.NoteNumberOfRowsChanged(Top(0));
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+    fTable.ExpandItem(Top(0), true, false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "epsilon", "delta"}));
+    EXPECT_EQ(fTable.CountRows(), 4);
+}
+
 TEST_F(PF_TableRowsTest, ChildrenNotedUnderAnEmptiedParentAreNotLoadedAgainOnItsNextExpansion)
 {
     fTable.ExpandItem(Top(0), true, false);
@@ -318,6 +338,43 @@ TEST_F(PF_TableRowsTest, ANoticeThatReloadsTheTableLeavesTheOperationOnSoundRows
     fSource.fReloadOnNotice = &fTable;
     fTable.ExpandItem(Top(0), false, false);
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha"}));
+}
+
+// A descendant's notice within a recursive expansion or collapse rebuilds the
+// table: the walk stops on the rows it held, and every row announced is
+// answered.
+TEST_F(PF_TableRowsTest, ADescendantsNoticeThatReloadsTheTableEndsTheRecursiveWalk)
+{
+    for (const bool expand : {true, false}) {
+        SCOPED_TRACE(expand ? "expanding" : "collapsing");
+        fTable.ReloadData();
+        if (!expand)
+            fTable.ExpandItem(Top(0), true, true);
+        fSource.fLog.clear();
+        fSource.fReloadBeforeNaming = "beta";
+        fSource.fReloadOnNotice = &fTable;
+        fTable.ExpandItem(Top(0), expand, true);
+        fSource.fReloadBeforeNaming.clear();
+        const std::string done = expand ? "expanded " : "collapsed ";
+        EXPECT_EQ(fSource.fLog, (std::vector<std::string> {done + "alpha", done + "beta"}));
+        EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+        for (int i = 0; i < fTable.CountRows(); ++i)
+            EXPECT_EQ(fTable.RowAt(i)->fRowIndex, i);
+    }
+}
+
+// An owner that counts the announcements against their answers waits for
+// every one, also when its own notice rebuilt the table.
+TEST_F(PF_TableRowsTest, ACollapseWhoseNoticeReloadsTheTableIsStillAnswered)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    fSource.fLog.clear();
+    fSource.fReloadBeforeNaming = "alpha";
+    fSource.fReloadOnNotice = &fTable;
+    fTable.ExpandItem(Top(0), false, false);
+    fSource.fReloadBeforeNaming.clear();
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"collapsed alpha"}));
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
 }
 
 // Row heights and counts whose sum passes the int range: the rows stop at

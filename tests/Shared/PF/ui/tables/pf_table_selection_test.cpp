@@ -134,6 +134,28 @@ TEST_F(PF_TableTest, TypeSelectGrowsWithinASecondAndStartsAgainAfter)
     EXPECT_EQ(SelectedNames().size(), 6u) << "Command+A is select-all, not type-select";
 }
 
+// Keys come as characters; names are UTF-8 text. Letters past ASCII find
+// the names that begin with them.
+TEST_F(PF_TableTest, TypeSelectFindsNamesBeginningWithLettersPastAscii)
+{
+    Fill({"apple", "\u00e9t\u00e9", "\u00e9cole", "\u03c9mega", "\u4e2d\u6587", "Zebra"});
+    PF_Table* table = Open(220, 300);
+    table->SetTypeSelectEnabled(true);
+    Key(0xe9);
+    Advance(0.5);
+    Key('C');
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"\u00e9cole"}));
+    Advance(1.5);
+    Key(0x3c9);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"\u03c9mega"}));
+    Advance(1.5);
+    Key(0x4e2d);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"\u4e2d\u6587"}));
+    Advance(1.5);
+    Key('z');
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"Zebra"}));
+}
+
 TEST_F(PF_TableTest, WheelAndPageKeysScrollByTheirSteps)
 {
     for (int i = 0; i < 40; ++i)
