@@ -241,7 +241,7 @@ void PF_ListView::SetBar(PF_ScrollBar* bar, int value, int message)
     if (!bar)
         return;
     bar->SetValue(value, true, true);
-    SendMessage(message);
+    DeliverInternalCode(message);  // to the list itself, not to its message target
 }
 
 void PF_ListView::UpdateLayout()
