@@ -291,6 +291,19 @@ TEST_F(PF_ListViewTest, StalePositionsAndRangesPastTheEnds)
         fList->SelectEntries(r.first, r.count, true, false);
         EXPECT_EQ(Selected(), r.selected);
     }
+    const struct {
+        int position;
+        std::vector<std::string> selected;
+    } shiftClicks[] = {
+        {INT_MAX, {"a2", "a3"}},
+        {INT_MIN, {"a1", "a2"}},
+    };
+    for (const auto& c : shiftClicks) {
+        SCOPED_TRACE(c.position);
+        fList->SelectOnlyEntry(1);
+        fList->UpdateSelection(c.position, kShift);
+        EXPECT_EQ(Selected(), c.selected);
+    }
 }
 
 TEST_F(PF_ListViewTest, EntriesHaveUniqueIdsOfThirtySixCharacters)
