@@ -406,7 +406,7 @@ int PF_ColumnHeaderBar::ResizeGrowth(int delta) const
     for (int i = fResizingColumn + 1; i < CountTabs() && possible < delta; ++i) {
         const PF_TableColumn* right = fColumns[static_cast<size_t>(i)];
         if (right->fResizeFlags & PF_TableColumn::kAutoResizes)
-            possible += right->fWidth - right->fMinWidth;
+            possible += std::max(0, right->fWidth - right->fMinWidth);
     }
     return std::min(delta, possible);
 }
@@ -418,15 +418,15 @@ int PF_ColumnHeaderBar::Available() const
 }
 
 // The columns to the right, last first, give up (growing) or take (shrinking)
-// the width.
+// the width; one already past a limit stays as it is.
 void PF_ColumnHeaderBar::Balance(int index, int delta)
 {
     for (int i = CountTabs() - 1; i > index && delta != 0; --i) {
         PF_TableColumn* column = fColumns[static_cast<size_t>(i)];
         if (!(column->fResizeFlags & PF_TableColumn::kAutoResizes))
             continue;
-        const int change = delta > 0 ? std::min(delta, column->fWidth - column->fMinWidth)
-                                     : std::max(delta, column->fWidth - column->fMaxWidth);
+        const int change = delta > 0 ? std::clamp(column->fWidth - column->fMinWidth, 0, delta)
+                                     : std::clamp(column->fWidth - column->fMaxWidth, delta, 0);
         column->fWidth -= change;
         delta -= change;
     }

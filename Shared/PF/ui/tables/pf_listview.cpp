@@ -241,7 +241,7 @@ void PF_ListView::SetBar(PF_ScrollBar* bar, int value, int message)
     if (!bar)
         return;
     bar->SetValue(value, true, true);
-    SendMessage(message);
+    DeliverInternalCode(message);  // to the list itself, not to its message target
 }
 
 void PF_ListView::UpdateLayout()
@@ -386,8 +386,11 @@ void PF_ListView::UpdateSelection(int position, unsigned int modifiers)
         int anchor = fSelection.front();
         if (anchor >= position)
             anchor = fSelection.back();
+        // A position past either end reaches as far as the shown entries go.
+        const int low = std::max(std::min(anchor, position), 0);
+        const int high = std::min(std::max(anchor, position), static_cast<int>(fShownEntries.size()) - 1);
         ClearSelection();
-        SelectEntries(std::min(anchor, position), std::abs(anchor - position) + 1, true, true);
+        SelectEntries(low, high - low + 1, true, true);
         return;
     }
     ClearSelection();

@@ -231,10 +231,13 @@ void PF_ScrollingView::HandleMessage(PF_Message* message)
     fClipView->Refresh();
 }
 
+// The bar's code goes to this view itself: a message target set for the
+// view's own message (a list's owner) has no use for it, and the view would
+// not move.
 void PF_ScrollingView::ScrollBarBy(PF_ScrollBar* bar, int delta, int message)
 {
     bar->SetValue(bar->Value() + delta, true, true);
-    SendMessage(message);
+    DeliverInternalCode(message);
 }
 
 void PF_ScrollingView::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* details)

@@ -6,6 +6,7 @@
 #include "pf_colorops.h"
 #include "pf_drag.h"
 #include "pf_dragdata.h"
+#include "pf_deletionwatch.h"
 #include "pf_dragiteminfo.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -69,7 +70,15 @@ bool PF_Table::DragSourceBeginDrag(PF_Point where, unsigned flags, PF_DragData**
     }
     PF_Point local = where;
     ConvertFromWindow(local);
-    if (!fDataSource->BeginDrag(this, local, flags, objects, outData) || !*outData)
+    // A source may close the panel that holds this table from any of its
+    // calls: nothing of the table is touched after it went.
+    const PF_DeletionWatch self(this);
+    const bool begun = fDataSource->BeginDrag(this, local, flags, objects, outData);
+    if (self.Gone()) {
+        *outData = nullptr;
+        return false;
+    }
+    if (!begun || !*outData)
         return false;
     if (!(*outData)->fDragImage && fAnchor && fAnchor->fVisibleRowIndex >= 0)
         MakeDragImage(*outData, where, static_cast<int>(objects.size()));
@@ -141,7 +150,10 @@ void PF_Table::DragSourceDragMoved(PF_Point where, PF_DragData* data)
         return;
     PF_Point local = where;
     ConvertFromWindow(local);
+    const PF_DeletionWatch self(this);
     fDataSource->DragMoved(this, local, data);
+    if (self.Gone())
+        return;
     if (!fRowsArea.Contains(local) || !AutoScrollStep(local.y))
         return;
     Redraw();
@@ -324,8 +336,11 @@ int PF_Table::AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsign
     PF_Object* const parentAsked = parentObject;
     PF_Object* const referenceAsked = referenceObject;
     fRowsReloaded = false;
+    const PF_DeletionWatch self(this);
     const int answer = validate ? fDataSource->ValidateDrop(this, where, modifiers, &parentObject, &referenceObject, before, info)
                                 : fDataSource->DragOpForItem(this, where, modifiers, &parentObject, &referenceObject, before, info);
+    if (self.Gone())
+        return answer;
     if (validate)
         fValidatedDrop = ValidatedDrop {true, where, answer, parentObject, referenceObject, before};
     if (answer <= 0) {
@@ -390,9 +405,11 @@ bool PF_Table::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsi
     PF_TableItem *reference = nullptr, *parent = nullptr;
     bool before = false;
     _GetDropTargetInfo(operation, where, next, previous, &reference, &parent, before);
+    const PF_DeletionWatch self(this);
     const bool accepted = fDataSource->AcceptDrop(this, where, flags, parent ? parent->fObject : nullptr,
                                                   reference ? reference->fObject : nullptr, before, item);
-    ClearDropHighlight();
+    if (!self.Gone())
+        ClearDropHighlight();
     return accepted;
 }
 
@@ -402,10 +419,12 @@ bool PF_Table::DropWhereValidated(const ValidatedDrop& validated, const PFDragIt
 {
     const bool live = (!validated.fParent || ItemForObject(validated.fParent)) &&
                       (!validated.fReference || ItemForObject(validated.fReference));
+    const PF_DeletionWatch self(this);
     const bool accepted = fDataSource && validated.fAnswer > 0 && live &&
                           fDataSource->AcceptDrop(this, validated.fWhere, flags, validated.fParent,
                                                   validated.fReference, validated.fBefore, item);
-    ClearDropHighlight();
+    if (!self.Gone())
+        ClearDropHighlight();
     return accepted;
 }
 

@@ -198,6 +198,33 @@ TEST_F(PF_HeaderTest, AColumnOutsideItsLimitsDoesNotMoveAgainstTheDrag)
     }
 }
 
+// Nor does a column to the right that is outside its limits: the width comes
+// from (or goes to) the columns that can take the change.
+TEST_F(PF_HeaderTest, AColumnToTheRightOutsideItsLimitsStaysAsItIs)
+{
+    struct Case {
+        const char* name;
+        int minWidth, maxWidth, dx;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"narrower than its minimum, while growing", 150, 10000, 30, {130, 70, 100}},
+        {"wider than its maximum, while shrinking", 10, 80, -30, {70, 130, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithHeaders({100, 100, 100});
+        fTable->ColumnAt(2)->fMinWidth = c.minWidth;
+        fTable->ColumnAt(2)->fMaxWidth = c.maxWidth;
+        const PF_Point boundary = BoundaryOf(0);
+        Press(boundary);
+        for (int step = 1; step <= 3; ++step)
+            DragTo(PF_Point(boundary.x + c.dx * step / 3, 5));
+        ReleaseAt(PF_Point(boundary.x + c.dx, 5));
+        EXPECT_EQ(Widths(), c.widths);
+    }
+}
+
 TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
 {
     Fill({"a"});

@@ -291,6 +291,19 @@ TEST_F(PF_ListViewTest, StalePositionsAndRangesPastTheEnds)
         fList->SelectEntries(r.first, r.count, true, false);
         EXPECT_EQ(Selected(), r.selected);
     }
+    const struct {
+        int position;
+        std::vector<std::string> selected;
+    } shiftClicks[] = {
+        {INT_MAX, {"a2", "a3"}},
+        {INT_MIN, {"a1", "a2"}},
+    };
+    for (const auto& c : shiftClicks) {
+        SCOPED_TRACE(c.position);
+        fList->SelectOnlyEntry(1);
+        fList->UpdateSelection(c.position, kShift);
+        EXPECT_EQ(Selected(), c.selected);
+    }
 }
 
 TEST_F(PF_ListViewTest, EntriesHaveUniqueIdsOfThirtySixCharacters)
@@ -305,6 +318,27 @@ TEST_F(PF_ListViewTest, EntriesHaveUniqueIdsOfThirtySixCharacters)
     PF_ListEntry* second = fList->ShownEntries()[1];
     EXPECT_EQ(fList->EntryWithID(second->fID.Buffer()), second);
     EXPECT_EQ(fList->EntryWithID(""), nullptr);
+}
+
+// The owner set as the list's message target hears the list's message only;
+// an arrow key still scrolls the entry it reaches into view.
+TEST_F(PF_ListViewTest, ArrowKeysScrollAListThatHasAMessageTarget)
+{
+    struct Target : public PF_Handler {
+        void HandleMessage(PF_Message* message) override { fHeard.insert(message->fWhat); }
+        std::set<int> fHeard;
+    } target;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("entry " + std::to_string(i));
+    Make(texts);
+    fList->fMessageTarget = &target;
+    const PF_ListEntry* last = fList->ShownEntries().back();
+    for (int i = 0; i < 39; ++i)
+        Key(-13);  // Down
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"entry 39"}));
+    EXPECT_LE(last->LayerFrame().bottom, fList->LayerFrame().bottom) << "the last entry is in view";
+    EXPECT_EQ(target.fHeard, (std::set<int> {kListMessage}));
 }
 
 TEST_F(PF_ListViewTest, EntriesMoveSwapAndScrollIntoView)

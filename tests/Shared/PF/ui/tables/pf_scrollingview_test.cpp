@@ -186,6 +186,26 @@ TEST_F(PF_ScrollingViewTest, TheWheelAndArrowKeysStepByThirtyTwo)
     EXPECT_EQ(none->fScrollX, 0) << "a message of a missing bar";
 }
 
+// A message target set for the view's own message takes none of the bars'
+// codes: the wheel and the arrow keys still move the scrolled view.
+TEST_F(PF_ScrollingViewTest, AMessageTargetLeavesTheWheelAndKeysToTheView)
+{
+    struct Target : public PF_Handler {
+        void HandleMessage(PF_Message* message) override { fHeard.push_back(message->fWhat); }
+        std::vector<int> fHeard;
+    } target;
+    PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 500, 500);
+    view->fMessageTarget = &target;
+    PF_Message details;
+    details.Set("wheelHorizontalDistance", -1.0f);
+    view->OnMouseWheel(-1, PF_Point(5, 5), 0, &details);
+    EXPECT_EQ(Position(view), PF_Point(-32, -32));
+    view->OnKeyDown(-13, 0, 0);
+    view->OnKeyDown(-12, 0, 0);
+    EXPECT_EQ(Position(view), PF_Point(-64, -64));
+    EXPECT_TRUE(target.fHeard.empty());
+}
+
 TEST_F(PF_ScrollingViewTest, ScrollingEndsTheEditingOfAFieldInside)
 {
     PF_ScrollingView* view = Make(PF_ScrollingView::kVerticalBar, 150, 500);

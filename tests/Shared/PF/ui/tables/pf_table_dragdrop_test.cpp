@@ -501,3 +501,46 @@ TEST_F(PF_TableTest, RowsMovedWithTheirParentAreMovedOnceWhereverTheyAreListed)
     EXPECT_EQ(table->CountRows(), 4);
     EXPECT_EQ(table->ItemForObject(Node("a1"))->fParent, table->ItemForObject(Node("a")));
 }
+
+// A source may close the panel that holds the table from any of its drag
+// calls: the table touches nothing of itself once it went.
+TEST_F(PF_TableTest, ASourceMayDeleteTheTableFromItsDragCalls)
+{
+    PF_DragData payload(PF_DragData::kText, nullptr);
+    struct Case {
+        const char* call;
+        std::function<void(PF_Table*, PF_Point)> run;
+    };
+    const std::vector<Case> cases {
+        {"begin",
+         [](PF_Table* table, PF_Point where) {
+             PF_DragData* out = nullptr;
+             EXPECT_FALSE(table->DragSourceBeginDrag(where, 0, &out));
+             EXPECT_EQ(out, nullptr);
+         }},
+        {"moved", [&payload](PF_Table* table, PF_Point where) { table->DragSourceDragMoved(where, &payload); }},
+        {"op", [](PF_Table* table, PF_Point where) { table->DropTargetDragOpForPoint(AnyDrag(), where, 0); }},
+        {"validate", [](PF_Table* table, PF_Point where) { table->DropTargetValidateDrop(AnyDrag(), where, 0); }},
+        {"drop", [](PF_Table* table, PF_Point where) { table->DropTargetDoDrop(AnyDrag(), where, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        fWindow.reset();
+        fSource.fRoot.fChildren.clear();
+        Fill({"r0", "r1"});
+        PF_Table* table = Open(220, 300);
+        Click(RowPoint(0));
+        fSource.fPayload = &payload;
+        fSource.fInside = [this, &c](const std::string& call, PF_Object*) {
+            if (call != c.call || !fTable)
+                return;
+            fTable->Layer()->RemoveChild(fTable);
+            delete fTable;
+            fTable = nullptr;
+        };
+        c.run(table, RowPoint(1, 50));
+        fSource.fInside = nullptr;
+        fSource.fPayload = nullptr;
+        EXPECT_EQ(fTable, nullptr) << "the source was asked";
+    }
+}

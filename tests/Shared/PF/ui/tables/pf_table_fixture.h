@@ -60,6 +60,14 @@ public:
     }
     void DidClickTable(PF_Table*, PF_Point, int, int) override { Inside("click", nullptr); }
     bool WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int, PF_Object*) override { return fDrags; }
+    // Begins a drag only when given a payload to hand out.
+    bool BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Object*>&, PF_DragData** data) override
+    {
+        *data = fPayload;
+        Inside("begin", nullptr);
+        return fPayload != nullptr;
+    }
+    void DragMoved(PF_Table*, PF_Point, PF_DragData*) override { Inside("moved", nullptr); }
     int DragOpForItem(PF_Table*, PF_Point, unsigned int, PF_Object** parent, PF_Object** item, bool& before,
                       const PFDragItemInfo&) override
     {
@@ -71,12 +79,14 @@ public:
     int ValidateDrop(PF_Table*, PF_Point, unsigned int, PF_Object** parent, PF_Object** item, bool& before,
                      const PFDragItemInfo&) override
     {
+        Inside("validate", nullptr);
         return fValidate ? fValidate(parent, item, before) : 0;
     }
     bool AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, PF_Object* item, bool before,
                     const PFDragItemInfo&) override
     {
         fLog.push_back("drop " + Name(parent) + " " + Name(item) + (before ? " before" : " after"));
+        Inside("drop", nullptr);
         return true;
     }
     bool CanSelectItem(PF_Table*, PF_Point, unsigned int, PF_Object* item) override
@@ -164,6 +174,7 @@ public:
     int fTallHeight = 40;  // what rows named "tall" ask for
     int fDropOperation = kPFDragOperationMove;
     std::unique_ptr<PF_BaseWidget> fSpecial;
+    PF_DragData* fPayload = nullptr;  // not owned
     PF_Menu* fMenu = nullptr;  // not owned
     bool fOpenFirst = false;  // sorts the rows it heard were expanded first
     std::vector<PF_Object*> fOpened;
