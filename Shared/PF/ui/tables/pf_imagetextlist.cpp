@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -221,10 +222,11 @@ void PF_ImageTextList::RemoveItem(int row)
     if (!item)
         return;
     fItems.erase(std::find(fItems.begin(), fItems.end(), item));
-    fTable->RemoveItem(item);
     if (std::find(fDraggedItems.begin(), fDraggedItems.end(), item) != fDraggedItems.end())
         ForgetDraggedItems();
-    delete item;
+    // Last: the owner's handler of the new selection may delete the list.
+    const std::unique_ptr<ImageTextInfo> gone(item);
+    fTable->RemoveItem(item);
 }
 
 int PF_ImageTextList::SelItem() const
