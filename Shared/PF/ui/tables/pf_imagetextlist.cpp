@@ -2,6 +2,7 @@
 
 #include "imagetextinfo.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_dragiteminfo.h"
 #include "pf_imageops.h"
 #include "pf_layer.h"
@@ -474,7 +475,11 @@ bool PF_ImageTextList::AcceptDrop(PF_Table* table, PF_Point, unsigned int, PF_Ob
     const int index = static_cast<int>(at - fItems.begin());
     fItems.insert(at, fDraggedItems.begin(), fDraggedItems.end());
     std::vector<PF_Object*> moved(fDraggedItems.begin(), fDraggedItems.end());
+    // The owner's handler of the moved selection may delete the list.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     table->MoveItems(moved, parent, before, item);
+    if (self.Gone())
+        return true;
     table->SetDrawingSuspended(wasSuspended);
     table->Redraw();
     SendDropMessage(index - 1);

@@ -4,6 +4,7 @@
 #include "pf_table.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_drag.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
@@ -390,22 +391,27 @@ bool PF_Table::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsi
     PF_TableItem *reference = nullptr, *parent = nullptr;
     bool before = false;
     _GetDropTargetInfo(operation, where, next, previous, &reference, &parent, before);
+    const PF_DeletionWatch self(this);
     const bool accepted = fDataSource->AcceptDrop(this, where, flags, parent ? parent->fObject : nullptr,
                                                   reference ? reference->fObject : nullptr, before, item);
-    ClearDropHighlight();
+    if (!self.Gone())
+        ClearDropHighlight();
     return accepted;
 }
 
 // A refused drop is not taken; an accepted one lands where the data source
-// left it, unless its rows went away meanwhile.
+// left it, unless its rows went away meanwhile. The data source's owner may
+// delete the table as it hears of the drop.
 bool PF_Table::DropWhereValidated(const ValidatedDrop& validated, const PFDragItemInfo& item, unsigned flags)
 {
     const bool live = (!validated.fParent || ItemForObject(validated.fParent)) &&
                       (!validated.fReference || ItemForObject(validated.fReference));
+    const PF_DeletionWatch self(this);
     const bool accepted = fDataSource && validated.fAnswer > 0 && live &&
                           fDataSource->AcceptDrop(this, validated.fWhere, flags, validated.fParent,
                                                   validated.fReference, validated.fBefore, item);
-    ClearDropHighlight();
+    if (!self.Gone())
+        ClearDropHighlight();
     return accepted;
 }
 
@@ -539,7 +545,8 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
     RebuildVisibleRows();
     if (anySelected && anchorObject)
         fAnchor = ItemForObject(anchorObject);
-    NotifyChanged(false);
+    if (!NotifyChanged(false))
+        return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
 }

@@ -482,19 +482,20 @@ TEST_F(PF_ListsTest, TheOwnerMayChangeTheListFromItsMessage)
 }
 
 // The owner may delete the list from its handler of the list's message: the
-// click, key or call that changed the selection touches nothing of it after.
+// click, key, call or drop that changed the selection touches nothing of it after.
 TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
 {
     struct Owner : public PF_Handler {
         void HandleMessage(PF_Message* message) override
         {
-            if (message->fWhat != kListMessage || !fList)
+            if (message->fWhat != fCode || !fList)
                 return;
             PF_View* list = fList;
             fList = nullptr;
             list->Parent()->RemoveChild(list);
             delete list;
         }
+        int fCode = kListMessage;
         PF_BaseWidget* fList = nullptr;
     };
     const auto clickRow = [this](PF_Table* table, int row) {
@@ -559,6 +560,30 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
                 fPanel->RemoveChild(list);
                 delete list;
             }
+        }
+    }
+    for (const int heard : {kDropMessage, kListMessage}) {
+        SCOPED_TRACE(heard == kDropMessage ? "a drop" : "the selection a drop moved");
+        PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3"});
+        list->fDragEnabled = true;
+        list->fDropMessage = kDropMessage;
+        PF_DragData* data = nullptr;
+        std::vector<PF_Object*> dragged {list->ItemAtRow(0)};
+        ASSERT_TRUE(list->BeginDrag(list->Table(), PF_Point(0, 0), 0, dragged, &data));
+        Owner owner;
+        owner.fCode = heard;
+        owner.fList = list;
+        list->fMessageTarget = &owner;
+        PF_Table* table = list->Table();
+        const PF_Rect row = table->RectForRow(3);
+        const PF_Point where(50, (row.top + row.bottom) / 2);
+        ASSERT_EQ(table->DropTargetDragOpForPoint(OwnDrag(list), where, 0), kPFDragOperationMove);
+        EXPECT_TRUE(table->DropTargetDoDrop(OwnDrag(list), where, 0));
+        EXPECT_EQ(owner.fList, nullptr);
+        if (owner.fList) {
+            list->fMessageTarget = nullptr;
+            fPanel->RemoveChild(list);
+            delete list;
         }
     }
 }
