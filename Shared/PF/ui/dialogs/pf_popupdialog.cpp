@@ -48,6 +48,7 @@ void PF_PopupDialog::DetachedFromWindow()
         return;
     if (PF_Wnd* owner = fDialog->OwnerWindow())
         owner->RemoveLayer(fDialog);
+    fOpen = false;  // put back later, the button must open it with its first press
 }
 
 void PF_PopupDialog::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)

@@ -2,6 +2,7 @@
 
 #include "imagetextinfo.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_dragiteminfo.h"
 #include "pf_imageops.h"
 #include "pf_layer.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -221,10 +223,11 @@ void PF_ImageTextList::RemoveItem(int row)
     if (!item)
         return;
     fItems.erase(std::find(fItems.begin(), fItems.end(), item));
-    fTable->RemoveItem(item);
     if (std::find(fDraggedItems.begin(), fDraggedItems.end(), item) != fDraggedItems.end())
         ForgetDraggedItems();
-    delete item;
+    // Last: the owner's handler of the new selection may delete the list.
+    const std::unique_ptr<ImageTextInfo> gone(item);
+    fTable->RemoveItem(item);
 }
 
 int PF_ImageTextList::SelItem() const
@@ -472,7 +475,11 @@ bool PF_ImageTextList::AcceptDrop(PF_Table* table, PF_Point, unsigned int, PF_Ob
     const int index = static_cast<int>(at - fItems.begin());
     fItems.insert(at, fDraggedItems.begin(), fDraggedItems.end());
     std::vector<PF_Object*> moved(fDraggedItems.begin(), fDraggedItems.end());
+    // The owner's handler of the moved selection may delete the list.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     table->MoveItems(moved, parent, before, item);
+    if (self.Gone())
+        return true;
     table->SetDrawingSuspended(wasSuspended);
     table->Redraw();
     SendDropMessage(index - 1);

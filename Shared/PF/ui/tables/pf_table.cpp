@@ -407,10 +407,13 @@ bool PF_Table::NotifyMayChange()
     return kept;
 }
 
-void PF_Table::NotifyChanged(bool doubleClick)
+bool PF_Table::NotifyChanged(bool doubleClick)
 {
-    if (fDelegate)
-        fDelegate->SelectionChanged(this, doubleClick);
+    if (!fDelegate)
+        return true;
+    const PF_DeletionWatch self(this);
+    fDelegate->SelectionChanged(this, doubleClick);
+    return !self.Gone();
 }
 
 void PF_Table::Redraw()
@@ -673,7 +676,11 @@ void PF_Table::RemoveItem(PF_Object* object)
         if (keep < 0 && removedRow >= 0)
             keep = removedRow;
     }
+    // The owner's handler of the forced selection may delete the table.
+    const PF_DeletionWatch self(this);
     const bool forced = _ForceSelection(keep);
+    if (self.Gone())
+        return;
     _UpdateDisplayGeometry();
     Redraw();
     // The bracket opened above is closed even when the selection kept its size.

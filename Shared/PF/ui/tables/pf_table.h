@@ -229,7 +229,8 @@ public:
     PF_TableItem* AnchorItem() const { return fAnchor; }
     // The shown row under the last press in the rows; -1 when it hit none.
     int PressedRow() const { return fPressedRow; }
-    void _UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button);
+    // False when the owner's handler of the change deleted the table.
+    bool _UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button);
     bool _ForceSelection(int row);
     void _PurgeInvalidSelections();
     bool _PointInDisclosureRect(PF_Point where, int row, int columnIndex, PF_Rect cell, PF_TableItem* item);
@@ -306,7 +307,9 @@ private:
     bool IsInWindow() const;
     // False when the delegate freed rows meanwhile: rows held across it are stale.
     bool NotifyMayChange();
-    void NotifyChanged(bool doubleClick);
+    // False when the delegate deleted the table: nothing of it is touched after.
+    bool NotifyChanged(bool doubleClick);
+    bool NotifyChangedAndRedraw(bool doubleClick);
 
     // Columns (pf_table_columns.cpp)
     int SumOfColumnWidths() const;

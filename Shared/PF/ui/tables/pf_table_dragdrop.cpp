@@ -4,6 +4,7 @@
 #include "pf_table.h"
 
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_drag.h"
 #include "pf_dragdata.h"
 #include "pf_deletionwatch.h"
@@ -414,7 +415,8 @@ bool PF_Table::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsi
 }
 
 // A refused drop is not taken; an accepted one lands where the data source
-// left it, unless its rows went away meanwhile.
+// left it, unless its rows went away meanwhile. The data source's owner may
+// delete the table as it hears of the drop.
 bool PF_Table::DropWhereValidated(const ValidatedDrop& validated, const PFDragItemInfo& item, unsigned flags)
 {
     const bool live = (!validated.fParent || ItemForObject(validated.fParent)) &&
@@ -558,7 +560,8 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
     RebuildVisibleRows();
     if (anySelected && anchorObject)
         fAnchor = ItemForObject(anchorObject);
-    NotifyChanged(false);
+    if (!NotifyChanged(false))
+        return;
     _UpdateDisplayGeometry();
     GuardedRedraw(wasSuspended);
 }

@@ -5,6 +5,7 @@
 
 #include "pf_basewidget.h"
 #include "pf_columnheaderbar.h"
+#include "pf_deletionwatch.h"
 #include "pf_disclosure.h"
 #include "pf_keys.h"
 #include "pf_layer.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -117,6 +119,8 @@ void PF_Table::SelectItem(PF_Object* object, bool extend, bool redraw)
         ClearSelection();
         fAnchor = nullptr;
     }
+    // The owner's handler of the change may delete the table.
+    const PF_DeletionWatch self(this);
     if (row >= 0) {
         PF_TableItem* item = VisibleRowAt(row);
         if (CanSelect(item, kNoPoint, 0)) {
@@ -125,10 +129,10 @@ void PF_Table::SelectItem(PF_Object* object, bool extend, bool redraw)
         }
         // A refused object still closes the bracket the table opened.
         NotifyChanged(false);
-    } else if (!_ForceSelection(anchorRow)) {
+    } else if (!_ForceSelection(anchorRow) && !self.Gone()) {
         NotifyChanged(false);
     }
-    if (redraw)
+    if (redraw && !self.Gone())
         Redraw();
 }
 
@@ -206,29 +210,31 @@ void PF_Table::DropStaleChange()
 
 // --- The click rule ---
 
-void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button)
+bool PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button)
 {
     if (!fSelectionEnabled)
-        return;
+        return true;
     PF_TableItem* item = VisibleRowAt(row);
     const bool withModifier =
         fMultipleSelection && (modifiers & (PF_Modifier::Shift | PF_Modifier::Command)) && !fSelection.empty();
     if (withModifier && (modifiers & PF_Modifier::Command)) {
         if (!IsSelected(item)) {
             if (!CanSelect(item, where, button))
-                return;
-            if (!NotifyMayChange())
-                return DropStaleChange();
+                return true;
+            if (!NotifyMayChange()) {
+                DropStaleChange();
+                return true;
+            }
             AddToSelection(item);
             fAnchor = item;
-            NotifyChanged(doubleClick);
-            Redraw();
-            return;
+            return NotifyChangedAndRedraw(doubleClick);
         }
         const int anchorRow = AnchorRow();
         const auto place = std::find(fSelection.begin(), fSelection.end(), item) - fSelection.begin();
-        if (!NotifyMayChange())
-            return DropStaleChange();
+        if (!NotifyMayChange()) {
+            DropStaleChange();
+            return true;
+        }
         RemoveFromSelection(item);
         if (fAnchor == item) {
             if (fSelection.empty())
@@ -236,14 +242,18 @@ void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
             else
                 fAnchor = fSelection[std::min(static_cast<size_t>(place), fSelection.size() - 1)];
         }
-        NotifyChanged(false);
+        if (!NotifyChanged(false))
+            return false;
+        const PF_DeletionWatch self(this);
         _ForceSelection(anchorRow);
+        if (self.Gone())
+            return false;
         Redraw();
-        return;
+        return true;
     }
     if (withModifier) {
         if (!CanSelect(item, where, button))
-            return;
+            return true;
         int other = fSelection.front()->fVisibleRowIndex;
         if (other >= row && fSelection.size() >= 2)
             other = fSelection.back()->fVisibleRowIndex;
@@ -254,19 +264,26 @@ void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
             if (CanSelect(VisibleRowAt(r), where, button))
                 AddToSelection(VisibleRowAt(r));
         }
-        NotifyChanged(doubleClick);
-        Redraw();
-        return;
+        return NotifyChangedAndRedraw(doubleClick);
     }
     if (!item || !CanSelect(item, where, button))
-        return;
-    if (!NotifyMayChange())
-        return DropStaleChange();
+        return true;
+    if (!NotifyMayChange()) {
+        DropStaleChange();
+        return true;
+    }
     ClearSelection();
     AddToSelection(item);
     fAnchor = item;
-    NotifyChanged(doubleClick);
+    return NotifyChangedAndRedraw(doubleClick);
+}
+
+bool PF_Table::NotifyChangedAndRedraw(bool doubleClick)
+{
+    if (!NotifyChanged(doubleClick))
+        return false;
     Redraw();
+    return true;
 }
 
 // --- Cells and disclosure triangles ---
@@ -397,8 +414,7 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
         details->Get("doubleclick", &doubleClick);
     if (doubleClick || !wasSelected) {
         fRowsReloaded = false;
-        _UpdateSelection(row, where, modifiers, doubleClick, button);
-        if (fRowsReloaded || !VisibleRowAt(row))
+        if (!_UpdateSelection(row, where, modifiers, doubleClick, button) || fRowsReloaded || !VisibleRowAt(row))
             return;
         item = VisibleRowAt(row);
     } else {
@@ -511,11 +527,11 @@ void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
     } else if (fMouseDownInRow) {
         const bool outsideBand = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom;
         if (!PF_Wnd::fCurDragData && outsideBand) {
-            if (fDeferredRow >= 0) {
-                _UpdateSelection(fDeferredRow, fDeferredPoint, modifiers, false, button);
-                fDeferredRow = -1;
-            }
-            _UpdateSelection(row, where, modifiers, false, button);
+            const int deferred = std::exchange(fDeferredRow, -1);
+            if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
+                return;
+            if (!_UpdateSelection(row, where, modifiers, false, button))
+                return;
         }
         if (AutoScrollStep(where.y)) {
             Redraw();
@@ -613,10 +629,9 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         }
         fPendingEdit = nullptr;
     }
-    if (fDeferredRow >= 0) {
-        _UpdateSelection(fDeferredRow, fDeferredPoint, modifiers, false, button);
-        fDeferredRow = -1;
-    }
+    const int deferred = std::exchange(fDeferredRow, -1);
+    if (deferred >= 0 && !_UpdateSelection(deferred, fDeferredPoint, modifiers, false, button))
+        return;
     if (fOutline && fFilter.IsEmpty() && row >= 0 && fDisclosurePressed) {
         fDisclosurePressed = false;
         int start = 0;
@@ -830,7 +845,10 @@ void PF_Table::TypeSelect(int key)
         std::string candidate = text ? std::string(text).substr(0, wanted.size()) : std::string();
         LowerAscii(candidate);
         if (candidate == wanted) {
+            const PF_DeletionWatch self(this);
             SelectItem(VisibleRowAt(r)->fObject, false, true);
+            if (self.Gone())
+                return;
             _ScrollRowIntoView(r, false);
             fTypeSelectRow = r;
             break;

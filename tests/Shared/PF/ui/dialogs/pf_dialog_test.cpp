@@ -268,6 +268,32 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
 }
 
+// A button taken out of its window while its pop-up is shown takes the pop-up
+// with it and comes back closed: one click opens the pop-up again.
+TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
+{
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    auto* layer = new PF_LoggingLayer(400, 300);
+    auto* button = new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    button->MoveTo(10, 10);
+    layer->AddChild(button);
+    window.AddLayer(layer);
+    window.Show();
+    button->SetDialog(new LoggingDialog);
+    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    ASSERT_EQ(window.PopupLayerCount(), 1);
+    layer->RemoveChild(button);
+    EXPECT_EQ(window.PopupLayerCount(), 0);
+    EXPECT_FALSE(button->IsOpen());
+    layer->AddChild(button);
+    Advance(0.3);
+    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    EXPECT_TRUE(button->IsOpen());
+    EXPECT_EQ(window.PopupLayerCount(), 1);
+}
+
 // A layer whose handler deletes its pop-up button on the message of a given
 // count, as a panel rebuilt by its owner's handler does.
 class ButtonDeletingLayer : public PF_LoggingLayer {

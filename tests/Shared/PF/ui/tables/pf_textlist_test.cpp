@@ -7,6 +7,7 @@
 #include "pf_controls_fixture.h"
 #include "pf_dragiteminfo.h"
 #include "pf_imagetextlist.h"
+#include "pf_keys.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
@@ -477,5 +478,112 @@ TEST_F(PF_ListsTest, TheOwnerMayChangeTheListFromItsMessage)
         list->Table()->Redraw();
         fPanel->RemoveChild(list);
         delete list;
+    }
+}
+
+// The owner may delete the list from its handler of the list's message: the
+// click, key, call or drop that changed the selection touches nothing of it after.
+TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
+{
+    struct Owner : public PF_Handler {
+        void HandleMessage(PF_Message* message) override
+        {
+            if (message->fWhat != fCode || !fList)
+                return;
+            PF_View* list = fList;
+            fList = nullptr;
+            list->Parent()->RemoveChild(list);
+            delete list;
+        }
+        int fCode = kListMessage;
+        PF_BaseWidget* fList = nullptr;
+    };
+    const auto clickRow = [this](PF_Table* table, int row) {
+        table->Redraw();
+        const PF_Rect rect = table->RectForRow(row);
+        ClickAt(PF_Point(table->LayerFrame().left + 50, table->LayerFrame().top + (rect.top + rect.bottom) / 2));
+    };
+    const struct {
+        const char* name;
+        std::function<void(PF_TextList*)> text;
+        std::function<void(PF_ImageTextList*)> image;
+    } cases[] = {
+        {"a click", [&](PF_TextList* list) { clickRow(list->Table(), 2); },
+         [&](PF_ImageTextList* list) { clickRow(list->Table(), 2); }},
+        {"type-select", [](PF_TextList* list) { list->Table()->OnKeyDown('c', 0, 'c'); },
+         [](PF_ImageTextList* list) { list->Table()->OnKeyDown('c', 0, 'c'); }},
+        {"a chosen row", [](PF_TextList* list) { list->SetSelItem(1); },
+         [](PF_ImageTextList* list) { list->SetSelItem(1); }},
+        {"a chosen text", [](PF_TextList* list) { list->SetSelItem("b"); },
+         [](PF_ImageTextList* list) { list->SetSelItem("b", true, false); }},
+        {"the chosen row removed", [](PF_TextList* list) { list->RemoveItem(0); },
+         [](PF_ImageTextList* list) { list->RemoveItem(0); }},
+        {"a double click on the chosen row",
+         [this](PF_TextList* list) {
+             list->Table()->Redraw();
+             const PF_Rect rect = list->Table()->RectForRow(0);
+             PF_Message details;
+             details.Set("doubleclick", true);
+             fWindow->OnMouseDown(PF_Point(50, (rect.top + rect.bottom) / 2), 1, 0, &details);
+             fWindow->OnMouseUp(PF_Point(50, (rect.top + rect.bottom) / 2), 1, 0, &details);
+         },
+         [this](PF_ImageTextList* list) {
+             list->SetAllowsMultipleSelection(true);
+             list->Table()->Redraw();
+             const PF_Rect rect = list->Table()->RectForRow(2);
+             ClickAt(PF_Point(50, (rect.top + rect.bottom) / 2), PF_Modifier::Shift);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            PF_TextList* list = TextList({"a", "b", "c"});
+            list->Table()->Redraw();
+            Owner owner;
+            owner.fList = list;
+            list->fMessageTarget = &owner;
+            c.text(list);
+            EXPECT_EQ(owner.fList, nullptr);
+            if (owner.fList) {
+                fPanel->RemoveChild(list);
+                delete list;
+            }
+        }
+        {
+            PF_ImageTextList* list = ImageList({"a", "b", "c"});
+            Owner owner;
+            owner.fList = list;
+            list->fMessageTarget = &owner;
+            c.image(list);
+            EXPECT_EQ(owner.fList, nullptr);
+            if (owner.fList) {
+                fPanel->RemoveChild(list);
+                delete list;
+            }
+        }
+    }
+    for (const int heard : {kDropMessage, kListMessage}) {
+        SCOPED_TRACE(heard == kDropMessage ? "a drop" : "the selection a drop moved");
+        PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3"});
+        list->fDragEnabled = true;
+        list->fDropMessage = kDropMessage;
+        PF_DragData* data = nullptr;
+        std::vector<PF_Object*> dragged {list->ItemAtRow(0)};
+        ASSERT_TRUE(list->BeginDrag(list->Table(), PF_Point(0, 0), 0, dragged, &data));
+        Owner owner;
+        owner.fCode = heard;
+        owner.fList = list;
+        list->fMessageTarget = &owner;
+        PF_Table* table = list->Table();
+        const PF_Rect row = table->RectForRow(3);
+        const PF_Point where(50, (row.top + row.bottom) / 2);
+        ASSERT_EQ(table->DropTargetDragOpForPoint(OwnDrag(list), where, 0), kPFDragOperationMove);
+        EXPECT_TRUE(table->DropTargetDoDrop(OwnDrag(list), where, 0));
+        EXPECT_EQ(owner.fList, nullptr);
+        if (owner.fList) {
+            list->fMessageTarget = nullptr;
+            fPanel->RemoveChild(list);
+            delete list;
+        }
     }
 }
