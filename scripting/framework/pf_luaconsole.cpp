@@ -1,5 +1,6 @@
 #include "pf_luaconsole.h"
 
+#include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_graphics.h"
@@ -127,6 +128,11 @@ uint8_t Mean(uint8_t a, uint8_t b)
     return static_cast<uint8_t>(std::clamp(std::lround(value * 255.0), 0L, 255L));
 }
 
+bool QuitUnderWay()
+{
+    return PF_App::gApp && PF_App::gApp->fTerminating;
+}
+
 void PrintLine(const char* text)
 {
     PF_LuaConsole::AddMessage(text, PF_ColorOps::Text);
@@ -147,8 +153,12 @@ PF_LuaConsole::PF_LuaConsole()
 PF_LuaConsole::~PF_LuaConsole()
 {
     PF_LuaConsole* self = this;
-    gConsole.compare_exchange_strong(self, nullptr);
-    // Lines posted for this console go with it: the next one opens empty.
+    if (gConsole.compare_exchange_strong(self, nullptr))
+        ForgetPendingLines();  // they were for this console: the next one opens empty
+}
+
+void PF_LuaConsole::ForgetPendingLines()
+{
     std::lock_guard<std::mutex> lock(Pending().fLock);
     Pending().fLines.clear();
 }
@@ -235,8 +245,14 @@ void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
 PF_LuaConsole* PF_LuaConsole::Open()
 {
     if (PF_LuaConsole* console = gConsole.load()) {
-        console->Show();
-        return console;
+        // A close waiting for an event of its own to end (a shortcut pressed
+        // in it that reloads the scripts) would take what comes now, the
+        // reload's errors, with it unseen; a quit opens no new window.
+        if (!console->IsClosing() || QuitUnderWay()) {
+            console->Show();
+            return console;
+        }
+        ForgetPendingLines();
     }
     auto* console = new PF_LuaConsole;
     console->SetContentSize(kWidth, kHeight);

@@ -191,6 +191,30 @@ TEST_F(PF_LuaConsoleTest, WorkerTextForAClosedConsoleStaysOutOfTheNextOne)
     EXPECT_EQ(ShownLines(), LineList {"next"});
 }
 
+// A close asked for while the console's own event runs (a shortcut pressed in
+// it that reloads the scripts) waits for the event; what is printed meanwhile,
+// the reload's errors, shows in the next console, and the worker text the
+// closing one never took stays out of it. A quit opens no new console.
+TEST_F(PF_LuaConsoleTest, TextPrintedWhileTheConsoleWaitsToCloseShowsInTheNextOne)
+{
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting);
+        fApp->fTerminating = quitting;
+        PF_LuaConsole::AddMessage("before", kBlue);
+        PF_LuaConsole* closing = PF_LuaConsole::gConsole.load();
+        std::thread([] { PF_LuaConsole::AddMessage("late", kBlue); }).join();
+        closing->BeginEvent();
+        closing->CloseWhenIdle();
+        PF_LuaConsole::AddMessage("after", kBlue);
+        EXPECT_EQ(PF_LuaConsole::gConsole.load() == closing, quitting);
+        closing->EndEvent();
+        ProcessEvents();
+        EXPECT_EQ(ShownLines(), quitting ? LineList {} : LineList {"after"});
+        CloseConsole();
+    }
+    fApp->fTerminating = false;
+}
+
 TEST_F(PF_LuaConsoleTest, AClosedConsoleReopensEmptyWhereItWas)
 {
     PF_LuaConsole::AddMessage("first", kBlue);
