@@ -15,6 +15,7 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -95,6 +96,17 @@ CommandLineMode ProcessModeFor(int argc, char** argv)
     return mode;
 }
 
+// It shares the machine with the user's work: nice 10, or the lower priority
+// the user started it with (a render begun at nice 19 stays there).
+void LowerPriorityOfRenderWithProgress()
+{
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && current >= 10)
+        return;
+    setpriority(PRIO_PROCESS, 0, 10);
+}
+
 bool RunsWithoutWindow(CommandLineMode mode)
 {
     return mode != CommandLineMode::kNone && mode != CommandLineMode::kExporter &&
@@ -132,9 +144,8 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
         return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).RefuseFirstOption());
     if (mode == CommandLineMode::kFileFormatOther)
         return 0;
-    // A render with its own progress shares the machine with the user's work.
     if (mode == CommandLineMode::kRenderWithInterface)
-        setpriority(PRIO_PROCESS, 0, 10);
+        LowerPriorityOfRenderWithProgress();
     // Nothing here opens a window; should a library ask the toolkit, it gets no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setlocale(LC_NUMERIC, "C");

@@ -30,6 +30,11 @@ void PutTheModeWordFirst(int argc, char** argv);
 // ("zavo -v") ask for the information lines.
 CommandLineMode ProcessModeFor(int argc, char** argv);
 
+// Lowers the scheduling priority of the whole process for a render with its
+// progress window; call it before any thread starts, since threads take theirs
+// from the one that starts them.
+void LowerPriorityOfRenderWithProgress();
+
 // The modes that run to their end before the toolkit exists, without a window.
 bool RunsWithoutWindow(CommandLineMode mode);
 

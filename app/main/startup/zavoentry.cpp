@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -64,9 +63,8 @@ int ZavoEntry(int argc, char** argv)
         if (const std::string problem = ZavoDisplayProblem(); !problem.empty())
             return RefuseWithoutDisplay(window, problem);
     }
-    // A render with its own progress window shares the machine with the user's work.
     if (mode == CommandLineMode::kRenderWithInterface)
-        setpriority(PRIO_PROCESS, 0, 10);
+        LowerPriorityOfRenderWithProgress();
     if (!RunsWithoutWindow(mode))
         return PF_ProcessEntry(argc, argv, PF_Main);
     // These read no document and run no script.

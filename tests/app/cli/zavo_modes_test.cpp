@@ -310,6 +310,7 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
 }
 
 // The priority is read in a child that ran the mode, so this process keeps its own.
+// A render the user started at a lower priority is never raised to nice 10.
 TEST(ZavoModeWords, ARenderWithProgressRunsAtNiceTen)
 {
     const int ours = getpriority(PRIO_PROCESS, 0);
@@ -317,12 +318,16 @@ TEST(ZavoModeWords, ARenderWithProgressRunsAtNiceTen)
         GTEST_SKIP() << "the tests already run at nice " << ours;
     const struct {
         CommandLineMode mode;
+        int startedAt;
         int nice;
-    } kCases[] = {{CommandLineMode::kRenderWithInterface, 10}, {CommandLineMode::kRender, ours}};
+    } kCases[] = {{CommandLineMode::kRenderWithInterface, ours, 10},
+                  {CommandLineMode::kRender, ours, ours},
+                  {CommandLineMode::kRenderWithInterface, 15, 15}};
     for (const auto& c : kCases) {
+        SCOPED_TRACE(c.startedAt);
         const pid_t child = fork();
         if (child == 0) {
-            if (!freopen("/dev/null", "w", stderr))
+            if (!freopen("/dev/null", "w", stderr) || setpriority(PRIO_PROCESS, 0, c.startedAt) != 0)
                 _exit(99);
             char program[] = "zavo";
             char word[] = "-RUI";
