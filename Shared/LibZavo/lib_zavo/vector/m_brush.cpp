@@ -108,6 +108,17 @@ int ScanSettings(const std::string& text, double* values)
     return count;
 }
 
+// A number beyond a float's range reads as infinity, which no setting of a
+// brush can be: the file is damaged.
+void ReadFiniteFloat(const ZavoDocReader& reader, const char* key, float& out)
+{
+    float value = out;
+    reader.readValue(key, value, false);
+    if (!std::isfinite(value))
+        throw PF_DocumentReader::BadValue{PF_String(key), PF_String("a number beyond the range of a float")};
+    out = value;
+}
+
 }  // namespace
 
 M_Brush::M_Brush(const char* path, int loadFlag) : fLoadFlag(loadFlag), fPath(path)
@@ -178,9 +189,9 @@ void M_Brush::LoadPropertiesFromBrushFile()
             int version = 0;
             reader.readValue("version", version, true);
             reader.readValue("align", align, false);
-            reader.readValue("jitter", jitter, false);
-            reader.readValue("spacing", spacing, false);
-            reader.readValue("angleDrift", angleDrift, false);
+            ReadFiniteFloat(reader, "jitter", jitter);
+            ReadFiniteFloat(reader, "spacing", spacing);
+            ReadFiniteFloat(reader, "angleDrift", angleDrift);
             reader.readValue("randomize", randomize, false);
             reader.readValue("randomOrder", randomOrder, false);
             reader.readValue("mergedAlpha", mergedAlpha, false);

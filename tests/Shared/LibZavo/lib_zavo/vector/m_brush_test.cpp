@@ -658,6 +658,10 @@ TEST_F(MBrush, DamagedBrushFilesKeepTheDefaults)
         {"cut short", "{\"version\": 1, \"align\": true, \"jitter\": 0.5, \"spac"},
         {"wrong types", "{\"version\": \"1\", \"align\": \"yes\", \"jitter\": [], \"brushFiles\": 7}"},
         {"not a number", "{\"version\": 1, \"align\": true, \"jitter\": NaN, \"spacing\": 0.1}"},
+        // Numbers beyond a float's range would turn every dab by an infinite angle.
+        {"jitter beyond a float", "{\"version\": 1, \"align\": true, \"jitter\": 1e300}"},
+        {"drift beyond a float", "{\"version\": 1, \"align\": true, \"angleDrift\": -1e39}"},
+        {"spacing beyond a float", "{\"version\": 1, \"align\": true, \"spacing\": 1e39}"},
         {"not UTF-8", "{\"version\": 1, \"align\": true, \"\xC0\xAF\": 1, \"jitter\": \"\xFF\"}"},
         {"deep nesting", "{\"version\": 1, \"align\": true, \"brushFiles\": " + deep + "}"},
     };
