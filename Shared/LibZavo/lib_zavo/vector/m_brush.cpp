@@ -119,6 +119,21 @@ void ReadFiniteFloat(const ZavoDocReader& reader, const char* key, float& out)
     out = value;
 }
 
+// A picture of a brush file, stored relative to the brush's folder or as an
+// absolute path; never taken relative to the working folder.
+PF_Path ReferencedPicture(const ZavoDocReader& reader, const PF_Path& folder)
+{
+    const char* stored = nullptr;
+    const char* relativeTo = nullptr;
+    reader.readValue("path", stored, true);
+    reader.readValue("relativeTo", relativeTo, true);
+    if (stored[0] == '/')
+        return PF_Path(stored);
+    PF_Path path = folder;
+    path.Append(stored);
+    return path;
+}
+
 }  // namespace
 
 M_Brush::M_Brush(const char* path, int loadFlag) : fLoadFlag(loadFlag), fPath(path)
@@ -173,7 +188,6 @@ void M_Brush::LoadPropertiesFromBrushFile()
         delete error;
         return;
     }
-    // Paths are stored relative to the brush's folder; the reader leaves them so.
     ZavoDocReader reader;
     if (!reader.load(reinterpret_cast<const char*>(wrapper.data()), wrapper.size(), &error)) {
         delete error;
@@ -197,12 +211,11 @@ void M_Brush::LoadPropertiesFromBrushFile()
             reader.readValue("mergedAlpha", mergedAlpha, false);
             reader.readArray("brushFiles", false, [&](unsigned int) {
                 reader.readObject(true, [&] {
-                    PF_Path stored;
-                    reader.readPath("brushFileRef", stored, true, false);
-                    PF_Path path = folder;
-                    path.Append(stored.Buffer());
-                    if (Exists(path))
-                        imagePaths.push_back(path);
+                    reader.readObject("brushFileRef", true, [&] {
+                        const PF_Path path = ReferencedPicture(reader, folder);
+                        if (Exists(path))
+                            imagePaths.push_back(path);
+                    });
                 });
             });
         },
