@@ -108,6 +108,32 @@ int ScanSettings(const std::string& text, double* values)
     return count;
 }
 
+// A number beyond a float's range reads as infinity, which no setting of a
+// brush can be: the file is damaged.
+void ReadFiniteFloat(const ZavoDocReader& reader, const char* key, float& out)
+{
+    float value = out;
+    reader.readValue(key, value, false);
+    if (!std::isfinite(value))
+        throw PF_DocumentReader::BadValue{PF_String(key), PF_String("a number beyond the range of a float")};
+    out = value;
+}
+
+// A picture of a brush file, stored relative to the brush's folder or as an
+// absolute path; never taken relative to the working folder.
+PF_Path ReferencedPicture(const ZavoDocReader& reader, const PF_Path& folder)
+{
+    const char* stored = nullptr;
+    const char* relativeTo = nullptr;
+    reader.readValue("path", stored, true);
+    reader.readValue("relativeTo", relativeTo, true);
+    if (stored[0] == '/')
+        return PF_Path(stored);
+    PF_Path path = folder;
+    path.Append(stored);
+    return path;
+}
+
 }  // namespace
 
 M_Brush::M_Brush(const char* path, int loadFlag) : fLoadFlag(loadFlag), fPath(path)
@@ -162,7 +188,6 @@ void M_Brush::LoadPropertiesFromBrushFile()
         delete error;
         return;
     }
-    // Paths are stored relative to the brush's folder; the reader leaves them so.
     ZavoDocReader reader;
     if (!reader.load(reinterpret_cast<const char*>(wrapper.data()), wrapper.size(), &error)) {
         delete error;
@@ -178,20 +203,19 @@ void M_Brush::LoadPropertiesFromBrushFile()
             int version = 0;
             reader.readValue("version", version, true);
             reader.readValue("align", align, false);
-            reader.readValue("jitter", jitter, false);
-            reader.readValue("spacing", spacing, false);
-            reader.readValue("angleDrift", angleDrift, false);
+            ReadFiniteFloat(reader, "jitter", jitter);
+            ReadFiniteFloat(reader, "spacing", spacing);
+            ReadFiniteFloat(reader, "angleDrift", angleDrift);
             reader.readValue("randomize", randomize, false);
             reader.readValue("randomOrder", randomOrder, false);
             reader.readValue("mergedAlpha", mergedAlpha, false);
             reader.readArray("brushFiles", false, [&](unsigned int) {
                 reader.readObject(true, [&] {
-                    PF_Path stored;
-                    reader.readPath("brushFileRef", stored, true, false);
-                    PF_Path path = folder;
-                    path.Append(stored.Buffer());
-                    if (Exists(path))
-                        imagePaths.push_back(path);
+                    reader.readObject("brushFileRef", true, [&] {
+                        const PF_Path path = ReferencedPicture(reader, folder);
+                        if (Exists(path))
+                            imagePaths.push_back(path);
+                    });
                 });
             });
         },

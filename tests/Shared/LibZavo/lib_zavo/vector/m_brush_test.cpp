@@ -296,6 +296,29 @@ TEST_F(MBrush, BrushFilesListTheirImages)
     EXPECT_EQ(orphan.LoadImage(&image), -5);
 }
 
+// A brush file's pictures are where it says: beside it, or at a path of their own
+// elsewhere, whatever folder the program was started in.
+TEST_F(MBrush, BrushFilesFindTheirPicturesFromAnyWorkingFolder)
+{
+    BrushFolder folder, elsewhere;
+    const std::string beside = folder.WritePNG("Set/a.png", 50, 50, kGrey);
+    const std::string outside = elsewhere.WritePNG("Shared/b.png", 50, 50, kGrey);
+    M_Brush made(folder.Path("Made.png").c_str(), 0);
+    made.fImagePaths = {PF_Path(beside.c_str()), PF_Path(outside.c_str())};
+    const std::string file = folder.Path("Set/Set.zavobrush");
+    ASSERT_TRUE(made.Save(file.c_str()));
+    // The working folder holds a link named like the picture beside the brush.
+    fs::create_directories(elsewhere.Path("Start"));
+    fs::create_symlink(outside, elsewhere.Path("Start/a.png"));
+    const fs::path started = fs::current_path();
+    fs::current_path(elsewhere.Path("Start"));
+    M_Brush brush(file.c_str(), 0);
+    fs::current_path(started);
+    ASSERT_EQ(brush.fImagePaths.size(), 2u);
+    EXPECT_STREQ(brush.fImagePaths[0].Buffer(), beside.c_str());
+    EXPECT_STREQ(brush.fImagePaths[1].Buffer(), outside.c_str());
+}
+
 // A full disk, as a file size limit gives it: the save says so, and the brush
 // file written before stays whole.
 TEST_F(MBrush, AFailedSaveIsReportedAndKeepsTheOldFile)
@@ -658,6 +681,10 @@ TEST_F(MBrush, DamagedBrushFilesKeepTheDefaults)
         {"cut short", "{\"version\": 1, \"align\": true, \"jitter\": 0.5, \"spac"},
         {"wrong types", "{\"version\": \"1\", \"align\": \"yes\", \"jitter\": [], \"brushFiles\": 7}"},
         {"not a number", "{\"version\": 1, \"align\": true, \"jitter\": NaN, \"spacing\": 0.1}"},
+        // Numbers beyond a float's range would turn every dab by an infinite angle.
+        {"jitter beyond a float", "{\"version\": 1, \"align\": true, \"jitter\": 1e300}"},
+        {"drift beyond a float", "{\"version\": 1, \"align\": true, \"angleDrift\": -1e39}"},
+        {"spacing beyond a float", "{\"version\": 1, \"align\": true, \"spacing\": 1e39}"},
         {"not UTF-8", "{\"version\": 1, \"align\": true, \"\xC0\xAF\": 1, \"jitter\": \"\xFF\"}"},
         {"deep nesting", "{\"version\": 1, \"align\": true, \"brushFiles\": " + deep + "}"},
     };
