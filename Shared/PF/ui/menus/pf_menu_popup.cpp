@@ -213,6 +213,10 @@ void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rec
     const int overflowY = location.y + point.y + height - visible.bottom;
     if (overflowY > 0)
         at.y -= overflowY;
+    // A submenu too wide for either side of its item, like any menu moved
+    // back from the right or bottom, stops at the screen's left and top.
+    at.x = std::max(at.x, visible.left - location.x);
+    at.y = std::max(at.y, visible.top - location.y);
     SetLocation(at.x, at.y);
 }
 

@@ -514,6 +514,24 @@ TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
               fMenu.HomeLocation().x + item.right - (recent->Width() + item.right - item.left + 1));
 }
 
+// A submenu too wide for either side of its item stays on the screen rather than open past its left edge.
+TEST_F(PF_MenuPopupTest, ASubmenuTooWideForEitherSideStaysOnTheScreen)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect visible = screen.visibleFrame;
+    PF_Menu* recent = fMenu.ItemAt(5)->fSubmenu;
+    recent->SetIconSize(PF_Point((visible.right - visible.left) * 3 / 4, 16));  // wide previews
+    const PF_Point location = fWindow->GetLocation();
+    const int middle = (visible.left + visible.right) / 2 - location.x;
+    QWidget* popup = OpenMenu(PF_Point(middle, 10));
+    Move(popup, Centre(fMenu.ItemRect(5)));
+    ASSERT_EQ(fMenu.OpenSubmenu(), recent);
+    const int left = location.x + recent->HomeLocation().x;
+    EXPECT_GE(left, visible.left);
+    EXPECT_LE(left + recent->Width(), visible.right);
+}
+
 TEST_F(PF_MenuPopupTest, AMenuDeletedWhileItBlinksLeavesNoPopupOrTimerBehind)
 {
     auto* menu = new PF_Menu("Doomed");
