@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_clock.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_keys.h"
@@ -632,7 +633,12 @@ void PF_Menu::SendChosen()
     // followed the item chosen, and the target reads its index from here.
     fChosenIndex = fHighlighted;
     const int command = fHighlighted >= 0 ? fItems[static_cast<size_t>(fHighlighted)].fCommand : 0;
+    // Closing tells the owners, who may delete the menu and the button that
+    // would take the command with it.
+    const PF_DeletionWatch self(this);
     RemoveMe();
+    if (self.Gone())
+        return;
     if (target && command != 0)
         target->SendMessage(command);
 }
