@@ -173,16 +173,18 @@ void PF_Menu::Relayout()
     if (!IsShown() || !owner || fBlinkCounter >= 0)
         return;
     const int kept = fHighlighted;
-    CloseOpenSubmenu();
+    const PF_MenuItem* item = ItemAt(kept);
     const PF_Rect visible = VisibleFrame(owner, fOpenPoint);
     const PF_Point size = LayOutColumns(visible.bottom - visible.top);
     const int width = std::min(size.x, std::max(1, visible.right - visible.left));
     const int height = std::min(size.y, std::max(1, visible.bottom - visible.top));
     if (width != Width() || height != Height()) {
+        CloseOpenSubmenu();
         TakeOffWindow();
         Open(owner, fOpenPoint, fOpenAvoidWidth);
+    } else if (!item || item->fSubmenu != fOpenSubmenu) {
+        CloseOpenSubmenu();  // it belongs to an item that went or moved
     }
-    const PF_MenuItem* item = ItemAt(kept);
     SetHighlight(item && !item->fText.IsEmpty() && item->fEnabled ? kept : -1);
 }
 
