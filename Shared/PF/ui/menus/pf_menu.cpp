@@ -44,6 +44,8 @@ PF_Menu::~PF_Menu()
 {
     if (fTimerId != 0 && Window())
         Window()->KillTimer(fTimerId);
+    if (fRelayoutTimerId != 0 && Window())
+        Window()->KillTimer(fRelayoutTimerId);
     // A pop-up is listed by the window it stands on, not by its own window.
     if (PF_Wnd* owner = OwnerWindow())
         owner->RemoveLayer(this);
@@ -186,6 +188,7 @@ PF_MenuItem* PF_Menu::PlaceItem(int index, PF_MenuItem item)
         RelinkSubItems();
     else if (placed.fParentIndex >= 0 && placed.fParentIndex < fCount - 1)
         fItems[static_cast<size_t>(placed.fParentIndex)].AddChild(&placed);
+    ItemsChanged();
     return &placed;
 }
 
@@ -209,6 +212,7 @@ void PF_Menu::RemoveItem(int index)
         fHighlighted = -1;
     else if (fHighlighted > index)
         --fHighlighted;
+    ItemsChanged();
 }
 
 void PF_Menu::RemoveAllItems()
@@ -217,6 +221,7 @@ void PF_Menu::RemoveAllItems()
     fItems.clear();
     fCount = 0;
     fHighlighted = -1;
+    ItemsChanged();
 }
 
 void PF_Menu::ExpandList()

@@ -145,6 +145,7 @@ public:
     // --- The menu as a pop-up (pf_menu_popup.cpp) ---
     static constexpr int kBlinkMessage = -1004;   // one blink step of a chosen item
     static constexpr int kSendNowMessage = -1006; // closes and sends without blinking
+    static constexpr int kRelayoutMessage = -1007; // lays a shown menu out anew after its items changed
 
     // Opens the menu at a point of the window, in a window of its own that
     // stays on the screen; `avoidWidth` is the width of the item that opened a
@@ -184,6 +185,10 @@ public:
     void InitBackground() override;
 
 private:
+    static PF_Rect VisibleFrame(PF_Wnd* window, PF_Point point);
+    void Open(PF_Wnd* window, PF_Point point, int avoidWidth);  // lays the menu out and shows it
+    void ItemsChanged();
+    void Relayout();
     int Measure() const;
     PF_Point LayOutColumns(int visibleHeight);  // the columns and the size they need
     void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible, PF_Point size);
@@ -236,6 +241,9 @@ private:
     int fColumnHeight = 0;
     PF_Stopwatch fOpening;  // since the menu opened, until the first press in it
     unsigned fTimerId = 0;
+    unsigned fRelayoutTimerId = 0;
+    PF_Point fOpenPoint;  // where the menu opened, in its owner window
+    int fOpenAvoidWidth = 0;
     int fBlinkCounter = -1;
     bool fChosen = false;
     int fChosenIndex = -1;

@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_clock.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_keys.h"
@@ -117,29 +118,74 @@ void PF_Menu::Go(PF_Wnd* window, PF_Point point, int avoidWidth, int)
         return;
     if (fGoProc)
         fGoProc(this);
-    // A point from a stray message may lie anywhere; the screen takes it from here.
-    const auto bounded = [](int v) { return static_cast<int>(std::clamp<int64_t>(v, -kLongestMenuSpan, kLongestMenuSpan)); };
-    point = PF_Point(bounded(point.x), bounded(point.y));
+    fBlinkCounter = -1;
+    fChosen = false;
+    fHighlighted = -1;
+    fOpenSubmenu = nullptr;
+    fOpening.Start();
+    Open(window, point, avoidWidth);
+    fCloseTime = 0;
+}
+
+// The free part of the screen at a point of the window.
+PF_Rect PF_Menu::VisibleFrame(PF_Wnd* window, PF_Point point)
+{
     const PF_Point location = window->GetLocation();
-    const PF_Point screenPoint(location.x + point.x, location.y + point.y);
     PF_Rect visible;
-    if (!ScreenFrameAt(PF_Point(screenPoint.x + 1, screenPoint.y + 1), &visible)) {
+    if (!ScreenFrameAt(PF_Point(location.x + point.x + 1, location.y + point.y + 1), &visible)) {
         // No screen: the parent window bounds the menu.
         const PF_Rect content = window->ContentBounds();
         visible = PF_Rect(location.x, location.y, location.x + content.right - content.left + 1,
                           location.y + content.bottom - content.top + 1);
     }
-    fBlinkCounter = -1;
-    fChosen = false;
+    return visible;
+}
+
+void PF_Menu::Open(PF_Wnd* window, PF_Point point, int avoidWidth)
+{
+    // A point from a stray message may lie anywhere; the screen takes it from here.
+    const auto bounded = [](int v) { return static_cast<int>(std::clamp<int64_t>(v, -kLongestMenuSpan, kLongestMenuSpan)); };
+    point = PF_Point(bounded(point.x), bounded(point.y));
+    fOpenPoint = point;
+    fOpenAvoidWidth = avoidWidth;
+    const PF_Rect visible = VisibleFrame(window, point);
     fFont = fMenuBar || fSupermenu ? PF_App::gMenuFont : PF_App::gRegularFont;
     const int lineHeight = fFont ? fFont->LineToLineHeight() : 16;
     fItemHeight = lineHeight + lineHeight / 4;
     Place(window, point, avoidWidth, visible, LayOutColumns(visible.bottom - visible.top));
-    fHighlighted = -1;
-    fOpenSubmenu = nullptr;
-    fOpening.Start();
     window->AddLayer(this, true);
-    fCloseTime = 0;
+}
+
+// Items that change while the menu is shown (a listing that arrives fills
+// it) are laid out and drawn anew once the changes are done, at the place the
+// menu opened; a choice that blinks is left to finish.
+void PF_Menu::ItemsChanged()
+{
+    if (IsShown() && fRelayoutTimerId == 0 && fBlinkCounter < 0)
+        fRelayoutTimerId = Window()->SetTimer(0, this, kRelayoutMessage, nullptr);
+}
+
+// A menu of the same size is drawn again where it stands; one that needs
+// another size opens anew in a window of that size.
+void PF_Menu::Relayout()
+{
+    PF_Wnd* owner = OwnerWindow();
+    if (!IsShown() || !owner || fBlinkCounter >= 0)
+        return;
+    const int kept = fHighlighted;
+    const PF_MenuItem* item = ItemAt(kept);
+    const PF_Rect visible = VisibleFrame(owner, fOpenPoint);
+    const PF_Point size = LayOutColumns(visible.bottom - visible.top);
+    const int width = std::min(size.x, std::max(1, visible.right - visible.left));
+    const int height = std::min(size.y, std::max(1, visible.bottom - visible.top));
+    if (width != Width() || height != Height()) {
+        CloseOpenSubmenu();
+        TakeOffWindow();
+        Open(owner, fOpenPoint, fOpenAvoidWidth);
+    } else if (!item || item->fSubmenu != fOpenSubmenu) {
+        CloseOpenSubmenu();  // it belongs to an item that went or moved
+    }
+    SetHighlight(item && !item->fText.IsEmpty() && item->fEnabled ? kept : -1);
 }
 
 // The widest label (with room for a row's icon buttons), the widest shortcut
@@ -213,6 +259,10 @@ void PF_Menu::Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rec
     const int overflowY = location.y + point.y + height - visible.bottom;
     if (overflowY > 0)
         at.y -= overflowY;
+    // A submenu too wide for either side of its item, like any menu moved
+    // back from the right or bottom, stops at the screen's left and top.
+    at.x = std::max(at.x, visible.left - location.x);
+    at.y = std::max(at.y, visible.top - location.y);
     SetLocation(at.x, at.y);
 }
 
@@ -549,6 +599,13 @@ void PF_Menu::HandleMessage(PF_Message* message)
             SendChosen();
         return;
     }
+    if (message->fWhat == kRelayoutMessage) {
+        if (fRelayoutTimerId != 0 && Window())
+            Window()->KillTimer(fRelayoutTimerId);
+        fRelayoutTimerId = 0;
+        Relayout();
+        return;
+    }
     if (message->fWhat == kSendNowMessage) {
         SendChosen();
         return;
@@ -578,7 +635,12 @@ void PF_Menu::SendChosen()
     // followed the item chosen, and the target reads its index from here.
     fChosenIndex = fHighlighted;
     const int command = fHighlighted >= 0 ? fItems[static_cast<size_t>(fHighlighted)].fCommand : 0;
+    // Closing tells the owners, who may delete the menu and the button that
+    // would take the command with it.
+    const PF_DeletionWatch self(this);
     RemoveMe();
+    if (self.Gone())
+        return;
     if (target && command != 0)
         target->SendMessage(command);
 }
@@ -608,7 +670,10 @@ void PF_Menu::TakeOffWindow()
 {
     if (fTimerId != 0 && Window())
         Window()->KillTimer(fTimerId);
+    if (fRelayoutTimerId != 0 && Window())
+        Window()->KillTimer(fRelayoutTimerId);
     fTimerId = 0;
+    fRelayoutTimerId = 0;
     if (PF_Wnd* owner = OwnerWindow())
         owner->RemoveLayer(this);
     else if (Window())

@@ -4,6 +4,7 @@
 #include "pf_clock.h"
 #include "pf_colorops.h"
 #include "pf_combobox.h"
+#include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
@@ -126,9 +127,13 @@ void PF_PopupMenu::Notify(int code)
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
 
+// An observer of the notices may take the button away.
 void PF_PopupMenu::Stop()
 {
+    const PF_DeletionWatch self(this);
     Notify(PF_MessageId::kPopupMenuClosed);
+    if (self.Gone())
+        return;
     RedrawWidget();
     // The combo box that made this button types on once its menu has gone.
     if (fOwnerWidget && fOwnerWidget->IsSubClassOf("PF_ComboBox"))
@@ -157,7 +162,10 @@ void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifier
     PF_Wnd* window = layer ? layer->Window() : nullptr;
     if (!window)
         return;
+    const PF_DeletionWatch self(this);
     Notify(PF_MessageId::kPopupMenuOpening);
+    if (self.Gone())
+        return;
     fPressed = true;
     PF_Point point(0, h);
     if (fMenuFollowsPress && where.x > 16)

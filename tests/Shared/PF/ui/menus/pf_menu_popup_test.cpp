@@ -441,6 +441,56 @@ TEST_F(PF_MenuPopupTest, TheHighlightFollowsItsItemWhenTheShownMenuChanges)
     }
 }
 
+// A menu filled while it is shown (a folder listing that arrives after the
+// menu opened) takes the size its new items need, and the pointer chooses
+// what it now shows; the highlighted item stays highlighted.
+TEST_F(PF_MenuPopupTest, AMenuFilledWhileShownTakesTheSizeOfItsNewItems)
+{
+    fMenu.RemoveAllItems();
+    fMenu.AddItem("Looking for files", 0, 0, 0, nullptr);
+    fMenu.AddItem("Keep", 0, 30, 0, nullptr);
+    QWidget* popup = OpenMenu();
+    Move(popup, Centre(fMenu.ItemRect(1)));
+    ASSERT_EQ(fMenu.HighlightedIndex(), 1);
+    const int before = fMenu.Height();
+    fMenu.RemoveItem(0);
+    for (int i = 0; i < 12; ++i)
+        fMenu.AddItem(("File " + std::to_string(i)).c_str(), 0, 40 + i, 0, nullptr);
+    Advance(0.01);
+    ASSERT_TRUE(fMenu.IsShown());
+    EXPECT_EQ(fMenu.HighlightedIndex(), 0) << "the highlight went with its item";
+    const PF_Rect last = fMenu.ItemRect(12);
+    EXPECT_GT(fMenu.Height(), before);
+    EXPECT_GE(fMenu.Height() - 1, last.bottom);
+    const PF_Rect content = fMenu.Window()->ContentBounds();
+    EXPECT_EQ(content.bottom - content.top + 1, fMenu.Height()) << "its window grew with it";
+    // Rebuilt with the same items, as a bar that lists its hidden tabs on
+    // every repaint does, the menu is drawn again in the window it has.
+    PF_Wnd* own = fMenu.Window();
+    fMenu.RemoveAllItems();
+    fMenu.AddItem("Keep", 0, 30, 0, nullptr);
+    for (int i = 0; i < 12; ++i)
+        fMenu.AddItem(("File " + std::to_string(i)).c_str(), 0, 40 + i, 0, nullptr);
+    Advance(0.01);
+    EXPECT_EQ(fMenu.Window(), own);
+    popup = Content(fMenu.Window());
+    Move(popup, Centre(last));
+    Release(popup, Centre(last));
+    for (int blink = 0; blink < 5; ++blink)
+        Advance(0.06);
+    EXPECT_EQ(fLog.fCommands, std::vector<int>({51}));
+
+    // A menu that goes before it is laid out anew leaves nothing to tick.
+    auto* doomed = new PF_Menu("Doomed");
+    doomed->AddItem("Looking for files", 0, 0, 0, nullptr);
+    doomed->Go(fWindow, PF_Point(10, 10), 0);
+    ASSERT_TRUE(doomed->IsShown());
+    doomed->AddItem("File", 0, 60, 0, nullptr);
+    delete doomed;
+    Advance(0.01);
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+}
+
 // The menu may change while its chosen item blinks (a listing that arrives
 // rebuilds it): the target that gets the command finds the item at the index
 // the menu reports as chosen.
@@ -512,6 +562,24 @@ TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->HomeLocation().x,
               fMenu.HomeLocation().x + item.right - (recent->Width() + item.right - item.left + 1));
+}
+
+// A submenu too wide for either side of its item stays on the screen rather than open past its left edge.
+TEST_F(PF_MenuPopupTest, ASubmenuTooWideForEitherSideStaysOnTheScreen)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect visible = screen.visibleFrame;
+    PF_Menu* recent = fMenu.ItemAt(5)->fSubmenu;
+    recent->SetIconSize(PF_Point((visible.right - visible.left) * 3 / 4, 16));  // wide previews
+    const PF_Point location = fWindow->GetLocation();
+    const int middle = (visible.left + visible.right) / 2 - location.x;
+    QWidget* popup = OpenMenu(PF_Point(middle, 10));
+    Move(popup, Centre(fMenu.ItemRect(5)));
+    ASSERT_EQ(fMenu.OpenSubmenu(), recent);
+    const int left = location.x + recent->HomeLocation().x;
+    EXPECT_GE(left, visible.left);
+    EXPECT_LE(left + recent->Width(), visible.right);
 }
 
 TEST_F(PF_MenuPopupTest, AMenuDeletedWhileItBlinksLeavesNoPopupOrTimerBehind)

@@ -337,3 +337,53 @@ TEST_F(PF_PopupMenuTest, ClosingTheWindowWhileTheChoiceBlinksTakesTheMenuAlong)
     for (int tick = 0; tick < 6; ++tick)
         Advance(0.06);
 }
+
+namespace {
+
+// Takes the button out of its layer and deletes it when a notice comes, as a
+// panel that rebuilds its controls might.
+class DeletingObserver : public PF_Handler {
+public:
+    DeletingObserver(int code, PF_Layer* layer, PF_PopupMenu* button) : fLayer(layer), fButton(button)
+    {
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
+    }
+    ~DeletingObserver() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override
+    {
+        if (!fButton)
+            return;
+        fLayer->RemoveChild(fButton);
+        delete fButton;
+        fButton = nullptr;
+    }
+    PF_Layer* fLayer;
+    PF_PopupMenu* fButton;
+};
+
+}  // namespace
+
+// An observer of the button's notices deletes it while the button opens or
+// its menu closes on a choice: nothing reaches the button or its menu after.
+TEST_F(PF_PopupMenuTest, AButtonDeletedByAnObserverOfItsNoticesIsLeftAlone)
+{
+    for (const int code : {PF_MessageId::kPopupMenuOpening, PF_MessageId::kPopupMenuClosed}) {
+        SCOPED_TRACE(code);
+        if (!fButton) {
+            fButton = new PF_PopupMenu(150, true, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+            fButton->MoveTo(20, 30);
+            fButton->SetMenu(Choices());
+            fLayer->AddChild(fButton);
+        }
+        DeletingObserver observer(code, fLayer, fButton);
+        const PF_DeletionWatch button(fButton);
+        Advance(0.6);
+        Click(Content(fWindow), Centre(fButton->Frame()));
+        if (!button.Gone())
+            Choose(fButton->Menu(), 1);
+        EXPECT_TRUE(button.Gone());
+        EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+        EXPECT_TRUE(fLayer->fCommands.empty()) << "the command went with the button";
+        fButton = nullptr;
+    }
+}
