@@ -110,15 +110,15 @@ PF_SimpleDialog::PF_SimpleDialog(const char* title)
 }
 
 // A dialog that goes with a pop-up that owned it leaves no script value
-// pointing at it or at its controls.
+// pointing at it or at its controls, registered or not.
 PF_SimpleDialog::~PF_SimpleDialog()
 {
     if (fHost && PF_Lua::HostOf(fState) == fHost) {
         ScriptLock lock;
         lua_pushnil(fState);
         lua_setglobal(fState, fGlobalName.Buffer());
-        fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
     }
+    PF_Lua::ReleaseObjectInAllHosts(this, sizeof(PF_SimpleDialog));
     ForgetScriptReferences(fLayout);
     --gSimpleDialogCount;
 }

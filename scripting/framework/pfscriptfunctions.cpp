@@ -6,6 +6,7 @@
 #include "scriptwatch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <unistd.h>
@@ -70,6 +71,15 @@ float Lerp(float t, float a, float b)
 float Slerp(float t, float a, float b)
 {
     return a + (b - a) * (3 * t * t - 2 * t * t * t);
+}
+
+int Axis(double number)
+{
+    constexpr int kNoAxis = -1;
+    const double whole = std::trunc(number);
+    if (!(whole >= INT_MIN && whole <= INT_MAX))
+        return kNoAxis;
+    return static_cast<int>(whole);
 }
 
 }  // namespace PFScript

@@ -18,5 +18,9 @@ float Clamp(float x, float min, float max);
 float Lerp(float t, float a, float b);
 // An ease from a to b: a + (b - a)(3t^2 - 2t^3).
 float Slerp(float t, float a, float b);
+// The axis a script's number names, truncated toward zero; a number past the
+// int range (or not a number) names none, rather than wrapping round to X,
+// Y or Z.
+int Axis(double number);
 
 }  // namespace PFScript

@@ -677,6 +677,27 @@ outer:GetLayout():AddChild(popup)
     EXPECT_EQ(Eval(innerName), "nil");
 }
 
+// A dialog made without registering it goes with the pop-up button that held
+// it just the same: the script's value of it is a deleted object then.
+TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogGoneWithItsButtonIsADeletedObject)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    ASSERT_EQ(Run(R"(
+replaced = PF.GUI.PF_SimpleDialog:new("Replaced")
+held = PF.GUI.PF_SimpleDialog:new("Held")
+popup = PF.GUI.PopupDialog("More")
+popup:SetDialog(replaced)
+popup:SetDialog(held)
+outer = PF.GUI.SimpleDialog("Outer", {})
+outer:GetLayout():AddChild(popup)
+)"),
+              "");
+    EXPECT_NE(Run("replaced:GetLayout()").find("deleted object"), std::string::npos);
+    ASSERT_EQ(Run("outer:delete()"), "");
+    EXPECT_NE(Run("held:DoModeless()").find("deleted object"), std::string::npos);
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+}
+
 // A dialog has one pop-up button at most and never holds the button that
 // shows it, and the dialog a button holds is not replaced while it runs: each
 // is refused with a script error and every dialog goes once with its holder.

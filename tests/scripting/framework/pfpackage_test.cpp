@@ -314,6 +314,30 @@ TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)
     EXPECT_EQ(Run("local r = 2 * own(PF.Vector2:new())"), "Attempt to perform operation on an invalid operand");
 }
 
+// An axis is the script's number truncated: one past the int range names no
+// axis and turns nothing, rather than wrapping round to X, Y or Z.
+TEST_F(PFPackageTest, ARotationAboutNoAxisChangesNothing)
+{
+    const struct {
+        const char* axis;
+        std::vector<double> turned;  // (1, 2, 3) turned half round, by a vector and by a matrix
+    } cases[] = {
+        {"2.9", {-1, -2, 3, -1, -2, 3}},   {"-0.5", {1, -2, -3, 1, -2, -3}}, {"3", {1, 2, 3, 1, 2, 3}},
+        {"-1", {1, 2, 3, 1, 2, 3}},        {"4294967296", {1, 2, 3, 1, 2, 3}}, {"4294967298", {1, 2, 3, 1, 2, 3}},
+        {"-4294967295", {1, 2, 3, 1, 2, 3}}, {"1e20", {1, 2, 3, 1, 2, 3}},   {"0/0", {1, 2, 3, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        const std::string axis = c.axis;
+        EXPECT_EQ(Numbers("(function() local v, p = own(PF.Vector3:new()), own(PF.Vector3:new())  v:Set(1, 2, 3)"
+                          "  p:Set(1, 2, 3)  v:Rotate(" + axis + ", math.pi)  local m = own(PF.Matrix:new())  m:Rotate(" +
+                          axis + ", math.pi)  m:Transform(p)"
+                          "  local r = function(c) return math.floor(c * 10000 + 0.5) / 10000 end"
+                          "  return r(v.x), r(v.y), r(v.z), r(p.x), r(p.y), r(p.z) end)()"),
+                  c.turned)
+            << c.axis;
+    }
+}
+
 // Values handed out by value die with their script values: after a million
 // sums, colours and a box's members the state's memory is back within 5 MB.
 TEST_F(PFPackageTest, ValueCopiesGiveTheirMemoryBack)
