@@ -4,6 +4,7 @@
 
 #include "contentfoldercopy.h"
 #include "pf_alert.h"
+#include "pf_appdelegate.h"
 #include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -104,6 +105,12 @@ void Zavo::CheckContentFolder()
             AppString("/Application/YouCanUpdateByReselectingYourContentFolder=If not, you can update it at any time "
                       "by resetting the folder via the Help menu."),
             AppString("/Strings/OK=OK"), AppString("/Strings/Cancel=Cancel"), nullptr);
+        // Ended by the desktop ending the program, the notice was not
+        // answered: it is shown again at the next start.
+        if (PF_SystemQuitUnderWay()) {
+            fPrefs.Remove(versionKey.Buffer());
+            return;
+        }
         if (answer == 0) {
             PF_Message update(AppMessage::kAskForContentFolder);
             update.Set("path", folder.Buffer());
