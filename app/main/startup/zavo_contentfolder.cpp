@@ -146,7 +146,7 @@ void Zavo::AskForContentFolder()
 {
     const PF_Path remembered = ZavoGlobals::EditableFilesDir;
     ZavoGlobals::EditableFilesDir = PF_Path();
-    const int answer = PF_DoAlert(
+    int answer = PF_DoAlert(
         nullptr, 2,
         AppString("/Dialogs/FindEditableContent/AskCreateUserFolder1=Would you like to choose a location for your "
                   "custom content folder?"),
@@ -156,6 +156,10 @@ void Zavo::AskForContentFolder()
                   "choose, or if an existing content folder is within that location it will be used."),
         AppString("/Dialogs/FindEditableContent/ChooseBut=Choose..."),
         AppString("/Dialogs/FindEditableContent/NowNow=Not Now"), AppString("/Dialogs/FindEditableContent/Never=Never"));
+    // Ended by the desktop ending the program, the question was not answered:
+    // neither "Never" nor "Not Now" is taken, and it comes again next start.
+    if (PF_SystemQuitUnderWay())
+        answer = -1;
     if (answer == 2)
         ZavoGlobals::AskToCopyAppFiles = false;
     else if (answer == 1)

@@ -207,6 +207,23 @@ TEST_F(ZavoContentFolder, NotNowHoldsTheQuestionForADayAndNeverForGood)
     }
 }
 
+// The desktop ending the program dismisses the question as Escape would:
+// neither "Never" nor "Not Now" was said, and the next start asks again.
+TEST_F(ZavoContentFolder, AQuitDuringTheFolderQuestionAsksAgainNextStart)
+{
+    Zavo& app = MakeApp();
+    ZavoGlobals::AskToCopyAppFiles = true;
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    app.SendMessage(AppMessage::kAskForContentFolder);
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(ZavoGlobals::AskToCopyAppFiles);
+    EXPECT_FALSE(app.fPrefs.HasKey("LastUserContentFolderPromptTime"));
+}
+
 TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothing)
 {
     std::filesystem::create_directories(At("pick"));
