@@ -4,6 +4,7 @@
 
 #include "contentfoldercopy.h"
 #include "pf_alert.h"
+#include "pf_appdelegate.h"
 #include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -104,6 +105,12 @@ void Zavo::CheckContentFolder()
             AppString("/Application/YouCanUpdateByReselectingYourContentFolder=If not, you can update it at any time "
                       "by resetting the folder via the Help menu."),
             AppString("/Strings/OK=OK"), AppString("/Strings/Cancel=Cancel"), nullptr);
+        // Ended by the desktop ending the program, the notice was not
+        // answered: it is shown again at the next start.
+        if (PF_SystemQuitUnderWay()) {
+            fPrefs.Remove(versionKey.Buffer());
+            return;
+        }
         if (answer == 0) {
             PF_Message update(AppMessage::kAskForContentFolder);
             update.Set("path", folder.Buffer());
@@ -139,7 +146,7 @@ void Zavo::AskForContentFolder()
 {
     const PF_Path remembered = ZavoGlobals::EditableFilesDir;
     ZavoGlobals::EditableFilesDir = PF_Path();
-    const int answer = PF_DoAlert(
+    int answer = PF_DoAlert(
         nullptr, 2,
         AppString("/Dialogs/FindEditableContent/AskCreateUserFolder1=Would you like to choose a location for your "
                   "custom content folder?"),
@@ -149,6 +156,10 @@ void Zavo::AskForContentFolder()
                   "choose, or if an existing content folder is within that location it will be used."),
         AppString("/Dialogs/FindEditableContent/ChooseBut=Choose..."),
         AppString("/Dialogs/FindEditableContent/NowNow=Not Now"), AppString("/Dialogs/FindEditableContent/Never=Never"));
+    // Ended by the desktop ending the program, the question was not answered:
+    // neither "Never" nor "Not Now" is taken, and it comes again next start.
+    if (PF_SystemQuitUnderWay())
+        answer = -1;
     if (answer == 2)
         ZavoGlobals::AskToCopyAppFiles = false;
     else if (answer == 1)

@@ -171,6 +171,10 @@ void Zavo::CheckTouchSupport()
         const int answer = PF_DoAlert(nullptr, 1, message.Buffer(), explanation.Buffer(), nullptr,
                                       AppString("/Application/Disable=Disable"),
                                       AppString("/Application/LeaveEnabled=Leave Enabled"), nullptr);
+        // Ended by the desktop ending the program, the question decided
+        // nothing: the marker stays, and it is asked at the next start.
+        if (PF_SystemQuitUnderWay())
+            return;
         if (answer != 1)
             fPrefs.Set("DisableMultiTouchSupport", true);
     }

@@ -207,6 +207,23 @@ TEST_F(ZavoContentFolder, NotNowHoldsTheQuestionForADayAndNeverForGood)
     }
 }
 
+// The desktop ending the program dismisses the question as Escape would:
+// neither "Never" nor "Not Now" was said, and the next start asks again.
+TEST_F(ZavoContentFolder, AQuitDuringTheFolderQuestionAsksAgainNextStart)
+{
+    Zavo& app = MakeApp();
+    ZavoGlobals::AskToCopyAppFiles = true;
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    app.SendMessage(AppMessage::kAskForContentFolder);
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(ZavoGlobals::AskToCopyAppFiles);
+    EXPECT_FALSE(app.fPrefs.HasKey("LastUserContentFolderPromptTime"));
+}
+
 TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothing)
 {
     std::filesystem::create_directories(At("pick"));
@@ -357,6 +374,25 @@ TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
         app.ReadyToRun(nullptr);  // asked once: no second question
         fApp.reset();
     }
+}
+
+// The desktop ending the program dismisses the notice as Escape would: it
+// was not answered, and the next start shows it again.
+TEST_F(ZavoContentFolder, AQuitDuringTheUpdateNoticeShowsItAgainNextTime)
+{
+    Write(At("mine/Zavo/Samples/s.txt"), "mine");
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    ZavoGlobals::EditableFilesDir = At("mine/Zavo").c_str();
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    app.ReadyToRun(nullptr);
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(app.fPrefs.HasKey("UserFolderUpdatedForVersion_0.1.0"));
+    EXPECT_EQ(Read(At("mine/Zavo/Samples/s.txt")), "mine");
 }
 
 // The program asked to end during the start-up copy has run its quit hook:

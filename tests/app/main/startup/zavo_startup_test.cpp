@@ -305,6 +305,24 @@ TEST_F(ZavoStartup, ATabletCrashMarkerIsAskedAboutOnce)
     }
 }
 
+// The desktop ending the program dismisses the question as Escape would: no
+// answer, so touch input stays on and the question comes again next time.
+TEST_F(ZavoStartup, AQuitDuringTheTabletQuestionKeepsTheMarkerAndTouchInput)
+{
+    Write(UserPrefsFile(), Prefs({{"ZavoVersion", "20200101"}, {"WacomDriverCrashed", "1"}}));
+    Zavo& app = MakeApp();
+    ZavoGlobals::AskToCopyAppFiles = false;
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_SetSystemQuitUnderWay(true);
+        run.fDismiss();
+    }));
+    app.ReadyToRun(nullptr);
+    PF_SetSystemQuitUnderWay(false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(app.fPrefs.HasKey("DisableMultiTouchSupport"));
+    EXPECT_TRUE(app.fPrefs.HasKey("WacomDriverCrashed"));
+}
+
 TEST_F(ZavoStartup, QuittingWritesThePreferenceFilesOnlyOutsideTheWindowlessModes)
 {
     const std::string appFile = At("data/Hollin Works/Zavo/0/Zavo0.app.settings");
