@@ -140,10 +140,10 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
         return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).PrintHelp());
     if (mode == CommandLineMode::kVersion)
         return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).PrintVersion());
-    if (mode == CommandLineMode::kUnknownOption)
+    // A file-format word that names no operation runs nothing, and says so: an
+    // end without a word would read as a test or conversion that succeeded.
+    if (mode == CommandLineMode::kUnknownOption || mode == CommandLineMode::kFileFormatOther)
         return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).RefuseFirstOption());
-    if (mode == CommandLineMode::kFileFormatOther)
-        return 0;
     if (mode == CommandLineMode::kRenderWithInterface)
         LowerPriorityOfRenderWithProgress();
     // Nothing here opens a window; should a library ask the toolkit, it gets no display.

@@ -93,13 +93,13 @@ TEST_F(ZavoModes, InformationThatCannotBeLoggedEndsInTheWriteError)
     EXPECT_EQ(errors, "Error (109): The log file could not be written: " + log + ": File too large\n");
 }
 
-TEST_F(ZavoModes, FileFormatWordsWithoutAnOperationRunNothing)
+TEST_F(ZavoModes, FileFormatWordsWithoutAnOperationRunNothingAndSaySo)
 {
     for (const char* word : {"-fileformatx", "-FileFormat", "-fileformat-later"}) {
         SCOPED_TRACE(word);
-        const ProgramRun run = RunProgram({word, At("missing.orva")});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, "");
+        std::string errors;
+        EXPECT_EQ(RunZavo({word, At("missing.orva")}, &errors), 107);
+        EXPECT_EQ(errors.rfind(std::string("Error (107): Unknown option: ") + word + "\n", 0), 0u) << errors;
     }
 }
 
@@ -136,10 +136,10 @@ TEST_F(ZavoModes, TheWindowlessModesWriteNoPreferenceFile)
         {"-info"},
         {"-r", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")},
         {"-ff-convert", "zavoproj", At("walk.orva")},
-        {"-fileformatx"},
     };
     for (const auto& arguments : kRuns)
         EXPECT_EQ(RunProgram(arguments).status, 0) << arguments[0];
+    EXPECT_EQ(RunProgram({"-fileformatx"}).status, 107);
     EXPECT_TRUE(std::filesystem::exists(At("walk.zavoproj")));
     for (const char* folder : {"home", "config", "data"})
         EXPECT_FALSE(std::filesystem::exists(At(folder) + "/Hollin Works")) << folder;
