@@ -35,7 +35,10 @@
 #include "scriptbudget.h"
 #include "scripttimelimit.h"
 #include "pf_textcontrolconfig.h"
+#include "pf_table.h"
+#include "pf_tableitem.h"
 #include "pf_textlist.h"
+#include "imagetextinfo.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
@@ -223,6 +226,32 @@ bool ShowsThroughButton(const PF_View* button, const PF_Dialog* dialog)
 }
 
 }  // namespace
+
+std::size_t KeptBytes(std::size_t objectSize, const char* text)
+{
+    return objectSize + (text ? std::strlen(text) : 0);
+}
+
+std::size_t MenuBytes(const char* title)
+{
+    const std::size_t drawing = sizeof(PF_Graphics) + PF_Graphics::kMatrixDepth * sizeof(PF_Matrix);
+    return KeptBytes(sizeof(PF_Menu) + drawing + PF_Menu::kInitialCapacity * sizeof(PF_MenuItem), title);
+}
+
+std::size_t MenuItemBytes(const char* label)
+{
+    return KeptBytes(2 * sizeof(PF_MenuItem), label);
+}
+
+std::size_t RowBytes(const char* text)
+{
+    return KeptBytes(sizeof(ImageTextInfo) + sizeof(PF_TableItem) + 4 * sizeof(void*), text);
+}
+
+std::size_t ListBytes(std::size_t listSize)
+{
+    return listSize + sizeof(PF_Table);
+}
 
 int SetMessageValue(lua_State* state)
 {

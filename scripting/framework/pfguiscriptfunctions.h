@@ -2,6 +2,8 @@
 
 #include "pf_string.h"
 
+#include <cstddef>
+
 struct lua_State;
 class PF_AngleWidget;
 class PF_Button;
@@ -31,6 +33,19 @@ class PF_View;
 // scripts alone: the typed setter and the address entries of messages, and
 // drawing operations built from the drawing interface.
 namespace PFGuiScript {
+
+// What a control, menu, item or row a script makes keeps in native memory,
+// which an untrusted script is charged against its ceiling: the object (of
+// `objectSize` bytes) and a copy of its text.
+std::size_t KeptBytes(std::size_t objectSize, const char* text = nullptr);
+// A new menu with its drawing context and the room it keeps for items.
+std::size_t MenuBytes(const char* title);
+// One more menu item: the menu's room for items doubles as it fills.
+std::size_t MenuItemBytes(const char* label);
+// One more row of a list: the list's item and the table's entry for it.
+std::size_t RowBytes(const char* text);
+// A new list with the table inside it.
+std::size_t ListBytes(std::size_t listSize);
 
 // message:Set(key, value): the stored form follows the value's type, a nested
 // message (nil too), a rectangle, vectors, a point, a colour, a number ("%f"),

@@ -223,14 +223,28 @@ void PF_Message::CopyEntriesFrom(const PF_Message& other)
     }
 }
 
+// The sub-messages are taken out before each is deleted, so that deleting a
+// message nested however deep cannot exhaust the stack either.
 void PF_Message::DeleteEntries()
 {
-    for (int i = 0; i < fCapacity; ++i) {
-        delete fValues[i].fSub;
-        fValues[i].fSub = nullptr;
+    std::vector<PF_Message*> pending;
+    TakeSubMessagesInto(pending);
+    while (!pending.empty()) {
+        PF_Message* sub = pending.back();
+        pending.pop_back();
+        sub->TakeSubMessagesInto(pending);
+        delete sub;
     }
     fCount = 0;
     fIndex.reset();
+}
+
+void PF_Message::TakeSubMessagesInto(std::vector<PF_Message*>& list)
+{
+    for (int i = 0; i < fCapacity; ++i) {
+        if (fValues[i].fSub)
+            list.push_back(std::exchange(fValues[i].fSub, nullptr));
+    }
 }
 
 const char* PF_Message::ClassName() const

@@ -146,6 +146,8 @@ private:
     void RebuildIndex();
     void SetText(const char* key, const char* text);
     void DeleteEntries();
+    // Moves every sub-message's ownership out into `list`.
+    void TakeSubMessagesInto(std::vector<PF_Message*>& list);
     void CopyEntriesFrom(const PF_Message& other);
     bool LoadEntries(PF_IoStream* stream, int depth, bool passDamagedLines);
     void WriteEntry(PF_IoStream* stream, int index, bool withWhat) const;

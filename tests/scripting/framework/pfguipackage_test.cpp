@@ -147,6 +147,19 @@ TEST_F(PFGuiPackageTest, ANestedMessageGoneIsADeletedObject)
     ASSERT_EQ(Run("m:delete()"), "");
 }
 
+// A script may nest messages as deep as its memory allows: every way of
+// dropping the chain frees it without exhausting the stack.
+TEST_F(PFGuiPackageTest, AMessageNestedVeryDeepIsFreedWhole)
+{
+    for (const char* drop : {"top:delete()", "top:ClearKeys() top:delete()", "top:Remove('x') top:delete()",
+                             "tolua.takeownership(top) top = nil collectgarbage() collectgarbage()"}) {
+        ASSERT_EQ(Run("top = PF.GUI.PF_Message:new() for i = 1, 300000 do "
+                      "local holder = PF.GUI.PF_Message:new() holder:Set('x', top) top = holder end"),
+                  "");
+        EXPECT_EQ(Run(drop), "") << drop;
+    }
+}
+
 // Wrong objects are refused by the type tests, not used.
 TEST_F(PFGuiPackageTest, MethodsRefuseObjectsOfAnotherClass)
 {

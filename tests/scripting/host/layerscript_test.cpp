@@ -1104,6 +1104,29 @@ TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedPreviewsPastTheCeiling)
     EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
 }
 
+// Controls, menus, items and rows a script makes stay in native memory too
+// (controls are never freed): a script that keeps making them is refused the same way.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedControlsPastTheCeiling)
+{
+    const struct {
+        const char* file;
+        const char* greedy;
+    } cases[] = {
+        {"menus.lua", "function LayerScript(si) for i = 1, 1e9 do PF.GUI.Menu() end end"},
+        {"items.lua", "local m = PF.GUI.Menu() local text = string.rep('x', 65536) "
+                      "function LayerScript(si) for i = 1, 1e9 do m:AddItem(text, 0, i) end end"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = Console().size();
+        ZavoDoc doc;
+        PlainLayer* layer = AddLayer(doc, "M", ScriptTest::Write(c.file, c.greedy));
+        layer->RunLayerScript();
+        ASSERT_EQ(Console().size(), before + 1) << c.file;
+        EXPECT_NE(Console()[before].find("more memory than untrusted scripts may have"), std::string::npos)
+            << Console()[before];
+    }
+}
+
 // A layer script on a render thread reads the settings its job took when it
 // began, not those the main thread has changed since.
 TEST_F(LayerScriptTest, AScriptOnAWorkerReadsTheSettingsOfItsJob)

@@ -85,6 +85,7 @@ public:
 
     // --- Items ---
     int CountItems() const { return fCount; }
+    static constexpr int kInitialCapacity = 8;  // room for items a new menu keeps
     int Capacity() const { return fCapacity; }
     PF_MenuItem* ItemAt(int index);  // null out of range; valid until the list changes
     const PF_MenuItem* ItemAt(int index) const;
@@ -227,7 +228,7 @@ private:
     GoProc fGoProc = nullptr;
     PF_Point fIconSize;  // 0 x 0 = no icon column
     int fCount = 0;
-    int fCapacity = 8;
+    int fCapacity = kInitialCapacity;
     std::vector<PF_MenuItem> fItems;  // reserved to the capacity, so pointers into it hold until it grows
     bool fDrawsCheckMarks = true;
     bool fFixedWidth = false;
