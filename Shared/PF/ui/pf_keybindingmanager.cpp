@@ -409,20 +409,20 @@ void PF_KeyBindingManager::CarryOver(PF_ArrayList& keyList, PF_ArrayList& disabl
         (down ? fresh->fOnKeyDown : fresh->fOnKeyUp) = true;
         return fresh;
     };
-    for (int i = keyList.Count() - 1; i >= 0; --i) {
-        PF_KeyBinding* fresh = moveEntry(static_cast<PF_KeyBinding*>(keyList.ItemAt(i)));
-        keyList.RemoveAt(i);
-        if (fresh)
-            keyList.Add(fresh, i);
-    }
+    // An action the new tree leaves without a key waits among the disabled
+    // ones: in the key list it would answer a press that has no character.
+    PF_ArrayList live;
     PF_ArrayList stillDisabled;
-    for (int i = 0; i < disabledList.Count(); ++i) {
-        PF_KeyBinding* fresh = moveEntry(static_cast<PF_KeyBinding*>(disabledList.ItemAt(i)));
-        if (fresh)
-            (fresh->fKey != 0 ? keyList : stillDisabled).Add(fresh);
+    for (PF_ArrayList* list : {&keyList, &disabledList}) {
+        for (int i = 0; i < list->Count(); ++i) {
+            if (PF_KeyBinding* fresh = moveEntry(static_cast<PF_KeyBinding*>(list->ItemAt(i))))
+                (fresh->fKey != 0 ? live : stillDisabled).Add(fresh);
+        }
     }
+    keyList = live;
     disabledList = stillDisabled;
     keyList.Sort(KeyListSortProc);
+    disabledList.Sort(DisabledKeyListSortProc);
 }
 
 void PF_KeyBindingManager::MakeTreeLive(PF_KeyBinding* tree, const char* path)

@@ -226,6 +226,23 @@ TEST_F(Registry, ANewLiveTreeKeepsTheRegistrations)
     EXPECT_EQ(fHandler.fCodes, (std::vector<int>{10, 12}));
 }
 
+// A key with no character of its own (Insert, Menu, a media key) arrives as
+// key 0: the action that lost its key must not answer it.
+TEST_F(Registry, AnActionANewTreeLeavesWithoutAKeyAnswersNoPress)
+{
+    fManager->RegisterHandler("/Windows/Timeline/Stop", &fHandler, 11);
+    fManager->MakeTreeLive(MakeGroup("", {MakeGroup("/Windows/Timeline", {MakeAction("/Windows/Timeline/Stop", {})})}),
+                           "/user.json");
+    EXPECT_FALSE(fManager->HandleKeyDown(0, 0));
+    EXPECT_FALSE(fManager->HandleKeyDown('s', 1));
+    EXPECT_EQ(fManager->fDisabledKeyDownList.Count(), 1);
+
+    fManager->MakeTreeLive(
+        MakeGroup("", {MakeGroup("/Windows/Timeline", {MakeAction("/Windows/Timeline/Stop", {"EN x"})})}), "/user.json");
+    EXPECT_TRUE(fManager->HandleKeyDown('x', 0));
+    EXPECT_EQ(fHandler.fCodes, (std::vector<int>{11}));
+}
+
 TEST_F(Registry, SearchesAndAddedGroups)
 {
     EXPECT_EQ(PF_KeyBindingManager::BindingForAction("/Windows/Timeline/Stop", *fManager->fRoot), fStop);

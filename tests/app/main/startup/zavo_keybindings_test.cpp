@@ -286,6 +286,28 @@ TEST_F(ZavoKeyBindings, CopyReachesAFocusedTextFieldWhileSaveStillFires)
     window->CloseWhenIdle();
 }
 
+// Insert has no character: it reaches the shortcuts as key 0, which the
+// shortcut an outside edit took away must not answer.
+TEST_F(ZavoKeyBindings, AShortcutAnOutsideEditRemovesAnswersNoKey)
+{
+    Write(fUserFile, BindingsFile(2, "s"));
+    Zavo& app = Start("Mine.json");
+    app.LoadCustomKeyBindings();
+    Listener listener;
+    PF_KeyBindingManager::sSharedMgr->RegisterHandler("/Windows/Main/Save", &listener, 77);
+    Write(fUserFile, BindingsFile(2, ""));
+    PF_Message changed(1012);
+    app.HandleMessage(&changed);
+    auto* window = new PF_Wnd("keys", PF_Rect(0, 0, 199, 99), false, 0, nullptr);
+    window->AddLayer(new PF_Layer(15));
+    window->Show();
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    Key(content, Qt::Key_Insert, Qt::ControlModifier, QString());
+    Key(content, Qt::Key_S, Qt::ControlModifier, QString::fromLatin1("\x13"));
+    EXPECT_EQ(listener.fCommands, std::vector<int>{});
+    window->CloseWhenIdle();
+}
+
 TEST_F(ZavoKeyBindings, NoKeyIsTakenBeforeTheFactoryShortcutsAreLoaded)
 {
     Zavo& app = MakeApp();
