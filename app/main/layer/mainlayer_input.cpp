@@ -356,7 +356,9 @@ bool MainLayer::InsertPoseForKey(int key)
 }
 
 // The frame the soundtrack plays now, a little behind the drawing; the
-// current frame while no soundtrack plays.
+// current frame while no soundtrack plays. Just after the sound starts, or at
+// a slow (or damaged) play rate, the lag reaches back past the frames played:
+// the pose goes on the first frame played, never on the rest frame or before.
 int MainLayer::HeardFrame() const
 {
     if (!fAudioMixer || !fAudioMixer->IsPlaying())
@@ -366,7 +368,7 @@ int MainLayer::HeardFrame() const
         fAudioMixer->TrackCount() > 0 ? static_cast<double>(fAudioMixer->Position()) / samplesPerSecond : 0.0;
     const double lag = fPlayRate > 0.0f ? 0.5 / fPlayRate : 0.0;
     // A damaged document's frame rate may put the frame past the int range.
-    return PF_NumberText::SaturatedInt(std::round(seconds * fDoc->Fps() - lag));
+    return std::max(PlayStartFrame(), PF_NumberText::SaturatedInt(std::round(seconds * fDoc->Fps() - lag)));
 }
 
 // A text field that holds the keyboard (also as a native field, which the

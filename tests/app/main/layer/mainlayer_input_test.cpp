@@ -488,3 +488,49 @@ TEST_F(MainLayerCommandsTest, APoseKeyAtAHugeFrameRateGoesOnTheLastFrame)
         Layer()->fAudioMixer.reset();
     }
 }
+
+// The frame heard lags the sound by half a frame at the play rate: at the
+// sound's first sample, or at a play rate a damaged document or a slow
+// machine brings near 0, the lag reaches back before the first frame played.
+// The pose goes on that first frame; the rest frame keeps its value.
+TEST_F(MainLayerCommandsTest, APoseKeyAsTheSoundStartsGoesOnTheFirstFramePlayed)
+{
+    OpenCommandWindow();
+    NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->ActivatePose("Smile", true);
+    layer->fRotationZ.SetValue(1, 10.0f);
+    layer->ActivatePose(nullptr, false);
+    ASSERT_EQ(layer->ActionID("Smile"), 0);
+    layer->fActionPoses[0] = 'S';
+    const std::string tone = At("tone.wav");
+    WriteSquareTone(tone, 44100);
+    const PF_AudioExtractor sound(tone.c_str(), false);
+    const struct {
+        float playRate;
+        unsigned long samplesPlayed;
+    } cases[] = {{24.0f, 0}, {1e-30f, 4410}, {0.25f, 4410}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playRate);
+        layer->fRotationZ.ClearAfter(0);
+        Layer()->fAudioMixer = std::make_unique<PF_AudioMixer>();
+        PF_AudioMixer& mixer = *Layer()->fAudioMixer;
+        ASSERT_TRUE(mixer.AddTrack(&sound, 0, 1.0f, 0, 1.0f, nullptr));
+        mixer.CommitTracks();
+        mixer.Play();
+        std::vector<float> out(4410 * PF_AudioMixer::kChannels);
+        PF_AudioMixer::AudioCallback(nullptr, out.data(), c.samplesPlayed, nullptr, 0, &mixer);
+        ASSERT_TRUE(mixer.IsPlaying());
+        Layer()->fPlayRate = c.playRate;
+        Layer()->fPlaying = true;
+        Layer()->OnKeyDown('s', 0, 's');
+        Layer()->fPlaying = false;
+        Layer()->fPlayRate = 24.0f;
+        const AnimChannel& rotation = layer->fRotationZ;
+        ASSERT_EQ(rotation.fNumKeys, 2);
+        EXPECT_EQ(rotation.fWhen[0], 0);
+        EXPECT_EQ(rotation.fWhen[1], 1);
+        EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(0), 0.0f);
+        Layer()->fAudioMixer.reset();
+    }
+}
