@@ -45,6 +45,8 @@ CommandContext CommandContext::FromDocument(ZavoDoc* doc)
     context.fLayerSkeleton = SkeletonOf(layer);
     context.fParentSkeletonLayer = FindParentSkeletonLayer(layer);
     context.fParentSkeleton = SkeletonOf(context.fParentSkeletonLayer);
+    context.fDrawingSkeletonLayer =
+        context.fDrawingLayer == layer ? context.fParentSkeletonLayer : FindParentSkeletonLayer(context.fDrawingLayer);
     return context;
 }
 

@@ -29,6 +29,9 @@ public:
     M_Skeleton* ParentSkeleton() const { return fParentSkeleton; }
     // The bone or switch layer that holds the parent skeleton.
     GroupLayer* ParentSkeletonLayer() const { return fParentSkeletonLayer; }
+    // The bone or switch layer whose bones bind the drawing layer's points:
+    // a frame-by-frame switch layer's own bones bind its drawings.
+    GroupLayer* DrawingSkeletonLayer() const { return fDrawingSkeletonLayer; }
 
     // A vector layer's mesh; null for any other layer.
     static M_Mesh* MeshOf(ZavoLayer* layer);
@@ -45,4 +48,5 @@ private:
     M_Skeleton* fLayerSkeleton = nullptr;
     M_Skeleton* fParentSkeleton = nullptr;
     GroupLayer* fParentSkeletonLayer = nullptr;
+    GroupLayer* fDrawingSkeletonLayer = nullptr;
 };

@@ -109,14 +109,15 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
     switch (what) {
     case MainCommand::kBoneReleasePoints:
     case MainCommand::kBoneFlexiBindPoints: {
-        M_Skeleton* skeleton = context.ParentSkeleton();
+        GroupLayer* bones = context.DrawingSkeletonLayer();
+        M_Skeleton* skeleton = CommandContext::SkeletonOf(bones);
         M_Mesh* mesh = context.Mesh();
         if (!skeleton || !mesh || ScriptInterface::CheckIfLocked(context.DrawingLayer(), true))
             return true;
         // The bones are deselected below: their layer goes into the step too,
         // and so does the current layer, which stays current through an undo.
-        std::vector<ZavoLayer*> edited = {context.DrawingLayer(), context.ParentSkeletonLayer()};
-        if (context.CurrentLayer() != context.DrawingLayer())
+        std::vector<ZavoLayer*> edited = {context.DrawingLayer(), bones};
+        if (context.CurrentLayer() != context.DrawingLayer() && context.CurrentLayer() != bones)
             edited.push_back(context.CurrentLayer());
         fDoc->PrepMultiUndo(edited, true);
         MarkDocumentChanged();

@@ -408,7 +408,8 @@ void MainLayer::UpdateBoneMenu(const MenuFlags& flags, const CommandContext& con
     const int bones = counts.CountBones();
     const int selectedBones = counts.CountSelectedBones(false);
     const bool selectedPoints = context.Mesh() && counts.CountSelectedPoints(false) > 0;
-    flags.Enable({MainCommand::kBoneReleasePoints, MainCommand::kBoneFlexiBindPoints}, parent && selectedPoints);
+    const bool pointBones = CommandContext::SkeletonOf(context.DrawingSkeletonLayer()) != nullptr;
+    flags.Enable({MainCommand::kBoneReleasePoints, MainCommand::kBoneFlexiBindPoints}, pointBones && selectedPoints);
     flags.Enable({MainCommand::kBoneReleaseLayer, MainCommand::kBoneFlexiBindLayer,
                   MainCommand::kBoneReleaseLayerAndPoints, MainCommand::kBoneUseAllBonesForFlexiBinding},
                  parent != nullptr);

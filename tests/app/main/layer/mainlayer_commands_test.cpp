@@ -17,6 +17,8 @@
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
@@ -789,6 +791,77 @@ TEST_F(MainLayerCommandsTest, FlexiBindAndReleaseTouchOnlySelectedPoints)
     Command(MainCommand::kBoneReleasePoints);
     EXPECT_EQ(mesh->Point(1)->fParent, -1);
     EXPECT_EQ(mesh->Point(2)->fParent, 0);
+}
+
+TEST_F(MainLayerCommandsTest, BoneVisibilityFromADrawingActsOnTheBonesThatBindIt)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = VectorLayerInBoneLayer(doc, "Rig");
+    auto* rig = static_cast<BoneLayer*>(layer->Parent());
+    M_Skeleton* skeleton = rig->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->Bone(1)->fSelected = true;
+    Command(MainCommand::kBoneHideSelectedBones);
+    EXPECT_TRUE(skeleton->Bone(1)->fHidden);
+    EXPECT_FALSE(skeleton->Bone(1)->fSelected);
+    EXPECT_FALSE(skeleton->Bone(0)->fHidden);
+    Command(MainCommand::kBoneShowAllBones);
+    EXPECT_FALSE(skeleton->Bone(1)->fHidden);
+}
+
+TEST_F(MainLayerCommandsTest, AnImageLayerTakesTheSelectedBonesAsItsFlexiSubset)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* drawing = VectorLayerInBoneLayer(doc, "Rig");
+    auto* rig = static_cast<BoneLayer*>(drawing->Parent());
+    auto* image = ZavoLayer::CreateLayer(LT_IMAGE);
+    image->SetDoc(doc);
+    rig->AddLayer(image);
+    doc->SetSelLayer(image, false, true);
+    M_Skeleton* skeleton = rig->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->AddBone(0);
+    skeleton->Bone(2)->fSelected = true;
+    skeleton->Bone(0)->fSelected = true;
+    Command(MainCommand::kBoneCreateSmoothJointForBonePair);
+    ASSERT_EQ(image->FlexiBoneCount(), 2);
+    EXPECT_EQ(image->FlexiBoneIds()[0], 0);
+    EXPECT_EQ(image->FlexiBoneIds()[1], 2);
+    EXPECT_EQ(image->LayerParentBone(), -3);
+    for (int i = 0; i < skeleton->CountBones(); ++i)
+        skeleton->Bone(i)->fSelected = false;
+    image->SetLayerParentBone(-1);
+    Command(MainCommand::kBoneUseSelectedBonesForFlexiBinding);
+    EXPECT_EQ(image->FlexiBoneCount(), 0);
+    EXPECT_EQ(image->LayerParentBone(), -3);
+}
+
+TEST_F(MainLayerCommandsTest, AFlipBookBindsItsDrawingsPointsToItsOwnBonesAndUndoes)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->Skeleton()->AddBone(0);
+    book->Skeleton()->Bone(0)->fSelected = true;
+    auto* drawing = static_cast<MeshLayer*>(book->ActiveChild(0));
+    ASSERT_NE(drawing, nullptr);
+    AddCurve(*drawing->Mesh(), {{0, 0}, {1, 0}}, false);
+    drawing->Mesh()->Point(0)->fParent = 0;
+    SelectPoints(*drawing->Mesh(), {0});
+    Layer()->UpdateMenus();
+    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kBoneFlexiBindPoints);
+    EXPECT_TRUE(item && item->fEnabled);
+    Command(MainCommand::kBoneFlexiBindPoints);
+    EXPECT_EQ(drawing->Mesh()->Point(0)->fParent, -2);
+    EXPECT_FALSE(book->Skeleton()->Bone(0)->fSelected);
+    Command(MainCommand::kEditUndo);
+    auto* restored = static_cast<SwitchLayer*>(doc->SelLayer());
+    ASSERT_TRUE(restored && restored->LayerType() == LT_SWITCH);
+    ASSERT_EQ(restored->CountLayers(), 2);
+    EXPECT_EQ(static_cast<MeshLayer*>(restored->ActiveChild(0))->Mesh()->Point(0)->fParent, 0);
+    EXPECT_TRUE(restored->Skeleton()->Bone(0)->fSelected);
 }
 
 TEST_F(MainLayerCommandsTest, HideControlledBonesTogglesTheSettingWithoutASkeleton)
