@@ -333,6 +333,8 @@ void MainLayer::DeleteFrame(const CommandContext& context)
 }
 
 // The field's text, or the message's "text" when it comes from elsewhere.
+// The field then shows the interval taken, also when a count too large was
+// held to the largest one.
 void MainLayer::SetIntervalFromField(PF_Message* message)
 {
     auto* field = dynamic_cast<PF_TextControl*>(fFBFControls[kIntervalField]);
@@ -342,8 +344,9 @@ void MainLayer::SetIntervalFromField(PF_Message* message)
     else if (field && field->Value())
         text = field->Value();
     ZavoGlobals::FBFInterval = ReadInterval(text.Buffer());
-    if (field && ZavoGlobals::FBFInterval == 1)
-        field->SetValue("1", false, false);
+    const std::string shown = std::to_string(ZavoGlobals::FBFInterval);
+    if (field && (!field->Value() || shown != field->Value()))
+        field->SetValue(shown.c_str(), false, false);
 }
 
 void MainLayer::ShowCurvesFromCheckBox()

@@ -170,6 +170,10 @@ void MainLayer::CapturePreviewFrame()
     PF_BaseImage capture;
     if (fPreviewRecorder && fCurView && CaptureViewPixels(fCurView, &capture))
         fPreviewRecorder->AddFrame(capture);
+    // A movie that can no longer be written is not played to the range's end
+    // before the user hears of it.
+    if (fPreviewRecorder && fPreviewRecorder->Failed())
+        SendMessage(MainCommand::kPlayStop);
 }
 
 void MainLayer::EndPreviewRecording()

@@ -50,6 +50,11 @@ void PreviewRecorder::AddFrame(const PF_image& capture)
     ++fFramesAdded;
 }
 
+bool PreviewRecorder::Failed() const
+{
+    return fWriter && fWriter->Encoder() && fWriter->Encoder()->Failed();
+}
+
 bool PreviewRecorder::Close()
 {
     const bool finished = fWriter && fWriter->Encoder() && fWriter->Encoder()->Close();

@@ -24,6 +24,9 @@ public:
                             bool hardware);
     // Adds one captured picture of any size.
     void AddFrame(const PF_image& capture);
+    // Whether the movie can no longer be written (a full disk, say): Close
+    // will fail and say why.
+    bool Failed() const;
     // Finishes the movie; false when it could not be completed.
     bool Close();
     int FramesAdded() const { return fFramesAdded; }

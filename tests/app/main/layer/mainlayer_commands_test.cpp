@@ -332,6 +332,25 @@ TEST_F(MainLayerCommandsTest, AnIntervalThatIsNotAPositiveNumberBecomesOne)
     }
 }
 
+TEST_F(MainLayerCommandsTest, TheIntervalFieldShowsTheIntervalItSets)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+    } kCases[] = {{"99999999999", "1000000"}, {"0", "1"}, {"x", "1"}, {"4", "4"}, {" 7 ", "7"}};
+    OpenCommandWindow();
+    FlipBook(NewDocument());
+    Layer()->Disenable();
+    auto* field = dynamic_cast<PF_TextControl*>(Layer()->fFBFControls[3]);
+    ASSERT_NE(field, nullptr);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.typed);
+        field->SetValue(entry.typed, false, false);
+        Command(MainCommand::kFrameIntervalField);
+        EXPECT_STREQ(field->Value(), entry.shown);
+    }
+}
+
 TEST_F(MainLayerCommandsTest, SeventyTwoLeftTurnsMakeAFullTurn)
 {
     OpenCommandWindow();

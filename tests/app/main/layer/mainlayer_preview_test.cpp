@@ -292,3 +292,28 @@ TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecordingAndSaysW
         }
     }
 }
+
+// A disk that fills during a long range ends the recording there: the user
+// does not watch the rest of the range play into a movie that cannot be.
+TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenOnEndsTheRecordingThere)
+{
+    OpenMovieWindow();
+    fDoc->SetEndFrame(100000);
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordPreviewAlert);
+    gPreviewAlerts.clear();
+    {
+        const FileSizeLimit limit(64);
+        SendToLayer(MainCommand::kFilePreviewAnimation);
+        ASSERT_TRUE(Layer()->fRecordingPreview);
+        for (int ticks = 0; ticks < 2000 && Layer()->fRecordingPreview; ++ticks)
+            Tick(1);
+    }
+    PF_SetAlertHook(previous);
+    EXPECT_FALSE(Layer()->fRecordingPreview);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_EQ(fDoc->CurrentFrame(), 3);
+    EXPECT_TRUE(Movies()->fOpened.empty());
+    ASSERT_EQ(gPreviewAlerts.size(), 1u);
+    EXPECT_NE(gPreviewAlerts[0].second.find(std::strerror(EFBIG)), std::string::npos) << gPreviewAlerts[0].second;
+    EXPECT_TRUE(std::filesystem::is_empty(Movies()->fFolder));
+}
