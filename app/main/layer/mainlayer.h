@@ -12,6 +12,7 @@
 #include <mutex>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -498,6 +499,10 @@ public:
     double fToolKeyTime = 0.0;  // seconds; 1 after a click while a tool key is held
 
     std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // the picture a paste took, until it is written
+    // While the save panel of a paste is up: where the user chose to write the
+    // picture, kept until the panel has gone and the documents are let go.
+    bool fPastePanelUp = false;
+    std::optional<std::string> fChosenPastePath;
     std::unique_ptr<MainLayerScriptShell> fScriptShell;  // what scripts ask of the window
 
 private:

@@ -135,6 +135,11 @@ bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const Co
     case MainCommand::kSideBySideView:
     case MainCommand::kOverUnderView:
     case MainCommand::kFourWayView:
+        // The viewports are made anew: one under a drag would go with it.
+        if (ViewHoldsMouse()) {
+            PF_Beep();
+            return true;
+        }
         if (fDoc) {
             CreateViewports(what - MainCommand::kSingleView + 1, false, true);
             SelectLayoutButton(fLayout);

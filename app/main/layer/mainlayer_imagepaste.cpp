@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -169,6 +170,10 @@ void MainLayer::_OnMessagePasteImage(PF_Message* message)
         return;
     message->Get("clipboard", &gPasteboard);
     int result = 0;
+    if (message->HasKey("path") && fPastePanelUp) {
+        fChosenPastePath = message->GetString("path").Buffer();
+        return;
+    }
     if (message->HasKey("path")) {
         result = WritePendingImage(message->GetString("path").Buffer(), false);
     } else {
@@ -275,14 +280,23 @@ int MainLayer::PasteImageNamed(const PF_String& name, const PF_String& location)
             path = Candidate(folder, base, n);
         return WritePendingImage(path.Buffer(), library);
     }
-    // The panel answers with a message that carries only the path: the picture
-    // taken is written on the answer.
+    // The panel answers with a message that carries only the path. The
+    // documents are held while it is up, so that the picture taken goes into
+    // the document it was pasted in; it is written once they are let go, as
+    // the import it makes waits for them.
     std::string fileName = base.Buffer();
     if (!EndsWithPng(fileName))
         fileName += ".png";
-    PF_App::SaveFileDialog(Window(), AppText("/Windows/MainLayer/SaveImageWhere=Save image where?"), this,
-                           MainCommand::kPasteImage, fileName.c_str(), nullptr);
-    return 0;
+    fChosenPastePath.reset();
+    fPastePanelUp = true;
+    (void)RunHoldingDocuments([this, &fileName] {
+        PF_App::SaveFileDialog(Window(), AppText("/Windows/MainLayer/SaveImageWhere=Save image where?"), this,
+                               MainCommand::kPasteImage, fileName.c_str(), nullptr);
+        return 0;
+    });
+    fPastePanelUp = false;
+    const std::optional<std::string> chosen = std::exchange(fChosenPastePath, std::nullopt);
+    return chosen ? WritePendingImage(chosen->c_str(), false) : 0;
 }
 
 // A pasteboard without a picture is reported (-4), as is one whose picture

@@ -255,6 +255,42 @@ TEST_F(ImagePasteTest, ATabChosenWhileTheNameIsAskedLeavesThePasteInItsDocument)
     }
 }
 
+// The same while the save panel asks where the picture goes.
+TEST_F(ImagePasteTest, ATabChosenWhileTheSavePanelIsUpLeavesThePasteInItsDocument)
+{
+    const struct {
+        const char* name;
+        int notice;
+    } kCases[] = {{"another tab chosen", AppNotice::kDocumentActivated}, {"another tab closed", AppNotice::kDocumentClosed}};
+    OpenCommandWindow();
+    fApp->fPrefs.Set("ImagePasteSaveLocation", "Prompt");
+    const std::filesystem::path chosen = fFolder / "chosen.png";
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove(chosen);
+        NewDocument()->fDirty = false;
+        ZavoDoc* pasted = NewDocument();
+        pasted->fDirty = false;
+        ZavoDoc* other = Window()->DocumentAt(0);
+        Answer(PF_ModalAnswer::Callback("save", [&entry, other, chosen](PF_ModalRun& run) {
+            PF_Message notice(entry.notice);
+            notice.SetPtr("ZavoDoc", other);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            run.fChoosePath(chosen.c_str());
+        }));
+        Command(MainCommand::kEditPaste);
+        ProcessEvents();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(chosen));
+        EXPECT_EQ(pasted->CountLayers(), 2);
+        while (Window()->CurrentDocument()) {
+            Window()->CurrentDocument()->fDirty = false;
+            PF_Message close(MainCommand::kFileClose);
+            Window()->HandleMessage(&close);
+        }
+    }
+}
+
 // A paste that writes no picture says so and leaves no file: without a
 // picture on the clipboard, with one of no pixels, and when the disk takes no
 // more than a few bytes.

@@ -1251,6 +1251,32 @@ TEST_F(MainLayerTest, NoReloadFreesTheToolOfADrag)
     EXPECT_FALSE(view->IsButtonHeld(1));
 }
 
+// A layout chosen (by its key, say) while a drag runs in a viewport would
+// delete the viewport under the drag: the viewports stay until it ends.
+TEST_F(MainLayerTest, NoLayoutChangeDeletesTheViewportOfADrag)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kFourWayView);
+    ASSERT_EQ(Layer()->fLayout, 1);
+    EXPECT_EQ(Layer()->fViews[0], view);
+    Release(widget, inside);
+    EXPECT_FALSE(view->IsButtonHeld(1));
+    SendToLayer(MainCommand::kFourWayView);
+    EXPECT_EQ(Layer()->fLayout, 4);
+}
+
 TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
