@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Strict conversion of UTF-8 text to code points, for the text routines that
 // need whole characters (glyph lookup in outline fonts, text outlines).
 typedef unsigned char UTF8;
@@ -26,3 +28,7 @@ enum ConversionResult {
 // has could still begin a legal character.
 ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd,
                                     UTF32** targetStart, UTF32* targetEnd);
+
+// The UTF-8 bytes of one code point; nothing for a UTF-16 surrogate or a value
+// above U+10FFFF, which no well-formed text holds.
+std::string UTF8OfCodePoint(UTF32 c);

@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_clock.h"
 #include "pf_colorops.h"
+#include "pf_convertutf.h"
 #include "pf_deletionwatch.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -64,18 +65,7 @@ std::string KeyText(int key)
 {
     if (IsFunctionKey(key))
         return "F" + std::to_string(PF_Key::F1 - key + 1);
-    const auto c = static_cast<unsigned>(key);
-    if (key <= 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-        return std::string();
-    if (c < 0x80)
-        return std::string(1, static_cast<char>(c));
-    if (c < 0x800)
-        return {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
-    if (c < 0x10000)
-        return {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
-                static_cast<char>(0x80 | (c & 0x3f))};
-    return {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
-            static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
+    return key > 0 ? UTF8OfCodePoint(static_cast<UTF32>(key)) : std::string();
 }
 
 int TextWidth(const PF_Font* font, const char* text)

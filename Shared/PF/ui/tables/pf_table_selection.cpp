@@ -5,6 +5,7 @@
 
 #include "pf_basewidget.h"
 #include "pf_columnheaderbar.h"
+#include "pf_convertutf.h"
 #include "pf_deletionwatch.h"
 #include "pf_disclosure.h"
 #include "pf_keys.h"
@@ -42,21 +43,6 @@ bool ByVisibleIndex(const PF_TableItem* a, const PF_TableItem* b)
 bool IsCharacter(int key)
 {
     return key > 0 && key <= 0x10ffff && (key < 0xd800 || key > 0xdfff);
-}
-
-// A typed character as the UTF-8 the names are written in.
-std::string Utf8Of(int key)
-{
-    const auto c = static_cast<unsigned>(key);
-    if (c < 0x80)
-        return std::string(1, static_cast<char>(c));
-    if (c < 0x800)
-        return {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
-    if (c < 0x10000)
-        return {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
-                static_cast<char>(0x80 | (c & 0x3f))};
-    return {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
-            static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
 }
 
 // Only ASCII letters change: the bytes of other characters stay whole.
@@ -834,7 +820,8 @@ void PF_Table::TypeSelect(int key)
         fTypeSelectText = "";
         fTypeSelectRow = -1;
     }
-    std::string typed = Utf8Of(key);
+    // The typed character as the UTF-8 the names are written in.
+    std::string typed = UTF8OfCodePoint(static_cast<UTF32>(static_cast<unsigned>(key)));
     LowerAscii(typed);
     fTypeSelectText += typed.c_str();
     PF_TableColumn* column = fHeaderBar ? fHeaderBar->ColumnAt(fHeaderBar->ActiveTab()) : ColumnAt(0);
