@@ -1202,21 +1202,11 @@ TEST_F(MainLayerTest, ScriptsEditTheStyleTheStylePanelEdits)
 
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
 {
-    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
-    OpenWindow();
-    LoadScripts();
-    Send(MainCommand::kFileNew);
-    Layer()->UpdateRelevantTools();
-    ZavoView* view = Layer()->fCurView;
-    ASSERT_NE(view, nullptr);
-    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
-    const PF_Rect frame = view->LayerFrame();
-    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    Press(widget, inside);
-    ASSERT_TRUE(view->IsButtonHeld(1));
+    const QPoint inside = PressTheCanvasWithATool(ToolScriptText("ToolA"), false);
+    ASSERT_TRUE(Layer()->fCurView->IsButtonHeld(1));
     Layer()->ActivateTool(Layer()->RelevantTools()[0]);
     EXPECT_EQ(Layer()->fCurTool, nullptr);
-    Release(widget, inside);
+    Release(CanvasWidget(), inside);
     Layer()->ActivateTool(Layer()->RelevantTools()[0]);
     EXPECT_EQ(Layer()->fCurTool, Layer()->RelevantTools()[0]);
 }
@@ -1225,29 +1215,19 @@ TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
 // while the button is held: the release still reaches a loaded tool.
 TEST_F(MainLayerTest, NoReloadFreesTheToolOfADrag)
 {
-    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
-    OpenWindow();
-    ScriptManager& scripts = LoadScripts();
-    Send(MainCommand::kFileNew);
-    Layer()->UpdateRelevantTools();
-    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    const QPoint inside = PressTheCanvasWithATool(ToolScriptText("ToolA"), true);
     ZavoView* view = Layer()->fCurView;
-    ASSERT_NE(view, nullptr);
-    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
-    const PF_Rect frame = view->LayerFrame();
-    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    Press(widget, inside);
     ASSERT_TRUE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kReloadToolsAndBrushes);
-    const auto loaded = [&scripts](const ToolScript* tool) {
-        for (const auto& each : scripts.ToolScripts())
+    const auto loaded = [this](const ToolScript* tool) {
+        for (const auto& each : fZavo->fScriptManager->ToolScripts())
             if (each.get() == tool)
                 return true;
         return false;
     };
     EXPECT_TRUE(loaded(Layer()->fCurTool));
     EXPECT_TRUE(loaded(view->fTool));
-    Release(widget, inside);
+    Release(CanvasWidget(), inside);
     EXPECT_FALSE(view->IsButtonHeld(1));
 }
 
@@ -1255,23 +1235,13 @@ TEST_F(MainLayerTest, NoReloadFreesTheToolOfADrag)
 // delete the viewport under the drag: the viewports stay until it ends.
 TEST_F(MainLayerTest, NoLayoutChangeDeletesTheViewportOfADrag)
 {
-    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
-    OpenWindow();
-    LoadScripts();
-    Send(MainCommand::kFileNew);
-    Layer()->UpdateRelevantTools();
-    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    const QPoint inside = PressTheCanvasWithATool(ToolScriptText("ToolA"), true);
     ZavoView* view = Layer()->fCurView;
-    ASSERT_NE(view, nullptr);
-    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
-    const PF_Rect frame = view->LayerFrame();
-    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    Press(widget, inside);
     ASSERT_TRUE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kFourWayView);
     ASSERT_EQ(Layer()->fLayout, 1);
     EXPECT_EQ(Layer()->fViews[0], view);
-    Release(widget, inside);
+    Release(CanvasWidget(), inside);
     EXPECT_FALSE(view->IsButtonHeld(1));
     SendToLayer(MainCommand::kFourWayView);
     EXPECT_EQ(Layer()->fLayout, 4);

@@ -155,6 +155,24 @@ protected:
         fZavo->fScriptManager->ReloadScripts();
         return *fZavo->fScriptManager;
     }
+    // A new document's current view pressed in its middle with the button held,
+    // `toolScript` loaded as the only tool and, when `activate`, made the
+    // current tool first: the point pressed, for the release.
+    QPoint PressTheCanvasWithATool(const std::string& toolScript, bool activate)
+    {
+        Write(At("scripts/factory/Tool/a.lua"), toolScript);
+        OpenWindow();
+        LoadScripts();
+        Send(MainCommand::kFileNew);
+        Layer()->UpdateRelevantTools();
+        if (activate)
+            Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+        const PF_Rect frame = Layer()->fCurView->LayerFrame();
+        const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        Press(CanvasWidget(), inside);
+        return inside;
+    }
+    QWidget* CanvasWidget() { return static_cast<QWidget*>(Window()->fSystemWindow); }
     // Loads the shipped tool scripts, copied under "scripts/factory".
     ScriptManager& LoadFactoryScripts()
     {
