@@ -182,6 +182,8 @@ void PF_StaticPicture::SetValue(PF_Message* value, bool redraw, bool notify)
         fImage = static_cast<const PF_image*>(value->GetPtr(ImageKey.Buffer()));
     if (value->HasKey(AltImageKey.Buffer()))
         fAltImage = static_cast<const PF_image*>(value->GetPtr(AltImageKey.Buffer()));
+    // Taken before the label, so that a picture deleted meanwhile frees them too.
+    TakeBadgesFrom(value->GetMessage(BadgesKey.Buffer()));
     if (fField) {
         // An observer of the label may delete the picture (its row going).
         const PF_DeletionWatch self(this);
@@ -191,7 +193,6 @@ void PF_StaticPicture::SetValue(PF_Message* value, bool redraw, bool notify)
     }
     if (value->HasKey(URLKey.Buffer()))
         fURL = value->GetString(URLKey.Buffer());
-    TakeBadgesFrom(value->GetMessage(BadgesKey.Buffer()));
     if (fResizeToFit)
         _UpdateShape();
     if (fCopyImages)

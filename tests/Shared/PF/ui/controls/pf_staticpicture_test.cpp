@@ -124,6 +124,9 @@ TEST_F(PF_StaticPictureTest, APictureDeletedByAnObserverOfItsLabelIsLeftAlone)
     value.SetPtr(PF_StaticPicture::ImageKey.Buffer(), Record(fBlue));
     value.Set(PF_StaticPicture::LabelKey.Buffer(), "renamed");
     value.Set(PF_StaticPicture::URLKey.Buffer(), "https://example.org/");
+    auto* badges = new PF_Message;
+    badges->SetPtr("0", new PF_PictureBadge {fBlue.get(), PF_Point(1, 1), true});
+    value.Set(PF_StaticPicture::BadgesKey.Buffer(), badges);
     picture->SetValue(&value, true, true);
     EXPECT_TRUE(closer.Deleted());
 }
