@@ -1,5 +1,6 @@
 #include "pf_combobox.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -196,6 +197,8 @@ void PF_ComboBox::ChooseItem(int index)
     if (!fField || !item || item->fCommand != kChoiceCommand)
         return;
     const PF_String chosen = item->fText;
+    // An observer of the new text may delete the box (its dialog closing).
+    const PF_DeletionWatch self(this);
     if (!fAppend) {
         fField->SetValue(chosen.Buffer(), true, true);
     } else {
@@ -215,6 +218,8 @@ void PF_ComboBox::ChooseItem(int index)
             fField->SetValue(text.Buffer(), true, true);
         }
     }
+    if (self.Gone() || !fField)
+        return;
     if (fField->AcceptsFocus()) {
         PF_View::GainFocus(fField);
         fField->MoveInsertionPointToEnd();

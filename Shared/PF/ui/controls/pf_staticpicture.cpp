@@ -1,5 +1,6 @@
 #include "pf_staticpicture.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_openurl.h"
@@ -181,11 +182,17 @@ void PF_StaticPicture::SetValue(PF_Message* value, bool redraw, bool notify)
         fImage = static_cast<const PF_image*>(value->GetPtr(ImageKey.Buffer()));
     if (value->HasKey(AltImageKey.Buffer()))
         fAltImage = static_cast<const PF_image*>(value->GetPtr(AltImageKey.Buffer()));
-    if (fField)
+    // Taken before the label, so that a picture deleted meanwhile frees them too.
+    TakeBadgesFrom(value->GetMessage(BadgesKey.Buffer()));
+    if (fField) {
+        // An observer of the label may delete the picture (its row going).
+        const PF_DeletionWatch self(this);
         fField->SetValue(value->GetString(LabelKey.Buffer()).Buffer(), redraw, notify);
+        if (self.Gone())
+            return;
+    }
     if (value->HasKey(URLKey.Buffer()))
         fURL = value->GetString(URLKey.Buffer());
-    TakeBadgesFrom(value->GetMessage(BadgesKey.Buffer()));
     if (fResizeToFit)
         _UpdateShape();
     if (fCopyImages)

@@ -174,6 +174,20 @@ TEST_F(PF_ComboBoxTest, ChangesOfTheFieldAreChangesOfTheBox)
     EXPECT_EQ(clone->PopupButton()->Menu()->CountItems(), 2);
 }
 
+// Both ways a choice sets the text, with an observer that deletes the box.
+TEST_F(PF_ComboBoxTest, ABoxDeletedByAnObserverOfItsChoiceIsLeftAlone)
+{
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appending" : "replacing");
+        PF_ComboBox* box = Box({"a", "b"}, "x");
+        box->SetAppending(append);
+        box->SetSeparator(",");
+        PF_DeleteOnChange closer(box);
+        box->ChooseItem(1);
+        EXPECT_TRUE(closer.Deleted());
+    }
+}
+
 TEST_F(PF_ComboBoxTest, ThePopupButtonBelongsToItsBoxAndACopysToTheCopy)
 {
     PF_ComboBox* box = Box({"a", "b"});

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Installs the built-in fonts as the interface fonts for one scope.
@@ -78,6 +79,30 @@ private:
     PF_Object* fObject;
     std::string fName;
     std::vector<std::string>* fLog;
+};
+
+// Takes the view out of its parent and deletes it once its "WidgetValue" has
+// changed, as a dialog closing on a new value does.
+class PF_DeleteOnChange {
+public:
+    explicit PF_DeleteOnChange(PF_View* view) : fView(view)
+    {
+        view->AddKeyValueObserver(Notify, 0, "WidgetValue", this);
+    }
+    bool Deleted() const { return fView == nullptr; }
+
+private:
+    static void Notify(PF_Object*, const char*, void* context, PF_Message*)
+    {
+        auto* self = static_cast<PF_DeleteOnChange*>(context);
+        if (!self->fView)
+            return;
+        if (PF_View* parent = self->fView->Parent())
+            parent->RemoveChild(self->fView);
+        delete std::exchange(self->fView, nullptr);
+    }
+
+    PF_View* fView;
 };
 
 // A table's data source that rebuilds its rows on a cell's change: deletes

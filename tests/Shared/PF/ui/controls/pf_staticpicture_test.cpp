@@ -113,6 +113,24 @@ TEST_F(PF_StaticPictureTest, AValueReplacesLabelAndBadgesAndKeepsWhatItLeavesOut
     EXPECT_EQ(previous->GetPtr(PF_StaticPicture::ImageKey.Buffer()), Record(fRed));
 }
 
+TEST_F(PF_StaticPictureTest, APictureDeletedByAnObserverOfItsLabelIsLeftAlone)
+{
+    PF_TextControlConfig config;
+    config.fText = "label";
+    auto* picture = Add(new PF_StaticPicture(fRed.get(), nullptr, FOLLOW_LEFT | FOLLOW_TOP, &config));
+    picture->SetResizesToFit(true);
+    PF_DeleteOnChange closer(picture);
+    PF_Message value;
+    value.SetPtr(PF_StaticPicture::ImageKey.Buffer(), Record(fBlue));
+    value.Set(PF_StaticPicture::LabelKey.Buffer(), "renamed");
+    value.Set(PF_StaticPicture::URLKey.Buffer(), "https://example.org/");
+    auto* badges = new PF_Message;
+    badges->SetPtr("0", new PF_PictureBadge {fBlue.get(), PF_Point(1, 1), true});
+    value.Set(PF_StaticPicture::BadgesKey.Buffer(), badges);
+    picture->SetValue(&value, true, true);
+    EXPECT_TRUE(closer.Deleted());
+}
+
 // A table stretches a picture to its cell: a label beside the image then gets
 // what the image leaves, so a text set later than the first shows whole.
 TEST_F(PF_StaticPictureTest, AStretchedPictureGivesItsSideLabelTheRestOfItsWidth)
