@@ -260,13 +260,16 @@ void PF_DynamicText::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
 
 void PF_DynamicText::SetValue(const char* text, bool redraw, bool notify)
 {
+    // The text may be one this read-out keeps (going back to its previous
+    // text): it is taken before either is overwritten.
+    const PF_String value(text);
     fPreviousValue = fValue;
     // An observer told before the change may delete this text.
     const PF_DeletionWatch self(this);
     const bool announced = WillChangeValue(notify);
     if (self.Gone())
         return;
-    fValue = text;
+    fValue = value;
     if (redraw)
         RedrawWidget();
     DidChangeValue(announced);

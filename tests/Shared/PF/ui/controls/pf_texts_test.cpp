@@ -129,6 +129,16 @@ TEST_F(PF_TextsTest, ADynamicTextTellsItsObserversOfEverySetAndFormatsNumbers)
     EXPECT_EQ(static_cast<PF_DynamicText*>(clone.get())->PreviousValue(), PF_String(""));
 }
 
+// Going back to the previous text hands the read-out a text it keeps itself.
+TEST_F(PF_TextsTest, ADynamicTextTakesBackItsPreviousText)
+{
+    auto* text = Add(new PF_DynamicText("a text longer than the small buffer", 120, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP));
+    text->SetValue("b", true, true);
+    text->SetValue(text->PreviousValue().Buffer(), true, true);
+    EXPECT_EQ(text->Value(), PF_String("a text longer than the small buffer"));
+    EXPECT_EQ(text->PreviousValue(), PF_String("b"));
+}
+
 // An observer of the read-out may delete it, before the change or after it:
 // the new value then goes nowhere.
 TEST_F(PF_TextsTest, ADynamicTextDeletedByItsObserverTakesNoValue)
