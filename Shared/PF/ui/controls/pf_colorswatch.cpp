@@ -287,6 +287,9 @@ void PF_ColorSwatch::OnMouseDown(PF_Point where, int button, unsigned int modifi
         if (self.Gone())
             return;
     }
+    // A second press during a drag belongs to it: the value is its preview.
+    if (fTracking)
+        return;
     if (fHasEyedropper && fEyedropper && fEyedropperRect.Contains(where)) {
         fColorBeforeDrag = fValue;
         fTracking = true;

@@ -496,7 +496,7 @@ void PF_ColorPicker::AlphaFromPoint(PF_Point p)
 
 PF_String PF_ColorPicker::HexText(rgb_color color)
 {
-    char text[8];
+    char text[8] = {};
     std::snprintf(text, sizeof text, "%02x%02x%02x", color.r, color.g, color.b);
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -496,3 +496,35 @@ TEST_F(PF_ColorSwatchTest, ASwatchClosedByTheFieldItTakesTheKeyboardFromStartsNo
         other->CloseChild();
     }
 }
+
+// A second press on the eyedropper during its drag (another button, with the
+// pointer back over it) is part of that drag: a release over the swatch still
+// brings back the colour from before it, not the preview its receiver never got.
+TEST_F(PF_ColorSwatchTest, ASecondPressDuringAnEyedropperDragKeepsTheColourFromBeforeIt)
+{
+    QWidget patch;
+    patch.setGeometry(100, 100, 40, 40);
+    patch.setAutoFillBackground(true);
+    QPalette palette = patch.palette();
+    palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0x99));
+    patch.setPalette(palette);
+    patch.show();
+    QCoreApplication::processEvents();
+    const QPoint keptPointer = QCursor::pos();
+    QCursor::setPos(120, 120);
+
+    PF_ColorSwatch* swatch = Swatch(rgb_color {200, 10, 10, 90});
+    const PF_Rect dropper = swatch->EyedropperRect();
+    const PF_Point onDropper = InWindow(swatch, dropper.left, dropper.top);
+    Down(onDropper);
+    MoveHeld(InWindow(swatch, 100, 60));
+    ASSERT_EQ(swatch->Value(), (rgb_color {0x33, 0x66, 0x99, 90})) << "previewed";
+    MoveHeld(onDropper);
+    fWindow->OnMouseDown(onDropper, 2, 0, nullptr);
+    fWindow->OnMouseUp(InWindow(swatch, 5, 5), 2, 0, nullptr);
+    QCursor::setPos(keptPointer);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(swatch->Value(), (rgb_color {200, 10, 10, 90}));
+    EXPECT_TRUE(fReceiver->fLog.empty());
+}
