@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -125,6 +126,21 @@ protected:
         swatch->InitBackground();
         swatch->RedrawWidget();
         return swatch;
+    }
+    // A window of one colour, 40 pixels square at (100, 100) on the screen,
+    // shown with the pointer over its middle.
+    static std::unique_ptr<QWidget> ShowAPatchUnderThePointer()
+    {
+        auto patch = std::make_unique<QWidget>();
+        patch->setGeometry(100, 100, 40, 40);
+        patch->setAutoFillBackground(true);
+        QPalette palette = patch->palette();
+        palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0x99));
+        patch->setPalette(palette);
+        patch->show();
+        QCoreApplication::processEvents();
+        QCursor::setPos(120, 120);
+        return patch;
     }
     Receiver* fReceiver = nullptr;
 };
@@ -435,16 +451,8 @@ TEST_F(PF_ColorSwatchTest, TheSwatchsWindowTakesTheKeyboardBackWhenThePickerClos
 // and nothing where no window lies.
 TEST_F(PF_ColorSwatchTest, AnEyedropperReleasedWhereTheScreenCannotBeReadTakesNothing)
 {
-    QWidget patch;
-    patch.setGeometry(100, 100, 40, 40);
-    patch.setAutoFillBackground(true);
-    QPalette palette = patch.palette();
-    palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0x99));
-    patch.setPalette(palette);
-    patch.show();
-    QCoreApplication::processEvents();
     const QPoint keptPointer = QCursor::pos();
-    QCursor::setPos(120, 120);
+    const std::unique_ptr<QWidget> patch = ShowAPatchUnderThePointer();
 
     PF_ColorSwatch* swatch = Swatch(rgb_color {200, 10, 10, 90});
     const PF_Rect dropper = swatch->EyedropperRect();
@@ -502,16 +510,8 @@ TEST_F(PF_ColorSwatchTest, ASwatchClosedByTheFieldItTakesTheKeyboardFromStartsNo
 // brings back the colour from before it, not the preview its receiver never got.
 TEST_F(PF_ColorSwatchTest, ASecondPressDuringAnEyedropperDragKeepsTheColourFromBeforeIt)
 {
-    QWidget patch;
-    patch.setGeometry(100, 100, 40, 40);
-    patch.setAutoFillBackground(true);
-    QPalette palette = patch.palette();
-    palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0x99));
-    patch.setPalette(palette);
-    patch.show();
-    QCoreApplication::processEvents();
     const QPoint keptPointer = QCursor::pos();
-    QCursor::setPos(120, 120);
+    const std::unique_ptr<QWidget> patch = ShowAPatchUnderThePointer();
 
     PF_ColorSwatch* swatch = Swatch(rgb_color {200, 10, 10, 90});
     const PF_Rect dropper = swatch->EyedropperRect();
