@@ -52,6 +52,13 @@ protected:
         list->Table()->Redraw();
         return list;
     }
+    // A click on the shown row `row` of a list's table, drawn first.
+    void ClickRow(PF_Table* table, int row)
+    {
+        table->Redraw();
+        const PF_Rect rect = table->RectForRow(row);
+        ClickAt(PF_Point(table->LayerFrame().left + 50, table->LayerFrame().top + (rect.top + rect.bottom) / 2));
+    }
     template <typename List>
     static std::vector<std::string> Rows(const List* list)
     {
@@ -427,11 +434,6 @@ TEST_F(PF_ListsTest, TheOwnerMayChangeTheListFromItsMessage)
         std::function<void()> fOnSelection;
         bool fBusy = false;
     };
-    const auto clickRow = [this](PF_Table* table, int row) {
-        table->Redraw();
-        const PF_Rect rect = table->RectForRow(row);
-        ClickAt(PF_Point(table->LayerFrame().left + 50, table->LayerFrame().top + (rect.top + rect.bottom) / 2));
-    };
     const struct {
         const char* name;
         std::function<void(PF_ImageTextList*)> meanwhile;
@@ -439,14 +441,14 @@ TEST_F(PF_ListsTest, TheOwnerMayChangeTheListFromItsMessage)
         std::vector<std::string> rows;
     } cases[] = {
         {"the clicked row removed", [](PF_ImageTextList* list) { list->RemoveItem(list->SelItem()); },
-         [&](PF_ImageTextList* list) { clickRow(list->Table(), 2); }, {"r0", "r1", "r3"}},
+         [&](PF_ImageTextList* list) { ClickRow(list->Table(), 2); }, {"r0", "r1", "r3"}},
         {"every item renewed on a click",
          [](PF_ImageTextList* list) {
              list->DisposeImageTextInfos();
              list->Table()->ReloadData();
              list->AddItem("new", false);
          },
-         [&](PF_ImageTextList* list) { clickRow(list->Table(), 1); }, {"new"}},
+         [&](PF_ImageTextList* list) { ClickRow(list->Table(), 1); }, {"new"}},
         {"another row removed during a removal", [](PF_ImageTextList* list) { list->RemoveItem(0); },
          [](PF_ImageTextList* list) { list->RemoveItem(1); }, {"r2", "r3"}},
         {"a dragged row removed during its drop",
@@ -498,18 +500,13 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
         int fCode = kListMessage;
         PF_BaseWidget* fList = nullptr;
     };
-    const auto clickRow = [this](PF_Table* table, int row) {
-        table->Redraw();
-        const PF_Rect rect = table->RectForRow(row);
-        ClickAt(PF_Point(table->LayerFrame().left + 50, table->LayerFrame().top + (rect.top + rect.bottom) / 2));
-    };
     const struct {
         const char* name;
         std::function<void(PF_TextList*)> text;
         std::function<void(PF_ImageTextList*)> image;
     } cases[] = {
-        {"a click", [&](PF_TextList* list) { clickRow(list->Table(), 2); },
-         [&](PF_ImageTextList* list) { clickRow(list->Table(), 2); }},
+        {"a click", [&](PF_TextList* list) { ClickRow(list->Table(), 2); },
+         [&](PF_ImageTextList* list) { ClickRow(list->Table(), 2); }},
         {"type-select", [](PF_TextList* list) { list->Table()->OnKeyDown('c', 0, 'c'); },
          [](PF_ImageTextList* list) { list->Table()->OnKeyDown('c', 0, 'c'); }},
         {"a chosen row", [](PF_TextList* list) { list->SetSelItem(1); },
