@@ -6,6 +6,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "offscreenwindowapplication.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
@@ -312,13 +313,7 @@ TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
 // the view that had gone.
 TEST_F(ScriptTraceTest, APassThatClosesTheViewLeavesNoImage)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "trace";
-    char* argv[] = {name};
-    QApplication application(argc, argv);
-    const bool openGL = ZavoGlobals::DisableAllOpenGL;
-    ZavoGlobals::DisableAllOpenGL = true;
+    const OffscreenWindowApplication application("trace");
     static PF_Wnd* window = nullptr;
     {
         ScriptLock lock;
@@ -360,6 +355,4 @@ function Tool:Restore(si) restored = tostring(si:RestoreTracingImage()) end)"),
     EXPECT_EQ(Number("traced"), -1);
     EXPECT_EQ(Text("restored"), "false");
     EXPECT_EQ(fLayer->Mesh()->CountShapes(), 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZavoGlobals::DisableAllOpenGL = openGL;
 }

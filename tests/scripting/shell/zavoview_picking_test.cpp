@@ -13,6 +13,7 @@
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "offscreenwindowapplication.h"
 #include "pf_layer.h"
 #include "pf_wnd.h"
 #include "scriptapitest.h"
@@ -568,13 +569,7 @@ TEST_F(ZavoViewPickingTest, HostilePickSizesAndLayersPickSoundly)
 // the pick works on: the pick then looks at what the document holds after it.
 TEST_F(ZavoViewPickingTest, APickLooksAtTheDocumentAsThePassItWaitsForLeftIt)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "picking";
-    char* argv[] = {name};
-    QApplication application(argc, argv);
-    const bool openGL = ZavoGlobals::DisableAllOpenGL;
-    ZavoGlobals::DisableAllOpenGL = true;
+    const OffscreenWindowApplication application("picking");
     {
         ScriptLock lock;
         // The document keeps its last top-level layer.
@@ -631,8 +626,6 @@ TEST_F(ZavoViewPickingTest, APickLooksAtTheDocumentAsThePassItWaitsForLeftIt)
         EXPECT_EQ(fDoc.CountLayers(), 1);
         delete window;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZavoGlobals::DisableAllOpenGL = openGL;
 }
 
 // A pick waits for the pass the canvas asked for; a tool whose script closes
@@ -640,13 +633,7 @@ TEST_F(ZavoViewPickingTest, APickLooksAtTheDocumentAsThePassItWaitsForLeftIt)
 // leaves the pick nothing to give and no view to touch.
 TEST_F(ZavoViewPickingTest, APickGivesNothingWhenThePassItWaitsForClosesTheView)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "picking";
-    char* argv[] = {name};
-    QApplication application(argc, argv);
-    const bool openGL = ZavoGlobals::DisableAllOpenGL;
-    ZavoGlobals::DisableAllOpenGL = true;
+    const OffscreenWindowApplication application("picking");
     AddSquare(AddVectorLayer(), 0, 0, 0.5f);
     static PF_Wnd* window = nullptr;
     {
@@ -687,6 +674,4 @@ TEST_F(ZavoViewPickingTest, APickGivesNothingWhenThePassItWaitsForClosesTheView)
         delete window;
         window = nullptr;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZavoGlobals::DisableAllOpenGL = openGL;
 }
