@@ -81,6 +81,8 @@ int64_t PF_AudioExtractor::FrameLimit(int channels)
 // costs no memory, and counts the frames that really came. A file that gives no
 // frame here is left to FFmpeg: a WAV whose recorder stopped before it wrote the
 // header's sizes claims none, while FFmpeg reads its samples to the file's end.
+// So is an MPEG stream that ends before the length it was measured at: libsndfile
+// stops where an MP3 changes its channels or rate, FFmpeg converts every part.
 bool PF_AudioExtractor::ReadWithSndfile(const char* path, const std::atomic<bool>* stop)
 {
     SF_INFO info{};
@@ -107,7 +109,8 @@ bool PF_AudioExtractor::ReadWithSndfile(const char* path, const std::atomic<bool
     fSeekable = info.seekable;
     fSampleCount = static_cast<uint32_t>(fOwned.size());
     fSamples = fOwned.empty() ? nullptr : fOwned.data();
-    return read > 0 || (stop && stop->load());
+    const bool mpegEndedEarly = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && read < wanted;
+    return (read > 0 && !mpegEndedEarly) || (stop && stop->load());
 }
 
 void PF_AudioExtractor::ReadWithFFmpeg(const char* path, const std::atomic<bool>* stop)

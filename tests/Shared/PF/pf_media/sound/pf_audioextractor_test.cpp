@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <csignal>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,30 @@ TEST_F(PF_AudioExtractorTest, AWavWhoseHeaderSizesWereNeverWrittenHoldsItsSample
     for (size_t i = 0; i < expected.size(); ++i)
         largest = std::max(largest, std::fabs(double(sound.fSamples[i]) - expected[i]));
     EXPECT_LT(largest, 1e-4);
+}
+
+// An MP3 that changes from mono to stereo part way is read to its end, as
+// FFmpeg reads it, not only up to the change.
+TEST_F(PF_AudioExtractorTest, AnMp3ThatChangesItsChannelsMidwayIsReadWhole)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    std::string joined;
+    for (const auto& [name, seconds, channels] : {std::tuple{"mono.mp3", "1", "1"}, {"stereo.mp3", "2", "2"}}) {
+        bool made = false;
+        RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
+                    seconds, "-ac", channels, "-c:a", "libmp3lame", "-write_xing", "0", At(name)},
+                   &made);
+        ASSERT_TRUE(made);
+        joined += ReadFile(At(name));
+    }
+    const std::string path = WriteFile("changing.mp3", joined);
+    const std::string reference = RunProgram({"ffmpeg", "-v", "quiet", "-i", path, "-ac", "1", "-f", "f32le", "-"});
+    const PF_AudioExtractor sound(path.c_str(), false);
+    ASSERT_NE(sound.fSamples, nullptr);
+    ASSERT_EQ(sound.fChannels, 1);
+    EXPECT_NEAR(double(sound.fFrames) / 44100, double(reference.size() / sizeof(float)) / 44100, 0.05);
+    EXPECT_GT(double(sound.fFrames) / 44100, 2.9) << "the stereo part after the change is kept";
 }
 
 // What is no sound file gives no samples, and neither blocks nor fails.
