@@ -149,7 +149,10 @@ void PF_ColorSwatch::HandleMessage(PF_Message* message)
         rgb_color colour {};
         if (!message->Get("color", &colour))
             return;
+        const PF_DeletionWatch self(this);  // an observer of the value may rebuild the panel
         SetValue(colour, true, true);
+        if (self.Gone())
+            return;
     }
     PF_View::HandleMessage(message);
 }

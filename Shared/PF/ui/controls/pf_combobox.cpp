@@ -131,9 +131,12 @@ PF_Message* PF_ComboBox::ValueForKey(const char* key)
     PF_Menu* menu = fPopup ? fPopup->Menu() : nullptr;
     if (key && MenuItemsKey == key && menu) {
         // Keyed one by one, a menu of thousands of items would take minutes.
+        // The empty menu's text is no item: given back, it would become one.
         std::vector<PF_String> keys, texts;
         for (int i = 0; i < menu->CountItems(); ++i) {
-            keys.emplace_back(std::to_string(i + 1).c_str());
+            if (menu->ItemAt(i)->fCommand != kChoiceCommand)
+                continue;
+            keys.emplace_back(std::to_string(keys.size() + 1).c_str());
             texts.push_back(menu->ItemAt(i)->fText);
         }
         auto* items = new PF_Message;

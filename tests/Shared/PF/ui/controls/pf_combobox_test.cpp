@@ -107,6 +107,24 @@ TEST_F(PF_ComboBoxTest, AnEmptyMenuShowsItsTextAsADisabledItem)
     EXPECT_EQ(plain->PopupButton()->Menu()->CountItems(), 0) << "without an empty-menu text";
 }
 
+// The empty menu's text is not one of the items the box reports, so its
+// items given back leave the other box empty too, its text disabled.
+TEST_F(PF_ComboBoxTest, AnEmptyMenusTextTravelsAsNoItem)
+{
+    PF_ComboBox* empty = Box({}, "x", "<No Tags Defined>");
+    std::unique_ptr<PF_Message> items(empty->ValueForKey(PF_ComboBox::MenuItemsKey.Buffer()));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->CountKeys(), 0);
+    PF_ComboBox* other = Box({"old"}, "y", "<No Tags Defined>");
+    PF_Message value;
+    value.Set(PF_ComboBox::MenuItemsKey.Buffer(), items.release());
+    other->TakeObjectValueFrom(&value, true, true);
+    PF_Menu* menu = other->PopupButton()->Menu();
+    ASSERT_EQ(menu->CountItems(), 1);
+    EXPECT_FALSE(menu->ItemAt(0)->fEnabled);
+    EXPECT_NE(menu->ItemAt(0)->fCommand, PF_ComboBox::kChoiceCommand);
+}
+
 TEST_F(PF_ComboBoxTest, TheMenuItemsTravelAsAValue)
 {
     PF_ComboBox* box = Box({"x", "y"}, "text");

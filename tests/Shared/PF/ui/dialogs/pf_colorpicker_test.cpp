@@ -494,6 +494,47 @@ TEST_F(PF_ColorPickerTest, ASwatchDeletedWhileItsPickerIsUpIsSentNothingMore)
     }
 }
 
+// Deletes the swatch it watches once the swatch's colour has changed, as a
+// panel rebuilt by that change does.
+struct SwatchDeleter {
+    static void Notify(PF_Object*, const char*, void* context, PF_Message* change)
+    {
+        auto* self = static_cast<SwatchDeleter*>(context);
+        if (!change->GetBool(PFKeyValueChangeNotificationIsPriorKey) && self->fLayer->fSwatch)
+            self->fLayer->DropSwatch();
+    }
+    SwatchDroppingLayer* fLayer;
+};
+
+TEST_F(PF_ColorPickerTest, ASwatchDeletedByAnObserverOfItsColourPassesNothingOn)
+{
+    PF_Wnd window;
+    auto* layer = new SwatchDroppingLayer(200, 100);
+    auto* swatch = new PF_ColorSwatch(rgb_color {10, 20, 30, 255}, kSwatchId, false);
+    swatch->SetConstantMessages(true);
+    layer->AddChild(swatch);
+    layer->fSwatch = swatch;
+    swatch->MoveTo(10, 10);
+    window.AddLayer(layer);
+    swatch->InitBackground();
+    SwatchDeleter deleter {layer};
+    swatch->AddKeyValueObserver(SwatchDeleter::Notify, PFKeyValueObservingOptionPrior, "WidgetValue", &deleter);
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        ASSERT_NE(picker, nullptr);
+        Type(picker->HexField(), "00ff00");
+        PF_Message ok(PF_Dialog::kOK);
+        picker->fDefaultButton->SendMessage(&ok);
+    }));
+    const PF_Rect area = swatch->ColorArea();
+    window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(layer->fSwatch, nullptr);
+    EXPECT_EQ(std::count(layer->fCodes.begin(), layer->fCodes.end(), kSwatchId), 0)
+        << "the deleted swatch passed its colour on";
+}
+
 // The picker's eyedropper is the swatch's picture, recoloured to the interface
 // colours like it, not the plain resource.
 TEST_F(PF_ColorPickerTest, TheEyedropperIsTheSwatchesPicture)
