@@ -137,8 +137,10 @@ bool ZavoWnd::MayExport(int what) const
     if (!fDoc)
         return false;
     if (what == MainCommand::kFileExportSpine) {
+        // A layer shown only while editing writes nothing: an empty file would
+        // take the place of the one chosen.
         const ZavoLayer* layer = fDoc->SelLayer();
-        return layer && layer->IsBoneType();
+        return layer && layer->IsBoneType() && !layer->IsEditOnly();
     }
     return true;
 }

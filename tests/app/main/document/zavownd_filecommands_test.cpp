@@ -6,6 +6,7 @@
 
 #include "animwnd.h"
 #include "batchexportwnd.h"
+#include "bonelayer.h"
 #include "exportanimation.h"
 #include "exporterlauncher.h"
 #include "exportsettingsdlog.h"
@@ -62,6 +63,7 @@
 #include <filesystem>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <fstream>
 #include <thread>
@@ -249,6 +251,32 @@ TEST_F(FileCommandsTest, WithoutADocumentOrABoneLayerNoPanelOpens)
     Send(MainCommand::kFileExportSpine);
     SendWithPath(MainCommand::kFileExportSpine, At("skeleton.anim"));
     EXPECT_FALSE(fs::exists(At("skeleton.anim")));
+}
+
+// A bone layer shown only while editing is left out of every export: its
+// skeleton export would put an empty file in the place of the one chosen.
+TEST_F(FileCommandsTest, ASkeletonExportOfALayerShownOnlyWhileEditingLeavesTheFileThere)
+{
+    ZavoDoc* doc = NewDocument();
+    auto* rig = new BoneLayer;
+    doc->AddLayer(rig);
+    doc->SetSelLayer(rig, false, true);
+    const std::string path = At("skeleton.anim");
+    {
+        std::ofstream(path) << "earlier";
+    }
+    const auto contents = [&path] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    rig->SetEditOnly(true);
+    Send(MainCommand::kFileExportSpine);  // any panel would fail the test: no answer is queued
+    SendWithPath(MainCommand::kFileExportSpine, path);
+    EXPECT_EQ(contents(), "earlier");
+
+    rig->SetEditOnly(false);
+    SendWithPath(MainCommand::kFileExportSpine, path);
+    EXPECT_NE(contents().find("\"bones\""), std::string::npos) << contents();
 }
 
 TEST_F(FileCommandsTest, ThePanelProposesTheNameBesideTheDocument)
