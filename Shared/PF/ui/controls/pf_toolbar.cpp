@@ -277,10 +277,16 @@ void PF_ToolBar::SetRollOver(int index)
 void PF_ToolBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
-    if (!IsEnabled() || fPressedButton < 0)
+    if (fPressedButton < 0)
         return;
     const int pressed = fPressedButton;
     fPressedButton = -1;
+    // A bar disabled while a button was held lets it go: it would otherwise
+    // stay drawn down and keep the pointer from rolling over other buttons.
+    if (!IsEnabled()) {
+        RedrawWidget();
+        return;
+    }
     // A button disabled while it was held (its tool no longer applies) does not act.
     if (SelectButton(where) == pressed && fButtons[pressed].fEnabled)
         Complete(pressed);

@@ -149,6 +149,19 @@ TEST_F(PF_ToolBarTest, AButtonDisabledWhileHeldDoesNotActOnTheRelease)
     EXPECT_TRUE(fLayer->fCodes.empty());
 }
 
+TEST_F(PF_ToolBarTest, ABarDisabledWhileAButtonIsHeldLetsItGoOnTheRelease)
+{
+    MakeBar(true);
+    Down(InWindow(fBar, 12, 10));
+    fBar->Enable(false);
+    Up(InWindow(fBar, 12, 10));
+    fBar->Enable(true);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal)) << "not drawn down after the release";
+    fWindow->OnMouseMove(InWindow(fBar, 60, 5), 0, nullptr);
+    EXPECT_EQ(PixelOf(fBar, 60, 10), Opaque(kRollOver)) << "the pointer rolls over again";
+}
+
 TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
 {
     MakeBar(true);
