@@ -260,6 +260,15 @@ void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     }
 }
 
+// A pointer that leaves the window straight from a button leaves the button:
+// it is no longer lit and its owner hears of it, as on a move into a gap.
+void PF_ToolBar::OnMouseExitedWnd()
+{
+    PF_BaseWidget::OnMouseExitedWnd();
+    if (fPressedButton < 0)
+        SetRollOver(-1);
+}
+
 void PF_ToolBar::SetRollOver(int index)
 {
     if (!fRollOver || index == fRollOverButton || (index < 0 && fRollOverButton < 0))
