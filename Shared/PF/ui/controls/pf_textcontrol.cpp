@@ -373,6 +373,7 @@ PF_BaseWidget* PF_TextControl::Clone()
     clone->fUnchangedMessage = fUnchangedMessage;
     clone->fConstantMessages = fConstantMessages;
     clone->fNoNativeEditing = fNoNativeEditing;
+    clone->fSingleLineNative = fSingleLineNative;
     if (clone->fLabelWidth < fLabelWidth)
         clone->fLabelWidth = fLabelWidth;  // a column widened to line up with other labels
     // Made to fit its text, the copy cut nothing; at the template's size it shows the template's cut.
