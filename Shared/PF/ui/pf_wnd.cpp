@@ -876,11 +876,16 @@ PF_View* PF_Wnd::DeepestViewAt(PF_Point where, PF_Point* local) const
 
 void PF_Wnd::OnMouseExited()
 {
-    // Copies: a handler may change the stacks.
-    for (PF_Layer* layer : std::vector<PF_Layer*>(fPopupLayers))
-        layer->OnMouseExitedWnd();
-    for (PF_Layer* layer : std::vector<PF_Layer*>(fLayers))
-        layer->OnMouseExitedWnd();
+    // Copies: a handler may change the stacks, and a layer closed meanwhile
+    // hears nothing.
+    const auto tell = [](const std::vector<PF_Layer*>& stack, const std::vector<PF_Layer*>& now) {
+        for (PF_Layer* layer : stack) {
+            if (std::find(now.begin(), now.end(), layer) != now.end())
+                layer->OnMouseExitedWnd();
+        }
+    };
+    tell(std::vector<PF_Layer*>(fPopupLayers), fPopupLayers);
+    tell(std::vector<PF_Layer*>(fLayers), fLayers);
 }
 
 void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modifiers)

@@ -373,6 +373,7 @@ PF_BaseWidget* PF_TextControl::Clone()
     clone->fUnchangedMessage = fUnchangedMessage;
     clone->fConstantMessages = fConstantMessages;
     clone->fNoNativeEditing = fNoNativeEditing;
+    clone->fSingleLineNative = fSingleLineNative;
     if (clone->fLabelWidth < fLabelWidth)
         clone->fLabelWidth = fLabelWidth;  // a column widened to line up with other labels
     // Made to fit its text, the copy cut nothing; at the template's size it shows the template's cut.
@@ -503,7 +504,9 @@ int PF_TextControl::FindPos(PF_Point where) const
         return index < 0 ? fText.Length() : FindPosInLine(lines[static_cast<size_t>(index)], where.x);
     }
     const int x0 = InnerRect().left - fScroll;
-    const std::string text = fText.Buffer();
+    // Measured as drawn: a password shows one "*" per byte.
+    const std::string text =
+        fFieldType == FIELD_PASSWORD ? std::string(static_cast<size_t>(fText.Length()), '*') : fText.Buffer();
     int pos = 0;
     int before = 0;
     while (pos < static_cast<int>(text.size())) {
@@ -1102,6 +1105,8 @@ void PF_TextControl::MoveInsertionPointToEnd()
 
 void PF_TextControl::CopySelection() const
 {
+    if (fFieldType == FIELD_PASSWORD)
+        return;  // a password never leaves its field, as in the desktop's own password boxes
     const int from = std::min(fCaret, fAnchor);
     const int to = std::max(fCaret, fAnchor);
     if (from != to)

@@ -260,6 +260,15 @@ void PF_ToolBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*
     }
 }
 
+// A pointer that leaves the window straight from a button leaves the button:
+// it is no longer lit and its owner hears of it, as on a move into a gap.
+void PF_ToolBar::OnMouseExitedWnd()
+{
+    PF_BaseWidget::OnMouseExitedWnd();
+    if (fPressedButton < 0)
+        SetRollOver(-1);
+}
+
 void PF_ToolBar::SetRollOver(int index)
 {
     if (!fRollOver || index == fRollOverButton || (index < 0 && fRollOverButton < 0))
@@ -277,10 +286,16 @@ void PF_ToolBar::SetRollOver(int index)
 void PF_ToolBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
-    if (!IsEnabled() || fPressedButton < 0)
+    if (fPressedButton < 0)
         return;
     const int pressed = fPressedButton;
     fPressedButton = -1;
+    // A bar disabled while a button was held lets it go: it would otherwise
+    // stay drawn down and keep the pointer from rolling over other buttons.
+    if (!IsEnabled()) {
+        RedrawWidget();
+        return;
+    }
     // A button disabled while it was held (its tool no longer applies) does not act.
     if (SelectButton(where) == pressed && fButtons[pressed].fEnabled)
         Complete(pressed);

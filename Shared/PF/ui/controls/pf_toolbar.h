@@ -26,6 +26,7 @@ public:
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseExitedWnd() override;
     void RedrawMe(PF_Graphics* graphics) override;
 
     void SetGrid(int columns, int rows);

@@ -461,8 +461,16 @@ void PF_Layer::OnGestureRotation(float degrees, PF_Point where, unsigned int mod
 
 void PF_Layer::OnMouseExitedWnd()
 {
-    for (PF_View* view : fViews)
-        view->OnMouseExitedWnd();
+    // As for a move: a view taken out meanwhile hears nothing, and the walk
+    // ends with the layer.
+    const PF_DeletionWatch self(this);
+    const std::vector<PF_View*> views = fViews;
+    for (PF_View* view : views) {
+        if (self.Gone())
+            return;
+        if (std::find(fViews.begin(), fViews.end(), view) != fViews.end())
+            view->OnMouseExitedWnd();
+    }
 }
 
 bool PF_Layer::AcceptsPointerEvents(PF_Point where)

@@ -722,8 +722,8 @@ bool PF_View::AcceptsPointerEvents(PF_Point where)
 
 void PF_View::OnMouseExitedWnd()
 {
-    for (PF_View* child : fChildren)
-        child->OnMouseExitedWnd();
+    // What a child reports on the pointer's leaving may rebuild this panel.
+    ForEachStayingChild([](PF_View* child) { child->OnMouseExitedWnd(); });
 }
 
 void PF_View::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)

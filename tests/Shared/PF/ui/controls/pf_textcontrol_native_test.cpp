@@ -529,6 +529,14 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldCanBeEditedOnOneLine)
     field->SetSingleLineNative(true);
     ClickAt(PF_Point(30, 25));
     EXPECT_NE(qobject_cast<QLineEdit*>(Editor(field)), nullptr);
+
+    // A table's rows are copies of its column's field.
+    auto* copy = static_cast<PF_TextControl*>(field->Clone());
+    fPanel->AddChild(copy);
+    copy->MoveTo(20, 60);
+    copy->InitBackground();
+    ClickAt(PF_Point(30, 65));
+    EXPECT_NE(qobject_cast<QLineEdit*>(Editor(copy)), nullptr) << "a copy is edited on one line too";
 }
 
 namespace {

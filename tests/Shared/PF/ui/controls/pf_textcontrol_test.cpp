@@ -484,6 +484,25 @@ TEST_F(PF_TextControlTest, NonAsciiTextIsEditedByCodePoint)
     EXPECT_EQ(field->FindPos(PF_Point(500, 5)), 4);
 }
 
+TEST_F(PF_TextControlTest, APasswordEditedInPlaceStaysOffTheClipboardAndIsHitAsItIsDrawn)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "", 40, 200);
+    field->SetNoNativeEditing(true);
+    Focus(field);
+    ASSERT_TRUE(field->HasFocus());
+    Type(field, "MMMMMMMM");
+    PFi_SetClipboardText("kept");
+    field->OnKeyDown('a', kCommand, 'a');
+    field->OnKeyDown('c', kCommand, 'c');
+    field->OnKeyDown('x', kCommand, 'x');
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "kept");
+
+    Type(field, "MMMMMMMM");
+    const int star = PF_App::gRegularFont->StringWidth("*", false);
+    EXPECT_EQ(field->FindPos(PF_Point(field->InnerRect().left + 4 * star + star / 4, 5)), 4)
+        << "a click lands between the stars it is between";
+}
+
 TEST_F(PF_TextControlTest, ConstantMessagesSendEveryAcceptedKeystroke)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "");

@@ -149,6 +149,19 @@ TEST_F(PF_ToolBarTest, AButtonDisabledWhileHeldDoesNotActOnTheRelease)
     EXPECT_TRUE(fLayer->fCodes.empty());
 }
 
+TEST_F(PF_ToolBarTest, ABarDisabledWhileAButtonIsHeldLetsItGoOnTheRelease)
+{
+    MakeBar(true);
+    Down(InWindow(fBar, 12, 10));
+    fBar->Enable(false);
+    Up(InWindow(fBar, 12, 10));
+    fBar->Enable(true);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal)) << "not drawn down after the release";
+    fWindow->OnMouseMove(InWindow(fBar, 60, 5), 0, nullptr);
+    EXPECT_EQ(PixelOf(fBar, 60, 10), Opaque(kRollOver)) << "the pointer rolls over again";
+}
+
 TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
 {
     MakeBar(true);
@@ -174,6 +187,51 @@ TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
     EXPECT_EQ(fBar->ToolTip(), "second radio") << "the tip follows the button under the pointer";
     fWindow->OnMouseMove(InWindow(fBar, 90, 5), 0, nullptr);
     EXPECT_EQ(fBar->ToolTip(), "") << "nor does a button without a tip";
+}
+
+// The tools palette tells the tool under the pointer by its roll-over, and on
+// the leaving drops what it showed (a view beside the bar) or rebuilds itself.
+struct LeavingLog : PF_Handler {
+    void HandleMessage(PF_Message* message) override
+    {
+        int button = -1;
+        message->Get("rollover_msg", &button);
+        fEntries.push_back(button);
+        if (button >= 0)
+            return;
+        for (PF_View*& view : fDroppedOnLeaving) {
+            view->Parent()->RemoveChild(view);
+            delete std::exchange(view, nullptr);
+        }
+    }
+    std::vector<int> fEntries;
+    std::vector<PF_View*> fDroppedOnLeaving;
+};
+
+TEST_F(PF_ToolBarTest, APointerLeavingTheWindowFromAButtonLeavesTheButton)
+{
+    MakeBar(true);
+    LeavingLog log;
+    fBar->SetRolloverTarget(&log, 77);
+    fWindow->OnMouseMove(InWindow(fBar, 5, 5), 0, nullptr);
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kRollOver));
+    fWindow->OnMouseExited();
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
+    EXPECT_EQ(log.fEntries, std::vector<int>({11, -1}));
+    fWindow->OnMouseExited();
+    EXPECT_EQ(log.fEntries, std::vector<int>({11, -1})) << "left once";
+}
+
+TEST_F(PF_ToolBarTest, AnOwnerDroppingViewsAsThePointerLeavesTheWindowEndsTheLeavingCleanly)
+{
+    MakeBar(true);
+    LeavingLog log;
+    log.fDroppedOnLeaving = {Add(new PF_View(FOLLOW_LEFT | FOLLOW_TOP), 200, 10), fBar};
+    fBar->SetRolloverTarget(&log, 77);
+    fWindow->OnMouseMove(InWindow(fBar, 5, 5), 0, nullptr);
+    fWindow->OnMouseExited();
+    EXPECT_TRUE(fPanel->Children().empty());
+    fWindow->OnMouseMove(PF_Point(200, 100), 0, nullptr);  // the window goes on
 }
 
 TEST_F(PF_ToolBarTest, AShownBarRedrawsWhenItsGridOrAButtonsKindChanges)
