@@ -186,8 +186,7 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
         fDisabledTextColor = {PF_ColorOps::DisabledText.r, PF_ColorOps::DisabledText.g, PF_ColorOps::DisabledText.b, 0};
     fTextBlur = config.fTextBlur;
     fTextBlurOpacity = config.fTextBlurOpacity;
-    if ((fEditable && fBordered) || fSelectable)
-        SetCursor(IsNumberLike() ? gNumberFieldCursor : PF_Cursor::iBeamCursor);
+    ShowRestingCursor();
 
     PF_Font* font = Font();
     int width = TextWidth(font, fText.Buffer()) + 16;
@@ -278,6 +277,8 @@ void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
     fSentText = fText;
     fCaret = fAnchor = fText.Length();
     UpdateTextTruncation();
+    if (fFieldType == FIELD_TIMECODE && !HasFocus())
+        ShowRestingCursor();  // a time code is typed, a frame number dragged
     if (fNativeField && !fSyncingFromNative) {
         fNativeField->SetText(fText.Buffer());
         fNativeShownText = NativeText();
@@ -893,6 +894,12 @@ void PF_TextControl::OnFocus(bool hasFocus)
     if (blinks)
         Stop();
     SendMessageIfTextChanged();
+}
+
+void PF_TextControl::ShowRestingCursor()
+{
+    if ((fEditable && fBordered) || fSelectable)
+        SetCursor(IsNumberLike() ? gNumberFieldCursor : PF_Cursor::iBeamCursor);
 }
 
 void PF_TextControl::ShowFocusCursor(bool focused)

@@ -163,6 +163,9 @@ private:
     void StartNativeEditing();
     PF_Rect EditingRect() const;
     bool IsScrolledOutOfSight() const;
+    // Over a field that is not being edited: a number field's drag cursor, or
+    // the I-beam of a text that is typed or selected.
+    void ShowRestingCursor();
     // The I-beam while focused; otherwise a number field's drag cursor, or none
     // for an editable field without a box.
     void ShowFocusCursor(bool focused);
