@@ -297,10 +297,15 @@ void PF_TextControl::SetValue(int value, bool redraw, bool notify)
     SetValue(std::to_string(value).c_str(), redraw, notify);
 }
 
+float PF_TextControl::NumberIn(const char* text)
+{
+    return std::clamp(PF_NumberText::ReadTypedFloat(text).value_or(0.0f), -kValueLimit, kValueLimit);
+}
+
 float PF_TextControl::NumberValue() const
 {
     // Of fText: callers take the native text in first.
-    return std::clamp(PF_NumberText::ReadTypedFloat(fText.Buffer()).value_or(0.0f), -kValueLimit, kValueLimit);
+    return NumberIn(fText.Buffer());
 }
 
 int PF_TextControl::IntValue()
@@ -309,10 +314,11 @@ int PF_TextControl::IntValue()
     return std::clamp(PF_NumberText::ReadTypedInt(Value()).value_or(0), -kLimit, kLimit);
 }
 
+// Of what Value() answers: the field is gone when an observer of the text it
+// took in rebuilt its panel.
 float PF_TextControl::FloatValue()
 {
-    Value();
-    return NumberValue();
+    return NumberIn(Value());
 }
 
 void PF_TextControl::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)

@@ -187,6 +187,7 @@ private:
     void Paste();
     bool HandleCommandKey(int key);
     void PassCommandKeyToNativeField(int key);
+    static float NumberIn(const char* text);
     float NumberValue() const;
     void DrawSingleLine(PF_Graphics* graphics, const PF_String& text);
     void DrawMultiLine(PF_Graphics* graphics, rgb_color colour);
