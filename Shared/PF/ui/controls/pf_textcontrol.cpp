@@ -186,8 +186,7 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
         fDisabledTextColor = {PF_ColorOps::DisabledText.r, PF_ColorOps::DisabledText.g, PF_ColorOps::DisabledText.b, 0};
     fTextBlur = config.fTextBlur;
     fTextBlurOpacity = config.fTextBlurOpacity;
-    if ((fEditable && fBordered) || fSelectable)
-        SetCursor(IsNumberLike() ? gNumberFieldCursor : PF_Cursor::iBeamCursor);
+    ShowRestingCursor();
 
     PF_Font* font = Font();
     int width = TextWidth(font, fText.Buffer()) + 16;
@@ -278,6 +277,8 @@ void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
     fSentText = fText;
     fCaret = fAnchor = fText.Length();
     UpdateTextTruncation();
+    if (fFieldType == FIELD_TIMECODE && !HasFocus())
+        ShowRestingCursor();  // a time code is typed, a frame number dragged
     if (fNativeField && !fSyncingFromNative) {
         fNativeField->SetText(fText.Buffer());
         fNativeShownText = NativeText();
@@ -296,10 +297,15 @@ void PF_TextControl::SetValue(int value, bool redraw, bool notify)
     SetValue(std::to_string(value).c_str(), redraw, notify);
 }
 
+float PF_TextControl::NumberIn(const char* text)
+{
+    return std::clamp(PF_NumberText::ReadTypedFloat(text).value_or(0.0f), -kValueLimit, kValueLimit);
+}
+
 float PF_TextControl::NumberValue() const
 {
     // Of fText: callers take the native text in first.
-    return std::clamp(PF_NumberText::ReadTypedFloat(fText.Buffer()).value_or(0.0f), -kValueLimit, kValueLimit);
+    return NumberIn(fText.Buffer());
 }
 
 int PF_TextControl::IntValue()
@@ -308,10 +314,11 @@ int PF_TextControl::IntValue()
     return std::clamp(PF_NumberText::ReadTypedInt(Value()).value_or(0), -kLimit, kLimit);
 }
 
+// Of what Value() answers: the field is gone when an observer of the text it
+// took in rebuilt its panel.
 float PF_TextControl::FloatValue()
 {
-    Value();
-    return NumberValue();
+    return NumberIn(Value());
 }
 
 void PF_TextControl::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
@@ -896,6 +903,12 @@ void PF_TextControl::OnFocus(bool hasFocus)
     if (blinks)
         Stop();
     SendMessageIfTextChanged();
+}
+
+void PF_TextControl::ShowRestingCursor()
+{
+    if ((fEditable && fBordered) || fSelectable)
+        SetCursor(IsNumberLike() ? gNumberFieldCursor : PF_Cursor::iBeamCursor);
 }
 
 void PF_TextControl::ShowFocusCursor(bool focused)

@@ -163,6 +163,9 @@ private:
     void StartNativeEditing();
     PF_Rect EditingRect() const;
     bool IsScrolledOutOfSight() const;
+    // Over a field that is not being edited: a number field's drag cursor, or
+    // the I-beam of a text that is typed or selected.
+    void ShowRestingCursor();
     // The I-beam while focused; otherwise a number field's drag cursor, or none
     // for an editable field without a box.
     void ShowFocusCursor(bool focused);
@@ -184,6 +187,7 @@ private:
     void Paste();
     bool HandleCommandKey(int key);
     void PassCommandKeyToNativeField(int key);
+    static float NumberIn(const char* text);
     float NumberValue() const;
     void DrawSingleLine(PF_Graphics* graphics, const PF_String& text);
     void DrawMultiLine(PF_Graphics* graphics, rgb_color colour);

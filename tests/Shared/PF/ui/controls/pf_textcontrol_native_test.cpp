@@ -191,6 +191,21 @@ TEST_F(PF_NativeTextFieldTest, AFieldDeletedByAnObserverOfTheTextTakenInSendsNot
     ClickAt(PF_Point(300, 150));
 }
 
+// Reading the number takes the editor's text in first, and the source that
+// observes the field may rebuild its rows on it: a deleted field reads 0.
+TEST_F(PF_NativeTextFieldTest, AFieldDeletedByAnObserverAsItsNumberIsReadReadsNothingOfItself)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    ASSERT_NE(field->NativeField(), nullptr);
+    field->NativeField()->SetText("12.5");
+    PF_ViewDeletingObserver source(field);
+    EXPECT_EQ(field->FloatValue(), 0.0f);
+    EXPECT_TRUE(source.Deleted());
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    ClickAt(PF_Point(300, 150));
+}
+
 // A name from an old document or a file name need not be UTF-8, and a note
 // typed in place breaks its lines with carriage returns; the editor shows
 // both its own way, which an untouched field must not commit.

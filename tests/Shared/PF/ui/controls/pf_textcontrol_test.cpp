@@ -886,4 +886,11 @@ TEST_F(PF_TextControlTest, TheCursorShowsHowTheFieldIsEdited)
         fLayer->SetFocus(nullptr);
         EXPECT_EQ(c.field->Cursor(), c.unfocused);
     }
+    // A time code is typed like a text; a frame number is dragged like a number.
+    PF_TextControl* time = Field(PF_TextControl::FIELD_TIMECODE, "25");
+    EXPECT_EQ(time->Cursor(), &resize);
+    time->SetValue("00:01:02:03", true, true);
+    EXPECT_EQ(time->Cursor(), &iBeam);
+    time->SetValue("26", true, true);
+    EXPECT_EQ(time->Cursor(), &resize);
 }
