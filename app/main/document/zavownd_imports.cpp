@@ -507,7 +507,8 @@ std::vector<std::unique_ptr<PF_CachedImage>> ZavoWnd::DecodePhotoshopLayers(cons
 // starts empty: a drawing lying wholly beyond a million units is boxed by its
 // own points too. Halves are taken before they are added, as sums and spans
 // near the top of the float range would overflow, and a span too small to
-// divide by is left unscaled.
+// divide by is left unscaled. A width widened past what the import takes
+// stops there, as a drawing barely taller than a line would widen it to infinity.
 void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
 {
     constexpr float kHuge = std::numeric_limits<float>::max();
@@ -539,7 +540,8 @@ void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
     for (int i = 0; i < mesh.CountShapes(); ++i) {
         M_Shape* shape = mesh.Shape(i);
         if (shape->fHasOutline)
-            shape->fMyStyle.fLineWidth *= widthFactor;
+            shape->fMyStyle.fLineWidth = std::clamp(shape->fMyStyle.fLineWidth * widthFactor,
+                                                    -TextObj::kMaxImportCoordinate, TextObj::kMaxImportCoordinate);
     }
 }
 

@@ -1003,6 +1003,27 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_TRUE(doc->fDirty);
 }
 
+// A drawing barely taller than a line widens its outlines by the most a
+// float takes, never past it into infinity.
+TEST_F(FileCommandsTest, AnSvgOfAFlatDrawingKeepsFiniteOutlines)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fHeight = 1080;
+    const std::string svg = WriteFile("flat.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<path d="M0,0 L100,0.000000000000000000000000000000001" fill="none" stroke="black" stroke-width="1000000"/></svg>)~");
+    ZavoGlobals::AutoScaleVectorImport = true;
+    SendWithPath(MainCommand::kImportSVGFile, svg);
+    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_GT(layer->Mesh()->CountShapes(), 0);
+    for (int i = 0; i < layer->Mesh()->CountShapes(); ++i) {
+        const M_Shape* shape = layer->Mesh()->Shape(i);
+        EXPECT_TRUE(shape->fHasOutline);
+        EXPECT_TRUE(std::isfinite(shape->fMyStyle.fLineWidth)) << shape->fMyStyle.fLineWidth;
+        EXPECT_GE(shape->fMyStyle.fLineWidth, 1e6f) << "widened, as far as it goes";
+    }
+}
+
 // A vector file that cannot be read is reported, not passed over in silence,
 // and the import's progress has gone before the alert shows; a file past the
 // importer's limit is sparse, so it takes no room on the disk.
