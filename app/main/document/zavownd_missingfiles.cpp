@@ -62,13 +62,14 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
     if (!missing || !located)
         return;
     const PF_String suffix = message->GetString("suffix");
+    const PF_String name = MissingName(*missing);
     PF_AlertInfo info;
     info.fKind = 1;
     info.fMessage = AppText(
         "/Zavo/Globals/WouldYouLikeToLocateItManually=There is a file missing. Would you like to locate it manually?");
     info.fExplanation =
         AppText("/Zavo/Globals/TheFollowingFileCouldNotBeLocated=The following file could not be located:");
-    info.fDetail = MissingName(*missing);
+    info.fDetail = name;
     info.fButton1 = AppText("/Strings/Yes=Yes");
     info.fButton2 = AppText("/Strings/No=No");
     info.fButtonCount = 2;
@@ -77,8 +78,10 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
     PF_String prompt(AppText("/Zavo/Globals/Find=Find"));
     prompt += " ";
     prompt += missing->Name();
-    // A name without an extension gets no filter: "*." would hide every file it could be.
-    const PF_String extension = missing->Extension();
+    // A name without an extension gets no filter: "*." would hide every file it
+    // could be. The extension is the name's, not that of a folder written with
+    // backslashes on another system.
+    const PF_String extension = PF_Path(name.Buffer()).Extension();
     const PF_String pattern = extension.IsEmpty() ? PF_String() : PF_String("*.") + extension;
     while (PF_DoAlert(nullptr, info) == kYesAnswer) {
         OpenFileHandler chosen;

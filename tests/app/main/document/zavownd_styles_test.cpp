@@ -415,7 +415,10 @@ TEST_F(ZavoWndFilesTest, ThePanelShowsTheFilesTheMissingOneCouldBe)
         const char* missing;
         const char* found;
         const char* hidden;
-    } kCases[] = {{"/gone/walk.png", "walk.png", "take1"}, {"/gone/take1", "take1", nullptr}};
+    } kCases[] = {{"/gone/walk.png", "walk.png", "take1"},
+                  {"/gone/take1", "take1", nullptr},
+                  {"C:\\Media\\walk.png", "walk.png", "take1"},
+                  {"C:\\Media.Old\\take1", "take1", nullptr}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.missing);
         Write(At(c.found), "x");
@@ -425,7 +428,10 @@ TEST_F(ZavoWndFilesTest, ThePanelShowsTheFilesTheMissingOneCouldBe)
             filters = FilterPatterns(static_cast<QFileDialog*>(run.fPanel)->nameFilters());
             run.fChoosePath(At(c.found).c_str());
         }));
+        AnswerAlert(1);  // ends the question should the choice be refused
         EXPECT_EQ(std::string(Locate(c.missing).Buffer()), At(c.found));
+        EXPECT_EQ(gAlertAnswers.size(), 1u) << "the chosen file ended the question";
+        gAlertAnswers.clear();
         const QString shown = filters.join(' ');
         EXPECT_TRUE(QDir::match(filters, c.found)) << shown.toStdString();
         if (c.hidden) {
