@@ -321,6 +321,38 @@ TEST_F(TimelinePointerTest, AGraphPressOnCurvesThatMeetTakesTheLaterDimension)
     }
 }
 
+// In the motion graph a click on a row's label shows or hides its curve, a
+// double-click makes it the edited curve; the layer keeps the choice for the
+// next time its rows are listed.
+TEST_F(TimelinePointerTest, LabelClicksInTheMotionGraphShowAndHideCurvesTheLayerKeepingThem)
+{
+    int row = KeyBlur({12}, {});
+    ASSERT_GE(row, 0);
+    fPanel->fMode = 2;
+    const auto click = [&](bool doubleClick) {
+        const PF_Point label(2, RowY(row));
+        Press(label, 1, 0, doubleClick);
+        Release(label);
+    };
+    const bool shown = fPanel->Row(row)->fShowCurve;
+    click(false);
+    EXPECT_EQ(fPanel->Row(row)->fShowCurve, !shown);
+    EXPECT_EQ(fLayer->Metadata()->GetBool("g_10013"), !shown);
+    click(true);
+    EXPECT_TRUE(fPanel->Row(row)->fShowCurve);
+    EXPECT_EQ(fPanel->fGraphRow, row);
+    click(false);
+    EXPECT_FALSE(fPanel->Row(row)->fShowCurve);
+    EXPECT_EQ(fPanel->fGraphRow, -1);
+    for (bool expected : {false, true}) {
+        MakePanel();
+        row = RowIndex(10013);
+        fPanel->fMode = 2;
+        EXPECT_EQ(fPanel->Row(row)->fShowCurve, expected);
+        click(false);
+    }
+}
+
 // Handles are picked per Bezier segment: a segment's out-handle end and its
 // in-handle end at the next key start a handle drag; a linear segment has none.
 TEST_F(TimelinePointerTest, AGraphPressPicksTheHandleEndsOfBezierSegmentsOnly)
