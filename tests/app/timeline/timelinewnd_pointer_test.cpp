@@ -353,6 +353,47 @@ TEST_F(TimelinePointerTest, LabelClicksInTheMotionGraphShowAndHideCurvesTheLayer
     }
 }
 
+// With rows of several layers a press on a layer's name makes that layer the
+// current one, over the whole box of the name as it shows; a name scrolled
+// away under the seconds strip takes no press there.
+TEST_F(TimelinePointerTest, ALayersNameIsPickedWhereItShowsOnly)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    for (MeshLayer* layer : {fLayer, second})
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    MakePanel();
+    Redraw();
+    int penY = -1000;
+    for (const auto& words : Entries("text")) {
+        if (words[1] == "Layer 2")
+            penY = std::stoi(words[3]);
+    }
+    ASSERT_NE(penY, -1000);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int rowsTop = k.top + fPanel->fRowHeight;
+    const int x = k.left + 26;
+    const struct {
+        const char* name;
+        int scroll;
+        int y;
+        bool picked;
+    } cases[] = {
+        {"the bottom of the name's box", 0, rowsTop + penY + 6, true},
+        {"just below it", 0, rowsTop + penY + 7, false},
+        {"the seconds strip over a name scrolled under it", penY + 8, k.top + 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc->SetSelLayer(fLayer, false, true);
+        fPanel->fVScrollPos = c.scroll;
+        Redraw();
+        Press(PF_Point(x, c.y));
+        Release(PF_Point(x, c.y));
+        EXPECT_EQ(fDoc->SelLayer() == second, c.picked);
+    }
+}
+
 // Handles are picked per Bezier segment: a segment's out-handle end and its
 // in-handle end at the next key start a handle drag; a linear segment has none.
 TEST_F(TimelinePointerTest, AGraphPressPicksTheHandleEndsOfBezierSegmentsOnly)
