@@ -12,6 +12,7 @@
 #include "timelinekeyglyphs.h"
 #include "timelinetest.h"
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <cstdio>
@@ -903,6 +904,36 @@ TEST_F(TimelineDrawTest, GraphSwatchesShowTheCurveColourAndTheEditedRowsAxes)
     fPanel->Row(blur)->fShowCurve = false;
     Redraw();
     EXPECT_EQ(CountWithColor("frame", PF_ColorOps::Black), 1);
+}
+
+// The vertical scroll bar lies right of the ruler, the marker row and the
+// rows: an onion-skin mark or the current-frame line at the last column stays
+// left of it, whatever the panel's width.
+TEST_F(TimelineDrawTest, NothingIsPaintedOverTheVerticalScrollBar)
+{
+    const rgb_color untouched{1, 2, 3, 255};
+    fDoc->fOnionsEnabled = true;
+    for (int width = 630; width <= 646; ++width) {
+        SCOPED_TRACE(width);
+        MakePanel(width, 200);
+        int first = 0, last = 0;
+        fPanel->VisibleFrameRange(&first, &last);
+        fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+        fDoc->fOnionFrames[0] = last;
+        fDoc->SetCurFrame(last, false, kMuteHonoured);
+        PF_ImageOps::Clear(&fSurface, untouched);
+        const std::vector<uint8_t> before(fSurface.PixelAddress(0, 0), fSurface.PixelAddress(0, 0) + 4);
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        int painted = 0;
+        for (int y = 0; y <= k.bottom; ++y) {
+            for (int x = k.right + 1; x < fPanel->PF_View::Width(); ++x) {
+                const uint8_t* p = fSurface.PixelAddress(x, y);
+                painted += !std::equal(before.begin(), before.end(), p);
+            }
+        }
+        EXPECT_EQ(painted, 0);
+    }
 }
 
 TEST_F(TimelineDrawTest, APanelTooSmallForItsRowsAreaStillDraws)
