@@ -133,8 +133,12 @@ void TimelineWnd::DrawLayerHeader(TimelineCanvas& canvas, TimelineChannelData& r
     const int lineHeight = italic ? italic->LineToLineHeight() : 12;
     const int nameWidth = italic ? italic->StringWidth(name, false) : 0;
     const PF_Rect r(21, y - 10 - lineHeight, 24 + nameWidth + 3, y - 4);
+    // The name is hit where it shows: the rows image starts below the
+    // seconds strip, and the part of a name scrolled out of it takes no press.
     const PF_Rect k = KeyframeRect();
-    row.fRect = PF_Rect(r.left + k.left, r.top + k.top + 8, r.right + k.left, r.bottom + k.top + 8);
+    const int top = k.top + fRowHeight;
+    row.fRect = PF_Rect(r.left + k.left, std::max(r.top + top, top), std::min(r.right + k.left, k.right),
+                        std::min(r.bottom + top, k.bottom));
     if (row.fOwner == fDoc->SelLayer()) {
         canvas.SetColor(PF_ColorOps::Selection);
         canvas.FillRect(r);

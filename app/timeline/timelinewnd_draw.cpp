@@ -121,7 +121,8 @@ void TimelineWnd::DrawMe(bool quick)
     }
     SaveFrameColumn(g, k);
     if (IsVisibleFrame(cur)) {
-        canvas.SetClip(PF_Rect(0, 0, PF_View::Width() - 1, PF_View::Height() - 1));
+        // The last column may end on the scroll bar's edge: the line stays left of it.
+        canvas.SetClip(PF_Rect(ruler.left, ruler.top, ruler.right, k.bottom));
         canvas.SetColor(PF_ColorOps::HighlightColor);
         canvas.Line(TickX(cur), k.top - fMarkerRowHeight, TickX(cur), k.bottom);
     }
@@ -341,8 +342,9 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
 
 void TimelineWnd::DrawMarkerRow(TimelineCanvas& canvas, const PF_Rect& ruler, int first, int last)
 {
+    // Drawn in the ruler's clip: the ticks and onion marks of the last column
+    // stay off the scroll bar.
     const PF_Rect m(ruler.left, ruler.bottom + 1, ruler.right, ruler.bottom + fMarkerRowHeight);
-    canvas.SetClip(PF_Rect(0, 0, PF_View::Width() - 1, PF_View::Height() - 1));
     canvas.CachedGradient(m, PF_ColorOps::ButtonGradient2, PF_ColorOps::ButtonGradient1, &fMarkerStrip);
     canvas.SetColor(PF_ColorOps::WidgetShadow);
     canvas.Line(m.left, m.bottom, m.right, m.bottom);
@@ -356,7 +358,6 @@ void TimelineWnd::DrawMarkerRow(TimelineCanvas& canvas, const PF_Rect& ruler, in
             canvas.FillRect(PF_Rect(TickX(f) - (fFrameWidth / 2 - 1), m.top + 2, TickX(f) + (fFrameWidth / 2 - 1),
                                     m.bottom - 2));
     }
-    canvas.SetClip(PF_Rect(ruler.left, ruler.top, ruler.right, KeyframeRect().bottom));
 }
 
 void TimelineWnd::DrawRowsArea(TimelineCanvas& canvas, const PF_Rect& k, int first, int last)

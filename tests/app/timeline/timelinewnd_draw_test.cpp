@@ -12,9 +12,11 @@
 #include "timelinekeyglyphs.h"
 #include "timelinetest.h"
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include <sys/stat.h>
@@ -462,6 +464,42 @@ TEST_F(TimelineDrawTest, RowLinesStartTwoFramesInAtTheStartOfTime)
     }
 }
 
+// An on/off row shows its bar, in green, only over the frames where its value
+// is on; a run already on at the first shown frame starts at the left edge.
+TEST_F(TimelineDrawTest, AnOnOffRowShowsItsGreenBarWhereTheValueIsOn)
+{
+    fLayer->fVisibility.Clear(0);
+    for (const auto& [frame, on] : std::vector<std::pair<int, bool>>{{0, true}, {10, false}, {20, true}, {30, false}})
+        fLayer->fVisibility.SetValue(frame, on);
+    MakePanel();
+    ASSERT_TRUE(fPanel->IsChannelVisible(RowIndex(10012)));
+    const int fw = fPanel->fFrameWidth;
+    const auto x = [&](int frame, int first) { return fw * (frame - first + 1); };
+    const struct {
+        int first;
+        std::set<std::pair<int, int>> runs;
+    } cases[] = {
+        {0, {{2 * fw, x(10, 0)}, {x(20, 0), x(30, 0)}}},
+        {15, {{x(20, 15), x(30, 15)}}},
+        {25, {{0, x(30, 25)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        fPanel->fHScroll->SetValue(c.first, false, false);
+        Redraw();
+        std::set<std::pair<int, int>> runs;
+        int lines = 0;
+        for (const auto& words : Entries("line")) {
+            if (words.back() == Hex(rgb_color{152, 203, 102, 255})) {
+                runs.insert({Int(words[1]), Int(words[3])});
+                ++lines;
+            }
+        }
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(lines, 2 * static_cast<int>(c.runs.size()));
+    }
+}
+
 TEST_F(TimelineDrawTest, OfTheKeysBeforeTheViewOnlyTheLastIsDrawn)
 {
     for (int frame : {1, 2, 3, 40})
@@ -833,6 +871,69 @@ TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
     }
     EXPECT_EQ(mutes, (std::vector<std::string>{"mute_channel_on", "mute_channel_off"}));
     EXPECT_EQ(fPanel->fContentHeight, 17 * 3);
+}
+
+// In the motion graph a row showing its curve carries a swatch of its colour;
+// the edited row of a 3D vector shows its three axis colours instead.
+TEST_F(TimelineDrawTest, GraphSwatchesShowTheCurveColourAndTheEditedRowsAxes)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    fLayer->fBlur.SetValue(12, 3.0f);
+    MakePanel();
+    const int translation = RowIndex(10000), blur = RowIndex(10013);
+    ASSERT_GE(translation, 0);
+    ASSERT_GE(blur, 0);
+    fPanel->fMode = 2;
+    fPanel->Row(translation)->fShowCurve = true;
+    fPanel->Row(blur)->fShowCurve = true;
+    fPanel->fGraphRow = translation;
+    Redraw();
+    rgb_color blurColor;
+    ASSERT_TRUE(fPanel->GetChannelColor(blur, &blurColor));
+    std::map<std::string, std::vector<int>> tops;  // swatch fills by colour: their top and bottom
+    for (const auto& words : Entries("fill")) {
+        if (Int(words[1]) == 0 && Int(words[3]) == 23)
+            tops[words.back()].push_back(Int(words[4]) - Int(words[2]));
+    }
+    EXPECT_EQ(tops[Hex(rgb_color{255, 0, 0, 255})], std::vector<int>{16});
+    EXPECT_EQ(tops[Hex(rgb_color{0, 208, 0, 255})], std::vector<int>{11});
+    EXPECT_EQ(tops[Hex(rgb_color{0, 0, 255, 255})], std::vector<int>{5});
+    EXPECT_EQ(tops[Hex(blurColor)], std::vector<int>{16});
+    EXPECT_EQ(CountWithColor("frame", PF_ColorOps::Black), 2);
+    // A curve hidden again takes its swatch away.
+    fPanel->Row(blur)->fShowCurve = false;
+    Redraw();
+    EXPECT_EQ(CountWithColor("frame", PF_ColorOps::Black), 1);
+}
+
+// The vertical scroll bar lies right of the ruler, the marker row and the
+// rows: an onion-skin mark or the current-frame line at the last column stays
+// left of it, whatever the panel's width.
+TEST_F(TimelineDrawTest, NothingIsPaintedOverTheVerticalScrollBar)
+{
+    const rgb_color untouched{1, 2, 3, 255};
+    fDoc->fOnionsEnabled = true;
+    for (int width = 630; width <= 646; ++width) {
+        SCOPED_TRACE(width);
+        MakePanel(width, 200);
+        int first = 0, last = 0;
+        fPanel->VisibleFrameRange(&first, &last);
+        fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+        fDoc->fOnionFrames[0] = last;
+        fDoc->SetCurFrame(last, false, kMuteHonoured);
+        PF_ImageOps::Clear(&fSurface, untouched);
+        const std::vector<uint8_t> before(fSurface.PixelAddress(0, 0), fSurface.PixelAddress(0, 0) + 4);
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        int painted = 0;
+        for (int y = 0; y <= k.bottom; ++y) {
+            for (int x = k.right + 1; x < fPanel->PF_View::Width(); ++x) {
+                const uint8_t* p = fSurface.PixelAddress(x, y);
+                painted += !std::equal(before.begin(), before.end(), p);
+            }
+        }
+        EXPECT_EQ(painted, 0);
+    }
 }
 
 TEST_F(TimelineDrawTest, APanelTooSmallForItsRowsAreaStillDraws)

@@ -321,6 +321,79 @@ TEST_F(TimelinePointerTest, AGraphPressOnCurvesThatMeetTakesTheLaterDimension)
     }
 }
 
+// In the motion graph a click on a row's label shows or hides its curve, a
+// double-click makes it the edited curve; the layer keeps the choice for the
+// next time its rows are listed.
+TEST_F(TimelinePointerTest, LabelClicksInTheMotionGraphShowAndHideCurvesTheLayerKeepingThem)
+{
+    int row = KeyBlur({12}, {});
+    ASSERT_GE(row, 0);
+    fPanel->fMode = 2;
+    const auto click = [&](bool doubleClick) {
+        const PF_Point label(2, RowY(row));
+        Press(label, 1, 0, doubleClick);
+        Release(label);
+    };
+    const bool shown = fPanel->Row(row)->fShowCurve;
+    click(false);
+    EXPECT_EQ(fPanel->Row(row)->fShowCurve, !shown);
+    EXPECT_EQ(fLayer->Metadata()->GetBool("g_10013"), !shown);
+    click(true);
+    EXPECT_TRUE(fPanel->Row(row)->fShowCurve);
+    EXPECT_EQ(fPanel->fGraphRow, row);
+    click(false);
+    EXPECT_FALSE(fPanel->Row(row)->fShowCurve);
+    EXPECT_EQ(fPanel->fGraphRow, -1);
+    for (bool expected : {false, true}) {
+        MakePanel();
+        row = RowIndex(10013);
+        fPanel->fMode = 2;
+        EXPECT_EQ(fPanel->Row(row)->fShowCurve, expected);
+        click(false);
+    }
+}
+
+// With rows of several layers a press on a layer's name makes that layer the
+// current one, over the whole box of the name as it shows; a name scrolled
+// away under the seconds strip takes no press there.
+TEST_F(TimelinePointerTest, ALayersNameIsPickedWhereItShowsOnly)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    for (MeshLayer* layer : {fLayer, second})
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    MakePanel();
+    Redraw();
+    int penY = -1000;
+    for (const auto& words : Entries("text")) {
+        if (words[1] == "Layer 2")
+            penY = std::stoi(words[3]);
+    }
+    ASSERT_NE(penY, -1000);
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int rowsTop = k.top + fPanel->fRowHeight;
+    const int x = k.left + 26;
+    const struct {
+        const char* name;
+        int scroll;
+        int y;
+        bool picked;
+    } cases[] = {
+        {"the bottom of the name's box", 0, rowsTop + penY + 6, true},
+        {"just below it", 0, rowsTop + penY + 7, false},
+        {"the seconds strip over a name scrolled under it", penY + 8, k.top + 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc->SetSelLayer(fLayer, false, true);
+        fPanel->fVScrollPos = c.scroll;
+        Redraw();
+        Press(PF_Point(x, c.y));
+        Release(PF_Point(x, c.y));
+        EXPECT_EQ(fDoc->SelLayer() == second, c.picked);
+    }
+}
+
 // Handles are picked per Bezier segment: a segment's out-handle end and its
 // in-handle end at the next key start a handle drag; a linear segment has none.
 TEST_F(TimelinePointerTest, AGraphPressPicksTheHandleEndsOfBezierSegmentsOnly)
