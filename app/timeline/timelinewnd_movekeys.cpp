@@ -403,7 +403,8 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
 namespace {
 
 // Per component: every key at the frames moves away from (or towards) the
-// mean of those keys by the factor.
+// mean of those keys by the factor; a spread past the float range stops at
+// its ends, as keys that were infinite would leave no number between them.
 template <typename Value, typename Channel>
 void ScaleValues(Channel* channel, const std::vector<int>& frames, int offset, float factor,
                  const std::function<float&(Value&, int)>& component, int components)
@@ -415,16 +416,18 @@ void ScaleValues(Channel* channel, const std::vector<int>& frames, int offset, f
     }
     if (ids.empty())
         return;
+    constexpr double kLargest = std::numeric_limits<float>::max();
     for (int c = 0; c < components; ++c) {
         double sum = 0;
         for (int id : ids) {
             Value v = channel->GetValueByID(id);
             sum += component(v, c);
         }
-        const float mean = static_cast<float>(sum / static_cast<double>(ids.size()));
+        const double mean = sum / static_cast<double>(ids.size());
         for (int id : ids) {
             Value v = channel->GetValueByID(id);
-            component(v, c) = (component(v, c) - mean) * factor + mean;
+            float& value = component(v, c);
+            value = static_cast<float>(std::clamp((value - mean) * factor + mean, -kLargest, kLargest));
             channel->SetValueByID(id, v);
         }
     }

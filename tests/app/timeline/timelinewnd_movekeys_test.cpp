@@ -6,6 +6,7 @@
 #include "zavocommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -555,5 +556,34 @@ TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoS
         EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
         fPanel->UpdatePalette(false);
     }
+}
+
+// A value scale that spreads keys past the float range stops them at its
+// ends: keys that were infinite would give the channel values that are not
+// numbers between them.
+TEST_F(TimelineMoveKeysTest, AGraphValueScalePastTheFloatRangeStopsAtItsEnds)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const int row = KeyBlur({10, 20, 30}, {10, 20, 30});
+    fLayer->fBlur.SetValueByID(1, -3e38f);
+    fLayer->fBlur.SetValueByID(2, 3e38f);
+    fLayer->fBlur.SetValueByID(3, 0.0f);
+    fPanel->UpdatePalette(false);
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int up = (k.bottom - k.top + 1) / 5;  // doubles the spread
+    fPanel->Row(row)->fScratchFrames = {10, 20, 30};
+    fPanel->fMouseDown = fPanel->fScalingKeys = fPanel->fUndoPending = true;
+    fPanel->fScaleStart = 20;
+    fPanel->fScalePivot = 10;
+    fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(20), 200);
+    Move(PF_Point(FrameX(20) + 1, 200 - up));
+    Release(PF_Point(FrameX(20) + 1, 200 - up));
+    ASSERT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 30}));
+    EXPECT_EQ(fLayer->fBlur.GetValueByID(1), -largest);
+    EXPECT_EQ(fLayer->fBlur.GetValueByID(2), largest);
+    EXPECT_EQ(fLayer->fBlur.GetValueByID(3), 0.0f);
+    EXPECT_FALSE(std::isnan(fLayer->fBlur.GetValue(15)));
 }
 
