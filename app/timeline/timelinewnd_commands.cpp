@@ -294,7 +294,7 @@ void TimelineWnd::SelectKeysToRight()
     if (r >= 0) {
         AnimVal& track = Row(r)->fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
-            if (track.GetKeyWhen(i) > fKeyMenuFrame)
+            if (track.GetKeyWhen(i) > fKeyMenuFrame && !IsHiddenKey(r, track.GetKeyWhen(i)))
                 SelectKey(r, track.GetKeyWhen(i), true, true);
         }
     }
