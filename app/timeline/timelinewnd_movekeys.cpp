@@ -297,7 +297,9 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     // The selected keys themselves, whatever the frame array's length: each
     // as (row frame, row), visited so that moved keys are not met again.
     // Keys before the document's first frame (a layer shifted in time, its
-    // first key among them) are never shown and stay where they are.
+    // first key among them) are never shown and stay where they are, and so
+    // does the markers' placeholder key that a file or a script left
+    // selected, wherever a layer's shift shows it.
     std::vector<std::pair<int, int>> keys;
     int selected = 0;
     for (int r = 0; r < RowCount(); ++r) {
@@ -308,7 +310,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
             if (!track.IsKeySelectedByID(i))
                 continue;
             ++selected;
-            if (track.GetKeyWhen(i) >= 0)
+            if (track.GetKeyWhen(i) >= 0 && !IsHiddenKey(r, track.GetKeyWhen(i)))
                 keys.emplace_back(track.GetKeyWhen(i), r);
         }
     }

@@ -587,3 +587,21 @@ TEST_F(TimelineMoveKeysTest, AGraphValueScalePastTheFloatRangeStopsAtItsEnds)
     EXPECT_FALSE(std::isnan(fLayer->fBlur.GetValue(15)));
 }
 
+// A file or a script may leave the markers' placeholder key selected: on a
+// layer shifted far back in time it shows late in the row, and a drag of the
+// selected keys leaves it where it is.
+TEST_F(TimelineMoveKeysTest, ADragLeavesTheMarkersPlaceholderKeyWhereItIs)
+{
+    fLayer->SetTimingOffset(-2000000);
+    fLayer->fTimelineMarkers.SetValue(-2000000 + 10, "a");
+    fLayer->fTimelineMarkers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);
+    fLayer->fTimelineMarkers.SetKeySelected(-2000000 + 10, true);
+    KeyBlur({}, {});
+    const int row = RowIndex(10025);
+    ASSERT_GE(row, 0);
+    Press(KeyPoint(row, 10));
+    Move(KeyPoint(row, 15));
+    Release(KeyPoint(row, 15));
+    EXPECT_EQ(Frames(fLayer->fTimelineMarkers), (std::vector<int>{-2000000 + 15, ZavoLayer::kMarkerDefaultFrame}));
+}
+

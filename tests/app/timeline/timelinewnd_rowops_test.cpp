@@ -186,6 +186,7 @@ TEST_F(TimelineRowOpsTest, SelectKeysToRightLeavesTheMarkersPlaceholderOut)
     Press(KeyPoint(row, 5), 2);
     Release(KeyPoint(row, 5), 2);
     fPanel->HandleCommand(TimelineCommand::kSelectKeysToRight);
+    EXPECT_EQ(SelectedFrames(fLayer->fTimelineMarkers), (std::vector<int>{-2000000 + 10}));
     fPanel->SelectKey(row, 10, true, true);
     Press(KeyPoint(row, 10));
     Move(KeyPoint(row, 15));
