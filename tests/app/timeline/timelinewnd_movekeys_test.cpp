@@ -588,20 +588,37 @@ TEST_F(TimelineMoveKeysTest, AGraphValueScalePastTheFloatRangeStopsAtItsEnds)
 }
 
 // A file or a script may leave the markers' placeholder key selected: on a
-// layer shifted far back in time it shows late in the row, and a drag of the
-// selected keys leaves it where it is.
-TEST_F(TimelineMoveKeysTest, ADragLeavesTheMarkersPlaceholderKeyWhereItIs)
+// layer shifted far back in time it shows late in the row, and a drag or a
+// scale of the selected keys leaves it where it is.
+TEST_F(TimelineMoveKeysTest, ADragOrScaleLeavesTheMarkersPlaceholderKeyWhereItIs)
 {
-    fLayer->SetTimingOffset(-2000000);
-    fLayer->fTimelineMarkers.SetValue(-2000000 + 10, "a");
-    fLayer->fTimelineMarkers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);
-    fLayer->fTimelineMarkers.SetKeySelected(-2000000 + 10, true);
-    KeyBlur({}, {});
-    const int row = RowIndex(10025);
-    ASSERT_GE(row, 0);
-    Press(KeyPoint(row, 10));
-    Move(KeyPoint(row, 15));
-    Release(KeyPoint(row, 15));
-    EXPECT_EQ(Frames(fLayer->fTimelineMarkers), (std::vector<int>{-2000000 + 15, ZavoLayer::kMarkerDefaultFrame}));
+    constexpr int kShift = -2000000;
+    const struct {
+        const char* name;
+        unsigned int modifiers;
+        std::vector<int> expected;
+    } cases[] = {
+        {"moved", 0, {kShift + 15, kShift + 25, ZavoLayer::kMarkerDefaultFrame}},
+        {"scaled", PF_Modifier::Option, {kShift + 10, kShift + 25, ZavoLayer::kMarkerDefaultFrame}},
+    };
+    fLayer->SetTimingOffset(kShift);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fTimelineMarkers.Clear(0);
+        fLayer->fTimelineMarkers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
+        fLayer->fTimelineMarkers.DeleteKey(0);
+        for (int f : {10, 20}) {
+            fLayer->fTimelineMarkers.SetValue(kShift + f, "a");
+            fLayer->fTimelineMarkers.SetKeySelected(kShift + f, true);
+        }
+        fLayer->fTimelineMarkers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);
+        KeyBlur({}, {});
+        const int row = RowIndex(10025);
+        ASSERT_GE(row, 0);
+        Press(KeyPoint(row, 20), 1, c.modifiers);
+        Move(KeyPoint(row, 25), c.modifiers);
+        Release(KeyPoint(row, 25), 1, c.modifiers);
+        EXPECT_EQ(Frames(fLayer->fTimelineMarkers), c.expected);
+    }
 }
 
