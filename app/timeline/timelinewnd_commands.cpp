@@ -250,7 +250,7 @@ void TimelineWnd::GoToKey(int what)
         for (int i = 0; i < track.CountKeys(); ++i) {
             const int frame = track.GetKeyWhen(i);
             if ((previous ? frame >= current || frame < 0 : frame <= current) ||
-                (selectedOnly && !track.IsKeySelectedByID(i)))
+                (selectedOnly && !track.IsKeySelectedByID(i)) || IsHiddenKey(r, frame))
                 continue;
             result = previous ? std::max(result, frame) : std::min(result, frame);
         }
