@@ -250,7 +250,7 @@ void TimelineWnd::GoToKey(int what)
         for (int i = 0; i < track.CountKeys(); ++i) {
             const int frame = track.GetKeyWhen(i);
             if ((previous ? frame >= current || frame < 0 : frame <= current) ||
-                (selectedOnly && !track.IsKeySelectedByID(i)))
+                (selectedOnly && !track.IsKeySelectedByID(i)) || IsHiddenKey(r, frame))
                 continue;
             result = previous ? std::max(result, frame) : std::min(result, frame);
         }
@@ -294,7 +294,7 @@ void TimelineWnd::SelectKeysToRight()
     if (r >= 0) {
         AnimVal& track = Row(r)->fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
-            if (track.GetKeyWhen(i) > fKeyMenuFrame)
+            if (track.GetKeyWhen(i) > fKeyMenuFrame && !IsHiddenKey(r, track.GetKeyWhen(i)))
                 SelectKey(r, track.GetKeyWhen(i), true, true);
         }
     }

@@ -137,6 +137,11 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
     if (!fDoc || (capture && capture != this && IsMouseButtonHeld()))
         return;
     modifiers = PointerModifiers(modifiers);
+    // A script or an undo may have taken away a layer the rows show since
+    // they were built: the hover's tip and redraw read nothing of it. A
+    // press is looked after by the refresh that such a change sends.
+    if (!fMouseDown)
+        DropRowsOfRemovedLayers();
     const int hover = fHoverFrame, dragHover = fDragHoverFrame;
     UpdateHoverFrames(where);
     if (!fMouseDown)

@@ -297,7 +297,9 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     // The selected keys themselves, whatever the frame array's length: each
     // as (row frame, row), visited so that moved keys are not met again.
     // Keys before the document's first frame (a layer shifted in time, its
-    // first key among them) are never shown and stay where they are.
+    // first key among them) are never shown and stay where they are, and so
+    // does the markers' placeholder key that a file or a script left
+    // selected, wherever a layer's shift shows it.
     std::vector<std::pair<int, int>> keys;
     int selected = 0;
     for (int r = 0; r < RowCount(); ++r) {
@@ -308,7 +310,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
             if (!track.IsKeySelectedByID(i))
                 continue;
             ++selected;
-            if (track.GetKeyWhen(i) >= 0)
+            if (track.GetKeyWhen(i) >= 0 && !IsHiddenKey(r, track.GetKeyWhen(i)))
                 keys.emplace_back(track.GetKeyWhen(i), r);
         }
     }
@@ -403,7 +405,8 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
 namespace {
 
 // Per component: every key at the frames moves away from (or towards) the
-// mean of those keys by the factor.
+// mean of those keys by the factor; a spread past the float range stops at
+// its ends, as keys that were infinite would leave no number between them.
 template <typename Value, typename Channel>
 void ScaleValues(Channel* channel, const std::vector<int>& frames, int offset, float factor,
                  const std::function<float&(Value&, int)>& component, int components)
@@ -415,16 +418,18 @@ void ScaleValues(Channel* channel, const std::vector<int>& frames, int offset, f
     }
     if (ids.empty())
         return;
+    constexpr double kLargest = std::numeric_limits<float>::max();
     for (int c = 0; c < components; ++c) {
         double sum = 0;
         for (int id : ids) {
             Value v = channel->GetValueByID(id);
             sum += component(v, c);
         }
-        const float mean = static_cast<float>(sum / static_cast<double>(ids.size()));
+        const double mean = sum / static_cast<double>(ids.size());
         for (int id : ids) {
             Value v = channel->GetValueByID(id);
-            component(v, c) = (component(v, c) - mean) * factor + mean;
+            float& value = component(v, c);
+            value = static_cast<float>(std::clamp((value - mean) * factor + mean, -kLargest, kLargest));
             channel->SetValueByID(id, v);
         }
     }

@@ -685,7 +685,8 @@ void TimelineWnd::GatherScaleSnapshot(PF_Point)
         AnimVal& track = row.fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
             const int frame = track.GetKeyWhen(i);
-            if (!KeySelected(track, frame))
+            // The markers' placeholder key keeps its place, as in a move.
+            if (!KeySelected(track, frame) || IsHiddenKey(r, frame))
                 continue;
             row.fScratchFrames.push_back(frame);
             smallest = std::min(smallest, frame);

@@ -63,6 +63,22 @@ TEST_F(TimelineCommandsTest, KeyNavigationFindsTheNearestKeyOfItsKind)
     }
 }
 
+// A layer shifted far back in time shows its markers' placeholder key late in
+// the row; the key and marker navigation does not stop there, where no key
+// or marker shows.
+TEST_F(TimelineCommandsTest, KeyNavigationPassesTheMarkersPlaceholderKey)
+{
+    fLayer->SetTimingOffset(-1500000);
+    fLayer->fTimelineMarkers.SetValue(-1500000 + 4, "m");
+    KeyBlur({}, {});
+    for (int what : {AppMessage::kNextMarker, AppMessage::kNextKeyframe}) {
+        SCOPED_TRACE(what);
+        fDoc->SetCurFrame(50, false, kMuteHonoured);
+        fPanel->HandleCommand(what);
+        EXPECT_EQ(fDoc->CurrentFrame(), 50);
+    }
+}
+
 TEST_F(TimelineCommandsTest, FrameZoomStepsThroughOneToSixteenPixels)
 {
     MakePanel();

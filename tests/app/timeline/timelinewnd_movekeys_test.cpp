@@ -6,6 +6,7 @@
 #include "zavocommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -554,6 +555,70 @@ TEST_F(TimelineMoveKeysTest, AGraphScaleDragKeepsItsResultAtTheReleaseAsOneUndoS
         EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
         EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(20), 20.0f);
         fPanel->UpdatePalette(false);
+    }
+}
+
+// A value scale that spreads keys past the float range stops them at its
+// ends: keys that were infinite would give the channel values that are not
+// numbers between them.
+TEST_F(TimelineMoveKeysTest, AGraphValueScalePastTheFloatRangeStopsAtItsEnds)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const int row = KeyBlur({10, 20, 30}, {10, 20, 30});
+    fLayer->fBlur.SetValueByID(1, -3e38f);
+    fLayer->fBlur.SetValueByID(2, 3e38f);
+    fLayer->fBlur.SetValueByID(3, 0.0f);
+    fPanel->UpdatePalette(false);
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int up = (k.bottom - k.top + 1) / 5;  // doubles the spread
+    fPanel->Row(row)->fScratchFrames = {10, 20, 30};
+    fPanel->fMouseDown = fPanel->fScalingKeys = fPanel->fUndoPending = true;
+    fPanel->fScaleStart = 20;
+    fPanel->fScalePivot = 10;
+    fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(20), 200);
+    Move(PF_Point(FrameX(20) + 1, 200 - up));
+    Release(PF_Point(FrameX(20) + 1, 200 - up));
+    ASSERT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 30}));
+    EXPECT_EQ(fLayer->fBlur.GetValueByID(1), -largest);
+    EXPECT_EQ(fLayer->fBlur.GetValueByID(2), largest);
+    EXPECT_EQ(fLayer->fBlur.GetValueByID(3), 0.0f);
+    EXPECT_FALSE(std::isnan(fLayer->fBlur.GetValue(15)));
+}
+
+// A file or a script may leave the markers' placeholder key selected: on a
+// layer shifted far back in time it shows late in the row, and a drag or a
+// scale of the selected keys leaves it where it is.
+TEST_F(TimelineMoveKeysTest, ADragOrScaleLeavesTheMarkersPlaceholderKeyWhereItIs)
+{
+    constexpr int kShift = -2000000;
+    const struct {
+        const char* name;
+        unsigned int modifiers;
+        std::vector<int> expected;
+    } cases[] = {
+        {"moved", 0, {kShift + 15, kShift + 25, ZavoLayer::kMarkerDefaultFrame}},
+        {"scaled", PF_Modifier::Option, {kShift + 10, kShift + 25, ZavoLayer::kMarkerDefaultFrame}},
+    };
+    fLayer->SetTimingOffset(kShift);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fTimelineMarkers.Clear(0);
+        fLayer->fTimelineMarkers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
+        fLayer->fTimelineMarkers.DeleteKey(0);
+        for (int f : {10, 20}) {
+            fLayer->fTimelineMarkers.SetValue(kShift + f, "a");
+            fLayer->fTimelineMarkers.SetKeySelected(kShift + f, true);
+        }
+        fLayer->fTimelineMarkers.SetKeySelected(ZavoLayer::kMarkerDefaultFrame, true);
+        KeyBlur({}, {});
+        const int row = RowIndex(10025);
+        ASSERT_GE(row, 0);
+        Press(KeyPoint(row, 20), 1, c.modifiers);
+        Move(KeyPoint(row, 25), c.modifiers);
+        Release(KeyPoint(row, 25), 1, c.modifiers);
+        EXPECT_EQ(Frames(fLayer->fTimelineMarkers), c.expected);
     }
 }
 

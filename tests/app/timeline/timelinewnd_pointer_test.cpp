@@ -1179,3 +1179,30 @@ TEST_F(TimelinePointerTest, AGraphKeyDragOnAPanelSqueezedToOneRowKeepsFiniteValu
     for (int i = 0; i < fLayer->fBlur.CountKeys(); ++i)
         EXPECT_TRUE(std::isfinite(fLayer->fBlur.GetValueByID(i))) << "key " << fLayer->fBlur.GetKeyWhen(i);
 }
+
+// A layer that a script or an undo takes away before the rows are rebuilt
+// names no tip: the hover over its row reads nothing of it.
+TEST_F(TimelinePointerTest, AHoverOverTheRowOfALayerThatWentNamesNothingOfIt)
+{
+    auto gone = std::unique_ptr<MeshLayer>(AddVectorLayer("Gone"));
+    gone->SetShownOnTimeline(true);
+    gone->fBlur.SetValue(10, 1.0f);
+    fLayer->fBlur.SetValue(10, 1.0f);
+    MakePanel();
+    int row = -1;
+    for (int r = 0; r < fPanel->RowCount() && row < 0; ++r) {
+        if (fPanel->Row(r)->fOwner == gone.get() && fPanel->Row(r)->ChannelID() == 10013)
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    const PF_Point label(2, RowY(row));
+    int wrap = 0;
+    ASSERT_NE(fPanel->HoverText(label, &wrap).find("Gone"), std::string::npos);
+    fDoc->Root()->RemoveLayer(gone.get(), true);
+    const void* freed = gone.get();
+    gone.reset();
+    Move(label);
+    EXPECT_EQ(fPanel->HoverText(label, &wrap).find("Gone"), std::string::npos);
+    for (int r = 0; r < fPanel->RowCount(); ++r)
+        EXPECT_NE(static_cast<const void*>(fPanel->Row(r)->fOwner), freed);
+}

@@ -173,6 +173,27 @@ TEST_F(TimelineRowOpsTest, SelectKeysToRightAddsTheLaterKeysOfTheMenusRow)
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{10, 20, 30, 40}));
 }
 
+// A layer shifted far back in time shows its markers' placeholder key late in
+// the row: Select Keys To Right leaves it out, as Select All does, so that a
+// drag of the selected keys after it leaves the placeholder where it is.
+TEST_F(TimelineRowOpsTest, SelectKeysToRightLeavesTheMarkersPlaceholderOut)
+{
+    fLayer->SetTimingOffset(-2000000);
+    fLayer->fTimelineMarkers.SetValue(-2000000 + 10, "a");
+    KeyBlur({}, {});
+    const int row = RowIndex(10025);
+    ASSERT_GE(row, 0);
+    Press(KeyPoint(row, 5), 2);
+    Release(KeyPoint(row, 5), 2);
+    fPanel->HandleCommand(TimelineCommand::kSelectKeysToRight);
+    EXPECT_EQ(SelectedFrames(fLayer->fTimelineMarkers), (std::vector<int>{-2000000 + 10}));
+    fPanel->SelectKey(row, 10, true, true);
+    Press(KeyPoint(row, 10));
+    Move(KeyPoint(row, 15));
+    Release(KeyPoint(row, 15));
+    EXPECT_EQ(Frames(fLayer->fTimelineMarkers), (std::vector<int>{-2000000 + 15, ZavoLayer::kMarkerDefaultFrame}));
+}
+
 TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
 {
     KeyBlur({10}, {});
