@@ -270,6 +270,21 @@ std::vector<std::string> SnapshotNames(const std::vector<ZavoLayer*>& layers, Za
     return names;
 }
 
+// The channels whose keys a user selects: a split vector's keys are those of
+// its dimensions, as its rows show them.
+std::vector<AnimChannel*> KeyedParts(AnimChannel* channel)
+{
+    const int type = channel->ChannelType();
+    if ((type != CHANNEL_VEC2 && type != CHANNEL_VEC3) || !channel->AreDimensionsSplit())
+        return {channel};
+    std::vector<AnimChannel*> parts;
+    for (int d = 0; d < (type == CHANNEL_VEC3 ? 3 : 2); ++d) {
+        if (AnimVal* dimension = channel->DimensionChannel(d))
+            parts.push_back(dimension);
+    }
+    return parts.empty() ? std::vector<AnimChannel*>{channel} : parts;
+}
+
 // The earliest selected key of a layer's channels, in the current layer's
 // time; the document channels carry no layer offset. None when no key counts.
 std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
@@ -282,15 +297,17 @@ std::optional<int> EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, 
         const bool documentRow =
             info.channelID >= ZavoLayerChannel::kFirstDocumentID && info.channelID <= ZavoLayerChannel::kLastDocumentID;
         for (int sub = 0; sub < info.subChannelCount; ++sub) {
-            AnimChannel* channel = layer->Channel(c, sub, doc, false);
-            if (!channel)
+            AnimChannel* whole = layer->Channel(c, sub, doc, false);
+            if (!whole)
                 continue;
-            for (int k = channel->CountKeys() - 1; k >= 0; --k) {
-                if (!channel->IsKeySelectedByID(k) || channel->GetKeyWhen(k) == ZavoDoc::kMarkerHiddenFrame)
-                    continue;
-                const int frame = Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
-                                            (documentRow ? offset : layerShift));
-                earliest = std::min(earliest.value_or(frame), frame);
+            for (AnimChannel* channel : KeyedParts(whole)) {
+                for (int k = channel->CountKeys() - 1; k >= 0; --k) {
+                    if (!channel->IsKeySelectedByID(k) || channel->GetKeyWhen(k) == ZavoDoc::kMarkerHiddenFrame)
+                        continue;
+                    const int frame = Saturated(static_cast<long long>(channel->GetKeyWhen(k)) +
+                                                (documentRow ? offset : layerShift));
+                    earliest = std::min(earliest.value_or(frame), frame);
+                }
             }
         }
     }

@@ -311,6 +311,27 @@ TEST_F(TimelineCommandsTest, SelectAllCopyAndPasteStartFromTheFirstShownKey)
     EXPECT_EQ(Frames(fDoc->fTimelineMarkers), (std::vector<int>{ZavoDoc::kMarkerHiddenFrame}));
 }
 
+// A split vector shows a row per dimension, whose keys are the dimension's own.
+TEST_F(TimelineCommandsTest, KeysCutFromADimensionRowPasteBackOntoIt)
+{
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    fLayer->fTranslation.SetValue(20, PF_Vector3(4, 5, 6));
+    fLayer->fTranslation.SplitDimensions(true);
+    KeyBlur({}, {});
+    const int x = RowIndex(10000, 0);  // translation X
+    fPanel->SelectKey(x, 10, true, true);
+    fPanel->SelectKey(x, 20, true, true);
+    fPanel->HandleCommand(MainCommand::kEditCut);
+    AnimVal& dimension = *fLayer->fTranslation.DimensionChannel(0);
+    EXPECT_EQ(Frames(dimension), (std::vector<int>{0}));
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    EXPECT_EQ(Frames(dimension), (std::vector<int>{0, 50, 60}));
+    EXPECT_FLOAT_EQ(dimension.GetValue(50), 1.0f);
+    EXPECT_FLOAT_EQ(dimension.GetValue(60), 4.0f);
+    EXPECT_EQ(Frames(*fLayer->fTranslation.DimensionChannel(1)), (std::vector<int>{0, 10, 20}));
+}
+
 TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
 {
     fLayer->fBlur.SetValue(1, 3.0f);
