@@ -608,8 +608,12 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
         G::ZavoDocumentFileFormat = 1;
     G::HoldProjectFrame();
     // Below 0 a new key continues the key before it; above, no mode exists.
+    // Every value below 0 is kept as -1, the one the menus show as Copy
+    // Previous Key.
     if (G::DefaultInterp > INTERP_ELASTIC)
         G::DefaultInterp = INTERP_SMOOTH;
+    else if (G::DefaultInterp < -1)
+        G::DefaultInterp = -1;
     // As the interval field takes a typed one: below one frame the later
     // drawings would move over the earlier ones.
     G::FBFInterval = G::FBFInterval < 1 ? 1 : std::min(G::FBFInterval, kLongestFBFInterval);

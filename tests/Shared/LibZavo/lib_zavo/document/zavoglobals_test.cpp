@@ -194,6 +194,9 @@ TEST_F(ZavoGlobalsTest, ReadingRulesAndLoadAdjustments)
         {"MaxRenderThreads", "0", "1"},
         {"MaxRenderThreads", "-7", "1"},
         {"MaxRenderThreads", "64", "64"},  // a limit above this machine's processors travels unchanged
+        {"DefaultInterp", "-1", "-1"},  // Copy Previous Key
+        {"DefaultInterp", "-7", "-1"},
+        {"DefaultInterp", "-2147483648", "-1"},
     };
     for (const auto& c : cases) {
         if (c.saved) {
