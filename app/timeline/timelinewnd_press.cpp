@@ -573,11 +573,15 @@ void TimelineWnd::AddKeysByDoubleClick(int r, int frame)
     ZavoLayer* owner = row.fOwner;
     if (!owner || ZavoGlobals::UseMasterAnimChannel || owner->AreChannelsConsolidated() || !row.fInfo.clickEditable)
         return;
-    fDoc->PrepUndo(nullptr, owner, true);
-    fDoc->SetDirty();
     const int id = row.ChannelID();
     AnimVal& track = row.fKeys;
     const bool hadKey = track.HasKey(frame);
+    // A marker that is there opens its dialog, which takes the undo step
+    // itself when the text is confirmed: a Cancel leaves the document as it was.
+    if (!(hadKey && (id == kDocumentMarkersID || id == kLayerMarkersID))) {
+        fDoc->PrepUndo(nullptr, owner, true);
+        fDoc->SetDirty();
+    }
     bool isBool = false;
     for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
         AnimChannel* c = row.Channel(sub, fDoc, true);

@@ -23,6 +23,7 @@ public:
     std::array<unsigned int, kViewports> fViewQualityFlags{};
     std::array<bool, kViewports> fViewTracingOn{};
     std::array<PF_Path, kViewports> fViewTracingImage;
+    int fLayerFilterKind = -1;  // the kind fLayerFilterText is a value of
     PF_String fLayerFilterText;
     bool fLayerFilterToggle = false;
     PF_String fLayerColumnID;

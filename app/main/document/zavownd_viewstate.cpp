@@ -123,10 +123,12 @@ void ZavoWnd::SaveDocumentViewState(bool thenAutosave)
     view.fShowRuleOfThirds = ZavoGlobals::ShowRuleOfThirds;
     view.fCurrentLayer = doc->SelLayer() ? PF_String(doc->SelLayer()->UUID()) : PF_String();
     if (fLayerWnd) {
+        state->fLayerFilterKind = fLayerWnd->FilterKind();
         state->fLayerFilterText = fLayerWnd->FilterText();
         state->fLayerFilterToggle = fLayerWnd->FilterToggle();
         state->fLayerColumnID = fLayerWnd->ActiveColumn();
     } else {
+        state->fLayerFilterKind = -1;
         state->fLayerFilterText = "";
         state->fLayerFilterToggle = false;
         state->fLayerColumnID = "";
@@ -275,6 +277,7 @@ void ZavoWnd::RestoreDocumentState(int index)
     if (fLayerWnd && !state->fLayerColumnID.IsEmpty()) {
         fLayerWnd->SetActiveColumn(state->fLayerColumnID.Buffer());
         fLayerWnd->SetFilterToggle(state->fLayerFilterToggle);
+        fLayerWnd->SetFilterKind(state->fLayerFilterKind);
         fLayerWnd->SetFilterText(state->fLayerFilterText.Buffer());
     }
     SendMessage(AppMessage::kRefreshPanels);

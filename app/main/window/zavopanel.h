@@ -79,6 +79,10 @@ public:
     virtual bool IsLayerCompsOpen() const = 0;
     virtual PF_String FilterText() const = 0;
     virtual void SetFilterText(const char* text) = 0;
+    // The checked search context's command, -1 for none; the text above is a
+    // value of that kind, so the two go back together.
+    virtual int FilterKind() const { return -1; }
+    virtual void SetFilterKind(int) {}
     // The menu of search contexts ("No Filter" and the filter kinds, the
     // commands LayerCommand::kFirstFilterKind on, one of them checked); null
     // until the panel has built its controls.

@@ -603,6 +603,16 @@ void LayerWnd::SetFilterText(const char* text)
     SetSearchContextValue(text, false);
 }
 
+// A document bound again brings back only some kinds of its own: the view
+// state gives back the kind its value belongs to.
+void LayerWnd::SetFilterKind(int kind)
+{
+    const bool known = kind >= LayerCommand::kFirstFilterKind &&
+                       kind < LayerCommand::kFirstFilterKind + LayerCommand::kFilterKindCount;
+    if (known && kind != FilterKind())
+        SendMessage(kind);
+}
+
 bool LayerWnd::FilterToggle() const
 {
     return fSortButton->Value();

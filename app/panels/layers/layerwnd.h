@@ -138,6 +138,8 @@ public:
     bool IsLayerCompsOpen() const override { return fLayerCompsView != nullptr; }
     PF_String FilterText() const override;
     void SetFilterText(const char* text) override;
+    int FilterKind() const override;
+    void SetFilterKind(int kind) override;
     bool FilterToggle() const override;
     void SetFilterToggle(bool on) override;
     PF_String ActiveColumn() override;
@@ -213,7 +215,6 @@ public:
     void UpdateFilter(int kind);
     void ArrangeFilterControls(bool quiet);
     void EnableLayerSorting(bool on);
-    int FilterKind() const;
     PF_Menu* SearchContextMenu() override;
     PF_String SearchContextIndexValue() override;
     void SetSearchContextIndexValue(const char* value) override;

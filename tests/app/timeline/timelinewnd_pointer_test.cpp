@@ -20,6 +20,7 @@ namespace {
 constexpr int kBlur = 10013;
 constexpr int kVisibility = 10012;
 constexpr int kLayerMarkers = 10025;
+constexpr int kDocumentMarkers = 10130;
 constexpr int kCameraZoom = 10132;
 
 }  // namespace
@@ -642,6 +643,32 @@ TEST_F(TimelinePointerTest, DoubleClicksInvertABoolKeyAndOpenAMarkersDialog)
     EXPECT_TRUE(opened);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(5), "intro");
+}
+
+// A double click on a marker only opens its dialog: Cancel leaves the
+// document unmodified and without an undo step, on either markers row.
+TEST_F(TimelinePointerTest, ADoubleClickedMarkerLeftWithCancelChangesNothing)
+{
+    fLayer->fTimelineMarkers.SetValue(5, "intro");
+    fDoc->fTimelineMarkers.SetValue(5, "chapter");
+    MakePanel();
+    for (const int id : {kLayerMarkers, kDocumentMarkers}) {
+        SCOPED_TRACE(id);
+        const int markers = RowIndex(id);
+        ASSERT_GE(RowY(markers), 0);
+        fDoc->fDirty = false;
+        const int steps = fDoc->fUndoCount;
+        bool opened = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            opened = MarkerDlog::Current() != nullptr;
+            run.fEnd(PF_Dialog::kCancel);
+        }));
+        Press(KeyPoint(markers, 5), 1, 0, true);
+        Release(KeyPoint(markers, 5));
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(fDoc->fDirty);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
 }
 
 // With several layers on the timeline, a double click edits the marker of

@@ -3649,6 +3649,32 @@ TEST_F(MainLayerTest, ScriptsReachTheLayersPanelsSearchContext)
     EXPECT_EQ(checked, 1);
 }
 
+// Going back to a document brings back its Layers filter: the kind with its
+// value, also for the kinds a document's own record does not bring back, so a
+// visibility choice never turns into a name to look for.
+TEST_F(MainLayerTest, ADocumentChosenAgainGetsItsLayerFilterBack)
+{
+    const ShippedResources resources;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    layers->SendMessage(LayerCommand::kVisibilityIs);
+    layers->SetSearchContextValue(std::to_string(LayerCommand::kIsNotVisible).c_str(), false);
+    Send(MainCommand::kFileNew);
+    ASSERT_EQ(layers->FilterKind(), LayerCommand::kNameContains);
+    layers->SetSearchContextValue("arm", false);
+
+    Window()->ChooseDocument(0);
+    EXPECT_EQ(layers->FilterKind(), LayerCommand::kVisibilityIs);
+    PF_String value;
+    layers->GetSearchContextValue(value, false);
+    EXPECT_EQ(std::string(value.Buffer()), std::to_string(LayerCommand::kIsNotVisible));
+    EXPECT_EQ(std::string(layers->SearchField()->Value()), "");
+
+    Window()->ChooseDocument(1);
+    EXPECT_EQ(layers->FilterKind(), LayerCommand::kNameContains);
+    EXPECT_EQ(std::string(layers->SearchField()->Value()), "arm");
+}
+
 // View > Grid Settings... shows the stored grid over the window; OK keeps the
 // choice, switches the grid on and redraws the views, Cancel changes nothing.
 TEST_F(MainLayerTest, GridSettingsOpenOverTheWindowAndOKRedrawsTheViews)
