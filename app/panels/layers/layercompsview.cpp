@@ -10,6 +10,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_layer.h"
@@ -718,8 +719,9 @@ PF_Menu* LayerCompsView::ContextMenuForItem(PF_Table*, PF_Object*, PF_TableColum
 
 // Each deletion rebuilds the rows and frees its comp, so the comps are found
 // again by their UUIDs: two rows naming one UUID then delete two comps, never
-// one comp twice. A question may see its document closed or its comp deleted
-// (by a script, an undo) before it is answered: the answer then deletes nothing.
+// one comp twice. A question may see its document closed, its comp deleted
+// (by a script, an undo) or the panel itself closed before it is answered:
+// the answer then deletes nothing.
 void LayerCompsView::DeleteSelectedComps()
 {
     std::vector<PF_String> uuids;
@@ -733,8 +735,9 @@ void LayerCompsView::DeleteSelectedComps()
         LayerComp* comp = CompOfRow(&uuid);
         if (!comp)
             continue;
+        const PF_DeletionWatch panel(static_cast<PF_View*>(this));
         const bool confirmed = fLayerWnd->ConfirmDeleteLayerComp(comp, window);
-        if (fDoc != asked || !fLayerWnd)
+        if (panel.Gone() || fDoc != asked || !fLayerWnd)
             return;
         if (confirmed && CompOfRow(&uuid) == comp) {
             if (!prepared)
@@ -931,14 +934,18 @@ void LayerCompsView::HandleMessage(PF_Message* message)
         return;
     }
     switch (what) {
-    case kAddComp:
-        if (LayerComp* made = fLayerWnd->_AddNewLayerComp(PanelWindow())) {
+    case kAddComp: {
+        // The panel may be closed while the name is asked for.
+        const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+        LayerComp* made = fLayerWnd->_AddNewLayerComp(PanelWindow());
+        if (made && !panel.Gone()) {
             UpdateDisplay();
             for (const auto& row : fRows)
                 if (*row == made->fUUID)
                     fTable->SelectItem(row.get(), false, true);
         }
         return;
+    }
     case kDeleteComps:
         DeleteSelectedComps();
         return;
