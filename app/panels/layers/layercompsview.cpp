@@ -823,10 +823,7 @@ void LayerCompsView::AddRemoveSelectedLayers(bool add)
 // At most one of the two flags is set; the children join at once.
 void LayerCompsView::SetChildrenRule(LayerComp* comp, int what)
 {
-    bool inDoc = false;
-    for (int i = 0; comp && i < fDoc->CountLayerComps(); ++i)
-        inDoc |= fDoc->Comp(i) == comp;
-    if (!inDoc)
+    if (!comp)
         return;  // the comp went while its menu was open
     fDoc->PrepUndo(nullptr, fDoc->SelLayer(), false);
     comp->SetAutoAddsSwitchLayerChildren(what == kAutoIncludeSwitchLayerChildren);
@@ -901,13 +898,14 @@ void LayerCompsView::OpenChildrenMenu(PF_Message* message)
     // release may have made the rows again, so only a row held now is read.
     const auto* row = static_cast<const PF_Object*>(message->GetPtr("CompUUID"));
     const bool held = std::any_of(fRows.begin(), fRows.end(), [row](const auto& own) { return own.get() == row; });
-    fChildrenMenuComp = held ? CompOfRow(row) : nullptr;
-    if (!fChildrenMenuComp)
+    const LayerComp* comp = held ? CompOfRow(row) : nullptr;
+    fChildrenMenuUUID = comp ? comp->fUUID : PF_String();
+    if (!comp)
         return;
     fChildrenMenu->UncheckAll();
-    fChildrenMenu->SetChecked(fChildrenMenuComp->AutoAddsGroupLayerChildren()    ? kAutoIncludeGroupLayerChildren
-                              : fChildrenMenuComp->AutoAddsSwitchLayerChildren() ? kAutoIncludeSwitchLayerChildren
-                                                                                 : kDoNotAutoIncludeLayers,
+    fChildrenMenu->SetChecked(comp->AutoAddsGroupLayerChildren()    ? kAutoIncludeGroupLayerChildren
+                              : comp->AutoAddsSwitchLayerChildren() ? kAutoIncludeSwitchLayerChildren
+                                                                    : kDoNotAutoIncludeLayers,
                               true);
     if (PF_Wnd* window = PanelWindow())
         fChildrenMenu->Go(window, message->GetPoint("mouse"), 0);
@@ -1011,7 +1009,8 @@ void LayerCompsView::HandleMessage(PF_Message* message)
     case kDoNotAutoIncludeLayers:
     case kAutoIncludeSwitchLayerChildren:
     case kAutoIncludeGroupLayerChildren:
-        SetChildrenRule(fChildrenMenuComp, what);
+        if (!fChildrenMenuUUID.IsEmpty())  // sent bare, the message chooses no comp
+            SetChildrenRule(CompOfRow(&fChildrenMenuUUID), what);
         return;
     case kQuickSettings:
         ShowCompPopup(ClickedComp());

@@ -1211,6 +1211,33 @@ TEST_F(LayerCompsPanelTest, TheChildrenMenuOpensOnlyForARowThePanelHolds)
     EXPECT_FALSE(fDoc->IsUndoable());
 }
 
+// An undo while the children menu is open makes the comps again: the choice
+// then reaches the comp the menu was opened for, as it stands now.
+TEST_F(LayerCompsPanelTest, TheChildrenMenuReachesItsCompRemadeMeanwhile)
+{
+    OpenComps();
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", fComps->Table()->VisibleRowAt(1)->fObject);
+    fComps->HandleMessage(&children);
+    ASSERT_TRUE(fComps->ChildrenMenu()->IsShown());
+    const PF_String walk(fWalk->fUUID), g1(fG1->UUID());
+    fDoc->PrepUndo(nullptr, fA, false);
+    fA->SetName("renamed");
+    fDoc->Undo();
+    LayerComp* remade = nullptr;
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i)
+        if (fDoc->Comp(i)->fUUID == walk)
+            remade = fDoc->Comp(i);
+    ASSERT_NE(remade, nullptr);
+    ASSERT_NE(remade, fWalk) << "the undo made the comps again";
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
+    EXPECT_TRUE(remade->AutoAddsGroupLayerChildren());
+    const ZavoLayer* child = fDoc->LayerByUUID(g1.Buffer(), false);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(remade->ContainsLayer(*child)) << "the children joined at once";
+}
+
 TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
 {
     AddVectorLayer("a");
