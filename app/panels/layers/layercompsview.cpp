@@ -10,6 +10,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_deletionwatch.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_layer.h"
@@ -718,8 +719,9 @@ PF_Menu* LayerCompsView::ContextMenuForItem(PF_Table*, PF_Object*, PF_TableColum
 
 // Each deletion rebuilds the rows and frees its comp, so the comps are found
 // again by their UUIDs: two rows naming one UUID then delete two comps, never
-// one comp twice. A question may see its document closed or its comp deleted
-// (by a script, an undo) before it is answered: the answer then deletes nothing.
+// one comp twice. A question may see its document closed, its comp deleted
+// (by a script, an undo) or the panel itself closed before it is answered:
+// the answer then deletes nothing.
 void LayerCompsView::DeleteSelectedComps()
 {
     std::vector<PF_String> uuids;
@@ -733,8 +735,9 @@ void LayerCompsView::DeleteSelectedComps()
         LayerComp* comp = CompOfRow(&uuid);
         if (!comp)
             continue;
+        const PF_DeletionWatch panel(static_cast<PF_View*>(this));
         const bool confirmed = fLayerWnd->ConfirmDeleteLayerComp(comp, window);
-        if (fDoc != asked || !fLayerWnd)
+        if (panel.Gone() || fDoc != asked || !fLayerWnd)
             return;
         if (confirmed && CompOfRow(&uuid) == comp) {
             if (!prepared)
@@ -820,10 +823,7 @@ void LayerCompsView::AddRemoveSelectedLayers(bool add)
 // At most one of the two flags is set; the children join at once.
 void LayerCompsView::SetChildrenRule(LayerComp* comp, int what)
 {
-    bool inDoc = false;
-    for (int i = 0; comp && i < fDoc->CountLayerComps(); ++i)
-        inDoc |= fDoc->Comp(i) == comp;
-    if (!inDoc)
+    if (!comp)
         return;  // the comp went while its menu was open
     fDoc->PrepUndo(nullptr, fDoc->SelLayer(), false);
     comp->SetAutoAddsSwitchLayerChildren(what == kAutoIncludeSwitchLayerChildren);
@@ -898,13 +898,14 @@ void LayerCompsView::OpenChildrenMenu(PF_Message* message)
     // release may have made the rows again, so only a row held now is read.
     const auto* row = static_cast<const PF_Object*>(message->GetPtr("CompUUID"));
     const bool held = std::any_of(fRows.begin(), fRows.end(), [row](const auto& own) { return own.get() == row; });
-    fChildrenMenuComp = held ? CompOfRow(row) : nullptr;
-    if (!fChildrenMenuComp)
+    const LayerComp* comp = held ? CompOfRow(row) : nullptr;
+    fChildrenMenuUUID = comp ? comp->fUUID : PF_String();
+    if (!comp)
         return;
     fChildrenMenu->UncheckAll();
-    fChildrenMenu->SetChecked(fChildrenMenuComp->AutoAddsGroupLayerChildren()    ? kAutoIncludeGroupLayerChildren
-                              : fChildrenMenuComp->AutoAddsSwitchLayerChildren() ? kAutoIncludeSwitchLayerChildren
-                                                                                 : kDoNotAutoIncludeLayers,
+    fChildrenMenu->SetChecked(comp->AutoAddsGroupLayerChildren()    ? kAutoIncludeGroupLayerChildren
+                              : comp->AutoAddsSwitchLayerChildren() ? kAutoIncludeSwitchLayerChildren
+                                                                    : kDoNotAutoIncludeLayers,
                               true);
     if (PF_Wnd* window = PanelWindow())
         fChildrenMenu->Go(window, message->GetPoint("mouse"), 0);
@@ -931,14 +932,18 @@ void LayerCompsView::HandleMessage(PF_Message* message)
         return;
     }
     switch (what) {
-    case kAddComp:
-        if (LayerComp* made = fLayerWnd->_AddNewLayerComp(PanelWindow())) {
+    case kAddComp: {
+        // The panel may be closed while the name is asked for.
+        const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+        LayerComp* made = fLayerWnd->_AddNewLayerComp(PanelWindow());
+        if (made && !panel.Gone()) {
             UpdateDisplay();
             for (const auto& row : fRows)
                 if (*row == made->fUUID)
                     fTable->SelectItem(row.get(), false, true);
         }
         return;
+    }
     case kDeleteComps:
         DeleteSelectedComps();
         return;
@@ -1004,7 +1009,8 @@ void LayerCompsView::HandleMessage(PF_Message* message)
     case kDoNotAutoIncludeLayers:
     case kAutoIncludeSwitchLayerChildren:
     case kAutoIncludeGroupLayerChildren:
-        SetChildrenRule(fChildrenMenuComp, what);
+        if (!fChildrenMenuUUID.IsEmpty())  // sent bare, the message chooses no comp
+            SetChildrenRule(CompOfRow(&fChildrenMenuUUID), what);
         return;
     case kQuickSettings:
         ShowCompPopup(ClickedComp());

@@ -210,7 +210,9 @@ private:
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
     std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu
     std::unique_ptr<PF_Menu> fChildrenMenu;  // made on first use
-    LayerComp* fChildrenMenuComp = nullptr;  // the comp the children menu was opened for
+    // The comp the children menu was opened for, by UUID: an undo makes the
+    // comps again while the menu is open.
+    PF_String fChildrenMenuUUID;
     bool fUpdating = false;                  // refreshes wait while the panel changes things itself
     unsigned int fRefreshTimer = 0;
 };

@@ -500,15 +500,17 @@ bool LayerWnd::RelinkReferenceFile()
 }
 
 // Asks whether to look for a source document that is gone; true once the
-// reference points at the file the user found.
+// reference points at the file the user found. A floating panel takes
+// clicks under the question: the caller asks whether it is still there.
 bool LayerWnd::OfferToLocateMissingSource()
 {
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     const int answer = PF_SmartAlert::QuickAlert(
         Layer() ? Layer()->Window() : nullptr,
         AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
                 "locate it?"),
         1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
-    return answer == 0 && RelinkReferenceFile();
+    return answer == 0 && !panel.Gone() && RelinkReferenceFile();
 }
 
 // Brings the selected referenced layers up to date with their source, as the
@@ -523,22 +525,27 @@ void LayerWnd::UpdateLayerReferences()
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
     // The panel keeps working under the alerts and the dialog: the layer may
-    // go, and another document may come forward.
+    // go, another document may come forward, and the floating panel itself
+    // may be closed.
     const ZavoDoc* asked = fDoc;
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+    const auto stillAsked = [&] { return !panel.Gone() && fDoc == asked; };
     const HeldLayer held(fDoc, layer);
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer()) &&
         !OfferToLocateMissingSource())
         return;
-    if (fDoc != asked || !(layer = held.Get()))
+    if (!stillAsked() || !(layer = held.Get()))
         return;
     SyncLayerRefOptions choices;
     auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
-    if (dialog->DoModal() != -1007 || fDoc != asked || !(layer = held.Get()))
+    if (dialog->DoModal() != -1007 || !stillAsked() || !(layer = held.Get()))
         return;
     layer->GetLayerRefInfo(reference);
     std::unique_ptr<ZavoDoc> source;
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !reference.fLayerUUID.IsEmpty()) {
         source = LoadReferencedDocument(reference.fDocPath);
+        if (panel.Gone())
+            return;
         // A damaged source would leave the document marked changed with nothing updated.
         if (!source) {
             PF_SmartAlert::QuickAlert(
@@ -551,7 +558,7 @@ void LayerWnd::UpdateLayerReferences()
     }
     // The window goes on while a source is read: the layer may have gone or
     // another document come forward by now.
-    if (fDoc != asked || !held.Get())
+    if (!stillAsked() || !held.Get())
         return;
     std::vector<HeldLayer> selection;
     const int count = fDoc->CountSelectedLayers(nullptr);
@@ -569,6 +576,8 @@ void LayerWnd::UpdateLayerReferences()
     for (const HeldLayer& member : selection) {
         ZavoLayer* selected = member.Get();
         const bool readable = !selected || ReadOwnSource(selected, source);
+        if (panel.Gone())
+            return;
         if (fDoc != asked)
             break;  // the document that was asked for may be gone
         if (readable && (selected = member.Get()))
@@ -649,9 +658,10 @@ void LayerWnd::LocateOriginalLayer()
         return;
     }
     const HeldLayer held(fDoc, layer);
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !OfferToLocateMissingSource())
         return;
-    if (!(layer = held.Get()) || !layer->IsReferencedLayer())
+    if (panel.Gone() || !(layer = held.Get()) || !layer->IsReferencedLayer())
         return;
     layer->GetLayerRefInfo(reference);
     PF_Message open(PF_MessageId::kFileOpen);

@@ -1211,6 +1211,33 @@ TEST_F(LayerCompsPanelTest, TheChildrenMenuOpensOnlyForARowThePanelHolds)
     EXPECT_FALSE(fDoc->IsUndoable());
 }
 
+// An undo while the children menu is open makes the comps again: the choice
+// then reaches the comp the menu was opened for, as it stands now.
+TEST_F(LayerCompsPanelTest, TheChildrenMenuReachesItsCompRemadeMeanwhile)
+{
+    OpenComps();
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", fComps->Table()->VisibleRowAt(1)->fObject);
+    fComps->HandleMessage(&children);
+    ASSERT_TRUE(fComps->ChildrenMenu()->IsShown());
+    const PF_String walk(fWalk->fUUID), g1(fG1->UUID());
+    fDoc->PrepUndo(nullptr, fA, false);
+    fA->SetName("renamed");
+    fDoc->Undo();
+    LayerComp* remade = nullptr;
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i)
+        if (fDoc->Comp(i)->fUUID == walk)
+            remade = fDoc->Comp(i);
+    ASSERT_NE(remade, nullptr);
+    ASSERT_NE(remade, fWalk) << "the undo made the comps again";
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
+    EXPECT_TRUE(remade->AutoAddsGroupLayerChildren());
+    const ZavoLayer* child = fDoc->LayerByUUID(g1.Buffer(), false);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(remade->ContainsLayer(*child)) << "the children joined at once";
+}
+
 TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
 {
     AddVectorLayer("a");
@@ -1485,4 +1512,57 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
         EXPECT_EQ(fDoc->fUndoCount, steps);
     }
     fPanel->SetDoc(fDoc.get());
+}
+
+// The question is modal, yet the window goes on under it: the comps panel may
+// be closed before it is answered, and then the answer reaches no panel.
+TEST_F(LayerCompsTest, AQuestionThatOutlivesTheCompsPanelLeavesItAlone)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    fDoc->SortLayerComps();
+    MakePanel();
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    struct Case {
+        const char* what;
+        int command;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"deleting the selected comps", LayerCompsView::kDeleteComps, {"Run", "Walk"}},
+        {"a new comp's name", LayerCompsView::kAddComp, {"Run", "Walk", "Zoom"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fPanel->ShowLayerComps(true);
+        LayerCompsView* comps = fPanel->LayerComps();
+        ASSERT_NE(comps, nullptr);
+        PF_Table* table = comps->Table();
+        ASSERT_EQ(table->CountVisibleRows(), static_cast<int>(fDoc->CountLayerComps()));
+        table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [this, &c](PF_ModalRun& run) {
+            if (c.command == LayerCompsView::kDeleteComps) {
+                run.fPressButton(1);  // Yes
+            } else {
+                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+                auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+                layer->TextField()->SetValue("Zoom", false, false);
+                layer->OnKeyDown(-1, 0, 0);
+            }
+            fPanel->ShowLayerComps(false);
+        }));
+        comps->HandleMessage(std::make_unique<PF_Message>(c.command).get());
+        EXPECT_EQ(fPanel->LayerComps(), nullptr);
+        EXPECT_EQ(CompNames(), c.left);
+        EXPECT_EQ(fDoc->fUndoCount, steps + (c.command == LayerCompsView::kAddComp ? 1 : 0));
+    }
 }

@@ -506,6 +506,51 @@ TEST_F(LayerConvertTest, ALayerDeletedWhileItsSourceIsSoughtIsLeftAlone)
     }
 }
 
+// A floating layers panel takes clicks under its questions: closed under the
+// question about a missing source or under the Find panel, it is gone when
+// the answer comes, which then opens nothing.
+TEST_F(LayerConvertTest, ALayersPanelClosedWhileASourceIsSoughtIsNotTouchedByTheAnswer)
+{
+    std::string pattern = testing::TempDir() + "zavo_panels_closed_XXXXXX";
+    fFolder = mkdtemp(pattern.data());
+    const std::string moved = fFolder + "/moved.zavo";
+    std::fclose(std::fopen(moved.c_str(), "w"));
+    fFiles.push_back(moved);
+    const auto closePanel = [this] {
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+    };
+    for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences})
+        for (const bool underFind : {false, true}) {
+            SCOPED_TRACE(std::to_string(command) + (underFind ? " under the Find panel" : " under the question"));
+            MeshLayer* layer = AddVectorLayer("copy");
+            ZavoLayerRef reference;
+            reference.fDocPath = PF_Path((fFolder + "/gone.zavo").c_str());
+            reference.fLayerUUID = "source-uuid";
+            layer->SetLayerRefInfoSilent(reference);
+            fDoc->SetSelLayer(layer, false, true);
+            MakePanel();
+            int searched = 0;
+            Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+                run.fPressButton(0);  // Yes, look for it
+                if (!underFind)
+                    closePanel();
+            }));
+            if (underFind)
+                Answer(PF_ModalAnswer::Callback("open", [&](PF_ModalRun& run) {
+                    ++searched;
+                    run.fChoosePath(moved.c_str());
+                    closePanel();
+                }));
+            fWindow->fCodes.clear();
+            fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+            EXPECT_EQ(fPanel, nullptr);
+            EXPECT_EQ(searched, underFind ? 1 : 0);
+            EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
+        }
+}
+
 TEST_F(LayerConvertTest, TextBecomesAVectorLayerWhereTheTextStood)
 {
     auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
