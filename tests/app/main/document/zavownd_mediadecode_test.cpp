@@ -461,6 +461,49 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     }
 }
 
+// A new layer is made for the document it was asked in: another document
+// the panel shows once the file has decoded takes nothing, nor does the first.
+TEST_F(MediaDecodeTest, ANewLayerDecodedWhileThePanelTookAnotherDocumentGoesToNeither)
+{
+    WriteSettledPicture(At("b.png"));
+    const bool sound = WriteSettledSound(At("voice.wav"), 440);
+    const struct {
+        const char* command;
+        int what;
+        std::string path;
+    } kCommands[] = {
+        {"New Image Layer", LayerCommand::kNewImageLayer, At("b.png")},
+        {"New Audio Layer", LayerCommand::kNewAudioLayer, At("voice.wav")},
+    };
+    for (const auto& command : kCommands) {
+        if (!sound && command.what == LayerCommand::kNewAudioLayer)
+            continue;  // needs ffmpeg
+        for (const bool withCurrent : {true, false}) {
+            SCOPED_TRACE(std::string(command.command) + (withCurrent ? " beside a layer" : " alone"));
+            LayerWnd* panel = OpenWithLayersPanel();
+            ASSERT_NE(panel, nullptr);
+            ZavoDoc* doc = Window()->CurrentDocument();
+            auto* before = ZavoLayer::CreateLayer(LT_VECTOR);
+            doc->AddLayer(before);
+            doc->SetSelLayer(withCurrent ? before : nullptr, false, true);
+            const int layers = doc->CountLayers();
+            ZavoDoc other;
+            bool done = false;
+            QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+                ASSERT_NE(ShownProgressDialog(), nullptr);
+                panel->SetDoc(&other, true);
+                done = true;
+            });
+            Post(panel, command.what, command.path);
+            ProcessEvents();
+            ASSERT_TRUE(done) << "nothing happened under the progress";
+            EXPECT_EQ(doc->CountLayers(), layers);
+            EXPECT_EQ(other.CountLayers(), 0);
+            panel->SetDoc(doc, true);
+        }
+    }
+}
+
 // So do the questions a new layer asks: the panel closed while the one how a
 // layered file comes in is up imports nothing, and while the new patch's
 // target dialog is up the panel is not reached again.
