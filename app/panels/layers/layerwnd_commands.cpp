@@ -726,9 +726,13 @@ void LayerWnd::ExportAudio(const PF_Message& message)
     name.ReplaceChar('/', '_');
     name += ".wav";
     const HeldLayer asked(fDoc, layer);
+    // The panel may close under the save panel too; its window shows the progress.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     ChosenPath chosen(LayerCommand::kExportWAV);
     PF_App::SaveFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/MainLayer/ExportWAV=Export WAV"),
                            &chosen, LayerCommand::kExportWAV, name.Buffer(), nullptr);
+    if (self.Gone())
+        return;
     if (!chosen.fPath.IsEmpty() && (layer = asked.Get()) && HoldsSound(layer))
         WriteSound(layer, chosen.fPath);
 }
