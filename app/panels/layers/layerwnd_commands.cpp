@@ -685,16 +685,37 @@ void LayerWnd::RunCompCommand(int what, int index)
     }
 }
 
-// The comp items are the last items of the context menu, one per comp.
+// The comp listed, or the comp an undo put in its place under its id; a
+// damaged file may give two comps one id.
+LayerComp* LayerWnd::ListedComp(const std::pair<const LayerComp*, PF_String>& listed) const
+{
+    LayerComp* sameId = nullptr;
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
+        LayerComp* comp = fDoc->Comp(i);
+        if (comp->fUUID != listed.second)
+            continue;
+        if (comp == listed.first)
+            return comp;
+        if (!sameId)
+            sameId = comp;
+    }
+    return sameId;
+}
+
+// The comp items are the last items of the context menu, one per comp it
+// listed; the chosen one is found again by its id, and one gone meanwhile
+// changes nothing.
 void LayerWnd::ToggleSelectionInComp(int itemIndex)
 {
-    if (!fDoc)
+    if (!fDoc || fMenuCompsDoc != fDoc)
         return;
-    const int comps = fDoc->CountLayerComps();
-    const int index = itemIndex - fLayerOptionsMenu->CountItems() + comps;
-    LayerComp* comp = fDoc->GetLayerComp(index);
+    const int listed = static_cast<int>(fMenuComps.size());
+    const int index = itemIndex - fLayerOptionsMenu->CountItems() + listed;
     const PF_MenuItem* item = fLayerOptionsMenu->ItemAt(itemIndex);
-    if (!comp || !item)
+    if (index < 0 || index >= listed || !item || item->fCommand != LayerCommand::kToggleSelectionInComp)
+        return;
+    LayerComp* comp = ListedComp(fMenuComps[static_cast<size_t>(index)]);
+    if (!comp)
         return;
     const bool add = !item->fChecked || item->fText.Buffer()[0] == '-';
     _AddRemoveSelectedLayersFromComp(add, comp);
