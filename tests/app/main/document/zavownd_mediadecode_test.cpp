@@ -461,6 +461,27 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     }
 }
 
+// A sequence of one numbered picture decodes behind the progress too; the
+// panel closed meanwhile makes no layer and is not reached again.
+TEST_F(MediaDecodeTest, AOnePictureSequenceWhosePanelClosedWhileItDecodedMakesNothing)
+{
+    WriteSettledPicture(At("frame1.png"));
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int layers = doc->CountLayers();
+    bool done = false;
+    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+        ASSERT_NE(ShownProgressDialog(), nullptr);
+        Send(MainCommand::kWindowLayers);
+        done = true;
+    });
+    Post(panel, LayerCommand::kNewImageSequence, At("frame1.png"));
+    ProcessEvents();
+    ASSERT_TRUE(done) << "nothing happened under the progress";
+    EXPECT_EQ(doc->CountLayers(), layers);
+}
+
 // A new layer is made for the document it was asked in: another document
 // the panel shows once the file has decoded takes nothing, nor does the first.
 TEST_F(MediaDecodeTest, ANewLayerDecodedWhileThePanelTookAnotherDocumentGoesToNeither)
