@@ -765,12 +765,14 @@ void LayerWnd::WriteSound(ZavoLayer* layer, const PF_String& path)
     const auto write = [&] { return extractor->ExportWAVFile(path.Buffer(), true); };
     // A long sound takes seconds to write: the window goes on meanwhile.
     auto* owner = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    // The panel may close while the window writes; the window then tells the failure.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     const bool written =
         owner ? owner->WriteFileBehindProgress(AppText("/Windows/Layers/ExportingAudio=Exporting audio"),
                                                path.Buffer(), write)
               : write();
     if (!written)
-        PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
+        PF_DoAlert(self.Gone() ? owner : (Layer() ? Layer()->Window() : nullptr), 1,
                    AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."), path.Buffer(),
                    nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }

@@ -1415,6 +1415,32 @@ TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
     EXPECT_GT(written.st_size, 44);
 }
 
+// A write that fails says so when the panel that asked for it closed under
+// the progress: the alert then shows without the panel's window.
+TEST_F(MediaDecodeTest, ASoundExportThatFailsAfterItsPanelClosedStillSaysSo)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    bool done = false;
+    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+        ASSERT_NE(ShownProgressDialog(), nullptr);
+        Send(MainCommand::kWindowLayers);
+        done = true;
+    });
+    AnswerAlert(0);
+    Post(panel, LayerCommand::kExportWAV, At("no such folder/out.wav"));
+    ProcessEvents();
+    ASSERT_TRUE(done) << "nothing happened under the progress";
+    EXPECT_NE(Messages().find("The sound could not be written."), std::string::npos) << Messages();
+}
+
 // Refresh Media reads every picture and sound of the document again, each file
 // once and behind the window's progress: the window does not decode them.
 TEST_F(MediaDecodeTest, RefreshMediaDecodesEachFileOnceOffTheMainThread)
