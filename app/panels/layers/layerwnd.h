@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -358,6 +359,7 @@ private:
     void CloseLayerComps();  // as it stands, its docking preference untouched
     void NoteLayerCompsClosed(bool closed);
     void ToggleSelectionInComp(int itemIndex);
+    LayerComp* ListedComp(const std::pair<const LayerComp*, PF_String>& listed) const;
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);
     void SingleImageLayer(const char* path);
@@ -499,6 +501,10 @@ private:
     // document: a chosen child belongs to it, even when another layer is current.
     HeldLayer fMenuSwitch;
     ZavoDoc* fMenuSwitchDoc = nullptr;  // not owned
+    // The comps the last options menu listed, with their ids, and their
+    // document: an undo while the menu is up may take one away or bring one back.
+    std::vector<std::pair<const LayerComp*, PF_String>> fMenuComps;
+    ZavoDoc* fMenuCompsDoc = nullptr;  // not owned
     unsigned int fRenameTimer = 0;
     unsigned int fWindowRefreshTimer = 0;  // a refresh of the window's panels waits for it
     PF_PopupMenu* fFilterPopup = nullptr;  // children of the panel

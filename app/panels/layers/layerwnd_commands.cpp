@@ -685,16 +685,37 @@ void LayerWnd::RunCompCommand(int what, int index)
     }
 }
 
-// The comp items are the last items of the context menu, one per comp.
+// The comp listed, or the comp an undo put in its place under its id; a
+// damaged file may give two comps one id.
+LayerComp* LayerWnd::ListedComp(const std::pair<const LayerComp*, PF_String>& listed) const
+{
+    LayerComp* sameId = nullptr;
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
+        LayerComp* comp = fDoc->Comp(i);
+        if (comp->fUUID != listed.second)
+            continue;
+        if (comp == listed.first)
+            return comp;
+        if (!sameId)
+            sameId = comp;
+    }
+    return sameId;
+}
+
+// The comp items are the last items of the context menu, one per comp it
+// listed; the chosen one is found again by its id, and one gone meanwhile
+// changes nothing.
 void LayerWnd::ToggleSelectionInComp(int itemIndex)
 {
-    if (!fDoc)
+    if (!fDoc || fMenuCompsDoc != fDoc)
         return;
-    const int comps = fDoc->CountLayerComps();
-    const int index = itemIndex - fLayerOptionsMenu->CountItems() + comps;
-    LayerComp* comp = fDoc->GetLayerComp(index);
+    const int listed = static_cast<int>(fMenuComps.size());
+    const int index = itemIndex - fLayerOptionsMenu->CountItems() + listed;
     const PF_MenuItem* item = fLayerOptionsMenu->ItemAt(itemIndex);
-    if (!comp || !item)
+    if (index < 0 || index >= listed || !item || item->fCommand != LayerCommand::kToggleSelectionInComp)
+        return;
+    LayerComp* comp = ListedComp(fMenuComps[static_cast<size_t>(index)]);
+    if (!comp)
         return;
     const bool add = !item->fChecked || item->fText.Buffer()[0] == '-';
     _AddRemoveSelectedLayersFromComp(add, comp);
@@ -726,9 +747,13 @@ void LayerWnd::ExportAudio(const PF_Message& message)
     name.ReplaceChar('/', '_');
     name += ".wav";
     const HeldLayer asked(fDoc, layer);
+    // The panel may close under the save panel too; its window shows the progress.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     ChosenPath chosen(LayerCommand::kExportWAV);
     PF_App::SaveFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/MainLayer/ExportWAV=Export WAV"),
                            &chosen, LayerCommand::kExportWAV, name.Buffer(), nullptr);
+    if (self.Gone())
+        return;
     if (!chosen.fPath.IsEmpty() && (layer = asked.Get()) && HoldsSound(layer))
         WriteSound(layer, chosen.fPath);
 }
@@ -740,12 +765,14 @@ void LayerWnd::WriteSound(ZavoLayer* layer, const PF_String& path)
     const auto write = [&] { return extractor->ExportWAVFile(path.Buffer(), true); };
     // A long sound takes seconds to write: the window goes on meanwhile.
     auto* owner = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    // The panel may close while the window writes; the window then tells the failure.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     const bool written =
         owner ? owner->WriteFileBehindProgress(AppText("/Windows/Layers/ExportingAudio=Exporting audio"),
                                                path.Buffer(), write)
               : write();
     if (!written)
-        PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
+        PF_DoAlert(self.Gone() ? owner : (Layer() ? Layer()->Window() : nullptr), 1,
                    AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."), path.Buffer(),
                    nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }

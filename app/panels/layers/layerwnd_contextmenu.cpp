@@ -91,6 +91,8 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     menu->RemoveAllItems();
     fMenuSwitch = HeldLayer();
     fMenuSwitchDoc = nullptr;
+    fMenuComps.clear();
+    fMenuCompsDoc = nullptr;
     if (!fDoc || !layer)
         return nullptr;
     auto add = [menu](const char* text, int command) { menu->AddItem(text, 0, command, 0, nullptr); };
@@ -249,7 +251,9 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         separator();
         add(AppText("/Windows/Layers/LayerComps=Layer Comps"), LayerCommand::kLayerCompsHeading);
         menu->SetEnabled(LayerCommand::kLayerCompsHeading, false);
+        fMenuCompsDoc = fDoc;
         for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
+            fMenuComps.emplace_back(fDoc->Comp(i), fDoc->Comp(i)->fUUID);
             bool holdsAny = false;
             const PF_String text = CompItemText(fDoc->Comp(i), &holdsAny);
             PF_MenuItem* entry = menu->AddItem(text.Buffer(), 0, LayerCommand::kToggleSelectionInComp, 0, nullptr);

@@ -242,9 +242,13 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
     }
     // LayerNew records the one undo step; a step of its own before it would
     // leave an Undo that changes nothing.
+    // A single picture decodes behind the window's progress, while this panel may be closed.
     if (!files.empty()) {
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         fSequenceFiles = files;
         LayerNew(LayerCommand::kNewImageSequence, files.front().Buffer());
+        if (self.Gone())
+            return;
         fSequenceFiles.clear();
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
@@ -403,11 +407,13 @@ void LayerWnd::LayerNew(int type, const char* path)
             return;
     }
     // A picture or a sound decodes behind the window's progress while the
-    // floating panels go on: this panel may be closed, or the layer the new
-    // one was to stand beside deleted, meanwhile. The new layer is not made then.
+    // floating panels go on: this panel may be closed, show another document,
+    // or the layer the new one was to stand beside be deleted, meanwhile. The
+    // new layer is not made then.
     // The undo step is taken once the layer is sure to go in, so a file that
     // is not read leaves no step that undoes nothing.
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    const ZavoDoc* asked = fDoc;
     const HeldLayer heldCurrent(fDoc, current);
     const HeldLayer heldParent(fDoc, parent);
     ZavoLayer* layer = MakeLayer(type, path);
@@ -416,7 +422,7 @@ void LayerWnd::LayerNew(int type, const char* path)
     // Only a file of its own is read behind the progress; a layer of a layered
     // file, of which an import makes thousands, is not looked for again.
     const bool readBehindProgress = path && *path && path[std::strlen(path) - 1] != '*';
-    if (self.Gone() ||
+    if (self.Gone() || fDoc != asked ||
         (readBehindProgress && (heldCurrent.Get() != current || heldParent.Get() != parent))) {
         delete layer;
         return;

@@ -9,6 +9,7 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_colorvector.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
@@ -243,10 +244,14 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
         changed.Set("count", n);
         PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
     }
+    // The settings dialog may ask first, and the window goes on under the
+    // question: the panel may close, or the document.
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     SendSyncedSelection();
-    if (doubleClick)
+    if (doubleClick && !self.Gone())
         LayerInfo();
-    // The settings dialog may have asked first, and the document closed meanwhile.
+    if (self.Gone())
+        return;
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
     fDeleteButton->Enable(fDoc && !(fDoc->CountLayers() == 1 && current && !current->Parent()));
     if (!fReapplyingFilter) {

@@ -461,6 +461,70 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
     }
 }
 
+// A sequence of one numbered picture decodes behind the progress too; the
+// panel closed meanwhile makes no layer and is not reached again.
+TEST_F(MediaDecodeTest, AOnePictureSequenceWhosePanelClosedWhileItDecodedMakesNothing)
+{
+    WriteSettledPicture(At("frame1.png"));
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int layers = doc->CountLayers();
+    bool done = false;
+    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+        ASSERT_NE(ShownProgressDialog(), nullptr);
+        Send(MainCommand::kWindowLayers);
+        done = true;
+    });
+    Post(panel, LayerCommand::kNewImageSequence, At("frame1.png"));
+    ProcessEvents();
+    ASSERT_TRUE(done) << "nothing happened under the progress";
+    EXPECT_EQ(doc->CountLayers(), layers);
+}
+
+// A new layer is made for the document it was asked in: another document
+// the panel shows once the file has decoded takes nothing, nor does the first.
+TEST_F(MediaDecodeTest, ANewLayerDecodedWhileThePanelTookAnotherDocumentGoesToNeither)
+{
+    WriteSettledPicture(At("b.png"));
+    const bool sound = WriteSettledSound(At("voice.wav"), 440);
+    const struct {
+        const char* command;
+        int what;
+        std::string path;
+    } kCommands[] = {
+        {"New Image Layer", LayerCommand::kNewImageLayer, At("b.png")},
+        {"New Audio Layer", LayerCommand::kNewAudioLayer, At("voice.wav")},
+    };
+    for (const auto& command : kCommands) {
+        if (!sound && command.what == LayerCommand::kNewAudioLayer)
+            continue;  // needs ffmpeg
+        for (const bool withCurrent : {true, false}) {
+            SCOPED_TRACE(std::string(command.command) + (withCurrent ? " beside a layer" : " alone"));
+            LayerWnd* panel = OpenWithLayersPanel();
+            ASSERT_NE(panel, nullptr);
+            ZavoDoc* doc = Window()->CurrentDocument();
+            auto* before = ZavoLayer::CreateLayer(LT_VECTOR);
+            doc->AddLayer(before);
+            doc->SetSelLayer(withCurrent ? before : nullptr, false, true);
+            const int layers = doc->CountLayers();
+            ZavoDoc other;
+            bool done = false;
+            QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+                ASSERT_NE(ShownProgressDialog(), nullptr);
+                panel->SetDoc(&other, true);
+                done = true;
+            });
+            Post(panel, command.what, command.path);
+            ProcessEvents();
+            ASSERT_TRUE(done) << "nothing happened under the progress";
+            EXPECT_EQ(doc->CountLayers(), layers);
+            EXPECT_EQ(other.CountLayers(), 0);
+            panel->SetDoc(doc, true);
+        }
+    }
+}
+
 // So do the questions a new layer asks: the panel closed while the one how a
 // layered file comes in is up imports nothing, and while the new patch's
 // target dialog is up the panel is not reached again.
@@ -1349,6 +1413,32 @@ TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
     struct stat written {};
     ASSERT_EQ(stat(At("out.wav").c_str(), &written), 0);
     EXPECT_GT(written.st_size, 44);
+}
+
+// A write that fails says so when the panel that asked for it closed under
+// the progress: the alert then shows without the panel's window.
+TEST_F(MediaDecodeTest, ASoundExportThatFailsAfterItsPanelClosedStillSaysSo)
+{
+    LayerWnd* panel = OpenWithLayersPanel();
+    ASSERT_NE(panel, nullptr);
+    if (!WriteSettledSound(At("voice.wav"), 440))
+        GTEST_SKIP() << "needs ffmpeg";
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = new AudioLayer();
+    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    bool done = false;
+    QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+        ASSERT_NE(ShownProgressDialog(), nullptr);
+        Send(MainCommand::kWindowLayers);
+        done = true;
+    });
+    AnswerAlert(0);
+    Post(panel, LayerCommand::kExportWAV, At("no such folder/out.wav"));
+    ProcessEvents();
+    ASSERT_TRUE(done) << "nothing happened under the progress";
+    EXPECT_NE(Messages().find("The sound could not be written."), std::string::npos) << Messages();
 }
 
 // Refresh Media reads every picture and sound of the document again, each file

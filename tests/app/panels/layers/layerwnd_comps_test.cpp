@@ -1084,6 +1084,47 @@ TEST_F(LayerCompsTest, TheContextMenuMarksHowManySelectedLayersACompHolds)
     EXPECT_EQ(walk->CountLayers(), 2);
 }
 
+// A comp taken away while the context menu is up (an undo by its key, say)
+// leaves its item choosing nothing, and the other items their own comps.
+TEST_F(LayerCompsTest, AContextMenuCompItemTogglesTheCompItListedAfterAnotherWent)
+{
+    MeshLayer* a = AddVectorLayer("a");
+    fDoc->SetSelLayer(a, false, true);
+    for (const char* name : {"Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    ASSERT_STREQ(fDoc->Comp(0)->Name(), "Run");
+    MakePanel();
+    fPanel->Layer()->Window()->Show();
+    ProcessEvents();
+    const struct {
+        int stepsUp;  // from the last item: 1 Walk, 2 Run
+        bool runHoldsA;
+    } cases[] = {{1, false}, {2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stepsUp);
+        PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), a, fPanel->Table()->ColumnWithID("Name"));
+        ASSERT_NE(menu, nullptr);
+        menu->Go(fPanel->Layer()->Window(), PF_Point(4, 4), 0);
+        ASSERT_TRUE(menu->IsShown());
+        fDoc->DeleteLayerComp(1);
+        for (int i = 0; i < c.stepsUp; ++i)
+            menu->OnKeyDown(PF_Key::Up, 0, 0);
+        menu->OnKeyDown(PF_Key::Return, 0, 0);
+        for (int blink = 0; blink < 10; ++blink)
+            Advance(0.1);  // the choice blinks first
+        ASSERT_FALSE(menu->IsShown()) << "the choice was taken";
+        ASSERT_EQ(fDoc->CountLayerComps(), 1);
+        EXPECT_EQ(fDoc->Comp(0)->ContainsLayer(*a), c.runHoldsA);
+        fDoc->Comp(0)->RemoveAllLayers();
+        auto walk = std::make_unique<LayerComp>();
+        walk->SetName("Walk");
+        fDoc->AddLayerComp(walk.release());
+    }
+}
+
 TEST_F(LayerCompsTest, DeletingThreeCompsIsOneUndoStepAndStatesFollowEveryToggle)
 {
     MeshLayer* a = AddVectorLayer("a");

@@ -510,6 +510,31 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
     EXPECT_EQ(proposed, ".._up_arm.wav") << "in " << folder;
 }
 
+// The save panel is answered after the layers panel closed under it: the
+// command ends there, writing nothing.
+TEST_F(LayerContextMenuTest, ASoundExportWhosePanelClosedUnderTheSavePanelWritesNothing)
+{
+    const std::string tone = At("tone.wav"), written = At("written.wav");
+    const std::string make = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1],'wb'); w.setnchannels(1); "
+                             "w.setsampwidth(2); w.setframerate(44100); w.writeframes(bytes(range(200))*50); "
+                             "w.close()\" '" + tone + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "Python's wave module writes the sound";
+    auto* sound = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(tone.c_str(), false, false, nullptr), 0);
+    fDoc->SetSelLayer(sound, false, true);
+    MakePanel();
+    Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+        run.fChoosePath(written.c_str());
+    }));
+    LayerWnd* panel = fPanel;
+    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kExportWAV).get());
+    EXPECT_NE(access(written.c_str(), F_OK), 0);
+}
+
 // A group's mask sets its mode on the bottom layer and on the layer drawn
 // first, which for a group of one is its only child.
 TEST_F(LayerContextMenuTest, AGroupMaskMarksTheBottomLayerAndTheLayerDrawnFirst)

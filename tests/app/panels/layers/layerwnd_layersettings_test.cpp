@@ -147,6 +147,30 @@ TEST_F(LayerSettingsFromPanelTest, AMissingFontQuestionOutlivedByItsLayerOpensNo
     }
 }
 
+// The panel closed while a double-clicked text layer's missing font is asked
+// about: the double click ends there, the table it came through going too.
+TEST_F(LayerSettingsFromPanelTest, APanelClosedUnderTheMissingFontQuestionOfADoubleClickOpensNothing)
+{
+    auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = text->TextParams();
+    params.FontName = "No Such Font Family 7";
+    text->SetTextParams(&params);
+    fDoc->AddLayer(text);
+    fPanel->RefreshLayersTable();
+    PF_Table* table = fPanel->Table();
+    const int row = table->RowForItem(text);
+    ASSERT_GE(row, 0);
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+        run.fPressButton(1);
+    }));
+    EXPECT_FALSE(table->_UpdateSelection(row, PF_Point(-1, -1), 0, true, 1)) << "the table went with its panel";
+    ProcessEvents();
+    EXPECT_EQ(fDoc->SelLayer(), text);
+}
+
 // Yes to a missing font opens nothing once the panel has left the document
 // (closed from its tab) or the text layer has gone (a script, an undo) while
 // the question was up.
