@@ -326,6 +326,12 @@ std::vector<ZavoLayer*> LayerWnd::TimelineLayers() const
 // children listed unless two or more of them were listed already.
 void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
 {
+    // The flag is saved with the layer: a change leaves the document changed.
+    bool changed = false;
+    const auto show = [&changed](ZavoLayer* target, bool on) {
+        changed = changed || target->IsShownOnTimeline() != on;
+        target->SetShownOnTimeline(on);
+    };
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     if (window && window->LastModifiers() == 4) {
         const std::vector<ZavoLayer*> listed = TimelineLayers();
@@ -336,15 +342,17 @@ void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
                 if (other->Parent() == group)
                     ++k;
             for (int i = 0; i < group->CountLayers(); ++i)
-                group->Layer(i)->SetShownOnTimeline(k < 2);
+                show(group->Layer(i), k < 2);
         }
         for (ZavoLayer* other : listed)
             if (other != layer && other->Parent() != layer)
-                other->SetShownOnTimeline(false);
-        layer->SetShownOnTimeline(true);
+                show(other, false);
+        show(layer, true);
     } else {
-        layer->SetShownOnTimeline(shown);
+        show(layer, shown);
     }
+    if (changed)
+        fDoc->SetDirty();
     PostWindowRefresh();
 }
 

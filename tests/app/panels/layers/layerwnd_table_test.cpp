@@ -699,6 +699,11 @@ TEST_F(LayerTableTest, VisibilityChangesMarkTheDocumentChanged)
         message.SetPtr("layer", front);
         fPanel->HandleMessage(&message);
     };
+    const auto timelineBox = [&](bool shown) {
+        PF_Message value;
+        value.Set(PF_BaseWidget::WidgetValueKey.Buffer(), shown);
+        fPanel->SetObjectValueForColumnItem(table, table->ColumnWithID("TimelineVisibility"), front, &value);
+    };
     const struct {
         const char* gesture;
         std::function<void()> act;
@@ -710,6 +715,8 @@ TEST_F(LayerTableTest, VisibilityChangesMarkTheDocumentChanged)
         {"Hide All Layers", [&] { command(LayerCommand::kHideAllLayers); }, true},
         {"Show All Layers", [&] { command(LayerCommand::kShowAllLayers); }, true},
         {"Show All Layers when all are shown", [&] { command(LayerCommand::kShowAllLayers); }, false},
+        {"timeline box ticked", [&] { timelineBox(!front->IsShownOnTimeline()); }, true},
+        {"timeline box left as it is", [&] { timelineBox(front->IsShownOnTimeline()); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gesture);
