@@ -293,7 +293,11 @@ void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF
         if (!message->HasKey(PF_StaticPicture::LabelKey.Buffer()))
             return;
         // A text that loses everything to the cleaning would leave the layer nameless.
-        const PF_String name = ZavoLayer::CleanedName(message->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
+        PF_String name = ZavoLayer::CleanedName(message->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
+        // A switch shows its children by name: under a sibling's name the
+        // layer could never be shown, and its keys would become the sibling's.
+        if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
+            name = layer->NameUniqueInGroup(name.Buffer());
         if (name.IsEmpty() || name == layer->Name())
             return;
         fDoc->PrepUndo(nullptr, layer, false);

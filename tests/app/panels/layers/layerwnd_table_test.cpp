@@ -19,6 +19,7 @@
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
+#include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
@@ -1090,6 +1091,36 @@ TEST_F(LayerTableTest, ANameTypedThatCleansToNothingOrToTheSameNameRenamesNothin
         EXPECT_EQ(fDoc->fUndoCount != undoCount, c.renames);
         EXPECT_EQ(fDoc->fDirty, c.renames);
     }
+}
+
+// A switch shows its children by name: a child renamed in place under a
+// sibling's name is numbered, and keeps the frames it was shown on.
+TEST_F(LayerTableTest, ASwitchChildRenamedToASiblingsNameIsNumberedAndKeepsItsFrames)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    switchLayer->Expand(true);
+    MeshLayer* arm = AddVectorLayer("Arm", switchLayer);
+    MeshLayer* leg = AddVectorLayer("Leg", switchLayer);
+    switchLayer->SetValue(0, "Arm");
+    switchLayer->SetValue(10, "Leg");
+    fDoc->SetSelLayer(leg, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    fPanel->EditLayerName(leg);
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    PF_TextControl* editor = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == table->RowForItem(leg))
+            if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                editor = picture->TextField();
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue("Arm", false, true);
+    EXPECT_STREQ(leg->Name(), "Arm 2");
+    EXPECT_STREQ(switchLayer->GetValue(10), "Arm 2");
+    EXPECT_EQ(switchLayer->ActiveChild(10), leg);
+    EXPECT_EQ(switchLayer->ActiveChild(0), arm);
 }
 
 // Each row shows the icon of its kind, and a faint copy of it while the layer
