@@ -296,11 +296,14 @@ void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF
         PF_String name = ZavoLayer::CleanedName(message->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
         // A switch shows its children by name: under a sibling's name the
         // layer could never be shown, and its keys would become the sibling's.
-        if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
+        // The rename rekeys the switch, so the undo step holds the switch.
+        GroupLayer* parent = layer->Parent();
+        GroupLayer* switchLayer = parent && parent->LayerType() == LT_SWITCH ? parent : nullptr;
+        if (switchLayer)
             name = layer->NameUniqueInGroup(name.Buffer());
         if (name.IsEmpty() || name == layer->Name())
             return;
-        fDoc->PrepUndo(nullptr, layer, false);
+        fDoc->PrepUndo(nullptr, switchLayer ? switchLayer : layer, false);
         layer->SetName(name.Buffer());
         fDoc->SetDirty();
         StartRenameTimer();

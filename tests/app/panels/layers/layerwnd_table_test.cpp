@@ -1121,6 +1121,14 @@ TEST_F(LayerTableTest, ASwitchChildRenamedToASiblingsNameIsNumberedAndKeepsItsFr
     EXPECT_STREQ(switchLayer->GetValue(10), "Arm 2");
     EXPECT_EQ(switchLayer->ActiveChild(10), leg);
     EXPECT_EQ(switchLayer->ActiveChild(0), arm);
+    // Undone, the switch is keyed by the old name again.
+    fDoc->Undo();
+    switchLayer = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(switchLayer, nullptr);
+    leg = static_cast<MeshLayer*>(switchLayer->LayerByName("Leg"));
+    ASSERT_NE(leg, nullptr);
+    EXPECT_STREQ(switchLayer->GetValue(10), "Leg");
+    EXPECT_EQ(switchLayer->ActiveChild(10), leg);
 }
 
 // Each row shows the icon of its kind, and a faint copy of it while the layer
