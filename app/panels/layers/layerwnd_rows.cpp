@@ -215,7 +215,7 @@ void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& bad
     if (layer->HasMissingMedia([this](const PF_Path& path) { return fMediaFacts->IsMissing(path); }))
         add(fMissingMediaBadge, 0, 0);
     if (layer->IsReferencedLayer()) {
-        PF_image* badge = layer->IsReferenceOutdated()
+        PF_image* badge = IsReferenceOutdated(layer)
                               ? fRefBadgeOutdated
                               : (layer->IsReferenceExternal() ? fRefBadgeExternal : fRefBadge);
         add(badge, w - badge->fWidth / 2 - badge->fWidth / 4, h - badge->fHeight);
@@ -230,6 +230,19 @@ void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& bad
     const bool shapeOrder = layer->LayerType() == LT_VECTOR && static_cast<MeshLayer*>(layer)->Mesh()->AnimatedShapeOrder();
     if (ordered || shapeOrder)
         add(fOrderingBadge, 0, 0);
+}
+
+// As the layer would answer, with the source document's file as last looked up
+// off the main thread: a share that has gone quiet never holds up a layout. A
+// reference within the document reads no file.
+bool LayerWnd::IsReferenceOutdated(ZavoLayer* layer)
+{
+    if (!layer->IsReferenceExternal())
+        return layer->IsReferenceOutdated();
+    const ZavoLayerRef& ref = layer->LayerRef();
+    if (ref.fDocPath.IsEmpty())
+        return false;
+    return fMediaFacts->IsMissing(ref.fDocPath) || fMediaFacts->ModificationTime(ref.fDocPath) > ref.fModDate;
 }
 
 PF_String LayerWnd::ShownName(ZavoLayer* layer)

@@ -23,6 +23,7 @@
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavolayerref.h"
 
 #include <algorithm>
 #include <chrono>
@@ -318,6 +319,24 @@ TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
     auto* found = new ImageLayer;
     found->fImagePath = present.c_str();
     fDoc->AddLayer(found);
+    // A reference to a document changed since it was read is outdated.
+    const std::string source = std::string(ZAVO_SOURCE_DIR) + "/resources/Images/layer_ref_badge.png";
+    MeshLayer* outdated = AddVectorLayer("outdated");
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(source.c_str());
+    ref.fLayerUUID = "source";
+    outdated->SetLayerRefInfo(ref);
+    ZavoLayerRef read = outdated->LayerRef();
+    read.fModDate -= 1;
+    outdated->SetLayerRefInfoSilent(read);
+    // So is one to a group of this document that has gained a layer since.
+    GroupLayer* original = AddGroup("original");
+    AddVectorLayer("added", original);
+    GroupLayer* copy = AddGroup("copy");
+    ZavoLayerRef within;
+    within.fSameDoc = true;
+    within.fLayerUUID = original->UUID();
+    copy->SetLayerRefInfoSilent(within);
     gLookedUp.clear();
     const LayerMediaFacts::Observer previous = LayerMediaFacts::SetObserver(NoteLookUp);
     MakePanel();
@@ -330,10 +349,13 @@ TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
         paths.insert(path);
         EXPECT_NE(thread, std::this_thread::get_id()) << path;
     }
-    EXPECT_EQ(paths, (std::set<std::string>{missing, present}));
+    EXPECT_EQ(paths, (std::set<std::string>{missing, present, source}));
     PF_image* badge = fApp->ResourceImage("missing_media_badge", true, nullptr);
     for (auto [layer, marked] : {std::pair<ZavoLayer*, bool>{lost, true}, {group, true}, {found, false}})
         EXPECT_EQ(ShowsBadge(fPanel, layer, badge), marked) << layer->Name();
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(outdated), static_cast<ZavoLayer*>(copy)})
+        EXPECT_TRUE(ShowsBadge(fPanel, layer, fApp->ResourceImage("layer_ref_badge_outdated", true, nullptr)))
+            << layer->Name();
 }
 
 // The window a panel has left may go at once: an answer that comes meanwhile
