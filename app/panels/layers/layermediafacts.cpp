@@ -3,6 +3,8 @@
 #include "imagelayer.h"
 #include "pf_path.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <system_error>
 
@@ -36,6 +38,11 @@ bool LayerMediaFacts::IsMissing(const PF_Path& path)
 bool LayerMediaFacts::IsMovie(const PF_Path& path)
 {
     return !path.IsEmpty() && Known(path).movie;
+}
+
+uint32_t LayerMediaFacts::ModificationTime(const PF_Path& path)
+{
+    return path.IsEmpty() ? 0 : Known(path).modified;
 }
 
 void LayerMediaFacts::Renew()
@@ -112,10 +119,13 @@ void LayerMediaFacts::LookUp(State& state, const std::string& path)
     const PF_Path file(path.c_str());
     const bool missing = !file.FileExists();
     const bool movie = ImageLayer::IsMoviePath(file);
+    struct stat info;
+    const bool plain = stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const uint32_t modified = plain ? static_cast<uint32_t>(info.st_mtime) : 0;
     const std::lock_guard<std::mutex> hold(state.lock);
     Facts& facts = state.facts[path];
-    const bool differs = facts.missing != missing || facts.movie != movie;
-    facts = Facts{missing, movie, !facts.renewed, false, false};
+    const bool differs = facts.missing != missing || facts.movie != movie || facts.modified != modified;
+    facts = Facts{missing, movie, modified, !facts.renewed, false, false};
     if (differs && state.changed)
         state.changed();
 }

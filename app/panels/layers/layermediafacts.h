@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,8 +11,9 @@
 
 class PF_Path;
 
-// What the layers panel shows of its layers' files (whether each is there, and
-// whether a picture layer's file plays as a movie), looked up on a thread of its
+// What the layers panel shows of its layers' files (whether each is there,
+// whether a picture layer's file plays as a movie, and when a referenced
+// document last changed), looked up on a thread of its
 // own: media on a share that has gone slow or quiet never holds up a layout. A
 // path not looked up yet counts as present and as no movie; an answer that
 // differs from the one shown calls `changed`, on the looking thread, so that the
@@ -25,6 +27,8 @@ public:
 
     bool IsMissing(const PF_Path& path);
     bool IsMovie(const PF_Path& path);
+    // Seconds since the epoch; 0 for a folder or a path not looked up yet.
+    uint32_t ModificationTime(const PF_Path& path);
     // The files may have changed: each path is looked up again when next asked
     // about, and its old answer is shown until then.
     void Renew();
@@ -39,6 +43,7 @@ private:
     struct Facts {
         bool missing = false;
         bool movie = false;
+        uint32_t modified = 0;
         bool current = false;  // looked up since the last Renew
         bool asked = false;    // waiting or being looked up
         bool renewed = false;  // Renew came while it was being looked up

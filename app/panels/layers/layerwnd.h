@@ -395,6 +395,7 @@ private:
     void FillNameCell(ZavoLayer* layer);
     void GatherExpandedGroups(GroupLayer* group, std::vector<PF_Object*>& expanded) const;
     void AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& badges);
+    bool IsReferenceOutdated(ZavoLayer* layer);
     bool IsDraggedOrInside(ZavoLayer* layer) const;
     bool CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info);
     ZavoLayer* DraggedLayer(int record) const;

@@ -215,7 +215,7 @@ void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& bad
     if (layer->HasMissingMedia([this](const PF_Path& path) { return fMediaFacts->IsMissing(path); }))
         add(fMissingMediaBadge, 0, 0);
     if (layer->IsReferencedLayer()) {
-        PF_image* badge = layer->IsReferenceOutdated()
+        PF_image* badge = IsReferenceOutdated(layer)
                               ? fRefBadgeOutdated
                               : (layer->IsReferenceExternal() ? fRefBadgeExternal : fRefBadge);
         add(badge, w - badge->fWidth / 2 - badge->fWidth / 4, h - badge->fHeight);
@@ -230,6 +230,19 @@ void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& bad
     const bool shapeOrder = layer->LayerType() == LT_VECTOR && static_cast<MeshLayer*>(layer)->Mesh()->AnimatedShapeOrder();
     if (ordered || shapeOrder)
         add(fOrderingBadge, 0, 0);
+}
+
+// As the layer would answer, with the source document's file as last looked up
+// off the main thread: a share that has gone quiet never holds up a layout. A
+// reference within the document reads no file.
+bool LayerWnd::IsReferenceOutdated(ZavoLayer* layer)
+{
+    if (!layer->IsReferenceExternal())
+        return layer->IsReferenceOutdated();
+    const ZavoLayerRef& ref = layer->LayerRef();
+    if (ref.fDocPath.IsEmpty())
+        return false;
+    return fMediaFacts->IsMissing(ref.fDocPath) || fMediaFacts->ModificationTime(ref.fDocPath) > ref.fModDate;
 }
 
 PF_String LayerWnd::ShownName(ZavoLayer* layer)
@@ -293,10 +306,17 @@ void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF
         if (!message->HasKey(PF_StaticPicture::LabelKey.Buffer()))
             return;
         // A text that loses everything to the cleaning would leave the layer nameless.
-        const PF_String name = ZavoLayer::CleanedName(message->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
+        PF_String name = ZavoLayer::CleanedName(message->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
+        // A switch shows its children by name: under a sibling's name the
+        // layer could never be shown, and its keys would become the sibling's.
+        // The rename rekeys the switch, so the undo step holds the switch.
+        GroupLayer* parent = layer->Parent();
+        GroupLayer* switchLayer = parent && parent->LayerType() == LT_SWITCH ? parent : nullptr;
+        if (switchLayer)
+            name = layer->NameUniqueInGroup(name.Buffer());
         if (name.IsEmpty() || name == layer->Name())
             return;
-        fDoc->PrepUndo(nullptr, layer, false);
+        fDoc->PrepUndo(nullptr, switchLayer ? switchLayer : layer, false);
         layer->SetName(name.Buffer());
         fDoc->SetDirty();
         StartRenameTimer();
@@ -326,6 +346,12 @@ std::vector<ZavoLayer*> LayerWnd::TimelineLayers() const
 // children listed unless two or more of them were listed already.
 void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
 {
+    // The flag is saved with the layer: a change leaves the document changed.
+    bool changed = false;
+    const auto show = [&changed](ZavoLayer* target, bool on) {
+        changed = changed || target->IsShownOnTimeline() != on;
+        target->SetShownOnTimeline(on);
+    };
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     if (window && window->LastModifiers() == 4) {
         const std::vector<ZavoLayer*> listed = TimelineLayers();
@@ -336,15 +362,17 @@ void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
                 if (other->Parent() == group)
                     ++k;
             for (int i = 0; i < group->CountLayers(); ++i)
-                group->Layer(i)->SetShownOnTimeline(k < 2);
+                show(group->Layer(i), k < 2);
         }
         for (ZavoLayer* other : listed)
             if (other != layer && other->Parent() != layer)
-                other->SetShownOnTimeline(false);
-        layer->SetShownOnTimeline(true);
+                show(other, false);
+        show(layer, true);
     } else {
-        layer->SetShownOnTimeline(shown);
+        show(layer, shown);
     }
+    if (changed)
+        fDoc->SetDirty();
     PostWindowRefresh();
 }
 

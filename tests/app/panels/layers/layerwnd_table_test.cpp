@@ -19,9 +19,11 @@
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
+#include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavolayerref.h"
 
 #include <algorithm>
 #include <chrono>
@@ -317,6 +319,24 @@ TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
     auto* found = new ImageLayer;
     found->fImagePath = present.c_str();
     fDoc->AddLayer(found);
+    // A reference to a document changed since it was read is outdated.
+    const std::string source = std::string(ZAVO_SOURCE_DIR) + "/resources/Images/layer_ref_badge.png";
+    MeshLayer* outdated = AddVectorLayer("outdated");
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(source.c_str());
+    ref.fLayerUUID = "source";
+    outdated->SetLayerRefInfo(ref);
+    ZavoLayerRef read = outdated->LayerRef();
+    read.fModDate -= 1;
+    outdated->SetLayerRefInfoSilent(read);
+    // So is one to a group of this document that has gained a layer since.
+    GroupLayer* original = AddGroup("original");
+    AddVectorLayer("added", original);
+    GroupLayer* copy = AddGroup("copy");
+    ZavoLayerRef within;
+    within.fSameDoc = true;
+    within.fLayerUUID = original->UUID();
+    copy->SetLayerRefInfoSilent(within);
     gLookedUp.clear();
     const LayerMediaFacts::Observer previous = LayerMediaFacts::SetObserver(NoteLookUp);
     MakePanel();
@@ -329,10 +349,13 @@ TEST_F(LayerTableTest, TheRowsFilesAreLookedForOffTheMainThread)
         paths.insert(path);
         EXPECT_NE(thread, std::this_thread::get_id()) << path;
     }
-    EXPECT_EQ(paths, (std::set<std::string>{missing, present}));
+    EXPECT_EQ(paths, (std::set<std::string>{missing, present, source}));
     PF_image* badge = fApp->ResourceImage("missing_media_badge", true, nullptr);
     for (auto [layer, marked] : {std::pair<ZavoLayer*, bool>{lost, true}, {group, true}, {found, false}})
         EXPECT_EQ(ShowsBadge(fPanel, layer, badge), marked) << layer->Name();
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(outdated), static_cast<ZavoLayer*>(copy)})
+        EXPECT_TRUE(ShowsBadge(fPanel, layer, fApp->ResourceImage("layer_ref_badge_outdated", true, nullptr)))
+            << layer->Name();
 }
 
 // The window a panel has left may go at once: an answer that comes meanwhile
@@ -699,6 +722,11 @@ TEST_F(LayerTableTest, VisibilityChangesMarkTheDocumentChanged)
         message.SetPtr("layer", front);
         fPanel->HandleMessage(&message);
     };
+    const auto timelineBox = [&](bool shown) {
+        PF_Message value;
+        value.Set(PF_BaseWidget::WidgetValueKey.Buffer(), shown);
+        fPanel->SetObjectValueForColumnItem(table, table->ColumnWithID("TimelineVisibility"), front, &value);
+    };
     const struct {
         const char* gesture;
         std::function<void()> act;
@@ -710,6 +738,8 @@ TEST_F(LayerTableTest, VisibilityChangesMarkTheDocumentChanged)
         {"Hide All Layers", [&] { command(LayerCommand::kHideAllLayers); }, true},
         {"Show All Layers", [&] { command(LayerCommand::kShowAllLayers); }, true},
         {"Show All Layers when all are shown", [&] { command(LayerCommand::kShowAllLayers); }, false},
+        {"timeline box ticked", [&] { timelineBox(!front->IsShownOnTimeline()); }, true},
+        {"timeline box left as it is", [&] { timelineBox(front->IsShownOnTimeline()); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gesture);
@@ -1083,6 +1113,44 @@ TEST_F(LayerTableTest, ANameTypedThatCleansToNothingOrToTheSameNameRenamesNothin
         EXPECT_EQ(fDoc->fUndoCount != undoCount, c.renames);
         EXPECT_EQ(fDoc->fDirty, c.renames);
     }
+}
+
+// A switch shows its children by name: a child renamed in place under a
+// sibling's name is numbered, and keeps the frames it was shown on.
+TEST_F(LayerTableTest, ASwitchChildRenamedToASiblingsNameIsNumberedAndKeepsItsFrames)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    switchLayer->Expand(true);
+    MeshLayer* arm = AddVectorLayer("Arm", switchLayer);
+    MeshLayer* leg = AddVectorLayer("Leg", switchLayer);
+    switchLayer->SetValue(0, "Arm");
+    switchLayer->SetValue(10, "Leg");
+    fDoc->SetSelLayer(leg, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    fPanel->EditLayerName(leg);
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    PF_TextControl* editor = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == table->RowForItem(leg))
+            if (auto* picture = dynamic_cast<PF_StaticPicture*>(name->WidgetAt(j)))
+                editor = picture->TextField();
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue("Arm", false, true);
+    EXPECT_STREQ(leg->Name(), "Arm 2");
+    EXPECT_STREQ(switchLayer->GetValue(10), "Arm 2");
+    EXPECT_EQ(switchLayer->ActiveChild(10), leg);
+    EXPECT_EQ(switchLayer->ActiveChild(0), arm);
+    // Undone, the switch is keyed by the old name again.
+    fDoc->Undo();
+    switchLayer = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(switchLayer, nullptr);
+    leg = static_cast<MeshLayer*>(switchLayer->LayerByName("Leg"));
+    ASSERT_NE(leg, nullptr);
+    EXPECT_STREQ(switchLayer->GetValue(10), "Leg");
+    EXPECT_EQ(switchLayer->ActiveChild(10), leg);
 }
 
 // Each row shows the icon of its kind, and a faint copy of it while the layer

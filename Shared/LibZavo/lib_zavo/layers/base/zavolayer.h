@@ -463,6 +463,8 @@ public:
     void BreakLayerReference();
     // Renames the layer "base N", N from 2 up, while a sibling has its name.
     void MakeNameUniqueInGroup();
+    // The name the layer would get for `wanted` that way; no sibling's name.
+    PF_String NameUniqueInGroup(const char* wanted) const;
     static void MarkFullGroupAsReferenced(GroupLayer* source, GroupLayer* target, bool sameDoc, const char* docPath);
     virtual bool IsReferenceOutdated();
     virtual bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options);

@@ -130,23 +130,30 @@ std::string NameBase(const std::string& name)
 
 void ZavoLayer::MakeNameUniqueInGroup()
 {
+    fName = NameUniqueInGroup(fName.Buffer());
+}
+
+PF_String ZavoLayer::NameUniqueInGroup(const char* wanted) const
+{
+    PF_String name(wanted ? wanted : "");
     if (!fParent)
-        return;
-    const std::string base = NameBase(fName.Buffer());
+        return name;
+    const std::string base = NameBase(name.Buffer());
     int counter = 2;
     for (bool renamed = true; renamed;) {
         renamed = false;
         for (int i = fParent->CountLayers() - 1; i >= 0; --i) {
             const ZavoLayer* sibling = fParent->Layer(i);
-            if (sibling == this || std::strcmp(sibling->Name(), fName.Buffer()) != 0)
+            if (sibling == this || std::strcmp(sibling->Name(), name.Buffer()) != 0)
                 continue;
-            std::string name = base + " " + std::to_string(counter++);
-            name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
-            fName = name.c_str();
+            std::string numbered = base + " " + std::to_string(counter++);
+            numbered.erase(std::remove(numbered.begin(), numbered.end(), '"'), numbered.end());
+            name = numbered.c_str();
             renamed = true;
             break;
         }
     }
+    return name;
 }
 
 void ZavoLayer::SetLayerRefInfo(const ZavoLayerRef& ref)
