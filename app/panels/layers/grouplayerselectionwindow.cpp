@@ -313,7 +313,7 @@ void GroupLayerSelectionWindow::ChooseChild()
     fSwitchLayer->SetValue(frame, name.Buffer());
     ShowInPreview(child);
     fChildNameText->SetValue(name.Buffer(), true, false);
-    fGestureOpen = fSlider->IsButtonHeld(1);
+    fGestureOpen = fSlider->IsMouseButtonHeld();  // any button drags the slider
     if (fGestureOpen)
         return;
     PutValueBefore(frame);

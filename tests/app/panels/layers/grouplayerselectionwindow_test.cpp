@@ -84,6 +84,28 @@ TEST_F(SwitchWindowTest, ADragPreviewsWithoutUndoAndTheReleaseRecordsOneStep)
     EXPECT_EQ(std::string(restored->GetValue(0)), "a") << "the step holds the value from before the drag";
 }
 
+// Any pointer button drags the slider; whichever it is, the drag previews
+// and the release records the one step.
+TEST_F(SwitchWindowTest, ADragWithAnyButtonRecordsOneStepAtTheRelease)
+{
+    PF_Slider* slider = fPanel2->Slider();
+    const PF_Point middle(slider->Width() / 2, slider->Height() / 2);
+    const PF_Point end(slider->Width() - 1, slider->Height() / 2);
+    for (const int button : {1, 2, 4}) {
+        SCOPED_TRACE(button);
+        fSwitch->SetValue(0, "a");
+        fPanel2->UpdateLayer(fDoc.get());
+        const int steps = fDoc->fUndoCount;
+        slider->_OnMouseDown(middle, button, 0, nullptr);
+        slider->_OnMouseMove(end, 0, nullptr);
+        EXPECT_EQ(fSwitch->ActiveChild(0), fSwitch->Layer(2)) << "the drag shows each child";
+        EXPECT_EQ(fDoc->fUndoCount, steps) << "nothing is recorded while the button is down";
+        slider->_OnMouseUp(end, button, 0, nullptr);
+        EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+        EXPECT_EQ(std::string(fSwitch->GetValue(0)), "c");
+    }
+}
+
 TEST_F(SwitchWindowTest, UndoingAChoiceGivesTheDocumentBeforeItAndRedoTheOneAfter)
 {
     // "a" keyed at 0, "b" at 10; the panel was last shown at frame 0.
