@@ -657,8 +657,10 @@ void LayerDlog::ApplyToSelection()
         fTextPage->UndoPreview();
     GiveBackToon();
     const int count = fDoc->CountSelectedLayers(nullptr);
-    if (MarksAWarpMesh())
-        fDoc->PrepUndo(nullptr, nullptr, false);  // the mesh may be any layer: the step holds them all
+    // A warp mesh may be any layer, and a switch is keyed by its children's
+    // names: the step then holds every layer.
+    if (MarksAWarpMesh() || RenamesASwitchChild(count))
+        fDoc->PrepUndo(nullptr, nullptr, false);
     else if (count > 1)
         fDoc->PrepMultiUndo(true);
     else
@@ -716,6 +718,18 @@ bool LayerDlog::MarksAWarpMesh() const
                popup->Menu()->FirstCheckedMsg() >= kFirstSmartWarpItem;
     };
     return chosen(fVector.smartWarp, kVectorTab) || chosen(fImage.smartWarp, kImageTab);
+}
+
+bool LayerDlog::RenamesASwitchChild(int selected) const
+{
+    if (!Edited(fGeneral.name, fGeneralShown.name, false))
+        return false;
+    for (int i = 0; i < selected; ++i) {
+        const ZavoLayer* layer = selected > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer();
+        if (layer && layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
+            return true;
+    }
+    return false;
 }
 
 bool LayerDlog::StillHeld(const ZavoLayer* layer) const

@@ -290,6 +290,8 @@ private:
     // panels work meanwhile, and one may delete a layer the apply holds.
     bool StillHeld(const ZavoLayer* layer) const;
     bool MarksAWarpMesh() const;
+    // Whether the apply renames a child of a switch among the `selected` layers.
+    bool RenamesASwitchChild(int selected) const;
     float FrameHeight() const;
     int KeyFrame(ZavoLayer* layer) const;
     bool IsBuilt() const { return fContent != nullptr; }

@@ -19,6 +19,7 @@
 #include "pf_popupmenu.h"
 #include "pf_tabview.h"
 #include "patchlayer.h"
+#include "switchlayer.h"
 #include "textlayer.h"
 #include "textoptionspage.h"
 #include "textoptionsview.h"
@@ -249,6 +250,39 @@ TEST_F(LayerDlogApplyTest, ARenameReachesEverySelectedLayer)
     Press(LayerDlog::kApply);
     for (MeshLayer* layer : fLayers)
         EXPECT_STREQ(layer->Name(), "Walk");
+}
+
+// A switch shows its children by name: a child renamed under a sibling's name
+// is numbered and keeps the frames it was shown on, and one undo step gives
+// the switch its keys back.
+TEST_F(LayerDlogTest, ASwitchChildRenamedToASiblingsNameIsNumberedAndKeepsItsFrames)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"Arm", "Leg"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        switchLayer->AddLayer(child);
+    }
+    switchLayer->SetValue(0, "Arm");
+    switchLayer->SetValue(10, "Leg");
+    ZavoLayer* leg = switchLayer->LayerByName("Leg");
+    Select({leg});
+    OpenDialog();
+    fDialog->NameField()->SetValue("Arm", false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(leg->Name(), "Arm 2");
+    EXPECT_STREQ(switchLayer->GetValue(10), "Arm 2");
+    EXPECT_EQ(switchLayer->ActiveChild(10), leg);
+    EXPECT_EQ(switchLayer->ActiveChild(0), switchLayer->LayerByName("Arm"));
+    CloseDialog();
+    fDoc->Undo();
+    switchLayer = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(switchLayer, nullptr);
+    ASSERT_NE(switchLayer->LayerByName("Leg"), nullptr);
+    EXPECT_STREQ(switchLayer->GetValue(10), "Leg");
+    EXPECT_EQ(switchLayer->ActiveChild(10), switchLayer->LayerByName("Leg"));
 }
 
 // A name, tags or comments the fields cannot show as they are (bytes that
