@@ -503,12 +503,13 @@ bool LayerWnd::RelinkReferenceFile()
 // reference points at the file the user found.
 bool LayerWnd::OfferToLocateMissingSource()
 {
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     const int answer = PF_SmartAlert::QuickAlert(
         Layer() ? Layer()->Window() : nullptr,
         AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
                 "locate it?"),
         1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
-    return answer == 0 && RelinkReferenceFile();
+    return answer == 0 && !self.Gone() && RelinkReferenceFile();
 }
 
 // Brings the selected referenced layers up to date with their source, as the
@@ -523,22 +524,25 @@ void LayerWnd::UpdateLayerReferences()
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
     // The panel keeps working under the alerts and the dialog: the layer may
-    // go, and another document may come forward.
+    // go, another document may come forward, or the panel itself close.
     const ZavoDoc* asked = fDoc;
     const HeldLayer held(fDoc, layer);
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer()) &&
         !OfferToLocateMissingSource())
         return;
-    if (fDoc != asked || !(layer = held.Get()))
+    if (self.Gone() || fDoc != asked || !(layer = held.Get()))
         return;
     SyncLayerRefOptions choices;
     auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
-    if (dialog->DoModal() != -1007 || fDoc != asked || !(layer = held.Get()))
+    if (dialog->DoModal() != -1007 || self.Gone() || fDoc != asked || !(layer = held.Get()))
         return;
     layer->GetLayerRefInfo(reference);
     std::unique_ptr<ZavoDoc> source;
     if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !reference.fLayerUUID.IsEmpty()) {
         source = LoadReferencedDocument(reference.fDocPath);
+        if (self.Gone())
+            return;
         // A damaged source would leave the document marked changed with nothing updated.
         if (!source) {
             PF_SmartAlert::QuickAlert(
@@ -569,6 +573,8 @@ void LayerWnd::UpdateLayerReferences()
     for (const HeldLayer& member : selection) {
         ZavoLayer* selected = member.Get();
         const bool readable = !selected || ReadOwnSource(selected, source);
+        if (self.Gone())
+            return;
         if (fDoc != asked)
             break;  // the document that was asked for may be gone
         if (readable && (selected = member.Get()))
@@ -649,9 +655,10 @@ void LayerWnd::LocateOriginalLayer()
         return;
     }
     const HeldLayer held(fDoc, layer);
+    const PF_DeletionWatch self(static_cast<PF_View*>(this));
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !OfferToLocateMissingSource())
         return;
-    if (!(layer = held.Get()) || !layer->IsReferencedLayer())
+    if (self.Gone() || !(layer = held.Get()) || !layer->IsReferencedLayer())
         return;
     layer->GetLayerRefInfo(reference);
     PF_Message open(PF_MessageId::kFileOpen);
