@@ -242,10 +242,14 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
     }
     // LayerNew records the one undo step; a step of its own before it would
     // leave an Undo that changes nothing.
+    // A run of one file decodes behind the window's progress, while this
+    // panel may be closed.
     if (!files.empty()) {
+        const PF_DeletionWatch self(static_cast<PF_View*>(this));
         fSequenceFiles = files;
         LayerNew(LayerCommand::kNewImageSequence, files.front().Buffer());
-        fSequenceFiles.clear();
+        if (!self.Gone())
+            fSequenceFiles.clear();
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
