@@ -408,6 +408,7 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
 {
     WriteSettledPicture(At("a.png"));
     WriteSettledPicture(At("b.png"));
+    WriteSettledPicture(At("c1.png"));
     const std::string layered = WriteLayeredPhotoshopFile("scene.psd");
     const bool sound = WriteSettledSound(At("voice.wav"), 440);
     const struct {
@@ -418,6 +419,8 @@ TEST_F(MediaDecodeTest, APanelClosedOrALayerDeletedWhileItsCommandDecodesMakesNo
         {"Convert to Switch", [](LayerWnd* panel) { Post(panel, LayerCommand::kConvertToSwitch); }, true},
         {"New Image Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewImageLayer, At("b.png")); }, true},
         {"New Audio Layer", [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewAudioLayer, At("voice.wav")); }, true},
+        {"New Image Sequence of one file",
+         [&](LayerWnd* panel) { Post(panel, LayerCommand::kNewImageSequence, At("c1.png")); }, true},
         {"layers imported one by one",
          [&](LayerWnd* panel) {
              AnswerAlert(0);  // individually

@@ -882,6 +882,46 @@ TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
     }
 }
 
+// A panel closed while its rename or delete question is up changes no comp
+// when the question is then answered.
+TEST_F(LayerCompsTest, AQuestionAnsweredAfterItsPanelClosedChangesNoComp)
+{
+    AddVectorLayer("a");
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
+    auto comp = std::make_unique<LayerComp>();
+    comp->SetName("Run");
+    fDoc->AddLayerComp(comp.release());
+    for (const int command : {LayerCommand::kRenameComp, LayerCommand::kDeleteComp}) {
+        SCOPED_TRACE(command);
+        MakePanel();
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [this, command](PF_ModalRun& run) {
+            fHolder->RemoveChild(fPanel);
+            delete fPanel;
+            fPanel = nullptr;
+            if (command == LayerCommand::kDeleteComp) {
+                run.fPressButton(1);
+                return;
+            }
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue("Zoom", false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        }));
+        PF_Message chosen(command);
+        chosen.Set("index", 0);
+        LayerWnd* panel = fPanel;
+        panel->HandleMessage(&chosen);
+        EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run"}));
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+}
+
 // The comps panel's add and delete questions answered after the document was
 // closed under them, or after the comp itself went, change no document.
 TEST_F(LayerCompsTest, AnAddOrDeleteAnsweredAfterItsDocumentOrCompWentChangesNothing)

@@ -333,6 +333,56 @@ TEST_F(LayerConvertTest, AReferenceDeletedUnderItsOptionsIsLeftAlone)
     EXPECT_EQ(fDoc->SelLayer(), original);
 }
 
+// A panel closed under the options or under the missing-source question
+// takes no answer: nothing is brought up to date, searched for or opened.
+TEST_F(LayerConvertTest, AReferenceQuestionAnsweredAfterItsPanelClosedDoesNothing)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ZavoLayer* reference = fDoc->SelLayer();
+    ASSERT_TRUE(reference->IsReferencedLayer());
+    original->fAlpha.SetValue(0, 0.3f);
+    const auto closePanel = [this] {
+        fHolder->RemoveChild(fPanel);
+        delete fPanel;
+        fPanel = nullptr;
+    };
+    const int steps = fDoc->fUndoCount;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        closePanel();
+        PF_Message ok(PF_Dialog::kOK);
+        window->HandleMessage(&ok);
+    }));
+    LayerWnd* panel = fPanel;
+    panel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
+    EXPECT_FLOAT_EQ(reference->fAlpha.GetValue(0), 1.0f);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+
+    ZavoLayerRef missing;
+    missing.fDocPath = PF_Path((testing::TempDir() + "gone.zavo").c_str());
+    missing.fLayerUUID = "source-uuid";
+    reference->SetLayerRefInfoSilent(missing);
+    fDoc->SetSelLayer(reference, false, true);
+    for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences}) {
+        SCOPED_TRACE(command);
+        MakePanel();
+        Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+            closePanel();
+            run.fPressButton(0);  // Yes: locate it
+        }));
+        panel = fPanel;
+        PanelLoggingWnd* window = fWindow.get();
+        panel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        EXPECT_EQ(std::count(window->fCodes.begin(), window->fCodes.end(), PF_MessageId::kFileOpen), 0);
+        ZavoLayerRef now;
+        reference->GetLayerRefInfo(now);
+        EXPECT_STREQ(now.fDocPath.Buffer(), missing.fDocPath.Buffer());
+    }
+}
+
 // The options were asked for one document: when another comes forward under
 // the dialog, OK brings neither document's layers up to date.
 TEST_F(LayerConvertTest, AnUpdateAskedForOneDocumentTouchesNoOtherBroughtForward)
