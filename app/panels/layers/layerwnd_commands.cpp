@@ -637,6 +637,8 @@ void LayerWnd::RunCompCommand(int what, int index)
         return;
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     const PF_String uuid = comp->fUUID;
+    // A floating panel may be closed under the name or the Delete question.
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     switch (what) {
     case LayerCommand::kRenameComp: {
         PF_String name;
@@ -646,7 +648,7 @@ void LayerWnd::RunCompCommand(int what, int index)
             if (const int at = prompt.Find("%s"); at >= 0)
                 prompt = prompt.Left(at) + comp->Name() + PF_String(prompt.Buffer() + at + 2);
             const bool entered = PF_DoTextEntryAlert(window, prompt.Buffer(), name, false);
-            if (!fDoc || !(comp = StillThere(*fDoc, comp, uuid)) || !entered)
+            if (panel.Gone() || !fDoc || !(comp = StillThere(*fDoc, comp, uuid)) || !entered)
                 return;
             if (!name.IsEmpty())
                 break;
@@ -668,7 +670,8 @@ void LayerWnd::RunCompCommand(int what, int index)
         UpdateLayerCompsMenus();
         return;
     case LayerCommand::kDeleteComp:
-        if (!ConfirmDeleteLayerComp(comp, window) || !fDoc || !(comp = StillThere(*fDoc, comp, uuid)))
+        if (!ConfirmDeleteLayerComp(comp, window) || panel.Gone() || !fDoc ||
+            !(comp = StillThere(*fDoc, comp, uuid)))
             return;
         fDoc->PrepUndo(AppText("/Windows/Layers/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
         _DeleteLayerComp(comp, window, true);
