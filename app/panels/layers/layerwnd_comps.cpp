@@ -9,6 +9,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_beep.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_smartalert.h"
@@ -88,14 +89,16 @@ LayerComp* LayerWnd::_AddNewLayerComp(PF_Wnd* window)
     if (!fDoc)
         return nullptr;
     PF_String name;
-    // A document closed or another brought forward under the question takes no comp.
+    // A document closed or another brought forward under the question takes
+    // no comp, nor does a floating panel closed under it.
     const ZavoDoc* asked = fDoc;
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     for (;;) {
         name = "";
         const bool named = PF_DoTextEntryAlert(
             window, AppText("/Windows/Layers/EnterNameForLayerComp=Enter a name for the new layer comp:"), name,
             false);
-        if (!named || fDoc != asked)
+        if (!named || panel.Gone() || fDoc != asked)
             return nullptr;
         if (!name.IsEmpty())
             break;
@@ -160,8 +163,13 @@ bool LayerWnd::ConfirmDeleteLayerComp(const LayerComp* comp, PF_Wnd* window)
 
 void LayerWnd::_DeleteLayerComp(LayerComp* comp, PF_Wnd* window, bool confirmed)
 {
-    if (!comp || !fDoc || (!confirmed && !ConfirmDeleteLayerComp(comp, window)) || !fDoc)
-        return;  // the document may have been unbound while the question was up
+    if (!comp || !fDoc)
+        return;
+    // The document may have been unbound, or the floating panel closed, while
+    // the question was up.
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+    if ((!confirmed && !ConfirmDeleteLayerComp(comp, window)) || panel.Gone() || !fDoc)
+        return;
     for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
         if (fDoc->Comp(i) != comp)
             continue;

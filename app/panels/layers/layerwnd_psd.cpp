@@ -207,9 +207,11 @@ std::vector<std::unique_ptr<PF_CachedImage>> LayerWnd::DecodePixelLayers(const P
 void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
 {
     const PF_DeletionWatch self(static_cast<PF_View*>(this));
+    const ZavoDoc* asked = fDoc;
     const std::vector<std::unique_ptr<PF_CachedImage>> pixels = DecodePixelLayers(reader, path);
-    // The panel may be closed while the layers decode.
-    if (self.Gone())
+    // The panel may be closed, or show another document or none, while the
+    // layers decode: the layers were for the document asked in.
+    if (self.Gone() || fDoc != asked)
         return;
     const int count = reader.fPSD->fLayerCount;
     const std::vector<PF_String> fullNames = reader.FullLayerNames();

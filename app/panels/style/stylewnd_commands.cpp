@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -557,8 +558,11 @@ void StyleWnd::ChooseEffect(int command)
         });
         // The choice made its undo step: the settings that open at once add none.
         StyleDlog::fAllowUndo = true;
+        const PF_DeletionWatch panel(static_cast<PF_View*>(this));
         SendMessage(row.settings);
         StyleDlog::fAllowUndo = false;
+        if (panel.Gone())
+            return;
     }
     Redraw();
 }
@@ -604,10 +608,14 @@ void StyleWnd::EditEffect(int command)
         M_Style* style = held.Get();
         return style ? style->*place : nullptr;
     };
+    // A floating panel may be closed while the settings are open.
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     effect->Edit(base, fDoc->BackCol(), line ? height * fCurStyle->fLineWidth : height,
                  Layer() ? Layer()->Window() : OwnerWindow(), fDoc);
     StyleDlog::fNextTargetFinder = nullptr;
     ZavoGlobals::HighlightSelectedShapes = true;
+    if (panel.Gone())
+        return;
     fColorEditActive = false;
     Redraw();
     RefreshPanels();

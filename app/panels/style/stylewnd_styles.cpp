@@ -11,6 +11,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "pf_alert.h"
+#include "pf_deletionwatch.h"
 #include "pf_dialog.h"
 #include "zavocommands.h"
 #include "zavolayer.h"
@@ -406,8 +407,14 @@ void StyleWnd::EditBrush()
     auto* dialog = new BrushDlog(fDoc, fCurStyle, Layer() ? Layer()->Window() : OwnerWindow());
     dialog->fHeldStyle = HeldEditedStyle();
     fDoc->BeginPreviewingChanges(DrawingLayer());
+    // What the dialog edited may have been deleted while it ran, and a
+    // floating panel closed.
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     const int code = dialog->DoModal();
-    // What the dialog edited may have been deleted while it ran.
+    if (panel.Gone()) {
+        ZavoGlobals::HighlightSelectedShapes = true;
+        return;
+    }
     ValidateTarget();
     if (code == PF_Dialog::kOK && fCurStyle) {
         fCurBrush = fCurStyle->fBrush;
@@ -528,7 +535,11 @@ void StyleWnd::SwitchAdvanced()
             alert.fButton1 = AppText("/Strings/OK=OK");
             alert.fButton2 = AppText("/Strings/Cancel=Cancel");
             alert.fButtonCount = 2;
-            if (PF_DoAlert(OwnerWindow(), alert) != 0) {
+            const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+            const int answer = PF_DoAlert(OwnerWindow(), alert);
+            if (panel.Gone())
+                return;  // the panel was closed under the question
+            if (answer != 0) {
                 fAdvancedCheck->SetValue(false, true, false);
                 return;
             }

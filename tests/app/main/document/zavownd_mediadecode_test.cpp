@@ -401,6 +401,35 @@ TEST_F(MediaDecodeTest, TheStillsOfAConvertedSequenceDecodeOnceOffTheMainThread)
     }
 }
 
+// The layers of a layered file imported one by one are for the document the
+// import was asked in: the panel showing another document, or none, once they
+// have decoded makes them in neither.
+TEST_F(MediaDecodeTest, LayersOfALayeredFileDecodedWhileThePanelTookAnotherDocumentGoToNeither)
+{
+    const std::string layered = WriteLayeredPhotoshopFile("scene.psd");
+    for (const bool toAnother : {true, false}) {
+        SCOPED_TRACE(toAnother ? "another document" : "no document");
+        LayerWnd* panel = OpenWithLayersPanel();
+        ASSERT_NE(panel, nullptr);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        const int layers = doc->CountLayers();
+        ZavoDoc other;
+        bool done = false;
+        QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
+            ASSERT_NE(ShownProgressDialog(), nullptr);
+            panel->SetDoc(toAnother ? &other : nullptr, true);
+            done = true;
+        });
+        AnswerAlert(0);  // individually
+        Post(panel, LayerCommand::kNewImageLayer, layered);
+        ProcessEvents();
+        ASSERT_TRUE(done) << "nothing happened under the progress";
+        EXPECT_EQ(doc->CountLayers(), layers);
+        EXPECT_EQ(other.CountLayers(), 0);
+        panel->SetDoc(doc, true);
+    }
+}
+
 // The floating layers panel works while a command of its own decodes behind
 // the window's progress: the panel closed, or the layer the command works on
 // or beside deleted, meanwhile, leaves the command without a layer to make.

@@ -1647,3 +1647,63 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheCompsPanelLeavesItAlone)
         EXPECT_EQ(fDoc->fUndoCount, steps + (c.command == LayerCompsView::kAddComp ? 1 : 0));
     }
 }
+
+// A floating layers panel takes clicks under its comp questions: closed
+// before the name or the Delete question is answered, it is gone when the
+// answer comes, which then changes no comp and records no undo step.
+TEST_F(LayerCompsTest, AQuestionThatOutlivesTheLayersPanelLeavesTheCompsAlone)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    fDoc->SortLayerComps();
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
+    const struct {
+        const char* what;
+        int command;
+        bool fromCompsPanel;
+    } cases[] = {
+        {"a new comp's name", LayerCommand::kNewComp, false},
+        {"a comp's new name", LayerCommand::kRenameComp, false},
+        {"deleting a comp", LayerCommand::kDeleteComp, false},
+        {"a new comp's name asked by the comps panel", LayerCompsView::kAddComp, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePanel();
+        PF_View* target = fPanel;
+        if (c.fromCompsPanel) {
+            fPanel->ShowLayerComps(true);
+            target = fPanel->LayerComps();
+            ASSERT_NE(target, nullptr);
+        }
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("alert", [this, &c](PF_ModalRun& run) {
+            if (c.command == LayerCommand::kDeleteComp) {
+                run.fPressButton(1);  // Yes
+            } else {
+                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+                auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+                layer->TextField()->SetValue("Zoom", false, false);
+                layer->OnKeyDown(-1, 0, 0);
+            }
+            fHolder->RemoveChild(fPanel);
+            delete fPanel;
+            fPanel = nullptr;
+        }));
+        PF_Message chosen(c.command);
+        chosen.Set("index", 0);
+        target->HandleMessage(&chosen);
+        EXPECT_EQ(fPanel, nullptr);
+        EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+}

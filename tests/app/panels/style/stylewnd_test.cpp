@@ -2,11 +2,13 @@
 // undo, keys and the colour preview, named styles, and the swatch palette.
 #include "stylepaneltest.h"
 
+#include "brushdlog.h"
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
+#include "pf_contentview_qt.h"
 #include "pf_dockingwnd.h"
 #include "pf_imageio.h"
 #include "pf_layoutview.h"
@@ -1682,6 +1684,45 @@ TEST_F(StylePanelTest, EffectSettingsWhoseStyleWasDeletedMeanwhileWriteNothing)
             EXPECT_EQ(soft->fBlurRadius.value, blur);
             DropPanel();
         }
+    ShapeStyleEditors::Register(kShapeStyleSoft, saved);
+}
+
+// A floating style panel takes clicks under the effect and brush settings:
+// closed before they end, it is not reached again, and the canvas highlights
+// the selected shapes again.
+TEST_F(StylePanelTest, SettingsThatOutliveTheirPanelLeaveItAlone)
+{
+    const ShapeStyleEditors::Editor saved = ShapeStyleEditors::Find(kShapeStyleSoft);
+    ShapeStyleEditors::Register(kShapeStyleSoft, &SS_SoftDlog::Edit);
+    for (const int command : {StyleCommand::kFillEffect, StyleCommand::kBrush}) {
+        SCOPED_TRACE(command == StyleCommand::kBrush ? "brush" : "effect");
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        M_Shape* shape = AddShape(layer, "shape", true);
+        shape->fHasFill = true;
+        delete shape->fMyStyle.fFillStyle;
+        shape->fMyStyle.fFillStyle = new SS_Soft;
+        StyleWnd* panel = MakePanel();
+        ASSERT_EQ(panel->CurStyle(), &shape->fMyStyle);
+        bool ran = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            ran = true;
+            fHolder->RemoveChild(fPanel);
+            delete fPanel;
+            fPanel = nullptr;
+            PF_Message cancel(PF_Dialog::kCancel);
+            if (command == StyleCommand::kBrush)
+                static_cast<BrushDlog*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0))
+                    ->HandleMessage(&cancel);
+            else
+                StyleDlog::Running()->HandleMessage(&cancel);
+        }));
+        panel->SendMessage(command);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(fPanel, nullptr);
+        EXPECT_TRUE(ZavoGlobals::HighlightSelectedShapes);
+        DropPanel();
+    }
     ShapeStyleEditors::Register(kShapeStyleSoft, saved);
 }
 
