@@ -365,6 +365,35 @@ TEST_F(BrushDlogTest, AFolderBrushSavesItsPicturesPastAPipeAndAFolder)
     EXPECT_EQ(Names(fFolder + "/out/Ink"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A picture reached through a relative link is saved as a copy of the file it
+// names: the link copied into another folder would name nothing there.
+TEST_F(BrushDlogTest, ALinkedPictureIsSavedAsACopyOfTheFileItNames)
+{
+    fs::create_directory(fFolder + "/source/pictures");
+    const std::string picture = fFolder + "/source/pictures/ink.png";
+    WritePicture(picture);
+    fs::create_symlink("pictures/ink.png", fFolder + "/source/Linked.png");
+    auto* single = new M_Brush((fFolder + "/source/Linked.png").c_str(), 0);
+    ZavoGlobals::BrushList.Add(single);
+    M_Brush* folder = LoadBrush(true);
+    fs::create_symlink("../pictures/ink.png", fFolder + "/source/Ink/c.png");
+    const struct {
+        M_Brush* brush;
+        const char* name;
+        const char* copy;
+    } cases[] = {{single, "Single", "/out/Single.png"}, {folder, "Folder", "/out/Folder/c.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDialog(c.brush);
+        gAlerts.clear();
+        SaveAs(c.name);
+        EXPECT_TRUE(gAlerts.empty());
+        const fs::path copy = fFolder + c.copy;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy))) << "a file, not a link";
+        EXPECT_TRUE(fs::exists(copy) && fs::file_size(copy) == fs::file_size(picture));
+    }
+}
+
 // "Save Brush..." proposes the brush's name; the name typed into the prompt is
 // made a file name ("_" to "-", outer blanks dropped) and "Choose Folder..."
 // saves the copy and the brush file into the folder chosen next.
