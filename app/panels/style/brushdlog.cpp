@@ -170,6 +170,20 @@ bool CopyPicture(const PF_Path& picture, const PF_Path& copy)
     return source.CopyFile(copy.Buffer());
 }
 
+// Pictures listed from several folders may share a name: a later one takes
+// the first free "name.k.ext" in `folder`, so that none replaces another.
+PF_Path FreePlaceFor(const PF_Path& folder, const PF_Path& picture)
+{
+    const std::string name = picture.Name().Buffer();
+    const size_t dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    PF_Path place = Joined(folder.Buffer(), name);
+    for (int k = 0; !PathIsFree(place); ++k)
+        place = Joined(folder.Buffer(), stem + "." + std::to_string(k) + extension);
+    return place;
+}
+
 void RemoveCopy(const PF_Path& copy)
 {
     if (IsFolder(copy.Buffer()))
@@ -614,7 +628,7 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
         if (!copy.CreateDir(false, false))
             return false;
         for (const PF_Path& picture : BrushPictures(*fBrush))
-            if (!CopyPicture(picture, Joined(copy.Buffer(), picture.Name().Buffer())))
+            if (!CopyPicture(picture, FreePlaceFor(copy, picture)))
                 return false;
     } else {
         PF_Path source = !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0] : fBrush->fPath;

@@ -454,6 +454,28 @@ TEST_F(BrushDlogTest, ABrushFileListingSeveralPicturesIsSavedWithAllOfThem)
     EXPECT_EQ(Names(fFolder + "/out/Pair"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// Pictures listed from two folders may share a name: the later one is saved
+// beside the first under a free name instead of replacing it.
+TEST_F(BrushDlogTest, ListedPicturesOfOneNameAreAllSaved)
+{
+    const std::string source = fFolder + "/source/";
+    fs::create_directory(source + "first");
+    fs::create_directory(source + "second");
+    WritePicture(source + "first/a.png");
+    WritePicture(source + "second/a.png");
+    {
+        M_Brush listing((source + "Pair.zavobrush").c_str(), 0);
+        listing.fImagePaths = {PF_Path((source + "first/a.png").c_str()), PF_Path((source + "second/a.png").c_str())};
+        ASSERT_TRUE(listing.Save((source + "Pair.zavobrush").c_str()));
+    }
+    auto* pair = new M_Brush((source + "Pair.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(pair);
+    OpenDialog(pair);
+    SaveAs("Pair");
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(fFolder + "/out/Pair"), (std::vector<std::string>{"a.0.png", "a.png"}));
+}
+
 TEST_F(BrushDlogTest, TheArchiveHoldsBrushJsonWithItsKeysInOrder)
 {
     OpenDialog(LoadBrush(false));
