@@ -597,7 +597,8 @@ void BrushDlog::SaveIntoContentFolder()
         if (!IsFolder(folder.Buffer()))
             return;
     }
-    folder.Append("brushes");
+    // Where the user's brushes are loaded from: names differ by case here.
+    folder.Append("Brushes");
     if (!IsFolder(folder.Buffer()) && !folder.CreateDir(false, false)) {
         const PF_String reason = std::strerror(errno);
         PF_DoAlert(DialogWindow(), 1,

@@ -6,6 +6,7 @@
 #include "brushdlog.h"
 #include "brushpicker.h"
 #include "brushpreview.h"
+#include "m_brushloader.h"
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -534,13 +535,36 @@ TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
     EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
 }
 
+// The custom content folder's brushes are loaded from its "Brushes" folder:
+// a brush saved there is found by the next reload.
+TEST_F(BrushDlogTest, ABrushSavedToTheContentFolderGoesWhereBrushesAreLoadedFrom)
+{
+    const std::string content = fFolder + "/content";
+    fs::create_directories(content + "/Brushes");
+    fApp = std::make_unique<ContentFolderApp>(content);
+    OpenDialog(LoadBrush(false));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Save To Custom Content Folder
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Not Now
+    fDialog->fSaveButton->SimulateMouseDownInButton(false);
+    ProcessEvents();
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(content), std::vector<std::string>{"Brushes"});
+    // The proposed name is the brush's, "Ink.png".
+    EXPECT_EQ(Names(content + "/Brushes"), (std::vector<std::string>{"Ink.png.png", "Ink.png.zavobrush"}));
+    const int loaded = ZavoGlobals::BrushList.Count();
+    M_BrushLoader::LoadBrushes(PF_Path(), PF_Path((content + "/Brushes").c_str()));
+    ASSERT_GT(ZavoGlobals::BrushList.Count(), loaded);
+    const auto* saved = static_cast<M_Brush*>(ZavoGlobals::BrushList.ItemAt(loaded));
+    EXPECT_EQ(std::string(saved->fPath.Buffer()), content + "/Brushes/Ink.png.zavobrush");
+}
+
 // A file where the content folder's brushes folder belongs: the alert names
 // the folder and the system's reason, and nothing is saved.
 TEST_F(BrushDlogTest, ABrushesFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     const std::string content = fFolder + "/content";
     fs::create_directory(content);
-    std::ofstream(content + "/brushes") << "not a folder";
+    std::ofstream(content + "/Brushes") << "not a folder";
     fApp = std::make_unique<ContentFolderApp>(content);
     OpenDialog(LoadBrush(false));
     Answer(PF_ModalAnswer::Button("alert", 0));  // Save To Custom Content Folder
@@ -548,9 +572,9 @@ TEST_F(BrushDlogTest, ABrushesFolderThatCannotBeMadeIsNamedWithTheReason)
     ProcessEvents();
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0], "Save failed! The brushes folder could not be created!");
-    EXPECT_EQ(std::string(gLastAlert.fExplanation.Buffer()), content + "/brushes");
+    EXPECT_EQ(std::string(gLastAlert.fExplanation.Buffer()), content + "/Brushes");
     EXPECT_EQ(std::string(gLastAlert.fDetail.Buffer()), std::strerror(EEXIST));
-    EXPECT_EQ(Names(content), std::vector<std::string>{"brushes"});
+    EXPECT_EQ(Names(content), std::vector<std::string>{"Brushes"});
 }
 
 // The panel runs the dialog over the document's preview: OK keeps the chosen
