@@ -36,7 +36,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -153,6 +155,33 @@ void CopyBrushSettings(const M_Style& from, M_Style& to)
     to.fBrushRandomOrder = from.fBrushRandomOrder;
     to.fBrush = from.fBrush;
     to.fBrushMaskImage = from.fBrushMaskImage;
+}
+
+// A picture reached through a link is copied as the file the link names: the
+// link itself, copied into another folder, would name nothing there when it
+// is relative.
+bool CopyPicture(const PF_Path& picture, const PF_Path& copy)
+{
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::canonical(picture.Buffer(), error);
+    if (error)
+        return false;
+    PF_Path source(named.c_str());
+    return source.CopyFile(copy.Buffer());
+}
+
+// Pictures listed from several folders may share a name: a later one takes
+// the first free "name.k.ext" in `folder`, so that none replaces another.
+PF_Path FreePlaceFor(const PF_Path& folder, const PF_Path& picture)
+{
+    const std::string name = picture.Name().Buffer();
+    const size_t dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    PF_Path place = Joined(folder.Buffer(), name);
+    for (int k = 0; !PathIsFree(place); ++k)
+        place = Joined(folder.Buffer(), stem + "." + std::to_string(k) + extension);
+    return place;
 }
 
 void RemoveCopy(const PF_Path& copy)
@@ -568,7 +597,8 @@ void BrushDlog::SaveIntoContentFolder()
         if (!IsFolder(folder.Buffer()))
             return;
     }
-    folder.Append("brushes");
+    // Where the user's brushes are loaded from: names differ by case here.
+    folder.Append("Brushes");
     if (!IsFolder(folder.Buffer()) && !folder.CreateDir(false, false)) {
         const PF_String reason = std::strerror(errno);
         PF_DoAlert(DialogWindow(), 1,
@@ -598,8 +628,8 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
             copy = Joined(folder.Buffer(), name + "." + std::to_string(k));
         if (!copy.CreateDir(false, false))
             return false;
-        for (PF_Path& picture : BrushPictures(*fBrush))
-            if (!picture.CopyFile(Joined(copy.Buffer(), picture.Name().Buffer()).Buffer()))
+        for (const PF_Path& picture : BrushPictures(*fBrush))
+            if (!CopyPicture(picture, FreePlaceFor(copy, picture)))
                 return false;
     } else {
         PF_Path source = !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0] : fBrush->fPath;
@@ -610,7 +640,7 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
         copy = Joined(folder.Buffer(), name + extension);
         for (int k = 0; !PathIsFree(copy); ++k)
             copy = Joined(folder.Buffer(), name + "." + std::to_string(k) + extension);
-        if (!source.CopyFile(copy.Buffer()))
+        if (!CopyPicture(source, copy))
             return false;
     }
     if (SaveArchiveBrush(folder.Buffer(), copy))

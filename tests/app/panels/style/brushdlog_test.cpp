@@ -6,6 +6,7 @@
 #include "brushdlog.h"
 #include "brushpicker.h"
 #include "brushpreview.h"
+#include "m_brushloader.h"
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -365,6 +366,35 @@ TEST_F(BrushDlogTest, AFolderBrushSavesItsPicturesPastAPipeAndAFolder)
     EXPECT_EQ(Names(fFolder + "/out/Ink"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A picture reached through a relative link is saved as a copy of the file it
+// names: the link copied into another folder would name nothing there.
+TEST_F(BrushDlogTest, ALinkedPictureIsSavedAsACopyOfTheFileItNames)
+{
+    fs::create_directory(fFolder + "/source/pictures");
+    const std::string picture = fFolder + "/source/pictures/ink.png";
+    WritePicture(picture);
+    fs::create_symlink("pictures/ink.png", fFolder + "/source/Linked.png");
+    auto* single = new M_Brush((fFolder + "/source/Linked.png").c_str(), 0);
+    ZavoGlobals::BrushList.Add(single);
+    M_Brush* folder = LoadBrush(true);
+    fs::create_symlink("../pictures/ink.png", fFolder + "/source/Ink/c.png");
+    const struct {
+        M_Brush* brush;
+        const char* name;
+        const char* copy;
+    } cases[] = {{single, "Single", "/out/Single.png"}, {folder, "Folder", "/out/Folder/c.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDialog(c.brush);
+        gAlerts.clear();
+        SaveAs(c.name);
+        EXPECT_TRUE(gAlerts.empty());
+        const fs::path copy = fFolder + c.copy;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy))) << "a file, not a link";
+        EXPECT_TRUE(fs::exists(copy) && fs::file_size(copy) == fs::file_size(picture));
+    }
+}
+
 // "Save Brush..." proposes the brush's name; the name typed into the prompt is
 // made a file name ("_" to "-", outer blanks dropped) and "Choose Folder..."
 // saves the copy and the brush file into the folder chosen next.
@@ -425,6 +455,28 @@ TEST_F(BrushDlogTest, ABrushFileListingSeveralPicturesIsSavedWithAllOfThem)
     EXPECT_EQ(Names(fFolder + "/out/Pair"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// Pictures listed from two folders may share a name: the later one is saved
+// beside the first under a free name instead of replacing it.
+TEST_F(BrushDlogTest, ListedPicturesOfOneNameAreAllSaved)
+{
+    const std::string source = fFolder + "/source/";
+    fs::create_directory(source + "first");
+    fs::create_directory(source + "second");
+    WritePicture(source + "first/a.png");
+    WritePicture(source + "second/a.png");
+    {
+        M_Brush listing((source + "Pair.zavobrush").c_str(), 0);
+        listing.fImagePaths = {PF_Path((source + "first/a.png").c_str()), PF_Path((source + "second/a.png").c_str())};
+        ASSERT_TRUE(listing.Save((source + "Pair.zavobrush").c_str()));
+    }
+    auto* pair = new M_Brush((source + "Pair.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(pair);
+    OpenDialog(pair);
+    SaveAs("Pair");
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(fFolder + "/out/Pair"), (std::vector<std::string>{"a.0.png", "a.png"}));
+}
+
 TEST_F(BrushDlogTest, TheArchiveHoldsBrushJsonWithItsKeysInOrder)
 {
     OpenDialog(LoadBrush(false));
@@ -483,13 +535,36 @@ TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
     EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
 }
 
+// The custom content folder's brushes are loaded from its "Brushes" folder:
+// a brush saved there is found by the next reload.
+TEST_F(BrushDlogTest, ABrushSavedToTheContentFolderGoesWhereBrushesAreLoadedFrom)
+{
+    const std::string content = fFolder + "/content";
+    fs::create_directories(content + "/Brushes");
+    fApp = std::make_unique<ContentFolderApp>(content);
+    OpenDialog(LoadBrush(false));
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Save To Custom Content Folder
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Not Now
+    fDialog->fSaveButton->SimulateMouseDownInButton(false);
+    ProcessEvents();
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(content), std::vector<std::string>{"Brushes"});
+    // The proposed name is the brush's, "Ink.png".
+    EXPECT_EQ(Names(content + "/Brushes"), (std::vector<std::string>{"Ink.png.png", "Ink.png.zavobrush"}));
+    const int loaded = ZavoGlobals::BrushList.Count();
+    M_BrushLoader::LoadBrushes(PF_Path(), PF_Path((content + "/Brushes").c_str()));
+    ASSERT_GT(ZavoGlobals::BrushList.Count(), loaded);
+    const auto* saved = static_cast<M_Brush*>(ZavoGlobals::BrushList.ItemAt(loaded));
+    EXPECT_EQ(std::string(saved->fPath.Buffer()), content + "/Brushes/Ink.png.zavobrush");
+}
+
 // A file where the content folder's brushes folder belongs: the alert names
 // the folder and the system's reason, and nothing is saved.
 TEST_F(BrushDlogTest, ABrushesFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     const std::string content = fFolder + "/content";
     fs::create_directory(content);
-    std::ofstream(content + "/brushes") << "not a folder";
+    std::ofstream(content + "/Brushes") << "not a folder";
     fApp = std::make_unique<ContentFolderApp>(content);
     OpenDialog(LoadBrush(false));
     Answer(PF_ModalAnswer::Button("alert", 0));  // Save To Custom Content Folder
@@ -497,9 +572,9 @@ TEST_F(BrushDlogTest, ABrushesFolderThatCannotBeMadeIsNamedWithTheReason)
     ProcessEvents();
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0], "Save failed! The brushes folder could not be created!");
-    EXPECT_EQ(std::string(gLastAlert.fExplanation.Buffer()), content + "/brushes");
+    EXPECT_EQ(std::string(gLastAlert.fExplanation.Buffer()), content + "/Brushes");
     EXPECT_EQ(std::string(gLastAlert.fDetail.Buffer()), std::strerror(EEXIST));
-    EXPECT_EQ(Names(content), std::vector<std::string>{"brushes"});
+    EXPECT_EQ(Names(content), std::vector<std::string>{"Brushes"});
 }
 
 // The panel runs the dialog over the document's preview: OK keeps the chosen
