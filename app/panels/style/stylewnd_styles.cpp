@@ -17,6 +17,7 @@
 #include "pf_app.h"
 #include "pf_beep.h"
 #include "pf_checkbox.h"
+#include "pf_deletionwatch.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_lua.h"
@@ -406,7 +407,13 @@ void StyleWnd::EditBrush()
     auto* dialog = new BrushDlog(fDoc, fCurStyle, Layer() ? Layer()->Window() : OwnerWindow());
     dialog->fHeldStyle = HeldEditedStyle();
     fDoc->BeginPreviewingChanges(DrawingLayer());
+    const PF_DeletionWatch panel(static_cast<PF_View*>(this));
     const int code = dialog->DoModal();
+    if (panel.Gone()) {
+        // Closed while the dialog ran: only the program-wide state goes back.
+        ZavoGlobals::HighlightSelectedShapes = true;
+        return;
+    }
     // What the dialog edited may have been deleted while it ran.
     ValidateTarget();
     if (code == PF_Dialog::kOK && fCurStyle) {
@@ -528,7 +535,12 @@ void StyleWnd::SwitchAdvanced()
             alert.fButton1 = AppText("/Strings/OK=OK");
             alert.fButton2 = AppText("/Strings/Cancel=Cancel");
             alert.fButtonCount = 2;
-            if (PF_DoAlert(OwnerWindow(), alert) != 0) {
+            // A floating neighbour may close the panel under the question.
+            const PF_DeletionWatch panel(static_cast<PF_View*>(this));
+            const int answer = PF_DoAlert(OwnerWindow(), alert);
+            if (panel.Gone())
+                return;
+            if (answer != 0) {
                 fAdvancedCheck->SetValue(false, true, false);
                 return;
             }

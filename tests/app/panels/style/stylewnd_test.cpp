@@ -1417,9 +1417,12 @@ TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
 namespace {
 int gAlertAnswer = 1;
 std::string gAlertHeadline;
+std::function<void()> gWhileAsked;
 int AnswerAlert(PF_AlertInfo& info)
 {
     gAlertHeadline = info.fMessage.Buffer();
+    if (gWhileAsked)
+        gWhileAsked();
     return gAlertAnswer;
 }
 }  // namespace
@@ -1448,6 +1451,33 @@ TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
         EXPECT_EQ(ZavoGlobals::AdvancedStyleWnd, c.floats);
         EXPECT_EQ(panel->fAdvancedCheck->Value(), c.floats);
         DropPanel();
+    }
+}
+
+// A floating neighbour may close the docked panel under the question: the
+// answer then switches nothing and reaches no control of the panel.
+TEST_F(StylePanelTest, APanelClosedUnderTheCannotDockQuestionIsNotTouchedByTheAnswer)
+{
+    for (const int answer : {1, 0}) {  // Cancel, OK
+        SCOPED_TRACE(answer);
+        gTestScreenHeight = 700;
+        ZavoGlobals::AdvancedStyleWnd = false;
+        StyleWnd* panel = MakePanel();
+        fHolder->RemoveChild(panel);
+        panel->Dock(fHolder, 6);
+        gAlertAnswer = answer;
+        gWhileAsked = [&] {
+            fHolder->RemoveChild(panel);
+            delete panel;
+            fPanel = nullptr;
+        };
+        const PF_AlertHook saved = PF_SetAlertHook(AnswerAlert);
+        panel->fAdvancedCheck->SetValue(true, false, false);
+        panel->SendMessage(StyleCommand::kAdvanced);
+        PF_SetAlertHook(saved);
+        gWhileAsked = nullptr;
+        EXPECT_EQ(fPanel, nullptr) << "the question was asked";
+        EXPECT_FALSE(ZavoGlobals::AdvancedStyleWnd);
     }
 }
 
