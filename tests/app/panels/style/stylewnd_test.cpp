@@ -944,6 +944,28 @@ TEST_F(StylePanelTest, RenamingNeverGivesTwoStylesOneName)
     EXPECT_EQ(std::string(fDoc->Style(0)->fName.Buffer()), "Style 3");
 }
 
+// A file or a script may leave a document style without a name: naming it
+// gives it to no shape, those without a style keeping none.
+TEST_F(StylePanelTest, NamingAStyleThatHadNoNameGivesItToNoShape)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* plain = AddShape(layer, "plain", false);
+    auto* unnamed = new M_Style(0);
+    unnamed->fName = "";
+    fDoc->AddStyle(unnamed);
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    ASSERT_EQ(panel->CurStyle(), unnamed);
+    panel->fNameText->SetValue("Outline", false, false);
+    panel->SendMessage(StyleCommand::kRename);
+    EXPECT_EQ(std::string(unnamed->fName.Buffer()), "Outline");
+    EXPECT_EQ(plain->fInheritedStyle, nullptr);
+    EXPECT_EQ(plain->fInheritedStyle2, nullptr);
+    EXPECT_TRUE(plain->fInheritedStyleName.IsEmpty());
+    EXPECT_TRUE(plain->fInheritedStyleName2.IsEmpty());
+}
+
 TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTheRefresh)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
