@@ -120,9 +120,16 @@ void ConvertOldWidths(M_Mesh* mesh)
         convert(mesh->Point(i), ZavoGlobals::LineWidth);
 }
 
+// An empty key names no style: a style that had no name was referred to by
+// none, and what has no style keeps none.
+bool NamesRenamed(const PF_String& key, const char* oldKey)
+{
+    return oldKey && *oldKey && std::strcmp(key.Buffer(), oldKey) == 0;
+}
+
 void ReplaceKey(PF_String& key, const char* oldKey, const char* newKey)
 {
-    if (std::strcmp(key.Buffer(), oldKey ? oldKey : "") == 0)
+    if (NamesRenamed(key, oldKey))
         key = newKey ? newKey : "";
 }
 
@@ -263,7 +270,7 @@ void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* lay
         // A style without a new key leaves the text's own keys as they are.
         if (TextLayer* text = AsTextLayer(layer); text && newKey)
             EditTextStyleKeys(text, [&](PF_String& key) {
-                const bool named = std::strcmp(key.Buffer(), oldKey ? oldKey : "") == 0;
+                const bool named = NamesRenamed(key, oldKey);
                 if (named)
                     key = newKey;
                 return named;

@@ -614,6 +614,34 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
     }
 }
 
+// A floating neighbour may close the panel while its brush settings run: the
+// dialog's end then touches no part of the panel, and selected shapes are
+// highlighted again.
+TEST_F(BrushDlogTest, APanelClosedWhileItsBrushSettingsRunIsNotTouchedByTheirEnd)
+{
+    for (const int code : {PF_Dialog::kOK, PF_Dialog::kCancel}) {
+        SCOPED_TRACE(code);
+        fDoc = std::make_unique<ZavoDoc>();
+        AddShape(AddVectorLayer(), "shape", true);
+        if (ZavoGlobals::BrushList.Count() == 0)
+            LoadBrush(false);
+        StyleWnd* panel = MakePanel();
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+            fHolder->RemoveChild(panel);
+            delete panel;
+            fPanel = nullptr;
+            PF_Message end(code);
+            dialog->HandleMessage(&end);
+        }));
+        panel->SendMessage(StyleCommand::kBrush);
+        EXPECT_EQ(fPanel, nullptr) << "the dialog ran";
+        EXPECT_TRUE(ZavoGlobals::HighlightSelectedShapes);
+        DropPanel();
+    }
+}
+
 // The brush pad opens the settings only for a click that both began and ended
 // on it: a press that slid onto the pad from beside it opens nothing.
 TEST_F(BrushDlogTest, OnlyAClickBegunOnTheBrushPadOpensTheSettings)

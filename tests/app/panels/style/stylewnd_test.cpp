@@ -946,6 +946,28 @@ TEST_F(StylePanelTest, RenamingNeverGivesTwoStylesOneName)
     EXPECT_EQ(std::string(fDoc->Style(0)->fName.Buffer()), "Style 3");
 }
 
+// A file or a script may leave a document style without a name: naming it
+// gives it to no shape, those without a style keeping none.
+TEST_F(StylePanelTest, NamingAStyleThatHadNoNameGivesItToNoShape)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* plain = AddShape(layer, "plain", false);
+    auto* unnamed = new M_Style(0);
+    unnamed->fName = "";
+    fDoc->AddStyle(unnamed);
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    ASSERT_EQ(panel->CurStyle(), unnamed);
+    panel->fNameText->SetValue("Outline", false, false);
+    panel->SendMessage(StyleCommand::kRename);
+    EXPECT_EQ(std::string(unnamed->fName.Buffer()), "Outline");
+    EXPECT_EQ(plain->fInheritedStyle, nullptr);
+    EXPECT_EQ(plain->fInheritedStyle2, nullptr);
+    EXPECT_TRUE(plain->fInheritedStyleName.IsEmpty());
+    EXPECT_TRUE(plain->fInheritedStyleName2.IsEmpty());
+}
+
 TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTheRefresh)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
@@ -1419,9 +1441,12 @@ TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
 namespace {
 int gAlertAnswer = 1;
 std::string gAlertHeadline;
+std::function<void()> gWhileAsked;
 int AnswerAlert(PF_AlertInfo& info)
 {
     gAlertHeadline = info.fMessage.Buffer();
+    if (gWhileAsked)
+        gWhileAsked();
     return gAlertAnswer;
 }
 }  // namespace
@@ -1450,6 +1475,33 @@ TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
         EXPECT_EQ(ZavoGlobals::AdvancedStyleWnd, c.floats);
         EXPECT_EQ(panel->fAdvancedCheck->Value(), c.floats);
         DropPanel();
+    }
+}
+
+// A floating neighbour may close the docked panel under the question: the
+// answer then switches nothing and reaches no control of the panel.
+TEST_F(StylePanelTest, APanelClosedUnderTheCannotDockQuestionIsNotTouchedByTheAnswer)
+{
+    for (const int answer : {1, 0}) {  // Cancel, OK
+        SCOPED_TRACE(answer);
+        gTestScreenHeight = 700;
+        ZavoGlobals::AdvancedStyleWnd = false;
+        StyleWnd* panel = MakePanel();
+        fHolder->RemoveChild(panel);
+        panel->Dock(fHolder, 6);
+        gAlertAnswer = answer;
+        gWhileAsked = [&] {
+            fHolder->RemoveChild(panel);
+            delete panel;
+            fPanel = nullptr;
+        };
+        const PF_AlertHook saved = PF_SetAlertHook(AnswerAlert);
+        panel->fAdvancedCheck->SetValue(true, false, false);
+        panel->SendMessage(StyleCommand::kAdvanced);
+        PF_SetAlertHook(saved);
+        gWhileAsked = nullptr;
+        EXPECT_EQ(fPanel, nullptr) << "the question was asked";
+        EXPECT_FALSE(ZavoGlobals::AdvancedStyleWnd);
     }
 }
 
