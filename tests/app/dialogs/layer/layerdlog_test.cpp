@@ -421,6 +421,21 @@ TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
     EXPECT_NEAR(fLayers[0]->fShadingOffset.GetValue(0), -0.01f, 1e-6f) << "the shading box stays the layer's";
 }
 
+// Clip shadow to group is the other layers' own until the user changes it.
+TEST_F(LayerDlogApplyTest, ClipShadowToGroupReachesTheOtherLayersOnlyWhenChanged)
+{
+    fLayers[0]->fShadowClipToGroup = true;
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(fLayers[0]->fShadowClipToGroup) << "another value applied";
+    EXPECT_FALSE(fLayers[2]->fShadowClipToGroup);
+    Tick(LayerDlog::kShadowTab, "Clip shadow to group", true);
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers)
+        EXPECT_TRUE(layer->fShadowClipToGroup) << layer->Name();
+}
+
 // Motion blur: one changed value writes all nine channels, as the dialog
 // shows them, to every selected layer.
 TEST_F(LayerDlogApplyTest, AChangedBlurRadiusWritesTheWholeMotionBlurBox)
