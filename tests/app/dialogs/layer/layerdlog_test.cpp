@@ -356,6 +356,21 @@ TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
     EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
 }
 
+// A curve interpretation that Legacy curves does not stand for draws as neither
+// choice: an apply that leaves the box alone keeps it, ticking it replaces it.
+TEST_F(LayerDlogTest, AnUnknownCurveInterpretationSurvivesAnApplyUntilLegacyCurvesIsTicked)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    layer->Mesh()->SetCurveInterpretation(3);
+    Select({layer});
+    OpenDialog();
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->Mesh()->CurveInterpretation(), 3);
+    Tick(LayerDlog::kVectorTab, "Legacy curves", true);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->Mesh()->CurveInterpretation(), 0);
+}
+
 // Tags lose the blanks after their commas; commas in comments become blanks.
 TEST_F(LayerDlogTest, TagsAndCommentsAreStoredInTheirOwnForm)
 {
