@@ -202,7 +202,9 @@ ZavoLayer* LayerDlog::ReferenceLayer() const
 {
     if (!fDoc)
         return nullptr;
-    if (ZavoLayer* current = fDoc->SelLayer(); current && fReferenceUUID == current->UUID())
+    // The document's current layer may be one deleted behind the dialog's
+    // back: it is read only while the document still holds it.
+    if (ZavoLayer* current = fDoc->SelLayer(); StillHeld(current) && fReferenceUUID == current->UUID())
         return current;
     if (fReferenceUUID.IsEmpty())
         return nullptr;

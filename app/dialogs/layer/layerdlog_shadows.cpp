@@ -173,7 +173,10 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         layer->fShadowColor.SetValue(k, fShadow.color->Value());
         layer->fShadowThreshold.SetValue(k, fShadow.threshold->Value());
     }
-    layer->fShadowClipToGroup = fShadow.extra->Value();
+    // A plain flag like the General ones: the other selected layers keep their
+    // own unless the user changed it or copies all.
+    if (copyAll || fShadow.extra->Value() != other->fShadowClipToGroup)
+        layer->fShadowClipToGroup = fShadow.extra->Value();
 
     const EffectShown& d = fShadingShown;
     const float shadingBlur = RealOf(fShading.blur);

@@ -158,9 +158,11 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (copyAll || c.antialiasing->Value() != reference->fAntialiasing)
         mesh->fAntialiasing = c.antialiasing->Value();
     WriteSmartWarp(mesh, c.smartWarp, copyAll);
-    const int interpretation = c.legacyCurves->Value() ? 0 : 1;
-    if (copyAll || interpretation != reference->Mesh()->CurveInterpretation())
-        mesh->Mesh()->SetCurveInterpretation(interpretation);
+    // Compared with the box as it was filled: an interpretation other than the
+    // two the box stands for (a damaged or newer file's) stays until the box is changed.
+    const bool legacy = c.legacyCurves->Value();
+    if (copyAll || legacy != (reference->Mesh()->CurveInterpretation() == 0))
+        mesh->Mesh()->SetCurveInterpretation(legacy ? 0 : 1);
     const bool ordered = c.shapeOrder->Value();
     if (copyAll || ordered != reference->Mesh()->AnimatedShapeOrder())
         mesh->Mesh()->SetAnimatedShapeOrder(ordered);

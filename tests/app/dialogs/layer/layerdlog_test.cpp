@@ -390,6 +390,21 @@ TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
     EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
 }
 
+// A curve interpretation that Legacy curves does not stand for draws as neither
+// choice: an apply that leaves the box alone keeps it, ticking it replaces it.
+TEST_F(LayerDlogTest, AnUnknownCurveInterpretationSurvivesAnApplyUntilLegacyCurvesIsTicked)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    layer->Mesh()->SetCurveInterpretation(3);
+    Select({layer});
+    OpenDialog();
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->Mesh()->CurveInterpretation(), 3);
+    Tick(LayerDlog::kVectorTab, "Legacy curves", true);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->Mesh()->CurveInterpretation(), 0);
+}
+
 // Tags lose the blanks after their commas; commas in comments become blanks.
 TEST_F(LayerDlogTest, TagsAndCommentsAreStoredInTheirOwnForm)
 {
@@ -453,6 +468,21 @@ TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
         EXPECT_FLOAT_EQ(layer->fShadowColor.GetValue(0).r, 1.0f);
     }
     EXPECT_NEAR(fLayers[0]->fShadingOffset.GetValue(0), -0.01f, 1e-6f) << "the shading box stays the layer's";
+}
+
+// Clip shadow to group is the other layers' own until the user changes it.
+TEST_F(LayerDlogApplyTest, ClipShadowToGroupReachesTheOtherLayersOnlyWhenChanged)
+{
+    fLayers[0]->fShadowClipToGroup = true;
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(fLayers[0]->fShadowClipToGroup) << "another value applied";
+    EXPECT_FALSE(fLayers[2]->fShadowClipToGroup);
+    Tick(LayerDlog::kShadowTab, "Clip shadow to group", true);
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers)
+        EXPECT_TRUE(layer->fShadowClipToGroup) << layer->Name();
 }
 
 // Motion blur: one changed value writes all nine channels, as the dialog
