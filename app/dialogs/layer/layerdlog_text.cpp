@@ -8,13 +8,17 @@
 #include "pf_statictext.h"
 #include "pf_tabview.h"
 #include "textlayer.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr double kHalfHundredthOfPixel = 0.005;
+constexpr double kUndoStateWidthStep = 1e-6;  // undo states keep six decimals
 
 // Until the text options view is linked in: a page that says so and edits nothing.
 class PlainTextPage : public LayerDlogTextPage {
@@ -50,6 +54,7 @@ struct Merger {
     const InsertTextParams& reference;
     InsertTextParams& merged;
     bool copyAll;
+    double frameHeight;  // pixels
     bool taken = false;
 
     template <typename Field>
@@ -62,10 +67,15 @@ struct Merger {
     }
     static bool Same(const PF_String& a, const PF_String& b) { return a == b; }
     static bool Same(rgb_color a, rgb_color b) { return SameColor(a, b); }
-    // A damaged file's infinite width equals itself: an untouched one is not taken.
-    static bool Same(float a, float b)
+    // Widths are typed in hundredths of a pixel: two that differ by less than
+    // half of one, or by less than the rounding of the preview's undo state
+    // (which gives the layer's width back a little rounded), are the same; a
+    // typed change is not. A damaged file's infinite width, or one that is not
+    // a number, equals itself: untouched, it is not taken.
+    bool Same(float a, float b) const
     {
-        return a == b || std::fabs(a - b) < 0.001f || (std::isnan(a) && std::isnan(b));
+        const double tolerance = std::max(kHalfHundredthOfPixel / frameHeight, kUndoStateWidthStep);
+        return a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(static_cast<double>(a) - b) < tolerance;
     }
     static bool Same(int a, int b) { return a == b; }
     static bool Same(bool a, bool b) { return a == b; }
@@ -115,7 +125,7 @@ void LayerDlog::MergeTextParams(ZavoLayer* layer, ZavoLayer* other)
     const InsertTextParams& shown = ZavoGlobals::InsertText;
     const InsertTextParams reference = AsText(other)->TextParams();
     InsertTextParams merged = text->TextParams();
-    Merger m{shown, reference, merged, false};
+    Merger m{shown, reference, merged, false, static_cast<double>(std::max(1, fDoc->Height()))};
     m.Take(&InsertTextParams::Text);
     m.copyAll = CopyAll(fCopyAll[kTextTab]);
     m.Take(&InsertTextParams::FontName);

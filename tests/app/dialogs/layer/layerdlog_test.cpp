@@ -1129,6 +1129,43 @@ TEST_F(LayerDlogTest, TheTextTabMergesEditsIntoEverySelectedTextLayer)
     LayerDlog::sMakeTextPage = savedMaker;
 }
 
+// A line width typed in pixels reaches the layer however little it changed:
+// in a tall frame a whole pixel is a small fraction of the frame height.
+TEST_F(LayerDlogTest, TheTextTabTakesAThinnerLineWidthInATallFrame)
+{
+    PF_Font::BuildFontTables(nullptr);
+    const auto savedMaker = LayerDlog::sMakeTextPage;
+    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+        return std::make_unique<TextOptionsPage>(doc, layer);
+    };
+    fDoc = std::make_unique<ZavoDoc>();
+    fDoc->SetShape(1920, 1080);
+    auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = layer->TextParams();
+    params.Text = "Hello";
+    params.Stroke = true;
+    params.LineWidth = 2.0f / 1080.0f;
+    layer->SetTextParams(&params);
+    fDoc->AddLayer(layer);
+    Select({layer});
+    OpenDialog();
+    TextOptionsView* view = nullptr;
+    const auto findView = [&](PF_View* v, const auto& self) -> void {
+        if (auto* found = dynamic_cast<TextOptionsView*>(v))
+            view = found;
+        for (PF_View* child : v->Children())
+            self(child, self);
+    };
+    findView(fDialog->TabView(), findView);
+    ASSERT_NE(view, nullptr);
+    view->WidthField()->SetValue("1", false, true);
+    Press(LayerDlog::kApply);
+    CloseDialog();
+    // Within a hundredth of a pixel: the undo state keeps six decimals.
+    EXPECT_NEAR(static_cast<TextLayer*>(fDoc->Layer(0))->TextParams().LineWidth * 1080.0f, 1.0f, 0.01f);
+    LayerDlog::sMakeTextPage = savedMaker;
+}
+
 // A damaged file may hold a width that is infinite or not a number: left
 // untouched on the dialog's layer, it stays out of the other selected layers.
 TEST_F(LayerDlogTest, AnUntouchedDamagedTextWidthStaysOnTheDialogsLayer)
