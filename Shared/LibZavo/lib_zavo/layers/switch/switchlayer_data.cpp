@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +156,47 @@ bool ReadEntries(FILE* file, std::vector<Entry>& entries)
     return !std::ferror(file);
 }
 
+// The children's names sorted, so that the sub-variants of a name are found
+// by a search instead of a walk over every child: a long file naming many
+// drawings of a long frame-by-frame layer would otherwise take minutes.
+class ChildNameIndex {
+public:
+    explicit ChildNameIndex(const GroupLayer& layer)
+    {
+        for (int i = 0; i < layer.CountLayers(); ++i)
+            fNames.emplace_back(layer.Layer(i)->Name(), i);
+        std::sort(fNames.begin(), fNames.end());
+    }
+
+    // The children named `name` or "name ...", in list order.
+    std::vector<const char*> SubVariants(const char* name) const
+    {
+        const std::string exact(name);
+        const std::string prefix = exact + ' ';
+        std::vector<std::pair<int, const char*>> found;
+        for (auto it = From(exact); it != fNames.end() && it->first == exact; ++it)
+            found.emplace_back(it->second, it->first.data());
+        for (auto it = From(prefix); it != fNames.end() && it->first.starts_with(prefix); ++it)
+            found.emplace_back(it->second, it->first.data());
+        std::sort(found.begin(), found.end());
+        std::vector<const char*> names;
+        for (const auto& candidate : found)
+            names.push_back(candidate.second);
+        return names;
+    }
+
+private:
+    using Entry = std::pair<std::string_view, int>;
+
+    std::vector<Entry>::const_iterator From(std::string_view name) const
+    {
+        return std::lower_bound(fNames.begin(), fNames.end(), name,
+                                [](const Entry& entry, std::string_view wanted) { return entry.first < wanted; });
+    }
+
+    std::vector<Entry> fNames;
+};
+
 }  // namespace
 
 void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
@@ -184,12 +227,13 @@ void SwitchLayer::SetSourceFile(const char* path, FILE* opened, int frameOffset)
     // not once for each of a long sound's entries.
     std::map<int, PF_String> keys;
     std::map<std::string, std::vector<const char*>> variants;
+    const ChildNameIndex children(*this);
     for (const Entry& entry : entries) {
         if (!entry.usable || entry.name.empty())
             continue;
         auto [found, fresh] = variants.try_emplace(entry.name);
         if (fresh)
-            found->second = SubVariants(entry.name.c_str());
+            found->second = children.SubVariants(entry.name.c_str());
         keys[KeyFrame(entry.frame, frameOffset)] = PickAmong(found->second, entry.name.c_str());
     }
     if (!entries.empty())

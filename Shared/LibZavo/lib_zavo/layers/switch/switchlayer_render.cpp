@@ -210,7 +210,11 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     }
     if (!transition.on)
         return;
+    // A child the render leaves out (hidden, or for editing only) shows
+    // nothing of itself while the switch changes to it either.
     ZavoLayer* incoming = ChildNamedOrLast(fSwitchValues.GetValue(transition.nextKeyFrame));
+    if (incoming && (!incoming->fVisible || incoming->fEditOnly))
+        incoming = nullptr;
     int placedAt = 0;
     if (TimingAncestor(&placedAt)) {
         // A particle's template: the particle layer times it, not the document.
@@ -236,8 +240,11 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
 void SwitchLayer::RenderTurn(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                              ZavoRenderOptions* options, ZavoLayer* child, Transition* transition, bool incoming)
 {
-    if (!child)
+    if (!child) {
+        if (transition && incoming)
+            FinishTransition(doc, target, nullptr, 0, *transition);
         return;
+    }
     PF_BaseImage childImage;
     const bool effects = child->PreRender(doc, g, target, scratch, &childImage, options);
     if (transition && !effects && !childImage.fPixels &&

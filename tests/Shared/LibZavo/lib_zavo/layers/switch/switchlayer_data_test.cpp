@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -220,6 +221,26 @@ TEST(SwitchData, SubVariantsAreChosenEvenly)
     b->SeedSubVariants(9);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(a->PickSubVariant("E"), b->PickSubVariant("E"));
+
+    // A file's entries choose among the same children; names that sort
+    // between a name and its sub-variants are none of them.
+    using Names = std::set<std::string>;
+    const auto picked = [](const char* name) {
+        auto m = Mouth({"AIX", "AI 2 open", "AI\t3", "AI", "AI!", "AI  x", "AI 2", "O"});
+        std::string text = "ZavoSwitch1\n";
+        for (int frame = 1; frame <= 200; ++frame)
+            text += std::to_string(frame) + " " + name + "\n";
+        TestFolder folder;
+        m->SetSourceFile(folder.Write("lips.txt", text).c_str(), 0);
+        Names names;
+        for (int frame = 1; frame <= 200; ++frame)
+            names.insert(m->fSwitchValues.GetValue(frame));
+        return names;
+    };
+    EXPECT_EQ(picked("AI"), (Names{"AI", "AI  x", "AI 2", "AI 2 open"}));
+    EXPECT_EQ(picked("AI 2"), (Names{"AI 2", "AI 2 open"}));
+    EXPECT_EQ(picked("O"), (Names{"O"}));
+    EXPECT_EQ(picked("U"), (Names{"U"}));
 }
 
 TEST(SwitchData, ContainsVisemes)

@@ -167,6 +167,20 @@ TEST(SwitchLayerRender, NoTransitionOutsideTheHoldOrWithHoldZero)
     }
 }
 
+// A child hidden from the render stays hidden while the switch changes to it:
+// the dissolve goes to the background, as the frames at and after the key
+// show nothing of it either.
+TEST(SwitchLayerRender, ATransitionToAHiddenChildShowsNothingOfIt)
+{
+    for (const bool editOnly : {false, true}) {
+        TransitionRig rig(100, 8);
+        ZavoLayer* b = rig.s->LayerByName("B");
+        (editOnly ? b->fEditOnly : b->fVisible) = editOnly;
+        rig.Render(rig.s, 20);
+        ExpectColour(rig.At(7, 3), {255, 128, 128}, editOnly ? "edit-only" : "hidden");
+    }
+}
+
 // Keys and holds anywhere in the int range: a dissolve from a key long before
 // is all but done ten frames before the next key.
 TEST(SwitchLayerRender, TransitionsAtTheEndsOfTheIntRange)
