@@ -464,6 +464,8 @@ void M_Mesh3D::RemoveMaterial(int i)
     fMaterials.erase(fMaterials.begin() + i);
     for (M_Face3D& f : fFaces)
         Renumber(f.matID, i);
+    // Faces added afterwards keep the material that was current, or take none.
+    Renumber(fCurMaterial, i);
 }
 
 void M_Mesh3D::SetCurMaterial(int i)

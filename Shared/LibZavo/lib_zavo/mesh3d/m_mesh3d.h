@@ -195,7 +195,7 @@ public:
     void AddMaterial(std::unique_ptr<M_Material3D> material);
     // Appends a copy of a material that has an owner already.
     void AddMaterial(const M_Material3D& material);
-    void RemoveMaterial(int i);  // faces of it get -1, later ones one less
+    void RemoveMaterial(int i);  // faces of it (and the current one) get -1, later ones one less
     void SetCurMaterial(int i);
     int CurMaterial() const { return fCurMaterial; }
     // The first material's settings; the plain defaults when there is none.

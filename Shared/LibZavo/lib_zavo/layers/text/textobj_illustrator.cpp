@@ -19,6 +19,10 @@ namespace {
 constexpr int kStatementRoom = 256;  // at most 255 characters of one statement
 constexpr int kPointLimit = 10000;
 constexpr int kBlockSize = 1 << 14;
+// The progress bar moves in steps of a thousandth: a report per statement
+// took most of the import's time (a progress report costs far more than a
+// statement).
+constexpr float kProgressStep = 0.001f;
 
 bool IsSpace(int c) { return std::isspace(c) != 0; }
 
@@ -455,11 +459,17 @@ TextObj::IllustratorStop TextObj::ReadIllustrator(PF_IoStream& stream, int frame
     StatementReader reader(stream);
     IllustratorReader interpreter(*this, frameHeight, noLimit);
     std::string statement;
+    float reported = -1.0f;
     while (reader.Next(statement)) {
         if (!interpreter.Interpret(statement))
             break;
-        if (size > 0 && progress)
-            progress(false, static_cast<float>(reader.Consumed()) / static_cast<float>(size));
+        if (size <= 0 || !progress)
+            continue;
+        const float fraction = static_cast<float>(reader.Consumed()) / static_cast<float>(size);
+        if (fraction >= reported + kProgressStep || reader.Consumed() >= size) {
+            progress(false, fraction);
+            reported = fraction;
+        }
     }
     interpreter.AddShapesToMesh();
     fMesh->fCleanupEnabled = true;

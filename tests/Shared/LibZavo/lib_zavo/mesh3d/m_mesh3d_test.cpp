@@ -111,6 +111,21 @@ TEST(M_Mesh3D, MaterialsAreNamedCopiedAndRemoved)
     EXPECT_EQ(mesh.fFaces[2].matID, 1);
 }
 
+// Faces added after a removal keep the material that was current.
+TEST(M_Mesh3D, RemovingAMaterialKeepsTheCurrentOne)
+{
+    M_Mesh3D mesh;
+    AddPoints(mesh, 3);
+    mesh.CreateNewMaterial("one");
+    M_Material3D* two = mesh.CreateNewMaterial("two");
+    mesh.RemoveMaterial(1);
+    mesh.AddFace(0, 1, 2);
+    EXPECT_EQ(mesh.Material(mesh.fFaces[0].matID), two);
+    mesh.RemoveMaterial(1);
+    mesh.AddFace(0, 1, 2);
+    EXPECT_EQ(mesh.fFaces[1].matID, -1);
+}
+
 TEST(M_Mesh3D, EveryMaterialRemovedLeavesDefaults)
 {
     M_Mesh3D mesh;

@@ -265,6 +265,28 @@ TEST_F(IllustratorImport, ProgressFollowsTheStatements)
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
 }
 
+// A long file reports its progress in steps, not at every statement: each
+// report redraws the bar, which took far longer than reading the statement.
+TEST_F(IllustratorImport, ProgressOfALongFileComesInSteps)
+{
+    std::string file;
+    for (int i = 0; i < 200000; ++i)
+        file += "a ";
+    file += kTriangle;
+    file += "f\n";
+    M_Mesh mesh;
+    TextObj builder(&mesh, 0, 1.0f);
+    PF_MemStream stream;
+    stream.OpenRead(file.data(), static_cast<int>(file.size()));
+    std::vector<float> fractions;
+    builder.ImportIllustrator(stream, 480, [&](bool, float fraction) { fractions.push_back(fraction); }, false);
+    EXPECT_LE(fractions.size(), 1001u);
+    EXPECT_GE(fractions.size(), 500u);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_FLOAT_EQ(fractions.back(), 1.0f);
+    EXPECT_EQ(mesh.CountShapes(), 1);
+}
+
 // The import's fixture, an Illustrator 8 file with a prolog, CMYK colours and
 // a compound path.
 TEST_F(IllustratorImport, IllustratorFixture)
