@@ -292,10 +292,13 @@ bool ParticleLayer::IsSimulatedByAnOuterRead(bool shows, bool throughGroups) con
 // lies too far out, and leaps ahead when the records allow (WalkTo).
 long long ParticleLayer::ReplayWork() const
 {
+    const long long longest = LongestWalk();
     const long long span = std::clamp(fLifetime, 1, kMaxLifetime) + 1LL;
     long long frames = std::llabs(static_cast<long long>(CurDocFrame()));
-    if (frames > kMaxCatchUpFrames || (frames > span && CanLeapAhead()))
+    if (frames > span && CanLeapAhead())
         frames = span;
+    else if (frames > longest)
+        frames = std::min(span, longest);
     return (frames + 1) * (fNumParticles + 1LL);
 }
 

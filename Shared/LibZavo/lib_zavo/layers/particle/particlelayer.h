@@ -43,10 +43,15 @@ public:
     // 0, and so opening a document, costs a fraction of a second per layer.
     static constexpr long long kMaxRunAheadSteps = 4000000;
     static constexpr int kSourceMaskSize = 512;
-    // The longest walk frame by frame to a later frame: every frame the
-    // window can type is reached from any other by stepping. Farther ahead
-    // only the last lifetime shows, and the records start over there.
+    // The longest walk frame by frame to a later frame: for a crowd of the
+    // usual size every frame the window can type is reached from any other
+    // by stepping. Farther ahead only the last lifetime shows, and the
+    // records start over there.
     static constexpr long long kMaxCatchUpFrames = 1000000;
+    // A walk, and the lifetime run after a start over, step at most this many
+    // records in all: a large crowd walks fewer frames, so that reaching a
+    // far frame costs seconds at most, not hours.
+    static constexpr long long kMaxCatchUpSteps = 20000000;
 
     // One particle.
     struct Particle {
@@ -262,6 +267,7 @@ private:
     Frame Evaluation(int frame, bool keepValues, handleMuted muted);
     void WalkTo(long long from, int frame, bool keepValues, handleMuted muted);
     int StartOverBefore(int frame, bool keepValues, handleMuted muted);
+    long long LongestWalk() const;
     bool CanLeapAhead() const;
     bool LeapTo(int frame, bool keepValues, handleMuted muted);
     void BirthAt(Particle& p, int born, const Frame& now);

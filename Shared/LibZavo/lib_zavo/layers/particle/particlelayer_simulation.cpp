@@ -224,26 +224,38 @@ ParticleLayer::Frame ParticleLayer::Evaluation(int frame, bool keepValues, handl
 // long one whose frames between leave no trace is taken in one leap.
 void ParticleLayer::WalkTo(long long from, int frame, bool keepValues, handleMuted muted)
 {
-    if (frame - from > kMaxCatchUpFrames)
+    const long long distance = frame - from;
+    if (distance > kMaxCatchUpFrames)
         from = StartOverBefore(frame, keepValues, muted);
-    else if (from >= 0 && frame - from > std::max(fLifetime, 1) + 1LL && LeapTo(frame - 1, keepValues, muted))
+    else if (from >= 0 && distance > std::max(fLifetime, 1) + 1LL && LeapTo(frame - 1, keepValues, muted))
         from = frame - 1;  // a walk from before frame 0 would start over there
+    else if (distance > LongestWalk())
+        from = StartOverBefore(frame, keepValues, muted);
     for (long long k = from; k < frame;)
         SetCurFrame(static_cast<int>(++k), keepValues, muted);
 }
 
 // The records start over, as at layer frame 0, one lifetime and a frame
 // before `frame`: every particle alive at `frame` is then born on the walk
-// there, from the seeds of its own birth frame. Returns the document frame
-// the walk goes on from.
+// there, from the seeds of its own birth frame. A crowd too large to walk a
+// lifetime starts over as late as the longest walk allows. Returns the
+// document frame the walk goes on from.
 int ParticleLayer::StartOverBefore(int frame, bool keepValues, handleMuted muted)
 {
-    const int span = std::clamp(fLifetime, 1, kMaxLifetime) + 1;
+    const int span = static_cast<int>(std::min(std::clamp(fLifetime, 1, kMaxLifetime) + 1LL, LongestWalk()));
     const int start = Saturated(static_cast<long long>(frame) - span);
     Frame at = Evaluation(start, keepValues, muted);
     Reset(at);
     EvaluateCommonFrame(start, keepValues, muted);  // the step from here reads the transform there
     return start;
+}
+
+// The frames a walk may step, the record count times them kept within
+// kMaxCatchUpSteps.
+long long ParticleLayer::LongestWalk() const
+{
+    const long long records = std::min(fNumParticles, ParticleCapacity()) + 1LL;
+    return std::clamp(kMaxCatchUpSteps / records, 2LL, kMaxCatchUpFrames);
 }
 
 // Whether a record's state at a later frame follows from its last birth

@@ -349,6 +349,27 @@ TEST(ParticleLayer, AFarFrameCostsOneLifetimeAndNearOnesStillStep)
     jumped->EndPreview();
 }
 
+// A crowd whose frames between cannot be leapt (a depth ordering moves its
+// records between seeds) walks only as many frames as its size allows: far
+// ahead it starts over a lifetime before the frame, as past the longest walk,
+// instead of stepping every record at every frame for minutes.
+TEST(ParticleLayer, ALargeCrowdFarAheadWalksABoundedNumberOfSteps)
+{
+    constexpr int kCount = 5000, kFrame = 20000;
+    auto layer = MakeParticles(kCount, 31, 2);
+    layer->fSourceDimensions.z = 0.3f;
+    layer->FinalizeSettings();
+    const long long before = layer->RecordSteps();
+    layer->SetCurFrame(kFrame, false, kMuteHonoured);
+    EXPECT_LE(layer->RecordSteps() - before, ParticleLayer::kMaxCatchUpSteps);
+    EXPECT_EQ(layer->CurFrame(), kFrame);
+    for (int i = 0; i < kCount; ++i) {
+        const auto& p = layer->ParticleAt(i);
+        ASSERT_TRUE(p.fActive) << "the stream is full at record " << i;
+        ASSERT_LE(p.fAge, layer->Lifetime()) << i;
+    }
+}
+
 // Offsets and frames from scripts and documents anywhere in the int range:
 // the layer frame, their sum, stops at the ends of the range.
 TEST(ParticleLayer, OffsetsAndFramesAtTheEndsOfTheIntRange)
