@@ -596,8 +596,11 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     p.raster->fReverseWinding = fMesh.fClockwise;
 
     p.view = ViewMatrix(g->Current3DTransform(true));
+    // The margin is taken off a context that spans the whole buffer: the
+    // frame image, or the oversampling image when the context was sized to it.
     const int padding = options->bufferPadding;
-    if (padding != 0 && g->Height() > 0 && (g->Width() == target->fWidth && g->Height() == target->fHeight)) {
+    auto spans = [g](const PF_image* image) { return g->Width() == image->fWidth && g->Height() == image->fHeight; };
+    if (padding != 0 && g->Height() > 0 && (spans(target) || (k > 1 && spans(big)))) {
         const float s = static_cast<float>(g->Height() - 2 * padding) / static_cast<float>(g->Height());
         PF_Matrix scale;
         scale.Scale(s, s, 1.0f);

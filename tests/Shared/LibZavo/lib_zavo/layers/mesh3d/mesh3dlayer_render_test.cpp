@@ -188,6 +188,43 @@ TEST(Mesh3DRender, UnitQuadCoversExactlyItsPixels)
     EXPECT_EQ(frame.Pixel(100, 50), (std::array<int, 4>{255, 255, 0, 0}));
 }
 
+// The buffer margin shrinks the mesh about the centre by (H - 2 margin) / H
+// when the render's context spans the buffer drawn into: the frame image, or
+// the oversampling image; a context of another size is left as it is.
+TEST(Mesh3DRender, TheBufferMarginShrinksTheMeshWhenTheContextSpansTheBuffer)
+{
+    const struct {
+        const char* what;
+        int padding;
+        bool oversampled;
+        int contextWidth, contextHeight;
+        int side;  // of the covered square, in frame pixels, partly covered ones included
+    } cases[] = {
+        {"no margin", 0, false, kW, kH, 50},
+        {"context of the frame's size", 10, false, kW, kH, 40},
+        {"context of another size", 10, false, kW + 20, kH + 20, 50},
+        // 45 pixels across, edges half-way through pixels.
+        {"context of the oversampling image's size", 10, true, 2 * kW, 2 * kH, 46},
+        {"oversampled, context of the frame's size", 10, true, kW, kH, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame frame;
+        PF_BaseImage canvas;
+        ASSERT_EQ(canvas.Initialize(c.contextWidth, c.contextHeight, 32), PF_BaseImage::kOK);
+        ASSERT_EQ(frame.g.AttachToImage(&canvas), 0);
+        frame.g.ResetTransformMatrix();
+        frame.options.bufferPadding = c.padding;
+        frame.options.antialiasing = c.oversampled;
+        frame.options.extraImageQuality = false;
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+        frame.Render(layer);
+        const int left = (kW - c.side) / 2, top = (kH - c.side) / 2;
+        EXPECT_EQ(frame.Bounds(), (std::array<int, 4>{left, top, left + c.side - 1, top + c.side - 1}));
+    }
+}
+
 // Oversampled, a quad whose edges fall inside pixels keeps its inside opaque,
 // its outside empty, and only the ring of edge pixels partial.
 TEST(Mesh3DRender, OversamplingFoldsDownWithOnlyEdgesPartial)
