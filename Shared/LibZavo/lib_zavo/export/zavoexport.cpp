@@ -21,6 +21,19 @@ bool AnythingAt(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0;
 }
 
+// Layers saved one by one go to files of their own, numbered from 001 in each
+// frame: an earlier such render is there when a frame's first layer file is.
+bool SavesLayersOneByOne(const ZavoRenderOptions& options)
+{
+    return options.exportLayersIndividually && options.outputFormat.fType == EXPORT_FORMAT_IMAGE &&
+           !options.outputFormat.IsEqual("Image|PSD");
+}
+
+PF_Path FirstLayerPathForPath(const PF_Path& path, int frame)
+{
+    return ZavoExport::InsertBeforeExtension(path, PF_String::StringWithFormat("_001_%05d", frame));
+}
+
 }  // namespace
 
 PF_Path ZavoExport::InsertBeforeExtension(const PF_Path& path, const char* insert)
@@ -56,9 +69,11 @@ bool ZavoExport::AnyFramePath(const ZavoRenderOptions& options, const std::funct
     // Clamped as the render clamps them.
     const long long first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
     const long long last = std::clamp(options.endFrame, -kFrameLimit, kFrameLimit);
+    const bool layers = SavesLayersOneByOne(options);
     for (long long frame = first; frame <= last; frame += step) {
-        const long long number = options.halfFps ? (frame - first) / 2 + first : frame;
-        if (visit(FramePathForPath(options.savePath, static_cast<int>(number))))
+        const int number = static_cast<int>(options.halfFps ? (frame - first) / 2 + first : frame);
+        if (visit(FramePathForPath(options.savePath, number)) ||
+            (layers && visit(FirstLayerPathForPath(options.savePath, number))))
             return true;
     }
     return false;
@@ -79,11 +94,16 @@ bool ZavoExport::ExportPathExists(const ZavoRenderOptions& options)
 PF_Path ZavoExport::RenameExportPath(const ZavoRenderOptions& options)
 {
     const bool perFrame = IsPerFrameOutput(options);
+    const bool layers = SavesLayersOneByOne(options);
     const int first = std::clamp(options.startFrame, -kFrameLimit, kFrameLimit);
     const auto taken = [&](const PF_Path& candidate) {
         if (!perFrame)
             return AnythingAt(candidate);
-        return AnythingAt(FramePathForPath(candidate, 1)) || AnythingAt(FramePathForPath(candidate, first));
+        for (int frame : {1, first})
+            if (AnythingAt(FramePathForPath(candidate, frame)) ||
+                (layers && AnythingAt(FirstLayerPathForPath(candidate, frame))))
+                return true;
+        return false;
     };
     if (!perFrame && !taken(options.savePath))
         return options.savePath;

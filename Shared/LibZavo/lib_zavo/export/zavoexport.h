@@ -21,7 +21,8 @@ public:
     // Calls `visit` with the file of each frame a per-frame render of these
     // options writes, from the start frame at the step (2 at half the frame
     // rate, numbered on from the start) to the end frame (both kept within the
-    // frame limit), until `visit` returns true; whether it did.
+    // frame limit), and with layers saved one by one the file of its first
+    // layer, until `visit` returns true; whether it did.
     static bool AnyFramePath(const ZavoRenderOptions& options, const std::function<bool(const PF_Path&)>& visit);
     // Whether rendering with these options would write over an existing file.
     static bool ExportPathExists(const ZavoRenderOptions& options);

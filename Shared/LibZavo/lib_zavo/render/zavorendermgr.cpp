@@ -94,9 +94,11 @@ ZavoRenderMgr::ZavoRenderMgr()
         PF_ImageOps::InitAlphaTables();
 }
 
+// The record is touched only while a Photoshop frame is open: a caller may
+// let its record go before the manager once the run has ended.
 ZavoRenderMgr::~ZavoRenderMgr()
 {
-    if (fOptions && fOptions->psdWriter == fPsd.get())
+    if (fPsd && fOptions && fOptions->psdWriter == fPsd.get())
         fOptions->psdWriter = nullptr;
 }
 

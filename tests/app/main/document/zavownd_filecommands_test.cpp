@@ -514,6 +514,20 @@ TEST_F(FileCommandsTest, RepeatingAnExportWithoutOverwritingKeepsThePreviousRena
     EXPECT_EQ(gLog.back(), "render " + At("out/frame_2.png"));
 }
 
+// Layers saved one by one are files of their own: a repeat that keeps
+// existing files renders under a name of its own instead of over them.
+TEST_F(FileCommandsTest, RepeatingAnExportOfLayersOneByOneKeepsTheEarlierLayerFiles)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = PreviousPngExport(doc, 0, 9);
+    options.exportLayersIndividually = true;
+    options.overwriteExistingFiles = false;
+    std::ofstream(At("out/frame_001_00003.png")) << "x";
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "render " + At("out/frame_1.png"));
+}
+
 // At half the frame rate the files looked at are those the render writes,
 // numbered on from the first, whatever step the settings hold: one of them is
 // not rendered over, and overwriting deletes those alone.

@@ -138,6 +138,40 @@ TEST(ZavoExport, FrameFilesOfARangeAtTheIntLimitsEndAtTheRenderedFrames)
     }
 }
 
+// Layers saved one by one are files of their own: an earlier such render is
+// found, and a render that keeps existing files takes a name they leave free.
+// A Photoshop frame keeps its layers inside, so its files are whole frames.
+TEST(ZavoExport, FilesOfLayersSavedOneByOneAreFoundAndKept)
+{
+    const struct {
+        const char* format;
+        const char* name;
+        bool layers;
+        const char* earlier;  // a file an earlier render left, frame 1 and taking number 1
+        bool exists;
+        const char* free;
+    } kCases[] = {
+        {"Image|PNG", "r.png", true, "r%s_001_00001.png", true, "r_2.png"},
+        {"Image|PNG", "r.png", false, "r%s_001_00001.png", false, "r_1.png"},
+        {"Image|PSD", "r.psd", true, "r%s_001_00001.psd", false, "r_1.psd"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format + std::string(c.layers ? " layers" : ""));
+        ScratchFolder folder;
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.outputFormat = ZavoExportFormat::FromString(c.format);
+        options.savePath = PF_Path((folder / c.name).c_str());
+        options.exportLayersIndividually = c.layers;
+        options.startFrame = 0;
+        options.endFrame = 2;
+        for (const char* taken : {"", "_1"})
+            std::ofstream(folder / PF_String::StringWithFormat(c.earlier, taken).Buffer()) << "x";
+        EXPECT_EQ(ZavoExport::ExportPathExists(options), c.exists);
+        EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / c.free);
+    }
+}
+
 TEST(ZavoExport, FreeNamesTestFrameOneOfEachCandidate)
 {
     ScratchFolder folder;
