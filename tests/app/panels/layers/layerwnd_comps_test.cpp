@@ -33,15 +33,26 @@
 
 class LayerCompsTest : public LayerPanelTest {
 protected:
+    // While it lives, alerts show as in the program, where the modal answers reach them.
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    };
+    // Types `name` into the text-entry alert `run` shows and presses OK.
+    static void TypeName(PF_ModalRun& run, const char* name)
+    {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        layer->TextField()->SetValue(name, false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    }
     // The next text-entry alert gets `name` typed and OK pressed.
     static void AnswerName(const char* name)
     {
         const std::string text = name;
         Answer(PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
-            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            layer->TextField()->SetValue(text.c_str(), false, false);
-            layer->OnKeyDown(-1, 0, 0);
+            TypeName(run, text.c_str());
         }));
     }
     std::vector<std::string> CompNames() const
@@ -849,11 +860,7 @@ TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
 {
     AddVectorLayer("a");
     MakePanel();
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     for (const int command : {LayerCommand::kRenameComp, LayerCommand::kDeleteComp}) {
         SCOPED_TRACE(command);
         for (const char* name : {"Run", "Walk"}) {
@@ -868,10 +875,7 @@ TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
                 run.fPressButton(1);
                 return;
             }
-            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            layer->TextField()->SetValue("Zoom", false, false);
-            layer->OnKeyDown(-1, 0, 0);
+            TypeName(run, "Zoom");
         }));
         PF_Message chosen(command);
         chosen.Set("index", 0);
@@ -887,11 +891,7 @@ TEST_F(LayerCompsTest, ACompDeletedUnderItsQuestionIsLeftAlone)
 TEST_F(LayerCompsTest, AQuestionAnsweredAfterItsPanelClosedChangesNoComp)
 {
     AddVectorLayer("a");
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
     auto comp = std::make_unique<LayerComp>();
     comp->SetName("Run");
@@ -908,10 +908,7 @@ TEST_F(LayerCompsTest, AQuestionAnsweredAfterItsPanelClosedChangesNoComp)
                 run.fPressButton(1);
                 return;
             }
-            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            layer->TextField()->SetValue("Zoom", false, false);
-            layer->OnKeyDown(-1, 0, 0);
+            TypeName(run, "Zoom");
         }));
         PF_Message chosen(command);
         chosen.Set("index", 0);
@@ -931,11 +928,7 @@ TEST_F(LayerCompsTest, AnAddOrDeleteAnsweredAfterItsDocumentOrCompWentChangesNot
     fPanel->ShowLayerComps(true);
     LayerCompsView* comps = fPanel->LayerComps();
     ASSERT_NE(comps, nullptr);
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
     const struct {
         int command;
@@ -967,10 +960,7 @@ TEST_F(LayerCompsTest, AnAddOrDeleteAnsweredAfterItsDocumentOrCompWentChangesNot
                 run.fPressButton(1);
                 return;
             }
-            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            layer->TextField()->SetValue("Zoom", false, false);
-            layer->OnKeyDown(-1, 0, 0);
+            TypeName(run, "Zoom");
         }));
         comps->HandleMessage(std::make_unique<PF_Message>(test.command).get());
         EXPECT_EQ(CompNames(), test.left);
@@ -1015,11 +1005,7 @@ TEST_F(LayerCompsTest, TheDeleteQuestionKeepsTheCompUnlessYesIsChosen)
         fDoc->AddLayerComp(comp.release());
     }
     MakePanel();
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     const auto answer = [](bool tick, int key, int button) {
         return PF_ModalAnswer::Callback("alert", [=](PF_ModalRun& run) {
             PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
@@ -1071,11 +1057,7 @@ TEST_F(LayerCompsTest, ADeleteAnsweredNoLeavesUndoAndRedoAsTheyWere)
     fPanel->ShowLayerComps(true);
     LayerCompsView* comps = fPanel->LayerComps();
     ASSERT_NE(comps, nullptr);
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     const std::function<void()> deletes[] = {
         [&] {
             PF_Message chosen(LayerCommand::kDeleteComp);
@@ -1542,11 +1524,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
     fPanel->ShowLayerComps(true);
     LayerCompsView* comps = fPanel->LayerComps();
     ASSERT_NE(comps, nullptr);
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     const auto unbind = [this] { fPanel->SetDoc(nullptr); };
     const auto deleteFirstComp = [this] { fDoc->DeleteLayerComp(0); };
     enum class Asker { kNewComp, kCompsPanel, kLayersPanel };
@@ -1573,10 +1551,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesItsDocumentOrCompChangesNothing)
                 run.fPressButton(1);
                 return;
             }
-            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-            layer->TextField()->SetValue("Zoom", false, false);
-            layer->OnKeyDown(-1, 0, 0);
+            TypeName(run, "Zoom");
         }));
         if (c.asker == Asker::kCompsPanel) {
             PF_Table* table = comps->Table();
@@ -1607,11 +1582,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheCompsPanelLeavesItAlone)
     }
     fDoc->SortLayerComps();
     MakePanel();
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     struct Case {
         const char* what;
         int command;
@@ -1634,10 +1605,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheCompsPanelLeavesItAlone)
             if (c.command == LayerCompsView::kDeleteComps) {
                 run.fPressButton(1);  // Yes
             } else {
-                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-                auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-                layer->TextField()->SetValue("Zoom", false, false);
-                layer->OnKeyDown(-1, 0, 0);
+                TypeName(run, "Zoom");
             }
             fPanel->ShowLayerComps(false);
         }));
@@ -1660,11 +1628,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheLayersPanelLeavesTheCompsAlone)
         fDoc->AddLayerComp(comp.release());
     }
     fDoc->SortLayerComps();
-    struct ShownAlerts {
-        PF_AlertHook previous = PF_SetAlertHook(nullptr);
-        ShownAlerts() { PFi_InstallQtAlerts(); }
-        ~ShownAlerts() { PF_SetAlertHook(previous); }
-    } shown;
+    const ShownAlerts shown;
     fApp->fPrefs.Set("AlwaysDeleteLayerComps", false);
     const struct {
         const char* what;
@@ -1690,10 +1654,7 @@ TEST_F(LayerCompsTest, AQuestionThatOutlivesTheLayersPanelLeavesTheCompsAlone)
             if (c.command == LayerCommand::kDeleteComp) {
                 run.fPressButton(1);  // Yes
             } else {
-                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-                auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
-                layer->TextField()->SetValue("Zoom", false, false);
-                layer->OnKeyDown(-1, 0, 0);
+                TypeName(run, "Zoom");
             }
             fHolder->RemoveChild(fPanel);
             delete fPanel;
