@@ -106,6 +106,14 @@ struct SilentShare {
 
 class MediaDecodeTest : public ZavoWndLifeTest {
 protected:
+    // A sound layer of the scratch file `file`, added to `doc`.
+    AudioLayer* AddSoundLayer(ZavoDoc* doc, const char* file)
+    {
+        auto* sound = new AudioLayer();
+        EXPECT_EQ(sound->SetAudioFile(At(file).c_str(), false, false, nullptr), 0) << file;
+        doc->AddLayer(sound);
+        return sound;
+    }
     // The window with its layers panel and a new document.
     LayerWnd* OpenWithLayersPanel()
     {
@@ -818,9 +826,8 @@ TEST_F(MediaDecodeTest, AQuitAskedForWhileAChangedSoundDecodesFollowsTheDecode)
     if (!WriteSettledSound(At("voice.wav"), 440))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
-    auto* sound = new AudioLayer();
-    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
-    doc->AddLayer(sound);
+    AudioLayer* sound = AddSoundLayer(doc, "voice.wav");
+    ASSERT_NE(sound->Extractor(), nullptr);
     const struct {
         const char* way;
         std::function<void()> tell;
@@ -1120,9 +1127,8 @@ TEST_F(MediaDecodeTest, ASoundOnAShareThatDoesNotAnswerKeepsItsSoundAsTheWindowC
     if (!WriteSettledSound(At("voice.wav"), 440))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
-    auto* sound = new AudioLayer();
-    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
-    doc->AddLayer(sound);
+    AudioLayer* sound = AddSoundLayer(doc, "voice.wav");
+    ASSERT_NE(sound->Extractor(), nullptr);
     const PF_AudioExtractor* held = sound->Extractor();
     WriteSettledSound(At("voice.wav"), 880);
     std::filesystem::last_write_time(At("voice.wav"), std::filesystem::file_time_type::clock::now());
@@ -1436,9 +1442,8 @@ TEST_F(MediaDecodeTest, ALayersSoundIsExportedBehindTheWindowsProgress)
     if (!WriteSettledSound(At("voice.wav"), 440))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
-    auto* sound = new AudioLayer();
-    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
-    doc->AddLayer(sound);
+    AudioLayer* sound = AddSoundLayer(doc, "voice.wav");
+    ASSERT_NE(sound->Extractor(), nullptr);
     doc->SetSelLayer(sound, false, true);
     EXPECT_EQ(ProgressMessageDuring([&] { Post(panel, LayerCommand::kExportWAV, At("out.wav")); }),
               "Writing: out.wav");
@@ -1456,9 +1461,8 @@ TEST_F(MediaDecodeTest, ASoundExportThatFailsAfterItsPanelClosedStillSaysSo)
     if (!WriteSettledSound(At("voice.wav"), 440))
         GTEST_SKIP() << "needs ffmpeg";
     ZavoDoc* doc = Window()->CurrentDocument();
-    auto* sound = new AudioLayer();
-    ASSERT_EQ(sound->SetAudioFile(At("voice.wav").c_str(), false, false, nullptr), 0);
-    doc->AddLayer(sound);
+    AudioLayer* sound = AddSoundLayer(doc, "voice.wav");
+    ASSERT_NE(sound->Extractor(), nullptr);
     doc->SetSelLayer(sound, false, true);
     bool done = false;
     QTimer::singleShot(0, [&] {  // the progress dialog's first pass of the loop
