@@ -31,6 +31,14 @@
 
 class LayerConvertTest : public LayerPanelTest {
 protected:
+    // The current layer after the panel duplicated `original` as a reference to it.
+    ZavoLayer* ReferenceTo(MeshLayer* original)
+    {
+        fDoc->SetSelLayer(original, false, true);
+        MakePanel();
+        fPanel->LayerDuplicate(true);
+        return fDoc->SelLayer();
+    }
     void TearDown() override
     {
         for (const std::string& path : fFiles)
@@ -291,10 +299,7 @@ TEST_F(LayerConvertTest, AReferenceLeadsToItsOriginalAndCanBeBroken)
 TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
 {
     MeshLayer* original = AddVectorLayer("original");
-    fDoc->SetSelLayer(original, false, true);
-    MakePanel();
-    fPanel->LayerDuplicate(true);
-    ZavoLayer* reference = fDoc->SelLayer();
+    ZavoLayer* reference = ReferenceTo(original);
     ASSERT_TRUE(reference->IsReferencedLayer());
     original->fAlpha.SetValue(0, 0.3f);
 
@@ -315,10 +320,7 @@ TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
 TEST_F(LayerConvertTest, AReferenceDeletedUnderItsOptionsIsLeftAlone)
 {
     MeshLayer* original = AddVectorLayer("original");
-    fDoc->SetSelLayer(original, false, true);
-    MakePanel();
-    fPanel->LayerDuplicate(true);
-    ASSERT_TRUE(fDoc->SelLayer()->IsReferencedLayer());
+    ASSERT_TRUE(ReferenceTo(original)->IsReferencedLayer());
     const int layers = fDoc->CountLayers();
     int steps = -1;
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
@@ -338,10 +340,7 @@ TEST_F(LayerConvertTest, AReferenceDeletedUnderItsOptionsIsLeftAlone)
 TEST_F(LayerConvertTest, AReferenceQuestionAnsweredAfterItsPanelClosedDoesNothing)
 {
     MeshLayer* original = AddVectorLayer("original");
-    fDoc->SetSelLayer(original, false, true);
-    MakePanel();
-    fPanel->LayerDuplicate(true);
-    ZavoLayer* reference = fDoc->SelLayer();
+    ZavoLayer* reference = ReferenceTo(original);
     ASSERT_TRUE(reference->IsReferencedLayer());
     original->fAlpha.SetValue(0, 0.3f);
     const auto closePanel = [this] {
@@ -388,10 +387,7 @@ TEST_F(LayerConvertTest, AReferenceQuestionAnsweredAfterItsPanelClosedDoesNothin
 TEST_F(LayerConvertTest, AnUpdateAskedForOneDocumentTouchesNoOtherBroughtForward)
 {
     MeshLayer* original = AddVectorLayer("original");
-    fDoc->SetSelLayer(original, false, true);
-    MakePanel();
-    fPanel->LayerDuplicate(true);
-    ASSERT_TRUE(fDoc->SelLayer()->IsReferencedLayer());
+    ASSERT_TRUE(ReferenceTo(original)->IsReferencedLayer());
     ZavoDoc second;
     MeshLayer* other = new MeshLayer;
     second.AddLayer(other);
