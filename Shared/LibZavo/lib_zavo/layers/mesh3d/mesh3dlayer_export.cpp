@@ -184,7 +184,7 @@ bool PovReadsImageKind(const PF_String& name)
                                          "pgm", "png", "ppm", "tga", "tif", "tiff"};
     const char* dot = std::strrchr(name.Buffer(), '.');
     if (!dot)
-        return true;  // POV-Ray tries the extensions of its kinds itself
+        return true;  // POV-Ray reads a name without one as a PNG picture
     for (const char* kind : kKinds)
         if (strcasecmp(dot + 1, kind) == 0)
             return true;
