@@ -6,9 +6,11 @@
 #include "m_mesh3d.h"
 #include "pf_regularfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -96,6 +98,23 @@ inline bool Cancelled(const std::atomic<bool>* cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
+// A number written beyond the float range (as exporters that work in double
+// precision write one) reads as 0 when too small and as the largest float when
+// too large, with its sign. `begin` to `end` is the number.
+inline float OutOfFloatRange(const char* begin, const char* end)
+{
+    double wide = 0.0;
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (std::from_chars(begin, end, wide).ec == std::errc())
+        return static_cast<float>(std::clamp(wide, -kLargest, kLargest));
+    const bool negative = *begin == '-';
+    const std::string_view number(begin, static_cast<size_t>(end - begin));
+    const size_t exponent = number.find_first_of("eE");
+    const bool tiny = exponent != std::string_view::npos && number.substr(exponent + 1, 1) == "-";
+    const float magnitude = tiny ? 0.0f : std::numeric_limits<float>::max();
+    return negative ? -magnitude : magnitude;
+}
+
 // Skips white space, then reads a number as the C library's "%f" would (a
 // leading "+" allowed); advances past it. False when none starts there.
 inline bool ParseFloat(std::string_view* s, float* out)
@@ -106,7 +125,9 @@ inline bool ParseFloat(std::string_view* s, float* out)
     if (begin != end && *begin == '+')
         ++begin;
     const auto result = std::from_chars(begin, end, *out);
-    if (result.ec != std::errc())
+    if (result.ec == std::errc::result_out_of_range)
+        *out = OutOfFloatRange(begin, result.ptr);
+    else if (result.ec != std::errc())
         return false;
     s->remove_prefix(static_cast<size_t>(result.ptr - s->data()));
     return true;

@@ -23,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <strings.h>
+
 namespace {
 
 int MessageInt(PF_Message& message, const char* key, int absent)
@@ -171,6 +173,22 @@ bool SafeQuotedName(const PF_String& name)
             return false;
     }
     return true;
+}
+
+// Whether POV-Ray can read a texture map of this file name: it tells the kind
+// of an image by its extension and refuses the whole scene for any other
+// (a movie, or a picture kind it does not read), so such a map is left out.
+bool PovReadsImageKind(const PF_String& name)
+{
+    static const char* const kKinds[] = {"bmp", "exr", "gif", "hdr", "iff", "jpeg", "jpg",
+                                         "pgm", "png", "ppm", "tga", "tif", "tiff"};
+    const char* dot = std::strrchr(name.Buffer(), '.');
+    if (!dot)
+        return true;  // POV-Ray reads a name without one as a PNG picture
+    for (const char* kind : kKinds)
+        if (strcasecmp(dot + 1, kind) == 0)
+            return true;
+    return false;
 }
 
 // A name on one line of OBJ or MTL text: a line break in a layer's, a
@@ -436,7 +454,7 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
         const PF_String name = m ? m->lua_texturePath.Name() : PF_String();
         const rgb_color colour = m ? m->color : fMesh.DefaultColor();
         pov.Open("texture");
-        if (m && !m->lua_texturePath.IsEmpty() && SafeQuotedName(name))
+        if (m && !m->lua_texturePath.IsEmpty() && SafeQuotedName(name) && PovReadsImageKind(name))
             pov.Line("pigment { image_map { \"" + std::string(name.Buffer()) + "\" } }");
         else
             pov.Line("pigment { color rgb <" + Fixed(colour.r / 255.0f) + ", " + Fixed(colour.g / 255.0f) + ", " +

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <new>
@@ -68,6 +69,36 @@ TEST(M_Mesh3D_OBJ, RecordsOfTheSubset)
         EXPECT_EQ(mesh.CountPoints(), c.points);
         EXPECT_EQ(FacePoints(mesh), c.faces);
         EXPECT_EQ(mesh.CountNormals(), c.points);  // computed, none in the file
+    }
+}
+
+// A number beyond the float range still gives its point (0 for one too small,
+// the largest float for one too large): a point left out would move every face after it
+// onto the wrong points.
+TEST(M_Mesh3D_Files, NumbersBeyondTheFloatRangeKeepTheirPoints)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        PF_Vector3 first;
+    } cases[] = {
+        {"m.obj", "v 1e-50 -2.5e-60 3\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", PF_Vector3(0.0f, 0.0f, 3.0f)},
+        {"m.obj", "v -1e39 1e400 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         PF_Vector3(-FLT_MAX, FLT_MAX, 0.0f)},
+        {"m.off", "OFF\n3 1 0\n1e-50 1 2e-70\n1 0 0\n0 1 0\n3 0 1 2\n", PF_Vector3(0.0f, 0.0f, -1.0f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempFolder folder;
+        const std::string path = folder.Write(c.name, c.text);
+        M_Mesh3D mesh;
+        ASSERT_TRUE(std::string(c.name) == "m.obj" ? mesh.ImportOBJ(path.c_str()) : mesh.ImportOFF(path.c_str()));
+        ASSERT_EQ(mesh.CountPoints(), 3);
+        EXPECT_EQ(mesh.fPoints[0].x, c.first.x);
+        EXPECT_EQ(mesh.fPoints[0].y, c.first.y);
+        EXPECT_EQ(mesh.fPoints[0].z, c.first.z);
+        EXPECT_EQ(mesh.fPoints[1].x, 1.0f);
+        EXPECT_EQ(FacePoints(mesh), (std::vector<Corners>{{0, 1, 2}}));
     }
 }
 

@@ -380,6 +380,30 @@ TEST(Mesh3DLayerExport, POVRayRendersTheExport)
     EXPECT_GT(lit, 64 * 48 / 10) << log;
 }
 
+// POV-Ray tells an image map's kind by its extension and refuses the whole
+// scene for a kind it does not read, even with the file beside the scene.
+TEST(Mesh3DLayerExport, POVRayReadsASceneWhoseTexturesItCannotRead)
+{
+    if (!HasProgram("povray"))
+        GTEST_SKIP() << "povray missing";
+    TempFolder folder;
+    for (const char* name : {"clip.mov", "wood.webp", "wood.psd"}) {
+        SCOPED_TRACE(name);
+        folder.Write(name, "not read");
+        Mesh3DLayer layer;
+        FillTexturedMesh(layer, folder.Path(name));
+        folder.Write("scene.pov", "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n"
+                                  "camera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                                  "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n" +
+                                      ExportPOVText(layer));
+        std::error_code error;
+        std::filesystem::remove(folder.Path("out.png"), error);
+        const std::string log =
+            Output("cd '" + folder.Path("") + "' && povray +Iscene.pov +Oout.png +W32 +H24 -D -V +FN 2>&1");
+        EXPECT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
+    }
+}
+
 // A point a script or a damaged model put at NaN or infinity is written as a
 // number POV-Ray reads, so that the scene still parses.
 TEST(Mesh3DLayerExport, POVNumbersAreAlwaysNumbers)
