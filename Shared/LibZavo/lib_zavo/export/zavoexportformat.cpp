@@ -187,6 +187,9 @@ PF_String ZavoExportFormat::Extension() const
             if (fName == row.fName)
                 extension = row.fExtension;
         extension.ToLower();
+        // A name read from a profile or a settings file may hold a "/": as
+        // part of an extension it would lead the output out of its folder.
+        extension.SanitizeFileName();
         return extension;
     }
     case EXPORT_FORMAT_MOVIE:

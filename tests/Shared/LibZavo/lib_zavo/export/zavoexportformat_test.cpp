@@ -166,6 +166,8 @@ TEST(ZavoExportFormat, CorrectsPathsAndFileNamesToTheFormatsExtension)
         {"clip.mov", "Movie|Animated GIF", "clip.gif"},
         {"/clip.mov", "Movie|SVG", "/clip.svg"},
         {"", "Image|PNG", ""},
+        // A damaged or foreign format name keeps the output in its folder.
+        {"/a/b/walk.zavo", "Image|png/../../../c/evil", "/a/b/walk.png_.._.._.._c_evil"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
