@@ -112,8 +112,10 @@ int CommandLineFileFormat::ParseArguments()
 
 PF_String CommandLineFileFormat::FreeOutputPath(const PF_String& path, bool replace) const
 {
-    const bool isInput = fInputPaths.Contains(path.Buffer());
-    if (!isInput && (replace || !ItemExists(path.Buffer())))
+    // Two inputs of one name (a.orva, a.zavoproj) convert to one output name:
+    // the second gets a name of its own rather than replacing the first's.
+    const bool taken = fInputPaths.Contains(path.Buffer()) || fConvertedPaths.Contains(path.Buffer());
+    if (!taken && (replace || !ItemExists(path.Buffer())))
         return path;
     return PF_Path(path).RenameOnConflict("_");
 }

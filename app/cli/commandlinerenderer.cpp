@@ -481,7 +481,10 @@ PF_Path CommandLineRenderer::GetOutputPath(int index, const ZavoRenderOptions* o
     PF_String base = name.LeftToLast('.');
     if (fAddFormatSuffix)
         base += "-" + fFormatText;
-    if (!comp.IsEmpty() && fAddLayerCompSuffix)
+    // Every comp of a document gets a file of its own: without a folder per
+    // comp, each would be written over the one before.
+    const bool compSuffix = fAddLayerCompSuffix || (fRenderingEveryComp && !fFoldersForLayerComps);
+    if (!comp.IsEmpty() && compSuffix)
         base += "-" + comp;
     const PF_String extension = options->outputFormat.Extension();
     if (!extension.IsEmpty())
@@ -552,8 +555,10 @@ int CommandLineRenderer::RenderAll()
             }
         };
         if (AsksForEveryComp(comps, text)) {
+            fRenderingEveryComp = true;
             for (const PF_String& comp : comps)
                 renderOne(comp);
+            fRenderingEveryComp = false;
         } else {
             renderOne(text);
         }

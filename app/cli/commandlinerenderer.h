@@ -96,4 +96,6 @@ private:
     void WarnOfMissingMedia();
     void WarnOfMissingFonts(ZavoDoc* doc);
     void PauseIfAsked();
+
+    bool fRenderingEveryComp = false;  // the comps of one document, one render each
 };

@@ -77,6 +77,20 @@ TEST(CommandLineFileFormat, ConversionsNeverReplaceTheirInput)
     EXPECT_EQ(ReadBytes(folder / "b.orva"), "input");
 }
 
+TEST(CommandLineFileFormat, InputsOfOneNameConvertToOutputsOfTheirOwn)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", "legacy");
+    Touch(folder / "walk.zavoproj", "project");
+    FileFormat f({"-ff-convert", "zavo", folder / "walk.orva", folder / "walk.zavoproj"});
+    EXPECT_EQ(f.mode.Convert(), 0) << f.err.Text();
+    ASSERT_EQ(f.mode.fConvertedPaths.Count(), 2);
+    EXPECT_EQ(std::string(f.mode.fConvertedPaths[0]), folder / "walk.zavo");
+    EXPECT_EQ(std::string(f.mode.fConvertedPaths[1]), folder / "walk_1.zavo");
+    EXPECT_EQ(documents.fSaved, (std::vector<std::string>{folder / "walk.zavo", folder / "walk_1.zavo"}));
+}
+
 TEST(CommandLineFileFormat, DamagedInputsAndFailedSavesWriteNothing)
 {
     FakeDocuments documents;

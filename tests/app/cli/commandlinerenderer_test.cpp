@@ -469,6 +469,21 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
     EXPECT_TRUE(FileThere(folder / "walk-Wide_00001.png"));
     EXPECT_TRUE(FileThere(folder / "walk-Close Up_00001.png"));
 
+    // Without the suffix asked for, each comp still gets its own file, or its
+    // own folder where those are asked for.
+    documents.fComps = {"Wide", "Close Up"};
+    Renderer unnamed({"-r", doc, "-f", "gif", "-start", "1", "-end", "1", "-layercomp", "all", "-multithread", "no"});
+    EXPECT_EQ(unnamed.renderer.Render(), 0);
+    EXPECT_TRUE(FileThere(folder / "walk-Wide.gif"));
+    EXPECT_TRUE(FileThere(folder / "walk-Close Up.gif"));
+    EXPECT_FALSE(FileThere(folder / "walk.gif"));
+    Renderer foldered({"-r", doc, "-f", "gif", "-start", "1", "-end", "1", "-layercomp", "all",
+                       "-createfoldersforlayercomps", "yes", "-multithread", "no"});
+    EXPECT_EQ(foldered.renderer.Render(), 0);
+    EXPECT_TRUE(FileThere(folder / "Wide/walk.gif"));
+    EXPECT_TRUE(FileThere(folder / "Close Up/walk.gif"));
+
+    documents.fApplied.clear();
     documents.fComps = {"Wide", "All"};
     documents.fApplied.clear();
     Renderer named({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "all", "-multithread", "no"});
