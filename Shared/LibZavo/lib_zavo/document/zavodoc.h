@@ -334,6 +334,8 @@ public:
     // Whether a frame may show something else when the document was not
     // evaluated at every frame before it (ZavoLayer::DependsOnEarlierFrames).
     bool DependsOnEarlierFrames() const;
+    // The particle records an evaluation of a frame steps, in all layers.
+    long long SimulatedParticles() const;
     // While held, evaluating a frame shows it as its keys give it: physics
     // worlds and dynamic bones stay where the last evaluation put them, and
     // the next evaluation after the hold goes on from there. For looks at

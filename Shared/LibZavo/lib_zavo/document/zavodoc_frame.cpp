@@ -5,6 +5,7 @@
 #include "grouplayer.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "particlelayer.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -81,6 +82,19 @@ int ShiftedOnion(int onion, int64_t by)
     return static_cast<int>(std::clamp<int64_t>(onion + by, ZavoDoc::kOnionUnset, std::numeric_limits<int>::max()));
 }
 
+long long ParticlesUnder(const GroupLayer* group)
+{
+    long long count = 0;
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        const ZavoLayer* layer = group->Layer(i);
+        if (layer->LayerType() == LT_PARTICLE)
+            count += static_cast<const ParticleLayer*>(layer)->SimulatedRecords();
+        if (layer->IsGroupType())
+            count += ParticlesUnder(static_cast<const GroupLayer*>(layer));
+    }
+    return count;
+}
+
 }  // namespace
 
 void ZavoDoc::SetCurFrame(int frame, bool notify, handleMuted muted)
@@ -119,6 +133,11 @@ bool ZavoDoc::DependsOnEarlierFrames() const
         if (fRoot->Layer(i)->DependsOnEarlierFrames())
             return true;
     return false;
+}
+
+long long ZavoDoc::SimulatedParticles() const
+{
+    return ParticlesUnder(fRoot.get());
 }
 
 void ZavoDoc::Refresh()

@@ -125,6 +125,7 @@ void ZavoRenderDocument::SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted)
 }
 
 bool ZavoRenderDocument::DependsOnEarlierFrames(const ZavoDoc* doc) { return doc->DependsOnEarlierFrames(); }
+long long ZavoRenderDocument::SimulatedParticles(const ZavoDoc* doc) { return doc->SimulatedParticles(); }
 int ZavoRenderDocument::CountLayers(const ZavoDoc* doc) { return doc->CountLayers(); }
 
 // The drawing order when the document has sorted its layers, else list order.

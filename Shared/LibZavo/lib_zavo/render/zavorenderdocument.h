@@ -77,6 +77,7 @@ public:
     virtual int CurrentFrame(const ZavoDoc* doc);
     virtual void SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted);
     virtual bool DependsOnEarlierFrames(const ZavoDoc* doc);
+    virtual long long SimulatedParticles(const ZavoDoc* doc);
     virtual int CountLayers(const ZavoDoc* doc);
     virtual ZavoLayer* LayerByDepth(const ZavoDoc* doc, int i);  // top-level layers in drawing order
     // A top-level layer's place in the document's own list; -1 when it is not one.

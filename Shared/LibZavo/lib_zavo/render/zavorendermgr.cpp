@@ -1,6 +1,7 @@
 #include "zavorendermgr.h"
 
 #include "ffmpegwriter.h"
+#include "particlelayer.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
@@ -318,8 +319,10 @@ bool ZavoRenderMgr::BeginFrame()
 // Forward only. Where something simulates, one frame at a time, so that it
 // sees every frame: a layer script may send the document on, and the steps go
 // on from there, or back, and they end there; from far back they start over
-// within a million frames of the frame. Where nothing does, the frames on the
-// way would be evaluated for nothing, and the document goes straight there.
+// within a million frames of the frame, fewer for a particle crowd, whose
+// steps are kept within what a particle layer's own walk may cost (its
+// particles start over there as on a jump). Where nothing does, the frames on
+// the way would be evaluated for nothing, and the document goes straight there.
 void ZavoRenderMgr::BringDocumentForward(int frame)
 {
     ZavoDoc* doc = fOptions->document;
@@ -330,7 +333,9 @@ void ZavoRenderMgr::BringDocumentForward(int frame)
         return;
     }
     constexpr int64_t kMostSteps = 1000000;
-    for (int64_t next = std::max(current, int64_t{frame} - kMostSteps) + 1; next <= frame; ++next) {
+    const int64_t particles = std::max(Documents().SimulatedParticles(doc), 1LL);
+    const int64_t steps = std::clamp<int64_t>(ParticleLayer::kMaxCatchUpSteps / particles, 1, kMostSteps);
+    for (int64_t next = std::max(current, int64_t{frame} - steps) + 1; next <= frame; ++next) {
         Documents().SetCurFrame(doc, static_cast<int>(next), renderMuted);
         const int reached = Documents().CurrentFrame(doc);
         if (reached < next)

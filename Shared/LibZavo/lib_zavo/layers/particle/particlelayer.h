@@ -179,6 +179,8 @@ public:
     bool FullSpeedStart() const { return fFullSpeedStart; }
     const Particle& ParticleAt(int i) const { return fParticles[static_cast<size_t>(i)]; }
     int ParticleCapacity() const { return static_cast<int>(fParticles.size()); }
+    // The records every frame steps.
+    long long SimulatedRecords() const { return std::min(fNumParticles, ParticleCapacity()); }
     // The record steps that all runs ahead of frame 0 of this layer have cost.
     long long RunAheadSteps() const { return fRunAheadSteps; }
     // The record steps that all evaluations after frame 0 have cost.

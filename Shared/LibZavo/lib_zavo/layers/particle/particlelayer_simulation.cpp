@@ -254,7 +254,7 @@ int ParticleLayer::StartOverBefore(int frame, bool keepValues, handleMuted muted
 // kMaxCatchUpSteps.
 long long ParticleLayer::LongestWalk() const
 {
-    const long long records = std::min(fNumParticles, ParticleCapacity()) + 1LL;
+    const long long records = SimulatedRecords() + 1;
     return std::clamp(kMaxCatchUpSteps / records, 2LL, kMaxCatchUpFrames);
 }
 

@@ -5,6 +5,7 @@
 #include "../layers/vector/meshlayertestsupport.h"
 #include "bonelayer.h"
 #include "imagelayer.h"
+#include "particlelayer.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
@@ -224,8 +225,13 @@ public:
             return ZavoRenderDocument::DependsOnEarlierFrames(doc);
         return fVerdict == kWalk;
     }
+    long long SimulatedParticles(const ZavoDoc* doc) override
+    {
+        return fParticles < 0 ? ZavoRenderDocument::SimulatedParticles(doc) : fParticles;
+    }
 
     Verdict fVerdict;
+    long long fParticles = -1;  // as the document says
     std::vector<int> fFrames;
 };
 
@@ -315,6 +321,41 @@ TEST(ZavoRenderMgr, AFarFrameIsOneStepAwayUnlessALayerDependsOnEarlierFrames)
             EXPECT_EQ(recorder.fFrames.back(), c.frame);
         }
         EXPECT_EQ(doc->CurrentFrame(), c.reached);
+    }
+}
+
+// A frame's cost bounds the walk: a large particle crowd steps only as many
+// frames as a particle layer's own walk allows, and jumps to the first of them.
+TEST(ZavoRenderMgr, ACostlyFrameIsWalkedForAsFewFramesAsItsParticlesAllow)
+{
+    constexpr long long kBudget = ParticleLayer::kMaxCatchUpSteps;
+    const struct {
+        const char* name;
+        long long particles;
+        int from;
+        size_t steps;
+        int first;
+    } kCases[] = {
+        {"a crowd walks the last frames", kBudget / 100, 0, 100, 2901},
+        {"a crowd walks on from near", kBudget / 100, 2990, 10, 2991},
+        {"a crowd past the budget goes straight there", kBudget * 2, 0, 1, 3000},
+        {"no particles walk every frame", 0, 0, 3000, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 1);
+        doc->SetCurFrame(c.from, false, kMuteHonoured);
+        FrameStepRecorder recorder(FrameStepRecorder::kWalk);
+        recorder.fParticles = c.particles;
+        ImageRun run(doc.get(), folder / "r.png", 3000, 3000);
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        ASSERT_EQ(recorder.fFrames.size(), c.steps);
+        EXPECT_EQ(recorder.fFrames.front(), c.first);
+        EXPECT_EQ(recorder.fFrames.back(), 3000);
+        EXPECT_EQ(doc->CurrentFrame(), 3000);
     }
 }
 
