@@ -99,9 +99,14 @@ double RoundHalfAway(double v)
 
 // The grid rounds as single precision does, which decides the halves; where
 // single precision would overflow, the double value goes on.
+bool FitsSingle(double v)
+{
+    return std::fabs(v) <= std::numeric_limits<float>::max();
+}
+
 double AsSingle(double v)
 {
-    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : v;
+    return FitsSingle(v) ? static_cast<float>(v) : v;
 }
 
 // A particle layer lays out its children again once one is gone.
@@ -431,30 +436,38 @@ void ScriptInterface::SnapToGrid(PF_Vector2* point) const
     // back infinite.
     const double x = point->x;
     const double y = point->y;
+    double snappedX = x;
+    double snappedY = y;
     switch (ZavoGlobals::GridStyle) {
     case 0:
-        point->x = static_cast<float>(RoundHalfAway(AsSingle(x / s)) * s);
-        point->y = static_cast<float>(RoundHalfAway(AsSingle(y / s)) * s);
+        snappedX = RoundHalfAway(AsSingle(x / s)) * s;
+        snappedY = RoundHalfAway(AsSingle(y / s)) * s;
         break;
     case 1: {
         const double radius = RoundHalfAway(AsSingle(AsSingle(std::hypot(x, y)) / s)) * s;
         const double degrees = AsSingle(std::atan2(y, x) * 180.0 / std::numbers::pi);
         const double angle = RoundHalfAway(AsSingle(degrees / 15.0)) * 15.0 * std::numbers::pi / 180.0;
-        point->x = static_cast<float>(radius * std::cos(angle));
-        point->y = static_cast<float>(radius * std::sin(angle));
+        snappedX = radius * std::cos(angle);
+        snappedY = radius * std::sin(angle);
         break;
     }
     case 2: {
         const double column = RoundHalfAway(AsSingle(x / s));
         const double t = AsSingle(s / 0.8660254);
-        point->x = static_cast<float>(column * s);
+        snappedX = column * s;
         if (std::fmod(column, 2.0) == 0)
-            point->y = static_cast<float>(RoundHalfAway(AsSingle(y / t)) * t);
+            snappedY = RoundHalfAway(AsSingle(y / t)) * t;
         else
-            point->y = static_cast<float>(RoundHalfAway(AsSingle(AsSingle(y - t / 2) / t)) * t + t / 2);
+            snappedY = RoundHalfAway(AsSingle(AsSingle(y - t / 2) / t)) * t + t / 2;
         break;
     }
     default:
         break;
+    }
+    // Over a coarse grid the nearest line may lie beyond single precision,
+    // where the point would turn infinite: it stays where it is.
+    if (FitsSingle(snappedX) && FitsSingle(snappedY)) {
+        point->x = static_cast<float>(snappedX);
+        point->y = static_cast<float>(snappedY);
     }
 }

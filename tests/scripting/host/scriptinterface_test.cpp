@@ -424,6 +424,22 @@ TEST_F(ScriptInterfaceTest, SnapToGridKeepsAFarPointFinite)
     ZavoGlobals::GridStyle = style;
 }
 
+TEST_F(ScriptInterfaceTest, SnapToGridKeepsAPointFiniteWhenTheNearestLineLiesBeyondSinglePrecision)
+{
+    ZavoDoc doc;
+    ScriptInterface context(&doc, nullptr);
+    const int style = ZavoGlobals::GridStyle;
+    context.fGridSize = 2e38f;
+    for (int gridStyle = 0; gridStyle <= 2; ++gridStyle) {
+        ZavoGlobals::GridStyle = gridStyle;
+        PF_Vector2 point{3e38f, 3e38f};
+        context.SnapToGrid(&point);
+        SCOPED_TRACE(gridStyle);
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y)) << point.x << ", " << point.y;
+    }
+    ZavoGlobals::GridStyle = style;
+}
+
 // Tools reach the operations through the interface object they are given.
 TEST_F(ScriptInterfaceTest, ToolsCallTheOperationsThroughTheirInterface)
 {
