@@ -14,6 +14,7 @@
 #include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
+#include "pf_path.h"
 #include "pf_stringlist.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -277,19 +278,26 @@ void ZavoWnd::OpenExporter(bool batch)
     FileServices().ShowExporterWindow(this, batch, dropCurrent ? fDoc->Path().Buffer() : "");
 }
 
+// A path a script names relative to this program's folder goes whole: a
+// running exporter resolves paths in its own folder.
 void ZavoWnd::HandToExporter(PF_Message* message, bool batch)
 {
     PF_StringList paths;
+    const auto addWhole = [&paths](const PF_String& given) {
+        PF_Path path(given.Buffer());
+        path.AbsolutePath();
+        paths.Add(path.Buffer());
+    };
     if (message->HasKey("path")) {
         PF_Message* list = message->GetMessage("path");
         if (list) {
             for (int i = 0; i < list->CountKeys(); ++i) {
                 const PF_String value = list->GetString(list->GetKeyName(i));
                 if (!value.IsEmpty())
-                    paths.Add(value.Buffer());
+                    addWhole(value);
             }
         } else if (const PF_String path = message->GetString("path"); !path.IsEmpty()) {
-            paths.Add(path.Buffer());
+            addWhole(path);
         }
     } else if (fDoc && !fDoc->Path().IsEmpty()) {
         paths.Add(fDoc->Path().Buffer());

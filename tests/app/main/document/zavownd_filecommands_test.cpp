@@ -621,6 +621,25 @@ TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
     EXPECT_EQ(Joined(gLog).find("launch"), std::string::npos) << "an empty path starts no exporter";
 }
 
+// A script may name the documents relative to the program's folder: the
+// exporter, which may run from another folder, gets them whole.
+TEST_F(FileCommandsTest, PathsHandedToTheExporterReachItAbsolute)
+{
+    std::vector<std::string> handed;
+    ExporterLauncher::sStartProcess = [&handed](const PF_StringList& arguments) {
+        for (int i = 1; i < arguments.Count(); ++i)
+            handed.emplace_back(arguments[i]);
+        return true;
+    };
+    auto list = std::make_unique<PF_Message>();
+    list->Set("1", "walk.zavo");
+    list->Set("2", At("run.zavo").c_str());
+    PF_Message handOver(MainCommand::kBatchExportPaths);
+    handOver.Set("path", list.release());
+    fWindow->HandleMessage(&handOver);
+    EXPECT_EQ(handed, (std::vector<std::string>{(fs::current_path() / "walk.zavo").string(), At("run.zavo")}));
+}
+
 // An export profile opened like a document (dropped, handed over, from the
 // recent files) goes to the exporter's queue and opens no document.
 TEST_F(FileCommandsTest, AnOpenedExportProfileGoesToTheExporter)
