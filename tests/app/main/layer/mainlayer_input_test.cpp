@@ -44,6 +44,15 @@ bool Logged(const std::string& line)
     return std::find(gLog.begin(), gLog.end(), line) != gLog.end();
 }
 
+// Gives `layer` its first action, the pose "Smile" (a turn at frame 1), keyed by "s".
+void GiveSmilePose(MeshLayer* layer)
+{
+    layer->ActivatePose("Smile", true);
+    layer->fRotationZ.SetValue(1, 10.0f);
+    layer->ActivatePose(nullptr, false);
+    layer->fActionPoses[0] = 'S';
+}
+
 }  // namespace
 
 TEST_F(MainLayerCommandsTest, ASpaceTapTogglesPlaybackAndAHoldDoesNot)
@@ -459,11 +468,8 @@ TEST_F(MainLayerCommandsTest, APoseKeyAtAHugeFrameRateGoesOnTheLastFrame)
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
     MeshLayer* layer = FirstVectorLayer();
-    layer->ActivatePose("Smile", true);
-    layer->fRotationZ.SetValue(1, 10.0f);
-    layer->ActivatePose(nullptr, false);
+    GiveSmilePose(layer);
     ASSERT_EQ(layer->ActionID("Smile"), 0);
-    layer->fActionPoses[0] = 'S';
     const std::string tone = At("tone.wav");
     WriteSquareTone(tone, 44100);
     const PF_AudioExtractor sound(tone.c_str(), false);
@@ -498,11 +504,8 @@ TEST_F(MainLayerCommandsTest, APoseKeyAsTheSoundStartsGoesOnTheFirstFramePlayed)
     OpenCommandWindow();
     NewDocument();
     MeshLayer* layer = FirstVectorLayer();
-    layer->ActivatePose("Smile", true);
-    layer->fRotationZ.SetValue(1, 10.0f);
-    layer->ActivatePose(nullptr, false);
+    GiveSmilePose(layer);
     ASSERT_EQ(layer->ActionID("Smile"), 0);
-    layer->fActionPoses[0] = 'S';
     const std::string tone = At("tone.wav");
     WriteSquareTone(tone, 44100);
     const PF_AudioExtractor sound(tone.c_str(), false);
