@@ -79,6 +79,24 @@ protected:
         fFonts.reset();
         PF_QtApplicationTest::TearDown();
     }
+    static PF_PopupDialog* QualityButton()
+    {
+        return new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    }
+    // Shows `window` with `layer` holding `button` at (10, 10).
+    static void ShowWithButton(PF_Wnd& window, PF_Layer* layer, PF_PopupDialog* button)
+    {
+        button->MoveTo(10, 10);
+        layer->AddChild(button);
+        window.AddLayer(layer);
+        window.Show();
+    }
+    // A click inside the button that ShowWithButton placed.
+    static void ClickTheButton(PF_Wnd& window)
+    {
+        window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
+        window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    }
     std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
 };
 
@@ -237,27 +255,21 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
 {
     PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
     auto* layer = new PF_LoggingLayer(400, 300);
-    auto* button = new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
-    button->MoveTo(10, 10);
-    layer->AddChild(button);
-    window.AddLayer(layer);
-    window.Show();
+    auto* button = QualityButton();
+    ShowWithButton(window, layer, button);
     auto* dialog = new LoggingDialog;
     button->SetDialog(dialog);
-    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
-    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    ClickTheButton(window);
     EXPECT_TRUE(button->IsOpen());
     EXPECT_TRUE(dialog->IsPopup());
     EXPECT_EQ(window.PopupLayerCount(), 1);
     EXPECT_EQ(dialog->HomeLocation(), PF_Point(10, 10 + button->Height() - 1)) << "under the button's bottom-left";
-    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);  // closes from outside, then reaches the button
-    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    ClickTheButton(window);  // closes from outside, then reaches the button
     EXPECT_FALSE(button->IsOpen());
     EXPECT_EQ(window.PopupLayerCount(), 0) << "not reopened by the same click";
     EXPECT_EQ(layer->fCodes, std::vector<int>({55, 55}));
     Advance(0.3);
-    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
-    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    ClickTheButton(window);
     EXPECT_TRUE(button->IsOpen());
     dialog->OnKeyDown(-2, 0, 0);  // Escape
     EXPECT_FALSE(button->IsOpen());
@@ -274,22 +286,17 @@ TEST_F(PF_DialogTest, APopupButtonTakenOutWhileOpenComesBackClosed)
 {
     PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
     auto* layer = new PF_LoggingLayer(400, 300);
-    auto* button = new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
-    button->MoveTo(10, 10);
-    layer->AddChild(button);
-    window.AddLayer(layer);
-    window.Show();
+    auto* button = QualityButton();
+    ShowWithButton(window, layer, button);
     button->SetDialog(new LoggingDialog);
-    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
-    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    ClickTheButton(window);
     ASSERT_EQ(window.PopupLayerCount(), 1);
     layer->RemoveChild(button);
     EXPECT_EQ(window.PopupLayerCount(), 0);
     EXPECT_FALSE(button->IsOpen());
     layer->AddChild(button);
     Advance(0.3);
-    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
-    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    ClickTheButton(window);
     EXPECT_TRUE(button->IsOpen());
     EXPECT_EQ(window.PopupLayerCount(), 1);
 }
@@ -322,17 +329,13 @@ TEST_F(PF_DialogTest, APopupButtonDeletedByItsOwnTellingOpensNothing)
     for (const size_t deleteOn : {size_t{1}, size_t{2}}) {
         SCOPED_TRACE(deleteOn);
         PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
-        auto* button = new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* button = QualityButton();
         auto* layer = new ButtonDeletingLayer(button, deleteOn);
-        button->MoveTo(10, 10);
-        layer->AddChild(button);
-        window.AddLayer(layer);
-        window.Show();
+        ShowWithButton(window, layer, button);
         auto* dialog = new LoggingDialog;
         button->SetDialog(dialog);
         gEvents.clear();
-        window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
-        window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+        ClickTheButton(window);
         if (deleteOn == 2) {
             EXPECT_EQ(window.PopupLayerCount(), 1);
             dialog->OnKeyDown(-2, 0, 0);  // Escape dismisses it
