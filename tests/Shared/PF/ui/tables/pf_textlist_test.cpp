@@ -531,33 +531,24 @@ TEST_F(PF_ListsTest, AListDeletedByItsOwnersHandlerIsLeftAlone)
              ClickAt(PF_Point(50, (rect.top + rect.bottom) / 2), PF_Modifier::Shift);
          }},
     };
+    // `act` on a list whose owner deletes it at its message.
+    const auto deletedByItsOwner = [this](auto* list, const auto& act) {
+        Owner owner;
+        owner.fList = list;
+        list->fMessageTarget = &owner;
+        act(list);
+        EXPECT_EQ(owner.fList, nullptr);
+        if (owner.fList) {
+            fPanel->RemoveChild(list);
+            delete list;
+        }
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            PF_TextList* list = TextList({"a", "b", "c"});
-            list->Table()->Redraw();
-            Owner owner;
-            owner.fList = list;
-            list->fMessageTarget = &owner;
-            c.text(list);
-            EXPECT_EQ(owner.fList, nullptr);
-            if (owner.fList) {
-                fPanel->RemoveChild(list);
-                delete list;
-            }
-        }
-        {
-            PF_ImageTextList* list = ImageList({"a", "b", "c"});
-            Owner owner;
-            owner.fList = list;
-            list->fMessageTarget = &owner;
-            c.image(list);
-            EXPECT_EQ(owner.fList, nullptr);
-            if (owner.fList) {
-                fPanel->RemoveChild(list);
-                delete list;
-            }
-        }
+        PF_TextList* text = TextList({"a", "b", "c"});
+        text->Table()->Redraw();
+        deletedByItsOwner(text, c.text);
+        deletedByItsOwner(ImageList({"a", "b", "c"}), c.image);
     }
     for (const int heard : {kDropMessage, kListMessage}) {
         SCOPED_TRACE(heard == kDropMessage ? "a drop" : "the selection a drop moved");
