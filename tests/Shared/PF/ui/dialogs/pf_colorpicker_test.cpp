@@ -60,6 +60,13 @@ PFDragItemInfo ColorDrag(PF_Handler* source, int operations = kPFDragOperationAl
 
 class PF_ColorPickerTest : public PF_QtApplicationTest {
 protected:
+    // The picker a swatch opened: its hexadecimal field has the focus.
+    static PF_ColorPicker* ShownPicker()
+    {
+        return gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+    }
+    // A point of the colour `area` of a swatch placed at (10, 10) of its layer.
+    static PF_Point InsideTheColour(const PF_Rect& area) { return PF_Point(10 + area.left + 3, 10 + area.top + 3); }
     void SetUp() override
     {
         PF_QtApplicationTest::SetUp();
@@ -415,7 +422,7 @@ TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
     window.AddLayer(layer);
     swatch->InitBackground();
     Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
-        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        PF_ColorPicker* picker = ShownPicker();
         ASSERT_NE(picker, nullptr) << "the hexadecimal field has the focus";
         EXPECT_EQ(Text(picker->CurrentColor()), "10 20 30 255");
         Type(picker->HexField(), "00ff00");
@@ -423,8 +430,8 @@ TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
         picker->fDefaultButton->SendMessage(&ok);
     }));
     const PF_Rect area = swatch->ColorArea();
-    window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
-    window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    window.OnMouseDown(InsideTheColour(area), 1, 0, nullptr);
+    window.OnMouseUp(InsideTheColour(area), 1, 0, nullptr);
     ProcessEvents();
     EXPECT_EQ(Text(swatch->Value()), "0 255 0 255");
     EXPECT_EQ(layer->fCodes.back(), kSwatchId) << "the colour went on up from the swatch";
@@ -474,7 +481,7 @@ TEST_F(PF_ColorPickerTest, ASwatchDeletedWhileItsPickerIsUpIsSentNothingMore)
         window.AddLayer(layer);
         swatch->InitBackground();
         Answer(PF_ModalAnswer::Callback("dialog", [this, layer](PF_ModalRun&) {
-            auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+            PF_ColorPicker* picker = ShownPicker();
             ASSERT_NE(picker, nullptr);
             if (layer->fSwatch)
                 Type(picker->HexField(), "00ff00");
@@ -485,8 +492,8 @@ TEST_F(PF_ColorPickerTest, ASwatchDeletedWhileItsPickerIsUpIsSentNothingMore)
             picker->fDefaultButton->SendMessage(&ok);
         }));
         const PF_Rect area = swatch->ColorArea();
-        window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
-        window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+        window.OnMouseDown(InsideTheColour(area), 1, 0, nullptr);
+        window.OnMouseUp(InsideTheColour(area), 1, 0, nullptr);
         ProcessEvents();
         EXPECT_EQ(layer->fSwatch, nullptr);
         EXPECT_EQ(std::count(layer->fCodes.begin(), layer->fCodes.end(), kSwatchId + 2), 0)
@@ -520,15 +527,15 @@ TEST_F(PF_ColorPickerTest, ASwatchDeletedByAnObserverOfItsColourPassesNothingOn)
     SwatchDeleter deleter {layer};
     swatch->AddKeyValueObserver(SwatchDeleter::Notify, PFKeyValueObservingOptionPrior, "WidgetValue", &deleter);
     Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
-        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        PF_ColorPicker* picker = ShownPicker();
         ASSERT_NE(picker, nullptr);
         Type(picker->HexField(), "00ff00");
         PF_Message ok(PF_Dialog::kOK);
         picker->fDefaultButton->SendMessage(&ok);
     }));
     const PF_Rect area = swatch->ColorArea();
-    window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
-    window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    window.OnMouseDown(InsideTheColour(area), 1, 0, nullptr);
+    window.OnMouseUp(InsideTheColour(area), 1, 0, nullptr);
     ProcessEvents();
     EXPECT_EQ(layer->fSwatch, nullptr);
     EXPECT_EQ(std::count(layer->fCodes.begin(), layer->fCodes.end(), kSwatchId), 0)
@@ -580,13 +587,13 @@ TEST_F(PF_ColorPickerTest, ASwatchClickedAgainWhileItsPickerIsUpOpensNoSecond)
     window.AddLayer(layer);
     swatch->InitBackground();
     const PF_Rect area = swatch->ColorArea();
-    const PF_Point inside(10 + area.left + 3, 10 + area.top + 3);
+    const PF_Point inside = InsideTheColour(area);
     auto clickSwatch = [&window, inside] {
         window.OnMouseDown(inside, 1, 0, nullptr);
         window.OnMouseUp(inside, 1, 0, nullptr);
     };
     Answer(PF_ModalAnswer::Callback("dialog", [&, this](PF_ModalRun&) {
-        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        PF_ColorPicker* picker = ShownPicker();
         ASSERT_NE(picker, nullptr);
         clickSwatch();
         ProcessEvents();
