@@ -184,21 +184,56 @@ bool PngRowsFitTheFile(FILE* file, uint64_t size)
     return height == 0 || rowBytes <= size * kDeflateMostRatio / height;
 }
 
-// Whether a run-length Targa file's packets cover its picture exactly within
-// the file. Its decoder writes a packet reaching past the picture's last pixel
-// beyond its buffer; other Targa files need no walk.
-bool TargaRunsFitThePicture(FILE* file, uint64_t size)
+// A decoder that reads ahead asks for up to a buffer more than a whole file holds.
+constexpr uint64_t kReadAhead = 64 * 1024;
+
+// Whether a file of `size` bytes holds about half or more of the `claimed` bytes
+// of uncompressed rows its header gives. Their decoders allocate the whole
+// picture before they read a row, and give blank rows for those the file lacks.
+bool HoldsHalfOf(uint64_t claimed, uint64_t size)
+{
+    return claimed <= 2 * size + kReadAhead;
+}
+
+// Whether an uncompressed BMP file holds half its rows (each padded to 4
+// bytes). Compressed ones, whose runs may skip any part of the picture, and
+// pictures beyond the pixel limit, refused by their count, are not measured.
+bool BmpRowsFitTheFile(FILE* file, uint64_t size)
+{
+    constexpr uint64_t kCoreHeaderSize = 12;  // the oldest header, of 16-bit sides
+    const bool core = ReadNumber(file, 14, 4, false) == kCoreHeaderSize;
+    const uint64_t width = ReadNumber(file, 18, core ? 2 : 4, false);
+    uint64_t height = ReadNumber(file, core ? 20 : 22, core ? 2 : 4, false);
+    const uint64_t bits = ReadNumber(file, core ? 24 : 28, 2, false);
+    const uint64_t compression = core ? 0 : ReadNumber(file, 30, 4, false);
+    constexpr uint64_t kUncompressed = 0, kBitFields = 3;
+    if (compression != kUncompressed && compression != kBitFields)
+        return true;
+    if (!core && height >= 0x80000000u)  // a negative height: rows top first
+        height = 0x100000000u - height;
+    if (width * height > uint64_t(PF_ImageIo::kMaxPixels))
+        return true;
+    const uint64_t rowBytes = (width * bits + 31) / 32 * 4;
+    return HoldsHalfOf(rowBytes * height, size);
+}
+
+// Whether a Targa file holds its picture: an uncompressed one half its rows, a
+// run-length one packets that cover its picture exactly within the file. Its
+// decoder writes a packet reaching past the picture's last pixel beyond its buffer.
+bool TargaPixelsFitTheFile(FILE* file, uint64_t size)
 {
     unsigned char header[18];
     std::rewind(file);
     if (std::fread(header, 1, sizeof header, file) != sizeof header)
         return false;
     const int type = header[2];
+    const uint64_t pixels = uint64_t(header[12] | header[13] << 8) * uint64_t(header[14] | header[15] << 8);
+    const int bytesPerPixel = (header[16] + 7) / 8;
+    if (type == 1 || type == 2 || type == 3)
+        return HoldsHalfOf(pixels * bytesPerPixel, size);
     if (type != 9 && type != 10 && type != 11)
         return true;
     const uint64_t mapLength = header[1] == 1 ? uint64_t(header[5] | header[6] << 8) * ((header[7] + 7) / 8) : 0;
-    const uint64_t pixels = uint64_t(header[12] | header[13] << 8) * uint64_t(header[14] | header[15] << 8);
-    const int bytesPerPixel = (header[16] + 7) / 8;
     uint64_t at = sizeof header + header[0] + mapLength;
     if (bytesPerPixel == 0 || at > size || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0)
         return false;
@@ -355,7 +390,8 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
 {
     KeepTiffReportsOffTheTerminal();
     if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
-        (format == FIF_TARGA && !TargaRunsFitThePicture(file, size)) ||
+        (format == FIF_TARGA && !TargaPixelsFitTheFile(file, size)) ||
+        (format == FIF_BMP && !BmpRowsFitTheFile(file, size)) ||
         (format == FIF_PNG && !PngRowsFitTheFile(file, size)))
         return PF_ImageIo::kErrUnreadable;
     if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
@@ -364,8 +400,6 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
     Bitmap bitmap(LoadFromStart(format, &reading, LoadFlags(format, maxSize)));
     // A header that claims a picture the file holds less than half of is no
     // picture: its decoder gives the blank it started with for the rows it lacks.
-    // A decoder that reads ahead asks for up to a buffer more than a whole file holds.
-    constexpr uint64_t kReadAhead = 64 * 1024;
     if (bitmap && reading.missing > size + kReadAhead)
         return PF_ImageIo::kErrUnreadable;
     return ConvertInto(std::move(bitmap), image);

@@ -460,6 +460,19 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
                        reinterpret_cast<const Bytef*>(blank.data()), blank.size()), Z_OK);
     AppendChunk(png, "IDAT", deflated.substr(0, deflatedLength));
     AppendChunk(png, "IEND", "");
+    // Uncompressed BMP and Targa headers of a few bytes claiming 16384 x 16384
+    // pixels of 32 bits, a BMP's rows also top first.
+    std::string hugeBmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);
+    const auto littleBmp = [&hugeBmp](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            hugeBmp += static_cast<char>(value >> (8 * i));
+    };
+    littleBmp(16384, 4), littleBmp(16384, 4), littleBmp(1, 2), littleBmp(32, 2);
+    hugeBmp += std::string(24, '\0');  // uncompressed, no sizes or palette
+    std::string topDownBmp = hugeBmp;
+    topDownBmp.replace(22, 4, "\0\xc0\xff\xff", 4);  // -16384
+    std::string hugeTarga = targa;
+    hugeTarga[12] = hugeTarga[14] = 0, hugeTarga[13] = hugeTarga[15] = 0x40;
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
     const struct {
@@ -471,7 +484,10 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"header.bmp", bmp.substr(0, 200), PF_ImageIo::kErrUnreadable, false},
         {"quarter.bmp", bmp.substr(0, bmp.size() / 4), PF_ImageIo::kErrUnreadable, false},
         {"most.bmp", bmp.substr(0, bmp.size() * 7 / 8), PF_ImageIo::kOK, false},
+        {"huge.bmp", hugeBmp, PF_ImageIo::kErrUnreadable, true},
+        {"topdown.bmp", topDownBmp, PF_ImageIo::kErrUnreadable, true},
         {"header.tga", targa, PF_ImageIo::kErrUnreadable, false},
+        {"huge.tga", hugeTarga, PF_ImageIo::kErrUnreadable, true},
         {"runs.tga", runs, PF_ImageIo::kErrUnreadable, false},
         {"floats.psd", floats, PF_ImageIo::kErrUnreadable, true},
         {"floats.tif", floatTiff, PF_ImageIo::kErrNoMemory, true},
