@@ -217,6 +217,41 @@ bool BmpRowsFitTheFile(FILE* file, uint64_t size)
     return HoldsHalfOf(rowBytes * height, size);
 }
 
+// Whether a Huffman-coded JPEG file holds half the picture its frame header
+// claims: every 8 x 8 block (every sample of a lossless one) takes a bit at
+// least. Its decoder allocates the whole picture and gives grey for what a file
+// lacks. Arithmetic-coded files, which may take less, are not measured.
+bool JpegBlocksFitTheFile(FILE* file, uint64_t size)
+{
+    constexpr uint64_t kStartOfImage = 0xFFD8;
+    constexpr uint64_t kPixelsPerByteOfHalf = 2 * 8 * 64;
+    constexpr int kMostSegments = 4096;  // before the frame; real files have a few dozen
+    if (ReadNumber(file, 0, 2, true) != kStartOfImage)
+        return true;
+    uint64_t at = 2;
+    for (int segment = 0; segment < kMostSegments; ++segment) {
+        if (ReadNumber(file, at, 1, true) != 0xFF)
+            return true;
+        const uint64_t marker = ReadNumber(file, at + 1, 1, true);
+        if (marker == 0xFF) {  // a fill byte
+            ++at;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const bool arithmetic = marker >= 0xC9;
+            const uint64_t height = ReadNumber(file, at + 5, 2, true);
+            const uint64_t width = ReadNumber(file, at + 7, 2, true);
+            return arithmetic || width * height <= kPixelsPerByteOfHalf * size;
+        }
+        const uint64_t length = ReadNumber(file, at + 2, 2, true);
+        if (length < 2)
+            return true;
+        at += 2 + length;
+    }
+    return true;
+}
+
 // Whether a Targa file holds its picture: an uncompressed one half its rows, a
 // run-length one packets that cover its picture exactly within the file. Its
 // decoder writes a packet reaching past the picture's last pixel beyond its buffer.
@@ -392,6 +427,7 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
     if ((format == FIF_EXR && !ExrAttributesFitTheFile(file, size)) ||
         (format == FIF_TARGA && !TargaPixelsFitTheFile(file, size)) ||
         (format == FIF_BMP && !BmpRowsFitTheFile(file, size)) ||
+        (format == FIF_JPEG && !JpegBlocksFitTheFile(file, size)) ||
         (format == FIF_PNG && !PngRowsFitTheFile(file, size)))
         return PF_ImageIo::kErrUnreadable;
     if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)

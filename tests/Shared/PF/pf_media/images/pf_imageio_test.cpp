@@ -475,6 +475,16 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     hugeTarga[12] = hugeTarga[14] = 0, hugeTarga[13] = hugeTarga[15] = 0x40;
     const std::string jpeg = ReadFile(Saved("small.jpg", 40, 40, true));
     ASSERT_LT(jpeg.size(), 4096u) << "smaller than the decoder's read-ahead";
+    // The same JPEG file claiming 16000 x 16000 pixels; a plain black picture,
+    // which takes few bytes a block, is read.
+    std::string claimingJpeg = jpeg;
+    const size_t frame = claimingJpeg.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    claimingJpeg.replace(frame + 5, 4, "\x3e\x80\x3e\x80", 4);
+    PF_BaseImage black;
+    ASSERT_EQ(black.Initialize(3000, 3000, 32), PF_BaseImage::kOK);
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("black.jpg").c_str(), &black), 0);
+    const std::string blackJpeg = ReadFile(At("black.jpg"));
     const struct {
         const char* name;
         std::string bytes;
@@ -495,6 +505,8 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
         {"short.png", png, PF_ImageIo::kErrUnreadable, true},
         {"small.jpg", jpeg, PF_ImageIo::kOK, false},
+        {"claiming.jpg", claimingJpeg, PF_ImageIo::kErrUnreadable, true},
+        {"black.jpg", blackJpeg, PF_ImageIo::kOK, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
