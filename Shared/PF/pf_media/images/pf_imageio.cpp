@@ -93,16 +93,14 @@ uint64_t ReadNumber(FILE* file, uint64_t offset, int size, bool bigEndian)
     return value;
 }
 
-// Whether the first picture of a TIFF file says its extra sample is alpha
-// multiplied into the colours (ExtraSamples = 1). Straight and unspecified alpha,
-// which the decoder hands over as they are, need no division.
-bool TiffHasAssociatedAlpha(FILE* file)
+// The first value of a SHORT or LONG field of a TIFF file's first picture, or
+// `absent` when it has no such field.
+uint64_t TiffFirstValue(FILE* file, uint64_t tag, uint64_t absent)
 {
-    constexpr uint64_t kExtraSamples = 338;
-    constexpr uint64_t kAssociatedAlpha = 1;
+    constexpr uint64_t kLong = 4, kLong8 = 16;
     const uint64_t order = ReadNumber(file, 0, 2, false);
     if (order != 0x4949 && order != 0x4D4D)
-        return false;
+        return absent;
     const bool big = order == 0x4D4D;
     const bool bigTiff = ReadNumber(file, 2, 2, big) == 43;
     // Classic files: 4-byte offsets and counts, 12-byte entries; large ones: 8 and 20.
@@ -113,16 +111,28 @@ bool TiffHasAssociatedAlpha(FILE* file)
     const uint64_t first = directory + (bigTiff ? 8 : 2);
     for (uint64_t i = 0; i < entries && i < 4096; ++i) {
         const uint64_t entry = first + i * entrySize;
-        if (ReadNumber(file, entry, 2, big) != kExtraSamples)
+        if (ReadNumber(file, entry, 2, big) != tag)
             continue;
+        const uint64_t type = ReadNumber(file, entry + 2, 2, big);
+        const int valueSize = type == kLong ? 4 : type == kLong8 ? 8 : 2;
         const uint64_t count = ReadNumber(file, entry + 4, offsetSize, big);
-        // SHORT values: inline when they fit the value field, else at its offset.
+        // Inline when they fit the value field, else at its offset.
         uint64_t values = entry + 4 + offsetSize;
-        if (count * 2 > uint64_t(offsetSize))
+        if (count > uint64_t(offsetSize / valueSize))
             values = ReadNumber(file, values, offsetSize, big);
-        return count > 0 && ReadNumber(file, values, 2, big) == kAssociatedAlpha;
+        return count > 0 ? ReadNumber(file, values, valueSize, big) : absent;
     }
-    return false;
+    return absent;
+}
+
+// Whether the first picture of a TIFF file says its extra sample is alpha
+// multiplied into the colours (ExtraSamples = 1). Straight and unspecified alpha,
+// which the decoder hands over as they are, need no division.
+bool TiffHasAssociatedAlpha(FILE* file)
+{
+    constexpr uint64_t kExtraSamples = 338;
+    constexpr uint64_t kAssociatedAlpha = 1;
+    return TiffFirstValue(file, kExtraSamples, 0) == kAssociatedAlpha;
 }
 
 // Steps `at` past a text ended by a zero byte of at most 255 characters; false
@@ -214,6 +224,26 @@ bool BmpRowsFitTheFile(FILE* file, uint64_t size)
     if (width * height > uint64_t(PF_ImageIo::kMaxPixels))
         return true;
     const uint64_t rowBytes = (width * bits + 31) / 32 * 4;
+    return HoldsHalfOf(rowBytes * height, size);
+}
+
+// Whether an uncompressed TIFF file holds half the rows of its first picture.
+// Compressed ones, and pictures beyond the pixel limit, are not measured.
+bool TiffRowsFitTheFile(FILE* file, uint64_t size)
+{
+    constexpr uint64_t kWidth = 256, kHeight = 257, kBitsPerSample = 258, kCompression = 259;
+    constexpr uint64_t kSamplesPerPixel = 277, kUncompressed = 1;
+    constexpr uint64_t kMostBitsPerPixel = 1024;  // far beyond any real picture
+    if (TiffFirstValue(file, kCompression, kUncompressed) != kUncompressed)
+        return true;
+    const uint64_t width = TiffFirstValue(file, kWidth, 0);
+    const uint64_t height = TiffFirstValue(file, kHeight, 0);
+    const auto limit = uint64_t(PF_ImageIo::kMaxPixels);
+    if (width > limit || height > limit || width * height > limit)
+        return true;
+    const uint64_t bits = std::min(TiffFirstValue(file, kBitsPerSample, 1), kMostBitsPerPixel);
+    const uint64_t samples = std::min(TiffFirstValue(file, kSamplesPerPixel, 1), kMostBitsPerPixel);
+    const uint64_t rowBytes = (width * std::min(bits * samples, kMostBitsPerPixel) + 7) / 8;
     return HoldsHalfOf(rowBytes * height, size);
 }
 
@@ -432,6 +462,8 @@ int DecodeStream(FILE* file, uint64_t size, FREE_IMAGE_FORMAT format, int maxSiz
         return PF_ImageIo::kErrUnreadable;
     if (const int result = CheckPixelCount(file, format); result != PF_ImageIo::kOK)
         return result;
+    if (format == FIF_TIFF && !TiffRowsFitTheFile(file, size))
+        return PF_ImageIo::kErrUnreadable;
     PF_FreeImageFile::Reading reading{file};
     Bitmap bitmap(LoadFromStart(format, &reading, LoadFlags(format, maxSize)));
     // A header that claims a picture the file holds less than half of is no

@@ -419,19 +419,28 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
     floats += std::string(14, '\0');           // empty sections, raw data
     // A TIFF header of 12000 x 12000 pixels of four 32-bit floating-point samples.
     std::string floatTiff("II*\0\x08\0\0\0", 8);
-    const auto little = [&floatTiff](uint32_t value, int bytes) {
+    const auto little = [](std::string& out, uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            floatTiff += static_cast<char>(value >> (8 * i));
+            out += static_cast<char>(value >> (8 * i));
     };
     const uint32_t fields[][3] = {{256, 4, 12000}, {257, 4, 12000}, {258, 3, 32}, {259, 3, 1},
                                   {262, 3, 2},     {273, 4, 8},     {277, 3, 4},  {278, 4, 12000},
                                   {279, 4, 0},     {338, 3, 2},     {339, 3, 3}};
-    little(std::size(fields), 2);
-    for (const auto& field : fields) {
-        little(field[0], 2), little(field[1], 2), little(1, 4);
-        little(field[2], 4);  // a SHORT's value fills the field's first two bytes
-    }
-    little(0, 4);
+    const auto directory = [&little](std::string& tiff, const auto& fields) {
+        little(tiff, std::size(fields), 2);
+        for (const auto& field : fields) {
+            little(tiff, field[0], 2), little(tiff, field[1], 2), little(tiff, 1, 4);
+            little(tiff, field[2], 4);  // a SHORT's value fills the field's first two bytes
+        }
+        little(tiff, 0, 4);
+    };
+    directory(floatTiff, fields);
+    // An uncompressed TIFF file of 16384 x 16384 grey pixels whose rows are missing.
+    std::string greyTiff("II*\0\x08\0\0\0", 8);
+    const uint32_t greyFields[][3] = {{256, 4, 16384}, {257, 4, 16384}, {258, 3, 8},     {259, 3, 1},
+                                      {262, 3, 1},     {273, 4, 8},     {277, 3, 1},     {278, 4, 16384},
+                                      {279, 4, 16384u * 16384u}};
+    directory(greyTiff, greyFields);
     // An EXR header cut inside its first attribute: its decoder, given back what
     // its buffer held before past the end, read the same attribute for ever.
     std::string exr("\x76\x2f\x31\x01\x02\0\0\0comments\0string\0\xe8\x03\0\0abc", 31);
@@ -501,6 +510,7 @@ TEST_F(PF_ImageIoTest, HeadersClaimingWhatTheFileDoesNotHoldAreRefused)
         {"runs.tga", runs, PF_ImageIo::kErrUnreadable, false},
         {"floats.psd", floats, PF_ImageIo::kErrUnreadable, true},
         {"floats.tif", floatTiff, PF_ImageIo::kErrNoMemory, true},
+        {"grey.tif", greyTiff, PF_ImageIo::kErrUnreadable, true},
         {"cut.exr", exr, PF_ImageIo::kErrUnreadable, true},
         {"claim.exr", claim, PF_ImageIo::kErrUnreadable, true},
         {"short.png", png, PF_ImageIo::kErrUnreadable, true},
