@@ -55,6 +55,20 @@ PF_Layer::~PF_Layer()
         delete view;
 }
 
+// What a view does as it hears may change the list or close this layer: a
+// view taken out meanwhile hears nothing, and the walk ends with the layer.
+template <typename Visit> void PF_Layer::ForEachStayingView(Visit visit)
+{
+    const PF_DeletionWatch self(this);
+    const std::vector<PF_View*> views = fViews;
+    for (PF_View* view : views) {
+        if (self.Gone())
+            return;
+        if (std::find(fViews.begin(), fViews.end(), view) != fViews.end())
+            visit(view);
+    }
+}
+
 const char* PF_Layer::ClassName() const { return "PF_Layer"; }
 
 // A layer is no handler by name: only the layer and object names answer.
@@ -333,19 +347,21 @@ void PF_Layer::CopyToWindow(PF_Rect r)
     dc.DrawImage(&fImage, fFrame.left, fFrame.top);
 }
 
+// A canvas draws its pass in its OnDraw, and the tool drawing over it may
+// close the canvas, its panel or this layer, or take the layer out of its
+// window.
 void PF_Layer::OnDraw(PF_Rect r)
 {
     Refresh(r);
-    if (!fAttached)
-        return;
-    for (PF_View* view : fViews)
-        view->OnDraw();
+    ForEachStayingView([this](PF_View* view) {
+        if (fAttached)
+            view->OnDraw();
+    });
 }
 
 void PF_Layer::InitBackground()
 {
-    for (PF_View* view : fViews)
-        view->InitBackground();
+    ForEachStayingView([](PF_View* view) { view->InitBackground(); });
 }
 
 // --- Pointer ---
@@ -461,16 +477,7 @@ void PF_Layer::OnGestureRotation(float degrees, PF_Point where, unsigned int mod
 
 void PF_Layer::OnMouseExitedWnd()
 {
-    // As for a move: a view taken out meanwhile hears nothing, and the walk
-    // ends with the layer.
-    const PF_DeletionWatch self(this);
-    const std::vector<PF_View*> views = fViews;
-    for (PF_View* view : views) {
-        if (self.Gone())
-            return;
-        if (std::find(fViews.begin(), fViews.end(), view) != fViews.end())
-            view->OnMouseExitedWnd();
-    }
+    ForEachStayingView([](PF_View* view) { view->OnMouseExitedWnd(); });
 }
 
 bool PF_Layer::AcceptsPointerEvents(PF_Point where)

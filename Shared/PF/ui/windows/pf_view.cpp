@@ -77,6 +77,22 @@ PF_View::~PF_View()
         delete child;
 }
 
+// A field's focus loss commits its text, which may rebuild or close its
+// panel: a child taken out meanwhile, or deleted with it, is passed over, and
+// the walk ends once this view has gone. False when it has.
+template <typename Visit> bool PF_View::ForEachStayingChild(Visit visit)
+{
+    const PF_DeletionWatch self(this);
+    const std::vector<PF_View*> children = fChildren;
+    for (PF_View* child : children) {
+        if (self.Gone())
+            return false;
+        if (std::find(fChildren.begin(), fChildren.end(), child) != fChildren.end())
+            visit(child);
+    }
+    return !self.Gone();
+}
+
 const char* PF_View::ClassName() const { return "PF_View"; }
 
 bool PF_View::IsSubClassOf(const char* name) const
@@ -447,16 +463,16 @@ void PF_View::RefreshNow(PF_Rect r)
     }
 }
 
+// A canvas draws its pass here, and the tool drawing over it may close the
+// canvas or rebuild the panel around it.
 void PF_View::OnDraw()
 {
-    for (PF_View* child : fChildren)
-        child->OnDraw();
+    ForEachStayingChild([](PF_View* child) { child->OnDraw(); });
 }
 
 void PF_View::InitBackground()
 {
-    for (PF_View* child : fChildren)
-        child->InitBackground();
+    ForEachStayingChild([](PF_View* child) { child->InitBackground(); });
 }
 
 bool PF_View::BlitMyself() { return false; }
@@ -774,22 +790,6 @@ PF_View* PF_View::AdvanceFocus(bool backward)
         }
     }
     return fEnabled && AcceptsFocus() ? this : nullptr;
-}
-
-// A field's focus loss commits its text, which may rebuild or close its
-// panel: a child taken out meanwhile, or deleted with it, is passed over, and
-// the walk ends once this view has gone. False when it has.
-template <typename Visit> bool PF_View::ForEachStayingChild(Visit visit)
-{
-    const PF_DeletionWatch self(this);
-    const std::vector<PF_View*> children = fChildren;
-    for (PF_View* child : children) {
-        if (self.Gone())
-            return false;
-        if (std::find(fChildren.begin(), fChildren.end(), child) != fChildren.end())
-            visit(child);
-    }
-    return !self.Gone();
 }
 
 void PF_View::DefocusChildren()

@@ -2,6 +2,7 @@
 // flags, the routing of presses, moves and wheels, and the keyboard focus.
 #include "pf_view.h"
 
+#include "pf_deletionwatch.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 
@@ -50,6 +51,17 @@ public:
         gLog.push_back(fName + " pinch");
         Then(fOnWheel);
     }
+    void OnDraw() override { Paint(" draw", [this] { PF_View::OnDraw(); }); }
+    void InitBackground() override { Paint(" background", [this] { PF_View::InitBackground(); }); }
+    // As a canvas whose tool may close it, its panel or its layer as it draws.
+    void Paint(const char* what, const std::function<void()>& children)
+    {
+        gLog.push_back(fName + what);
+        const PF_DeletionWatch self(this);
+        Then(fOnPaint);
+        if (!self.Gone())
+            children();
+    }
     bool AcceptsFocus() override { return fFocusable; }
     void OnFocus(bool has) override
     {
@@ -75,7 +87,7 @@ public:
     std::string fName;
     bool fFocusable;
     bool fGivesFocusBack = false;  // as a field scrolled partly out of sight
-    std::function<void()> fOnMove, fOnWheel, fOnUnfocus;
+    std::function<void()> fOnMove, fOnWheel, fOnUnfocus, fOnPaint;
 };
 
 // A layer whose Tab moves the focus, as dialogs do.
@@ -267,6 +279,55 @@ TEST_F(PF_ViewTest, AViewDeletedByAnEventItsTreeRoutesHearsNothingMore)
         EXPECT_EQ(gLog, c.log);
         if (c.event == kPinch)
             delete b.second;  // taken out, and so the test's again
+        gLog.clear();
+    }
+}
+
+// A drawing that closes the view beside it, its own tree or the layer ends
+// there: the views and the layer that went are not drawn or walked on.
+TEST_F(PF_ViewTest, ADrawingThatClosesViewsOrTheLayerDrawsNoGoneView)
+{
+    struct Built {
+        PF_Layer* layer;
+        Probe* top;
+        Probe* first;
+        Probe* second;
+    };
+    const struct {
+        const char* name;
+        bool draw;  // else the backgrounds
+        std::function<void(Built&)> closes;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the view beside it", true, [](Built& b) { b.top->RemoveChild(b.second); delete b.second; },
+         {"top draw", "first draw", "second gone", "third draw", "other draw"}},
+        {"its own tree", true, [](Built& b) { b.layer->RemoveChild(b.top); delete b.top; },
+         {"top draw", "first draw", "top gone", "first gone", "second gone", "third gone", "other draw"}},
+        {"the layer", true, [](Built& b) { delete b.layer; b.layer = nullptr; },
+         {"top draw", "first draw", "top gone", "first gone", "second gone", "third gone", "other gone"}},
+        {"the view beside it, capturing backgrounds", false,
+         [](Built& b) { b.top->RemoveChild(b.second); delete b.second; },
+         {"top background", "first background", "second gone", "third background", "other background"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b {new PF_Layer(), new Probe("top", {0, 0, 99, 99}), new Probe("first", {0, 0, 9, 9}),
+                 new Probe("second", {10, 0, 19, 9})};
+        b.layer->SetShape(200, 100);
+        b.top->AddChild(b.first);
+        b.top->AddChild(b.second);
+        b.top->AddChild(new Probe("third", {20, 0, 29, 9}));
+        b.layer->AddChild(b.top);
+        b.layer->AddChild(new Probe("other", {100, 0, 199, 99}));
+        b.layer->AttachedToWindow();
+        b.first->fOnPaint = [&b, &c] { c.closes(b); };
+        gLog.clear();
+        if (c.draw)
+            b.layer->OnDraw(PF_Rect(0, 0, 199, 99));
+        else
+            b.layer->InitBackground();
+        EXPECT_EQ(gLog, c.log);
+        delete b.layer;
         gLog.clear();
     }
 }
