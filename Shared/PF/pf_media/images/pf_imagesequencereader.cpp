@@ -6,7 +6,26 @@
 #include "pf_moviereader.h"
 #include "pf_path.h"
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// The target is sized to the first frame, but the files of a sequence may
+// differ: a larger frame is cut to the target, and where a smaller one leaves
+// the target uncovered it is clear, not the frame read before.
+PF_image FittedToTarget(const PF_image& frame, const PF_image& target)
+{
+    if (frame.fWidth < target.fWidth || frame.fHeight < target.fHeight)
+        PF_ImageOps::Clear(&target, rgb_color{0, 0, 0, 0});
+    PF_image view = frame;
+    view.fWidth = std::min(frame.fWidth, target.fWidth);
+    view.fHeight = std::min(frame.fHeight, target.fHeight);
+    view.fHiRes = nullptr;
+    return view;
+}
+
+}  // namespace
 
 PF_ImageSequenceReader::PF_ImageSequenceReader() : fFrameCache(kCacheBytes)
 {
@@ -48,11 +67,14 @@ void PF_ImageSequenceReader::ReadFrame(int frame, PF_image* target, bool keepInC
         throw PF_MovieReader::OutOfMemory("ReadFrame failed to allocate memory");
     }
     const PF_BaseImage* decoded = static_cast<const PF_BaseImage*>(block);
-    switch (target->fBytesPerPixel) {
-    case 1: PF_ImageOps::Dither32To8(decoded, target, true, nullptr, -1); break;
-    case 2: PF_ImageOps::Dither32To16(decoded, target); break;
-    case 4: PF_ImageOps::Blit(decoded, target, 0, 0); break;
-    default: break;
+    if (target->fBytesPerPixel != 3) {
+        const PF_image frameView = FittedToTarget(*decoded, *target);
+        switch (target->fBytesPerPixel) {
+        case 1: PF_ImageOps::Dither32To8(&frameView, target, true, nullptr, -1); break;
+        case 2: PF_ImageOps::Dither32To16(&frameView, target); break;
+        case 4: PF_ImageOps::Blit(&frameView, target, 0, 0); break;
+        default: break;
+        }
     }
     if (keepInCache)
         fFrameCache.Unpin(key);

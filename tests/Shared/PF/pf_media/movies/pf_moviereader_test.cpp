@@ -5,6 +5,7 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
+#include "pf_imageops.h"
 #include "pf_imagesequencereader.h"
 #include "pf_renameoverwhenfound.h"
 #include "pf_scratchfolder.h"
@@ -504,6 +505,50 @@ TEST_F(PF_MovieReaderTest, ImageSequencesWrapCacheAndThrowForMissingFrames)
     EXPECT_EQ(rgb.PixelAddress(0, 0)[0], 0);
     reader.Close();
     EXPECT_FALSE(reader.IsOpen());
+}
+
+// The target has the first frame's size. A smaller frame after it must leave
+// the rest clear, not the frame before; a larger one is cut to the target.
+TEST_F(PF_MovieReaderTest, SequenceFramesOfAnotherSizeLeaveNothingOfTheFrameBefore)
+{
+    const struct {
+        int width, height;
+        rgb_color colour;
+    } frames[] = {{4, 3, {255, 0, 0, 255}}, {2, 2, {0, 255, 0, 255}}, {6, 5, {0, 0, 255, 255}}};
+    auto sequence = std::make_unique<PF_ImageSequenceReader>();
+    for (const auto& frame : frames) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(frame.width, frame.height, 32), 0);
+        PF_ImageOps::Clear(&image, frame.colour);
+        const std::string path = At("sized" + std::to_string(sequence->fFrameFiles.size()) + ".png");
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        sequence->fFrameFiles.push_back(path);
+    }
+    sequence->fFrameCount = 3;
+    sequence->fFrameWidth = 4;
+    sequence->fFrameHeight = 3;
+    PF_MovieReader reader;
+    reader.OpenImageSequence(std::move(sequence));
+    for (const int depth : {32, 16}) {
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(4, 3, depth), 0);
+        const struct {
+            int frame;
+            rgb_color atCorner;  // the pixel at (3, 2), beyond the small frame
+        } reads[] = {{0, {255, 0, 0, 255}}, {1, {0, 0, 0, 0}}, {2, {0, 0, 255, 255}}};
+        for (const auto& read : reads) {
+            reader.ReadFrame(read.frame, &target, true);
+            rgb_color corner{};
+            ASSERT_TRUE(target.ReadColor(3, 2, &corner)) << depth;
+            // 16-bit pixels keep the top 5 or 6 bits of a colour.
+            const rgb_color& wanted = read.atCorner;
+            EXPECT_NEAR(corner.r, wanted.r, 8) << "depth " << depth << " frame " << read.frame;
+            EXPECT_NEAR(corner.g, wanted.g, 8) << "depth " << depth << " frame " << read.frame;
+            EXPECT_NEAR(corner.b, wanted.b, 8) << "depth " << depth << " frame " << read.frame;
+            if (depth == 32)
+                EXPECT_EQ(corner.a, wanted.a) << read.frame;
+        }
+    }
 }
 
 }  // namespace
