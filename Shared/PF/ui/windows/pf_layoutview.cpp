@@ -272,14 +272,20 @@ void PF_LayoutView::AlignChildren(int available, bool relayout)
     }
 }
 
+// The room from this container's near edge to its parent's far content edge:
+// a container that starts further in (indented, or after its siblings in a
+// row) grows only to that edge, not past it over the margin.
 int PF_LayoutView::TargetSizeFromParent() const
 {
     const PF_View* parent = Parent();
     const bool row = IsRow();
-    int target = row ? parent->Width() : parent->Height();
-    if (const auto* layout = dynamic_cast<const PF_LayoutView*>(parent))
-        target -= 2 * (row ? layout->fMargins.x : layout->fMargins.y);
-    return target;
+    int64_t target = row ? parent->Width() : parent->Height();
+    if (const auto* layout = dynamic_cast<const PF_LayoutView*>(parent)) {
+        const int margin = row ? layout->fMargins.x : layout->fMargins.y;
+        const int nearEdge = row ? fFrame.left : fFrame.top;
+        target -= int64_t{margin} + std::max(margin, nearEdge);
+    }
+    return Bounded(target);
 }
 
 void PF_LayoutView::ApplyFlexibleViewAdjustments(bool outermost)

@@ -48,11 +48,6 @@ bool sFrameworkDragRunning = false;
 // The action the drop targets last answered: the drop reports it back.
 Qt::DropAction sTargetsAction = Qt::IgnoreAction;
 
-PF_Point Where(const QPointF& position)
-{
-    return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
-}
-
 unsigned int CurrentModifiers()
 {
     return PFi_ModifiersFromQt(QGuiApplication::queryKeyboardModifiers());
@@ -299,7 +294,7 @@ void PFi_ContentView::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
-    fDragWhere = Where(event->position());
+    fDragWhere = PFi_WindowPoint(event->position());
     if (fWnd->DropTargets().empty()) {
         const Qt::DropAction action = FileDropAction(*event, this);
         event->setDropAction(action);
@@ -342,7 +337,7 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    fDragWhere = Where(event->position());
+    fDragWhere = PFi_WindowPoint(event->position());
     if (!fWnd->DropTargets().empty()) {
         PFDragItemInfo& info = SharedInfo();
         const unsigned int modifiers = CurrentModifiers();
@@ -459,7 +454,7 @@ void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Poin
         if (now == last)
             return;
         last = now;
-        self->fWnd->HandleDragMoved(Where(now));
+        self->fWnd->HandleDragMoved(PFi_WindowPoint(now));
     });
     poll.start();
     sFrameworkDragRunning = true;
@@ -467,7 +462,7 @@ void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Poin
     sFrameworkDragRunning = false;
     poll.stop();
     const QPointF local = self ? QPointF(self->mapFromGlobal(QCursor::pos())) : QPointF(at);
-    PF_Wnd::HandleEndDrag(self ? Where(local) : where, OperationForAction(action));
+    PF_Wnd::HandleEndDrag(self ? PFi_WindowPoint(local) : where, OperationForAction(action));
     if (!self || !self->fWnd)
         return;
     // The drag took the release: the view handles it now as any other, so a

@@ -20,11 +20,6 @@
 
 namespace {
 
-PF_Point WherePF(const QPointF& position)
-{
-    return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
-}
-
 std::string FingerKey(const char* name, int index)
 {
     return std::string(name) + std::to_string(index);
@@ -90,7 +85,7 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
     if (!fWnd)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
-    const PF_Point where = WherePF(event->position());
+    const PF_Point where = PFi_WindowPoint(event->position());
     // A pen drag that moves a payload this window prepared (a table row, a
     // colour) runs the toolkit drag, as a mouse drag does.
     if (event->type() == QEvent::TabletMove && StartsFrameworkDrag(fWnd, event->buttons())) {
@@ -148,7 +143,7 @@ void PFi_ContentView::Gesture(QNativeGestureEvent* event)
     }
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const float value = static_cast<float>(event->value());
-    const PF_Point where = WherePF(event->position());
+    const PF_Point where = PFi_WindowPoint(event->position());
     PF_Wnd* window = fWnd;
     InWindowEvent(window, [&] { window->OnGesture(kind, value, where, modifiers); });
     ShowAppliedViewCursor();
@@ -188,7 +183,7 @@ void PFi_ContentView::Touch(QTouchEvent* event)
     frame.Set("FingersTouching", touching);
     frame.Set("FingerChange", change);
     // The content view is the whole window: window and view points agree.
-    const PF_Point where = WherePF(points.first().scenePosition());
+    const PF_Point where = PFi_WindowPoint(points.first().scenePosition());
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     PF_Wnd* window = fWnd;
     InWindowEvent(window, [&] { window->OnTouches(&frame, where, modifiers); });

@@ -105,11 +105,6 @@ unsigned int FrameworkButton(Qt::MouseButton button, Qt::KeyboardModifiers modif
     }
 }
 
-PF_Point Where(const QPointF& position)
-{
-    return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
-}
-
 // Building a details message costs more than delivering the event, so the
 // message of pointer events is kept and emptied for the next one, which then
 // grows no entries. An event inside another (from a modal run in a handler)
@@ -153,6 +148,15 @@ void InEvent(PF_Wnd* window, Call call)
 }
 
 }  // namespace
+
+PF_Point PFi_WindowPoint(const QPointF& position)
+{
+    // A driver or a far drag may report any place; a cast past the int range
+    // would turn a point far to the right into one far to the left.
+    static constexpr double kFar = 1 << 20;
+    const auto whole = [](double v) { return std::isnan(v) ? -kFar : std::clamp(std::floor(v), -kFar, kFar); };
+    return PF_Point(static_cast<int>(whole(position.x())), static_cast<int>(whole(position.y())));
+}
 
 // A move with a button held while a drag this window began waits for its
 // toolkit drag.
@@ -231,7 +235,7 @@ void PFi_ContentView::Press(QMouseEvent* event)
     const unsigned int button = FrameworkButton(event->button(), event->modifiers());
     if (event->button() == Qt::LeftButton)
         fSecondaryClick = button == 2;
-    const PF_Point where = Where(event->position());
+    const PF_Point where = PFi_WindowPoint(event->position());
     const bool repeated = CountClick(event->position().toPoint());
     PointerDetails details;
     FillDetails(*details, where, modifiers);
@@ -270,7 +274,7 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
     if (!fWnd)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
-    const PF_Point where = Where(event->position());
+    const PF_Point where = PFi_WindowPoint(event->position());
     if (StartsFrameworkDrag(fWnd, event->buttons())) {
         RunFrameworkDrag(event->buttons(), event->position().toPoint(), where);
         return;
@@ -314,7 +318,7 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     unsigned int button = FrameworkButton(event->button(), event->modifiers());
     if (event->button() == Qt::LeftButton)
         button = fSecondaryClick ? 2 : 1;
-    const PF_Point where = Where(event->position());
+    const PF_Point where = PFi_WindowPoint(event->position());
     QPointer<PFi_ContentView> self(this);
     EndUnstartedDrag(where);
     if (!self || !fWnd)
@@ -348,7 +352,7 @@ void PFi_ContentView::wheelEvent(QWheelEvent* event)
     if (!fWnd)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
-    const PF_Point where = Where(event->position());
+    const PF_Point where = PFi_WindowPoint(event->position());
     // With Alt held the toolkit moves a wheel's step from y to x.
     QPoint steps = event->angleDelta();
     if ((event->modifiers() & Qt::AltModifier) && steps.y() == 0 && steps.x() != 0 && event->pixelDelta().isNull())

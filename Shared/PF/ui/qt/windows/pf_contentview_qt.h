@@ -15,6 +15,11 @@ class QNativeGestureEvent;
 class QTabletEvent;
 class QTouchEvent;
 
+// The whole point of the window at a toolkit position, kept within the
+// longest span a view may have; a position at no place (NaN) lies outside
+// the window, to its top left.
+PF_Point PFi_WindowPoint(const QPointF& position);
+
 // The toolkit window of a PF_Wnd and its content view in one widget: it shows
 // the window's layer images and hands the window every pointer, key, resize
 // and close event, each inside the window's event bracket.

@@ -191,6 +191,35 @@ TEST(PF_LayoutViewTest, AFlexibleSpacerGrowsItsRowToTheParentsWidthAndPushesTheB
     EXPECT_EQ(ok->Frame().right, 299) << "ends at the row's right edge";
 }
 
+// A row with a spacer that starts further in than the column's margin (an
+// indent) or after a sibling in a row ends at its parent's far content edge,
+// its last button whole inside the parent.
+TEST(PF_LayoutViewTest, AFlexibleRowThatStartsFurtherInEndsAtItsParentsContentEdge)
+{
+    const struct {
+        unsigned int outerDirection;
+        int indent;
+        const char* name;
+    } cases[] = {{1, 16, "indented in a column"}, {0, 0, "after a label in a row"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<PF_LayoutView> outer(new PF_LayoutView(c.outerDirection, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP));
+        outer->AddChild(Sized(300, 20));
+        outer->Indent(c.indent);
+        outer->PushH();
+        PF_View* spacer = Sized(1, 1, true);
+        PF_View* ok = Sized(60, 20);
+        outer->AddChild(spacer);
+        outer->AddChild(ok);
+        outer->Pop();
+        outer->DoLayout();
+        const PF_View* row = outer->Children()[1];
+        const int contentRight = outer->Width() - 8 - 1;
+        EXPECT_EQ(row->Frame().right, contentRight) << c.name;
+        EXPECT_EQ(ok->Frame().right + row->Frame().left, contentRight) << c.name;
+        EXPECT_EQ(spacer->Width(), row->Width() - 8 - 60) << c.name << ": the spacer takes the rest";
+    }
+}
+
 TEST(PF_LayoutViewTest, TheOpenContainerTableRefusesASeventeenthPushAndAnUnpairedPop)
 {
     testing::internal::CaptureStderr();

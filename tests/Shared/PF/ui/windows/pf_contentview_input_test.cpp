@@ -196,6 +196,31 @@ TEST_F(PF_ContentViewInputTest, AClickReleasesTheButtonItPressed)
     }
 }
 
+// A drag the toolkit reports far past the window's edge, or at no place at
+// all (NaN), reaches the pressed view on the side it left by (NaN: outside,
+// to the left), not wrapped round to the other end of the int range.
+TEST_F(PF_ContentViewInputTest, ADragFarPastTheWindowsEdgeStaysOnItsSide)
+{
+    const struct {
+        double x;
+        const char* move;
+    } cases[] = {
+        {1e12, "move 1"}, {3e9, "move 1"}, {-1e12, "move -"}, {-3e9, "move -"}, {std::nan(""), "move -"},
+    };
+    const QPointF at(20, 15);
+    for (const auto& c : cases) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        Deliver(&press);
+        const QPointF far(c.x, 15);
+        QMouseEvent drag(QEvent::MouseMove, far, far, far, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        Deliver(&drag);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back().rfind(c.move, 0), 0u) << c.x << ": " << fView->fLines.back();
+        QMouseEvent release(QEvent::MouseButtonRelease, far, far, far, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        Deliver(&release);
+    }
+}
+
 // The pointer leaving the window reaches the views of its layers, as the
 // tab bar's and the timeline's hover marks need to let go.
 TEST_F(PF_ContentViewInputTest, LeavingTheWindowReachesItsViews)
