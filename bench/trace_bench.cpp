@@ -71,7 +71,7 @@ void BM_TraceWhitePixels(benchmark::State& state)
         doc.SetSelLayer(layer, false, true);
         ScriptInterface context(&doc, nullptr);
         state.ResumeTiming();
-        const int first = context.TraceImage(&image, 1, false, 0, 0, [](PF_Point at, const PF_Matrix*) {
+        const int first = context.TraceImage(&image, 1, 0, 0, [](PF_Point at, const PF_Matrix*) {
             return PF_Vector2(static_cast<float>(at.x), static_cast<float>(at.y));
         });
         benchmark::DoNotOptimize(first);

@@ -208,12 +208,11 @@ public:
     using ViewToLayer = std::function<PF_Vector2(PF_Point, const PF_Matrix*)>;
     // Traces the white areas of a view's 32-bit image, grown by `radius`
     // pixels, into shapes of the current layer that appear at document frame
-    // `frame`; the image keeps the masks the trace leaves. With `reduced` the
-    // image is traced at its size divided by the backing scale. The index of
-    // the first new shape; -1 without a vector layer or when nothing was
-    // traced, 0 without pixels.
-    int TraceImage(PF_image* image, int backingScale, bool reduced, int frame, int radius,
-                   const ViewToLayer& toLayer);
+    // `frame`; the image keeps the masks the trace leaves. The image holds
+    // `pixelScale` pixels for each view point and is traced whole, its
+    // outlines taken back to view points. The index of the first new shape;
+    // -1 without a vector layer or when nothing was traced, 0 without pixels.
+    int TraceImage(PF_image* image, int pixelScale, int frame, int radius, const ViewToLayer& toLayer);
 
     // TraceImage on the canvas view's image, its points through the view.
     int TraceWhitePixels(int frame, int radius);

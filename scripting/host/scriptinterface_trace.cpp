@@ -205,8 +205,7 @@ ZavoLayer* ScriptInterface::ResolvedCurrentLayer() const
     return layer;
 }
 
-int ScriptInterface::TraceImage(PF_image* image, int backingScale, bool reduced, int frame, int radius,
-                                const ViewToLayer& toLayer)
+int ScriptInterface::TraceImage(PF_image* image, int pixelScale, int frame, int radius, const ViewToLayer& toLayer)
 {
     ZavoLayer* target = ResolvedCurrentLayer();
     if (!fDoc || !IsVector(target))
@@ -227,9 +226,10 @@ int ScriptInterface::TraceImage(PF_image* image, int backingScale, bool reduced,
         GrowTransparentAreas(image, radius);
     ForEachPixel(image, MaskAlpha);
 
-    const int scale = std::max(1, backingScale);
-    const int width = reduced ? image->fWidth / scale : image->fWidth;
-    const int height = reduced ? image->fHeight / scale : image->fHeight;
+    // The view's image has all its pixels whether or not the view draws
+    // through OpenGL: tracing only the part of it a point-sized bitmap
+    // covers would leave out the rest of the view.
+    const int width = image->fWidth, height = image->fHeight;
     const std::vector<uint8_t> pixels = TraceBitmap(image, width, height);
     PF_Tracer tracer(PF_TraceBitmap{height, width, pixels.data(), 4});
     PF_Path eps = PF_App::TempDir();
@@ -243,7 +243,7 @@ int ScriptInterface::TraceImage(PF_image* image, int backingScale, bool reduced,
     PF_Matrix transform;
     transform.Identity();
     layer->GetFullTransform(fDoc->CurrentFrame(), &transform, fDoc);
-    const float s = static_cast<float>(reduced ? scale : 1);
+    const float s = static_cast<float>(std::max(1, pixelScale));
     for (int i = firstPoint; i < mesh->CountPoints(); ++i) {
         M_Point* point = mesh->Point(i);
         point->fSelected = true;

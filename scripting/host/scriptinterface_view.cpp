@@ -35,7 +35,7 @@ int ScriptInterface::TraceWhitePixels(int frame, int radius)
     if (!fDoc || !fView)
         return -1;
     ZavoView* view = fView;
-    return TraceImage(image, view->PixelScale(), view->GPUMode(), frame, radius,
+    return TraceImage(image, view->PixelScale(), frame, radius,
                       [view](PF_Point at, const PF_Matrix* m) { return view->Point2Vec(at, m); });
 }
 

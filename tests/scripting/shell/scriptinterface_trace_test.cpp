@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -75,7 +76,7 @@ protected:
     int Trace(ScriptInterface& context, int frame, int radius)
     {
         // View pixels as layer units, y up.
-        return context.TraceImage(&fImage, 1, false, frame, radius, [](PF_Point at, const PF_Matrix*) {
+        return context.TraceImage(&fImage, 1, frame, radius, [](PF_Point at, const PF_Matrix*) {
             return PF_Vector2(static_cast<float>(at.x), static_cast<float>(kHeight - at.y));
         });
     }
@@ -133,6 +134,30 @@ TEST_F(ScriptTraceTest, WhiteDiscsBecomeShapesOfTheirArea)
     const auto* row = reinterpret_cast<const uint32_t*>(fImage.fPixels + 300 * fImage.fRowBytes);
     EXPECT_EQ(row[400], 0x000000FFu);
     EXPECT_EQ(row[10], 0xFFFFFFFFu);
+}
+
+// A view on a screen of two pixels per point has an image of twice its size
+// in points: the whole image is traced, and the outlines come back in view
+// points. A white area in the image's lower right used to be left out, or
+// placed at twice its distance from the view's corner.
+TEST_F(ScriptTraceTest, AViewOfTwoPixelsPerPointIsTracedWhole)
+{
+    Disc(600, 450, 40);
+    ScriptInterface context(&fDoc, nullptr);
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    const int first = context.TraceImage(&fImage, 2, 0, 0, [&](PF_Point at, const PF_Matrix*) {
+        left = std::min(left, at.x);
+        right = std::max(right, at.x);
+        top = std::min(top, at.y);
+        bottom = std::max(bottom, at.y);
+        return PF_Vector2(static_cast<float>(at.x), static_cast<float>(at.y));
+    });
+    ASSERT_EQ(first, 0);
+    EXPECT_EQ(fLayer->Mesh()->CountShapes(), 1);
+    EXPECT_NEAR(left, 280, 1);
+    EXPECT_NEAR(right, 320, 1);
+    EXPECT_NEAR(top, 205, 1);
+    EXPECT_NEAR(bottom, 245, 1);
 }
 
 // The white areas grow exactly as the alpha minimum filter grows them, and a
@@ -212,7 +237,7 @@ TEST_F(ScriptTraceTest, NothingToTrace)
     EXPECT_EQ(Trace(context, 0, 0), -1);
     EXPECT_EQ(fLayer->Mesh()->CountShapes(), 0);
     PF_image empty;
-    EXPECT_EQ(context.TraceImage(&empty, 1, false, 0, 0, nullptr), 0);
+    EXPECT_EQ(context.TraceImage(&empty, 1, 0, 0, nullptr), 0);
     fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
     fDoc.SetSelLayer(fDoc.Layer(1), false, true);
     Disc(100, 100, 30);
