@@ -13,15 +13,17 @@
 
 namespace {
 
-// 0 for what is no file or folder (a pipe, a device, a socket put in a
+// The modification time to the nanosecond: events come at once, so a change
+// in the same second as the last one seen would otherwise go unreported.
+// None (0) for what is no file or folder (a pipe, a device, a socket put in a
 // watched file's place): reading it as the file changed would wait on it or
 // never end, so it counts as gone, and the file that comes back is reported.
-long long ModificationSeconds(const std::string& path)
+PF_PathModifiedNotifier::Stamp ModificationTime(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
-        return 0;
-    return static_cast<long long>(info.st_mtim.tv_sec);
+        return {};
+    return {static_cast<long long>(info.st_mtim.tv_sec), static_cast<long>(info.st_mtim.tv_nsec)};
 }
 
 bool IsFolder(const std::string& path)
@@ -85,7 +87,7 @@ void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, con
         folder = NormalizeDirectoryPath(given);
         name.clear();
     }
-    Watcher watcher {handler, messageId, userData, name, ModificationSeconds(folderWatch ? folder : given), 1};
+    Watcher watcher {handler, messageId, userData, name, ModificationTime(folderWatch ? folder : given), 1};
 
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     WatchedPath* watched = FindFolder(folder);
@@ -146,11 +148,11 @@ void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, 
     }
     // A folder's path may come without its "/", as it was given when added: its
     // folder watch is looked for first, then a file watch of that name.
-    if (RemoveRegistration(Watcher {handler, messageId, userData, std::string(), 0, 0},
+    if (RemoveRegistration(Watcher {handler, messageId, userData, std::string(), {}, 0},
                            NormalizeDirectoryPath(given)))
         return;
     auto [folder, name] = SplitPath(given);
-    RemoveRegistration(Watcher {handler, messageId, userData, name, 0, 0}, folder);
+    RemoveRegistration(Watcher {handler, messageId, userData, name, {}, 0}, folder);
 }
 
 bool PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::string& folder)
@@ -240,7 +242,7 @@ void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
     const std::string written(path);
     if (!IsAppModified(written))
         return;
-    const long long seconds = ModificationSeconds(written);
+    const Stamp writtenAt = ModificationTime(written);
     std::lock_guard<std::recursive_mutex> watchedLock(fWatchedLock);
     const auto [folder, name] = SplitPath(written);
     WatchedPath* watched = FindFolder(folder);
@@ -249,13 +251,13 @@ void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
     if (watched) {
         for (Watcher& watcher : watched->fWatchers)
             if (watcher.fName == name || (watcher.fName.empty() && written == watched->fPath))
-                watcher.fLastModified = seconds;
+                watcher.fLastModified = writtenAt;
     }
     // A folder named without its "/" is also the folder its own watch follows.
     if (WatchedPath* own = FindFolder(NormalizeDirectoryPath(written)); own && own != watched) {
         for (Watcher& watcher : own->fWatchers)
             if (watcher.fName.empty())
-                watcher.fLastModified = seconds;
+                watcher.fLastModified = writtenAt;
     }
     std::lock_guard<std::mutex> lock(fAppModifiedLock);
     auto found = std::lower_bound(fAppModifiedPaths.begin(), fAppModifiedPaths.end(), written);
@@ -263,7 +265,7 @@ void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
         fAppModifiedPaths.erase(found);
 }
 
-void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
+void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name, bool made)
 {
     if (!fEnabled.load() || ReportsHeld())
         return;
@@ -274,7 +276,7 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
         if (folder->fWatch != watch)
             continue;
         for (Watcher& watcher : folder->fWatchers)
-            if (watcher.fName.empty() || watcher.fName == name)
+            if (watcher.fName.empty() || (watcher.fName == name && !made))
                 ReportIfChanged(*folder, watcher);
     }
 }
@@ -299,10 +301,10 @@ void PF_PathModifiedNotifier::ReportIfChanged(const WatchedPath& folder, Watcher
         return;
     // A time gone back is a change too: a file put back from an older copy
     // keeps the copy's time. Nothing readable there (0) is no change.
-    const long long seconds = ModificationSeconds(candidate);
-    if (seconds == 0 || seconds == watcher.fLastModified)
+    const Stamp modified = ModificationTime(candidate);
+    if (modified == Stamp {} || modified == watcher.fLastModified)
         return;
-    watcher.fLastModified = seconds;
+    watcher.fLastModified = modified;
     auto* message = new PF_Message(watcher.fMessageId);
     message->SetPtr("UserData", const_cast<void*>(watcher.fUserData));
     message->SetPtr("handler", watcher.fHandler);

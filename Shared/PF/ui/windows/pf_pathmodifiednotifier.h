@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PF_Handler;
@@ -12,10 +13,10 @@ class PF_Handler;
 // Tells handlers, on the main thread, when a watched file or folder changes on
 // disk. One per process. Its own thread follows one kernel watch per watched
 // folder (a file is watched through its folder, so a file replaced by a rename
-// stays watched); a change whose modification time (whole seconds) moved
-// either way from the last one reported or recorded sends the watcher's
-// message to its handler through the input-device window, with "UserData",
-// "handler" and "path" (the file, or the folder without its trailing "/").
+// stays watched); a change whose modification time moved either way from the
+// last one reported or recorded sends the watcher's message to its handler
+// through the input-device window, with "UserData", "handler" and "path" (the
+// file, or the folder without its trailing "/").
 // The application's own saves of watched paths are not reported.
 class PF_PathModifiedNotifier : private PF_OwnWriteListener {
 public:
@@ -49,6 +50,8 @@ public:
     bool ReportsHeld() const { return fHolds.load() > 0; }
 
     static std::string NormalizeDirectoryPath(const std::string& path);
+    // A modification time: seconds and nanoseconds.
+    using Stamp = std::pair<long long, long>;
 
 private:
     struct Watcher {
@@ -56,7 +59,7 @@ private:
         int fMessageId;
         const void* fUserData;
         std::string fName;  // empty for a folder watch
-        long long fLastModified;
+        Stamp fLastModified;
         int fCount;
     };
     struct WatchedPath {
@@ -84,8 +87,10 @@ private:
     void StartThread();
     int WatchFolder(const std::string& folder);
     void UnwatchFolder(int watch);
-    // On the notifier thread: something happened to `name` (empty: the folder itself).
-    void FolderChanged(int watch, const std::string& name);
+    // On the notifier thread: something happened to `name` (empty: the folder
+    // itself). A watched file just `made` is reported once it is closed after
+    // writing: its making alone would give a second notice of one save.
+    void FolderChanged(int watch, const std::string& name, bool made);
     // On the notifier thread: the kernel dropped events; every watcher is checked.
     void EventsLost();
     // Under the watched-path lock.

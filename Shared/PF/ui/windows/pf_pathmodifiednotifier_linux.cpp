@@ -56,7 +56,8 @@ long PF_PathModifiedNotifier::ThreadMain(void* notifier)
             if (event->mask & IN_Q_OVERFLOW)
                 self->EventsLost();
             else if (!(event->mask & IN_IGNORED))
-                self->FolderChanged(event->wd, event->len ? std::string(event->name) : std::string());
+                self->FolderChanged(event->wd, event->len ? std::string(event->name) : std::string(),
+                                    (event->mask & IN_CREATE) != 0);
             at += sizeof(inotify_event) + event->len;
         }
     }

@@ -182,7 +182,9 @@ bool PF_SplitView::_AllViewsCollapsed(int first, int count) const
 // --- Layout ---
 
 // Collapses the collapsible panes up to `splitter`, nearest the start first,
-// until the splitter reaches its minimum; failing that it moves to it.
+// until the splitter reaches its minimum; failing that it moves to it. A
+// collapsed pane's splitter meets the one before it, so the panes around it
+// keep their places, whether or not the panes before it collapsed too.
 void PF_SplitView::CollapseTowardsStart(int splitter, std::vector<int>& minimums, std::vector<bool>& collapsed)
 {
     const float scale = Scale();
@@ -193,12 +195,11 @@ void PF_SplitView::CollapseTowardsStart(int splitter, std::vector<int>& minimums
         if (!Pane(l)->IsSplitView() || collapsed[static_cast<size_t>(l)])
             continue;
         collapsed[static_cast<size_t>(l)] = true;
-        fPositions[static_cast<size_t>(l)] = static_cast<float>(l * fThickness) / scale;
-        minimums[static_cast<size_t>(l)] = l * fThickness;
-        for (int k = l + 1; k < SplitCount(); ++k) {
-            const int before = k == l + 1 ? l * fThickness : minimums[static_cast<size_t>(k - 1)] + fThickness;
-            minimums[static_cast<size_t>(k)] = before + PaneMin(k);
-        }
+        const int met = l == 0 ? 0 : P(fPositions[static_cast<size_t>(l - 1)] * scale) + fThickness;
+        fPositions[static_cast<size_t>(l)] = static_cast<float>(met) / scale;
+        minimums[static_cast<size_t>(l)] = met;
+        for (int k = l + 1; k < SplitCount(); ++k)
+            minimums[static_cast<size_t>(k)] = minimums[static_cast<size_t>(k - 1)] + fThickness + PaneMin(k);
     }
     if (!fits())
         fPositions[static_cast<size_t>(splitter)] = static_cast<float>(minimums[static_cast<size_t>(splitter)]) / scale;
@@ -234,16 +235,18 @@ void PF_SplitView::CoverShortfalls(const std::vector<bool>& collapsed)
     }
 }
 
-// A pane that has no room left at the end of the view collapses there.
-void PF_SplitView::CollapseAtEnd(std::vector<bool>& collapsed)
+// A pane that has no room left at the end of the view collapses there. One
+// collapsed towards the start stays where its splitters meet: sent to the end,
+// its splitter would pass the later ones and the panes around it would overlap.
+void PF_SplitView::CollapseAtEnd(const std::vector<bool>& collapsedTowardsStart)
 {
     const float scale = Scale();
     const int extent = Extent();
     for (int j = PaneCount() - 1; j >= 1; --j) {
+        if (collapsedTowardsStart[static_cast<size_t>(j)])
+            continue;
         const int far = extent - (SplitCount() - j + 1) * fThickness;
         if (far - P(fPositions[static_cast<size_t>(j - 1)] * scale) < PaneMin(j))
-            collapsed[static_cast<size_t>(j)] = true;
-        if (collapsed[static_cast<size_t>(j)])
             fPositions[static_cast<size_t>(j - 1)] = static_cast<float>(far) / scale;
     }
 }

@@ -87,7 +87,7 @@ private:
     void CollapseTowardsStart(int splitter, std::vector<int>& minimums, std::vector<bool>& collapsed);
     void FitPositionsToPanes();  // AdjustSubviews' positions within the panes' bounds
     void CoverShortfalls(const std::vector<bool>& collapsed);
-    void CollapseAtEnd(std::vector<bool>& collapsed);
+    void CollapseAtEnd(const std::vector<bool>& collapsedTowardsStart);
     void PlaceSplitters();
     void PlacePanes();
     void DragTo(PF_Point where);

@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,12 +134,12 @@ TEST_F(PF_PathModifiedNotifierTest, EachFileChangedByAnotherProcessGivesOneMessa
     for (size_t i = 0; i < files.size(); ++i)
         Watch(files[i], &userData[i]);
 
-    Shell("echo one > a.txt; echo two > b.txt; echo again >> b.txt");
+    Shell("echo one > a.txt; echo two > b.txt");
     ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(files[0]) > 0 && fRecorder.CountFor(files[1]) > 0; }));
     ChangeAndAwait(files[3]);
 
     EXPECT_EQ(fRecorder.CountFor(files[0]), 1);
-    EXPECT_EQ(fRecorder.CountFor(files[1]), 1);  // two writes within one second count once
+    EXPECT_EQ(fRecorder.CountFor(files[1]), 1);
     EXPECT_EQ(fRecorder.CountFor(files[2]), 0);
     for (const Received& got : fRecorder.fReceived) {
         const size_t index = static_cast<size_t>(std::find(files.begin(), files.end(), got.fPath) - files.begin());
@@ -192,6 +193,38 @@ TEST_F(PF_PathModifiedNotifierTest, AWatchedFolderReportsItselfAndADeletedFileIs
     ChangeAndAwait(marker);
     EXPECT_EQ(fRecorder.CountFor(fRoot + "folder"), 1);
     EXPECT_EQ(fRecorder.CountFor(gone), 0);
+}
+
+// Another program's save in the same second as the time last seen is a change
+// all the same; it is the only notice of it.
+TEST_F(PF_PathModifiedNotifierTest, AFileChangedWithinTheSecondLastSeenIsReported)
+{
+    const std::string file = OldFile("doc.zavo");
+    Watch(file);
+    struct stat seen {};
+    ASSERT_EQ(stat(file.c_str(), &seen), 0);
+    Shell("echo new > .doc.tmp && touch -d @" + std::to_string(seen.st_mtim.tv_sec) +
+          ".5 .doc.tmp && mv .doc.tmp doc.zavo");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(file) == 1; }));
+}
+
+// A file made anew is reported once it has been written and closed, not also
+// as it is made: one save, one notice.
+TEST_F(PF_PathModifiedNotifierTest, AFileMadeAnewAndWrittenGivesOneNotice)
+{
+    const std::string file = fRoot + "new.zavo", made = OldFile("made"), written = OldFile("written");
+    Watch(file);
+    Watch(made);
+    Watch(written);
+    const int descriptor = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(descriptor, 0);
+    ChangeAndAwait(made);
+    ASSERT_EQ(write(descriptor, "new\n", 4), 4);
+    const timespec older[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+    futimens(descriptor, older);
+    close(descriptor);
+    ChangeAndAwait(written);
+    EXPECT_EQ(fRecorder.CountFor(file), 1);
 }
 
 // A document put back from a backup keeps the backup's time, older than the

@@ -342,3 +342,19 @@ TEST_F(PF_SplitViewTest, NoSizeYetOrPositionsThatAreNoNumbersKeepTheSplitterInsi
         fPanes.clear();
     }
 }
+
+TEST_F(PF_SplitViewTest, ACollapsiblePaneBetweenFixedOnesFoldsAwayWithoutThePanesOverlapping)
+{
+    PF_SplitView* split = Split(100, 300, 5, 3);
+    fPanes[0]->fMin = PF_Point(1, 50);
+    fPanes[1]->SetIsSplitView(true);
+    fPanes[1]->fMin = PF_Point(1, 100);
+    fPanes[2]->fMin = PF_Point(1, 50);
+    const float cramped[] = {10.0f, 20.0f};
+    split->SetSplitPositions(cramped, 2);
+    EXPECT_EQ(split->SplitterRects()[0], PF_Rect(0, 50, 99, 54)) << "the first pane's minimum";
+    EXPECT_EQ(split->SplitterRects()[1], PF_Rect(0, 55, 99, 59)) << "right after the first splitter";
+    EXPECT_EQ(fPanes[0]->Frame(), PF_Rect(0, 0, 99, 49));
+    EXPECT_EQ(fPanes[1]->Frame().left, 10000);
+    EXPECT_EQ(fPanes[2]->Frame(), PF_Rect(0, 59, 99, 298));
+}
