@@ -10,6 +10,7 @@
 #include "pf_thread.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -193,7 +194,8 @@ DIR* OpenListing(int folder)
 }
 
 // Makes in the folder `to` a symbolic link `name` with the text of the one of
-// the folder `from`.
+// the folder `from`. A link or file there from an earlier copy is replaced in
+// one step, through a new link under a name of our own; a folder stays.
 bool CopyLinkAt(int from, int to, const char* name)
 {
     std::string target(PATH_MAX, '\0');
@@ -201,7 +203,17 @@ bool CopyLinkAt(int from, int to, const char* name)
     if (length < 0 || static_cast<size_t>(length) >= target.size())
         return false;
     target.resize(static_cast<size_t>(length));
-    return symlinkat(target.c_str(), to, name) == 0;
+    if (symlinkat(target.c_str(), to, name) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const std::string made = std::string(".zavo-copy-") + PF_Path::UniqueFileName().Buffer();
+    if (symlinkat(target.c_str(), to, made.c_str()) != 0)
+        return false;
+    if (renameat(to, made.c_str(), to, name) == 0)
+        return true;
+    unlinkat(to, made.c_str(), 0);
+    return false;
 }
 
 // Copies the regular file `name` of the folder `from` into the folder `to`,

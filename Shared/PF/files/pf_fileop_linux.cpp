@@ -240,14 +240,15 @@ std::string TemporaryBeside(const char* destination)
 
 int PFi_CopyItem(const char* source, const char* destination, PFi_CopyProgress& progress)
 {
-    struct stat status;
+    struct stat status, existing;
     if (lstat(source, &status) != 0)
         return kPFFileOpNoSource;
-    if (lstat(destination, &status) == 0)
+    if (lstat(destination, &existing) == 0)
         return kPFFileOpItemExists;
-    // A folder copied into itself would grow while it is being copied.
+    // A folder copied into itself would grow while it is being copied; a link
+    // is copied as a link, so it may go into the folder it names.
     const PF_Path folder = PF_Path(destination).Parent();
-    if (IsWithin(folder.IsEmpty() ? "." : folder.Buffer(), source))
+    if (S_ISDIR(status.st_mode) && IsWithin(folder.IsEmpty() ? "." : folder.Buffer(), source))
         return kPFFileOpFailed;
     Copier copier(progress, TreeSize(source));
     if (!copier.Report())

@@ -268,4 +268,14 @@ TEST_F(PF_FileOpCopyTest, FolderIsNotCopiedIntoItself)
     EXPECT_EQ(Names(At("scene")), std::vector<std::string>{"a.txt"});
 }
 
+TEST_F(PF_FileOpCopyTest, ALinkIsCopiedIntoTheFolderItNames)
+{
+    ASSERT_EQ(mkdir(At("scene").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(At("scene").c_str(), At("shortcut").c_str()), 0);
+    const std::vector<PF_FileOpReport> reports = RunToEnd(true, At("shortcut"), At("scene/shortcut"));
+    EXPECT_EQ(reports.back().fError, 0);
+    ASSERT_TRUE(fs::is_symlink(At("scene/shortcut")));
+    EXPECT_EQ(fs::read_symlink(At("scene/shortcut")), At("scene"));
+}
+
 } // namespace

@@ -87,6 +87,16 @@ TEST_F(PF_FileOpCopyDirectoryTest, CopiesOverAnEarlierCopy)
               std::vector<std::string>{"same"});
 }
 
+// A second copy over the first takes the links' new texts too.
+TEST_F(PF_FileOpCopyDirectoryTest, CopiesOverAnEarlierCopyOfItsLinks)
+{
+    ASSERT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    fs::remove(At("tree/link"));
+    fs::create_symlink("a/b/deep.txt", At("tree/link"));
+    ASSERT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    EXPECT_EQ(fs::read_symlink(At("ours/link")), "a/b/deep.txt");
+}
+
 // A folder copied into one of its own folders, however that is spelled, is
 // refused before anything is made (it would grow while being copied); one
 // copied onto itself is left as it is.
