@@ -310,7 +310,12 @@ void PF_Wnd::Redraw(PF_Rect r)
     const PF_PaintUnderWay painting;
     if (RemakeImagesForNewScale())
         r = ContentBounds();
-    for (PF_Layer* layer : fLayers) {
+    // A layer's drawing may take layers out of the window (a canvas whose tool
+    // closes a panel): those are not drawn.
+    const std::vector<PF_Layer*> layers = fLayers;
+    for (PF_Layer* layer : layers) {
+        if (!HoldsLayer(layer))
+            continue;
         PF_Rect frame = layer->Frame();
         frame.Normalize();
         if (!frame.Intersects(r))

@@ -92,6 +92,24 @@ public:
     std::function<void()> fOnEvent;
 };
 
+// A view that counts its drawings; the first may run something.
+class DrawView : public PF_View {
+public:
+    explicit DrawView(PF_Rect frame)
+    {
+        MoveTo(frame.left, frame.top);
+        SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    void OnDraw() override
+    {
+        ++fDraws;
+        if (fOnDraw)
+            std::exchange(fOnDraw, nullptr)();
+    }
+    int fDraws = 0;
+    std::function<void()> fOnDraw;
+};
+
 // A window that reports its close and its end.
 class ProbeWnd : public PF_Wnd {
 public:
@@ -217,6 +235,34 @@ TEST_F(PF_WndTest, ALayerClosedByItsOwnWheelOrPinchEndsTheEventThere)
         window->CloseWhenIdle();
         EXPECT_TRUE(gone);
     }
+}
+
+// A layer's drawing that takes the layer above it out of the window (a
+// canvas whose tool closes a panel): that layer is not drawn, the others as
+// often as the window draws.
+TEST_F(PF_WndTest, ALayerTakenOutByADrawingBelowItIsNotDrawn)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    std::vector<DrawView*> views;
+    std::vector<PF_Layer*> layers;
+    for (int i = 0; i < 3; ++i) {
+        layers.push_back(LayerOfSize(100, 60));
+        views.push_back(new DrawView(PF_Rect(0, 0, 99, 59)));
+        layers.back()->AddChild(views.back());
+        window->AddLayer(layers.back());
+    }
+    window->Show();
+    for (DrawView* view : views)
+        view->fDraws = 0;
+    views[0]->fOnDraw = [&] { window->RemoveLayer(layers[1]); };
+    window->Redraw(PF_Rect(0, 0, 99, 59));
+    // Taking a layer out redraws the window at once, inside the drawing.
+    EXPECT_EQ(views[1]->fDraws, 0);
+    EXPECT_EQ(views[2]->fDraws, views[0]->fDraws);
+    delete layers[1];
+    window->CloseWhenIdle();
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(PF_WndTest, AStoredShapeIsKeptTo64To4096)
