@@ -9,6 +9,7 @@
 #include "pf_fivefingerholdgesturerecognizer.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
+#include "pf_lua.h"
 #include "pf_matrix.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -113,6 +114,8 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
 ZavoView::~ZavoView()
 {
     LeaveViewSlot();
+    // Tools may keep the mouse record's box, and boxes of its points, from call to call.
+    PF_Lua::ReleaseObjectInAllHosts(fMouseEvent.get(), sizeof(MouseEvent));
     if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
         host->ReleaseObject(this, sizeof(ZavoView));
         host->ReleaseObject(fGraphics.get(), sizeof(XGraphics));

@@ -333,6 +333,23 @@ function RecordingTool:OnMouseMoved(si, ev) calls[#calls + 1] = tostring(ev.view
     EXPECT_EQ(Calls(), (std::vector<std::string>{"4242", "up 11 10 -1441 1074 10 10 0 false false false"}));
 }
 
+// A tool may keep the view's mouse record, and the points inside it, from
+// one call to the next: they show the latest event, and go with the view.
+TEST_F(ZavoViewInputTest, AKeptMouseRecordShowsTheLatestEvent)
+{
+    Lua(R"(function RecordingTool:OnMouseDown(si, ev) kept, keptPt = ev, ev.pt end
+function RecordingTool:OnMouseUp(si, ev)
+  calls[#calls + 1] = string.format("%d %d %d %d", kept.pt.x, keptPt.y, kept.startPt.x, kept.startPt.y)
+end)");
+    fView->OnMouseDown(PF_Point(10, 20), 1, 0, nullptr);
+    fView->OnMouseUp(PF_Point(30, 40), 1, 0, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"30 40 10 20"}));
+    CloseView();
+    Lua(R"(calls[1] = tostring(pcall(function() return kept.pt.x end)) .. " " ..
+               tostring(pcall(function() return keptPt.x end)))");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"false false"}));
+}
+
 // --- Navigation ---
 
 // A zoom drag the width of the view to the right zooms by 4; to the left it
