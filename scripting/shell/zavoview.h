@@ -369,6 +369,8 @@ private:
     // first empty one, or slot 0 after emptying all four.
     void TakeViewSlot();
     void LeaveViewSlot();
+    // Another view's mouse record that a script pointed at this view names its own view again.
+    void ForgetInOtherMouseRecords();
     // The drawing context on an image of the view's size in device pixels.
     void PrepGraphicsObject();
     enum class Fit { kFrame, kBox, kWholeLayer };

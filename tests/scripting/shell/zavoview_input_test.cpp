@@ -350,6 +350,25 @@ end)");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"false false"}));
 }
 
+// A kept record a tool pointed at another view names its own view once that
+// other view goes, not the freed one.
+TEST_F(ZavoViewInputTest, AKeptMouseRecordOutlivesTheViewAToolPutInIt)
+{
+    Lua(R"(function RecordingTool:DrawMe(si, view) other = view end
+function RecordingTool:OnMouseUp(si, ev) kept = ev ev.view = other end)");
+    auto* other = new ZavoView(PF_Rect(0, 0, 99, 99), &fDoc, 0, false);
+    {
+        ScriptInterface context(&fDoc, other);
+        fTool->DrawMe(&context, other);
+    }
+    fView->SetQualityFlags(4242);
+    fView->OnMouseDown(PF_Point(10, 20), 1, 0, nullptr);
+    fView->OnMouseUp(PF_Point(10, 20), 1, 0, nullptr);
+    delete other;
+    Lua(R"(calls = {tostring(kept.view and kept.view:QualityFlags())})");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"4242"}));
+}
+
 // --- Navigation ---
 
 // A zoom drag the width of the view to the right zooms by 4; to the left it
