@@ -16,6 +16,7 @@
 #include "pf_regularfile.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
+#include "viewfield.h"
 #include "xgraphics.h"
 #include "xgraphicsbands.h"
 #include "zavodoc.h"
@@ -27,9 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 bool (*ZavoView::sSingleViewport)() = nullptr;
 
@@ -90,10 +89,6 @@ bool IsExistingFile(const PF_Path& path)
     return !path.IsEmpty() && PF_RegularFile::Exists(path.Buffer());
 }
 
-// The views alive, whose mouse records a script may have pointed at another.
-std::mutex gViewsLock;
-std::vector<ZavoView*> gViews;
-
 }  // namespace
 
 ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool showFocusFrame)
@@ -113,8 +108,7 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
     fGPUMode = ZavoGlobals::OpenGLEnabled;
     SetUseOpenGL(!ZavoGlobals::DisableAllOpenGL);
     fMouseEvent->view = this;
-    const std::lock_guard<std::mutex> lock(gViewsLock);
-    gViews.push_back(this);
+    fMouseEventView = std::make_unique<ViewField>(&fMouseEvent->view, this);
 }
 
 // Tools get the view in their calls and may keep it, or its drawing context,
@@ -123,22 +117,12 @@ ZavoView::~ZavoView()
 {
     LeaveViewSlot();
     // Tools may keep the mouse record's box, and boxes of its points, from
-    // call to call, and point another view's record at this one.
+    // call to call, and point other records at this view.
     PF_Lua::ReleaseObjectInAllHosts(fMouseEvent.get(), sizeof(MouseEvent));
-    ForgetInOtherMouseRecords();
+    ViewField::Forget(this);
     if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
         host->ReleaseObject(this, sizeof(ZavoView));
         host->ReleaseObject(fGraphics.get(), sizeof(XGraphics));
-    }
-}
-
-void ZavoView::ForgetInOtherMouseRecords()
-{
-    const std::lock_guard<std::mutex> lock(gViewsLock);
-    std::erase(gViews, this);
-    for (ZavoView* view : gViews) {
-        if (view->fMouseEvent->view == this)
-            view->fMouseEvent->view = view;
     }
 }
 

@@ -24,6 +24,7 @@ class ScriptInterface;
 class SwitchLayer;
 struct PF_Vector3;
 class ToolScript;
+class ViewField;
 class XGraphics;
 class XGraphicsBands;
 class ZavoDoc;
@@ -217,6 +218,7 @@ public:
     bool fDrawing = false;
     bool fAtReset = true;
     std::unique_ptr<MouseEvent> fMouseEvent;
+    std::unique_ptr<ViewField> fMouseEventView;  // its view, while a script may point it elsewhere
     unsigned int fQualityFlags = 0;
     bool fTracingOn = false;
     PF_Path fTracingImagePath;
@@ -369,8 +371,6 @@ private:
     // first empty one, or slot 0 after emptying all four.
     void TakeViewSlot();
     void LeaveViewSlot();
-    // Another view's mouse record that a script pointed at this view names its own view again.
-    void ForgetInOtherMouseRecords();
     // The drawing context on an image of the view's size in device pixels.
     void PrepGraphicsObject();
     enum class Fit { kFrame, kBox, kWholeLayer };
