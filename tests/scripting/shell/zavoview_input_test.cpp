@@ -981,7 +981,10 @@ TEST_F(ZavoViewTouchTest, AViewClosedDuringAToolCallHearsNoMore)
         Lua(("closeOn = '" + when + "'").c_str());
         Lua(R"(function RecordingTool:OnMouseMoved(si, ev) if closeOn == "move" then closeView() end end
 function RecordingTool:OnMouseUp(si, ev) if closeOn == "up" then closeView() end end
-function RecordingTool:OnInputDeviceEvent(si, ev) if closeOn == "touch" then closeView() end return false end)");
+function RecordingTool:OnInputDeviceEvent(si, ev)
+  if closeOn == "touch" then closeView() touchView = tostring(ev.view) end
+  return false
+end)");
         if (when == "touch") {
             PF_Message touches = TwoFingers(0, true);
             fView->HandleMessage(&touches);
@@ -995,6 +998,7 @@ function RecordingTool:OnInputDeviceEvent(si, ev) if closeOn == "touch" then clo
         EXPECT_EQ(fView, nullptr);
         EXPECT_TRUE(fWindowLayer.fWhats.empty());
     }
+    EXPECT_EQ(Text("touchView"), "nil");  // the device event names no freed view
     fLayer->SetLocked(false);
 }
 
