@@ -506,7 +506,7 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
             CompleteCall();
     }
     EndInterface(context);
-    if (event)
+    if (event && eventSize > 0)
         ReleaseObject(event, eventSize);
     StepGarbageCollector();
     return true;

@@ -116,6 +116,15 @@ public:
     {
         return CallMethod(table, method, context, &event, sizeof(Event), eventType, result);
     }
+    // The same for a record that outlives the call (a view's mouse record,
+    // reused for each of its events): a box a script keeps shows its latest
+    // event. The record's owner releases it when the record goes.
+    template <class Event>
+    bool CallMethodWithLastingEvent(const char* table, const char* method, ScriptInterface& context, Event& event,
+                                    const char* eventType)
+    {
+        return CallMethod(table, method, context, &event, 0, eventType, nullptr);
+    }
     // The same with the interface alone.
     bool CallMethod(const char* table, const char* method, ScriptInterface& context)
     {
@@ -163,6 +172,7 @@ private:
     void FillPalettes();
     // Calls script:method(prefs).
     void CallPrefs(const Script& script, const char* method);
+    // The event's boxes are released after the call unless its size is 0.
     bool CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
                     std::size_t eventSize, const char* eventType, bool* result);
     void OpenPackage(int (*opener)(lua_State*), const char* name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewfield.h"
+
 class PF_Message;
 class ZavoView;
 
@@ -10,4 +12,7 @@ struct InputDeviceEvent {
     bool shiftKey = false;
     bool ctrlKey = false;  // Control, not Command
     bool altKey = false;
+
+private:
+    ViewField fViewField{&view, nullptr};  // a view closed during the call is named no more
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pf_string.h"
+#include "viewfield.h"
 
 class ZavoView;
 
@@ -16,4 +17,7 @@ struct KeyEvent {
     bool shiftKey;
     bool ctrlKey;
     bool altKey;
+
+private:
+    ViewField fViewField{&view, nullptr};  // a view closed during the call is named no more
 };

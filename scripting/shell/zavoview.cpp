@@ -9,12 +9,14 @@
 #include "pf_fivefingerholdgesturerecognizer.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
+#include "pf_lua.h"
 #include "pf_matrix.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_regularfile.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
+#include "viewfield.h"
 #include "xgraphics.h"
 #include "xgraphicsbands.h"
 #include "zavodoc.h"
@@ -106,6 +108,7 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
     fGPUMode = ZavoGlobals::OpenGLEnabled;
     SetUseOpenGL(!ZavoGlobals::DisableAllOpenGL);
     fMouseEvent->view = this;
+    fMouseEventView = std::make_unique<ViewField>(&fMouseEvent->view, this);
 }
 
 // Tools get the view in their calls and may keep it, or its drawing context,
@@ -113,6 +116,10 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
 ZavoView::~ZavoView()
 {
     LeaveViewSlot();
+    // Tools may keep the mouse record's box, and boxes of its points, from
+    // call to call, and point other records at this view.
+    PF_Lua::ReleaseObjectInAllHosts(fMouseEvent.get(), sizeof(MouseEvent));
+    ViewField::Forget(this);
     if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
         host->ReleaseObject(this, sizeof(ZavoView));
         host->ReleaseObject(fGraphics.get(), sizeof(XGraphics));

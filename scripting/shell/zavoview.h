@@ -24,6 +24,7 @@ class ScriptInterface;
 class SwitchLayer;
 struct PF_Vector3;
 class ToolScript;
+class ViewField;
 class XGraphics;
 class XGraphicsBands;
 class ZavoDoc;
@@ -217,6 +218,7 @@ public:
     bool fDrawing = false;
     bool fAtReset = true;
     std::unique_ptr<MouseEvent> fMouseEvent;
+    std::unique_ptr<ViewField> fMouseEventView;  // its view, while a script may point it elsewhere
     unsigned int fQualityFlags = 0;
     bool fTracingOn = false;
     PF_Path fTracingImagePath;

@@ -377,7 +377,8 @@ bool ZavoView::CallTool(const char* method, ScriptInterface& context)
 {
     if (!fTool || !fTool->fManager)
         return false;
-    return fTool->fManager->CallMethod(fTool->fTableName.Buffer(), method, context, *fMouseEvent, "MouseEvent");
+    return fTool->fManager->CallMethodWithLastingEvent(fTool->fTableName.Buffer(), method, context, *fMouseEvent,
+                                                      "MouseEvent");
 }
 
 // The layers a drag edits are newer than every cached picture of them; a

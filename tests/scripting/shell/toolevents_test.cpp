@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -262,4 +263,40 @@ function Tool:DrawMe(si, view) kept = view keptGraphics = view:Graphics() end)")
     ASSERT_EQ(luaL_dostring(fHost.State(), "gone = tostring(not pcall(function() return keptGraphics:Width() end))"),
               LUA_OK);
     EXPECT_EQ(Text("gone"), "true");
+}
+
+namespace {
+
+ZavoView* gClosingView = nullptr;
+
+// Stands in for the user closing the view's window while the tool asks a question.
+int CloseView(lua_State*)
+{
+    delete std::exchange(gClosingView, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+// A key event whose view closes during the tool's call (the user closing its
+// window while the tool asks a question) names no view afterwards.
+TEST_F(ToolEventsTest, AKeyEventNamesNoViewThatClosedDuringTheCall)
+{
+    Load(R"(
+ScriptName = 'Tool'
+Tool = {}
+function Tool:OnKeyDown(si, ev)
+  CloseView()
+  results = tostring(ev.view)
+end)");
+    lua_register(fHost.State(), "CloseView", CloseView);
+    ZavoScriptHost::Install(&fHost);  // as the program does
+    ZavoDoc doc;
+    gClosingView = new ZavoView(PF_Rect(0, 0, 99, 99), &doc, 0, false);
+    ScriptInterface context(&doc, gClosingView);
+    KeyEvent event(gClosingView, 'a', 0);
+    EXPECT_TRUE(fHost.CallMethod("Tool", "OnKeyDown", context, event, "KeyEvent"));
+    ZavoScriptHost::Install(nullptr);
+    EXPECT_EQ(Text("results"), "nil");
+    EXPECT_EQ(event.view, nullptr);
 }

@@ -333,6 +333,42 @@ function RecordingTool:OnMouseMoved(si, ev) calls[#calls + 1] = tostring(ev.view
     EXPECT_EQ(Calls(), (std::vector<std::string>{"4242", "up 11 10 -1441 1074 10 10 0 false false false"}));
 }
 
+// A tool may keep the view's mouse record, and the points inside it, from
+// one call to the next: they show the latest event, and go with the view.
+TEST_F(ZavoViewInputTest, AKeptMouseRecordShowsTheLatestEvent)
+{
+    Lua(R"(function RecordingTool:OnMouseDown(si, ev) kept, keptPt = ev, ev.pt end
+function RecordingTool:OnMouseUp(si, ev)
+  calls[#calls + 1] = string.format("%d %d %d %d", kept.pt.x, keptPt.y, kept.startPt.x, kept.startPt.y)
+end)");
+    fView->OnMouseDown(PF_Point(10, 20), 1, 0, nullptr);
+    fView->OnMouseUp(PF_Point(30, 40), 1, 0, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"30 40 10 20"}));
+    CloseView();
+    Lua(R"(calls[1] = tostring(pcall(function() return kept.pt.x end)) .. " " ..
+               tostring(pcall(function() return keptPt.x end)))");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"false false"}));
+}
+
+// A kept record a tool pointed at another view names its own view once that
+// other view goes, not the freed one.
+TEST_F(ZavoViewInputTest, AKeptMouseRecordOutlivesTheViewAToolPutInIt)
+{
+    Lua(R"(function RecordingTool:DrawMe(si, view) other = view end
+function RecordingTool:OnMouseUp(si, ev) kept = ev ev.view = other end)");
+    auto* other = new ZavoView(PF_Rect(0, 0, 99, 99), &fDoc, 0, false);
+    {
+        ScriptInterface context(&fDoc, other);
+        fTool->DrawMe(&context, other);
+    }
+    fView->SetQualityFlags(4242);
+    fView->OnMouseDown(PF_Point(10, 20), 1, 0, nullptr);
+    fView->OnMouseUp(PF_Point(10, 20), 1, 0, nullptr);
+    delete other;
+    Lua(R"(calls = {tostring(kept.view and kept.view:QualityFlags())})");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"4242"}));
+}
+
 // --- Navigation ---
 
 // A zoom drag the width of the view to the right zooms by 4; to the left it
@@ -945,7 +981,10 @@ TEST_F(ZavoViewTouchTest, AViewClosedDuringAToolCallHearsNoMore)
         Lua(("closeOn = '" + when + "'").c_str());
         Lua(R"(function RecordingTool:OnMouseMoved(si, ev) if closeOn == "move" then closeView() end end
 function RecordingTool:OnMouseUp(si, ev) if closeOn == "up" then closeView() end end
-function RecordingTool:OnInputDeviceEvent(si, ev) if closeOn == "touch" then closeView() end return false end)");
+function RecordingTool:OnInputDeviceEvent(si, ev)
+  if closeOn == "touch" then closeView() touchView = tostring(ev.view) end
+  return false
+end)");
         if (when == "touch") {
             PF_Message touches = TwoFingers(0, true);
             fView->HandleMessage(&touches);
@@ -959,6 +998,7 @@ function RecordingTool:OnInputDeviceEvent(si, ev) if closeOn == "touch" then clo
         EXPECT_EQ(fView, nullptr);
         EXPECT_TRUE(fWindowLayer.fWhats.empty());
     }
+    EXPECT_EQ(Text("touchView"), "nil");  // the device event names no freed view
     fLayer->SetLocked(false);
 }
 
