@@ -578,5 +578,7 @@ void ZavoWnd::HideSecondaryWindows()
         ClosePanel(fDocumentTabWnd);
         if (docked)
             GiveRoomBack();
+        if (fMainLayer)
+            fMainLayer->ListDocumentEntries();
     }
 }

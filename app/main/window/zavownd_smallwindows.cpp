@@ -113,6 +113,8 @@ void ZavoWnd::ShowOrCloseDocumentTabs()
         ClosePanel(fDocumentTabWnd);
         if (docked)
             GiveRoomBack();
+        if (fMainLayer)
+            fMainLayer->ListDocumentEntries();
         return;
     }
     ZavoGlobals::ShowDocumentTabs = true;

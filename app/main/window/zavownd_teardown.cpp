@@ -115,9 +115,13 @@ void ZavoWnd::FloaterClosed(ZavoPanel* floater)
     RemoveFrom(fExportWnds, floater);
     // Every command closes the tabs after forgetting them: still held, the
     // user closed their window, which hides them as the View menu item does.
-    if (fDocumentTabWnd && static_cast<ZavoPanel*>(fDocumentTabWnd) == floater)
+    const bool tabsClosed = fDocumentTabWnd && static_cast<ZavoPanel*>(fDocumentTabWnd) == floater;
+    if (tabsClosed)
         ZavoGlobals::ShowDocumentTabs = false;
     Forget(floater, fDocumentTabWnd);
+    // Without the tabs the View menu lists the documents in their own order.
+    if (tabsClosed && fMainLayer)
+        fMainLayer->ListDocumentEntries();
     Forget(floater, fSwitchWnd);
 }
 

@@ -328,6 +328,35 @@ TEST_F(DocumentTabWndTest, TabsShownAgainListTheEntriesInTheirNewOrder)
     EXPECT_EQ(DocumentEntries(), (std::vector<std::string>{"0 " + names[0], "1 " + names[1], "2 " + names[2]}));
 }
 
+// Without the tabs the entries stand in the documents' order again, however
+// the tabs went: by the View menu or by closing their floating window.
+TEST_F(DocumentTabWndTest, TabsHiddenLeaveTheEntriesInTheDocumentsOrder)
+{
+    for (const std::string way : {"menu", "window closed"}) {
+        SCOPED_TRACE(way);
+        for (int i = 0; i < 2; ++i)
+            Send(MainCommand::kFileNew);
+        PF_DockingView* view = FloatedTabs();  // a third document, its tabs shown floating
+        ASSERT_NE(view, nullptr);
+        const std::vector<std::string> names = Names();
+        ASSERT_EQ(names.size(), 3u);
+        Window()->fDocumentTabWnd->MoveTab(2, 0);
+        ASSERT_EQ(DocumentEntries(), (std::vector<std::string>{"2 " + names[2], "0 " + names[0], "1 " + names[1]}));
+        if (way == "window closed") {
+            view->FloatingWindow()->CloseWhenIdle();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            Send(MainCommand::kToggleDocumentTabs);
+        }
+        ASSERT_EQ(Window()->fDocumentTabWnd, nullptr);
+        EXPECT_EQ(DocumentEntries(), (std::vector<std::string>{"0 " + names[0], "1 " + names[1], "2 " + names[2]}));
+        for (int i = 0; i < 3; ++i)
+            Send(MainCommand::kFileClose);
+        ASSERT_TRUE(Names().empty());
+    }
+}
+
 // Saved under a new name, the document shows that name whole in the window's
 // title, as the window system is given it, and on its tab: the toolkit's own
 // mark for unsaved changes is a name's own text here.
