@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,34 @@ bool ItemExists(const PF_Path& path)
 {
     struct stat info;
     return lstat(path.Buffer(), &info) == 0;
+}
+
+// `text` less at least `bytes` bytes from its end, never half a UTF-8 character.
+std::string CutBy(std::string text, size_t bytes)
+{
+    size_t size = text.size() > bytes ? text.size() - bytes : 0;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    text.resize(size);
+    return text;
+}
+
+// The cached picture's file name for render `k`. A name beginning with "."
+// would be hidden, and the cleaning passes hidden files by: the cache would
+// grow past its limit with every render of a document so named, so those
+// dots are left out. A document named as long as a name may be would give a
+// name too long for the system, and no render of it would ever be cached:
+// its base name is cut to fit.
+std::string CacheFileName(const char* format, std::string baseName, int frame, int k)
+{
+    for (;;) {
+        char name[600];
+        std::snprintf(name, sizeof name, format, baseName.c_str(), frame, k);
+        const std::string shown = std::string(name + std::strspn(name, ".")) + ".png";
+        if (shown.size() <= NAME_MAX || baseName.empty())
+            return shown;
+        baseName = CutBy(std::move(baseName), shown.size() - NAME_MAX);
+    }
 }
 
 PF_String PercentText(int value)
@@ -481,18 +510,12 @@ void RenderWnd::ReportSaveFailure(const PF_String& path, PF_Error* error)
                               AppText("/Strings/OK=OK"), nullptr);
 }
 
-// A name beginning with "." would be hidden, and the cleaning passes hidden
-// files by: the cache would grow past its limit with every render of a
-// document so named. Those dots are left out.
 PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, int frame)
 {
     const char* format = AppText("/Windows/Render/CacheBaseName=%s - Frame %d - Render %d");
     for (int k = 1;; ++k) {
-        char name[600];
-        std::snprintf(name, sizeof name, format, baseName, frame, k);
-        const char* shown = name + std::strspn(name, ".");
         PF_Path path = folder;
-        path.Append((PF_String(shown) + ".png").Buffer());
+        path.Append(CacheFileName(format, baseName, frame, k).c_str());
         if (!ItemExists(path))
             return path;
     }

@@ -148,11 +148,21 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         const char* folderInTheWay = nullptr;
         const char* linkInTheWay = nullptr;  // leads to a file not there
     };
+    // A name as long as the system allows: its cached pictures' names keep
+    // as much of it as fits, cut between characters.
+    std::string longName = "a", shortened = "a";
+    for (int i = 0; i < 120; ++i)
+        longName += "\u00e9";
+    for (int i = 0; i < 114; ++i)
+        shortened += "\u00e9";
+    const std::string longPath = "/somewhere/" + longName + ".zavo";
     const Case cases[] = {
         {"a saved document at frame 5, twice", "/somewhere/Walk.zavo", 5, 2,
          {"Walk - Frame 5 - Render 1.png", "Walk - Frame 5 - Render 2.png"}},
         {"an unsaved document at frame 0", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"}},
         {"a document whose name begins with dots", "/somewhere/..Walk.zavo", 5, 1, {"Walk - Frame 5 - Render 1.png"}},
+        {"a document named as long as a name may be", longPath.c_str(), 5, 2,
+         {shortened + " - Frame 5 - Render 1.png", shortened + " - Frame 5 - Render 2.png"}},
         {"a folder bearing the first name", "", 0, 1,
          {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
          "Untitled - Frame 0 - Render 1.png"},
