@@ -523,10 +523,15 @@ PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, in
 
 // On the render's worker: encoding a large frame takes seconds, in which the
 // window goes on answering. Two previews finishing at once take turns, so
-// that each gets a name of its own.
+// that each gets a name of its own. A cache folder removed since the window
+// opened is made again.
 void RenderWnd::CacheRender()
 {
-    if (fCacheFolder.IsEmpty() || !IsExistingFolder(fCacheFolder))
+    if (fCacheFolder.IsEmpty())
+        return;
+    if (!IsExistingFolder(fCacheFolder))
+        (void)fCacheFolder.CreateDir(false, false);
+    if (!IsExistingFolder(fCacheFolder))
         return;
     PF_BaseImage image;
     if (!FlattenedPicture(&image) && !fRenderView->CopyPicture(&image))

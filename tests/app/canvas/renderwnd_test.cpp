@@ -147,6 +147,7 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         std::set<std::string> cached;
         const char* folderInTheWay = nullptr;
         const char* linkInTheWay = nullptr;  // leads to a file not there
+        bool folderRemovedAfterOpening = false;
     };
     // A name as long as the system allows: its cached pictures' names keep
     // as much of it as fits, cut between characters.
@@ -169,6 +170,8 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         {"a link bearing the first name", "", 0, 1,
          {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
          nullptr, "Untitled - Frame 0 - Render 1.png"},
+        {"the cache folder removed once the window is open", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"},
+         nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +189,8 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         const int beeps = gRenderBeeps;
         for (int i = 0; i < c.previews; ++i) {
             auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+            if (c.folderRemovedAfterOpening)
+                fs::remove_all(CacheFolder());
             RunToTheEnd(window);
             EXPECT_TRUE(window->RenderDone());
             EXPECT_FALSE(window->IsModal());
