@@ -81,22 +81,41 @@ std::string CutBy(std::string text, size_t bytes)
     return text;
 }
 
+// The file name `name` makes of `baseName`, the base name cut until the name
+// fits what the system allows: a document named as long as a name may be
+// would otherwise give names no file can bear.
+template <typename Name>
+std::string FittingName(std::string baseName, Name name)
+{
+    for (;;) {
+        const std::string made = name(baseName);
+        if (made.size() <= NAME_MAX || baseName.empty())
+            return made;
+        baseName = CutBy(std::move(baseName), made.size() - NAME_MAX);
+    }
+}
+
 // The cached picture's file name for render `k`. A name beginning with "."
 // would be hidden, and the cleaning passes hidden files by: the cache would
 // grow past its limit with every render of a document so named, so those
-// dots are left out. A document named as long as a name may be would give a
-// name too long for the system, and no render of it would ever be cached:
-// its base name is cut to fit.
-std::string CacheFileName(const char* format, std::string baseName, int frame, int k)
+// dots are left out.
+std::string CacheFileName(const char* format, const char* baseName, int frame, int k)
 {
-    for (;;) {
+    return FittingName(baseName, [&](const std::string& base) {
         char name[600];
-        std::snprintf(name, sizeof name, format, baseName.c_str(), frame, k);
-        const std::string shown = std::string(name + std::strspn(name, ".")) + ".png";
-        if (shown.size() <= NAME_MAX || baseName.empty())
-            return shown;
-        baseName = CutBy(std::move(baseName), shown.size() - NAME_MAX);
-    }
+        std::snprintf(name, sizeof name, format, base.c_str(), frame, k);
+        return std::string(name + std::strspn(name, ".")) + ".png";
+    });
+}
+
+// The name the save panel proposes: the document's and the frame's.
+std::string SaveFileName(const char* baseName, int frame, const char* extension)
+{
+    return FittingName(baseName, [&](const std::string& base) {
+        char name[600];
+        std::snprintf(name, sizeof name, AppText("/Windows/Render/SaveBaseName=%s - Frame %d"), base.c_str(), frame);
+        return std::string(name) + "." + extension;
+    });
 }
 
 PF_String PercentText(int value)
@@ -473,12 +492,9 @@ void RenderWnd::Save(int index, PF_Message* message)
     if (index < 0 || index >= kSaveFormats)
         return;
     if (!message->HasKey("path")) {
-        char name[600];
-        std::snprintf(name, sizeof name, AppText("/Windows/Render/SaveBaseName=%s - Frame %d"), fBaseName.Buffer(),
-                      fFrame);
-        const PF_String fileName = PF_String(name) + "." + kSaveFormatTable[index].extension;
+        const std::string fileName = SaveFileName(fBaseName.Buffer(), fFrame, kSaveFormatTable[index].extension);
         PF_App::SaveFileDialog(this, AppText("/Windows/Render/SaveAs=Save As"), this, message->fWhat,
-                               fileName.Buffer(), fDocFolder.Buffer());
+                               fileName.c_str(), fDocFolder.Buffer());
         return;
     }
     const PF_String path = message->GetString("path");

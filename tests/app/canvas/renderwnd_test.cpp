@@ -18,6 +18,8 @@
 #include "renderwndstate.h"
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -272,6 +274,46 @@ TEST_F(RenderWndTest, AJpegIsFlattenedOnTheBackgroundAndAPngKeepsItsAlpha)
     }
     window->Close();
     ProcessEvents();
+}
+
+// The save panel proposes the document's name and the frame in the
+// document's folder; a name as long as a name may be is cut, between
+// characters, to one a file can bear.
+TEST_F(RenderWndTest, TheSavePanelProposesTheDocumentsNameAndFrame)
+{
+    std::string longName = "ab", shortened = "ab";
+    for (int i = 0; i < 120; ++i)
+        longName += "\u00e9";
+    for (int i = 0; i < 119; ++i)
+        shortened += "\u00e9";
+    const struct {
+        std::string document;
+        std::string proposed;
+    } cases[] = {
+        {"Walk", "Walk - Frame 5.jpg"},
+        {longName, shortened + " - Frame 5.jpg"},
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDocument(32, 24);
+        doc->SetPath(At(c.document + ".zavo").c_str());
+        doc->SetEndFrame(10);
+        doc->SetCurFrame(5, false, kMuteHonoured);
+        auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+        RunToTheEnd(window);
+        std::string proposed, folder;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            const QFileInfo file(panel->selectedFiles().value(0));
+            proposed = file.fileName().toStdString();
+            folder = file.absolutePath().toStdString();
+            panel->reject();
+        });
+        PF_Message save(RenderWnd::kSaveFirst + 1);
+        window->HandleMessage(&save);
+        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_EQ(fs::path(folder), fs::path(At("")).parent_path());
+        window->Close();
+        ProcessEvents();
+    }
 }
 
 // A big frame takes seconds to encode: the window waits behind a progress
