@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,53 @@ bool ItemExists(const PF_Path& path)
 {
     struct stat info;
     return lstat(path.Buffer(), &info) == 0;
+}
+
+// `text` less at least `bytes` bytes from its end, never half a UTF-8 character.
+std::string CutBy(std::string text, size_t bytes)
+{
+    size_t size = text.size() > bytes ? text.size() - bytes : 0;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    text.resize(size);
+    return text;
+}
+
+// The file name `name` makes of `baseName`, the base name cut until the name
+// fits what the system allows: a document named as long as a name may be
+// would otherwise give names no file can bear.
+template <typename Name>
+std::string FittingName(std::string baseName, Name name)
+{
+    for (;;) {
+        const std::string made = name(baseName);
+        if (made.size() <= NAME_MAX || baseName.empty())
+            return made;
+        baseName = CutBy(std::move(baseName), made.size() - NAME_MAX);
+    }
+}
+
+// The cached picture's file name for render `k`. A name beginning with "."
+// would be hidden, and the cleaning passes hidden files by: the cache would
+// grow past its limit with every render of a document so named, so those
+// dots are left out.
+std::string CacheFileName(const char* format, const char* baseName, int frame, int k)
+{
+    return FittingName(baseName, [&](const std::string& base) {
+        char name[600];
+        std::snprintf(name, sizeof name, format, base.c_str(), frame, k);
+        return std::string(name + std::strspn(name, ".")) + ".png";
+    });
+}
+
+// The name the save panel proposes: the document's and the frame's.
+std::string SaveFileName(const char* baseName, int frame, const char* extension)
+{
+    return FittingName(baseName, [&](const std::string& base) {
+        char name[600];
+        std::snprintf(name, sizeof name, AppText("/Windows/Render/SaveBaseName=%s - Frame %d"), base.c_str(), frame);
+        return std::string(name) + "." + extension;
+    });
 }
 
 PF_String PercentText(int value)
@@ -444,12 +492,9 @@ void RenderWnd::Save(int index, PF_Message* message)
     if (index < 0 || index >= kSaveFormats)
         return;
     if (!message->HasKey("path")) {
-        char name[600];
-        std::snprintf(name, sizeof name, AppText("/Windows/Render/SaveBaseName=%s - Frame %d"), fBaseName.Buffer(),
-                      fFrame);
-        const PF_String fileName = PF_String(name) + "." + kSaveFormatTable[index].extension;
+        const std::string fileName = SaveFileName(fBaseName.Buffer(), fFrame, kSaveFormatTable[index].extension);
         PF_App::SaveFileDialog(this, AppText("/Windows/Render/SaveAs=Save As"), this, message->fWhat,
-                               fileName.Buffer(), fDocFolder.Buffer());
+                               fileName.c_str(), fDocFolder.Buffer());
         return;
     }
     const PF_String path = message->GetString("path");
@@ -481,18 +526,12 @@ void RenderWnd::ReportSaveFailure(const PF_String& path, PF_Error* error)
                               AppText("/Strings/OK=OK"), nullptr);
 }
 
-// A name beginning with "." would be hidden, and the cleaning passes hidden
-// files by: the cache would grow past its limit with every render of a
-// document so named. Those dots are left out.
 PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, int frame)
 {
     const char* format = AppText("/Windows/Render/CacheBaseName=%s - Frame %d - Render %d");
     for (int k = 1;; ++k) {
-        char name[600];
-        std::snprintf(name, sizeof name, format, baseName, frame, k);
-        const char* shown = name + std::strspn(name, ".");
         PF_Path path = folder;
-        path.Append((PF_String(shown) + ".png").Buffer());
+        path.Append(CacheFileName(format, baseName, frame, k).c_str());
         if (!ItemExists(path))
             return path;
     }
@@ -500,10 +539,15 @@ PF_Path RenderWnd::CacheFilePath(const PF_Path& folder, const char* baseName, in
 
 // On the render's worker: encoding a large frame takes seconds, in which the
 // window goes on answering. Two previews finishing at once take turns, so
-// that each gets a name of its own.
+// that each gets a name of its own. A cache folder removed since the window
+// opened is made again.
 void RenderWnd::CacheRender()
 {
-    if (fCacheFolder.IsEmpty() || !IsExistingFolder(fCacheFolder))
+    if (fCacheFolder.IsEmpty())
+        return;
+    if (!IsExistingFolder(fCacheFolder))
+        (void)fCacheFolder.CreateDir(false, false);
+    if (!IsExistingFolder(fCacheFolder))
         return;
     PF_BaseImage image;
     if (!FlattenedPicture(&image) && !fRenderView->CopyPicture(&image))

@@ -18,6 +18,8 @@
 #include "renderwndstate.h"
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -147,18 +149,31 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         std::set<std::string> cached;
         const char* folderInTheWay = nullptr;
         const char* linkInTheWay = nullptr;  // leads to a file not there
+        bool folderRemovedAfterOpening = false;
     };
+    // A name as long as the system allows: its cached pictures' names keep
+    // as much of it as fits, cut between characters.
+    std::string longName = "a", shortened = "a";
+    for (int i = 0; i < 120; ++i)
+        longName += "\u00e9";
+    for (int i = 0; i < 114; ++i)
+        shortened += "\u00e9";
+    const std::string longPath = "/somewhere/" + longName + ".zavo";
     const Case cases[] = {
         {"a saved document at frame 5, twice", "/somewhere/Walk.zavo", 5, 2,
          {"Walk - Frame 5 - Render 1.png", "Walk - Frame 5 - Render 2.png"}},
         {"an unsaved document at frame 0", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"}},
         {"a document whose name begins with dots", "/somewhere/..Walk.zavo", 5, 1, {"Walk - Frame 5 - Render 1.png"}},
+        {"a document named as long as a name may be", longPath.c_str(), 5, 2,
+         {shortened + " - Frame 5 - Render 1.png", shortened + " - Frame 5 - Render 2.png"}},
         {"a folder bearing the first name", "", 0, 1,
          {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
          "Untitled - Frame 0 - Render 1.png"},
         {"a link bearing the first name", "", 0, 1,
          {"Untitled - Frame 0 - Render 1.png", "Untitled - Frame 0 - Render 2.png"},
          nullptr, "Untitled - Frame 0 - Render 1.png"},
+        {"the cache folder removed once the window is open", "", 0, 1, {"Untitled - Frame 0 - Render 1.png"},
+         nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +191,8 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
         const int beeps = gRenderBeeps;
         for (int i = 0; i < c.previews; ++i) {
             auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+            if (c.folderRemovedAfterOpening)
+                fs::remove_all(CacheFolder());
             RunToTheEnd(window);
             EXPECT_TRUE(window->RenderDone());
             EXPECT_FALSE(window->IsModal());
@@ -257,6 +274,46 @@ TEST_F(RenderWndTest, AJpegIsFlattenedOnTheBackgroundAndAPngKeepsItsAlpha)
     }
     window->Close();
     ProcessEvents();
+}
+
+// The save panel proposes the document's name and the frame in the
+// document's folder; a name as long as a name may be is cut, between
+// characters, to one a file can bear.
+TEST_F(RenderWndTest, TheSavePanelProposesTheDocumentsNameAndFrame)
+{
+    std::string longName = "ab", shortened = "ab";
+    for (int i = 0; i < 120; ++i)
+        longName += "\u00e9";
+    for (int i = 0; i < 119; ++i)
+        shortened += "\u00e9";
+    const struct {
+        std::string document;
+        std::string proposed;
+    } cases[] = {
+        {"Walk", "Walk - Frame 5.jpg"},
+        {longName, shortened + " - Frame 5.jpg"},
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDocument(32, 24);
+        doc->SetPath(At(c.document + ".zavo").c_str());
+        doc->SetEndFrame(10);
+        doc->SetCurFrame(5, false, kMuteHonoured);
+        auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+        RunToTheEnd(window);
+        std::string proposed, folder;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            const QFileInfo file(panel->selectedFiles().value(0));
+            proposed = file.fileName().toStdString();
+            folder = file.absolutePath().toStdString();
+            panel->reject();
+        });
+        PF_Message save(RenderWnd::kSaveFirst + 1);
+        window->HandleMessage(&save);
+        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_EQ(fs::path(folder), fs::path(At("")).parent_path());
+        window->Close();
+        ProcessEvents();
+    }
 }
 
 // A big frame takes seconds to encode: the window waits behind a progress
