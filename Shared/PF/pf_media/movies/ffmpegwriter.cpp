@@ -504,8 +504,14 @@ bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
     const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
     const int frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
     SNDFILE* file = fSoundtrack->file;
-    auto read = [file](float* into, int64_t frames) {
-        return static_cast<int64_t>(sf_readf_float(file, into, frames));
+    const int channels = fSoundtrack->channels;
+    // A sample that is no number or infinite is silence: the AAC encoder
+    // refuses a frame holding one, and with it the whole movie.
+    auto read = [file, channels](float* into, int64_t frames) {
+        const auto got = static_cast<int64_t>(sf_readf_float(file, into, frames));
+        std::replace_if(into, into + std::max<int64_t>(got, 0) * channels,
+                        [](float sample) { return !std::isfinite(sample); }, 0.0f);
+        return got;
     };
     const FFMPEGSoundEncoder::Sound sound{read, fSoundtrack->channels, fSoundtrack->rate, fSoundtrack->frames};
     fSound = std::make_unique<FFMPEGSoundEncoder>(encoder, frameSamples, sound);

@@ -209,6 +209,43 @@ TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
     }
 }
 
+// A float soundtrack can hold samples that are no number or infinite (a
+// filter gone wrong upstream); the AAC encoder refuses a frame holding one,
+// which failed the whole movie. They go in as silence, the rest as it is.
+TEST_F(PF_MovieWriterTest, SamplesThatAreNoNumberGoInAsSilence)
+{
+    const std::string soundtrack = At("mix.wav");
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(soundtrack.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> samples(44100, 0.25f);
+    samples[100] = std::numeric_limits<float>::quiet_NaN();
+    samples[3001] = std::numeric_limits<float>::infinity();
+    samples[20000] = -std::numeric_limits<float>::infinity();
+    sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    const std::string movie = At("movie.mp4");
+    ASSERT_TRUE(Write(movie, "Preset|MP4 (MPEG4-AAC)", soundtrack, 12)) << fLastReason;
+    EXPECT_TRUE(fClosed) << fLastReason;
+    EXPECT_EQ(Probe(movie, "a", "codec_name"), "aac\n");
+    const std::string pcm = At("sound.raw");
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-i", movie, "-f", "f32le", "-ac", "1", pcm});
+    std::vector<float> decoded(100000);
+    FILE* raw = std::fopen(pcm.c_str(), "rb");
+    ASSERT_NE(raw, nullptr);
+    decoded.resize(std::fread(decoded.data(), sizeof(float), decoded.size(), raw));
+    std::fclose(raw);
+    float loudest = 0;
+    for (float sample : decoded) {
+        ASSERT_TRUE(std::isfinite(sample));
+        loudest = std::max(loudest, std::fabs(sample));
+    }
+    EXPECT_GT(loudest, 0.15f);  // the finite samples are heard
+}
+
 // The soundtrack is read a piece at a time while the movie is written: a
 // long one costs the writer no more memory than a short one.
 TEST_F(PF_MovieWriterTest, ALongSoundtrackIsNotHeldWhole)
