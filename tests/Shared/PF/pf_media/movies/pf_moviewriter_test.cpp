@@ -26,6 +26,7 @@
 #include <thread>
 #include <malloc.h>
 #include <unistd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -207,6 +208,35 @@ TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
         RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", movie.codec, reference});
         EXPECT_EQ(decoded(path), decoded(reference));
     }
+}
+
+// A picture of odd width whose last row ends where its memory does (the
+// next page unmapped): the conversion reads nothing past it.
+TEST_F(PF_MovieWriterTest, AnOddWidthIsReadNoFurtherThanThePicture)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t bytes = size_t(kOddWidth) * 4 * kOddHeight;
+    const size_t mapped = (bytes + page - 1) / page * page;
+    auto* memory = static_cast<uint8_t*>(
+        mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(mprotect(memory + mapped, page, PROT_NONE), 0);
+    PF_image frame;
+    frame.fPixels = memory + mapped - bytes;
+    frame.fWidth = kOddWidth;
+    frame.fHeight = kOddHeight;
+    frame.fDepth = 32;
+    frame.fBytesPerPixel = 4;
+    frame.fRowBytes = kOddWidth * 4;
+    std::memset(frame.fPixels, 0x80, bytes);
+    const std::string movie = At("odd.mov");
+    FFMPEGWriter writer;
+    ASSERT_TRUE(writer.Open(movie.c_str(), 24.0f, 0, &frame, "MOV (MPEG4-AAC)"));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(writer.AddFrameAt(&frame, n));
+    EXPECT_TRUE(writer.Close());
+    munmap(memory, mapped + page);
+    EXPECT_EQ(Probe(movie, "v", "width,height,nb_read_frames"), "65,49,3\n");
 }
 
 // A float soundtrack can hold samples that are no number or infinite (a
