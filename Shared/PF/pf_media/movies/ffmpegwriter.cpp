@@ -134,6 +134,7 @@ struct FFMPEGWriter::OutputStream {
     int64_t lastDecodingTime = AV_NOPTS_VALUE;  // of the last packet written, in the encoder's time base
     AVFrame* frame = nullptr;
     SwsContext* scaler = nullptr;
+    std::vector<uint8_t> padded;  // video: a picture of odd width, a pixel wider
 
     ~OutputStream()
     {
@@ -504,8 +505,14 @@ bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
     const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
     const int frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
     SNDFILE* file = fSoundtrack->file;
-    auto read = [file](float* into, int64_t frames) {
-        return static_cast<int64_t>(sf_readf_float(file, into, frames));
+    const int channels = fSoundtrack->channels;
+    // A sample that is no number or infinite is silence: the AAC encoder
+    // refuses a frame holding one, and with it the whole movie.
+    auto read = [file, channels](float* into, int64_t frames) {
+        const auto got = static_cast<int64_t>(sf_readf_float(file, into, frames));
+        std::replace_if(into, into + std::max<int64_t>(got, 0) * channels,
+                        [](float sample) { return !std::isfinite(sample); }, 0.0f);
+        return got;
     };
     const FFMPEGSoundEncoder::Sound sound{read, fSoundtrack->channels, fSoundtrack->rate, fSoundtrack->frames};
     fSound = std::make_unique<FFMPEGSoundEncoder>(encoder, frameSamples, sound);
@@ -585,11 +592,25 @@ bool FFMPEGWriter::PrepareConversion(AVFrame*& frame, SwsContext*& scaler) const
 namespace {
 
 // Converted straight from the caller's pixels: an odd last column or row is
-// simply not read.
-void Convert(SwsContext* scaler, const PF_image* image, int height, AVFrame* frame)
+// simply not read. The converter reads pixels in pairs, so at an odd width it
+// reads a pixel past the end of the last row, beyond the caller's picture:
+// such a picture is converted from a copy a pixel wider.
+void Convert(SwsContext* scaler, const PF_image* image, int width, int height, AVFrame* frame,
+             std::vector<uint8_t>& padded)
 {
-    const uint8_t* planes[4] = {image->fPixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {image->fRowBytes, 0, 0, 0};
+    const uint8_t* pixels = image->fPixels;
+    int stride = image->fRowBytes;
+    if (width % 2 != 0) {
+        const size_t row = static_cast<size_t>(width) * 4;
+        stride = static_cast<int>(row) + 4;
+        padded.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(padded.data() + static_cast<size_t>(y) * stride,
+                        pixels + static_cast<size_t>(y) * image->fRowBytes, row);
+        pixels = padded.data();
+    }
+    const uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
     sws_scale(scaler, planes, strides, 0, height, frame->data, frame->linesize);
 }
 
@@ -599,7 +620,7 @@ bool FFMPEGWriter::ConvertFrame(const PF_image* frame, ConvertedFrame* into) con
 {
     if (!into || !CanTakeVideoFrame(frame) || !PrepareConversion(into->fFrame, into->fScaler))
         return false;
-    Convert(into->fScaler, frame, fMovieHeight, into->fFrame);
+    Convert(into->fScaler, frame, fMovieWidth, fMovieHeight, into->fFrame, into->fPadded);
     return true;
 }
 
@@ -621,7 +642,7 @@ bool FFMPEGWriter::AddFrameAt(const PF_image* frame, int64_t index)
                      "Could not initialize the conversion context\n");
         return false;
     }
-    Convert(video.scaler, frame, fMovieHeight, video.frame);
+    Convert(video.scaler, frame, fMovieWidth, fMovieHeight, video.frame, video.padded);
     return EncodeVideoFrame(video.frame, index);
 }
 

@@ -71,6 +71,7 @@ public:
         friend class FFMPEGWriter;
         AVFrame* fFrame = nullptr;
         SwsContext* fScaler = nullptr;
+        std::vector<uint8_t> fPadded;  // a picture of odd width, a pixel wider
     };
     // Converts `frame` for this movie as AddFrame would, into `into`. It reads
     // only what Open settled, so threads may convert their frames while the

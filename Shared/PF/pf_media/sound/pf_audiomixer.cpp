@@ -285,6 +285,8 @@ void PF_AudioMixer::Render(float* output, unsigned long frames)
                         continue;
                     const int64_t at = source->fChannels == kChannels ? track.sampleIndex + c : track.sampleIndex;
                     float x = at < int64_t(source->fSampleCount) ? source->fSamples[at] : 0.0f;
+                    if (!std::isfinite(x))
+                        x = 0;  // would spoil the whole mix and reach the sound card
                     const float pan = track.pan;
                     if (std::fabs(pan) > kNoPan) {
                         if (c == 0 && pan > 0)

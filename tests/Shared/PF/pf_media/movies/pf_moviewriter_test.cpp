@@ -26,6 +26,7 @@
 #include <thread>
 #include <malloc.h>
 #include <unistd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -207,6 +208,72 @@ TEST_F(PF_MovieWriterTest, TheSoundEndsWithTheSoundtrack)
         RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", movie.codec, reference});
         EXPECT_EQ(decoded(path), decoded(reference));
     }
+}
+
+// A picture of odd width whose last row ends where its memory does (the
+// next page unmapped): the conversion reads nothing past it.
+TEST_F(PF_MovieWriterTest, AnOddWidthIsReadNoFurtherThanThePicture)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t bytes = size_t(kOddWidth) * 4 * kOddHeight;
+    const size_t mapped = (bytes + page - 1) / page * page;
+    auto* memory = static_cast<uint8_t*>(
+        mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(mprotect(memory + mapped, page, PROT_NONE), 0);
+    PF_image frame;
+    frame.fPixels = memory + mapped - bytes;
+    frame.fWidth = kOddWidth;
+    frame.fHeight = kOddHeight;
+    frame.fDepth = 32;
+    frame.fBytesPerPixel = 4;
+    frame.fRowBytes = kOddWidth * 4;
+    std::memset(frame.fPixels, 0x80, bytes);
+    const std::string movie = At("odd.mov");
+    FFMPEGWriter writer;
+    ASSERT_TRUE(writer.Open(movie.c_str(), 24.0f, 0, &frame, "MOV (MPEG4-AAC)"));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(writer.AddFrameAt(&frame, n));
+    EXPECT_TRUE(writer.Close());
+    munmap(memory, mapped + page);
+    EXPECT_EQ(Probe(movie, "v", "width,height,nb_read_frames"), "65,49,3\n");
+}
+
+// A float soundtrack can hold samples that are no number or infinite (a
+// filter gone wrong upstream); the AAC encoder refuses a frame holding one,
+// which failed the whole movie. They go in as silence, the rest as it is.
+TEST_F(PF_MovieWriterTest, SamplesThatAreNoNumberGoInAsSilence)
+{
+    const std::string soundtrack = At("mix.wav");
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(soundtrack.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> samples(44100, 0.25f);
+    samples[100] = std::numeric_limits<float>::quiet_NaN();
+    samples[3001] = std::numeric_limits<float>::infinity();
+    samples[20000] = -std::numeric_limits<float>::infinity();
+    sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    const std::string movie = At("movie.mp4");
+    ASSERT_TRUE(Write(movie, "Preset|MP4 (MPEG4-AAC)", soundtrack, 12)) << fLastReason;
+    EXPECT_TRUE(fClosed) << fLastReason;
+    EXPECT_EQ(Probe(movie, "a", "codec_name"), "aac\n");
+    const std::string pcm = At("sound.raw");
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-i", movie, "-f", "f32le", "-ac", "1", pcm});
+    std::vector<float> decoded(100000);
+    FILE* raw = std::fopen(pcm.c_str(), "rb");
+    ASSERT_NE(raw, nullptr);
+    decoded.resize(std::fread(decoded.data(), sizeof(float), decoded.size(), raw));
+    std::fclose(raw);
+    float loudest = 0;
+    for (float sample : decoded) {
+        ASSERT_TRUE(std::isfinite(sample));
+        loudest = std::max(loudest, std::fabs(sample));
+    }
+    EXPECT_GT(loudest, 0.15f);  // the finite samples are heard
 }
 
 // The soundtrack is read a piece at a time while the movie is written: a

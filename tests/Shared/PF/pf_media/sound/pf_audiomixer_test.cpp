@@ -204,6 +204,26 @@ TEST_F(PF_AudioMixerTest, FarTimesAndRunawaySpeedsPlayNothingOfTheSound)
     }
 }
 
+// A float file can hold samples that are no number or infinite: they sound as
+// silence, and take neither the other tracks nor the sound card with them.
+TEST_F(PF_AudioMixerTest, SamplesThatAreNoNumberSoundAsSilence)
+{
+    std::vector<float> broken(200, 0.25f);
+    broken[4] = broken[5] = std::numeric_limits<float>::quiet_NaN();
+    broken[8] = std::numeric_limits<float>::infinity();
+    broken[11] = -std::numeric_limits<float>::infinity();
+    const auto bad = Sound(44100, 2, broken);
+    const auto half = Constant(44100, 2, 0.5f);
+    PF_AudioMixer mixer;
+    mixer.AddTrack(bad.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    mixer.AddTrack(half.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    mixer.Play();
+    const std::vector<float> out = Pull(mixer, 8);
+    EXPECT_FLOAT_EQ(out[0], 0.625f);  // 0.25 and 0.5 mixed
+    for (size_t i : {4, 5, 8, 11})
+        EXPECT_FLOAT_EQ(out[i], 0.5f) << i;
+}
+
 TEST_F(PF_AudioMixerTest, TrackChangesFromAnotherThreadAreAdoptedWhole)
 {
     const auto a = Constant(44100, 2, 0.25f, 44100 * 5);
