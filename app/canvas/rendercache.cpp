@@ -15,7 +15,8 @@ namespace {
 
 struct CachedFile {
     std::string path;
-    int64_t time;  // modification time in whole seconds; 0 when unreadable
+    int64_t time;   // modification time in whole seconds; 0 when unreadable
+    bool readable;  // its status could be read: it may be deleted
 };
 
 bool IsFolder(const PF_Path& path)
@@ -24,14 +25,16 @@ bool IsFolder(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Whole seconds as the system holds them: cut to 32 bits, a time past 2038
-// would pass for an old one, or for one that cannot be read.
-int64_t ModificationTime(const std::string& path)
+// The entry's own status, a link's rather than what it leads to: a link
+// that leads nowhere is as old as it is, not unreadable. Whole seconds as the
+// system holds them: cut to 32 bits, a time past 2038 would pass for an old
+// one. A file dated at or before 1970 is still readable and may go.
+CachedFile Entry(std::string path)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return 0;
-    return static_cast<int64_t>(info.st_mtime);
+    if (lstat(path.c_str(), &info) != 0)
+        return {std::move(path), 0, false};
+    return {std::move(path), static_cast<int64_t>(info.st_mtime), true};
 }
 
 std::vector<CachedFile> ListFolder(const PF_Path& folder)
@@ -42,9 +45,7 @@ std::vector<CachedFile> ListFolder(const PF_Path& folder)
     if (!base.empty() && base.back() != '/')
         base += '/';
     while (const char* name = lister.GetNextFile()) {
-        std::string path = base + name;
-        const int64_t time = ModificationTime(path);
-        files.push_back({std::move(path), time});
+        files.push_back(Entry(base + name));
     }
     return files;
 }
@@ -79,7 +80,7 @@ void RenderCache::CleanFolder(const PF_Path& folder, int limit)
     std::stable_sort(files.begin(), files.end(),
                      [](const CachedFile& a, const CachedFile& b) { return a.time > b.time; });
     for (size_t i = static_cast<size_t>(limit); i < files.size(); ++i) {
-        if (files[i].time > 0)
+        if (files[i].readable)
             (void)PF_Path(files[i].path.c_str()).DeleteFile();
     }
 }

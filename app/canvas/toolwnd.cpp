@@ -371,10 +371,10 @@ PF_String ToolWnd::TooltipOf(const ToolScript* tool)
     return tip;
 }
 
+// Without a document too: the shortcuts are no document's, and the next
+// document shows the palette as it is.
 void ToolWnd::RebuildTooltips()
 {
-    if (!fDoc)
-        return;
     const ToolWndLists lists = fLists();
     const std::vector<ToolScript*>& shown = Shown(lists);
     const std::vector<Group> groups = Groups(shown);

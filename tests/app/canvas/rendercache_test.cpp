@@ -3,6 +3,7 @@
 #include "renderpreviewtest.h"
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -132,4 +133,24 @@ TEST_F(RenderCacheTest, CleaningDeletesFilesAndLinksButNothingTheyLeadTo)
     EXPECT_EQ(Names(folder), std::set<std::string>{"Kept"});
     EXPECT_TRUE(fs::exists(folder + "/Kept/inside.png"));
     EXPECT_TRUE(fs::exists(At("outside.png")));
+}
+
+// An entry dated at or before 1970, or a link that leads nowhere, is still
+// one of the cache's files: kept past the limit, they would outgrow it.
+TEST_F(RenderCacheTest, FilesDatedAtOrBefore1970AndBrokenLinksAreTrimmedToo)
+{
+    const std::string folder = RenderCache::Folder().Buffer();
+    MakeFile(folder + "/new", 5000);
+    MakeFile(folder + "/epoch", 0);
+    MakeFile(folder + "/before", -3600);
+    fs::create_symlink(At("gone.png"), folder + "/broken.png");
+    const struct timeval linkTimes[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(lutimes((folder + "/broken.png").c_str(), linkTimes), 0);
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/before").c_str(), &info), 0);
+    if (info.st_mtime != -3600)
+        GTEST_SKIP() << "the file system holds no such time";
+    ZavoGlobals::MaxRenderCacheFiles = 1;
+    RenderCache::Clean();
+    EXPECT_EQ(Names(folder), std::set<std::string>{"new"});
 }

@@ -225,6 +225,18 @@ TEST_F(ToolWndTest, TooltipsShowTheShortcut)
     }
 }
 
+// Keys bound while no document is open show in the tooltips all the same: the
+// next document takes the palette as it is.
+TEST_F(ToolWndTest, KeysBoundWithoutADocumentShowInTheTooltips)
+{
+    ToolScript* plain = Tool("Plain", "A");
+    plain->fLabel = "Plain";
+    Build(1024, nullptr);
+    plain->fKey = 'p';
+    ToPalette(AppNotice::kKeyBindingsChanged);
+    EXPECT_EQ(std::string(fPalette->fToolBars[0]->ButtonToolTip(0).Buffer()), "Plain (P)");
+}
+
 // Choosing a mode tool selects its button and activates it; a one-click
 // tool runs without taking the selection.
 TEST_F(ToolWndTest, OneClickToolsNeverStaySelected)
