@@ -105,6 +105,7 @@ bool GVAVFoundationReader::ReadTracks()
             if (sized) {
                 stream->SetReader(
                     std::make_unique<GVAVFoundationSerialVideoReader>(movie, static_cast<float>(info.fFrameRate)));
+                stream->Reader()->SetShownSize(static_cast<int>(info.fWidth), static_cast<int>(info.fHeight));
                 stream->SetValid(stream->Reader()->IsValid());
             }
             anyValid = anyValid || stream->Valid();

@@ -129,11 +129,14 @@ bool GVAVFoundationSerialVideoReader::CopyCurrentImage(uint8_t* pixels, size_t w
     const AVFrame* image = fCurrentImage.get();
     if (!image || !pixels || image->width <= 0 || image->height <= 0)
         return false;
-    // A picture of another size than the movie's first (recordings joined end to
-    // end) is scaled to that size, as the movie's other readers show it.
+    // Pictures are drawn at the size the movie is shown at: one of oblong pixels
+    // is stretched to it, and one of another size than the movie's first
+    // (recordings joined end to end) scaled to it, as the movie's other readers
+    // show them.
+    const bool shown = fShownWidth > 0 && fShownHeight > 0;
     const bool announced = fAssetReader && fAssetReader->fVideoWidth > 0 && fAssetReader->fVideoHeight > 0;
-    const int movieWidth = announced ? fAssetReader->fVideoWidth : image->width;
-    const int movieHeight = announced ? fAssetReader->fVideoHeight : image->height;
+    const int movieWidth = shown ? fShownWidth : announced ? fAssetReader->fVideoWidth : image->width;
+    const int movieHeight = shown ? fShownHeight : announced ? fAssetReader->fVideoHeight : image->height;
     const AVPixelFormat target = bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
     fConverter = sws_getCachedContext(fConverter, image->width, image->height, static_cast<AVPixelFormat>(image->format),
                                       movieWidth, movieHeight, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -157,6 +160,12 @@ bool GVAVFoundationSerialVideoReader::CopyCurrentImage(uint8_t* pixels, size_t w
     for (size_t row = 0; row < rows; ++row)
         std::memcpy(pixels + row * rowBytes, whole.data() + (imageHeight - 1 - row) * imageWidth * 4, columns * 4);
     return true;
+}
+
+void GVAVFoundationSerialVideoReader::SetShownSize(int width, int height)
+{
+    fShownWidth = width;
+    fShownHeight = height;
 }
 
 void GVAVFoundationSerialVideoReader::SetCacheLimit(size_t bytes)

@@ -36,8 +36,11 @@ public:
 
     // The decoded picture, shared with the cache; null before the first frame.
     std::shared_ptr<const AVFrame> CurrentImage() const { return fCurrentImage; }
+    // The size the movie is shown at, its pixels' aspect applied; pictures are
+    // drawn at it. Unset, they are drawn at the movie's stored size.
+    void SetShownSize(int width, int height);
     // Copies the current picture into a bitmap of 32-bit pixels (`bgra`: B, G, R, A
-    // bytes, else A, R, G, B), at the movie's size, turned upside down (the
+    // bytes, else A, R, G, B), at the movie's shown size, turned upside down (the
     // bitmap's first row is the picture's last) and clipped to the bitmap. False
     // without a picture.
     bool CopyCurrentImage(uint8_t* pixels, size_t width, size_t height, size_t rowBytes, bool bgra);
@@ -66,6 +69,8 @@ private:
     std::unique_ptr<FFMPEGReader> fAssetReader;
     int64_t fTotalNumberOfFrames = 0;  // never filled, as before
     float fFPS = 0.0f;
+    int fShownWidth = 0;
+    int fShownHeight = 0;
     bool fIsValid = false;
     int64_t fCurrentFrameNumber = -1;
     std::shared_ptr<const AVFrame> fCurrentImage;

@@ -45,21 +45,22 @@ GVMediaFile::GVMediaFile(const char* fileName, const char* options) : fFileName(
 
 GVMediaFile::~GVMediaFile() = default;
 
+// Walked once from the front: cutting the remaining text off at every pair took
+// time growing with the square of a long string's length.
 void GVMediaFile::ParseOptions(const GVString& options) {
-    GVString rest = options;
-    while (rest.FindNoCase("/") >= 0) {
-        const GVString idText = rest.BeforeFirst('/');
-        GVString value = rest.AfterFirst('/');
-        if (value.FindNoCase("/") >= 0) {
-            rest = value.AfterFirst('/');
-            value = value.BeforeFirst('/');
-        } else {
-            rest = GVString();
-        }
+    const std::string& text = options.str();
+    for (size_t at = 0;;) {
+        const size_t slash = text.find('/', at);
+        if (slash == std::string::npos)
+            break;
+        const size_t next = text.find('/', slash + 1);
+        const GVString idText(text.substr(at, slash - at));
+        const std::string value = text.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        at = next == std::string::npos ? text.size() : next + 1;
         unsigned long id = 0;
-        if (idText.Len() > 0 && idText.ToULong(&id) && value.Len() > 0 &&
+        if (idText.Len() > 0 && idText.ToULong(&id) && !value.empty() &&
             id >= BMediaPresetOption::kFirstOptionId && id <= BMediaPresetOption::kLastOptionId)
-            fOptions[static_cast<BMediaPresetOption::ePresetOptionId>(id)] = value.str();
+            fOptions[static_cast<BMediaPresetOption::ePresetOptionId>(id)] = value;
     }
 }
 

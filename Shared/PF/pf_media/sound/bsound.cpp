@@ -102,19 +102,21 @@ void BSound::DropPrepared()
 
 int BSound::PrepareSamples(int firstFrame, int lastFrame)
 {
-    const float rate = fSampleRate;
-    const float fps = static_cast<float>(fFrameRate);
-    if (fps <= 0.0f || BytesPerFrame() <= 0) {
+    // In double: a float holds sample positions past a few minutes only to some
+    // frames, and a range then began or ended a frame off its video frame.
+    const double rate = fSampleRate;
+    const double fps = fFrameRate;
+    if (fps <= 0.0 || BytesPerFrame() <= 0) {
         DropPrepared();
         return 0;
     }
-    const int first = SaturateToInt(float(firstFrame) * rate / fps);
+    const int first = SaturateToInt(double(firstFrame) * rate / fps);
     if (first >= fTotalSampleFrames || first < 0) {
         DropPrepared();
         return 0;
     }
     const int last = ClampToInt(
-        std::min<int64_t>(int64_t(SaturateToInt(float(int64_t(lastFrame) + 1) * rate / fps)) - 1, fTotalSampleFrames - 1));
+        std::min<int64_t>(int64_t(SaturateToInt(double(int64_t(lastFrame) + 1) * rate / fps)) - 1, fTotalSampleFrames - 1));
     if (last < first) {
         DropPrepared();
         return 0;

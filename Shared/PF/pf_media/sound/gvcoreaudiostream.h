@@ -14,8 +14,8 @@ public:
     bool Connect() override { return true; }
     bool Disconnect() override { return true; }
     void PrepareForRender(void*) override {}
-    // Zeroes the buffer for the range, then copies the samples from the first sample
-    // of the video frame holding `firstFrame` on; the bytes copied.
+    // Zeroes the buffer for the range, then copies the range's own samples into it
+    // (silence where it lies before the sound); the bytes up to the last one copied.
     long ReadAudioSamples(long firstFrame, long lastFrame, void* buffer) override;
     void Play(unsigned long firstFrame, unsigned long lastFrame) override;
     void Stop() override;

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <memory>
 #include <vector>
@@ -57,7 +58,10 @@ protected:
                 Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=25", "-frames:v", "10", "-bf", "0", "-c:v",
                         "mpeg2video", scratch / "small.mkv"}) &&
                 (plugin_test::WriteBytes(scratch / "joined.txt", "file 'large.mkv'\nfile 'small.mkv'\n"), true) &&
-                Ffmpeg({"-f", "concat", "-safe", "0", "-i", scratch / "joined.txt", "-c", "copy", scratch / "joined.mkv"});
+                Ffmpeg({"-f", "concat", "-safe", "0", "-i", scratch / "joined.txt", "-c", "copy", scratch / "joined.mkv"}) &&
+                // Pixels twice as wide as high: 32 x 32 stored, 64 x 32 shown.
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=25", "-frames:v", "10", "-vf", "setsar=2/1",
+                        "-c:v", "libx264", "-pix_fmt", "yuv420p", scratch / "wide.mkv"});
         });
     }
     static std::string Clip() { return *sScratch / "clip.mp4"; }
@@ -187,6 +191,28 @@ TEST_F(GVAVFoundationReaderTest, PicturesThatChangeSizePartWayFillTheBitmap)
         const std::vector<uint8_t> reference(raw.begin() + frame * frameBytes, raw.begin() + (frame + 1) * frameBytes);
         EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 48, false), 2.0);
     }
+}
+
+// The bitmap has the movie's shown size; pictures of oblong pixels are stretched
+// to it, as ffmpeg shows them, instead of filling a part and leaving the rest
+// as the memory held.
+TEST_F(GVAVFoundationReaderTest, PicturesOfOblongPixelsFillTheBitmapAtTheirShownSize)
+{
+    const std::string wide = *sScratch / "wide.mkv";
+    const std::string raw =
+        media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", wide, "-vf", "scale=64:32", "-pix_fmt",
+                                "argb", "-sws_flags", "bicubic", "-f", "rawvideo", "-"});
+    const size_t frameBytes = 64 * 32 * 4;
+    ASSERT_EQ(raw.size(), 10 * frameBytes);
+    FilePointer file = Open(wide);
+    ASSERT_TRUE(file);
+    file->SetCurrentVideoStream(0);
+    ASSERT_EQ(file->OutputWidth(), 64u);
+    ASSERT_EQ(file->OutputHeight(), 32u);
+    std::memset(file->PixelData(), 0x5a, frameBytes);
+    ASSERT_TRUE(file->GotoFrame(3));
+    const std::vector<uint8_t> reference(raw.begin() + 3 * frameBytes, raw.begin() + 4 * frameBytes);
+    EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 32, false), 3.0);
 }
 
 TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudioOnlyFileOpens)

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -292,6 +293,51 @@ TEST_F(BSoundTest, StreamsReadAndPlayInSampleFrames)
     EXPECT_EQ(sound->LoopStart(), 1);
     EXPECT_EQ(sound->LoopEnd(), 1470);
     stream.Stop();
+}
+
+// A mono 16-bit 44100 Hz sound held in memory whose sample is its frame number
+// modulo 32768: long sounds without a long file.
+class RampSound : public BSound {
+public:
+    explicit RampSound(int frames) : fRamp(size_t(frames))
+    {
+        for (int i = 0; i < frames; ++i)
+            fRamp[size_t(i)] = static_cast<int16_t>(i % 32768);
+        fSampleRate = 44100.0f;
+        fChannels = 1;
+        fBytesPerSample = 2;
+        fTotalSampleFrames = frames;
+        fValid = true;
+    }
+    void Play(int) override {}
+    void Stop() override {}
+
+protected:
+    const uint8_t* SampleFrames(int* frames) const override
+    {
+        *frames = static_cast<int>(fRamp.size());
+        return reinterpret_cast<const uint8_t*>(fRamp.data());
+    }
+
+private:
+    std::vector<int16_t> fRamp;
+};
+
+TEST_F(BSoundTest, ReadsMinutesIntoASoundKeepEverySampleOfTheirRange)
+{
+    // From about three and a half minutes on, video frame starts such as 6092's
+    // lie beyond what single precision tells apart.
+    constexpr int kFirstVideoFrame = 6080, kLastVideoFrame = 6200;
+    GVCoreAudioStream stream;
+    stream.SetSound(std::make_unique<RampSound>((kLastVideoFrame + 1) * 1470));
+    std::vector<int16_t> buffer(1470);
+    for (int frame = kFirstVideoFrame; frame < kLastVideoFrame; ++frame) {
+        SCOPED_TRACE(frame);
+        const long first = long(frame) * 1470;
+        ASSERT_EQ(stream.ReadAudioSamples(first, first + 1469, buffer.data()), 1470 * 2);
+        ASSERT_EQ(buffer.front(), first % 32768);
+        ASSERT_EQ(buffer.back(), (first + 1469) % 32768);
+    }
 }
 
 TEST_F(BSoundTest, PlaybackOnTheNullDeviceStopsAtTheEndOfItsRange)
