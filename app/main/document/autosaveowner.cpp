@@ -94,6 +94,34 @@ AutosaveOwner::~AutosaveOwner()
     close(fLock);
 }
 
+bool AutosaveOwner::IsHeld() const
+{
+    struct stat named, held;
+    return stat(LockPathOf(fFolder).c_str(), &named) == 0 && fstat(fLock, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// As a claim does: the lock before the folder.
+bool AutosaveOwner::Hold()
+{
+    if (IsHeld())
+        return mkdir(fFolder.Buffer(), kPrivateFolderMode) == 0 || errno == EEXIST;
+    if (!AutosaveBackups::CreatePrivateFolder(fFolder.Parent()))
+        return false;
+    const std::string lockPath = LockPathOf(fFolder);
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
+        return false;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        unlink(lockPath.c_str());
+        close(lock);
+        return false;
+    }
+    close(fLock);
+    fLock = lock;
+    return mkdir(fFolder.Buffer(), kPrivateFolderMode) == 0 || errno == EEXIST;
+}
+
 std::vector<PF_Path> AutosaveOwner::AbandonedFolders(const PF_Path& autosaveFolder)
 {
     std::vector<std::string> names;

@@ -21,6 +21,10 @@ public:
     AutosaveOwner& operator=(const AutosaveOwner&) = delete;
 
     const PF_Path& Folder() const { return fFolder; }
+    // Takes the lock again, and makes the folder again, when they were
+    // deleted: without its lock others take the folder for one whose editor
+    // ended. False when the lock cannot be had back.
+    bool Hold();
 
     // The editors' folders in `autosaveFolder` whose editor no longer runs, by name.
     static std::vector<PF_Path> AbandonedFolders(const PF_Path& autosaveFolder);
@@ -29,6 +33,7 @@ public:
 
 private:
     AutosaveOwner(const PF_Path& folder, int lock) : fFolder(folder), fLock(lock) {}
+    bool IsHeld() const;
 
     PF_Path fFolder;
     int fLock;  // descriptor of the locked file, open for the owner's life

@@ -217,6 +217,17 @@ PF_Path ZavoWnd::OwnAutosaveFolder()
     return fAutosaveOwner ? fAutosaveOwner->Folder() : PF_Path();
 }
 
+// A folder deleted while the editor runs is made again with its lock rather
+// than by the save alone: without it, an editor starting meanwhile would offer
+// this one's autosaves for recovery and clear them away.
+void ZavoWnd::ReclaimDeletedAutosaveFolder()
+{
+    if (!fAutosaveOwner || fAutosaveOwner->Hold())
+        return;
+    fAutosaveOwner.reset();
+    UpdateAutosavePath();
+}
+
 void ZavoWnd::SetAutosaveFolder(const PF_Path& folder)
 {
     fAutosaveDir = folder;
@@ -243,6 +254,9 @@ void ZavoWnd::OnAutosaveTick()
     if (ZavoDocController::sharedController()->TakeFailedAutosave(fDoc))
         fAutosavedModTime = std::nan("");
     if (fActivityWatch.ElapsedTime() <= kAutosaveInterval || fBusy > 0 || !MayAutosave())
+        return;
+    ReclaimDeletedAutosaveFolder();
+    if (fAutosavePath.IsEmpty())
         return;
     ZavoDocController::sharedController()->autoSave(fDoc, fAutosavePath.Buffer(), this);
     fAutosavedModTime = fDoc->fModTime;

@@ -209,12 +209,8 @@ void ZavoWnd::RestoreDocumentState(int index)
     if (state->fValid)
         fMainLayer->ActivateToolByName(state->fToolName.Buffer());
     fMainLayer->CreateViewports(view.fViewportSetting, true, false);
-    const PF_Rect r = fMainLayer->ViewportBounds();
-    const float left = static_cast<float>(r.left) +
-                       static_cast<float>(r.right - r.left + 1) * HeldFraction(view.fViewPortLeftWidthPct);
-    const float top = static_cast<float>(r.top) +
-                      static_cast<float>(r.bottom - r.top + 1) * HeldFraction(view.fViewPortTopWidthPct);
-    fMainLayer->ResizeViewPorts(PF_Point(static_cast<int>(left), static_cast<int>(top)), 3);
+    fMainLayer->ResizeViewPorts(
+        fMainLayer->DividerAt(HeldFraction(view.fViewPortLeftWidthPct), HeldFraction(view.fViewPortTopWidthPct)), 3);
     ZavoGlobals::GridOn = view.fGridOn;
     ZavoGlobals::GridSize = HeldGridSize(view.fGridSize);
     // A style no menu item names drew a square grid that nothing snapped to.

@@ -167,6 +167,9 @@ public:
     PF_Rect ViewportBounds() const;
     // Places the dividers at the point (bit 1 the vertical one, 2 the horizontal one).
     void ResizeViewPorts(PF_Point divider, int which);
+    // The divider that gives the first viewports these shares of the span the
+    // viewports take beside the gaps, as their widths and heights give them.
+    PF_Point DividerAt(float leftShare, float topShare) const;
     void HandleViewportResize();
     // One viewport fills the bounds; several keep their split.
     void FitViewportsToBounds();

@@ -20,6 +20,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -244,6 +245,18 @@ void MainLayer::ResizeViewPorts(PF_Point divider, int which)
         MoveDividers(divider, which);
     InitBackground();
     RefreshWhole();
+}
+
+// The inverse of the placing below: a share turned back into a divider lands
+// on the same pixel, so a split stored and restored never creeps.
+PF_Point MainLayer::DividerAt(float leftShare, float topShare) const
+{
+    const PF_Rect b = ViewportBounds();
+    const auto along = [](int start, int span, float share) {
+        const int shared = std::max(0, span - kGap);
+        return start + 2 + static_cast<int>(std::lround(share * static_cast<float>(shared)));
+    };
+    return PF_Point(along(b.left, WidthOf(b), leftShare), along(b.top, HeightOf(b), topShare));
 }
 
 // The gap is centred on the divider: the first part ends 3 pixels before it.

@@ -210,6 +210,7 @@ public:
     // The folder of this window's own autosaves, claimed on first use; empty
     // when it cannot be made.
     PF_Path OwnAutosaveFolder();
+    void ReclaimDeletedAutosaveFolder();
     // The window's end: its own autosaves go, those of other editors stay.
     void DeleteOwnAutosaves();
 

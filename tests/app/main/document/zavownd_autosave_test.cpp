@@ -266,6 +266,22 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     EXPECT_NE(Read(AutosaveFile()), before);
 }
 
+// The autosave folder deleted while the editor runs is made again as this
+// editor's: an editor starting next offers none of its autosaves for recovery.
+TEST_F(ZavoWndAutosaveTest, AnAutosaveFolderDeletedWhileRunningStaysThisEditors)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetDirty();
+    Wait(32);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    std::filesystem::remove_all(At("autosave"));
+    doc->fModTime += 1.0;
+    Wait(32);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    EXPECT_EQ(Window()->AutosaveFiles().Count(), 0);
+}
+
 // Whatever form documents are saved in, the autosave is one that a start after
 // a crash offers for recovery and opens, rather than one it clears away.
 TEST_F(ZavoWndAutosaveTest, TheAutosaveOfAnyPreferredFormIsOneRecoveryOffers)

@@ -962,6 +962,40 @@ TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
         EXPECT_FLOAT_EQ(Layer()->fViews[static_cast<size_t>(i)]->Zoom(), 0.5f + static_cast<float>(i));
 }
 
+// Going back to a document puts the dividers where they were, however often:
+// near an edge they crept towards it by a pixel or two at every return.
+TEST_F(ZavoWndTest, DividersStayPutAcrossReturnsToADocument)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Window()->OnFileActivate(0, false);
+    SendToLayer(MainCommand::kFourWayView);
+    ASSERT_EQ(Layer()->Layout(), 4);
+    const PF_Rect bounds = Layer()->ViewportBounds();
+    Layer()->ResizeViewPorts(PF_Point(bounds.left + 100, bounds.bottom - 90), 3);
+    const auto frames = [this] {
+        std::vector<PF_Rect> all;
+        for (const ZavoView* view : Layer()->fViews)
+            all.push_back(view->Frame());
+        return all;
+    };
+    const std::vector<PF_Rect> before = frames();
+    for (int i = 0; i < 5; ++i) {
+        Window()->OnFileActivate(1, false);
+        Window()->OnFileActivate(0, false);
+    }
+    ASSERT_EQ(Layer()->Layout(), 4);
+    const std::vector<PF_Rect> after = frames();
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].left, before[i].left);
+        EXPECT_EQ(after[i].right, before[i].right);
+        EXPECT_EQ(after[i].top, before[i].top);
+        EXPECT_EQ(after[i].bottom, before[i].bottom);
+    }
+}
+
 // A view state edited by hand reopens with what the views can show: the split
 // held to the viewport bounds, a zoom no view can take left at the fresh one.
 TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
