@@ -4,6 +4,8 @@
 #include "pf_regularfile.h"
 #include "pf_path.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -151,9 +153,30 @@ private:
     bool fFailed = false;
 };
 
+// Which file a path names, so that a page never takes the place of the
+// structure file it is made from (under its name, a link or a hard link).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+    static FileIdentity Of(FILE* file)
+    {
+        struct stat status {};
+        FileIdentity identity;
+        if (fstat(fileno(file), &status) == 0)
+            identity = {status.st_dev, status.st_ino, true};
+        return identity;
+    }
+    bool Names(const PF_Path& path) const
+    {
+        struct stat status {};
+        return known && stat(path.Buffer(), &status) == 0 && status.st_dev == device && status.st_ino == inode;
+    }
+};
+
 class DocsBuilder {
 public:
-    explicit DocsBuilder(const PF_Path& folder) : fFolder(folder) {}
+    DocsBuilder(const PF_Path& folder, FileIdentity structure) : fFolder(folder), fStructure(structure) {}
 
     void Handle(const std::string& line)
     {
@@ -276,11 +299,16 @@ private:
         }
         PF_Path path(fFolder);
         path.Append((Lower(fClass) + ".html").c_str());
+        if (fStructure.Names(path)) {
+            Fail("The page of the class \"" + fClass + "\" would replace the structure file");
+            return;
+        }
         if (!fPage.Open(path) || !ExportHeader(fPage.Stream(), fClass.c_str(), fBase.empty() ? nullptr : fBase.c_str()))
             fPage.MarkFailed();
     }
 
     PF_Path fFolder;
+    FileIdentity fStructure;
     Page fPage;
     Record fRecord = Record::kNone;
     std::string fClass, fBase;
@@ -337,7 +365,7 @@ bool BuildLuaDocs(const char* path, PF_String* error, const std::atomic<bool>* c
             *error = PF_String::StringWithFormat("Could not open %s", path ? path : "");
         return false;
     }
-    DocsBuilder builder(PF_Path(path).Parent());
+    DocsBuilder builder(PF_Path(path).Parent(), FileIdentity::Of(file.get()));
     LineReader reader(file.get());
     std::string line;
     int number = 0;

@@ -157,6 +157,27 @@ TEST_F(LuaDocsTest, PagesGoBesideTheStructureFileUnderTheClassName)
     EXPECT_TRUE(fs::exists(At("My Scripts/API/widget.html")));
 }
 
+// A class page named as the structure file itself, or as a link to it, would
+// replace the file the pages are made from.
+TEST_F(LuaDocsTest, APageInTheStructureFilesPlaceIsReportedAndTheFileKept)
+{
+    const std::string text = "Class{\nlname = 'Widget',\nbtype = '',\n}\n";
+    for (const char* folder : {"Named", "HardLinked", "Linked"}) {
+        fs::create_directories(At(folder));
+        std::ofstream(At(std::string(folder) + "/structure.txt"), std::ios::binary) << text;
+    }
+    fs::rename(At("Named/structure.txt"), At("Named/widget.html"));
+    fs::create_hard_link(At("HardLinked/structure.txt"), At("HardLinked/widget.html"));
+    fs::create_symlink("structure.txt", At("Linked/widget.html"));
+    for (const char* structure : {"Named/widget.html", "HardLinked/structure.txt", "Linked/structure.txt"}) {
+        SCOPED_TRACE(structure);
+        PF_String error;
+        EXPECT_FALSE(BuildLuaDocs(At(structure).c_str(), &error));
+        EXPECT_NE(std::string(error.Buffer()).find("structure file"), std::string::npos) << error.Buffer();
+        EXPECT_EQ(ReadFile(At(structure)), text);
+    }
+}
+
 TEST_F(LuaDocsTest, NamesThatLeaveTheFolderAndOverlongLinesAreReported)
 {
     const struct {
