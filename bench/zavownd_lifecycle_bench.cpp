@@ -9,11 +9,15 @@
 //   the loop served meanwhile, the document made current and drawn) beside
 //   the controller's openDocumentAsync alone (goal: at most 1.15 times), with
 //   the longest gap of the event loop during the window's open (goal: 50 ms)
-//   and the canvas passes one open draws (goal: one).
+//   and the canvas passes one open draws (goal: one);
+// - a style document of 40,000 styles imported through the window beside
+//   reading it alone (goal: at most 3 times).
 #include "benchratio.h"
 
+#include "m_style.h"
 #include "mainlayer.h"
 #include "pf_app.h"
+#include "pf_error.h"
 #include "pf_menu.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -233,6 +237,64 @@ void BM_OpenDocumentAsync(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDocumentAsync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 
+constexpr int kManyStyles = 40000;
+
+// A style document of `kManyStyles` styles, each of its own name.
+const std::string& ManyStylesDocument()
+{
+    static const std::string path = [] {
+        const std::string file = Scratch() + "/many.zavostyle";
+        ZavoDoc styles;
+        for (int i = 0; i < kManyStyles; ++i) {
+            auto* style = new M_Style(0);
+            style->fName = ("Style " + std::to_string(i)).c_str();
+            styles.AddStyle(style);
+        }
+        if (styles.Save(file.c_str(), 4, "Zavo Style Document", false, nullptr, 1040, false, false) != 0)
+            std::fprintf(stderr, "could not write %s\n", file.c_str());
+        return file;
+    }();
+    return path;
+}
+
+// Into a new document each time: every style is new to it.
+void BM_ImportManyStyles(benchmark::State& state)
+{
+    const std::string path = ManyStylesDocument();
+    ZavoGlobals::DisableAllOpenGL = true;
+    auto* window = new ZavoWnd(nullptr, PF_Rect(0, 0, 1279, 799));
+    window->Show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->OnFileNew();
+        state.ResumeTiming();
+        window->HandleImportOrviaStyleDocument(path.c_str(), false);
+        state.PauseTiming();
+        if (window->CurrentDocument()->CountStyles() < kManyStyles)
+            state.SkipWithError("the styles did not come in");
+        window->CurrentDocument()->fDirty = false;
+        window->OnFileClose();
+        state.ResumeTiming();
+    }
+    delete window;
+}
+BENCHMARK(BM_ImportManyStyles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ReadManyStyles(benchmark::State& state)
+{
+    const std::string path = ManyStylesDocument();
+    for (auto _ : state) {
+        ZavoDoc styles;
+        styles.fPathSources = ZavoDocController::sharedController()->fPathResolver;
+        PF_Error* error = nullptr;
+        (void)styles.Load(path.c_str(), true, false, &error);
+        delete error;
+        if (styles.CountStyles() < kManyStyles)
+            state.SkipWithError("the style document did not read");
+    }
+}
+BENCHMARK(BM_ReadManyStyles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +312,8 @@ int main(int argc, char** argv)
     reporter.PrintSeconds("autosave stall at 50 MB", "BM_AutosaveStall/50", kStallGoal, RatioReporter::Clock::Real);
     reporter.PrintRatio("opening 100 MB through the window", "BM_OpenThroughWindow",
                         "BM_OpenDocumentAsync", 1.15, RatioReporter::Clock::Real);
+    reporter.PrintRatio("importing 40,000 styles through the window", "BM_ImportManyStyles", "BM_ReadManyStyles",
+                        3.0, RatioReporter::Clock::Real);
     constexpr const char* kGapLabel = "longest gap of the event loop during the window's open";
     constexpr const char* kPassesLabel = "canvas passes drawn by one open through the window";
     if (reporter.Seconds("BM_OpenThroughWindow", RatioReporter::Clock::Real) < 0.0) {

@@ -6,6 +6,7 @@
 #include "modalwindows.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
+#include "pf_stringlist.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavomessageids.h"
@@ -32,6 +33,13 @@ int CommandOf(int notice)
     default:
         return 0;
     }
+}
+
+bool UsesMedia(ZavoDoc& doc, const char* path)
+{
+    PF_StringList used;
+    doc.GetAllMediaUsed(&used);
+    return used.Contains(path);
 }
 
 }  // namespace
@@ -73,7 +81,9 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
             return true;
         const PF_String original = message->GetString("OriginalPath");
         const PF_String moved = message->GetString("NewPath");
-        if (!original.IsEmpty())
+        // The document watches each of its files once, however many layers
+        // show it: another layer may still show the file left.
+        if (!original.IsEmpty() && !UsesMedia(*doc, original.Buffer()))
             notifier->RemoveWatcher(this, MainCommand::kWatchedFileChanged, doc, original.Buffer(), false);
         if (!moved.IsEmpty())
             notifier->AddWatcher(this, MainCommand::kWatchedFileChanged, doc, moved.Buffer());

@@ -21,6 +21,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -48,14 +50,26 @@ bool CanRead(const char* path)
     return true;
 }
 
-bool HoldsStyleIdentifier(const ZavoDoc& doc, const PF_String& identifier)
-{
-    for (int i = 0; i < doc.CountStyles(); ++i) {
-        if (doc.Style(i)->fUUID == identifier)
-            return true;
+// What the document's styles answer to, gathered once: a style document may
+// hold tens of thousands of styles, and looking each one up in the list would
+// hold the window for minutes.
+struct StyleKeys {
+    explicit StyleKeys(const ZavoDoc& doc)
+    {
+        for (int i = 0; i < doc.CountStyles(); ++i)
+            Add(*doc.Style(i));
     }
-    return false;
-}
+    void Add(const M_Style& style)
+    {
+        identifiers.insert(style.fUUID.Buffer());
+        names.insert(style.fName.Buffer());
+    }
+    // As `ZavoDoc::Style(key)` finds a style: by its identifier or its name.
+    bool Finds(const char* key) const { return identifiers.contains(key) || names.contains(key); }
+
+    std::unordered_set<std::string> identifiers;
+    std::unordered_set<std::string> names;
+};
 
 // From the last style to the first, as a style document holds them; with
 // `selectedOnly` only those a selected layer uses (the current layer when no
@@ -149,17 +163,19 @@ void ZavoWnd::CopyNewStyles(const ZavoDoc& source, const PF_String& name, bool a
     }
     ZavoDoc* doc = fDoc;
     doc->PrepUndo(nullptr, doc->SelLayer(), false);
+    StyleKeys held(*doc);
     bool added = false;
     for (int i = count - 1; i >= 0; --i) {
         const M_Style* style = source.Style(i);
-        if (doc->Style(style->fName.Buffer()))
+        if (held.Finds(style->fName.Buffer()))
             continue;
         auto* copy = new M_Style(*style, doc->Path().Buffer(), doc);
         // Shapes and the style panel find a style by its identifier: one the
         // document already gives a style of another name (renamed since it was
         // exported) goes to the copy afresh.
-        if (HoldsStyleIdentifier(*doc, copy->fUUID))
+        if (held.identifiers.contains(copy->fUUID.Buffer()))
             copy->fUUID = PF_Path::UniqueFileName();
+        held.Add(*copy);
         doc->AddStyle(copy);
         added = true;
     }

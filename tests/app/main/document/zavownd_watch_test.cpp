@@ -219,6 +219,33 @@ TEST_F(ZavoWndWatchTest, AMovedMediaFileIsWatchedAtItsNewPlace)
     EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 16; })) << layer->PixelWidth();
 }
 
+// Two layers of a document read from its file show one picture: the one
+// given another picture leaves the other's watched still.
+TEST_F(ZavoWndWatchTest, APictureStaysWatchedWhileAnotherLayerStillShowsIt)
+{
+    if (!MakePicture(At("walk.png"), "8x6") || !MakePicture(At("other.png"), "8x6"))
+        GTEST_SKIP() << "needs ImageMagick";
+    Window()->OnFileOpen(At("walk.png").c_str(), false);
+    auto* twin = new ImageLayer();
+    Window()->CurrentDocument()->AddLayer(twin);
+    twin->SetSourceImage(At("walk.png").c_str());
+    const std::string path = At("twins.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    Window()->CurrentDocument()->fDirty = false;
+    Send(MainCommand::kFileClose);
+    Window()->OnFileOpen(path.c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_EQ(doc->CountLayers(), 2);
+    auto* moved = dynamic_cast<ImageLayer*>(doc->Layer(0));
+    auto* kept = dynamic_cast<ImageLayer*>(doc->Layer(1));
+    ASSERT_TRUE(moved && kept);
+    ASSERT_EQ(ShownWidth(kept, doc), 8);
+    moved->SetSourceImage(At("other.png").c_str());
+    ProcessEvents();
+    ASSERT_TRUE(ReplaceByRename(At("walk.png"), "16x12"));
+    EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(kept, doc) == 16; })) << kept->PixelWidth();
+}
+
 // A watched picture replaced by what is no picture, or by nothing, neither
 // stops the window nor keeps the layer from the next good picture. Each file
 // is dated in the past, a few seconds after the one before: settled, and
