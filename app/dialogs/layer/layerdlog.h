@@ -570,6 +570,7 @@ private:
         PF_AngleWidget* forceDirection = nullptr;
         PF_TextControl* forceMagnitude = nullptr;
         float shownMotorDegrees = 0;
+        float shownMotorTorque = 0;  // in thousands, as the field shows it
         float shownForceMagnitude = 0;
         float shownForceDirection = 0;
     } fPhysics;

@@ -189,6 +189,7 @@ void LayerDlog::FillBodyPhysics(ZavoLayer* layer)
     c.forceDirection->SetValue(Direction(force), false, false);
     c.forceMagnitude->SetValue(force.Mag(), false, false);
     c.shownMotorDegrees = RealOf(c.motorSpeed);
+    c.shownMotorTorque = RealOf(c.motorTorque);
     c.shownForceMagnitude = RealOf(c.forceMagnitude);
     c.shownForceDirection = c.forceDirection->Value();
 }
@@ -214,6 +215,10 @@ void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
     const float forceMagnitude = RealOf(c.forceMagnitude);
     const float forceDirection = InTurn(c.forceDirection->Value());
     const bool speedChanged = std::fabs(degrees - c.shownMotorDegrees) > 0.000001f;
+    // The field shows the torque in thousands, to four decimals: left as shown,
+    // the layer's own torque stands.
+    const bool torqueChanged = std::fabs(RealOf(c.motorTorque) - c.shownMotorTorque) > 0.000001f;
+    const float torque = torqueChanged ? RealOf(c.motorTorque) * 1000.0f : r.fMotorTorque;
     const bool forceChanged = std::fabs(forceMagnitude - c.shownForceMagnitude) > 0.000001f ||
                               std::fabs(forceDirection - InTurn(c.shownForceDirection)) > 0.000001f;
     const bool unchanged =
@@ -222,8 +227,7 @@ void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
         Near(velocity, r.fInitialVelocity) && std::fabs(RealOf(c.density) - r.fDensity) <= kTolerance &&
         std::fabs(RealOf(c.friction) - r.fFriction) <= kTolerance &&
         std::fabs(RealOf(c.springiness) - r.fRestitution) <= kTolerance && c.pivot->Value() == r.fPivotOnOrigin &&
-        c.motor->Value() == r.fEnableMotor && !speedChanged &&
-        std::fabs(r.fMotorTorque - RealOf(c.motorTorque) * 1000.0f) <= kTolerance &&
+        c.motor->Value() == r.fEnableMotor && !speedChanged && std::fabs(r.fMotorTorque - torque) <= kTolerance &&
         c.forceField->Value() == r.fForceObject && !forceChanged;
     if (unchanged && !CopyAll(fCopyAll[kPhysicsTab]))
         return;
@@ -238,7 +242,7 @@ void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
     o.fRestitution = RealOf(c.springiness);
     o.fPivotOnOrigin = c.pivot->Value();
     o.fEnableMotor = c.motor->Value();
-    o.fMotorTorque = RealOf(c.motorTorque) * 1000.0f;
+    o.fMotorTorque = torque;
     o.fForceObject = c.forceField->Value();
     if (speedChanged)
         o.fMotorSpeed.SetValue(layer->CurFrame(), degrees * kPi / 180.0f);

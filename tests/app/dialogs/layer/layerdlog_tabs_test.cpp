@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -334,6 +335,50 @@ TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
     EXPECT_NEAR(fBody->fPhysicsOptions.fInitialVelocity.x, 0.0f, 1e-5f);
     EXPECT_NEAR(fBody->fPhysicsOptions.fInitialVelocity.y, 5.0f, 1e-5f);
     EXPECT_NEAR(fBody->fPhysicsOptions.fMotorSpeed.GetValue(fBody->CurFrame()), kPi / 2, 1e-5f);
+}
+
+// A field shows four decimals of what the layer holds: left as it was shown,
+// it changes nothing, in the layer itself or in the other selected ones.
+TEST_F(LayerDlogPhysicsTest, FieldsShownRoundedWriteNothingUntouched)
+{
+    fGroup->EnablePhysics(0, true);
+    GroupLayer* otherGroup = AddGroup("Other world");
+    otherGroup->EnablePhysics(0, true);
+    fGroup->SetPhysicsGravity(PF_Vector2(0.0f, 9.876f));
+    MeshLayer* other = AddVectorTo(fGroup, "Other body");
+    ZavoPhysicsOptions& o = fBody->fPhysicsOptions;
+    o.fPhysicsEnabled = true;
+    o.fInitialVelocity = PF_Vector2(0.123f, 0.0f);
+    o.fDensity = 1.234f;
+    o.fFriction = 0.456f;
+    o.fRestitution = 0.789f;
+    o.fMotorTorque = 333.333f;  // shown as 0.3333
+    const auto bodyOf = [](const ZavoLayer* layer) {
+        const ZavoPhysicsOptions& p = layer->fPhysicsOptions;
+        return std::vector<float>{float(p.fPhysicsEnabled), p.fInitialVelocity.x, p.fInitialVelocity.y, p.fDensity,
+                                  p.fFriction, p.fRestitution, p.fMotorTorque};
+    };
+    const auto gravityOf = [](const ZavoLayer* layer) {
+        const PF_Vector2 g = static_cast<const GroupLayer*>(layer)->PhysicsGravity();
+        return std::vector<float>{g.x, g.y};
+    };
+    const struct {
+        ZavoLayer* reference;
+        ZavoLayer* other;
+        std::function<std::vector<float>(const ZavoLayer*)> settings;
+    } cases[] = {{fBody, other, bodyOf}, {fGroup, otherGroup, gravityOf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference->Name());
+        Select({c.other, c.reference});
+        ASSERT_EQ(fDoc->SelLayer(), c.reference);
+        OpenDialog();
+        ASSERT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0);
+        const std::vector<float> reference = c.settings(c.reference), kept = c.settings(c.other);
+        Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(c.settings(c.reference), reference);
+        EXPECT_EQ(c.settings(c.other), kept);
+    }
 }
 
 // The world builds bodies of bone and switch layers alike, from their options.
