@@ -299,10 +299,12 @@ private:
     struct ToonValues {
         bool on = false;
         std::array<int, 7> values{};  // min and max edge, gray, black, saturation, lightness, quantize
+        bool operator==(const ToonValues&) const = default;
     };
     void BuildImageTab(ZavoLayer* layer);
     void Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     ToonValues ToonFromFields() const;
+    ToonValues ToonShown() const;  // the fields, or the layer's own levels while they are as filled
     void EnableMovieBoxes(bool movie);
     void WriteImage(ImageLayer* image, ImageLayer* reference);
     void WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll);
@@ -674,6 +676,7 @@ private:
     bool fToonCaptured = false;
     bool fInitialToonOn = false;
     std::array<int, 7> fInitialToon{};
+    ToonValues fToonFilled;  // the controls as filled: what they cannot show reads back otherwise
 
     std::unique_ptr<LayerDlogTextPage> fTextPage;
     PF_View* fTextView = nullptr;  // owned by the tab view

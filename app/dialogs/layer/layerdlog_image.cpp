@@ -158,6 +158,14 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
     AddCopyAllBox(page);
 }
 
+// Levels a file gave that the fields cannot show (edges not four apart,
+// quantization past 12) stay as they are until the user edits the toon controls.
+LayerDlog::ToonValues LayerDlog::ToonShown() const
+{
+    const ToonValues fields = ToonFromFields();
+    return fields == fToonFilled ? ToonValues{fInitialToonOn, fInitialToon} : fields;
+}
+
 LayerDlog::ToonValues LayerDlog::ToonFromFields() const
 {
     const auto& c = fImage;
@@ -203,6 +211,7 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     const int shown[] = {toon.minEdge, toon.gray, toon.black, toon.saturation, toon.lightness, toon.quantize};
     for (size_t i = 0; i < c.levels.size(); ++i)
         c.levels[i]->SetValue(shown[i], false, false);
+    fToonFilled = ToonFromFields();
     image->EndToonPreview();
     image->fToonPreview = true;
     PreviewToon();
@@ -269,16 +278,15 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
 
 void LayerDlog::WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll)
 {
-    const ToonValues shown = ToonFromFields();
-    ImageLayer::ToonSettings r{};
-    const bool referenceOn = reference->HasToonEffect(&r);
-    const std::array<int, 7> referenceValues = {r.minEdge,    r.maxEdge,   r.gray,    r.black,
-                                                r.saturation, r.lightness, r.quantize};
-    if (image != reference && !copyAll && shown.on == referenceOn && shown.values == referenceValues)
+    const bool edited = ToonFromFields() != fToonFilled;
+    if (edited || (copyAll && image != reference)) {
+        const ToonValues written = ToonShown();
+        const auto& v = written.values;
+        image->SetToonEffect(written.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    } else if (image != reference) {
         return;
-    const auto& v = shown.values;
-    image->SetToonEffect(shown.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-    LoadToonPicture(image);
+    }
+    LoadToonPicture(image);  // the reference's too: ending its preview may have freed it
 }
 
 // A toon draws a smaller picture of its own, and without it the picture's own
@@ -303,7 +311,7 @@ void LayerDlog::PreviewToon()
         return;
     for (PF_TextControl* field : c.levels)
         field->Enable(c.toon->Value());
-    const ToonValues t = ToonFromFields();
+    const ToonValues t = ToonShown();
     const auto& v = t.values;
     image->SetToonEffect(t.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
     LoadToonPicture(image);

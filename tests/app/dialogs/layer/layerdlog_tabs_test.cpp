@@ -569,6 +569,31 @@ TEST_F(LayerDlogImageTest, EdgeLevelSetsBothEdgeThresholds)
     }
 }
 
+// A file may hold toon levels the fields cannot show (edges not four apart,
+// quantization past 12): untouched, they stay, and are not copied.
+TEST_F(LayerDlogImageTest, UntouchedToonLevelsStayAsTheFileHasThem)
+{
+    fImage->SetToonEffect(false, 10, 30, 1, 2, 3, 4, 20);
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    other->SetToonEffect(true, 40, 44, 50, 60, 70, 80, 5);
+    const auto toonOf = [](ImageLayer* image) {
+        ImageLayer::ToonSettings t{};
+        const bool on = image->HasToonEffect(&t);
+        return std::vector<int>{on, t.minEdge, t.maxEdge, t.gray, t.black, t.saturation, t.lightness, t.quantize};
+    };
+    const std::vector<int> reference = toonOf(fImage), kept = toonOf(other);
+    Select({other, fImage});
+    ASSERT_EQ(fDoc->SelLayer(), fImage);
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(toonOf(fImage), reference);
+    EXPECT_EQ(toonOf(other), kept);
+    EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-5f) << "the change made is applied";
+}
+
 TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
 {
     OpenDialog();
