@@ -265,12 +265,14 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
     } else if (image->LayerParentBone() == kBoneWarping && (copyAll || reference->LayerParentBone() == kBoneWarping)) {
         image->SetLayerParentBone(kNoParentBone);
     }
-    const int sampling = c.nearest->Value() ? 0 : 1;
-    if (copyAll || sampling != reference->SamplingMode())
-        image->SetSamplingMode(sampling);
-    const int quality = c.higherQuality->Value() ? 2 : 1;
-    if (copyAll || quality != reference->QualityLevel())
-        image->SetQualityLevel(quality);
+    // Compared with the boxes as filled: a mode or level other than the two a
+    // box stands for (a damaged or newer file's) stays until the box is changed.
+    const bool nearest = c.nearest->Value();
+    if (copyAll || nearest != (reference->SamplingMode() == 0))
+        image->SetSamplingMode(nearest ? 0 : 1);
+    const bool higher = c.higherQuality->Value();
+    if (copyAll || higher != (reference->QualityLevel() == 2))
+        image->SetQualityLevel(higher ? 2 : 1);
     image->SetUnwrap(c.unwrapped->Value());
     WriteSmartWarp(image, c.smartWarp, copyAll);
     WriteToon(image, reference, copyAll);

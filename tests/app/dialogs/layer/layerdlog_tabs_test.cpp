@@ -594,6 +594,26 @@ TEST_F(LayerDlogImageTest, UntouchedToonLevelsStayAsTheFileHasThem)
     EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-5f) << "the change made is applied";
 }
 
+// A sampling mode or quality level that neither box stands for (a newer or
+// damaged file's) stays in its layer, and is not copied over the others'.
+TEST_F(LayerDlogImageTest, SamplingAndQualityOfNeitherBoxStayUntouched)
+{
+    fImage->SetSamplingMode(2);
+    fImage->SetQualityLevel(3);
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    other->SetSamplingMode(0);
+    other->SetQualityLevel(2);
+    Select({other, fImage});
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(std::pair(fImage->SamplingMode(), fImage->QualityLevel()), std::pair(2, 3));
+    EXPECT_EQ(std::pair(other->SamplingMode(), other->QualityLevel()), std::pair(0, 2));
+    EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-5f) << "the change made is applied";
+}
+
 TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
 {
     OpenDialog();
