@@ -39,6 +39,21 @@ constexpr int kImageFieldWidth = 64;
 constexpr const char* kSourceTypes = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd;"
                                      "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
 
+// The six toon level fields, in their order.
+constexpr unsigned int kWhole = PF_TextControl::FIELD_UINT, kSignedWhole = PF_TextControl::FIELD_INT;
+constexpr struct {
+    const char* label;
+    unsigned int type;
+    int low, high;
+} kLevels[] = {
+    {"/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", kWhole, 0, 255},
+    {"/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", kWhole, 0, 255},
+    {"/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", kWhole, 0, 255},
+    {"/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", kSignedWhole, -255, 255},
+    {"/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", kSignedWhole, -255, 255},
+    {"/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", kWhole, 0, 12},
+};
+
 ImageLayer* AsImage(ZavoLayer* layer)
 {
     return layer && layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer) : nullptr;
@@ -114,24 +129,12 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
     c.toon = AddCheckBox(toon, "/Dialogs/LayerSettings/ImageTab/ToonEffect=Toon effect", kToonEffect);
     // The six levels stand side by side, each label above its field.
     toon->PushH(ALIGN_TOP, 8);
-    const unsigned int whole = PF_TextControl::FIELD_UINT, signedWhole = PF_TextControl::FIELD_INT;
-    const struct {
-        const char* label;
-        unsigned int type;
-        float low, high;
-    } kLevels[] = {
-        {"/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", whole, 0, 255},
-        {"/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", whole, 0, 255},
-        {"/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", whole, 0, 255},
-        {"/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", signedWhole, -255, 255},
-        {"/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", signedWhole, -255, 255},
-        {"/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", whole, 0, 12},
-    };
     static_assert(std::size(kLevels) == std::tuple_size_v<decltype(c.levels)>);
     for (size_t i = 0; i < std::size(kLevels); ++i)
-        c.levels[i] = AddFieldBelowLabel(toon, kLevels[i].label, kLevels[i].type,
-                                         {nullptr, true, kLevels[i].low, kLevels[i].high}, kToonLevel,
-                                         kImageFieldWidth);
+        c.levels[i] = AddFieldBelowLabel(
+            toon, kLevels[i].label, kLevels[i].type,
+            {nullptr, true, static_cast<float>(kLevels[i].low), static_cast<float>(kLevels[i].high)}, kToonLevel,
+            kImageFieldWidth);
     toon->Pop();
     for (PF_TextControl* field : c.levels) {
         field->SetConstantMessages(true);  // the preview follows the typing
@@ -209,8 +212,10 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     fToonCaptured = true;
     c.toon->SetValue(fInitialToonOn, false, false);
     const int shown[] = {toon.minEdge, toon.gray, toon.black, toon.saturation, toon.lightness, toon.quantize};
+    // A level beyond its field's range (a file's) shows at the bound, kept
+    // in the layer unless the toon controls are edited.
     for (size_t i = 0; i < c.levels.size(); ++i)
-        c.levels[i]->SetValue(shown[i], false, false);
+        c.levels[i]->SetValue(std::clamp(shown[i], kLevels[i].low, kLevels[i].high), false, false);
     fToonFilled = ToonFromFields();
     image->EndToonPreview();
     image->fToonPreview = true;

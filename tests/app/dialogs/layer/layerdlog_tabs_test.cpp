@@ -570,10 +570,10 @@ TEST_F(LayerDlogImageTest, EdgeLevelSetsBothEdgeThresholds)
 }
 
 // A file may hold toon levels the fields cannot show (edges not four apart,
-// quantization past 12): untouched, they stay, and are not copied.
+// levels past their fields' ranges): untouched, they stay, and are not copied.
 TEST_F(LayerDlogImageTest, UntouchedToonLevelsStayAsTheFileHasThem)
 {
-    fImage->SetToonEffect(false, 10, 30, 1, 2, 3, 4, 20);
+    fImage->SetToonEffect(false, 10, 30, 1, 2, 300, 4, 20);
     auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
     other->SetName("Other");
     fDoc->AddLayer(other);
