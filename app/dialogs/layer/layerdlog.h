@@ -366,6 +366,9 @@ private:
     void FillBodyPhysics(ZavoLayer* layer);
     void WriteGroupPhysics(GroupLayer* group, GroupLayer* reference);
     void WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other);
+    void ShowPhysicsNumber(PF_TextControl* field, float value, float low, float high);
+    bool PhysicsFieldEdited(PF_TextControl* field) const;
+    float PhysicsNumber(PF_TextControl* field, float stored) const;
     void EnablePhysics();
 
     // Vectors tab (layerdlog_vectors.cpp).
@@ -571,10 +574,10 @@ private:
         PF_CheckBox* forceField = nullptr;
         PF_AngleWidget* forceDirection = nullptr;
         PF_TextControl* forceMagnitude = nullptr;
-        float shownMotorDegrees = 0;
-        float shownMotorTorque = 0;  // in thousands, as the field shows it
-        float shownForceMagnitude = 0;
-        float shownForceDirection = 0;
+        // Each number field as filled, read back; the dials as filled.
+        std::vector<std::pair<PF_TextControl*, float>> filled;
+        float filledDirection = 0;
+        float filledForceDirection = 0;
     } fPhysics;
 
     struct ImageControls {

@@ -337,8 +337,9 @@ TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
     EXPECT_NEAR(fBody->fPhysicsOptions.fMotorSpeed.GetValue(fBody->CurFrame()), kPi / 2, 1e-5f);
 }
 
-// A field shows four decimals of what the layer holds: left as it was shown,
-// it changes nothing, in the layer itself or in the other selected ones.
+// A field shows four decimals of what the layer holds, within its range: left
+// as it was shown, it changes nothing, in the layer itself or in the other
+// selected ones.
 TEST_F(LayerDlogPhysicsTest, FieldsShownRoundedWriteNothingUntouched)
 {
     fGroup->EnablePhysics(0, true);
@@ -350,7 +351,7 @@ TEST_F(LayerDlogPhysicsTest, FieldsShownRoundedWriteNothingUntouched)
     o.fPhysicsEnabled = true;
     o.fInitialVelocity = PF_Vector2(0.123f, 0.0f);
     o.fDensity = 1.234f;
-    o.fFriction = 0.456f;
+    o.fFriction = 6.0f;  // beyond the field's 5, as a file may hold it
     o.fRestitution = 0.789f;
     o.fMotorTorque = 333.333f;  // shown as 0.3333
     const auto bodyOf = [](const ZavoLayer* layer) {
