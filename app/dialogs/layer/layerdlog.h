@@ -299,10 +299,12 @@ private:
     struct ToonValues {
         bool on = false;
         std::array<int, 7> values{};  // min and max edge, gray, black, saturation, lightness, quantize
+        bool operator==(const ToonValues&) const = default;
     };
     void BuildImageTab(ZavoLayer* layer);
     void Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     ToonValues ToonFromFields() const;
+    ToonValues ToonShown() const;  // the fields, or the layer's own levels while they are as filled
     void EnableMovieBoxes(bool movie);
     void WriteImage(ImageLayer* image, ImageLayer* reference);
     void WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll);
@@ -364,6 +366,9 @@ private:
     void FillBodyPhysics(ZavoLayer* layer);
     void WriteGroupPhysics(GroupLayer* group, GroupLayer* reference);
     void WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other);
+    void ShowPhysicsNumber(PF_TextControl* field, float value, float low, float high);
+    bool PhysicsFieldEdited(PF_TextControl* field) const;
+    float PhysicsNumber(PF_TextControl* field, float stored) const;
     void EnablePhysics();
 
     // Vectors tab (layerdlog_vectors.cpp).
@@ -569,9 +574,10 @@ private:
         PF_CheckBox* forceField = nullptr;
         PF_AngleWidget* forceDirection = nullptr;
         PF_TextControl* forceMagnitude = nullptr;
-        float shownMotorDegrees = 0;
-        float shownForceMagnitude = 0;
-        float shownForceDirection = 0;
+        // Each number field as filled, read back; the dials as filled.
+        std::vector<std::pair<PF_TextControl*, float>> filled;
+        float filledDirection = 0;
+        float filledForceDirection = 0;
     } fPhysics;
 
     struct ImageControls {
@@ -673,6 +679,7 @@ private:
     bool fToonCaptured = false;
     bool fInitialToonOn = false;
     std::array<int, 7> fInitialToon{};
+    ToonValues fToonFilled;  // the controls as filled: what they cannot show reads back otherwise
 
     std::unique_ptr<LayerDlogTextPage> fTextPage;
     PF_View* fTextView = nullptr;  // owned by the tab view

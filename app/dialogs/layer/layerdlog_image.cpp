@@ -39,6 +39,21 @@ constexpr int kImageFieldWidth = 64;
 constexpr const char* kSourceTypes = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd;"
                                      "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
 
+// The six toon level fields, in their order.
+constexpr unsigned int kWhole = PF_TextControl::FIELD_UINT, kSignedWhole = PF_TextControl::FIELD_INT;
+constexpr struct {
+    const char* label;
+    unsigned int type;
+    int low, high;
+} kLevels[] = {
+    {"/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", kWhole, 0, 255},
+    {"/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", kWhole, 0, 255},
+    {"/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", kWhole, 0, 255},
+    {"/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", kSignedWhole, -255, 255},
+    {"/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", kSignedWhole, -255, 255},
+    {"/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", kWhole, 0, 12},
+};
+
 ImageLayer* AsImage(ZavoLayer* layer)
 {
     return layer && layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer) : nullptr;
@@ -114,24 +129,12 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
     c.toon = AddCheckBox(toon, "/Dialogs/LayerSettings/ImageTab/ToonEffect=Toon effect", kToonEffect);
     // The six levels stand side by side, each label above its field.
     toon->PushH(ALIGN_TOP, 8);
-    const unsigned int whole = PF_TextControl::FIELD_UINT, signedWhole = PF_TextControl::FIELD_INT;
-    const struct {
-        const char* label;
-        unsigned int type;
-        float low, high;
-    } kLevels[] = {
-        {"/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", whole, 0, 255},
-        {"/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", whole, 0, 255},
-        {"/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", whole, 0, 255},
-        {"/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", signedWhole, -255, 255},
-        {"/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", signedWhole, -255, 255},
-        {"/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", whole, 0, 12},
-    };
     static_assert(std::size(kLevels) == std::tuple_size_v<decltype(c.levels)>);
     for (size_t i = 0; i < std::size(kLevels); ++i)
-        c.levels[i] = AddFieldBelowLabel(toon, kLevels[i].label, kLevels[i].type,
-                                         {nullptr, true, kLevels[i].low, kLevels[i].high}, kToonLevel,
-                                         kImageFieldWidth);
+        c.levels[i] = AddFieldBelowLabel(
+            toon, kLevels[i].label, kLevels[i].type,
+            {nullptr, true, static_cast<float>(kLevels[i].low), static_cast<float>(kLevels[i].high)}, kToonLevel,
+            kImageFieldWidth);
     toon->Pop();
     for (PF_TextControl* field : c.levels) {
         field->SetConstantMessages(true);  // the preview follows the typing
@@ -156,6 +159,14 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
     toonBox->AddChild(toon);
     page->AddChild(toonBox);
     AddCopyAllBox(page);
+}
+
+// Levels a file gave that the fields cannot show (edges not four apart,
+// quantization past 12) stay as they are until the user edits the toon controls.
+LayerDlog::ToonValues LayerDlog::ToonShown() const
+{
+    const ToonValues fields = ToonFromFields();
+    return fields == fToonFilled ? ToonValues{fInitialToonOn, fInitialToon} : fields;
 }
 
 LayerDlog::ToonValues LayerDlog::ToonFromFields() const
@@ -201,8 +212,11 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     fToonCaptured = true;
     c.toon->SetValue(fInitialToonOn, false, false);
     const int shown[] = {toon.minEdge, toon.gray, toon.black, toon.saturation, toon.lightness, toon.quantize};
+    // A level beyond its field's range (a file's) shows at the bound, kept
+    // in the layer unless the toon controls are edited.
     for (size_t i = 0; i < c.levels.size(); ++i)
-        c.levels[i]->SetValue(shown[i], false, false);
+        c.levels[i]->SetValue(std::clamp(shown[i], kLevels[i].low, kLevels[i].high), false, false);
+    fToonFilled = ToonFromFields();
     image->EndToonPreview();
     image->fToonPreview = true;
     PreviewToon();
@@ -256,12 +270,14 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
     } else if (image->LayerParentBone() == kBoneWarping && (copyAll || reference->LayerParentBone() == kBoneWarping)) {
         image->SetLayerParentBone(kNoParentBone);
     }
-    const int sampling = c.nearest->Value() ? 0 : 1;
-    if (copyAll || sampling != reference->SamplingMode())
-        image->SetSamplingMode(sampling);
-    const int quality = c.higherQuality->Value() ? 2 : 1;
-    if (copyAll || quality != reference->QualityLevel())
-        image->SetQualityLevel(quality);
+    // Compared with the boxes as filled: a mode or level other than the two a
+    // box stands for (a damaged or newer file's) stays until the box is changed.
+    const bool nearest = c.nearest->Value();
+    if (copyAll || nearest != (reference->SamplingMode() == 0))
+        image->SetSamplingMode(nearest ? 0 : 1);
+    const bool higher = c.higherQuality->Value();
+    if (copyAll || higher != (reference->QualityLevel() == 2))
+        image->SetQualityLevel(higher ? 2 : 1);
     image->SetUnwrap(c.unwrapped->Value());
     WriteSmartWarp(image, c.smartWarp, copyAll);
     WriteToon(image, reference, copyAll);
@@ -269,16 +285,15 @@ void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
 
 void LayerDlog::WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll)
 {
-    const ToonValues shown = ToonFromFields();
-    ImageLayer::ToonSettings r{};
-    const bool referenceOn = reference->HasToonEffect(&r);
-    const std::array<int, 7> referenceValues = {r.minEdge,    r.maxEdge,   r.gray,    r.black,
-                                                r.saturation, r.lightness, r.quantize};
-    if (image != reference && !copyAll && shown.on == referenceOn && shown.values == referenceValues)
+    const bool edited = ToonFromFields() != fToonFilled;
+    if (edited || (copyAll && image != reference)) {
+        const ToonValues written = ToonShown();
+        const auto& v = written.values;
+        image->SetToonEffect(written.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    } else if (image != reference) {
         return;
-    const auto& v = shown.values;
-    image->SetToonEffect(shown.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-    LoadToonPicture(image);
+    }
+    LoadToonPicture(image);  // the reference's too: ending its preview may have freed it
 }
 
 // A toon draws a smaller picture of its own, and without it the picture's own
@@ -303,7 +318,7 @@ void LayerDlog::PreviewToon()
         return;
     for (PF_TextControl* field : c.levels)
         field->Enable(c.toon->Value());
-    const ToonValues t = ToonFromFields();
+    const ToonValues t = ToonShown();
     const auto& v = t.values;
     image->SetToonEffect(t.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
     LoadToonPicture(image);

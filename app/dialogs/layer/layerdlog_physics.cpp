@@ -13,6 +13,7 @@
 #include "zavodoc.h"
 #include "zavophysicsoptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -156,47 +157,73 @@ bool LayerDlog::GroupPhysicsShown(GroupLayer* group) const
     return group->IsPhysicsEnabled(frame < 0 ? -1 : frame);
 }
 
+// A value beyond its field's range (a file's) shows at the bound; the layer
+// keeps it unless the field is edited.
+void LayerDlog::ShowPhysicsNumber(PF_TextControl* field, float value, float low, float high)
+{
+    field->SetValue(std::clamp(value, low, high), false, false);
+    fPhysics.filled.emplace_back(field, RealOf(field));
+}
+
+bool LayerDlog::PhysicsFieldEdited(PF_TextControl* field) const
+{
+    for (const auto& [shown, value] : fPhysics.filled)
+        if (shown == field)
+            return std::fabs(RealOf(field) - value) > 0.000001f;
+    return true;
+}
+
+// The field's number when the user edited it, else the value the layer holds.
+float LayerDlog::PhysicsNumber(PF_TextControl* field, float stored) const
+{
+    return PhysicsFieldEdited(field) ? RealOf(field) : stored;
+}
+
 void LayerDlog::FillGroupPhysics(GroupLayer* group)
 {
     auto& c = fPhysics;
+    c.filled.clear();
     c.enabled->SetValue(GroupPhysicsShown(group), false, false);
     const PF_Vector2 gravity = group->PhysicsGravity();
     c.direction->SetValue(Direction(gravity), false, false);
-    c.magnitude->SetValue(gravity.Mag(), false, false);
+    c.filledDirection = c.direction->Value();
+    ShowPhysicsNumber(c.magnitude, gravity.Mag(), 0, 10000);
     c.baked->SetValue(group->UsingBakedPhysics(), false, false);
 }
 
 void LayerDlog::FillBodyPhysics(ZavoLayer* layer)
 {
     auto& c = fPhysics;
+    c.filled.clear();
     ZavoPhysicsOptions& o = layer->fPhysicsOptions;
     const int f = layer->CurFrame();
     c.enabled->SetValue(o.fPhysicsEnabled, false, false);
     c.nonMoving->SetValue(o.fStaticBody, false, false);
     c.asleep->SetValue(o.fSleeping, false, false);
-    c.lifetime->SetValue(o.fRespawnInterval, false, false);
+    ShowPhysicsNumber(c.lifetime, static_cast<float>(std::max(o.fRespawnInterval, 0)), 0, kNoUpperBound);
     c.direction->SetValue(Direction(o.fInitialVelocity), false, false);
-    c.magnitude->SetValue(o.fInitialVelocity.Mag(), false, false);
-    c.density->SetValue(o.fDensity, false, false);
-    c.friction->SetValue(o.fFriction, false, false);
-    c.springiness->SetValue(o.fRestitution, false, false);
+    c.filledDirection = c.direction->Value();
+    ShowPhysicsNumber(c.magnitude, o.fInitialVelocity.Mag(), 0, 100);
+    ShowPhysicsNumber(c.density, o.fDensity, 0.01f, 100);
+    ShowPhysicsNumber(c.friction, o.fFriction, 0, 5);
+    ShowPhysicsNumber(c.springiness, o.fRestitution, 0, 1);
     c.pivot->SetValue(o.fPivotOnOrigin, false, false);
     c.motor->SetValue(o.fEnableMotor, false, false);
-    c.motorSpeed->SetValue(o.fMotorSpeed.GetValue(f) * 180.0f / kPi, false, false);
-    c.motorTorque->SetValue(o.fMotorTorque / 1000.0f, false, false);
+    ShowPhysicsNumber(c.motorSpeed, o.fMotorSpeed.GetValue(f) * 180.0f / kPi, -3600, 3600);
+    ShowPhysicsNumber(c.motorTorque, o.fMotorTorque / 1000.0f, 0, 1000);
     c.forceField->SetValue(o.fForceObject, false, false);
     const PF_Vector2 force = o.fForceVector.GetValue(f);
     c.forceDirection->SetValue(Direction(force), false, false);
-    c.forceMagnitude->SetValue(force.Mag(), false, false);
-    c.shownMotorDegrees = RealOf(c.motorSpeed);
-    c.shownForceMagnitude = RealOf(c.forceMagnitude);
-    c.shownForceDirection = c.forceDirection->Value();
+    c.filledForceDirection = c.forceDirection->Value();
+    ShowPhysicsNumber(c.forceMagnitude, force.Mag(), 0, 1000);
 }
 
 void LayerDlog::WriteGroupPhysics(GroupLayer* group, GroupLayer* reference)
 {
     auto& c = fPhysics;
-    const PF_Vector2 gravity = Polar(RealOf(c.magnitude), InTurn(c.direction->Value()));
+    const bool gravityEdited = PhysicsFieldEdited(c.magnitude) || c.direction->Value() != c.filledDirection;
+    const PF_Vector2 gravity = gravityEdited ? Polar(RealOf(c.magnitude), InTurn(c.direction->Value()))
+                                             : reference->PhysicsGravity();
     if (!CopyAll(fCopyAll[kPhysicsTab]) && c.enabled->Value() == GroupPhysicsShown(reference) &&
         Near(gravity, reference->PhysicsGravity()) && c.baked->Value() == reference->UsingBakedPhysics())
         return;
@@ -205,25 +232,29 @@ void LayerDlog::WriteGroupPhysics(GroupLayer* group, GroupLayer* reference)
     group->UseBakedPhysics(c.baked->Value());  // turned on, it builds the world from frame 0
 }
 
+// Fields left as filled give the reference's own values, not their rounding.
 void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
 {
     auto& c = fPhysics;
     const ZavoPhysicsOptions& r = other->fPhysicsOptions;
-    const PF_Vector2 velocity = Polar(RealOf(c.magnitude), InTurn(c.direction->Value()));
-    const float degrees = RealOf(c.motorSpeed);
-    const float forceMagnitude = RealOf(c.forceMagnitude);
+    const bool velocityEdited = PhysicsFieldEdited(c.magnitude) || c.direction->Value() != c.filledDirection;
+    const PF_Vector2 velocity =
+        velocityEdited ? Polar(RealOf(c.magnitude), InTurn(c.direction->Value())) : r.fInitialVelocity;
+    const int lifetime = PhysicsFieldEdited(c.lifetime) ? IntOf(c.lifetime) : r.fRespawnInterval;
+    const float density = PhysicsNumber(c.density, r.fDensity);
+    const float friction = PhysicsNumber(c.friction, r.fFriction);
+    const float springiness = PhysicsNumber(c.springiness, r.fRestitution);
+    const float torque = PhysicsFieldEdited(c.motorTorque) ? RealOf(c.motorTorque) * 1000.0f : r.fMotorTorque;
+    const bool speedChanged = PhysicsFieldEdited(c.motorSpeed);
     const float forceDirection = InTurn(c.forceDirection->Value());
-    const bool speedChanged = std::fabs(degrees - c.shownMotorDegrees) > 0.000001f;
-    const bool forceChanged = std::fabs(forceMagnitude - c.shownForceMagnitude) > 0.000001f ||
-                              std::fabs(forceDirection - InTurn(c.shownForceDirection)) > 0.000001f;
+    const bool forceChanged =
+        PhysicsFieldEdited(c.forceMagnitude) || c.forceDirection->Value() != c.filledForceDirection;
     const bool unchanged =
         c.enabled->Value() == r.fPhysicsEnabled && c.nonMoving->Value() == r.fStaticBody &&
-        c.asleep->Value() == r.fSleeping && IntOf(c.lifetime) == r.fRespawnInterval &&
-        Near(velocity, r.fInitialVelocity) && std::fabs(RealOf(c.density) - r.fDensity) <= kTolerance &&
-        std::fabs(RealOf(c.friction) - r.fFriction) <= kTolerance &&
-        std::fabs(RealOf(c.springiness) - r.fRestitution) <= kTolerance && c.pivot->Value() == r.fPivotOnOrigin &&
-        c.motor->Value() == r.fEnableMotor && !speedChanged &&
-        std::fabs(r.fMotorTorque - RealOf(c.motorTorque) * 1000.0f) <= kTolerance &&
+        c.asleep->Value() == r.fSleeping && lifetime == r.fRespawnInterval && Near(velocity, r.fInitialVelocity) &&
+        std::fabs(density - r.fDensity) <= kTolerance && std::fabs(friction - r.fFriction) <= kTolerance &&
+        std::fabs(springiness - r.fRestitution) <= kTolerance && c.pivot->Value() == r.fPivotOnOrigin &&
+        c.motor->Value() == r.fEnableMotor && !speedChanged && std::fabs(r.fMotorTorque - torque) <= kTolerance &&
         c.forceField->Value() == r.fForceObject && !forceChanged;
     if (unchanged && !CopyAll(fCopyAll[kPhysicsTab]))
         return;
@@ -231,19 +262,19 @@ void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
     o.fPhysicsEnabled = c.enabled->Value();
     o.fStaticBody = c.nonMoving->Value();
     o.fSleeping = c.asleep->Value();
-    o.fRespawnInterval = IntOf(c.lifetime);
+    o.fRespawnInterval = lifetime;
     o.fInitialVelocity = velocity;
-    o.fDensity = RealOf(c.density);
-    o.fFriction = RealOf(c.friction);
-    o.fRestitution = RealOf(c.springiness);
+    o.fDensity = density;
+    o.fFriction = friction;
+    o.fRestitution = springiness;
     o.fPivotOnOrigin = c.pivot->Value();
     o.fEnableMotor = c.motor->Value();
-    o.fMotorTorque = RealOf(c.motorTorque) * 1000.0f;
+    o.fMotorTorque = torque;
     o.fForceObject = c.forceField->Value();
     if (speedChanged)
-        o.fMotorSpeed.SetValue(layer->CurFrame(), degrees * kPi / 180.0f);
+        o.fMotorSpeed.SetValue(layer->CurFrame(), RealOf(c.motorSpeed) * kPi / 180.0f);
     if (forceChanged)
-        o.fForceVector.SetValue(layer->CurFrame(), Polar(forceMagnitude, forceDirection));
+        o.fForceVector.SetValue(layer->CurFrame(), Polar(RealOf(c.forceMagnitude), forceDirection));
 }
 
 void LayerDlog::EnablePhysics()

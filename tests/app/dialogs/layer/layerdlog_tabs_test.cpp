@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -336,6 +337,51 @@ TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
     EXPECT_NEAR(fBody->fPhysicsOptions.fMotorSpeed.GetValue(fBody->CurFrame()), kPi / 2, 1e-5f);
 }
 
+// A field shows four decimals of what the layer holds, within its range: left
+// as it was shown, it changes nothing, in the layer itself or in the other
+// selected ones.
+TEST_F(LayerDlogPhysicsTest, FieldsShownRoundedWriteNothingUntouched)
+{
+    fGroup->EnablePhysics(0, true);
+    GroupLayer* otherGroup = AddGroup("Other world");
+    otherGroup->EnablePhysics(0, true);
+    fGroup->SetPhysicsGravity(PF_Vector2(0.0f, 9.876f));
+    MeshLayer* other = AddVectorTo(fGroup, "Other body");
+    ZavoPhysicsOptions& o = fBody->fPhysicsOptions;
+    o.fPhysicsEnabled = true;
+    o.fInitialVelocity = PF_Vector2(0.123f, 0.0f);
+    o.fDensity = 1.234f;
+    o.fFriction = 6.0f;  // beyond the field's 5, as a file may hold it
+    o.fRestitution = 0.789f;
+    o.fMotorTorque = 333.333f;  // shown as 0.3333
+    const auto bodyOf = [](const ZavoLayer* layer) {
+        const ZavoPhysicsOptions& p = layer->fPhysicsOptions;
+        return std::vector<float>{float(p.fPhysicsEnabled), p.fInitialVelocity.x, p.fInitialVelocity.y, p.fDensity,
+                                  p.fFriction, p.fRestitution, p.fMotorTorque};
+    };
+    const auto gravityOf = [](const ZavoLayer* layer) {
+        const PF_Vector2 g = static_cast<const GroupLayer*>(layer)->PhysicsGravity();
+        return std::vector<float>{g.x, g.y};
+    };
+    const struct {
+        ZavoLayer* reference;
+        ZavoLayer* other;
+        std::function<std::vector<float>(const ZavoLayer*)> settings;
+    } cases[] = {{fBody, other, bodyOf}, {fGroup, otherGroup, gravityOf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference->Name());
+        Select({c.other, c.reference});
+        ASSERT_EQ(fDoc->SelLayer(), c.reference);
+        OpenDialog();
+        ASSERT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0);
+        const std::vector<float> reference = c.settings(c.reference), kept = c.settings(c.other);
+        Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(c.settings(c.reference), reference);
+        EXPECT_EQ(c.settings(c.other), kept);
+    }
+}
+
 // The world builds bodies of bone and switch layers alike, from their options.
 TEST_F(LayerDlogPhysicsTest, ABoneOrSwitchLayerTakesTheBodySettingsItShows)
 {
@@ -522,6 +568,51 @@ TEST_F(LayerDlogImageTest, EdgeLevelSetsBothEdgeThresholds)
         EXPECT_EQ(toon.minEdge, c.min);
         EXPECT_EQ(toon.maxEdge, c.max);
     }
+}
+
+// A file may hold toon levels the fields cannot show (edges not four apart,
+// levels past their fields' ranges): untouched, they stay, and are not copied.
+TEST_F(LayerDlogImageTest, UntouchedToonLevelsStayAsTheFileHasThem)
+{
+    fImage->SetToonEffect(false, 10, 30, 1, 2, 300, 4, 20);
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    other->SetToonEffect(true, 40, 44, 50, 60, 70, 80, 5);
+    const auto toonOf = [](ImageLayer* image) {
+        ImageLayer::ToonSettings t{};
+        const bool on = image->HasToonEffect(&t);
+        return std::vector<int>{on, t.minEdge, t.maxEdge, t.gray, t.black, t.saturation, t.lightness, t.quantize};
+    };
+    const std::vector<int> reference = toonOf(fImage), kept = toonOf(other);
+    Select({other, fImage});
+    ASSERT_EQ(fDoc->SelLayer(), fImage);
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(toonOf(fImage), reference);
+    EXPECT_EQ(toonOf(other), kept);
+    EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-5f) << "the change made is applied";
+}
+
+// A sampling mode or quality level that neither box stands for (a newer or
+// damaged file's) stays in its layer, and is not copied over the others'.
+TEST_F(LayerDlogImageTest, SamplingAndQualityOfNeitherBoxStayUntouched)
+{
+    fImage->SetSamplingMode(2);
+    fImage->SetQualityLevel(3);
+    auto* other = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+    other->SetName("Other");
+    fDoc->AddLayer(other);
+    other->SetSamplingMode(0);
+    other->SetQualityLevel(2);
+    Select({other, fImage});
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(std::pair(fImage->SamplingMode(), fImage->QualityLevel()), std::pair(2, 3));
+    EXPECT_EQ(std::pair(other->SamplingMode(), other->QualityLevel()), std::pair(0, 2));
+    EXPECT_NEAR(other->fAlpha.GetValue(0), 0.5f, 1e-5f) << "the change made is applied";
 }
 
 TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
