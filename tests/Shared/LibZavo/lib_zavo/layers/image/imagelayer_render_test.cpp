@@ -327,6 +327,23 @@ int DifferingPixels(const PF_image& a, const PF_image& b)
 
 }  // namespace
 
+// A file may hold any sampling number: all but 0 are smooth, as the canvas and
+// the layer settings show them, and render as 1 does.
+TEST(ImageLayerRender, EverySamplingButNearestRendersSmooth)
+{
+    for (const bool antialiasing : {false, true}) {
+        SCOPED_TRACE(antialiasing);
+        PF_BaseImage frames[2];
+        for (const int sampling : {1, 2}) {
+            Scene scene(40, 30);
+            scene.layer->fSamplingMode = sampling;
+            scene.layer->fRotationZ.SetValue(0, 0.5f);
+            Render(scene, frames[sampling - 1], antialiasing, false);
+        }
+        EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
+    }
+}
+
 TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
 {
     Scene warped(40, 30);
