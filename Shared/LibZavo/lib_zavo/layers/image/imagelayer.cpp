@@ -376,6 +376,17 @@ void ImageLayer::SetPremultipliedMovie(bool on)
     fLoadedMovieFrame = kNoMovieFrame;
 }
 
+// The canvas's texture filters as it was made, smooth or not: a changed
+// sampling makes it again, from the pixels already decoded.
+void ImageLayer::SetSamplingMode(int mode)
+{
+    if (mode == fSamplingMode)
+        return;
+    fSamplingMode = mode;
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    ReleaseTexture();
+}
+
 void ImageLayer::FreeImage()
 {
     std::lock_guard<std::recursive_mutex> hold(fLock);

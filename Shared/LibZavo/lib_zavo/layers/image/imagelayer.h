@@ -139,7 +139,7 @@ public:
     int QualityLevel() const { return fQualityLevel; }
     void SetAviAlpha(bool on) { fAviAlpha = on; }
     bool AviHasAlpha() const { return fAviAlpha; }
-    void SetSamplingMode(int mode) { fSamplingMode = mode; }
+    void SetSamplingMode(int mode);
     int SamplingMode() const { return fSamplingMode; }
     void UnloadImage();
     void ResetPSDBounds();

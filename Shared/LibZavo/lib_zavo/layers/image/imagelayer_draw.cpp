@@ -341,7 +341,8 @@ bool ImageLayer::DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status)
     if (fIsMovie) {
         const int index = CurMovieFrame();
         const int count = MovieFrameCount();
-        const bool timeMoved = (doc && doc->CurrentFrame() != 0) || TimingOffset() != 0;
+        // The groups' offsets count too: the render leaves out the same frames.
+        const bool timeMoved = (doc && doc->CurrentFrame() != 0) || TotalTimingOffset() != 0;
         if (count < 1 || index >= count || (index < 0 && timeMoved)) {
             g->SetDrawMode(1);
             g->Pop();

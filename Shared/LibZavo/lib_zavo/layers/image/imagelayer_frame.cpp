@@ -276,17 +276,17 @@ void ImageLayer::GenerateWarpMesh(int divisions)
 PF_BBox ImageLayer::Bounds(int, bool)
 {
     // From the corners: a picture whose size is not known yet (negative) still
-    // gets a box whose minimum lies below its maximum.
-    const float halfW = std::abs(fWidth) / 2.0f, halfH = std::abs(fHeight) / 2.0f;
+    // gets a box whose minimum lies below its maximum, and its crop narrows it.
+    const float w = std::abs(fWidth), h = std::abs(fHeight);
     PF_BBox box;
-    box.fMin = PF_Vector3(-halfW, -halfH, 0.0f);
-    box.fMax = PF_Vector3(halfW, halfH, 0.0f);
+    box.fMin = PF_Vector3(-w / 2.0f, -h / 2.0f, 0.0f);
+    box.fMax = PF_Vector3(w / 2.0f, h / 2.0f, 0.0f);
     box.fEmpty = false;
     if (fImageCropped) {
-        box.fMin.x += fCroppingBounds.fMin.x * fWidth;
-        box.fMin.y += (1.0f - fCroppingBounds.fMax.y) * fHeight;
-        box.fMax.x -= (1.0f - fCroppingBounds.fMax.x) * fWidth;
-        box.fMax.y -= fCroppingBounds.fMin.y * fHeight;
+        box.fMin.x += fCroppingBounds.fMin.x * w;
+        box.fMin.y += (1.0f - fCroppingBounds.fMax.y) * h;
+        box.fMax.x -= (1.0f - fCroppingBounds.fMax.x) * w;
+        box.fMax.y -= fCroppingBounds.fMin.y * h;
     }
     return box;
 }

@@ -235,7 +235,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
         }
     }
 
-    ImageTriangleFiller filler(target, *fImage, fSamplingMode == 1,
+    ImageTriangleFiller filler(target, *fImage, fSamplingMode != 0,
                                run.factor > 1 ? ImageTriangleFiller::Clearing::kClearAhead
                                               : ImageTriangleFiller::Clearing::kTargetIsReady);
 

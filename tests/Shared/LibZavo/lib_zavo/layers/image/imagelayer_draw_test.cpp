@@ -3,6 +3,7 @@
 // origin and tracking points, the warp mesh and the state the context is
 // given back in.
 #include "imagelayertestsupport.h"
+#include "grouplayer.h"
 #include "pf_imageops.h"
 #include "particlelayer.h"
 #include "xgraphics.h"
@@ -432,6 +433,48 @@ TEST_F(ImageLayerDraw, MovieFrameOutsideTheMovieDrawsNothing)
     EXPECT_EQ(canvas.NonWhite(), 0);
     EXPECT_EQ(canvas.g.fMatrixIndex, 0);
     EXPECT_EQ(canvas.g.fDrawMode, 1u);
+}
+
+// Before a movie starts it shows nothing, on the canvas as in the render, also
+// when a group around it moves it later at the document's first frame.
+TEST_F(ImageLayerDraw, AMovieBeforeItsStartInALaterGroupDrawsNothing)
+{
+    ScratchFolder folder;
+    std::string joined;
+    for (int i = 0; i < 3; ++i)
+        joined += (i ? "|" : "") + WritePicture(folder, "f" + std::to_string(100 + i) + ".png", 8, 8);
+    Canvas canvas(8, 8);
+    canvas.layer->SetSourceImage(joined.c_str());
+    auto* group = new GroupLayer;
+    canvas.doc.AddLayer(group);
+    canvas.doc.Root()->RemoveLayer(canvas.layer, true);
+    group->AddLayer(canvas.layer);
+    group->SetTimingOffset(-5);
+    canvas.doc.SetCurFrame(0, false, kMuteHonoured);
+    ASSERT_LT(canvas.layer->CurMovieFrame(), 0);
+    canvas.Draw(1);
+    EXPECT_EQ(canvas.NonWhite(), 0);
+    EXPECT_EQ(canvas.g.fMatrixIndex, 0);
+    PF_BaseImage frame, work;
+    ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+    PF_ImageOps::Clear(&frame, kWhite);
+    XGraphics g;
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.SetViewMode(2);
+    g.ResetTransformMatrix();
+    ZavoRenderOptions options;
+    g.BeginDraw();
+    canvas.layer->RenderMe(&canvas.doc, &g, &frame, &work, 0, &options);
+    g.EndDraw();
+    int drawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            rgb_color c{};
+            ASSERT_TRUE(frame.ReadColor(x, y, &c));
+            drawn += c != kWhite;
+        }
+    EXPECT_EQ(drawn, 0) << "the render";
 }
 
 // Drawn into a 16-bit image, a movie's frames are read at 16 bits, which hold

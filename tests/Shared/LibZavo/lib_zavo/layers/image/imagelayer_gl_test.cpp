@@ -171,6 +171,32 @@ TEST(ImageLayerGL, GivingTheTexturesBackKeepsThePicture)
     EXPECT_EQ(p, (rgb_color{70, 100, 90, 255}));
 }
 
+// The layer settings change the sampling of a picture already on the canvas:
+// the next drawing filters it the new way, from the pixels already decoded.
+TEST(ImageLayerGL, ChangedSamplingShowsAtTheNextDrawing)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    canvas.Draw(true, nullptr);
+    ASSERT_NE(canvas.layer->fTexture, nullptr);
+    const uint8_t* pixels = canvas.layer->Image()->fPixels;
+    for (const int sampling : {1, 1, 0}) {
+        SCOPED_TRACE(sampling);
+        PF_TextureObject* before = canvas.layer->fTexture;
+        const bool changed = sampling != canvas.layer->SamplingMode();
+        canvas.layer->SetSamplingMode(sampling);
+        canvas.Draw(true, nullptr);
+        ASSERT_NE(canvas.layer->fTexture, nullptr);
+        EXPECT_EQ(canvas.layer->fTexture->fSmooth, sampling != 0);
+        EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_MAG_FILTER), sampling != 0 ? GL_LINEAR : GL_NEAREST);
+        if (!changed) {
+            EXPECT_EQ(canvas.layer->fTexture, before) << "the same sampling keeps its texture";
+        }
+        EXPECT_EQ(canvas.layer->Image()->fPixels, pixels) << "the picture is not decoded again";
+    }
+}
+
 // A duplicated layer shares its picture with the original through the image
 // cache, and so the texture made from it; each still shows its own sampling and
 // fades when it is not the current layer.

@@ -314,6 +314,22 @@ TEST(ImageLayerRender, BoundsOfAPictureNotYetSizedAreNotInverted)
     EXPECT_FLOAT_EQ(box.fMax.y, 0.5f);
 }
 
+// The crop of a picture not sized yet narrows its box as it does a sized one's.
+TEST(ImageLayerRender, TheCropOfAPictureNotYetSizedNarrowsItsBounds)
+{
+    ImageLayer layer;
+    ASSERT_LT(layer.fWidth, 0.0f);
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.25f, 0.5f, 0.0f);
+    crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+    layer.SetCroppingBounds(crop);
+    const PF_BBox box = layer.Bounds(0, false);
+    EXPECT_FLOAT_EQ(box.fMin.x, -0.25f);
+    EXPECT_FLOAT_EQ(box.fMax.x, 0.25f);
+    EXPECT_FLOAT_EQ(box.fMin.y, -0.5f);
+    EXPECT_FLOAT_EQ(box.fMax.y, 0.0f);
+}
+
 namespace {
 
 int DifferingPixels(const PF_image& a, const PF_image& b)
@@ -326,6 +342,23 @@ int DifferingPixels(const PF_image& a, const PF_image& b)
 }
 
 }  // namespace
+
+// A file may hold any sampling number: all but 0 are smooth, as the canvas and
+// the layer settings show them, and render as 1 does.
+TEST(ImageLayerRender, EverySamplingButNearestRendersSmooth)
+{
+    for (const bool antialiasing : {false, true}) {
+        SCOPED_TRACE(antialiasing);
+        PF_BaseImage frames[2];
+        for (const int sampling : {1, 2}) {
+            Scene scene(40, 30);
+            scene.layer->fSamplingMode = sampling;
+            scene.layer->fRotationZ.SetValue(0, 0.5f);
+            Render(scene, frames[sampling - 1], antialiasing, false);
+        }
+        EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
+    }
+}
 
 TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
 {
